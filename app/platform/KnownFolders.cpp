@@ -1,0 +1,48 @@
+#include "platform/KnownFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+std::optional<QString> nonEmpty(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return QDir::cleanPath(path);
+}
+
+QString appSupportTail() { return QStringLiteral("com.morvek/Pellomar"); }
+
+}  // namespace
+
+std::optional<QString> SystemKnownFolders::documents() const {
+    return nonEmpty(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+std::optional<QString> SystemKnownFolders::applicationSupport() const {
+#ifdef _WIN32
+    // Roaming application data of the user.
+    const QString base = qEnvironmentVariable("APPDATA");
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
+    if (base.isEmpty()) return std::nullopt;
+    return QDir::cleanPath(base + QLatin1Char('/') + appSupportTail());
+}
+
+std::optional<QString> SystemKnownFolders::temporary() const {
+    return nonEmpty(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+}
+
+RootedKnownFolders::RootedKnownFolders(QString root) : root_(QDir::cleanPath(std::move(root))) {}
+
+std::optional<QString> RootedKnownFolders::documents() const {
+    return root_ + QStringLiteral("/Documents");
+}
+
+std::optional<QString> RootedKnownFolders::applicationSupport() const {
+    return root_ + QStringLiteral("/AppData/") + appSupportTail();
+}
+
+std::optional<QString> RootedKnownFolders::temporary() const {
+    return root_ + QStringLiteral("/Temp");
+}

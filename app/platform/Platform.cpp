@@ -1,0 +1,58 @@
+#include "platform/Platform.h"
+
+#include <mutex>
+
+namespace {
+
+struct Services {
+    std::shared_ptr<KnownFolders> folders = std::make_shared<SystemKnownFolders>();
+    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    std::shared_ptr<SecureRandom> random = std::make_shared<SystemSecureRandom>();
+};
+
+std::mutex& servicesMutex() {
+    static std::mutex m;
+    return m;
+}
+
+Services& services() {
+    static Services s;
+    return s;
+}
+
+}  // namespace
+
+KnownFolders& Platform::knownFolders() {
+    std::lock_guard lock(servicesMutex());
+    return *services().folders;
+}
+
+Clock& Platform::clock() {
+    std::lock_guard lock(servicesMutex());
+    return *services().clock;
+}
+
+SecureRandom& Platform::secureRandom() {
+    std::lock_guard lock(servicesMutex());
+    return *services().random;
+}
+
+void Platform::setKnownFolders(std::shared_ptr<KnownFolders> folders) {
+    std::lock_guard lock(servicesMutex());
+    services().folders = std::move(folders);
+}
+
+void Platform::setClock(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(servicesMutex());
+    services().clock = std::move(clock);
+}
+
+void Platform::setSecureRandom(std::shared_ptr<SecureRandom> random) {
+    std::lock_guard lock(servicesMutex());
+    services().random = std::move(random);
+}
+
+void Platform::reset() {
+    std::lock_guard lock(servicesMutex());
+    services() = Services{};
+}
