@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "data/Enums.h"
+
+// The typed forms of the database's rows: one immutable value per table row, fields in column
+// order. Money is integer piasters; date-times are local date-times (whole seconds when read
+// from the database); "or none" fields are std::optional.
+
+using OptText = std::optional<QString>;
+using OptDateTime = std::optional<QDateTime>;
+using OptInt = std::optional<std::int64_t>;
+
+struct Customer {
+    std::int64_t id = 0;
+    QString name;
+    QString phone1;
+    OptText phone2;
+    OptText nationalId;
+    OptText address;
+    OptText job;
+    OptText guarantorName;
+    OptText guarantorPhone;
+    OptText guarantorNationalId;
+    OptText photoPath;
+    OptText idFrontPath;
+    OptText idBackPath;
+    OptText notes;
+    QDateTime createdAt;
+    bool archived = false;
+};
+
+struct Contract {
+    std::int64_t id = 0;
+    std::int64_t customerId = 0;
+    QString deviceName;
+    OptText deviceSerial;
+    OptText supplierName;
+    QDateTime saleDate;
+    std::int64_t cost = 0;
+    MarginType marginType = MarginType::percent;
+    double marginValue = 0;
+    std::int64_t margin = 0;
+    std::int64_t cashPrice = 0;
+    std::int64_t downPayment = 0;
+    std::int64_t financed = 0;
+    InterestMode interestMode = InterestMode::totalPercent;
+    double interestValue = 0;
+    std::int64_t interestAmount = 0;
+    std::int64_t totalDeferred = 0;
+    std::int64_t months = 0;
+    std::int64_t installmentAmount = 0;
+    std::int64_t roundingUnit = 500;
+    std::int64_t dueDay = 0;
+    ContractStatusKind status = ContractStatusKind::active;
+    OptText notes;
+    QDateTime createdAt;
+    OptDateTime closedAt;
+    std::optional<ContractClosureKind> closureKind;
+    std::int64_t writeOff = 0;
+    SaleKind saleKind = SaleKind::installment;
+    OptText lookupCode;
+    OptDateTime syncedAt;
+};
+
+struct InstallmentRow {
+    std::int64_t id = 0;
+    std::int64_t contractId = 0;
+    std::int64_t number = 0;
+    QDateTime dueDate;
+    std::int64_t amountDue = 0;
+    std::int64_t originalAmount = 0;
+    std::int64_t amountPaid = 0;
+    bool settled = false;
+    OptDateTime paidAt;
+    std::int64_t lateFeePaid = 0;
+    OptText note;
+    bool noteDone = false;
+    bool missed = false;
+    std::int64_t writtenOff = 0;
+    OptDateTime writtenOffAt;
+    OptDateTime promisedAt;
+};
+
+struct Payment {
+    std::int64_t id = 0;
+    std::int64_t contractId = 0;
+    std::int64_t amount = 0;
+    QDateTime paidAt;
+    PaymentKind kind = PaymentKind::installment;
+    PaymentMethod method = PaymentMethod::cash;
+    OptText note;
+    OptInt installmentNumber;
+    QDateTime createdAt;
+};
+
+struct Expense {
+    std::int64_t id = 0;
+    QDateTime date;
+    std::int64_t amount = 0;
+    QString category;
+    OptText description;
+    QDateTime createdAt;
+};
+
+struct AppSetting {
+    QString key;
+    QString value;
+};
+
+struct AppUser {
+    std::int64_t id = 0;
+    QString name;
+    QString pinHash;
+    QString pinSalt;
+    UserRole role = UserRole::employee;
+    std::int64_t permissions = 0;
+    bool active = true;
+    QDateTime createdAt;
+    OptDateTime lastLoginAt;
+    std::int64_t pinFails = 0;
+    OptDateTime pinLockedUntil;
+    OptText recoveryQuestion;
+    OptText recoveryAnswerHash;
+    OptText recoveryAnswerSalt;
+};
+
+struct AuditLogData {
+    std::int64_t id = 0;
+    QDateTime at;
+    QString userName;
+    QString action;
+    OptInt contractId;
+    OptInt paymentId;
+    QString details;
+    OptText snapshot;
+    OptInt undoOf;
+};
+
+struct SyncMark {
+    std::int64_t contractId = 0;
+    std::int64_t value = 0;
+};
+
+struct ExtraPhoto {
+    std::int64_t id = 0;
+    std::int64_t customerId = 0;
+    QString path;
+    QDateTime addedAt;
+};
+
+struct LookupDeletion {
+    QString lookupCode;
+    QDateTime requestedAt;
+};

@@ -1,0 +1,29 @@
+#include "lookup/LookupCode.h"
+
+QString formatLookupCode(const QString& body) {
+    const QString prefix = QStringLiteral("ZR-");
+    if (body.size() == 8) return prefix + body.left(4) + QLatin1Char('-') + body.mid(4, 4);
+    return prefix + body.left(4) + QLatin1Char('-') + body.mid(4, 3) + QLatin1Char('-') +
+           body.mid(7);
+}
+
+QString normalizeLookupCode(const QString& typed) {
+    QString s;
+    s.reserve(typed.size());
+    for (QChar ch : typed.toUpper()) {
+        const char16_t c = ch.unicode();
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) s += ch;
+    }
+    for (QChar& ch : s) {
+        if (ch == u'O' || ch == u'0')
+            ch = u'Q';
+        else if (ch == u'I' || ch == u'1' || ch == u'L')
+            ch = u'J';
+    }
+    if (s.startsWith(QStringLiteral("ZR")) && (s.size() - 2 == 10 || s.size() - 2 == 8))
+        s = s.mid(2);
+    if (s.size() == 10 || s.size() == 8) return formatLookupCode(s);
+    return {};
+}
+
+bool isValidLookupCode(const QString& typed) { return !normalizeLookupCode(typed).isEmpty(); }
