@@ -1,0 +1,7 @@
+#pragma once
+
+#include "data/EnumTraits.h"
+
+// How the profit of installment contracts is recognised (setting "profit_method").
+enum class ProfitMethod { proportional, costRecoveryFirst };
+PELLOMAR_ENUM_INFO(ProfitMethod, "proportional", "costRecoveryFirst");
