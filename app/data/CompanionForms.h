@@ -15,16 +15,16 @@
 // Fields of a user that copyAppUser may replace. A plain field replaces when it holds a value;
 // a slot replaces when present, and present with none clears the field.
 struct AppUserReplacements {
-    std::optional<QString> name;
-    std::optional<QString> pinHash;
-    std::optional<QString> pinSalt;
-    std::optional<std::int64_t> permissions;
-    std::optional<bool> active;
-    std::optional<std::int64_t> pinFails;
-    Value<OptDateTime> pinLockedUntil;
-    Value<OptText> recoveryQuestion;
-    Value<OptText> recoveryAnswerHash;
-    Value<OptText> recoveryAnswerSalt;
+    std::optional<QString> name{};
+    std::optional<QString> pinHash{};
+    std::optional<QString> pinSalt{};
+    std::optional<std::int64_t> permissions{};
+    std::optional<bool> active{};
+    std::optional<std::int64_t> pinFails{};
+    Value<OptDateTime> pinLockedUntil{};
+    Value<OptText> recoveryQuestion{};
+    Value<OptText> recoveryAnswerHash{};
+    Value<OptText> recoveryAnswerSalt{};
 };
 
 // A new user equal to the given one but for the replaced fields; id, role, createdAt and
@@ -33,15 +33,15 @@ AppUser copyAppUser(const AppUser& user, const AppUserReplacements& replacements
 
 // Optional slots of a new schedule row; absent unless set.
 struct InstallmentRowInsertSlots {
-    Value<std::int64_t> amountPaid;
-    Value<bool> settled;
-    Value<OptDateTime> paidAt;
-    Value<std::int64_t> lateFeePaid;
-    Value<OptText> note;
-    Value<bool> noteDone;
-    Value<bool> missed;
-    Value<std::int64_t> writtenOff;
-    Value<OptDateTime> promisedAt;
+    Value<std::int64_t> amountPaid{};
+    Value<bool> settled{};
+    Value<OptDateTime> paidAt{};
+    Value<std::int64_t> lateFeePaid{};
+    Value<OptText> note{};
+    Value<bool> noteDone{};
+    Value<bool> missed{};
+    Value<std::int64_t> writtenOff{};
+    Value<OptDateTime> promisedAt{};
 };
 
 // A companion for a new schedule row: contractId, number, dueDate and amountDue present,
@@ -54,12 +54,12 @@ InstallmentRowsCompanion installmentRowInsertCompanion(std::int64_t contractId, 
 
 // Slots of a new operations-log entry given by the caller, each present or absent.
 struct AuditLogInsertSlots {
-    Value<QString> userName;
-    Value<OptInt> contractId;
-    Value<OptInt> paymentId;
-    Value<QString> details;
-    Value<OptText> snapshot;
-    Value<OptInt> undoOf;
+    Value<QString> userName{};
+    Value<OptInt> contractId{};
+    Value<OptInt> paymentId{};
+    Value<QString> details{};
+    Value<OptText> snapshot{};
+    Value<OptInt> undoOf{};
 };
 
 // A companion for a new operations-log entry: action present, the slots as given; id and at
