@@ -3,6 +3,7 @@
 #include "RowSamples.h"
 #include "data/CompanionForms.h"
 #include "data/Companions.h"
+#include "data/RowMeta.h"
 
 using namespace samples;
 
@@ -24,6 +25,23 @@ using CompanionTypes =
 TYPED_TEST_SUITE(EveryCompanion, CompanionTypes);
 
 }  // namespace
+
+// One slot per column, each holding the type of the row's field at the same place.
+TYPED_TEST(EveryCompanion, SlotsMatchTheRowFields) {
+    using Meta = CompanionMeta<TypeParam>;
+    using Row = typename Meta::Row;
+    constexpr std::size_t n = std::tuple_size_v<decltype(Meta::slotList)>;
+    static_assert(n == rowFieldCount<Row>());
+    EXPECT_EQ(n, RowMeta<Row>::table().columns.size());
+    []<std::size_t... i>(std::index_sequence<i...>) {
+        static_assert(
+            (std::is_same_v<
+                 typename MemberType<decltype(TypeParam{}.*std::get<i>(Meta::slotList))>::ValueType,
+                 MemberType<decltype(Row{}.*std::get<i>(RowMeta<Row>::fields))>> &&
+             ...));
+    }
+    (std::make_index_sequence<n>{});
+}
 
 TYPED_TEST(EveryCompanion, NoSlotPresentGivesNoColumnValues) {
     const TypeParam empty;
