@@ -9,7 +9,8 @@
 
 // The typed forms of the database's rows: one immutable value per table row, fields in column
 // order. Money is integer piasters; date-times are local date-times (whole seconds when read
-// from the database); "or none" fields are std::optional.
+// from the database); "or none" fields are std::optional. Rows compare field by field, the
+// key included: reals numerically, date-times by the instant they denote.
 
 using OptText = std::optional<QString>;
 using OptDateTime = std::optional<QDateTime>;
@@ -32,6 +33,8 @@ struct Customer {
     OptText notes;
     QDateTime createdAt;
     bool archived = false;
+
+    bool operator==(const Customer&) const = default;
 };
 
 struct Contract {
@@ -65,6 +68,8 @@ struct Contract {
     SaleKind saleKind = SaleKind::installment;
     OptText lookupCode;
     OptDateTime syncedAt;
+
+    bool operator==(const Contract&) const = default;
 };
 
 struct InstallmentRow {
@@ -84,6 +89,8 @@ struct InstallmentRow {
     std::int64_t writtenOff = 0;
     OptDateTime writtenOffAt;
     OptDateTime promisedAt;
+
+    bool operator==(const InstallmentRow&) const = default;
 };
 
 struct Payment {
@@ -96,6 +103,8 @@ struct Payment {
     OptText note;
     OptInt installmentNumber;
     QDateTime createdAt;
+
+    bool operator==(const Payment&) const = default;
 };
 
 struct Expense {
@@ -105,11 +114,15 @@ struct Expense {
     QString category;
     OptText description;
     QDateTime createdAt;
+
+    bool operator==(const Expense&) const = default;
 };
 
 struct AppSetting {
     QString key;
     QString value;
+
+    bool operator==(const AppSetting&) const = default;
 };
 
 struct AppUser {
@@ -127,6 +140,8 @@ struct AppUser {
     OptText recoveryQuestion;
     OptText recoveryAnswerHash;
     OptText recoveryAnswerSalt;
+
+    bool operator==(const AppUser&) const = default;
 };
 
 struct AuditLogData {
@@ -139,11 +154,15 @@ struct AuditLogData {
     QString details;
     OptText snapshot;
     OptInt undoOf;
+
+    bool operator==(const AuditLogData&) const = default;
 };
 
 struct SyncMark {
     std::int64_t contractId = 0;
     std::int64_t value = 0;
+
+    bool operator==(const SyncMark&) const = default;
 };
 
 struct ExtraPhoto {
@@ -151,9 +170,13 @@ struct ExtraPhoto {
     std::int64_t customerId = 0;
     QString path;
     QDateTime addedAt;
+
+    bool operator==(const ExtraPhoto&) const = default;
 };
 
 struct LookupDeletion {
     QString lookupCode;
     QDateTime requestedAt;
+
+    bool operator==(const LookupDeletion&) const = default;
 };

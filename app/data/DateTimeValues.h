@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+// Conversions between date-times and the integers that carry them: Unix seconds in database
+// columns, milliseconds since the epoch in row JSON. Date-times come back as local date-times
+// of the instant. Every conversion is range-checked: instants beyond 8.64e15 milliseconds on
+// either side of the epoch (about 273,790 years) are refused with a RangeError, and so is an
+// invalid date-time.
+
+inline constexpr std::int64_t maxDateTimeMillis = 8'640'000'000'000'000;
+inline constexpr std::int64_t maxDateTimeSeconds = maxDateTimeMillis / 1000;
+
+// Milliseconds since the epoch of the instant.
+std::int64_t unixMillisOf(const QDateTime& dateTime);
+
+// Whole Unix seconds of the instant: its milliseconds divided by 1000, truncated toward zero.
+std::int64_t unixSecondsOf(const QDateTime& dateTime);
+
+// The local date-time of the instant.
+QDateTime dateTimeFromUnixMillis(std::int64_t millis);
+QDateTime dateTimeFromUnixSeconds(std::int64_t seconds);
+
+// The text form of rows: local "yyyy-MM-dd HH:mm:ss.zzz".
+QString dateTimeText(const QDateTime& dateTime);

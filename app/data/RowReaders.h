@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include "data/Rows.h"
+#include "data/SqlValue.h"
+
+// Row readers: build a row from a result row. With a table prefix P the column c is read
+// from the label "P.c", without one from "c"; a missing label reads as NULL. A NOT NULL
+// column that reads NULL, or a value of the wrong SQL kind, fails with a TypeError naming the
+// column; an enumeration index outside its values fails with an IndexError; a date-time out
+// of range with a RangeError. A failed read builds no row.
+
+Customer readCustomerRow(const ResultRow& row, const QString& prefix = {});
+Contract readContractRow(const ResultRow& row, const QString& prefix = {});
+InstallmentRow readInstallmentRow(const ResultRow& row, const QString& prefix = {});
+Payment readPaymentRow(const ResultRow& row, const QString& prefix = {});
+Expense readExpenseRow(const ResultRow& row, const QString& prefix = {});
+AppSetting readAppSettingRow(const ResultRow& row, const QString& prefix = {});
+AppUser readAppUserRow(const ResultRow& row, const QString& prefix = {});
+AuditLogData readAuditLogRow(const ResultRow& row, const QString& prefix = {});
+SyncMark readSyncMarkRow(const ResultRow& row, const QString& prefix = {});
+ExtraPhoto readExtraPhotoRow(const ResultRow& row, const QString& prefix = {});
+LookupDeletion readLookupDeletionRow(const ResultRow& row, const QString& prefix = {});
+
+// closure_kind as stored: NULL is none, 0 and 1 index the values, anything else is an
+// IndexError.
+std::optional<ContractClosureKind> closureKindFromIndex(std::optional<std::int64_t> index);
