@@ -98,8 +98,16 @@ std::optional<QDateTime> tryParseDateTime(const QString& text) {
     if (!time.isValid()) return std::nullopt;
     if (!m.hasCaptured(8)) {
         const QDateTime local(date, time, Qt::LocalTime);
-        if (!local.isValid()) return std::nullopt;
-        return local;
+        if (local.isValid()) return local;
+        // A wall-clock time that the local zone skips (clocks jumping forward at midnight) is
+        // read with the offset in force before the jump, so it lands just after the jump.
+        const qint64 wall = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+        const int offset =
+            QDateTime::fromMSecsSinceEpoch(wall - 86'400'000, Qt::LocalTime).offsetFromUtc();
+        const QDateTime moved =
+            QDateTime::fromMSecsSinceEpoch(wall - qint64{offset} * 1000, Qt::LocalTime);
+        if (!moved.isValid()) return std::nullopt;
+        return moved;
     }
     QDateTime utc(date, time, Qt::UTC);
     if (m.hasCaptured(9)) {

@@ -182,6 +182,18 @@ TEST(DateText, TryParseDateTime) {
     }
 }
 
+TEST(DateText, ALocalTimeThatTheClockSkipsStillReads) {
+    // In Cairo the last Friday of April 2024 has no midnight; the day still starts.
+    const auto midnight = tryParseDateTime(QStringLiteral("2024-04-26"));
+    ASSERT_TRUE(midnight);
+    EXPECT_EQ(*midnight, QDate(2024, 4, 26).startOfDay());
+    const auto halfPast = tryParseDateTime(QStringLiteral("2024-04-26T00:30"));
+    ASSERT_TRUE(halfPast);
+    EXPECT_TRUE(halfPast->isValid());
+    EXPECT_EQ(halfPast->date(), QDate(2024, 4, 26));
+    EXPECT_EQ(midnight->msecsTo(*halfPast), 30 * 60 * 1000);
+}
+
 TEST(DateText, AWrittenLocalTimeReadsBackAsTheSameInstant) {
     for (const QDateTime& t : {QDateTime(QDate(2024, 4, 26), QTime(1, 15, 7, 250)),
                                QDateTime(QDate(2024, 10, 31), QTime(23, 59, 59, 999)),
