@@ -41,11 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Signs, exponents and the limits of the number form.
         ParseCase{"+7", 700}, ParseCase{"1E2", 10'000}, ParseCase{"25e-1", 250},
         ParseCase{"1e8", 10'000'000'000}, ParseCase{"1.00000001e8", none}, ParseCase{"1e400", none},
-        ParseCase{"1e-400", 0}, ParseCase{"-1e-400", 0}, ParseCase{"5.", 500}, ParseCase{".", none},
-        ParseCase{"-", none}, ParseCase{"e5", none}, ParseCase{"1e", none}, ParseCase{"1e+", none},
-        ParseCase{"1.2.3", none}, ParseCase{"++1", none}, ParseCase{"0x10", none},
-        ParseCase{"NaN", none}, ParseCase{"Infinity", none}, ParseCase{"inf", none},
-        ParseCase{"abc", none}, ParseCase{"12abc", none}, ParseCase{"1\t500", none},
+        ParseCase{"0e999999", 0}, ParseCase{"0.0e-999999", 0}, ParseCase{"00012", 1200},
+        ParseCase{"1e99999999999999999999", none}, ParseCase{"1e-400", 0}, ParseCase{"-1e-400", 0},
+        ParseCase{"5.", 500}, ParseCase{".", none}, ParseCase{"-", none}, ParseCase{"e5", none},
+        ParseCase{"1e", none}, ParseCase{"1e+", none}, ParseCase{"1.2.3", none},
+        ParseCase{"++1", none}, ParseCase{"0x10", none}, ParseCase{"NaN", none},
+        ParseCase{"Infinity", none}, ParseCase{"inf", none}, ParseCase{"abc", none},
+        ParseCase{"12abc", none}, ParseCase{"1\t500", none},
         // Persian and Arabic-Indic digits mixed with Western ones; the no-break space goes.
         ParseCase{"\u06F1\u0662"
                   "3",
@@ -60,6 +62,33 @@ TEST(MoneyText, NormalizeDigitsReplacesOnlyArabicAndPersianDigits) {
     // Everything else stays, in place.
     const QString mixed = QStringLiteral("a\u0665-\u06F7 جنيه\u066B\u0967");
     EXPECT_EQ(normalizeDigits(mixed), QStringLiteral("a5-7 جنيه\u066B\u0967"));
+}
+
+TEST(MoneyText, NormalizeDigitsKeepsLengthAndEveryOtherCharacter) {
+    QRandomGenerator rng(11);
+    for (int i = 0; i < 5000; ++i) {
+        QString s;
+        const int length = rng.bounded(0, 30);
+        for (int k = 0; k < length; ++k) {
+            // Mostly the Arabic and Persian digit blocks and their neighbours.
+            const int pick = rng.bounded(3);
+            const char16_t c = pick == 0   ? static_cast<char16_t>(0x0650 + rng.bounded(0x30))
+                               : pick == 1 ? static_cast<char16_t>(0x06E0 + rng.bounded(0x30))
+                                           : static_cast<char16_t>(rng.bounded(0x10000));
+            s += QChar(c);
+        }
+        const QString out = normalizeDigits(s);
+        ASSERT_EQ(out.size(), s.size());
+        for (qsizetype k = 0; k < s.size(); ++k) {
+            const char16_t c = s[k].unicode();
+            if (c >= 0x0660 && c <= 0x0669)
+                EXPECT_EQ(out[k].unicode(), u'0' + (c - 0x0660));
+            else if (c >= 0x06F0 && c <= 0x06F9)
+                EXPECT_EQ(out[k].unicode(), u'0' + (c - 0x06F0));
+            else
+                EXPECT_EQ(out[k], s[k]);
+        }
+    }
 }
 
 TEST(MoneyText, ToPiastersRoundsTheDoubleProductHalfAwayFromZero) {
