@@ -1,0 +1,88 @@
+#include "backup/FriendlyError.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <filesystem>
+
+#include "backup/FileSystemError.h"
+#include "backup/NetworkError.h"
+
+namespace {
+
+struct ErrorFacts {
+    QString text;
+    bool timeout = false;
+    bool connectionFailure = false;
+    bool fileSystem = false;
+};
+
+ErrorFacts factsOf(const std::exception& e) {
+    ErrorFacts f;
+    f.text = QString::fromUtf8(e.what());
+    f.timeout = dynamic_cast<const TimeoutError*>(&e) != nullptr;
+    if (const auto* net = dynamic_cast<const NetworkError*>(&e))
+        f.connectionFailure = net->isConnectionFailure();
+    f.fileSystem = dynamic_cast<const FileSystemError*>(&e) != nullptr ||
+                   dynamic_cast<const std::filesystem::filesystem_error*>(&e) != nullptr;
+    return f;
+}
+
+ErrorFacts factsOf(const std::exception_ptr& error) {
+    if (!error) return ErrorFacts{QStringLiteral("null")};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return factsOf(e);
+    } catch (...) {
+        return ErrorFacts{QStringLiteral("unknown error")};
+    }
+}
+
+bool hasArabic(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
+    return false;
+}
+
+QString withoutPrefix(QString text) {
+    static const QRegularExpression named(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*Exception[:\\s]*"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression plain(
+        QStringLiteral("^(Exception|Bad state|Invalid argument\\(s\\))[:\\s]*"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    for (const QRegularExpression* re : {&named, &plain}) {
+        const QRegularExpressionMatch m = re->match(text);
+        if (m.hasMatch()) text.remove(0, m.capturedLength());
+    }
+    return text;
+}
+
+QString sentenceFor(const ErrorFacts& f) {
+    qDebug().noquote() << QStringLiteral("friendlyError: ") + f.text;
+    if (f.timeout) return QStringLiteral("النت بطيء — جرّب تاني.");
+    if (f.connectionFailure) return QStringLiteral("مفيش نت دلوقتي — اتأكد من الاتصال وجرّب تاني.");
+    const QString message = withoutPrefix(f.text);
+    if (hasArabic(message)) return message.trimmed();
+    if (f.text.contains(QStringLiteral("UNIQUE constraint")))
+        return QStringLiteral("البيانات دي متسجّلة قبل كده — اقفل الشاشة وافتحها تاني.");
+    if (f.text.contains(QStringLiteral("database is locked")) ||
+        f.text.contains(QStringLiteral("SQLITE_BUSY")))
+        return QStringLiteral("في عملية تانية شغالة على البيانات — استنى ثانية وجرّب تاني.");
+    if (f.fileSystem)
+        return QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    return QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية الأول.");
+}
+
+}  // namespace
+
+QString friendlyError(const std::exception_ptr& error) {
+    return sentenceFor(factsOf(error));
+}
+
+QString friendlyError(const std::exception& error) {
+    return sentenceFor(factsOf(error));
+}
+
+QString errorTextForm(const std::exception_ptr& error) {
+    return factsOf(error).text;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// The one Egyptian Arabic sentence shown for a caught error: the error's own Arabic message
+// without its kind prefix, or a fixed sentence for time-outs, lost connections, duplicate data,
+// a busy database and storage failures. Writes one debug line per call; never fails.
+QString friendlyError(const std::exception_ptr& error);
+QString friendlyError(const std::exception& error);
+
+// What an error reports as its description: its message; "null" for no error.
+QString errorTextForm(const std::exception_ptr& error);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// Arabic texts of calendar dates. Dates are read in the zone of the date-time they come in;
+// "today" is the reference passed in, or the injected clock's moment when it is left out.
+
+// The Arabic name of a month 1 .. 12; the empty text for any other number.
+QString arabicMonthName(int month);
+
+// Day, month name and year: "5 مارس 2025". The empty text for an invalid date-time.
+QString formatDateArabic(const QDateTime& d);
+
+// The Egyptian Arabic text of d's day seen from the reference day ("النهاردة", "بكرة", ...).
+QString relativeDayText(const QDateTime& d, const QDateTime& reference);
+QString relativeDayText(const QDateTime& d);
+
+// The text of a customer's promise to pay on d, seen from the reference day.
+QString promiseText(const QDateTime& d, const QDateTime& reference);
+QString promiseText(const QDateTime& d);
+
+// The date-time of an ISO-8601 text as the program writes it into settings and snapshots:
+// local time without a zone, the UTC instant with one. None for any other text.
+std::optional<QDateTime> tryParseDateTime(const QString& text);
