@@ -23,6 +23,10 @@ int daysInMonth(std::int64_t year, std::int64_t month);
 // RangeError.
 std::int64_t percentOfAmount(std::int64_t amount, double percent);
 
+// The longest schedule the program builds: far beyond any real contract, small enough that its
+// list always fits in memory.
+inline constexpr std::int64_t kMaxScheduleMonths = 100'000;
+
 // total split into months installments; with unit > 1 each month but the last is rounded up to
 // a multiple of unit. The result sums to total (for months >= 1, total >= 1) and never rises
 // from one month to the next.

@@ -36,7 +36,7 @@ std::optional<CustomPlanResult> fixedInstallmentPlan(std::int64_t a, bool merge,
     // 1 <= a < total, so g >= 2 and the remainder r lies in 1 .. a.
     const __int128 wideG = (static_cast<__int128>(total) + a - 1) / a;
     // A tiny amount over a large total would ask for billions of months; no plan is that long.
-    if (wideG > kMaxCustomMonths) return std::nullopt;
+    if (wideG > kMaxScheduleMonths) return std::nullopt;
     const std::int64_t g = static_cast<std::int64_t>(wideG);
     const std::int64_t rest = total - a * (g - 1);
     r.installmentAmount = a;

@@ -39,10 +39,8 @@ std::optional<CustomPlanResult> computeCustomPlan(const CustomPlanInputs& inputs
                                                   const PlanResult& plan,
                                                   std::int64_t roundingUnit);
 
-// The longest schedule a fixed amount may make; a smaller amount gives no plan.
-inline constexpr std::int64_t kMaxCustomMonths = 100'000;
-
-// a a month until the total is paid; with merge the small remainder joins the last month.
+// a a month until the total is paid; with merge the small remainder joins the last month. An
+// amount so small that it needs more than kMaxScheduleMonths months gives no plan.
 // computedMonths is the plan's month count, for monthsSaved.
 std::optional<CustomPlanResult> fixedInstallmentPlan(std::int64_t a, bool merge,
                                                      std::int64_t computedMonths,

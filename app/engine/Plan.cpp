@@ -43,7 +43,9 @@ PlanResult computePlan(const PlanInput& in) {
                                   : 0;
 
     r.months = in.months;
-    if (in.months < 1) r.errors << QStringLiteral("حدد عدد الشهور");
+    // A month count beyond any schedule the program can hold is as unusable as none.
+    const bool monthsValid = in.months >= 1 && in.months <= kMaxScheduleMonths;
+    if (!monthsValid) r.errors << QStringLiteral("حدد عدد الشهور");
 
     switch (in.interestMode) {
         case InterestMode::fixedAmount:
@@ -61,7 +63,7 @@ PlanResult computePlan(const PlanInput& in) {
     if (r.interestAmount < 0) r.errors << QStringLiteral("النسبة مينفعش تكون بالسالب");
 
     r.totalDeferred = safemath::add(r.financed, r.interestAmount);
-    if (in.months >= 1 && r.totalDeferred >= 1)
+    if (monthsValid && r.totalDeferred >= 1)
         r.schedule = splitAmount(r.totalDeferred, in.months, in.roundingUnit);
     if (!r.schedule.empty()) {
         r.firstInstallment = r.schedule.front();

@@ -54,7 +54,8 @@ struct RoundingSuggestion {
 };
 
 // Never fails: invalid input shows in errors, and every figure is still filled. A real that is
-// not finite counts as 0; figures beyond the int64 range are held at its ends.
+// not finite counts as 0; figures beyond the int64 range are held at its ends; a month count
+// above kMaxScheduleMonths is refused like a missing one.
 PlanResult computePlan(const PlanInput& input);
 
 // Down payments near the typed one that make the first installment a multiple of ten pounds;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/Calendar.h"
 #include "engine/CustomPlan.h"
 
 namespace {
@@ -42,8 +43,8 @@ TEST(CustomPlan, FixedAmountRefusals) {
     EXPECT_FALSE(fixedInstallmentPlan(100, false, 6, 0));
     // One piaster a month over a hundred million pounds would be ten billion months.
     EXPECT_FALSE(fixedInstallmentPlan(1, false, 6, 10'000'000'000));
-    EXPECT_TRUE(fixedInstallmentPlan(1, false, 6, kMaxCustomMonths));
-    EXPECT_FALSE(fixedInstallmentPlan(1, false, 6, kMaxCustomMonths + 1));
+    EXPECT_TRUE(fixedInstallmentPlan(1, false, 6, kMaxScheduleMonths));
+    EXPECT_FALSE(fixedInstallmentPlan(1, false, 6, kMaxScheduleMonths + 1));
 }
 
 TEST(CustomPlan, FirstDifferent) {

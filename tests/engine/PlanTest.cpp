@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/Calendar.h"
 #include "engine/Plan.h"
 
 namespace {
@@ -147,6 +148,17 @@ TEST(Plan, ZeroMonths) {
     EXPECT_TRUE(r.schedule.empty());
     EXPECT_EQ(r.interestAmount, 0);
     EXPECT_EQ(r.totalDeferred, 720000);
+}
+
+TEST(Plan, MonthCountsNoScheduleCanHoldAreRefused) {
+    PlanInput in = worked();
+    in.months = kMaxScheduleMonths;
+    EXPECT_EQ(computePlan(in).schedule.size(), static_cast<std::size_t>(kMaxScheduleMonths));
+    in.months = kMaxScheduleMonths + 1;
+    const PlanResult r = computePlan(in);
+    EXPECT_TRUE(r.errors.contains(kMonthsError));
+    EXPECT_TRUE(r.schedule.empty());
+    EXPECT_EQ(r.months, kMaxScheduleMonths + 1);
 }
 
 TEST(Plan, LongTermWarningStartsAbove36Months) {
