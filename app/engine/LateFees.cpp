@@ -39,3 +39,10 @@ LateFeeSummary lateFeesOfContract(std::int64_t collectedBefore, const LateFeeSet
     summary.collectedBefore = collectedBefore;
     return summary;
 }
+
+LateFeeSummary lateFeesWithCurrentRule(const std::optional<LateFeeSettings>& currentRule,
+                                       const LateFeeSummary& loadedFees, const Schedule& rows,
+                                       const QDateTime& paymentDate) {
+    if (!currentRule) return loadedFees;
+    return lateFeesOfContract(loadedFees.collectedBefore, *currentRule, rows, paymentDate);
+}

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/ScheduleRow.h"
@@ -34,3 +35,10 @@ std::int64_t lateFeeForRow(const ScheduleRow& row, const QDateTime& day,
 // The fees still due on day after what each month has already paid as late fee.
 LateFeeSummary lateFeesOfContract(std::int64_t collectedBefore, const LateFeeSettings& settings,
                                   const Schedule& rows, const QDateTime& today);
+
+// The collect sheet's fees under the rule now in force as of the payment date it shows. While the
+// settings are not loaded (none) the contract's loaded summary stands; otherwise the fees are
+// computed again with that summary's collectedBefore.
+LateFeeSummary lateFeesWithCurrentRule(const std::optional<LateFeeSettings>& currentRule,
+                                       const LateFeeSummary& loadedFees, const Schedule& rows,
+                                       const QDateTime& paymentDate);

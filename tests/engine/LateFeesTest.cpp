@@ -122,4 +122,21 @@ TEST(LateFees, SummaryOfAContract) {
               LateFeeSummary{});
 }
 
+TEST(LateFees, CurrentRuleOnTheCollectSheet) {
+    const Schedule sched = {month(1, day(2025, 1, 1), 1000)};
+    LateFeeSummary loaded;
+    loaded.items = {{1, 99, 12345}};
+    loaded.total = 12345;
+    loaded.collectedBefore = 700;
+    // Settings not loaded yet: the loaded summary as it is.
+    EXPECT_EQ(lateFeesWithCurrentRule(std::nullopt, loaded, sched, day(2025, 1, 11)), loaded);
+    // Otherwise the rule in force as of the chosen day; an earlier day shows lower fees.
+    const LateFeeSettings s = rule(LateFeeMode::perDay, 100, 0, 0);
+    LateFeeSummary now = lateFeesWithCurrentRule(s, loaded, sched, day(2025, 1, 11));
+    EXPECT_EQ(now.total, 1000);
+    EXPECT_EQ(now.collectedBefore, 700);
+    now = lateFeesWithCurrentRule(s, loaded, sched, day(2025, 1, 4));
+    EXPECT_EQ(now.total, 300);
+}
+
 }  // namespace
