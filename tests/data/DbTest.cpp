@@ -207,6 +207,10 @@ struct WideningCase {
     TableUpdateSet expected;
 };
 
+void PrintTo(const WideningCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class WideningTest : public ::testing::TestWithParam<WideningCase> {};
 
 TEST_P(WideningTest, FollowsTheCascades) {

@@ -287,6 +287,10 @@ struct RowCheckCase {
     QStringList expected;
 };
 
+void PrintTo(const RowCheckCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class RowCheckTest : public ::testing::TestWithParam<RowCheckCase> {};
 
 TEST_P(RowCheckTest, ReportsEachFailingColumnOnItsOwnLine) {

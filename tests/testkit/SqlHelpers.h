@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "data/Db.h"
+#include "testkit/QtPrinters.h"
 
 // The first column of the first row of a query (NULL when there is no row).
 inline SqlValue scalar(Db& db, const QString& sql, const Db::Binds& binds = {}) {
