@@ -96,10 +96,7 @@ void Db::rollback() noexcept {
     if (!handle) return;
     // Some failures (a full disk, an I/O error) make SQLite roll the whole transaction back on
     // its own; then there is nothing left to undo here.
-    if (sqlite3_get_autocommit(handle)) {
-        if (level == 0) pending_.clear();
-        return;
-    }
+    if (sqlite3_get_autocommit(handle)) return;
     try {
         if (level == 0) {
             execute(QStringLiteral("ROLLBACK"));

@@ -22,12 +22,9 @@ QLabel* showPage(QMainWindow& window, const QString& objectName, const QString& 
     return page;
 }
 
-// Sends a first statement so the file is created or upgraded at once, and turns the start
-// page into the error page when that fails.
-QCoro::Task<> openDatabaseAtStart(QPointer<QMainWindow> window, AppDatabase& database) {
-    QFuture<std::int64_t> first = database.run([](Db& db) {
-        return std::get<std::int64_t>(db.queryOne(QStringLiteral("SELECT 1"))->at(0));
-    });
+// Waits for the run's first statement, which creates or upgrades the file, and turns the
+// start page into the start-up error page when it fails.
+QCoro::Task<> showStartupFailure(QPointer<QMainWindow> window, QFuture<std::int64_t> first) {
     QString failure;
     try {
         co_await first;
@@ -47,5 +44,10 @@ void appMain(QMainWindow& window, const QStringList& /*arguments*/) {
     auto* scope = new AppScope(&window);
     scope->setObjectName(QStringLiteral("appScope"));
     showPage(window, QStringLiteral("startPage"), QStringLiteral("بيلومار"));
-    openDatabaseAtStart(QPointer<QMainWindow>(&window), scope->database());
+    // The first statement opens the file, so it is created or upgraded right away.
+    QFuture<std::int64_t> first = scope->database().run([](Db& db) {
+        const auto row = db.queryOne(QStringLiteral("SELECT 1"));
+        return row ? std::get<std::int64_t>(row->at(0)) : std::int64_t{0};
+    });
+    showStartupFailure(QPointer<QMainWindow>(&window), std::move(first));
 }
