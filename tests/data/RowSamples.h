@@ -12,11 +12,8 @@
 #include "data/DateTimeValues.h"
 #include "data/Rows.h"
 #include "data/SqlValue.h"
+#include "testkit/QtPrinters.h"
 
-// Readable QString and SqlValue output in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* out) {
-    *out << '"' << s.toStdString() << '"';
-}
 
 namespace samples {
 

@@ -1,0 +1,70 @@
+#include "data/AppDatabase.h"
+
+AppDatabase::AppDatabase(std::shared_ptr<DatabaseConnection> connection)
+    : connection_(std::move(connection)) {}
+
+AppDatabase::~AppDatabase() {
+    close();
+}
+
+void AppDatabase::close() {
+    // The connection stops announcing before it closes.
+    connection_->close();
+}
+
+const MigrationPlan& AppDatabase::migrationPlan() {
+    std::call_once(planOnce_,
+                   [this] { plan_ = std::make_unique<MigrationPlan>(buildMigrationPlan()); });
+    return *plan_;
+}
+
+void AppDatabase::handOverMigrationPlan() {
+    std::call_once(planHandedOver_, [this] { connection_->setMigrationPlan(migrationPlan()); });
+}
+
+template <class T>
+const T& AppDatabase::lazy(std::unique_ptr<T>& slot) {
+    std::lock_guard lock(tablesMutex_);
+    if (!slot) slot = std::make_unique<T>(this);
+    return *slot;
+}
+
+const CustomersTable& AppDatabase::customers() {
+    return lazy(customers_);
+}
+const ContractsTable& AppDatabase::contracts() {
+    return lazy(contracts_);
+}
+const InstallmentRowsTable& AppDatabase::installmentRows() {
+    return lazy(installmentRows_);
+}
+const PaymentsTable& AppDatabase::payments() {
+    return lazy(payments_);
+}
+const ExpensesTable& AppDatabase::expenses() {
+    return lazy(expenses_);
+}
+const AppSettingsTable& AppDatabase::appSettings() {
+    return lazy(appSettings_);
+}
+const AppUsersTable& AppDatabase::appUsers() {
+    return lazy(appUsers_);
+}
+const AuditLogTable& AppDatabase::auditLog() {
+    return lazy(auditLog_);
+}
+const SyncMarksTable& AppDatabase::syncMarks() {
+    return lazy(syncMarks_);
+}
+const ExtraPhotosTable& AppDatabase::extraPhotos() {
+    return lazy(extraPhotos_);
+}
+const LookupDeletionsTable& AppDatabase::lookupDeletions() {
+    return lazy(lookupDeletions_);
+}
+
+std::vector<const TableObject*> AppDatabase::allTables() {
+    return {&customers(), &contracts(),   &installmentRows(), &payments(),
+            &expenses(),  &appSettings(), &appUsers(),        &auditLog(),
+            &syncMarks(), &extraPhotos(), &lookupDeletions()};
+}

@@ -1,0 +1,224 @@
+#include "data/DatabaseConnection.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QThread>
+#include <optional>
+
+#include "platform/Platform.h"
+
+namespace {
+
+// Touched only on the UI thread, before a worker starts.
+std::atomic<bool> temporaryFolderDone{false};
+
+void setSqliteTemporaryFolderOnce() {
+    if (temporaryFolderDone.load()) return;
+    // A failing lookup throws here and leaves the flag unset.
+    const std::optional<QString> folder = Platform::knownFolders().temporary();
+    if (folder) {
+        const QByteArray path = QDir::toNativeSeparators(*folder).toUtf8();
+        char* previous = sqlite3_temp_directory;
+        sqlite3_temp_directory = sqlite3_mprintf("%s", path.constData());
+        sqlite3_free(previous);
+    }
+    temporaryFolderDone.store(true);
+}
+
+QString databaseFilePath() {
+    const std::optional<QString> documents = Platform::knownFolders().documents();
+    if (!documents) throw StateError(QStringLiteral("Unable to get the Documents folder"));
+    return QDir(*documents).filePath(appDatabaseFileName);
+}
+
+std::exception_ptr closedError() {
+    return std::make_exception_ptr(StateError(QStringLiteral("the database is closed")));
+}
+
+}  // namespace
+
+bool sqliteTemporaryFolderDone() {
+    return temporaryFolderDone.load();
+}
+
+void resetSqliteTemporaryFolderFlagForTesting() {
+    temporaryFolderDone.store(false);
+}
+
+// Lives on the connection's thread and owns the SQLite connection there.
+class DatabaseWorker : public QObject {
+  public:
+    DatabaseWorker(DatabaseConnection* owner, QString path)
+        : owner_(owner), path_(std::move(path)) {}
+
+    void handle(const DatabaseConnection::Request& request) {
+        if (!ensureOpen()) {
+            request(nullptr, openFailure_);
+            return;
+        }
+        request(&*db_, nullptr);
+    }
+
+    void shutdown() {
+        if (db_) db_->close();
+        db_.reset();
+        QThread::currentThread()->quit();
+    }
+
+  private:
+    bool ensureOpen() {
+        if (db_) return true;
+        if (openFailure_) return false;
+        try {
+            Db db = Db::open(path_);
+            runOpeningSequence(db, owner_->migrationPlan());
+            db.setUpdateListener(
+                [owner = owner_](const TableUpdateSet& updates) { owner->announce(updates); });
+            db_.emplace(std::move(db));
+            return true;
+        } catch (...) {
+            // Kept for the rest of the run; the file is not touched again.
+            openFailure_ = std::current_exception();
+            return false;
+        }
+    }
+
+    DatabaseConnection* owner_;
+    QString path_;
+    std::optional<Db> db_;
+    std::exception_ptr openFailure_;
+};
+
+DatabaseConnection::DatabaseConnection() : plan_(buildMigrationPlan()) {}
+
+DatabaseConnection::~DatabaseConnection() {
+    close();
+}
+
+std::shared_ptr<DatabaseConnection> openAppDatabase() {
+    std::shared_ptr<DatabaseConnection> connection(new DatabaseConnection());
+    QMetaObject::invokeMethod(
+        connection.get(), [c = connection.get()] { c->start(); }, Qt::QueuedConnection);
+    return connection;
+}
+
+void DatabaseConnection::start() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::starting) return;  // closed before it could start
+    }
+    QString path;
+    try {
+        setSqliteTemporaryFolderOnce();
+        path = databaseFilePath();
+    } catch (...) {
+        std::vector<Request> waiting;
+        std::exception_ptr failure = std::current_exception();
+        {
+            std::lock_guard lock(mutex_);
+            state_ = State::failed;
+            startFailure_ = failure;
+            waiting.swap(waiting_);
+        }
+        for (Request& request : waiting) request(nullptr, failure);
+        return;
+    }
+
+    thread_ = new QThread();
+    thread_->setObjectName(QStringLiteral("database"));
+    worker_ = new DatabaseWorker(this, path);
+    worker_->moveToThread(thread_);
+    thread_->start();
+
+    std::lock_guard lock(mutex_);
+    path_ = path;
+    state_ = State::running;
+    for (Request& request : waiting_) post(std::move(request));
+    waiting_.clear();
+}
+
+void DatabaseConnection::post(Request request) {
+    QMetaObject::invokeMethod(
+        worker_, [worker = worker_, request = std::move(request)] { worker->handle(request); },
+        Qt::QueuedConnection);
+}
+
+void DatabaseConnection::submit(Request request) {
+    std::unique_lock lock(mutex_);
+    switch (state_) {
+        case State::starting:
+            waiting_.push_back(std::move(request));
+            return;
+        case State::running:
+            post(std::move(request));
+            return;
+        case State::failed: {
+            const std::exception_ptr failure = startFailure_;
+            lock.unlock();
+            request(nullptr, failure);
+            return;
+        }
+        case State::closed:
+            lock.unlock();
+            request(nullptr, closedError());
+            return;
+    }
+}
+
+void DatabaseConnection::close() {
+    announcing_.store(false);
+    std::vector<Request> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::closed) return;
+        state_ = State::closed;
+        waiting.swap(waiting_);
+    }
+    for (Request& request : waiting) request(nullptr, closedError());
+    if (thread_) {
+        // Queued behind every request already sent, so those still run first.
+        QMetaObject::invokeMethod(
+            worker_, [worker = worker_] { worker->shutdown(); }, Qt::QueuedConnection);
+        thread_->wait();
+        delete worker_;
+        worker_ = nullptr;
+        delete thread_;
+        thread_ = nullptr;
+    }
+}
+
+bool DatabaseConnection::isClosed() const {
+    std::lock_guard lock(mutex_);
+    return state_ == State::closed;
+}
+
+void DatabaseConnection::setMigrationPlan(MigrationPlan plan) {
+    std::lock_guard lock(mutex_);
+    plan_ = std::move(plan);
+}
+
+MigrationPlan DatabaseConnection::migrationPlan() const {
+    std::lock_guard lock(mutex_);
+    return plan_;
+}
+
+void DatabaseConnection::setUpdateListener(Db::UpdateListener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void DatabaseConnection::announce(const TableUpdateSet& updates) {
+    if (!announcing_.load()) return;
+    Db::UpdateListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (listener) listener(updates);
+}
+
+QString DatabaseConnection::filePath() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}

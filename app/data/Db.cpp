@@ -1,0 +1,202 @@
+#include "data/Db.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+
+#include "data/RowCheck.h"
+
+namespace {
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+void requireWhere(const QString& whereSql) {
+    if (whereSql.trimmed().isEmpty())
+        throw InvalidDataError(
+            QStringLiteral("a WHERE condition is required (\"1\" for all rows)"));
+}
+
+}  // namespace
+
+Db::Db(SqliteConnection connection) : connection_(std::move(connection)) {}
+
+Db Db::open(const QString& path) {
+    return Db(SqliteConnection::open(path));
+}
+
+void Db::close() {
+    connection_.close();
+}
+
+std::int64_t Db::execute(const QString& sql, const Binds& binds) {
+    SqliteStatement statement(connection_, sql);
+    statement.bindAll(binds);
+    const sqlite3_int64 before = sqlite3_total_changes64(connection_.handle());
+    while (statement.step()) {
+    }
+    const sqlite3_int64 after = sqlite3_total_changes64(connection_.handle());
+    // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE, so it is only this
+    // statement's count when the total moved.
+    return after != before ? sqlite3_changes64(connection_.handle()) : 0;
+}
+
+std::vector<ResultRow> Db::query(const QString& sql, const Binds& binds) {
+    SqliteStatement statement(connection_, sql);
+    statement.bindAll(binds);
+    std::vector<ResultRow> rows;
+    while (statement.step()) rows.push_back(statement.row());
+    return rows;
+}
+
+std::optional<ResultRow> Db::queryOne(const QString& sql, const Binds& binds) {
+    SqliteStatement statement(connection_, sql);
+    statement.bindAll(binds);
+    if (!statement.step()) return std::nullopt;
+    return statement.row();
+}
+
+std::int64_t Db::lastInsertRowid() const {
+    if (!connection_.isOpen())
+        throw StateError(QStringLiteral("the database connection is closed"));
+    return sqlite3_last_insert_rowid(connection_.handle());
+}
+
+void Db::begin() {
+    if (depth_ == 0)
+        execute(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        execute(QStringLiteral("SAVEPOINT s%1").arg(depth_));
+    pendingMarks_.push_back(pending_.size());
+    ++depth_;
+}
+
+void Db::commit() {
+    if (depth_ == 1) {
+        execute(QStringLiteral("COMMIT"));
+        --depth_;
+        pendingMarks_.pop_back();
+        std::vector<TableUpdate> updates = std::move(pending_);
+        pending_.clear();
+        if (!updates.empty()) notifyTableUpdates(TableUpdateSet(updates.begin(), updates.end()));
+    } else {
+        execute(QStringLiteral("RELEASE s%1").arg(depth_ - 1));
+        --depth_;
+        pendingMarks_.pop_back();
+    }
+}
+
+void Db::rollback() noexcept {
+    const int level = depth_ - 1;
+    --depth_;
+    pending_.resize(pendingMarks_.back());
+    pendingMarks_.pop_back();
+    sqlite3* handle = connection_.handle();
+    if (!handle) return;
+    // Some failures (a full disk, an I/O error) make SQLite roll the whole transaction back on
+    // its own; then there is nothing left to undo here.
+    if (sqlite3_get_autocommit(handle)) return;
+    try {
+        if (level == 0) {
+            execute(QStringLiteral("ROLLBACK"));
+        } else {
+            execute(QStringLiteral("ROLLBACK TO s%1").arg(level));
+            execute(QStringLiteral("RELEASE s%1").arg(level));
+        }
+    } catch (...) {
+        // The caller's exception is the one that matters; it propagates unchanged.
+    }
+}
+
+std::int64_t Db::batch(const std::vector<BatchStatement>& statements) {
+    return transaction([&] {
+        std::int64_t total = 0;
+        for (const BatchStatement& s : statements) total += execute(s.sql, s.binds);
+        return total;
+    });
+}
+
+std::int64_t Db::insert(const TableDef& table, const ColumnValues& values) {
+    checkRow(table, values, true);
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(table.name);
+    Binds binds;
+    if (values.empty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList names, marks;
+        for (const auto& [name, value] : values) {
+            names << quoted(name);
+            marks << QStringLiteral("?");
+            binds.push_back(value);
+        }
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+               QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    execute(sql, binds);
+    const std::int64_t rowid = lastInsertRowid();
+    notifyTableUpdates({{table.name, UpdateKind::insert}});
+    return rowid;
+}
+
+std::int64_t Db::update(const TableDef& table, const ColumnValues& set, const QString& whereSql,
+                        const Binds& whereBinds) {
+    checkRow(table, set, false);
+    if (set.empty()) throw InvalidDataError(table.name + QStringLiteral(": nothing to update"));
+    requireWhere(whereSql);
+    QStringList parts;
+    Binds binds;
+    for (const auto& [name, value] : set) {
+        parts << quoted(name) + QStringLiteral(" = ?");
+        binds.push_back(value);
+    }
+    binds.insert(binds.end(), whereBinds.begin(), whereBinds.end());
+    const std::int64_t changes =
+        execute(QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ") +
+                    parts.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + whereSql,
+                binds);
+    if (changes > 0) notifyTableUpdates({{table.name, UpdateKind::update}});
+    return changes;
+}
+
+std::int64_t Db::deleteWhere(const TableDef& table, const QString& whereSql,
+                             const Binds& whereBinds) {
+    requireWhere(whereSql);
+    const std::int64_t changes = execute(
+        QStringLiteral("DELETE FROM ") + quoted(table.name) + QStringLiteral(" WHERE ") + whereSql,
+        whereBinds);
+    if (changes > 0) notifyTableUpdates({{table.name, UpdateKind::remove}});
+    return changes;
+}
+
+void Db::insertOrUpdateOnConflict(const TableDef& table, const ColumnValues& values) {
+    checkRow(table, values, true);
+    if (values.empty()) throw InvalidDataError(table.name + QStringLiteral(": nothing to insert"));
+    QStringList names, marks, sets, keys;
+    Binds binds;
+    for (const auto& [name, value] : values) {
+        names << quoted(name);
+        marks << QStringLiteral("?");
+        binds.push_back(value);
+    }
+    for (const auto& [name, value] : values) {
+        sets << quoted(name) + QStringLiteral(" = ?");
+        binds.push_back(value);
+    }
+    for (const QString& key : table.primaryKey) keys << quoted(key);
+    execute(QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" (") +
+                names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                marks.join(QStringLiteral(", ")) + QStringLiteral(") ON CONFLICT (") +
+                keys.join(QStringLiteral(", ")) + QStringLiteral(") DO UPDATE SET ") +
+                sets.join(QStringLiteral(", ")),
+            binds);
+    notifyTableUpdates({{table.name, UpdateKind::insert}});
+}
+
+void Db::notifyTableUpdates(const TableUpdateSet& updates) {
+    if (depth_ > 0) {
+        pending_.insert(pending_.end(), updates.begin(), updates.end());
+        return;
+    }
+    if (listener_) listener_(widenTableUpdates(updates));
+}

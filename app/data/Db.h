@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "data/Schema.h"
+#include "data/SqlValue.h"
+#include "data/Sqlite.h"
+#include "data/TableUpdates.h"
+
+// One statement of a batch with its values.
+struct BatchStatement {
+    QString sql;
+    std::vector<SqlValue> binds;
+};
+
+// The synchronous executor over one SQLite connection. The database worker owns one; tests use
+// one directly on a temporary file. Values are always bound, never written into SQL text.
+// Not thread-safe: one thread uses it at a time.
+class Db {
+  public:
+    using Binds = std::vector<SqlValue>;
+    using UpdateListener = std::function<void(const TableUpdateSet&)>;
+
+    explicit Db(SqliteConnection connection);
+    // Opens (and creates when missing) the file at path.
+    static Db open(const QString& path);
+
+    Db(Db&&) = default;
+    Db& operator=(Db&&) = delete;
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Runs one statement; yields the number of rows it inserted, changed or deleted (0 for a
+    // statement that changes no rows).
+    std::int64_t execute(const QString& sql, const Binds& binds = {});
+    std::vector<ResultRow> query(const QString& sql, const Binds& binds = {});
+    // The first row, or none when the result is empty.
+    std::optional<ResultRow> queryOne(const QString& sql, const Binds& binds = {});
+    std::int64_t lastInsertRowid() const;
+
+    // Runs fn in a transaction: the outermost one is BEGIN IMMEDIATE ... COMMIT, nested ones
+    // are savepoints. When fn throws, everything since this transaction began is rolled back
+    // and the exception goes on unchanged.
+    template <class F>
+    std::invoke_result_t<F> transaction(F&& fn);
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Runs the statements one after the other in one transaction; yields their total changes.
+    std::int64_t batch(const std::vector<BatchStatement>& statements);
+
+    // Inserts one row after the insert test; yields the new row's rowid.
+    std::int64_t insert(const TableDef& table, const ColumnValues& values);
+    // Updates the rows matching whereSql (with its own ? values after the set values) after
+    // the update test; yields the number of changed rows. whereSql must not be empty: pass
+    // "1" to address every row.
+    std::int64_t update(const TableDef& table, const ColumnValues& set, const QString& whereSql,
+                        const Binds& whereBinds = {});
+    std::int64_t deleteWhere(const TableDef& table, const QString& whereSql,
+                             const Binds& whereBinds = {});
+    // Inserts the row, or, when its primary key is taken, updates that row with the same
+    // values (the form the settings writer uses: the update part writes key and value).
+    void insertOrUpdateOnConflict(const TableDef& table, const ColumnValues& values);
+
+    // Widens the updates by the cascade rules and hands them to the listener. Inside a
+    // transaction they are held back until the outermost commit and dropped on rollback.
+    void notifyTableUpdates(const TableUpdateSet& updates);
+    void setUpdateListener(UpdateListener listener) { listener_ = std::move(listener); }
+
+    const SqliteConnection& connection() const { return connection_; }
+    void close();
+
+  private:
+    void begin();
+    void commit();
+    void rollback() noexcept;
+
+    SqliteConnection connection_;
+    int depth_ = 0;
+    std::vector<std::size_t> pendingMarks_;  // pending_ size at each open level
+    std::vector<TableUpdate> pending_;
+    UpdateListener listener_;
+};
+
+template <class F>
+std::invoke_result_t<F> Db::transaction(F&& fn) {
+    begin();
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+            std::forward<F>(fn)();
+            commit();
+        } else {
+            auto result = std::forward<F>(fn)();
+            commit();
+            return result;
+        }
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}

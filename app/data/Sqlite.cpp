@@ -1,0 +1,145 @@
+#include "data/Sqlite.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+SqliteConnection::~SqliteConnection() {
+    close();
+}
+
+SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+SqliteConnection SqliteConnection::open(const QString& path) {
+    sqlite3* handle = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int code = sqlite3_open_v2(file.constData(), &handle,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                       : QString::fromUtf8(sqlite3_errstr(code));
+        const int extended = handle ? sqlite3_extended_errcode(handle) : code;
+        sqlite3_close_v2(handle);
+        throw SqliteError(code & 0xff, extended, message);
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    return SqliteConnection(handle);
+}
+
+void SqliteConnection::close() {
+    if (handle_) {
+        // Every statement of ours is finalised by its owner; _v2 keeps a stray one harmless.
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+    }
+}
+
+void SqliteConnection::throwLastError(int code) const {
+    if (!handle_) throw SqliteError(code & 0xff, code, QString::fromUtf8(sqlite3_errstr(code)));
+    throw SqliteError(code & 0xff, sqlite3_extended_errcode(handle_),
+                      QString::fromUtf8(sqlite3_errmsg(handle_)));
+}
+
+SqliteStatement::SqliteStatement(const SqliteConnection& connection, const QString& sql)
+    : connection_(connection) {
+    if (!connection.isOpen()) throw StateError(QStringLiteral("the database connection is closed"));
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    const int code = sqlite3_prepare_v2(connection.handle(), text.constData(),
+                                        static_cast<int>(text.size()), &stmt_, &tail);
+    if (code != SQLITE_OK) connection.throwLastError(code);
+    if (!stmt_) throw StateError(QStringLiteral("no SQL statement given"));
+    if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw StateError(QStringLiteral("only one SQL statement can be run at a time"));
+    }
+}
+
+SqliteStatement::~SqliteStatement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+void SqliteStatement::bind(int position, const SqlValue& value) {
+    int code = SQLITE_OK;
+    if (std::holds_alternative<SqlNull>(value)) {
+        code = sqlite3_bind_null(stmt_, position);
+    } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        code = sqlite3_bind_int64(stmt_, position, *i);
+    } else if (const auto* d = std::get_if<double>(&value)) {
+        code = sqlite3_bind_double(stmt_, position, *d);
+    } else {
+        const QByteArray utf8 = std::get<QString>(value).toUtf8();
+        code = sqlite3_bind_text64(stmt_, position, utf8.constData(),
+                                   static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    if (code != SQLITE_OK) connection_.throwLastError(code);
+}
+
+void SqliteStatement::bindAll(const std::vector<SqlValue>& values) {
+    const int expected = sqlite3_bind_parameter_count(stmt_);
+    if (static_cast<int>(values.size()) != expected)
+        throw StateError(
+            QStringLiteral("statement takes %1 values, %2 given").arg(expected).arg(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i) + 1, values[i]);
+}
+
+bool SqliteStatement::step() {
+    const int code = sqlite3_step(stmt_);
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
+    connection_.throwLastError(code);
+}
+
+int SqliteStatement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
+
+ResultRow SqliteStatement::row() {
+    const int count = columnCount();
+    if (!labels_) {
+        auto labels = std::make_shared<std::vector<QString>>();
+        labels->reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            labels->push_back(QString::fromUtf8(sqlite3_column_name(stmt_, i)));
+        labels_ = std::move(labels);
+    }
+    std::vector<SqlValue> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        switch (sqlite3_column_type(stmt_, i)) {
+            case SQLITE_INTEGER:
+                values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)));
+                break;
+            case SQLITE_FLOAT:
+                values.emplace_back(sqlite3_column_double(stmt_, i));
+                break;
+            case SQLITE_NULL:
+                values.emplace_back(SqlNull{});
+                break;
+            default: {
+                // TEXT (and, should one ever appear, a BLOB read as its bytes).
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+                const int size = sqlite3_column_bytes(stmt_, i);
+                values.emplace_back(QString::fromUtf8(data, size));
+                break;
+            }
+        }
+    }
+    return ResultRow(labels_, std::move(values));
+}
+
+void SqliteStatement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}

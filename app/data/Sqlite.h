@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "data/Errors.h"
+#include "data/SqlValue.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A failure reported by SQLite. what() is SQLite's own message ("UNIQUE constraint failed:
+// contracts.lookup_code", "database is locked"), so callers can recognise it by its text.
+class SqliteError : public AppError {
+  public:
+    SqliteError(int resultCode, int extendedCode, const QString& message)
+        : AppError(message), resultCode(resultCode), extendedCode(extendedCode) {}
+    int resultCode;    // primary result code (SQLITE_CONSTRAINT, SQLITE_BUSY, ...)
+    int extendedCode;  // extended result code (SQLITE_CONSTRAINT_UNIQUE, ...)
+};
+
+// One open SQLite connection; closed when the object goes.
+class SqliteConnection {
+  public:
+    SqliteConnection() = default;
+    ~SqliteConnection();
+    SqliteConnection(SqliteConnection&& other) noexcept;
+    SqliteConnection& operator=(SqliteConnection&& other) noexcept;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Opens the file for reading and writing, creating it when missing (":memory:" for a
+    // private in-memory database). Throws SqliteError.
+    static SqliteConnection open(const QString& path);
+
+    bool isOpen() const { return handle_ != nullptr; }
+    sqlite3* handle() const { return handle_; }
+    void close();
+
+    // The error SQLite reports for the last failed call on this connection.
+    [[noreturn]] void throwLastError(int code) const;
+
+  private:
+    explicit SqliteConnection(sqlite3* handle) : handle_(handle) {}
+    sqlite3* handle_ = nullptr;
+};
+
+// One prepared statement of a connection; finalised when the object goes. Values are always
+// bound by position, never written into the SQL text.
+class SqliteStatement {
+  public:
+    // Prepares exactly one statement; text after it (other than blanks) is refused.
+    SqliteStatement(const SqliteConnection& connection, const QString& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // Position counts from 1, as in SQLite.
+    void bind(int position, const SqlValue& value);
+    void bindAll(const std::vector<SqlValue>& values);
+    // Steps once: true when a row is ready, false when the statement is done.
+    bool step();
+    // The current row with the result's column labels.
+    ResultRow row();
+    int columnCount() const;
+    void reset();
+
+  private:
+    const SqliteConnection& connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+    std::shared_ptr<const std::vector<QString>> labels_;
+};

@@ -1,0 +1,275 @@
+// The executor: statements, nested transactions, writes through the table definitions and
+// the widening of change announcements.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "data/Db.h"
+#include "data/Migrations.h"
+#include "data/TableUpdates.h"
+#include "testkit/SqlHelpers.h"
+
+namespace {
+
+using V = SqlValue;
+
+// An error type of the caller's own, to see that it arrives unchanged.
+struct CallerError : std::runtime_error {
+    explicit CallerError(int code) : std::runtime_error("caller"), code(code) {}
+    int code;
+};
+
+class DbTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("t.sqlite"));
+    Db db = Db::open(path);
+    std::vector<TableUpdateSet> announced;
+
+    void SetUp() override {
+        db.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+        db.setUpdateListener([this](const TableUpdateSet& u) { announced.push_back(u); });
+    }
+    void add(const QString& v) { db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {v}); }
+    std::int64_t count() { return rowCount(db, QStringLiteral("t")); }
+};
+
+TEST_F(DbTest, ValuesAreBoundAndReadBackWithTheirTypes) {
+    const QString awkward = QStringLiteral("it's \"quoted\"; DROP TABLE t; -- عربي");
+    db.execute(QStringLiteral("CREATE TABLE all_types (i INTEGER, r REAL, s TEXT, n TEXT)"));
+    db.execute(QStringLiteral("INSERT INTO all_types VALUES (?, ?, ?, ?)"),
+               {V(std::int64_t{-9007199254740993}), V(2.5), V(awkward), V()});
+    const ResultRow row = *db.queryOne(QStringLiteral("SELECT i, r AS ratio, s, n FROM all_types"));
+    EXPECT_EQ(row.label(1), QStringLiteral("ratio"));
+    EXPECT_EQ(row.value(QStringLiteral("i")), V(std::int64_t{-9007199254740993}));
+    EXPECT_EQ(row.value(QStringLiteral("ratio")), V(2.5));
+    EXPECT_EQ(row.value(QStringLiteral("s")), V(awkward));
+    EXPECT_TRUE(isNull(row.value(QStringLiteral("n"))));
+    EXPECT_EQ(count(), 0);  // the text stayed a value
+    EXPECT_FALSE(db.queryOne(QStringLiteral("SELECT * FROM t")).has_value());
+}
+
+TEST_F(DbTest, ExecuteCountsOnlyThisStatementsChanges) {
+    add(QStringLiteral("a"));
+    add(QStringLiteral("b"));
+    EXPECT_EQ(db.execute(QStringLiteral("UPDATE t SET v = 'c'")), 2);
+    // A statement that changes no rows reports 0, not the count left from the last one.
+    EXPECT_EQ(db.execute(QStringLiteral("PRAGMA user_version = 3")), 0);
+    EXPECT_EQ(db.execute(QStringLiteral("UPDATE t SET v = 'd' WHERE id = 99")), 0);
+}
+
+TEST_F(DbTest, MisusedStatementsAreRefusedBeforeRunning) {
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO t (v) VALUES ('a'); DELETE FROM t")),
+                 StateError);
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)")), StateError);
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {V(), V()}),
+                 StateError);
+    EXPECT_EQ(count(), 0);
+    try {
+        db.execute(QStringLiteral("SELECT * FROM missing_table"));
+        ADD_FAILURE();
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.resultCode, 1);
+        EXPECT_STREQ(e.what(), "no such table: missing_table");
+    }
+}
+
+TEST_F(DbTest, LockedDatabaseErrorKeepsSqlitesText) {
+    Db other = Db::open(path);
+    other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        add(QStringLiteral("a"));
+        ADD_FAILURE();
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.resultCode, 5 /* SQLITE_BUSY */);
+        EXPECT_STREQ(e.what(), "database is locked");
+    }
+    other.execute(QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(DbTest, NestedTransactionsRollBackToWhereTheyStarted) {
+    db.transaction([&] {
+        add(QStringLiteral("outer"));
+        try {
+            db.transaction([&] {
+                add(QStringLiteral("inner"));
+                db.transaction([&] { add(QStringLiteral("innermost")); });
+                throw CallerError(7);
+            });
+        } catch (const CallerError& e) {
+            EXPECT_EQ(e.code, 7);
+        }
+        EXPECT_EQ(count(), 1);
+        db.transaction([&] { add(QStringLiteral("second inner")); });
+    });
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count(), 2);
+
+    try {
+        db.transaction([&] {
+            add(QStringLiteral("lost"));
+            db.transaction([&] { add(QStringLiteral("lost too")); });
+            throw CallerError(9);
+        });
+        ADD_FAILURE();
+    } catch (const CallerError& e) {
+        EXPECT_EQ(e.code, 9);
+    }
+    EXPECT_EQ(count(), 2);
+    // The connection is usable again, outside any transaction.
+    EXPECT_EQ(db.transaction([&] { return count(); }), 2);
+}
+
+TEST_F(DbTest, OuterTransactionTakesTheWriteLockAtOnce) {
+    Db other = Db::open(path);
+    db.transaction(
+        [&] { EXPECT_THROW(other.execute(QStringLiteral("BEGIN IMMEDIATE")), SqliteError); });
+}
+
+TEST_F(DbTest, AnnouncementsWaitForTheCommitAndVanishOnRollback) {
+    const TableDef& customers = schema::customers();
+    db.execute(customers.createSql());
+    const ColumnValues row = {{QStringLiteral("name"), V(QStringLiteral("x"))}};
+
+    db.transaction([&] {
+        db.insert(customers, row);
+        try {
+            db.transaction([&] {
+                db.update(customers, {{QStringLiteral("notes"), V(QStringLiteral("n"))}},
+                          QStringLiteral("1"));
+                throw CallerError(1);
+            });
+        } catch (const CallerError&) {
+        }
+        EXPECT_TRUE(announced.empty());
+    });
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0], (TableUpdateSet{{QStringLiteral("customers"), UpdateKind::insert}}));
+
+    announced.clear();
+    EXPECT_THROW(db.transaction([&] {
+        db.insert(customers, row);
+        throw CallerError(2);
+    }),
+                 CallerError);
+    EXPECT_TRUE(announced.empty());
+
+    // Updates and deletes that change nothing announce nothing.
+    EXPECT_EQ(db.update(customers, row, QStringLiteral("id = ?"), {V(std::int64_t{99})}), 0);
+    EXPECT_EQ(db.deleteWhere(customers, QStringLiteral("id = ?"), {V(std::int64_t{99})}), 0);
+    EXPECT_TRUE(announced.empty());
+}
+
+TEST_F(DbTest, WritesThroughTheTableDefinitions) {
+    db.execute(schema::appSettings().createSql());
+    db.execute(schema::customers().createSql());
+    const TableDef& settings = schema::appSettings();
+    db.insertOrUpdateOnConflict(settings, {{QStringLiteral("key"), V(QStringLiteral("app_mode"))},
+                                           {QStringLiteral("value"), V(QStringLiteral("unset"))}});
+    db.insertOrUpdateOnConflict(settings,
+                                {{QStringLiteral("key"), V(QStringLiteral("app_mode"))},
+                                 {QStringLiteral("value"), V(QStringLiteral("merchant"))}});
+    EXPECT_EQ(rowCount(db, QStringLiteral("app_settings")), 1);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT value FROM app_settings")),
+              V(QStringLiteral("merchant")));
+
+    const std::int64_t first =
+        db.insert(schema::customers(), {{QStringLiteral("name"), V(QStringLiteral("a"))}});
+    const std::int64_t second =
+        db.insert(schema::customers(), {{QStringLiteral("name"), V(QStringLiteral("b"))}});
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(db.update(schema::customers(), {{QStringLiteral("archived"), V(std::int64_t{1})}},
+                        QStringLiteral("id = ?"), {second}),
+              1);
+    EXPECT_EQ(intScalar(db, QStringLiteral("SELECT sum(archived) FROM customers")), 1);
+    EXPECT_THROW(db.update(schema::customers(), {{QStringLiteral("archived"), V(std::int64_t{1})}},
+                           QString()),
+                 InvalidDataError);
+    EXPECT_THROW(db.deleteWhere(schema::customers(), QStringLiteral("  ")), InvalidDataError);
+    EXPECT_EQ(db.deleteWhere(schema::customers(), QStringLiteral("id = ?"), {first}), 1);
+    EXPECT_EQ(rowCount(db, QStringLiteral("customers")), 1);
+}
+
+TEST_F(DbTest, BatchRunsAllOrNothing) {
+    EXPECT_EQ(
+        db.batch({{QStringLiteral("INSERT INTO t (v) VALUES (?)"), {V(QStringLiteral("a"))}},
+                  {QStringLiteral("INSERT INTO t (v) VALUES (?)"), {V(QStringLiteral("b"))}}}),
+        2);
+    EXPECT_THROW(db.batch({{QStringLiteral("INSERT INTO t (v) VALUES ('c')"), {}},
+                           {QStringLiteral("INSERT INTO nowhere VALUES (1)"), {}}}),
+                 SqliteError);
+    EXPECT_EQ(count(), 2);
+}
+
+struct WideningCase {
+    const char* what;
+    TableUpdateSet announced;
+    TableUpdateSet expected;
+};
+
+void PrintTo(const WideningCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class WideningTest : public ::testing::TestWithParam<WideningCase> {};
+
+TEST_P(WideningTest, FollowsTheCascades) {
+    EXPECT_EQ(widenTableUpdates(GetParam().announced), GetParam().expected) << GetParam().what;
+}
+
+TableUpdate del(const char* t) {
+    return {QString::fromLatin1(t), UpdateKind::remove};
+}
+TableUpdate any(const char* t) {
+    return {QString::fromLatin1(t), std::nullopt};
+}
+TableUpdate upd(const char* t) {
+    return {QString::fromLatin1(t), UpdateKind::update};
+}
+TableUpdate ins(const char* t) {
+    return {QString::fromLatin1(t), UpdateKind::insert};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WideningTest,
+    ::testing::Values(
+        WideningCase{
+            "contract delete",
+            {del("contracts")},
+            {del("contracts"), del("installment_rows"), del("payments"), del("sync_marks")}},
+        WideningCase{"customer delete stops at RESTRICT",
+                     {del("customers")},
+                     {del("customers"), del("extra_photos")}},
+        WideningCase{"contract update is not widened", {upd("contracts")}, {upd("contracts")}},
+        WideningCase{"contract insert is not widened", {ins("contracts")}, {ins("contracts")}},
+        WideningCase{
+            "no kind counts as delete",
+            {any("contracts")},
+            {any("contracts"), del("installment_rows"), del("payments"), del("sync_marks")}},
+        WideningCase{"already announced deletes are not doubled",
+                     {del("contracts"), del("payments"), upd("customers")},
+                     {del("contracts"), del("installment_rows"), del("payments"), del("sync_marks"),
+                      upd("customers")}},
+        WideningCase{"tables without cascades", {del("payments")}, {del("payments")}}));
+
+TEST(ColumnNameMatches, IsExactAndCaseSensitive) {
+    QTemporaryDir dir;
+    Db db = Db::open(dir.filePath(QStringLiteral("c.sqlite")));
+    db.execute(QStringLiteral("CREATE TABLE \"installment_rows\" (\"Note\" TEXT, \"notes\" TEXT)"));
+    const std::vector<ResultRow> rows = db.query(schema::installmentRows().tableInfoSql());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(columnNameMatches(rows[0], QStringLiteral("note")));
+    EXPECT_FALSE(columnNameMatches(rows[1], QStringLiteral("note")));
+    EXPECT_TRUE(columnNameMatches(rows[0], QStringLiteral("Note")));
+
+    db.execute(QStringLiteral("DROP TABLE installment_rows"));
+    db.execute(QStringLiteral("CREATE TABLE installment_rows (id INTEGER)"));
+    const ColumnDef& note = schema::installmentRows().columnOrThrow(QStringLiteral("note"));
+    EXPECT_TRUE(addColumnIfMissing(db, schema::installmentRows(), note));
+    EXPECT_FALSE(addColumnIfMissing(db, schema::installmentRows(), note));
+    EXPECT_EQ(
+        intScalar(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('installment_rows')")),
+        2);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The program's start: the database file is created or upgraded at once, and the start page
+// or the start-up error shows.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+
+#include "data/AppDatabase.h"
+#include "data/DatabaseTooNewError.h"
+#include "shell/AppMain.h"
+#include "shell/AppScope.h"
+#include "testkit/AwaitFuture.h"
+#include "testkit/OldDatabases.h"
+#include "testkit/Screenshot.h"
+#include "testkit/SqlHelpers.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+  protected:
+    TempFolders folders;
+    QString file = folders.documentsFile(QStringLiteral("morvek.sqlite"));
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+
+    // Waits until the first statement of the run has been answered: the worker answers in
+    // order, so a later statement's answer comes after it.
+    void waitForFirstStatement() {
+        auto* scope = window->findChild<AppScope*>();
+        ASSERT_NE(scope, nullptr);
+        try {
+            awaitFuture(scope->database().run([](Db&) {}));
+        } catch (const std::exception&) {
+            // The same failure as the first statement's; the page tells it.
+        }
+        spinEventLoop(50);  // the start-up coroutine resumes on a later turn
+    }
+
+    QLabel* page(const char* name) { return window->findChild<QLabel*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(StartupTest, CreatesTheDatabaseAtOnceAndShowsTheStartPage) {
+    appMain(*window, {});
+    waitForFirstStatement();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(oldversions::userVersionOfFile(file), 15);
+    QLabel* start = page("startPage");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->text(), QStringLiteral("بيلومار"));
+    EXPECT_EQ(window->centralWidget(), start);
+    EXPECT_EQ(page("startupErrorPage"), nullptr);
+}
+
+TEST_F(StartupTest, UpgradesAnOlderFileAtOnce) {
+    oldversions::buildDatabaseFile(file, 7);
+    appMain(*window, {});
+    waitForFirstStatement();
+    EXPECT_EQ(oldversions::userVersionOfFile(file), 15);
+    EXPECT_NE(page("startPage"), nullptr);
+}
+
+TEST_F(StartupTest, NewerFileShowsTheNewerVersionMessageAndStaysUntouched) {
+    {
+        Db db = Db::open(file);
+        db.execute(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY)"));
+        db.execute(QStringLiteral("PRAGMA user_version = 16"));
+    }
+    const QByteArray before = fileBytes(file);
+    appMain(*window, {});
+    window->resize(720, 1024);
+    waitForFirstStatement();
+    QLabel* error = page("startupErrorPage");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), newerDataVersionMessage(16, 15));
+    EXPECT_EQ(window->centralWidget(), error);
+    saveScreenshot(*window, QStringLiteral("startup-newer-data"));
+    window.reset();  // closes the database
+    EXPECT_EQ(fileBytes(file), before);
+}
+
+TEST_F(StartupTest, OtherFailuresShowTheStartupErrorText) {
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    appMain(*window, {});
+    waitForFirstStatement();
+    QLabel* error = page("startupErrorPage");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("مشكلة في قراءة الإعدادات: ") +
+                                 QStringLiteral("file is not a database"));
+}
+
+TEST_F(StartupTest, WindowClosedBeforeTheAnswerIsLeftAlone) {
+    oldversions::buildDatabaseFile(file, 14);
+    appMain(*window, {});
+    window.reset();  // before the deferred start has even run
+    spinEventLoop(100);
+    SUCCEED();
+}
+
+}  // namespace
