@@ -1,5 +1,7 @@
 #include "data/AppDatabase.h"
 
+#include "lookup/LookupCode.h"
+
 AppDatabase::AppDatabase(std::shared_ptr<DatabaseConnection> connection)
     : connection_(std::move(connection)) {}
 
@@ -67,4 +69,30 @@ std::vector<const TableObject*> AppDatabase::allTables() {
     return {&customers(), &contracts(),   &installmentRows(), &payments(),
             &expenses(),  &appSettings(), &appUsers(),        &auditLog(),
             &syncMarks(), &extraPhotos(), &lookupDeletions()};
+}
+
+QFuture<std::vector<InstallmentRow>> AppDatabase::installmentsOfContract(std::int64_t contractId) {
+    return run([contractId](Db& db) { return ::installmentsOfContract(db, contractId); });
+}
+
+QFuture<std::optional<Customer>> AppDatabase::customerById(std::int64_t id) {
+    return run([id](Db& db) { return ::customerById(db, id); });
+}
+
+QFuture<std::optional<Contract>> AppDatabase::contractById(std::int64_t id) {
+    return run([id](Db& db) { return ::contractById(db, id); });
+}
+
+QFuture<std::optional<Contract>> AppDatabase::contractByLookupCode(const QString& typedCode) {
+    const QString code = normalizeLookupCode(typedCode);
+    if (code.isEmpty()) return QtFuture::makeReadyFuture(std::optional<Contract>());
+    return run([code](Db& db) { return ::contractByLookupCode(db, code); });
+}
+
+QFuture<bool> AppDatabase::replaceAppUser(const AppUser& user) {
+    return run([user](Db& db) { return ::replaceAppUser(db, user); });
+}
+
+QFuture<std::int64_t> AppDatabase::insertAppUser(const AppUsersCompanion& user) {
+    return run([user](Db& db) { return ::insertAppUser(db, user); });
 }

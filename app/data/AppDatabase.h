@@ -7,6 +7,7 @@
 
 #include "data/DatabaseConnection.h"
 #include "data/Migrations.h"
+#include "data/QueryHelpers.h"
 #include "data/Tables.h"
 
 // The program's one database object: the connection to the shop's file, the migration plan
@@ -51,6 +52,15 @@ class AppDatabase {
     const LookupDeletionsTable& lookupDeletions();
     // The eleven in schema order.
     std::vector<const TableObject*> allTables();
+
+    // The shared query helpers, each run on the worker.
+    QFuture<std::vector<InstallmentRow>> installmentsOfContract(std::int64_t contractId);
+    QFuture<std::optional<Customer>> customerById(std::int64_t id);
+    QFuture<std::optional<Contract>> contractById(std::int64_t id);
+    // Answers none at once, without reaching the worker, when the text is no code.
+    QFuture<std::optional<Contract>> contractByLookupCode(const QString& typedCode);
+    QFuture<bool> replaceAppUser(const AppUser& user);
+    QFuture<std::int64_t> insertAppUser(const AppUsersCompanion& user);
 
   private:
     void handOverMigrationPlan();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/RowReaders.h"
 #include "data/Rows.h"
 #include "data/Schema.h"
 #include "data/SqlValue.h"
@@ -46,10 +47,9 @@ class TableObject {
 // The alias under which an upsert's update part sees the row that failed to insert.
 inline const QString excludedAlias = QStringLiteral("excluded");
 
-// Each table class names its row type. The typed row reader of each class (readCustomerRow
-// and the others, which take a result row and an optional table prefix) is attached here as
-// `Row read(const ResultRow&, const QString& prefix = {}) const` once the readers exist.
-#define PELLOMAR_TABLE_CLASS(Class, RowType, defFn)                                        \
+// Each table class names its row type and reads its rows with the row reader of that type
+// (a result row and an optional table prefix).
+#define PELLOMAR_TABLE_CLASS(Class, RowType, defFn, readerFn)                              \
     class Class final : public TableObject {                                               \
       public:                                                                              \
         using Row = RowType;                                                               \
@@ -57,18 +57,21 @@ inline const QString excludedAlias = QStringLiteral("excluded");
             : TableObject(schema::defFn(), database, std::move(alias)) {}                  \
         /* A copy of this table under the alias "excluded", bound to the same database. */ \
         Class excluded() const { return Class(database(), excludedAlias); }                \
+        Row read(const ResultRow& row, const QString& prefix = {}) const {                 \
+            return readerFn(row, prefix);                                                  \
+        }                                                                                  \
     };
 
-PELLOMAR_TABLE_CLASS(CustomersTable, Customer, customers)
-PELLOMAR_TABLE_CLASS(ContractsTable, Contract, contracts)
-PELLOMAR_TABLE_CLASS(InstallmentRowsTable, InstallmentRow, installmentRows)
-PELLOMAR_TABLE_CLASS(PaymentsTable, Payment, payments)
-PELLOMAR_TABLE_CLASS(ExpensesTable, Expense, expenses)
-PELLOMAR_TABLE_CLASS(AppSettingsTable, AppSetting, appSettings)
-PELLOMAR_TABLE_CLASS(AppUsersTable, AppUser, appUsers)
-PELLOMAR_TABLE_CLASS(AuditLogTable, AuditLogData, auditLog)
-PELLOMAR_TABLE_CLASS(ExtraPhotosTable, ExtraPhoto, extraPhotos)
-PELLOMAR_TABLE_CLASS(LookupDeletionsTable, LookupDeletion, lookupDeletions)
+PELLOMAR_TABLE_CLASS(CustomersTable, Customer, customers, readCustomerRow)
+PELLOMAR_TABLE_CLASS(ContractsTable, Contract, contracts, readContractRow)
+PELLOMAR_TABLE_CLASS(InstallmentRowsTable, InstallmentRow, installmentRows, readInstallmentRow)
+PELLOMAR_TABLE_CLASS(PaymentsTable, Payment, payments, readPaymentRow)
+PELLOMAR_TABLE_CLASS(ExpensesTable, Expense, expenses, readExpenseRow)
+PELLOMAR_TABLE_CLASS(AppSettingsTable, AppSetting, appSettings, readAppSettingRow)
+PELLOMAR_TABLE_CLASS(AppUsersTable, AppUser, appUsers, readAppUserRow)
+PELLOMAR_TABLE_CLASS(AuditLogTable, AuditLogData, auditLog, readAuditLogRow)
+PELLOMAR_TABLE_CLASS(ExtraPhotosTable, ExtraPhoto, extraPhotos, readExtraPhotoRow)
+PELLOMAR_TABLE_CLASS(LookupDeletionsTable, LookupDeletion, lookupDeletions, readLookupDeletionRow)
 
 #undef PELLOMAR_TABLE_CLASS
 
@@ -78,4 +81,7 @@ class SyncMarksTable final : public TableObject {
     using Row = SyncMark;
     explicit SyncMarksTable(const AppDatabase* database)
         : TableObject(schema::syncMarks(), database, std::nullopt) {}
+    Row read(const ResultRow& row, const QString& prefix = {}) const {
+        return readSyncMarkRow(row, prefix);
+    }
 };

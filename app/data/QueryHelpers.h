@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "data/Companions.h"
+#include "data/Db.h"
+#include "data/Rows.h"
+
+// The small shared reads and writes of the database. Each runs on the executor it is given,
+// so transactions can call them directly; AppDatabase offers the same as asynchronous calls.
+
+// The schedule of a contract by month number, ascending; empty for an unknown id.
+std::vector<InstallmentRow> installmentsOfContract(Db& db, std::int64_t contractId);
+
+std::optional<Customer> customerById(Db& db, std::int64_t id);
+std::optional<Contract> contractById(Db& db, std::int64_t id);
+
+// The contract holding the typed code in its stored form; none at once, without a query, when
+// the text is no code.
+std::optional<Contract> contractByLookupCode(Db& db, const QString& typedCode);
+
+// Rewrites every column but id of the user's row from the given row (nulls written); false
+// when no row has that id.
+bool replaceAppUser(Db& db, const AppUser& user);
+
+// Inserts the user and answers the new id.
+std::int64_t insertAppUser(Db& db, const AppUsersCompanion& user);
+
+// The companion of one setting: key and value present, rowid absent.
+AppSettingsCompanion settingsCompanionFor(const QString& key, const QString& value);
