@@ -1,5 +1,7 @@
 #include "data/DateTimeValues.h"
 
+#include <QRegularExpression>
+
 #include "data/Errors.h"
 
 namespace {
@@ -43,4 +45,47 @@ QDateTime dateTimeFromUnixSeconds(std::int64_t seconds) {
 QString dateTimeText(const QDateTime& dateTime) {
     if (!dateTime.isValid()) return QStringLiteral("Invalid date-time");
     return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+std::optional<QDateTime> tryParseDateTime(const QString& text) {
+    // Date, then optionally a time, then optionally a zone; every field in ASCII digits.
+    static const QRegularExpression re(
+        QStringLiteral("\\A([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+                       "( ?[zZ]|([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?\\z"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const auto number = [&m](int group) { return m.captured(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    if (!date.isValid()) return std::nullopt;
+    int msec = 0;
+    if (m.hasCaptured(7)) {
+        // Milliseconds from the first three digits of the fraction; later digits are dropped.
+        const QString fraction = (m.captured(7) + QStringLiteral("00")).left(3);
+        msec = fraction.toInt();
+    }
+    const QTime time(m.hasCaptured(4) ? number(4) : 0, m.hasCaptured(5) ? number(5) : 0,
+                     m.hasCaptured(6) ? number(6) : 0, msec);
+    if (!time.isValid()) return std::nullopt;
+    if (!m.hasCaptured(8)) {
+        const QDateTime local(date, time, Qt::LocalTime);
+        if (local.isValid()) return local;
+        // A wall-clock time that the local zone skips (clocks jumping forward at midnight) is
+        // read with the offset in force before the jump, so it lands just after the jump.
+        const qint64 wall = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+        const int offset =
+            QDateTime::fromMSecsSinceEpoch(wall - 86'400'000, Qt::LocalTime).offsetFromUtc();
+        const QDateTime moved =
+            QDateTime::fromMSecsSinceEpoch(wall - qint64{offset} * 1000, Qt::LocalTime);
+        if (!moved.isValid()) return std::nullopt;
+        return moved;
+    }
+    QDateTime utc(date, time, Qt::UTC);
+    if (m.hasCaptured(9)) {
+        const int sign = m.captured(9) == QStringLiteral("-") ? -1 : 1;
+        const int offset = number(10) * 3600 + (m.hasCaptured(11) ? number(11) : 0) * 60;
+        utc = utc.addSecs(-sign * static_cast<qint64>(offset));
+    }
+    if (!utc.isValid()) return std::nullopt;
+    return utc;
 }

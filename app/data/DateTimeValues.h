@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <optional>
 #include <QString>
 #include <cstdint>
 
@@ -25,3 +26,7 @@ QDateTime dateTimeFromUnixSeconds(std::int64_t seconds);
 
 // The text form of rows: local "yyyy-MM-dd HH:mm:ss.zzz".
 QString dateTimeText(const QDateTime& dateTime);
+
+// The date-time of an ISO-8601 text as the program writes it into settings and snapshots:
+// local time without a zone, the UTC instant with one. None for any other text.
+std::optional<QDateTime> tryParseDateTime(const QString& text);

@@ -33,19 +33,6 @@ void throwNonFinite(double value) {
 // taken as the instant that far past the last moment before the change, as if the clock had
 // not moved: 00:30 on such a day is 01:30 of the new time. Anything else gives an invalid
 // date-time.
-QDateTime localTimeInAGap(const QString& text) {
-    const qsizetype split = text.indexOf(QRegularExpression(QStringLiteral("[T ]")));
-    if (split != 10) return {};
-    const QDate date = QDate::fromString(text.left(split), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(split + 1), Qt::ISODateWithMs);  // no zone
-    if (!date.isValid() || !time.isValid()) return {};
-    const QDateTime dayBefore(date.addDays(-1), time);
-    if (!dayBefore.isValid()) return {};
-    const qint64 wallClockMillis = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
-    return QDateTime::fromMSecsSinceEpoch(
-        wallClockMillis - qint64{dayBefore.offsetFromUtc()} * 1000, Qt::LocalTime);
-}
-
 QDateTime decodeDateTime(const RowJson& json, const QString& key) {
     if (json.is_number_integer()) {
         if (json.is_number_unsigned() &&
@@ -59,17 +46,11 @@ QDateTime decodeDateTime(const RowJson& json, const QString& key) {
             QStringLiteral("\"%1\" holds %2, not a date-time").arg(key, jsonKindName(json)));
     }
     const QString text = QString::fromStdString(json.get_ref<const std::string&>()).trimmed();
-    QDateTime d = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!d.isValid()) d = localTimeInAGap(text);
-    if (!d.isValid() && text.size() == 10) {
-        // A bare date (yyyy-MM-dd) stands for its local midnight.
-        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (date.isValid()) d = date.startOfDay();
-    }
-    if (!d.isValid())
+    const std::optional<QDateTime> d = tryParseDateTime(text);
+    if (!d)
         throw FormatError(QStringLiteral("\"%1\" is not an ISO-8601 date-time: %2").arg(key, text));
     // Refuse instants beyond the range of stored date-times as the integer form does.
-    return dateTimeFromUnixMillis(d.toMSecsSinceEpoch());
+    return dateTimeFromUnixMillis(d->toMSecsSinceEpoch());
 }
 
 }  // namespace rowjson_detail

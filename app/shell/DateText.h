@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DateTimeValues.h"  // tryParseDateTime
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -21,6 +23,3 @@ QString relativeDayText(const QDateTime& d);
 QString promiseText(const QDateTime& d, const QDateTime& reference);
 QString promiseText(const QDateTime& d);
 
-// The date-time of an ISO-8601 text as the program writes it into settings and snapshots:
-// local time without a zone, the UTC instant with one. None for any other text.
-std::optional<QDateTime> tryParseDateTime(const QString& text);
