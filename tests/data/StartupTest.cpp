@@ -51,6 +51,7 @@ TEST_F(StartupTest, CreatesTheDatabaseAtOnceAndShowsTheStartPage) {
     EXPECT_EQ(start->text(), QStringLiteral("بيلومار"));
     EXPECT_EQ(window->centralWidget(), start);
     EXPECT_EQ(page("startupErrorPage"), nullptr);
+    saveScreenshot(*window, QStringLiteral("startup-start-page"));
 }
 
 TEST_F(StartupTest, UpgradesAnOlderFileAtOnce) {
