@@ -10,12 +10,18 @@ std::optional<QString> nonEmpty(const QString& path) {
     return QDir::cleanPath(path);
 }
 
-QString appSupportTail() { return QStringLiteral("com.morvek/Pellomar"); }
+QString appSupportTail() {
+    return QStringLiteral("com.morvek/Pellomar");
+}
 
 }  // namespace
 
 std::optional<QString> SystemKnownFolders::documents() const {
-    return nonEmpty(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The Documents folder always exists on Windows; a fresh home elsewhere may not have one
+    // yet, so it is made here, as the folder the system names.
+    const auto path = nonEmpty(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (path && !QDir(*path).exists()) QDir().mkpath(*path);
+    return path;
 }
 
 std::optional<QString> SystemKnownFolders::applicationSupport() const {
