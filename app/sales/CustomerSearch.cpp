@@ -1,0 +1,52 @@
+#include "sales/CustomerSearch.h"
+
+#include "data/AppDatabase.h"
+#include "data/Db.h"
+#include "data/RowReaders.h"
+
+namespace {
+
+std::vector<Customer> readCustomers(const std::vector<ResultRow>& rows) {
+    std::vector<Customer> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.push_back(readCustomerRow(row));
+    return out;
+}
+
+}  // namespace
+
+QString escapeLikeText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+std::vector<Customer> searchCustomers(Db& db, const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return listActiveCustomers(db);
+    const QString pattern = QLatin1Char('%') + escapeLikeText(t) + QLatin1Char('%');
+    return readCustomers(
+        db.query(QStringLiteral("SELECT * FROM customers WHERE archived = 0 AND ("
+                                "name LIKE ?1 ESCAPE '\\' OR phone1 LIKE ?1 ESCAPE '\\' OR "
+                                "phone2 LIKE ?1 ESCAPE '\\' OR national_id LIKE ?1 ESCAPE '\\') "
+                                "ORDER BY name ASC LIMIT 50"),
+                 {pattern}));
+}
+
+std::vector<Customer> listActiveCustomers(Db& db) {
+    return readCustomers(
+        db.query(QStringLiteral("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC")));
+}
+
+QFuture<std::vector<Customer>> searchCustomers(AppDatabase& database, const QString& text) {
+    return database.run([text](Db& db) { return searchCustomers(db, text); });
+}
+
+QFuture<std::vector<Customer>> listActiveCustomers(AppDatabase& database) {
+    return database.run([](Db& db) { return listActiveCustomers(db); });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+#include <vector>
+
+#include "data/Rows.h"
+
+class AppDatabase;
+class Db;
+
+// The customer queries of the pickers and the customer list.
+
+// text with "\", "%" and "_" each preceded by "\", for a LIKE pattern with ESCAPE '\', so
+// that every typed character matches itself.
+QString escapeLikeText(const QString& text);
+
+// The customers not archived whose name, first or second phone or national id contains the
+// trimmed text, by name, at most 50; with nothing but white space typed, listActiveCustomers.
+std::vector<Customer> searchCustomers(Db& db, const QString& text);
+
+// Every customer not archived, by name, without a limit.
+std::vector<Customer> listActiveCustomers(Db& db);
+
+QFuture<std::vector<Customer>> searchCustomers(AppDatabase& database, const QString& text);
+QFuture<std::vector<Customer>> listActiveCustomers(AppDatabase& database);
