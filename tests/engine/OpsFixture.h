@@ -11,7 +11,9 @@
 
 #include "data/CompanionForms.h"
 #include "data/Companions.h"
+#include "data/DateTimeValues.h"
 #include "data/Db.h"
+#include "data/EnumTraits.h"
 #include "data/Migrations.h"
 #include "data/QueryHelpers.h"
 #include "data/RowReaders.h"

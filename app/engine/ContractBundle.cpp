@@ -1,0 +1,38 @@
+#include "engine/ContractBundle.h"
+
+#include "data/AppDatabase.h"
+#include "data/Errors.h"
+#include "data/QueryHelpers.h"
+#include "engine/PaymentQueries.h"
+#include "engine/SafeMath.h"
+
+ContractBundle loadContractBundle(Db& db, std::int64_t contractId,
+                                  const LateFeeSettings& lateFeeRule, const QDateTime& today) {
+    ContractBundle b;
+    std::optional<Contract> contract = contractById(db, contractId);
+    if (!contract) throw AppError(QStringLiteral("العقد مش موجود"));
+    std::optional<Customer> customer = customerById(db, contract->customerId);
+    if (!customer) throw AppError(QStringLiteral("العميل مش موجود"));
+    b.contract = std::move(*contract);
+    b.customer = std::move(*customer);
+    for (const auto& r : installmentsOfContract(db, contractId))
+        b.rows.push_back(scheduleRowFromInstallmentRow(r));
+    b.payments = paymentsOfContractNewest(db, contractId);
+    b.stats = computeContractStats(b.rows, today);
+    std::int64_t collectedLateFees = 0;
+    for (const auto& p : b.payments) {
+        if (p.kind == PaymentKind::lateFee)
+            collectedLateFees = safemath::add(collectedLateFees, p.amount);
+        else
+            b.received = safemath::add(b.received, p.amount);
+    }
+    b.lateFees = lateFeesOfContract(collectedLateFees, lateFeeRule, b.rows, today);
+    return b;
+}
+
+QFuture<ContractBundle> loadContractBundle(AppDatabase& database, std::int64_t contractId,
+                                           const LateFeeSettings& lateFeeRule,
+                                           const QDateTime& today) {
+    return database.run(
+        [=](Db& db) { return loadContractBundle(db, contractId, lateFeeRule, today); });
+}
