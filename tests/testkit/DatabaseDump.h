@@ -8,16 +8,23 @@
 #include "data/Schema.h"
 
 // Every row of every table as text, keyed by table name: two dumps compare equal exactly when
-// no table differs. Reals are written with all their digits, NULL as "NULL".
-inline std::map<QString, QStringList> dumpTables(Db& db, bool withAuditLog = true) {
+// no table differs. Reals are written with all their digits, NULL as "NULL". Without schedule
+// row ids the months are compared by contract and number only (a schedule written back from a
+// snapshot inserts months again under new ids).
+inline std::map<QString, QStringList> dumpTables(Db& db, bool withAuditLog = true,
+                                                 bool withScheduleRowIds = true) {
     std::map<QString, QStringList> out;
     for (const TableDef* table : schema::allTables()) {
         if (!withAuditLog && table->name == QLatin1String("audit_log")) continue;
         QStringList& lines = out[table->name];
+        const bool schedule = table->name == QLatin1String("installment_rows");
+        const QString order = schedule && !withScheduleRowIds
+                                  ? QStringLiteral("contract_id, number")
+                                  : QStringLiteral("rowid");
         for (const auto& row :
-             db.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table->name))) {
+             db.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(table->name, order))) {
             QStringList cells;
-            for (std::size_t i = 0; i < row.size(); ++i) {
+            for (std::size_t i = schedule && !withScheduleRowIds ? 1 : 0; i < row.size(); ++i) {
                 const SqlValue& v = row.at(i);
                 if (isNull(v))
                     cells << QStringLiteral("NULL");
