@@ -212,6 +212,14 @@ TEST_F(ContractEdits, ItemEditWritesTheFourColumnsWithTheOldOnesInTheSnapshot) {
         editContractItem(db, QString(), 999, QStringLiteral("x"), std::nullopt, std::nullopt,
                          std::nullopt);
         EXPECT_EQ(dumpTables(db), before);
+        // The log entry is the last step: when it fails the columns and the sync stay.
+        db.execute(QStringLiteral("UPDATE contracts SET synced_at = 1 WHERE id = ?"), {id});
+        const auto synced = dumpTables(db);
+        injectFailure(db, QStringLiteral("audit_log"));
+        EXPECT_ANY_THROW(editContractItem(db, QString(), id, QStringLiteral("y"), std::nullopt,
+                                          std::nullopt, std::nullopt));
+        dropInjectedFailure(db);
+        EXPECT_EQ(dumpTables(db), synced);
     });
 }
 
