@@ -239,4 +239,410 @@ const RoundTrip roundTrips[] = {
 INSTANTIATE_TEST_SUITE_P(EveryAction, UndoRoundTripTest, ::testing::ValuesIn(roundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- undoing a payment ----
+
+using UndoPaymentTest = UndoFixture;
+
+TEST_F(UndoPaymentTest, RefusalsInOrderWriteNothing) {
+    const auto down = payments()[0].id;
+    const auto older = payments()[1].id;  // recorded without a log entry
+    const auto before = allTables();
+    EXPECT_EQ(undoPayment(db, 999, QString()), QStringLiteral("الدفعة مش موجودة"));
+    EXPECT_EQ(undoPayment(db, down, QString()),
+              QStringLiteral("المقدم جزء من العقد نفسه — مبيتراجعش عنه لوحده."));
+    EXPECT_EQ(undoPayment(db, older, QString()),
+              QStringLiteral("الدفعة دي اتسجلت قبل تحديث البرنامج — مفيش لقطة نرجع لها."));
+    writeAuditEntry(db, QStringLiteral("payment"), QString(), QString(),
+                    {.contractId = c, .paymentId = older});
+    EXPECT_EQ(undoPayment(db, older, QString()),
+              QStringLiteral("الدفعة دي اتسجلت قبل تحديث البرنامج — مفيش لقطة نرجع لها."));
+    db.execute(QStringLiteral("DELETE FROM audit_log"));
+    EXPECT_EQ(allTables(), before);
+}
+
+TEST_F(UndoPaymentTest, NewerPaymentsMustBeUndoneFirst) {
+    postInstallmentPayment(db, 500, QString(), c, PaymentMethod::cash, now);
+    const auto first = payments().back().id;
+    postInstallmentPayment(db, 500, QString(), c, PaymentMethod::cash, now);
+    const auto second = payments().back().id;
+    const auto before = allTables();
+    EXPECT_EQ(undoPayment(db, first, QString()),
+              QStringLiteral("فيه دفعة أحدث على العقد ده — اتراجع عنها الأول."));
+    addLateFeePaid(db, 150, c, {{2, 3, 150}}, PaymentMethod::cash, now);
+    const auto fee = payments().back().id;
+    EXPECT_EQ(undoPayment(db, second, QString()),
+              QStringLiteral("اتحصّلت غرامة تأخير بعد الدفعة دي — اتراجع عنها الأول."));
+    EXPECT_EQ(undoPayment(db, fee, QString()), std::nullopt);
+    EXPECT_EQ(audit().back().details, QStringLiteral("تراجع عن غرامة 1 ج"));
+    EXPECT_FALSE(audit().back().undoOf);
+    EXPECT_EQ(undoPayment(db, second, QString()), std::nullopt);
+    EXPECT_EQ(audit().back().details, QStringLiteral("تراجع عن دفعة 5 ج"));
+    EXPECT_EQ(undoPayment(db, first, QString()), std::nullopt);
+    (void)before;
+}
+
+TEST_F(UndoPaymentTest, LateFeeUndoLowersTheMonthsInOrder) {
+    db.execute(
+        QStringLiteral("UPDATE installment_rows SET late_fee_paid = 100 WHERE number IN (1, 3)"));
+    addLateFeePaid(db, 150, c, {}, PaymentMethod::cash, now);
+    addLateFeePaid(db, 10, c, {}, PaymentMethod::cash, now);
+    const auto older = payments()[payments().size() - 2].id;
+    const auto newer = payments().back().id;
+    EXPECT_EQ(undoPayment(db, older, QString()),
+              QStringLiteral("فيه غرامة أحدث منها — ارجع عن الأحدث الأول."));
+    db.execute(QStringLiteral("UPDATE contracts SET synced_at = 5"));
+    EXPECT_EQ(undoPayment(db, newer, QString()), std::nullopt);
+    EXPECT_EQ(row(c, 1).lateFeePaid, 90);
+    EXPECT_FALSE(contract(c).syncedAt);
+    EXPECT_EQ(undoPayment(db, older, QString()), std::nullopt);
+    EXPECT_EQ(row(c, 1).lateFeePaid, 0);
+    EXPECT_EQ(row(c, 3).lateFeePaid, 40);
+    // More than the months hold: all go to 0, the rest is dropped.
+    addLateFeePaid(db, 5000, c, {}, PaymentMethod::cash, now);
+    EXPECT_EQ(undoPayment(db, payments().back().id, QString()), std::nullopt);
+    EXPECT_EQ(row(c, 3).lateFeePaid, 0);
+    // The late-fee undo entry is not a reversal the log can undo.
+    EXPECT_EQ(undoAuditEntry(db, audit().back().id, QString()),
+              QStringLiteral("العملية دي مبيتراجعش عنها من السجل."));
+}
+
+TEST_F(UndoPaymentTest, LaterContractChangeBlocksUntilItIsUndone) {
+    postInstallmentPayment(db, 500, QString(), c, PaymentMethod::cash, now);
+    const auto pay = payments().back().id;
+    saveItemNote(db, QString(), c, QStringLiteral("لا تمنع"));  // an item edit does not block
+    setInstallmentNote(db, c, QStringLiteral("ولا دي"), 4);     // nor an unlogged note
+    ASSERT_EQ(writeOffInstallment(db, QString(), c, std::nullopt, 4), std::nullopt);
+    const auto writeOff = lastEntryId();
+    EXPECT_EQ(undoPayment(db, pay, QString()),
+              QStringLiteral("بعد الدفعة دي حصلت عملية «شطب قسط كخسارة» على العقد. التراجع "
+                             "دلوقتي هيلغيها من غير ما تعرف — اتراجع عنها الأول من سجل "
+                             "العمليات."));
+    EXPECT_EQ(undo(writeOff), std::nullopt);
+    EXPECT_EQ(undoPayment(db, pay, QString()), std::nullopt);
+    EXPECT_FALSE(row(c, 4).note);  // the month is back to its snapshot values
+}
+
+TEST_F(UndoPaymentTest, SnapshotWithMoreOrFewerMonths) {
+    postInstallmentPayment(db, 500, QString(), c, PaymentMethod::cash, now);
+    db.execute(QStringLiteral("DELETE FROM installment_rows WHERE number = 4"));
+    insertTestInstallment(db, c, 7, day(2025, 1, 1), 10);
+    EXPECT_EQ(undoPayment(db, payments().back().id, QString()), std::nullopt);
+    std::vector<std::int64_t> numbers;
+    for (const auto& r : rowsOf(c)) numbers.push_back(r.number);
+    EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
+
+TEST_F(UndoPaymentTest, BrokenSnapshotFailsAndRollsBack) {
+    postInstallmentPayment(db, 500, QString(), c, PaymentMethod::cash, now);
+    const auto pay = payments().back().id;
+    const char* broken[] = {
+        "not json",
+        R"([1, 2])",
+        R"({"rows": []})",
+        R"({"contract": {}})",
+        R"({"contract": {"status": 9}, "rows": []})",
+        R"({"contract": {}, "rows": [{"n": 1}]})",
+        R"({"contract": {}, "rows": [{"n": "1", "due": 0, "amountDue": 1, "orig": 1, "paid": 0, "settled": 0}]})",
+    };
+    for (const char* text : broken) {
+        db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ? WHERE payment_id = ?"),
+                   {QString::fromUtf8(text), pay});
+        const auto before = allTables();
+        EXPECT_ANY_THROW(undoPayment(db, pay, QString())) << text;
+        EXPECT_EQ(allTables(), before) << text;
+    }
+}
+
+TEST_F(UndoPaymentTest, FailureMidwayLeavesEverything) {
+    postInstallmentPayment(db, 500, QString(), c, PaymentMethod::cash, now);
+    const auto before = allTables();
+    failOn(QStringLiteral("audit_log"));
+    EXPECT_ANY_THROW(undoPayment(db, payments().back().id, QString()));
+    EXPECT_ANY_THROW(undo(audit().back().id));
+    EXPECT_EQ(allTables(), before);
+}
+
+TEST_F(UndoPaymentTest, DownPaymentRecordRestore) {
+    const RowJson record = {
+        {"amount", 1234}, {"paidAt", unixMillisOf(day(2024, 3, 3))}, {"method", nullptr}};
+    restoreDownPaymentRecord(db, c, record);
+    EXPECT_EQ(payments()[0].amount, 1234);
+    EXPECT_EQ(payments()[0].method, PaymentMethod::cash);
+    EXPECT_EQ(payments()[0].note, QStringLiteral("مقدم"));
+    restoreDownPaymentRecord(db, c, RowJson(nullptr));
+    EXPECT_EQ(payments().size(), 1u);
+    restoreDownPaymentRecord(db, c, RowJson(nullptr));
+    EXPECT_EQ(payments().size(), 1u);
+    restoreDownPaymentRecord(db, c, {{"amount", 7}, {"paidAt", 0}, {"method", 3}});
+    EXPECT_EQ(payments().back().kind, PaymentKind::downPayment);
+    EXPECT_EQ(payments().back().method, PaymentMethod::bank);
+    EXPECT_FALSE(payments().back().note);
+}
+
+// ---- undoing logged operations ----
+
+using UndoAuditTest = UndoFixture;
+
+TEST_F(UndoAuditTest, EntryRefusals) {
+    const auto before = allTables();
+    EXPECT_EQ(undo(999), QStringLiteral("العملية مش موجودة في السجل."));
+    writeAuditEntry(db, QStringLiteral("contract"), QStringLiteral("عقد جديد: تلاجة"), QString(),
+                    {.contractId = c});
+    EXPECT_EQ(undo(lastEntryId()), QStringLiteral("العملية دي مبيتراجعش عنها من السجل."));
+    writeAuditEntry(db, QStringLiteral("payment"), QString(), QString(), {.contractId = c});
+    EXPECT_EQ(undo(lastEntryId()), QStringLiteral("مفيش دفعة مرتبطة بالعملية دي."));
+    writeAuditEntry(db, QStringLiteral("undo_reschedule"), QString(), QString(),
+                    {.contractId = c, .undoOf = 1});
+    EXPECT_EQ(undo(lastEntryId()), kIsUndo);
+    EXPECT_EQ(undo(1), kUndone);  // the "contract" entry counts as undone now
+    writeAuditEntry(db, QStringLiteral("reschedule"), QString(), QString(), {});
+    EXPECT_EQ(undo(lastEntryId()), QStringLiteral("العملية دي مش مرتبطة بعقد."));
+    writeAuditEntry(db, QStringLiteral("due_day"), QString(), QString(), {.contractId = 999});
+    EXPECT_EQ(undo(lastEntryId()), QStringLiteral("العقد ده اتحذف — مفيش حاجة ترجع."));
+    writeAuditEntry(db, QStringLiteral("due_day"), QString(), QString(), {.contractId = c});
+    EXPECT_EQ(undo(lastEntryId()),
+              QStringLiteral("العملية دي اتسجلت قبل تحديث البرنامج — مفيش لقطة نرجع لها."));
+    writeAuditEntry(db, QStringLiteral("edit_item"), QString(), QString(), {.contractId = c});
+    EXPECT_EQ(undo(lastEntryId()),
+              QStringLiteral("التعديل ده اتسجل قبل تحديث البرنامج — مفيش لقطة نرجع لها."));
+    writeAuditEntry(db, QStringLiteral("edit_item"), QString(), QString(),
+                    {.contractId = c, .snapshot = QStringLiteral(R"({"item":null})")});
+    EXPECT_EQ(undo(lastEntryId()),
+              QStringLiteral("التعديل ده اتسجل قبل تحديث البرنامج — مفيش لقطة نرجع لها."));
+    writeAuditEntry(db, QStringLiteral("delete_contract"), QString(), QString(), {.contractId = c});
+    EXPECT_EQ(undo(lastEntryId()), QStringLiteral("مفيش لقطة للعقد ده — مينفعش يرجع."));
+    writeAuditEntry(db, QStringLiteral("delete_customer"), QString(), QString(), {});
+    EXPECT_EQ(undo(lastEntryId()), QStringLiteral("مفيش لقطة للعميل ده — مينفعش يرجع."));
+    db.execute(QStringLiteral("DELETE FROM audit_log"));
+    EXPECT_EQ(allTables(), before);
+}
+
+TEST_F(UndoAuditTest, RescheduleFollowedByPaymentIsBlocked) {
+    rescheduleRemaining(db, QString(), c, 3);
+    const auto entry = lastEntryId();
+    postInstallmentPayment(db, 100, QString(), c, PaymentMethod::cash, now);
+    const auto before = allTables();
+    EXPECT_EQ(undo(entry), QStringLiteral("بعد العملية دي حصل «تسجيل دفعة» على العقد — اتراجع عنه "
+                                          "الأول."));
+    EXPECT_EQ(allTables(), before);
+}
+
+TEST_F(UndoAuditTest, UndoOfAnOlderEntryCountsAsALaterChange) {
+    ASSERT_EQ(repossessContract(db, QString(), c, std::nullopt, now), std::nullopt);
+    const auto repossess = lastEntryId();
+    editItemDirectly();
+    const auto item = lastEntryId();
+    EXPECT_EQ(undo(repossess), std::nullopt);  // an item edit does not block a repossession undo
+    EXPECT_EQ(undo(item),
+              QStringLiteral("بعد العملية دي حصل «تراجع عن سحب الجهاز» على العقد — اتراجع عنه "
+                             "الأول."));
+}
+
+TEST_F(UndoAuditTest, UndoneNewerEntryAndItsUndoAreIgnored) {
+    editItemDirectly();
+    const auto item = lastEntryId();
+    ASSERT_EQ(repossessContract(db, QString(), c, std::nullopt, now), std::nullopt);
+    EXPECT_EQ(undo(lastEntryId()), std::nullopt);
+    EXPECT_EQ(undo(item), std::nullopt);
+    EXPECT_EQ(contract(c).deviceName, QStringLiteral("تلاجة"));
+}
+
+TEST_F(UndoAuditTest, TermsEditBlockedByItemEditButWriteOffIsNot) {
+    editTermsDirectly();
+    const auto terms = lastEntryId();
+    editItemDirectly();
+    EXPECT_EQ(undo(terms),
+              QStringLiteral("بعد العملية دي حصل «تعديل بيانات السلعة» على العقد — اتراجع عنه "
+                             "الأول."));
+    const auto d = contractWithRows(cust, {1000, 1000});
+    ASSERT_EQ(writeOffInstallment(db, QString(), d, std::nullopt, 1), std::nullopt);
+    const auto writeOff = lastEntryId();
+    const QString snapshot = buildItemSnapshot(contract(d));
+    writeAuditEntry(db, QStringLiteral("edit_item"), QString(), QString(),
+                    {.contractId = d, .snapshot = snapshot});
+    EXPECT_EQ(undo(writeOff), std::nullopt);
+}
+
+TEST_F(UndoAuditTest, LateFeeCollectedAfterTheOperationBlocks) {
+    ASSERT_EQ(repossessContract(db, QString(), c, std::nullopt, now), std::nullopt);
+    const auto entry = lastEntryId();
+    db.execute(QStringLiteral("UPDATE installment_rows SET late_fee_paid = 50 WHERE number = 2"));
+    EXPECT_EQ(undo(entry),
+              QStringLiteral("اتحصّلت غرامة تأخير بعد العملية دي — اتراجع عنها الأول."));
+}
+
+TEST_F(UndoAuditTest, SaleDateFallsBackToTheDetails) {
+    changeSaleDateDirectly();
+    const auto entry = lastEntryId();
+    RowJson s = RowJson::parse(audit().back().snapshot->toStdString());
+    s["contract"]["saleDate"] = nullptr;
+    db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ? WHERE id = ?"),
+               {snapshotText(s), entry});
+    EXPECT_EQ(undo(entry), std::nullopt);
+    EXPECT_EQ(contract(c).saleDate, day(2024, 1, 10));
+
+    changeSaleDateDirectly();
+    const auto second = lastEntryId();
+    s["contract"].erase("saleDate");
+    db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ?, details = 'تاريخ العقد اتغيّر' "
+                              "WHERE id = ?"),
+               {snapshotText(s), second});
+    const auto before = allTables();
+    EXPECT_EQ(undo(second),
+              QStringLiteral("اللقطة القديمة مفيهاش تاريخ العقد — مينفعش يتراجع عنها."));
+    EXPECT_EQ(allTables(), before);
+}
+
+TEST_F(UndoAuditTest, DueDayFallsBackToTheDetails) {
+    changeDueDay(db, QString(), c, 25);
+    const auto entry = lastEntryId();
+    RowJson s = RowJson::parse(audit().back().snapshot->toStdString());
+    s["contract"].erase("dueDay");
+    db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ? WHERE id = ?"),
+               {snapshotText(s), entry});
+    EXPECT_EQ(undo(entry), std::nullopt);
+    EXPECT_EQ(contract(c).dueDay, 10);
+
+    changeDueDay(db, QString(), c, 25);
+    db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ?, details = 'اتغير' WHERE id = ?"),
+               {snapshotText(s), lastEntryId()});
+    EXPECT_EQ(undo(lastEntryId()),
+              QStringLiteral("اللقطة القديمة مفيهاش موعد السداد — مينفعش يتراجع عنها."));
+}
+
+TEST_F(UndoAuditTest, OldRescheduleAndRepossessionSnapshotsUseTheirFallbacks) {
+    rescheduleRemaining(db, QString(), c, 2);
+    RowJson s = RowJson::parse(audit().back().snapshot->toStdString());
+    s["contract"]["installmentAmount"] = nullptr;
+    db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ? WHERE id = ?"),
+               {snapshotText(s), lastEntryId()});
+    db.execute(QStringLiteral("UPDATE contracts SET installment_amount = 1"));
+    EXPECT_EQ(undo(lastEntryId()), std::nullopt);
+    EXPECT_EQ(contract(c).installmentAmount, 1000);  // the first open month's amount due
+
+    ASSERT_EQ(repossessContract(db, QString(), c, QStringLiteral("ن"), now), std::nullopt);
+    s = RowJson::parse(audit().back().snapshot->toStdString());
+    s["contract"].erase("notes");
+    db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ? WHERE id = ?"),
+               {snapshotText(s), lastEntryId()});
+    db.execute(
+        QStringLiteral("UPDATE contracts SET notes = 'ملاحظة العقد' || char(10) || "
+                       "'اتسحب الجهاز يوم 1/1/1' || char(10) || notes"));
+    EXPECT_EQ(undo(lastEntryId()), std::nullopt);
+    EXPECT_EQ(contract(c).notes, QStringLiteral("ملاحظة العقد\nملاحظة العقد"));
+}
+
+TEST_F(UndoAuditTest, StripRepossessionNote) {
+    EXPECT_EQ(stripRepossessionNote(std::nullopt), std::nullopt);
+    EXPECT_EQ(stripRepossessionNote(QStringLiteral("اتسحب الجهاز يوم 2025/5/7 — ن")), std::nullopt);
+    EXPECT_EQ(stripRepossessionNote(QStringLiteral("أ\nاتسحب الجهاز يوم 2025/5/7\nب")),
+              QStringLiteral("أ\nب"));
+    EXPECT_EQ(stripRepossessionNote(QString()), std::nullopt);
+}
+
+TEST_F(UndoAuditTest, RestoredContractComesBackWithItsCodeAndUnsynced) {
+    db.execute(QStringLiteral("UPDATE contracts SET synced_at = 5"));
+    ASSERT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    ASSERT_EQ(rowCount(db, QStringLiteral("lookup_deletions")), 1);
+    const auto entry = lastEntryId();
+    EXPECT_EQ(undo(entry), std::nullopt);
+    EXPECT_EQ(contract(c).lookupCode, QStringLiteral("QRST2345"));
+    EXPECT_FALSE(contract(c).syncedAt);
+    EXPECT_EQ(rowCount(db, QStringLiteral("lookup_deletions")), 0);
+    EXPECT_EQ(rowsOf(c).size(), 4u);
+    EXPECT_EQ(payments().size(), 2u);
+    const auto e = audit().back();
+    EXPECT_EQ(e.contractId, c);
+    EXPECT_EQ(e.details, QStringLiteral("استرجاع عقد «تلاجة» — حسن: رجع بأقساطه ودفعاته زي ما كان "
+                                        "قبل الحذف"));
+}
+
+TEST_F(UndoAuditTest, RestoreRefusalsForContracts) {
+    ASSERT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    const auto entry = lastEntryId();
+    // the code went to another contract meanwhile
+    auto k = testContractCompanion(cust);
+    k.lookupCode = QStringLiteral("QRST2345");
+    const auto taker = insertTestContract(db, k);
+    auto before = allTables();
+    EXPECT_EQ(undo(entry),
+              QStringLiteral("كود استعلام العقد ده اتاخد لعقد تاني — مينفعش يرجع بنفس الكود."));
+    EXPECT_EQ(allTables(), before);
+    db.execute(QStringLiteral("DELETE FROM contracts WHERE id = ?"), {taker});
+    // the customer was deleted meanwhile: restore the customer first
+    deleteCustomerDirectly(cust, false);
+    const auto customerEntry = lastEntryId();
+    before = allTables();
+    EXPECT_EQ(undo(entry),
+              QStringLiteral("العميل بتاع العقد ده مش موجود — مينفعش العقد يرجع من غيره."));
+    EXPECT_EQ(allTables(), before);
+    EXPECT_EQ(undo(customerEntry), std::nullopt);
+    EXPECT_EQ(audit().back().details,
+              QStringLiteral("استرجاع عميل «حسن» — رجع ببياناته زي ما كان"));
+    EXPECT_FALSE(audit().back().contractId);
+    EXPECT_EQ(undo(entry), std::nullopt);
+    // a contract row with the snapshot's id already exists
+    writeAuditEntry(db, QStringLiteral("delete_contract"), QString(), QString(),
+                    {.contractId = c, .snapshot = audit()[entry - 1].snapshot});
+    EXPECT_EQ(undo(lastEntryId()), QStringLiteral("العقد موجود أصلًا — مفيش حاجة ترجع."));
+}
+
+TEST_F(UndoAuditTest, RestoreCustomerRefusalAndIsoDates) {
+    const auto id = lonelyCustomer();
+    RowJson s = RowJson::object();
+    s["customer"] = customerToJson(*customerById(db, id));
+    writeAuditEntry(db, QStringLiteral("delete_customer"), QString(), QString(),
+                    {.snapshot = snapshotText(s)});
+    EXPECT_EQ(undo(lastEntryId()), QStringLiteral("العميل موجود أصلًا — مفيش حاجة ترجع."));
+    db.execute(QStringLiteral("DELETE FROM customers WHERE id = ?"), {id});
+    s["customer"]["createdAt"] = "2023-11-14T22:13:20Z";
+    s["photos"] = nullptr;
+    db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ? WHERE id = ?"),
+               {snapshotText(s), lastEntryId()});
+    EXPECT_EQ(undo(lastEntryId()), std::nullopt);
+    EXPECT_EQ(customerById(db, id)->createdAt, dateTimeFromUnixSeconds(1700000000));
+    EXPECT_EQ(rowCount(db, QStringLiteral("extra_photos")), 0);
+}
+
+TEST_F(UndoAuditTest, SettlementUndoTakesItsRoute) {
+    ASSERT_EQ(settleContractEarly(db, QString(), c, now, 1000), std::nullopt);
+    EXPECT_EQ(undo(lastEntryId()), std::nullopt);
+    EXPECT_EQ(audit().back().action, QStringLiteral("undo_settle"));
+    EXPECT_EQ(audit().back().details,
+              QStringLiteral("تراجع عن سداد معجّل — العقد رجع شغال بالباقي القديم"));
+    EXPECT_EQ(contract(c).status, ContractStatusKind::active);
+    EXPECT_FALSE(contract(c).closedAt);
+    EXPECT_EQ(payments().size(), 2u);
+}
+
+TEST_F(UndoAuditTest, RemoveLookupDeletions) {
+    db.execute(
+        QStringLiteral("INSERT INTO lookup_deletions (lookup_code) VALUES ('A'), ('B'), "
+                       "('C')"));
+    removeLookupDeletions(db, {});
+    EXPECT_EQ(rowCount(db, QStringLiteral("lookup_deletions")), 3);
+    removeLookupDeletions(db, {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("Z")});
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT group_concat(lookup_code) FROM lookup_deletions")),
+              SqlValue(QStringLiteral("B")));
+}
+
+TEST_F(UndoAuditTest, FailureMidwayOfARestoreLeavesEverything) {
+    ASSERT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    const auto before = allTables();
+    failOn(QStringLiteral("payments"));
+    EXPECT_ANY_THROW(undo(lastEntryId()));
+    EXPECT_EQ(allTables(), before);
+}
+
+TEST_F(UndoAuditTest, FailureMidwayOfAContractChangeLeavesEverything) {
+    rescheduleRemaining(db, QString(), c, 6);
+    const auto before = allTables();
+    failOn(QStringLiteral("sync_marks"), QStringLiteral("DELETE"));
+    db.execute(QStringLiteral("INSERT INTO sync_marks (contract_id, value) VALUES (?, 1)"), {c});
+    const auto withMark = allTables();
+    EXPECT_ANY_THROW(undo(lastEntryId()));
+    EXPECT_EQ(allTables(), withMark);
+    (void)before;
+}
+
 }  // namespace
