@@ -5,10 +5,20 @@
 AppScope::AppScope(QObject* parent) : QObject(parent) {}
 
 AppScope::~AppScope() {
+    providers_.clear();
     if (database_) database_->close();
 }
 
 AppDatabase& AppScope::database() {
     if (!database_) database_ = std::make_unique<AppDatabase>(openAppDatabase());
     return *database_;
+}
+
+StateProvider<std::int64_t>& dataRevisionProvider(AppScope& scope) {
+    return scope.dataRevision();
+}
+
+std::int64_t bumpDataRevision(AppScope& scope) {
+    scope.dataRevision().update([](std::int64_t v) { return v + 1; });
+    return scope.dataRevision().get();
 }
