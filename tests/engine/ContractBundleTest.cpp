@@ -2,8 +2,11 @@
 #include "engine/ContractBundle.h"
 
 #include "OpsFixture.h"
+#include "engine/ContractBundleProvider.h"
 #include "engine/PostPayment.h"
+#include "testkit/AwaitTask.h"
 #include "testkit/FreshDatabase.h"
+#include "testkit/TempFolders.h"
 
 namespace {
 
@@ -82,6 +85,44 @@ TEST(ContractBundleOnWorker, LoadsThroughTheDatabaseObjectAfterAPayment) {
     EXPECT_THROW(awaitFuture(loadContractBundle(fx.database(), c + 1, LateFeeSettings{},
                                                 QDate(2024, 3, 2).startOfDay())),
                  AppError);
+}
+
+TEST(ContractBundleProviderTest, LoadsAgainAfterTheRevisionIsRaised) {
+    TempFolders folders;
+    auto scope = std::make_unique<AppScope>();
+    const auto c = awaitFuture(scope->database().run([](Db& db) {
+        const auto id = insertTestContract(db, testContractCompanion(insertTestCustomer(db)));
+        insertTestInstallment(db, id, 1, QDate(2024, 2, 10).startOfDay(), 100000);
+        return id;
+    }));
+    auto bundle = contractBundleProvider(*scope, c);
+    EXPECT_EQ(contractBundleProvider(*scope, c), bundle);  // one entry per id
+    auto read =
+        [](std::shared_ptr<FutureProvider<ContractBundle>> p) -> QCoro::Task<ContractBundle> {
+        co_return co_await p->read();
+    };
+    EXPECT_TRUE(awaitTask(read(bundle)).payments.empty());
+
+    awaitFuture(collectPayment(scope->database(), 40000, QString(), c, {}, std::nullopt, 0,
+                               PaymentMethod::cash, QDateTime(QDate(2024, 3, 1), QTime(10, 0))));
+    EXPECT_TRUE(awaitTask(read(bundle)).payments.empty());  // not raised yet
+    bumpDataRevision(*scope);
+    const ContractBundle after = awaitTask(read(bundle));
+    ASSERT_EQ(after.payments.size(), 1u);
+    EXPECT_EQ(after.received, 40000);
+
+    auto missing = contractBundleProvider(*scope, c + 100);
+    try {
+        awaitTask(read(missing));
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("العقد مش موجود"));
+    }
+    missing.reset();
+    bundle.reset();
+    spinEventLoop(5);
+    EXPECT_EQ(scope->provider<ContractBundleFamilyTag>().liveEntries(), 0u);
+    scope.reset();
 }
 
 }  // namespace
