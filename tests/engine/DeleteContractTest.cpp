@@ -126,4 +126,42 @@ TEST_F(DeleteContractTest, MissingContractIsRefusedAndFailureLeavesEverything) {
     EXPECT_EQ(allTables(), before);
 }
 
+TEST_F(DeleteContractTest, SnapshotGolden) {
+    auto k = testContractCompanion(cust, 1, 500, QDateTime::fromSecsSinceEpoch(1704844800));
+    k.interestValue = 2.5;
+    const auto small = contractWithRows(0, {500}, k);
+    db.execute(QStringLiteral("UPDATE contracts SET created_at = 1704844800 WHERE id = ?"),
+               {small});
+    db.execute(QStringLiteral("UPDATE installment_rows SET due_date = 1707523200, settled = 1, "
+                              "amount_paid = 500, note_done = 1 WHERE contract_id = ?"),
+               {small});
+    db.execute(
+        QStringLiteral("INSERT INTO payments (id, contract_id, amount, paid_at, kind, method, "
+                       "installment_number, created_at) VALUES (50, ?, 500, 1707523200, 1, "
+                       "4, 1, 1707523200)"),
+        {small});
+    const auto rowId = rowsOf(small).at(0).id;
+    ASSERT_EQ(deleteContract(db, QString(), small), std::nullopt);
+    const std::string expected =
+        R"({"contract":{"id":)" + std::to_string(small) + R"(,"customerId":)" +
+        std::to_string(cust) +
+        R"(,"deviceName":"تلاجة","deviceSerial":null,"supplierName":null,)"
+        R"("saleDate":1704844800000,"cost":500,"marginType":0,"marginValue":0.0,"margin":0,)"
+        R"("cashPrice":500,"downPayment":0,"financed":500,"interestMode":0,"interestValue":2.5,)"
+        R"("interestAmount":0,"totalDeferred":500,"months":1,"installmentAmount":500,)"
+        R"("roundingUnit":500,"dueDay":10,"status":0,"notes":null,"createdAt":1704844800000,)"
+        R"("closedAt":null,"closureKind":null,"writeOff":0,"saleKind":0,"lookupCode":null,)"
+        R"("syncedAt":null},"customer":{"id":)" +
+        std::to_string(cust) + R"(,"name":"حسن"},"rows":[{"id":)" + std::to_string(rowId) +
+        R"(,"contractId":)" + std::to_string(small) +
+        R"(,"number":1,"dueDate":1707523200000,"amountDue":500,"originalAmount":500,)"
+        R"("amountPaid":500,"settled":true,"paidAt":null,"lateFeePaid":0,"note":null,)"
+        R"("noteDone":true,"missed":false,"writtenOff":0,"writtenOffAt":null,"promisedAt":null}],)"
+        R"("payments":[{"id":50,"contractId":)" +
+        std::to_string(small) +
+        R"(,"amount":500,"paidAt":1707523200000,"kind":1,"method":4,"note":null,)"
+        R"("installmentNumber":1,"createdAt":1707523200000}]})";
+    EXPECT_EQ(audit().back().snapshot->toStdString(), expected);
+}
+
 }  // namespace
