@@ -212,6 +212,9 @@ const RoundTrip roundTrips[] = {
      {},
      true},
     {"dueDay", [](UndoFixture& f) { changeDueDay(f.db, QString(), f.c, 31); }, "undo_due_day"},
+    // In Cairo the clocks jumped from midnight to one on 26 April 2024.
+    {"dueDayOntoAClockChange", [](UndoFixture& f) { changeDueDay(f.db, QString(), f.c, 26); },
+     "undo_due_day"},
     {"writeOff",
      [](UndoFixture& f) {
          writeOffInstallment(f.db, QString(), f.c, QStringLiteral("مش هيدفع"), 2);
@@ -643,6 +646,23 @@ TEST_F(UndoAuditTest, FailureMidwayOfAContractChangeLeavesEverything) {
     EXPECT_ANY_THROW(undo(lastEntryId()));
     EXPECT_EQ(allTables(), withMark);
     (void)before;
+}
+
+TEST_F(UndoAuditTest, SyncEffectsOfTheReversals) {
+    db.execute(QStringLiteral("UPDATE contracts SET synced_at = 5"));
+    db.execute(QStringLiteral("INSERT INTO sync_marks (contract_id, value) VALUES (?, 1)"), {c});
+    editItemDirectly();
+    db.execute(QStringLiteral("UPDATE contracts SET synced_at = 5"));
+    EXPECT_EQ(undo(lastEntryId()), std::nullopt);
+    EXPECT_FALSE(contract(c).syncedAt);
+    EXPECT_EQ(rowCount(db, QStringLiteral("sync_marks")), 1);  // an item undo keeps the mark
+
+    postInstallmentPayment(db, 500, QString(), c, PaymentMethod::cash, now);
+    db.execute(QStringLiteral("UPDATE contracts SET synced_at = 5"));
+    EXPECT_EQ(rowCount(db, QStringLiteral("sync_marks")), 1);  // posting touches no sync
+    EXPECT_EQ(undo(lastEntryId()), std::nullopt);
+    EXPECT_FALSE(contract(c).syncedAt);
+    EXPECT_EQ(rowCount(db, QStringLiteral("sync_marks")), 0);
 }
 
 }  // namespace
