@@ -88,6 +88,8 @@ void Db::commit() {
 }
 
 void Db::rollback() noexcept {
+    // Nothing is open when the failure came after the outermost commit (from a listener).
+    if (depth_ == 0) return;
     const int level = depth_ - 1;
     --depth_;
     pending_.resize(pendingMarks_.back());

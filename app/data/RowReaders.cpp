@@ -11,7 +11,10 @@ Row readRow(const ResultRow& result, const QString& prefix) {
         using T = typename decltype(type)::type;
         const QString label =
             prefix.isEmpty() ? column.name : prefix + QLatin1Char('.') + column.name;
-        return fromSqlValue<T>(result.value(label), label);
+        // Columns of SELECT * come in column order: look at the column's own position first.
+        const auto position =
+            static_cast<std::size_t>(&column - RowMeta<Row>::table().columns.data());
+        return fromSqlValue<T>(result.value(label, position), label);
     });
 }
 

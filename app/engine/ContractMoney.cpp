@@ -1,9 +1,11 @@
 #include "engine/ContractMoney.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "customers/ContractStats.h"
 #include "engine/SafeMath.h"
+#include "shell/MoneyText.h"
 
 using safemath::add;
 using safemath::sub;
@@ -102,4 +104,14 @@ ContractMoneySummary buildContractMoneySummary(const Contract& contract,
     s.months = stats.rowCount;
     s.profitMethod = method;
     return s;
+}
+
+QString signedChangeText(std::int64_t x) {
+    if (x == 0) return QStringLiteral("مفيش تغيير");
+    if (x > 0) return QString(QChar(0x2212)) + formatMoney(x);
+    // -INT64_MIN does not exist; one piaster less shows the same whole pounds.
+    const std::int64_t magnitude = x == std::numeric_limits<std::int64_t>::min()
+                                       ? std::numeric_limits<std::int64_t>::max()
+                                       : -x;
+    return QStringLiteral("+") + formatMoney(magnitude);
 }

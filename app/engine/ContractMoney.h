@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +54,10 @@ ContractMoneySummary buildContractMoneySummary(const Contract& contract,
 // collected, or only what exceeds the cost. c is capped at e; 0 when c or e is not positive.
 std::int64_t collectionBasisProfit(std::int64_t collected, std::int64_t expected, std::int64_t cost,
                                    ProfitMethod method);
+
+// How the profit report changes when an amount x that it now counts is taken out: a minus sign
+// (U+2212) and the money text of x for x > 0, "+" and the money text of -x for x < 0.
+QString signedChangeText(std::int64_t x);
 
 // The part of a remaining balance that is interest.
 std::int64_t interestInRemaining(std::int64_t interest, std::int64_t remaining, std::int64_t total);

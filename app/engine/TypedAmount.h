@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
-#include <optional>
 
-// A typed amount already read by the money parser (none when the field is empty or does not
-// parse), as piasters with none counting as 0.
-inline std::int64_t typedAmountOrZero(std::optional<std::int64_t> parsed) {
-    return parsed.value_or(0);
+#include "shell/MoneyText.h"
+
+// The piasters of a typed amount field, 0 when it is empty or does not parse.
+inline std::int64_t typedAmountOrZero(const QString& typed) {
+    return parseMoneyInput(typed).value_or(0);
 }
