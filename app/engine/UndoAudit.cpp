@@ -226,6 +226,8 @@ std::optional<QString> restoreCustomerFromSnapshot(Db& db, const AuditLogData& e
     if (!e.snapshot) return QStringLiteral("مفيش لقطة للعميل ده — مينفعش يرجع.");
     const RowJson json = sj::parseObject(*e.snapshot);
     const Customer customer = customerFromJson(sj::requireObject(json, "customer"));
+    if (customerById(db, customer.id)) return QStringLiteral("العميل موجود أصلًا — مفيش حاجة ترجع.");
+    db.insert(schema::customers(), columnValues(customer, true));
     std::vector<ExtraPhoto> photos;
     const RowJson& photoList = sj::field(json, "photos");
     if (!photoList.is_null()) {
@@ -233,8 +235,6 @@ std::optional<QString> restoreCustomerFromSnapshot(Db& db, const AuditLogData& e
             throw TypeError(QStringLiteral("\"photos\" must be a JSON array"));
         for (const RowJson& p : photoList) photos.push_back(extraPhotoFromJson(p));
     }
-    if (customerById(db, customer.id)) return QStringLiteral("العميل موجود أصلًا — مفيش حاجة ترجع.");
-    db.insert(schema::customers(), columnValues(customer, true));
     if (!photos.empty()) {
         db.transaction([&] {
             for (const auto& p : photos) db.insert(schema::extraPhotos(), columnValues(p, true));

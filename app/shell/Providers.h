@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +23,20 @@ class ProviderBase : public QObject {
     using QObject::QObject;
   Q_SIGNALS:
     void changed();
+};
+
+// Awaits the next change of a provider and resumes on a later turn of the event loop, once,
+// however often the provider announces before that turn (a computation that finishes at once
+// announces "loading" and "data" together).
+struct NextChange {
+    ProviderBase* provider;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+        QObject::connect(
+            provider, &ProviderBase::changed, provider, [waiting] { waiting.resume(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    void await_resume() const noexcept {}
 };
 
 namespace providers_detail {
@@ -100,8 +114,7 @@ class FutureProvider : public ProviderBase {
     QCoro::Task<T> read() {
         ensureStarted();
         QPointer<FutureProvider> self(this);
-        while (self && self->state_.isLoading())
-            co_await qCoro(self.data(), &ProviderBase::changed);
+        while (self && self->state_.isLoading()) co_await NextChange{self.data()};
         if (!self) throw StateError(QStringLiteral("the provider was disposed while it was read"));
         if (self->state_.hasError()) std::rethrow_exception(self->state_.error());
         co_return *self->state_.value();

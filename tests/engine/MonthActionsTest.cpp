@@ -234,4 +234,21 @@ TEST_F(EditLastPaymentTest, SettlementPaymentIsRefused) {
     EXPECT_EQ(audit().size(), 1u);
 }
 
+TEST_F(EditLastPaymentTest, FailingRepostLeavesEverything) {
+    const auto id = pay(1000);
+    const auto before = allTables();
+    failOn(QStringLiteral("payments"));  // the undo has deleted the payment; the new one fails
+    EXPECT_ANY_THROW(
+        editLastPayment(db, 900, QString(), std::nullopt, PaymentMethod::cash, paidAt, id));
+    EXPECT_EQ(allTables(), before);
+    EXPECT_EQ(audit().size(), 1u);
+}
+
+TEST_F(MonthActionsTest, FailingWriteOffLeavesEverything) {
+    const auto before = allTables();
+    failOn(QStringLiteral("audit_log"));
+    EXPECT_ANY_THROW(writeOffInstallment(db, QString(), c, QStringLiteral("ن"), 1));
+    EXPECT_EQ(allTables(), before);
+}
+
 }  // namespace

@@ -26,7 +26,7 @@
 // A shop database on a temporary file, at the current schema, with the process clock replaced by
 // a fake at 2024-06-15 12:00 local time. Contract operations run on it synchronously.
 class OpsFixture : public ::testing::Test {
-  protected:
+  public:
     QTemporaryDir dir;
     Db db = Db::open(dir.filePath(QStringLiteral("morvek.sqlite")));
     std::shared_ptr<FakeClock> clock =
