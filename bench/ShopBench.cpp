@@ -415,8 +415,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (!run.error_occurred) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        // One time per benchmark: the run itself, or with repetitions their mean.
+        for (const auto& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
+            times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
     }
     void printRatios() const {
         std::printf("\n%-22s %14s %14s %8s\n", "operation", "program", "bare SQL", "ratio");
