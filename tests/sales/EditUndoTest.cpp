@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "sales/ContractEdits.h"
 #include "sales/CreateSale.h"
+#include "sales/Replan.h"
 #include "testkit/DatabaseDump.h"
 #include "testkit/Fakes.h"
 #include "testkit/FreshDatabase.h"
@@ -113,5 +114,27 @@ TEST(EditUndo, DeletedCustomerComesBackWithHisPhotos) {
         ASSERT_EQ(deleteCustomer(db, QString(), id), std::nullopt);
         EXPECT_EQ(undoAuditEntry(db, lastEntryId(db), QString()), std::nullopt);
         EXPECT_EQ(dumpTables(db, false), before);
+    });
+}
+
+TEST(EditUndo, CashPriceEditComesBackWithTheSaleDayPayment) {
+    FreshDatabase fx;
+    fx.run([](Db& db) {
+        PlanInput in;
+        in.cost = 800000;
+        in.roundingUnit = 1000;
+        const auto id = createSale(db, QString(), insertTestCustomer(db), QStringLiteral("موبايل"),
+                                   std::nullopt, 20, in, cashPlan(800000, 900000), day(2025, 2, 20),
+                                   {.saleKind = SaleKind::cash, .method = PaymentMethod::wallet});
+        const auto before = dumpTables(db, false, false);
+        ContractTermsEdit e;
+        e.itemName = QStringLiteral("موبايل");
+        e.planInput = in;
+        e.planResult = cashPlan(800000, 950000);
+        e.saleDate = day(2025, 2, 22);
+        ASSERT_EQ(editContractTerms(db, QString(), id, e), std::nullopt);
+        EXPECT_NE(dumpTables(db, false, false), before);
+        EXPECT_EQ(undoAuditEntry(db, lastEntryId(db), QString()), std::nullopt);
+        EXPECT_EQ(dumpTables(db, false, false), before);
     });
 }
