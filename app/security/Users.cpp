@@ -46,7 +46,9 @@ UserListProvider::Compute listCompute(AppScope& scope, std::vector<AppUser> (*li
     QPointer<AppScope> guarded(&scope);
     return [guarded, list]() -> QCoro::Task<std::vector<AppUser>> {
         if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-        co_return co_await guarded->database().run([list](Db& db) { return list(db); });
+        QFuture<std::vector<AppUser>> rows =
+            guarded->database().run([list](Db& db) { return list(db); });
+        co_return co_await rows;
     };
 }
 
@@ -95,7 +97,7 @@ QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, QString name, Permissi
     const QString salt = newPinSalt();
     const QString hash = hashPin(pin, salt);
     const std::int64_t mask = permissions.mask();
-    co_return co_await scope.database().run([=](Db& db) {
+    auto job1 = scope.database().run([=](Db& db) {
         return db.transaction([&] {
             const AppUser manager = requireManager(db, managerId);
             if (!hasPin(manager)) throw UserRefusal(UserTexts::managerNeedsPin());
@@ -103,6 +105,7 @@ QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, QString name, Permissi
                 db, appUserInsertCompanion(trimmed, hash, salt, UserRole::employee, mask));
         });
     });
+    co_return co_await job1;
 }
 
 QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::int64_t id, QString name,
@@ -110,7 +113,7 @@ QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::int64_t id, QString
     const QString trimmed = checkedName(name);
     const std::int64_t managerId = signedInId(scope);
     const std::int64_t mask = permissions.mask();
-    co_return co_await scope.database().run([=](Db& db) {
+    auto job2 = scope.database().run([=](Db& db) {
         return db.transaction([&] {
             requireManager(db, managerId);
             if (!employeeRow(db, id)) return false;
@@ -120,6 +123,7 @@ QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::int64_t id, QString
             return true;
         });
     });
+    co_return co_await job2;
 }
 
 QCoro::Task<void> writeEmployeePin(AppScope& scope, std::int64_t id, QString pin) {
@@ -127,12 +131,13 @@ QCoro::Task<void> writeEmployeePin(AppScope& scope, std::int64_t id, QString pin
     const std::int64_t managerId = signedInId(scope);
     const QString salt = newPinSalt();
     const QString hash = hashPin(pin, salt);
-    co_await scope.database().run([=](Db& db) {
+    auto job3 = scope.database().run([=](Db& db) {
         db.transaction([&] {
             requireManager(db, managerId);
             if (employeeRow(db, id)) writeUserPin(db, id, hash, salt);
         });
     });
+    co_await job3;
 }
 
 }  // namespace
@@ -168,8 +173,8 @@ std::unique_ptr<FutureProvider<bool>> NeedsOwnerSetupProviderTag::create(AppScop
     return std::make_unique<FutureProvider<bool>>(
         [guarded]() -> QCoro::Task<bool> {
             if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            const bool any =
-                co_await guarded->database().run([](Db& db) { return hasManager(db); });
+            const bool any = co_await QFuture<bool>(
+                guarded->database().run([](Db& db) { return hasManager(db); }));
             co_return !any;
         },
         std::vector<ProviderBase*>{&scope.dataRevision()});
@@ -213,7 +218,7 @@ QCoro::Task<bool> updateEmployee(AppScope& scope, std::int64_t id, QString name,
 QCoro::Task<bool> deleteEmployee(AppScope& scope, std::int64_t id) {
     QPointer<AppScope> guarded(&scope);
     const std::int64_t managerId = signedInId(scope);
-    const bool deleted = co_await scope.database().run([=](Db& db) {
+    auto job4 = scope.database().run([=](Db& db) {
         return db.transaction([&] {
             requireManager(db, managerId);
             const std::optional<AppUser> row = findUserById(db, id);
@@ -221,6 +226,7 @@ QCoro::Task<bool> deleteEmployee(AppScope& scope, std::int64_t id) {
             return db.deleteWhere(schema::appUsers(), QStringLiteral("id = ?"), {id}) > 0;
         });
     });
+    const bool deleted = co_await job4;
     if (guarded) bumpDataRevision(*guarded);
     co_return deleted;
 }
@@ -230,13 +236,14 @@ QCoro::Task<void> toggleEmployeeActive(AppScope& scope, AppUser row) {
     const std::int64_t managerId = signedInId(scope);
     const std::int64_t id = row.id;
     const bool active = !row.active;
-    co_await scope.database().run([=](Db& db) {
+    auto job5 = scope.database().run([=](Db& db) {
         db.transaction([&] {
             requireManager(db, managerId);
             if (employeeRow(db, id))
                 updateColumns(db, id, {{QStringLiteral("active"), toSqlValue(active)}});
         });
     });
+    co_await job5;
     if (guarded) bumpDataRevision(*guarded);
 }
 
