@@ -275,3 +275,19 @@ TEST_F(SignIn, RemovingTheLockUsesTheCountedCheck) {
     EXPECT_FALSE(hasPin(*users().user()));
     EXPECT_EQ(scope->dataRevision().get(), revision + 1);
 }
+
+// Hash values computed with Python's hmac module (see PinHashTest.cpp).
+TEST_F(SignIn, StoredPinsMatchTheIndependentImplementationBothWays) {
+    const auto id = addUser(QStringLiteral("أمير"), UserRole::employee);  // no salt drawn yet
+    awaitFuture(setUserPin(database(), QStringLiteral("1234"), userRow(id)));
+    AppUser row = userRow(id);
+    EXPECT_EQ(row.pinSalt, QStringLiteral("AAECAwQFBgcICQoLDA0ODw=="));
+    EXPECT_EQ(row.pinHash, QStringLiteral("3ySSg2F9ouySo7mJRWOabmCwguO8BWQ4CuqLU5Oz8Es="));
+
+    // A row stored by another implementation signs in with its PIN.
+    setColumn(id, "pin_salt", QStringLiteral("-_-_-_-_-_-_-_-_-_-__g=="));
+    setColumn(id, "pin_hash", QStringLiteral("4NkYJGpT4E_pS2Csso5h0bPjZleBlwsrQiBN5VqvQVw="));
+    EXPECT_EQ(withPin(id, "1234"), wrongPinText + QStringLiteral(" (فاضل 4 محاولات)"));
+    EXPECT_EQ(withPin(id, "9876"), std::nullopt);
+    EXPECT_TRUE(users().signedIn());
+}
