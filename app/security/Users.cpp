@@ -89,6 +89,9 @@ void updateColumns(Db& db, std::int64_t id, const ColumnValues& set) {
 }
 
 // The writes without the revision raise, so the editor's save raises once.
+//
+// The worker's futures are made in statements of their own and then awaited: with GCC 12 a
+// lambda that captures by value, made inside a co_await expression, is destroyed twice.
 QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, QString name, PermissionSet permissions,
                                          QString pin) {
     const QString trimmed = checkedName(name);
@@ -97,7 +100,7 @@ QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, QString name, Permissi
     const QString salt = newPinSalt();
     const QString hash = hashPin(pin, salt);
     const std::int64_t mask = permissions.mask();
-    auto job1 = scope.database().run([=](Db& db) {
+    auto inserted = scope.database().run([=](Db& db) {
         return db.transaction([&] {
             const AppUser manager = requireManager(db, managerId);
             if (!hasPin(manager)) throw UserRefusal(UserTexts::managerNeedsPin());
@@ -105,7 +108,7 @@ QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, QString name, Permissi
                 db, appUserInsertCompanion(trimmed, hash, salt, UserRole::employee, mask));
         });
     });
-    co_return co_await job1;
+    co_return co_await inserted;
 }
 
 QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::int64_t id, QString name,
@@ -113,7 +116,7 @@ QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::int64_t id, QString
     const QString trimmed = checkedName(name);
     const std::int64_t managerId = signedInId(scope);
     const std::int64_t mask = permissions.mask();
-    auto job2 = scope.database().run([=](Db& db) {
+    auto written = scope.database().run([=](Db& db) {
         return db.transaction([&] {
             requireManager(db, managerId);
             if (!employeeRow(db, id)) return false;
@@ -123,7 +126,7 @@ QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::int64_t id, QString
             return true;
         });
     });
-    co_return co_await job2;
+    co_return co_await written;
 }
 
 QCoro::Task<void> writeEmployeePin(AppScope& scope, std::int64_t id, QString pin) {
@@ -131,13 +134,13 @@ QCoro::Task<void> writeEmployeePin(AppScope& scope, std::int64_t id, QString pin
     const std::int64_t managerId = signedInId(scope);
     const QString salt = newPinSalt();
     const QString hash = hashPin(pin, salt);
-    auto job3 = scope.database().run([=](Db& db) {
+    auto written = scope.database().run([=](Db& db) {
         db.transaction([&] {
             requireManager(db, managerId);
             if (employeeRow(db, id)) writeUserPin(db, id, hash, salt);
         });
     });
-    co_await job3;
+    co_await written;
 }
 
 }  // namespace
@@ -173,9 +176,8 @@ std::unique_ptr<FutureProvider<bool>> NeedsOwnerSetupProviderTag::create(AppScop
     return std::make_unique<FutureProvider<bool>>(
         [guarded]() -> QCoro::Task<bool> {
             if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            const bool any = co_await QFuture<bool>(
-                guarded->database().run([](Db& db) { return hasManager(db); }));
-            co_return !any;
+            QFuture<bool> any = guarded->database().run([](Db& db) { return hasManager(db); });
+            co_return !(co_await any);
         },
         std::vector<ProviderBase*>{&scope.dataRevision()});
 }
@@ -218,7 +220,7 @@ QCoro::Task<bool> updateEmployee(AppScope& scope, std::int64_t id, QString name,
 QCoro::Task<bool> deleteEmployee(AppScope& scope, std::int64_t id) {
     QPointer<AppScope> guarded(&scope);
     const std::int64_t managerId = signedInId(scope);
-    auto job4 = scope.database().run([=](Db& db) {
+    auto deletedRow = scope.database().run([=](Db& db) {
         return db.transaction([&] {
             requireManager(db, managerId);
             const std::optional<AppUser> row = findUserById(db, id);
@@ -226,7 +228,7 @@ QCoro::Task<bool> deleteEmployee(AppScope& scope, std::int64_t id) {
             return db.deleteWhere(schema::appUsers(), QStringLiteral("id = ?"), {id}) > 0;
         });
     });
-    const bool deleted = co_await job4;
+    const bool deleted = co_await deletedRow;
     if (guarded) bumpDataRevision(*guarded);
     co_return deleted;
 }
@@ -236,14 +238,14 @@ QCoro::Task<void> toggleEmployeeActive(AppScope& scope, AppUser row) {
     const std::int64_t managerId = signedInId(scope);
     const std::int64_t id = row.id;
     const bool active = !row.active;
-    auto job5 = scope.database().run([=](Db& db) {
+    auto written = scope.database().run([=](Db& db) {
         db.transaction([&] {
             requireManager(db, managerId);
             if (employeeRow(db, id))
                 updateColumns(db, id, {{QStringLiteral("active"), toSqlValue(active)}});
         });
     });
-    co_await job5;
+    co_await written;
     if (guarded) bumpDataRevision(*guarded);
 }
 
