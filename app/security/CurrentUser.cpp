@@ -1,0 +1,121 @@
+#include "security/CurrentUser.h"
+
+#include <QCoroFuture>
+
+#include "data/AppDatabase.h"
+#include "security/PinHash.h"
+#include "security/PinLockout.h"
+#include "shell/AppScope.h"
+
+namespace {
+
+[[noreturn]] void gone() {
+    throw StateError(QStringLiteral("the signed-in user holder is gone"));
+}
+
+}  // namespace
+
+CurrentUserController::CurrentUserController(AppScope& scope, QObject* parent)
+    : ProviderBase(parent), scope_(&scope) {}
+
+AppScope& CurrentUserController::scopeOrThrow() const {
+    if (!scope_) throw StateError(QStringLiteral("the app scope is gone"));
+    return *scope_;
+}
+
+void CurrentUserController::setValue(std::optional<SignedInUser> value) {
+    if (!value && !value_) return;
+    value_ = std::move(value);
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<QString>> CurrentUserController::signIn(AppUser user) {
+    QPointer<CurrentUserController> self(this);
+    const std::optional<AppUser> before = co_await findUserById(scopeOrThrow().database(), user.id);
+    if (!self) gone();
+    if (!before) co_return PinTexts::removedUser();
+    if (!before->active) co_return PinTexts::suspended();
+    co_await stampLastLogin(self->scopeOrThrow().database(), user.id);
+    if (!self) gone();
+    const std::optional<AppUser> row =
+        co_await findUserById(self->scopeOrThrow().database(), user.id);
+    if (!self) gone();
+    if (!row) co_return PinTexts::removedUser();
+    if (!row->active) co_return PinTexts::suspended();
+    self->setValue(SignedInUser{*row});
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> CurrentUserController::signInWithPin(AppUser user,
+                                                                         QString pin) {
+    if (!user.active) co_return PinTexts::suspended();
+    QPointer<CurrentUserController> self(this);
+    const std::optional<AppUser> row = co_await findUserById(scopeOrThrow().database(), user.id);
+    if (!self) gone();
+    if (!row) co_return PinTexts::removedUser();
+    if (!row->active) co_return PinTexts::suspended();
+    const std::optional<QString> refusal =
+        co_await checkPinAttempt(self->scopeOrThrow().database(), *row, pin);
+    if (!self) gone();
+    if (refusal) co_return refusal;
+    co_return co_await self->signIn(*row);
+}
+
+QCoro::Task<std::optional<QString>> CurrentUserController::trySignInWithoutPin(AppUser user) {
+    if (!user.active) co_return PinTexts::suspended();
+    if (hasPin(user)) co_return PinTexts::hasPinRefusal();
+    QPointer<CurrentUserController> self(this);
+    const std::optional<AppUser> row = co_await findUserById(scopeOrThrow().database(), user.id);
+    if (!self) gone();
+    if (!row) co_return PinTexts::removedUser();
+    if (!row->active) co_return PinTexts::suspended();
+    if (hasPin(*row)) co_return PinTexts::hasPinRefusal();
+    co_return co_await self->signIn(*row);
+}
+
+QCoro::Task<void> CurrentUserController::refreshSignedInUser() {
+    if (!value_) co_return;
+    QPointer<CurrentUserController> self(this);
+    const std::int64_t id = value_->user.id;
+    const std::optional<AppUser> row = co_await findUserById(scopeOrThrow().database(), id);
+    if (!self) gone();
+    // Signed out (or another user signed in) meanwhile: that newer state stands.
+    if (!self->value_ || self->value_->user.id != id) co_return;
+    if (row && row->active)
+        self->setValue(SignedInUser{*row});
+    else
+        self->setValue(std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> CurrentUserController::confirmSignedInPin(QString pin) {
+    if (!value_) throw StateError(QStringLiteral("nobody is signed in"));
+    QPointer<CurrentUserController> self(this);
+    const std::int64_t id = value_->user.id;
+    const std::optional<AppUser> row = co_await findUserById(scopeOrThrow().database(), id);
+    if (!self) gone();
+    if (!row) co_return PinTexts::removedUser();
+    co_return co_await checkPinAttempt(self->scopeOrThrow().database(), *row, pin);
+}
+
+QCoro::Task<std::optional<QString>> CurrentUserController::removePinLock(QString pin) {
+    QPointer<CurrentUserController> self(this);
+    const std::optional<QString> refusal = co_await confirmSignedInPin(pin);
+    if (!self) gone();
+    if (refusal) co_return refusal;
+    if (!self->value_) co_return std::nullopt;
+    const AppUser user = self->value_->user;
+    co_await clearUserPin(self->scopeOrThrow().database(), user);
+    if (!self) gone();
+    co_await self->refreshSignedInUser();
+    if (!self) gone();
+    bumpDataRevision(self->scopeOrThrow());
+    co_return std::nullopt;
+}
+
+std::unique_ptr<CurrentUserController> CurrentUserProviderTag::create(AppScope& scope) {
+    return std::make_unique<CurrentUserController>(scope);
+}
+
+CurrentUserController& currentUserProvider(AppScope& scope) {
+    return scope.provider<CurrentUserProviderTag>();
+}

@@ -1,0 +1,26 @@
+#include "security/SettingsStore.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include "data/AppDatabase.h"
+#include "data/Companions.h"
+#include "data/QueryHelpers.h"
+#include "data/Schema.h"
+#include "shell/AppScope.h"
+
+void writeSetting(Db& db, const QString& key, const QString& value) {
+    db.insertOrUpdateOnConflict(schema::appSettings(),
+                                columnValues(settingsCompanionFor(key, value)));
+}
+
+QFuture<void> writeSetting(AppDatabase& database, const QString& key, const QString& value) {
+    return database.run([key, value](Db& db) { writeSetting(db, key, value); });
+}
+
+QCoro::Task<void> saveSetting(AppScope& scope, QString key, QString value) {
+    QPointer<AppScope> guarded(&scope);
+    co_await writeSetting(scope.database(), key, value);
+    if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
+    bumpDataRevision(*guarded);
+}
