@@ -4,6 +4,7 @@
 
 class QWidget;
 
-// Saves a PNG of a widget under the build folder's screenshots directory (PELLOMAR_SCREENSHOTS)
-// for a human look; returns the file path, or an empty text when nothing was written.
+// Saves a PNG of a widget in the folder PELLOMAR_SCREENSHOTS names (CTest points it at the build
+// folder's screenshots directory; without it, a folder in the temporary directory) for a human
+// look; returns the file path, or an empty text when nothing was written.
 QString saveScreenshot(QWidget& widget, const QString& name);
