@@ -70,6 +70,12 @@ TapSurface::TapSurface(std::function<void()> onTap, QWidget* parent)
     }
 }
 
+void TapSurface::setOnTap(std::function<void()> onTap) {
+    onTap_ = std::move(onTap);
+    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus);
+}
+
 void TapSurface::tap() {
     if (isTappable()) onTap_();
 }

@@ -19,6 +19,7 @@ class TapSurface : public QWidget {
     explicit TapSurface(std::function<void()> onTap, QWidget* parent = nullptr);
     void tap();
     bool isTappable() const { return static_cast<bool>(onTap_) && isEnabled(); }
+    void setOnTap(std::function<void()> onTap);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;

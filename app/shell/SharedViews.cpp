@@ -346,7 +346,7 @@ LabelValueRow::LabelValueRow(const QString& label, const QString& value, QColor 
     value_ = new QLabel(value, this);
     value_->setObjectName(QStringLiteral("rowValue"));
     value_->setTextFormat(Qt::PlainText);
-    value_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     styleText(value_, emphasised ? 22 : 19, emphasised ? 800 : 700, valueColor);
     row->addWidget(value_, 0, Qt::AlignTop);
 }
