@@ -94,6 +94,9 @@ void ModalRoute::close(std::optional<QVariant> answer) {
     state_->answer = std::move(answer);
     hide();
     if (previousFocus_) previousFocus_->setFocus();
+    // Out of the window at once, so nothing finds a closed route; deleted on a later turn.
+    if (window_) window_->removeEventFilter(this);
+    setParent(nullptr);
     deleteLater();
     if (auto h = state_->waiter) {
         state_->waiter = {};

@@ -33,13 +33,13 @@ class MoneyField : public QWidget {
     static constexpr int maxLength = 12;
 
     struct Options {
-        QString label;  // empty: no label
+        QString label{};  // empty: no label
         QString hint = QStringLiteral("0");
-        QString helpText;
-        std::vector<std::int64_t> quickAmounts;  // piasters
-        std::function<void(const QString&)> onChanged;
+        QString helpText{};
+        std::vector<std::int64_t> quickAmounts{};  // piasters
+        std::function<void(const QString&)> onChanged{};
         bool autofocus = false;
-        QString errorText;
+        QString errorText{};
         bool compact = false;
     };
 

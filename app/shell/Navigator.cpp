@@ -15,6 +15,7 @@ void Navigator::push(QWidget* page) {
 void Navigator::dropPage(QWidget* page) {
     removeWidget(page);
     page->hide();
+    page->setParent(nullptr);
     page->deleteLater();
 }
 

@@ -64,12 +64,12 @@ class AppCard : public CardSurface {
 class SectionCard : public CardSurface {
   public:
     struct Options {
-        QString title;  // empty: no header
-        std::optional<char16_t> icon;
+        QString title{};  // empty: no header
+        std::optional<char16_t> icon{};
         QMargins padding{18, 18, 18, 18};
         QColor fill = Qt::white;
         QWidget* trailing = nullptr;
-        std::optional<bool> initiallyExpanded;  // none: the card cannot collapse
+        std::optional<bool> initiallyExpanded{};  // none: the card cannot collapse
     };
     SectionCard(const Options& options, QWidget* child, QWidget* parent = nullptr);
 
