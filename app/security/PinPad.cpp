@@ -76,19 +76,21 @@ PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
-    const QString keyStyle = QStringLiteral(
-                                 "QPushButton { background: rgba(255,255,255,20); border: 1px "
-                                 "solid rgba(255,255,255,46);"
-                                 " border-radius: 18px; color: white; min-height: 72px; "
-                                 "max-height: 72px; font-size: %1px;"
-                                 " font-weight: 700; }"
-                                 "QPushButton:pressed { background: rgba(255,255,255,56); }")
-                                 .arg(std::lround(28 * appTextScale()));
+    const QString keyStyle =
+        QStringLiteral(
+            "QPushButton { background: rgba(255,255,255,20); border: 1px "
+            "solid rgba(255,255,255,46);"
+            " border-radius: 18px; color: white; min-height: 0px; padding: 0px; "
+            "font-size: %1px;"
+            " font-weight: 700; }"
+            "QPushButton:pressed { background: rgba(255,255,255,56); }")
+            .arg(std::lround(28 * appTextScale()));
     auto addKey = [&](const QString& name, int row, int column, std::function<void()> action) {
         auto* key = new QPushButton(this);
         key->setObjectName(name);
         key->setStyleSheet(keyStyle);
         key->setFocusPolicy(Qt::NoFocus);
+        key->setFixedHeight(72);
         key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(key, &QPushButton::clicked, this, [this, action] {
             setFocus();

@@ -7,6 +7,7 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 // A modal route over the whole window: a scrim that catches every pointer event and a panel
 // (a centred dialog or a sheet at the bottom). It closes with an answer, or with none when the
@@ -75,6 +76,11 @@ QCoro::Task<std::optional<T>> showModal(QWidget* host, ModalRoute::Kind kind, QW
                                         QColor panelColor = Qt::white) {
     auto* route = new ModalRoute(host, kind, content, panelColor);
     const std::optional<QVariant> answer = co_await route->answer();
-    if (!answer || !answer->template canConvert<T>()) co_return std::nullopt;
-    co_return answer->template value<T>();
+    if (!answer) co_return std::nullopt;
+    if constexpr (std::is_same_v<T, QVariant>) {
+        co_return *answer;
+    } else {
+        if (!answer->template canConvert<T>()) co_return std::nullopt;
+        co_return answer->template value<T>();
+    }
 }
