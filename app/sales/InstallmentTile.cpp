@@ -205,6 +205,9 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     }
 }
 
+InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today, QWidget* parent)
+    : InstallmentTile(row, today, Options{}, parent) {}
+
 QString InstallmentTile::textOf(const char* objectName) const {
     auto* l = findChild<QLabel*>(QString::fromLatin1(objectName));
     if (!l) return {};

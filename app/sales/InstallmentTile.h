@@ -15,14 +15,15 @@ QString installmentSubtitle(const ScheduleRow& row, const QDateTime& today);
 class InstallmentTile : public QWidget {
   public:
     struct Options {
-        std::function<void()> onTap;
-        QString title;  // empty: "قسط رقم " + number
-        std::function<void()> onCall;
-        std::function<void()> onWhatsApp;
-        std::function<void()> onEdit;
+        std::function<void()> onTap{};
+        QString title{};  // empty: "قسط رقم " + number
+        std::function<void()> onCall{};
+        std::function<void()> onWhatsApp{};
+        std::function<void()> onEdit{};
     };
-    InstallmentTile(const ScheduleRow& row, const QDateTime& today, Options options = {},
+    InstallmentTile(const ScheduleRow& row, const QDateTime& today, Options options,
                     QWidget* parent = nullptr);
+    InstallmentTile(const ScheduleRow& row, const QDateTime& today, QWidget* parent = nullptr);
     InstallmentStatus status() const { return status_; }
     // The text of a child label by object name (empty when absent).
     QString textOf(const char* objectName) const;

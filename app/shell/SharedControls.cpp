@@ -279,6 +279,13 @@ TintedActionButton::TintedActionButton(QWidget* icon, const QString& label, QCol
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QSize TintedActionButton::sizeHint() const {
+    return QSize(80, QWidget::sizeHint().height());
+}
+QSize TintedActionButton::minimumSizeHint() const {
+    return QSize(40, QWidget::minimumSizeHint().height());
+}
+
 void TintedActionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -81,6 +81,9 @@ class TintedActionButton : public TapSurface {
     TintedActionButton(QWidget* icon, const QString& label, QColor color,
                        std::function<void()> onTap, QWidget* parent = nullptr);
     FittedLabel* labelView() const { return label_; }
+    // Small hints: the button takes the width it is given and the label shrinks to it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

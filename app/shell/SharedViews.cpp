@@ -194,17 +194,18 @@ PressCard::PressCard(QWidget* child, std::function<void()> onTap, QWidget* paren
     });
 }
 
+// The child's own minimum size counts too: a layout's height for a width does not include it.
 QSize PressCard::sizeHint() const {
-    return child_ ? child_->sizeHint() : QSize();
+    return child_ ? child_->sizeHint().expandedTo(child_->minimumSize()) : QSize();
 }
 QSize PressCard::minimumSizeHint() const {
-    return child_ ? child_->minimumSizeHint() : QSize();
+    return child_ ? child_->minimumSizeHint().expandedTo(child_->minimumSize()) : QSize();
 }
 bool PressCard::hasHeightForWidth() const {
     return child_ && child_->hasHeightForWidth();
 }
 int PressCard::heightForWidth(int w) const {
-    return child_ ? child_->heightForWidth(w) : -1;
+    return child_ ? std::max(child_->heightForWidth(w), child_->minimumHeight()) : -1;
 }
 
 void PressCard::setPressed(bool pressed) {
@@ -574,9 +575,7 @@ QPainterPath BrandLogoPainter::markPath() {
     QPainterPath mouth;
     mouth.addRoundedRect(QRectF(14.1, 14.4, 4.0, 3.3), 1.4, 1.4);
     handset = handset.united(ear).united(mouth);
-    QPainterPath mark = ring.united(handset);
-    mark.setFillRule(Qt::WindingFill);
-    return mark;
+    return ring.united(handset);
 }
 
 void BrandLogoPainter::paint(QPainter& painter, const QRectF& square) const {

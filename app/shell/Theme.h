@@ -34,6 +34,10 @@ inline constexpr QRgb white = 0xffffffff;
 // The colour with the given opacity (0 .. 1).
 QColor withOpacity(QRgb color, double opacity);
 QColor withOpacity(const QColor& color, double opacity);
+// Qt::white and friends would otherwise be taken as a QRgb number.
+inline QColor withOpacity(Qt::GlobalColor color, double opacity) {
+    return withOpacity(QColor(color), opacity);
+}
 // a mixed t (0 .. 1) of the way toward b.
 QColor mixColors(const QColor& a, const QColor& b, double t);
 
