@@ -106,10 +106,9 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     const QString title = options.title.isEmpty()
                               ? QStringLiteral("قسط رقم ") + QString::number(row.number)
                               : options.title;
-    auto* titleLabel = line(title, main, "tileTitle", 19, 700, QColor::fromRgb(AppColor::darkNavy));
-    titleLabel->setWordWrap(false);
-    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titleLabel->setProperty("fullText", title);
+    auto* titleLabel = new ElidedLabel(title, main);
+    titleLabel->setObjectName(QStringLiteral("tileTitle"));
+    styleText(titleLabel, 19, 700, QColor::fromRgb(AppColor::darkNavy));
     texts->addWidget(titleLabel);
     texts->addWidget(
         line(installmentSubtitle(row, today), main, "tileSubtitle", 15.5, 500,
@@ -211,8 +210,7 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
 QString InstallmentTile::textOf(const char* objectName) const {
     auto* l = findChild<QLabel*>(QString::fromLatin1(objectName));
     if (!l) return {};
-    const QVariant full = l->property("fullText");
-    return full.isValid() ? full.toString() : l->text();
+    return l->text();
 }
 
 void InstallmentTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -72,7 +72,9 @@ MoneyField::MoneyField(Options options, QWidget* parent)
     setObjectName(QStringLiteral("moneyField"));
     const bool keyboard = isKeyboardVisible(parent);
     const bool compact = options_.compact;
-    auto* column = new QVBoxLayout(this);
+    // Everything sits in a scroll-into-view wrapper, so the field comes into view on focus.
+    auto* inner = new QWidget();
+    auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const QColor navy = QColor::fromRgb(AppColor::darkNavy);
@@ -147,6 +149,9 @@ MoneyField::MoneyField(Options options, QWidget* parent)
         }
         column->addWidget(chipsBox);
     }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new ScrollIntoViewOnFocus(inner, this));
 }
 
 void MoneyField::setText(const QString& text) {

@@ -132,6 +132,24 @@ void FittedLabel::paintEvent(QPaintEvent*) {
     p.drawText(rect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
 }
 
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(QLabel::text(), Qt::ElideRight,
+                                    std::max(0, contentsRect().width()));
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {

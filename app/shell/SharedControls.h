@@ -41,6 +41,18 @@ class FittedLabel : public QLabel {
     void paintEvent(QPaintEvent* event) override;
 };
 
+// One line of text cut with an ellipsis at the end when it does not fit.
+class ElidedLabel : public QLabel {
+  public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+    QString fullText() const { return QLabel::text(); }
+    QString shownText() const;  // the text as drawn
+    QSize minimumSizeHint() const override { return QSize(8, QLabel::minimumSizeHint().height()); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class ChoiceTile : public PressCard {
   public:
     ChoiceTile(const QString& label, bool selected, std::function<void()> onTap, int minWidth = 68,

@@ -253,6 +253,17 @@ TEST_F(SalesViewsTest, NotePromiseAndActionsShowOnlyWhenTheyApply) {
     EXPECT_EQ(plain->findChild<QWidget*>(QStringLiteral("tileCall")), nullptr);
 }
 
+TEST_F(SalesViewsTest, ALongTitleIsCutWithAnEllipsis) {
+    const QString name = QString(QStringLiteral("اسم طويل جدا ")).repeated(12);
+    auto* tile = place(
+        new InstallmentTile(month(50000, 0, day(2026, 5, 20)), day(2026, 5, 10), {.title = name}));
+    auto* title = tile->findChild<ElidedLabel*>(QStringLiteral("tileTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fullText(), name);
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026)));
+    EXPECT_LE(title->width(), tile->width());
+}
+
 // ---- amount cards, payment methods, app bar ---------------------------------------------------
 
 TEST_F(SalesViewsTest, AmountChoiceCardShowsWholePoundsAndHandsTheExactAmount) {

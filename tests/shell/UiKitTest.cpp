@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -148,6 +150,28 @@ TEST_F(UiKitTest, MoneyFieldShowsItsErrorAndHint) {
     field->setErrorText(QString());
     EXPECT_TRUE(error->isHidden());
     EXPECT_FALSE(field->input()->property("hasError").toBool());
+}
+
+TEST_F(UiKitTest, AFocusedMoneyFieldScrollsIntoTheMiddle) {
+    auto* area = place(new QScrollArea());
+    area->setFixedHeight(400);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    auto* spacer = new QWidget();
+    spacer->setFixedHeight(1500);
+    layout->addWidget(spacer);
+    auto* field = new MoneyField({});
+    layout->addWidget(field);
+    layout->addSpacing(800);
+    area->setWidget(content);
+    spinUi(5);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    field->input()->setFocus();
+    spinUi(ScrollIntoViewOnFocus::focusDelayMs + ScrollIntoViewOnFocus::scrollMs + 100);
+    const int middle =
+        field->mapTo(content, QPoint(0, field->height() / 2)).y() - area->viewport()->height() / 2;
+    EXPECT_NEAR(area->verticalScrollBar()->value(), middle, 2);
 }
 
 // ---- SectionCard ------------------------------------------------------------------------------
