@@ -7,7 +7,7 @@ cxx=x86_64-w64-mingw32-g++-posix
 windres=x86_64-w64-mingw32-windres
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-mapfile -t files < <(cd "$root" && git ls-files --cached --others --exclude-standard '*_win.cpp')
+mapfile -t files < <(cd "$root" && find app host -name '*_win.cpp' | sort)
 for f in "${files[@]}"; do
   echo "mingw: $f"
   "$cxx" -std=c++20 -Wall -Wextra -Werror -D_WIN32_WINNT=0x0A00 -DUNICODE -D_UNICODE \
