@@ -17,10 +17,7 @@
 
 namespace {
 QCoro::Task<> waitMs(int ms) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
 }
 }  // namespace
 

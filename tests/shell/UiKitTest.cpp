@@ -246,10 +246,7 @@ TEST_F(UiKitTest, AnimatedNumberKeepsAnUnchangedValueStill) {
 // ---- runBusy ----------------------------------------------------------------------------------
 
 QCoro::Task<> waitThenMaybeFail(bool fail) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(10);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     if (fail) throw std::runtime_error("failed");
 }
 
