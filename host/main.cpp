@@ -4,9 +4,9 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
-#include <algorithm>
 
 #include "shell/AppMain.h"
+#include "shell/AppRoot.h"
 #include "shell/Theme.h"
 #ifdef _WIN32
 #include "WindowsHost.h"
@@ -14,18 +14,10 @@
 
 namespace {
 
-// The window's rectangle (logical pixels; Qt scales them by the screen) moved to the middle of
-// the work area and, when larger, held to it.
-QRect centredOnWorkArea(const QRect& frame, const QRect& work) {
-    const int w = std::min(frame.width(), work.width());
-    const int h = std::min(frame.height(), work.height());
-    return QRect(work.left() + (work.width() - w) / 2, work.top() + (work.height() - h) / 2, w, h);
-}
-
 #ifdef _WIN32
 // Themes the title bar again when Windows tells that the colourisation changed.
 class ColorizationFilter : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type == "windows_generic_MSG") handleColorizationMessage(message);
         return false;
@@ -52,7 +44,8 @@ int main(int argc, char** argv) {
         window.setWindowTitle(QStringLiteral("بيلومار"));
         window.setLayoutDirection(Qt::RightToLeft);
         window.setGeometry(10, 10, 720, 1024);
-        if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+        if (QScreen* screen =
+                window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
             window.setGeometry(centredOnWorkArea(window.geometry(), screen->availableGeometry()));
         }
 

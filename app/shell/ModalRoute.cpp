@@ -134,7 +134,7 @@ void ModalRoute::layoutPanel() {
     const QRect area = rect();
     const QSize hint = panel_->sizeHint();
     if (kind_ == Kind::dialog) {
-        const int w = std::min(area.width() - 48, std::max(hint.width(), 420));
+        const int w = std::min({area.width() - 48, 560, std::max(hint.width(), 420)});
         const int h =
             std::min(area.height() - 48, std::max(panel_->heightForWidth(w), hint.height()));
         panel_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2,

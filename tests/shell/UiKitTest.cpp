@@ -480,6 +480,14 @@ TEST_F(UiKitTest, AppRootGivesItsNavigatorToTheKeyAndRunsRightToLeft) {
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("Tajawal"));
 }
 
+TEST(HostWindow, IsCentredOnTheWorkAreaAndHeldToIt) {
+    // A 1080 x 1536 window on a work area 1040 high: full height from the work area's top.
+    EXPECT_EQ(centredOnWorkArea(QRect(15, 15, 1080, 1536), QRect(0, 0, 1920, 1040)),
+              QRect(420, 0, 1080, 1040));
+    EXPECT_EQ(centredOnWorkArea(QRect(10, 10, 720, 1024), QRect(0, 40, 1920, 1160)),
+              QRect(600, 108, 720, 1024));
+}
+
 TEST(TextScale, IsHeldToOneToOnePointThree) {
     struct Case {
         double system, expected;
