@@ -1,33 +1,75 @@
 // Pellomar: creates the Qt application and the main window and hands them to the app.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include "shell/AppMain.h"
+#include "shell/AppRoot.h"
+#include "shell/Theme.h"
+#ifdef _WIN32
+#include "WindowsHost.h"
+#endif
+
+namespace {
+
+#ifdef _WIN32
+// Themes the title bar again when Windows tells that the colourisation changed.
+class ColorizationFilter : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "windows_generic_MSG") handleColorizationMessage(message);
+        return false;
+    }
+};
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pellomar"));
-    QApplication::setLayoutDirection(Qt::RightToLeft);
+#ifdef _WIN32
+    attachOrOpenConsole();
+    initComApartment();
+#endif
+    int exitCode = 1;
+    {
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Pellomar"));
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        applyAppTheme(application);
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("mainWindow"));
-    window.setWindowTitle(QStringLiteral("بيلومار"));
-    window.setLayoutDirection(Qt::RightToLeft);
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("mainWindow"));
+        window.setWindowTitle(QStringLiteral("بيلومار"));
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.setGeometry(10, 10, 720, 1024);
+        if (QScreen* screen =
+                window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+            window.setGeometry(centredOnWorkArea(window.geometry(), screen->availableGeometry()));
+        }
 
-    // 720 x 1024 logical pixels at (10, 10); Qt scales logical pixels by the screen's DPI.
-    window.setGeometry(10, 10, 720, 1024);
-    if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
-        const QRect work = screen->availableGeometry();
-        QRect frame = window.geometry();
-        frame.moveCenter(work.center());
-        window.move(frame.topLeft());
+        QStringList arguments = QCoreApplication::arguments();
+        if (!arguments.isEmpty()) arguments.removeFirst();
+        appMain(window, arguments);
+        if (!window.centralWidget()) return 1;
+
+#ifdef _WIN32
+        ColorizationFilter colorization;
+        application.installNativeEventFilter(&colorization);
+#endif
+        // The window is shown once the first page is laid out, on the loop's first turn.
+        QTimer::singleShot(0, &window, [&window] {
+            window.ensurePolished();
+            window.show();
+#ifdef _WIN32
+            applyTitleBarTheme(reinterpret_cast<void*>(window.winId()));
+#endif
+        });
+        exitCode = QApplication::exec();
     }
-
-    QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty()) arguments.removeFirst();
-    appMain(window, arguments);
-
-    window.show();
-    return QApplication::exec();
+#ifdef _WIN32
+    uninitComApartment();
+#endif
+    return exitCode;
 }

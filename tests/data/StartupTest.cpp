@@ -11,6 +11,7 @@
 #include "data/DatabaseTooNewError.h"
 #include "shell/AppMain.h"
 #include "shell/AppScope.h"
+#include "shell/Navigator.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"
@@ -49,7 +50,9 @@ TEST_F(StartupTest, CreatesTheDatabaseAtOnceAndShowsTheStartPage) {
     QLabel* start = page("startPage");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->text(), QStringLiteral("بيلومار"));
-    EXPECT_EQ(window->centralWidget(), start);
+    // The start page is the navigator's first page.
+    ASSERT_NE(appNavigatorKey().navigator(), nullptr);
+    EXPECT_EQ(appNavigatorKey().navigator()->topPage(), start);
     EXPECT_EQ(page("startupErrorPage"), nullptr);
     saveScreenshot(*window, QStringLiteral("startup-start-page"));
 }
@@ -75,7 +78,9 @@ TEST_F(StartupTest, NewerFileShowsTheNewerVersionMessageAndStaysUntouched) {
     QLabel* error = page("startupErrorPage");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), newerDataVersionMessage(16, 15));
-    EXPECT_EQ(window->centralWidget(), error);
+    ASSERT_NE(appNavigatorKey().navigator(), nullptr);
+    EXPECT_TRUE(appNavigatorKey().navigator()->topPage()->isAncestorOf(error));
+    EXPECT_EQ(appNavigatorKey().navigator()->depth(), 1);
     saveScreenshot(*window, QStringLiteral("startup-newer-data"));
     window.reset();  // closes the database
     EXPECT_EQ(fileBytes(file), before);

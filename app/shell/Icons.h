@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+
+// Glyphs of the bundled Material Icons font, chosen to look like the icons the screens name.
+namespace Glyph {
+inline constexpr char16_t checkCircle = 0xe86c;   // paid, and the mark of a selected choice
+inline constexpr char16_t timelapse = 0xe422;     // partly paid
+inline constexpr char16_t alarm = 0xe855;         // late
+inline constexpr char16_t today = 0xe8df;         // due today
+inline constexpr char16_t schedule = 0xe8b5;      // upcoming
+inline constexpr char16_t cancel = 0xe5c9;        // missed
+inline constexpr char16_t moneyOff = 0xe25c;      // written off
+inline constexpr char16_t expandLess = 0xe5ce;    // section card expanded
+inline constexpr char16_t expandMore = 0xe5cf;    // section card collapsed
+inline constexpr char16_t errorOutline = 0xe001;  // error boxes
+inline constexpr char16_t info = 0xe88e;
+inline constexpr char16_t warning = 0xe002;
+inline constexpr char16_t call = 0xe0b0;  // phone
+inline constexpr char16_t contentCopy = 0xe14d;
+inline constexpr char16_t check = 0xe5ca;               // tick after a copy
+inline constexpr char16_t confirmationNumber = 0xe638;  // lookup code
+inline constexpr char16_t link = 0xe157;
+inline constexpr char16_t close = 0xe5cd;       // photo corner button
+inline constexpr char16_t addAPhoto = 0xe439;   // empty photo slot
+inline constexpr char16_t adminPanel = 0xef3d;  // manager avatar
+inline constexpr char16_t person = 0xe7fd;      // employee avatar
+inline constexpr char16_t chevronLeft = 0xe5cb;
+inline constexpr char16_t chevronRight = 0xe5cc;
+inline constexpr char16_t arrowBack = 0xe5c4;
+inline constexpr char16_t arrowForward = 0xe5c8;
+inline constexpr char16_t backspace = 0xe14a;
+inline constexpr char16_t edit = 0xe3c9;
+inline constexpr char16_t keyboard = 0xe312;        // free entry of a choice sheet
+inline constexpr char16_t taskAlt = 0xe2e6;         // a note that is done
+inline constexpr char16_t pendingActions = 0xf1bb;  // a note still pending
+inline constexpr char16_t handshake = 0xebcb;       // a promise
+inline constexpr char16_t payments = 0xef63;
+inline constexpr char16_t lock = 0xe897;
+inline constexpr char16_t inbox = 0xe156;
+inline constexpr char16_t calendarMonth = 0xebcc;
+inline constexpr char16_t storefront = 0xea12;
+inline constexpr char16_t cloudDownload = 0xe2c0;
+inline constexpr char16_t folderOpen = 0xe2c8;
+inline constexpr char16_t print = 0xe8ad;
+inline constexpr char16_t image = 0xe3f4;
+inline constexpr char16_t pictureAsPdf = 0xe415;
+inline constexpr char16_t deleteForever = 0xe92b;
+inline constexpr char16_t eventRepeat = 0xeb7b;
+inline constexpr char16_t pointOfSale = 0xf17e;
+inline constexpr char16_t receiptLong = 0xef6e;
+}  // namespace Glyph
+
+// The arrow at the end of a tile that leads on: it points toward the reading end.
+char16_t forwardArrowGlyph(Qt::LayoutDirection direction = Qt::RightToLeft);
+
+QFont iconFont(double pixelSize);
+// A glyph drawn into a transparent pixmap of side size (logical pixels).
+QPixmap glyphPixmap(char16_t glyph, int size, const QColor& color, qreal devicePixelRatio = 2.0);
+QIcon glyphIcon(char16_t glyph, int size, const QColor& color);
+
+// A fixed-size label showing one glyph.
+class IconLabel : public QLabel {
+  public:
+    IconLabel(char16_t glyph, int size, const QColor& color, QWidget* parent = nullptr);
+    void setGlyph(char16_t glyph);
+    void setColor(const QColor& color);
+    char16_t glyph() const { return glyph_; }
+    QColor color() const { return color_; }
+
+  private:
+    void refresh();
+    char16_t glyph_;
+    int size_;
+    QColor color_;
+};

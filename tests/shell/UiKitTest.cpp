@@ -1,0 +1,535 @@
+// Widget tests of the shared kit: the money field, section card, busy guard, dialogs, sheets,
+// snack bars, navigator and the copy chips.
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "shell/Actions.h"
+#include "shell/AppRoot.h"
+#include "shell/BottomSheet.h"
+#include "shell/Dialogs.h"
+#include "shell/Icons.h"
+#include "shell/MoneyField.h"
+#include "shell/MoneyText.h"
+#include "shell/Navigator.h"
+#include "shell/RecordBoundField.h"
+#include "shell/SharedControls.h"
+#include "shell/SharedViews.h"
+#include "shell/SnackBar.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/UiHost.h"
+
+namespace {
+
+class UiKitTest : public ::testing::Test {
+  protected:
+    UiHost host;
+    QWidget* window() { return host.window.get(); }
+
+    // Puts a widget into the window and shows it.
+    template <class W>
+    W* place(W* widget) {
+        auto* layout = window()->layout() ? window()->layout() : new QVBoxLayout(window());
+        layout->addWidget(widget);
+        widget->show();
+        spinUi(1);
+        return widget;
+    }
+
+    template <class W>
+    W* find(const char* name) {
+        return window()->findChild<W*>(QString::fromLatin1(name));
+    }
+};
+
+// ---- MoneyField -------------------------------------------------------------------------------
+
+struct TypingCase {
+    const char* name;
+    QString typed;
+    QString expected;
+};
+
+class MoneyFieldTyping : public UiKitTest, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(MoneyFieldTyping, KeepsOnlyDigitsPointAndComma) {
+    QStringList changes;
+    auto* field = place(new MoneyField({.onChanged = [&](const QString& t) { changes << t; }}));
+    field->input()->setFocus();
+    typeText(field->input(), GetParam().typed);
+    EXPECT_EQ(field->text(), GetParam().expected);
+    if (!GetParam().expected.isEmpty()) {
+        ASSERT_FALSE(changes.isEmpty());
+        EXPECT_EQ(changes.last(), GetParam().expected);
+    } else {
+        EXPECT_TRUE(changes.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoneyFieldTyping,
+    ::testing::Values(TypingCase{"Western", QStringLiteral("1250.5"), QStringLiteral("1250.5")},
+                      TypingCase{"Letters", QStringLiteral("a1b2"), QStringLiteral("12")},
+                      TypingCase{"Minus", QStringLiteral("-5"), QStringLiteral("5")},
+                      TypingCase{"OnlyLetters", QStringLiteral("abc-"), QString()},
+                      TypingCase{"ArabicIndic", QStringLiteral("١٢٣"), QStringLiteral("١٢٣")},
+                      TypingCase{"Persian", QStringLiteral("۴۵"), QStringLiteral("۴۵")},
+                      TypingCase{"Comma", QStringLiteral("1,500"), QStringLiteral("1,500")},
+                      TypingCase{"ThirteenthRefused", QStringLiteral("1234567890123"),
+                                 QStringLiteral("123456789012")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiKitTest, MoneyFieldPasteKeepsDigitsAndCutsToTwelve) {
+    auto* field = place(new MoneyField({}));
+    field->input()->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("١٢٬٥٠٠ ج"));
+    field->input()->paste();
+    EXPECT_EQ(field->text(), QStringLiteral("١٢٥٠٠"));
+    EXPECT_EQ(parseMoneyInput(field->text()), std::optional<std::int64_t>(1250000));
+
+    field->input()->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("12345678901234567"));
+    field->input()->paste();
+    EXPECT_EQ(field->text(), QStringLiteral("123456789012"));
+}
+
+TEST_F(UiKitTest, MoneyFieldTypingIntoAFullFieldChangesNothingEvenInTheMiddle) {
+    int changes = 0;
+    auto* field = place(new MoneyField({.onChanged = [&](const QString&) { ++changes; }}));
+    field->input()->setFocus();
+    typeText(field->input(), QStringLiteral("123456789012"));
+    changes = 0;
+    field->input()->setCursorPosition(3);
+    typeText(field->input(), QStringLiteral("9"));
+    EXPECT_EQ(field->text(), QStringLiteral("123456789012"));
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(UiKitTest, QuickAmountChipShowsAndInsertsTheExactAmount) {
+    QStringList changes;
+    auto* field = place(new MoneyField({.quickAmounts = {150050, 100000, -2500},
+                                        .onChanged = [&](const QString& t) { changes << t; }}));
+    ASSERT_EQ(field->chips().size(), 3u);
+    EXPECT_EQ(field->chips()[0]->label(), QStringLiteral("1,500.50"));
+    EXPECT_EQ(field->chips()[1]->label(), QStringLiteral("1,000"));
+    QTest::mouseClick(field->chips()[0], Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("1500.50"));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0], QStringLiteral("1500.50"));
+    // What the chip put in reads back as the very amount: no residue.
+    EXPECT_EQ(parseMoneyInput(field->text()), std::optional<std::int64_t>(150050));
+    QTest::mouseClick(field->chips()[1], Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("1000"));
+}
+
+TEST_F(UiKitTest, MoneyFieldShowsItsErrorAndHint) {
+    auto* field = place(
+        new MoneyField({.label = QStringLiteral("المبلغ"), .errorText = QStringLiteral("غلط")}));
+    EXPECT_EQ(field->input()->placeholderText(), QStringLiteral("0"));
+    EXPECT_TRUE(field->input()->property("hasError").toBool());
+    auto* error = field->findChild<QLabel*>(QStringLiteral("moneyError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isHidden());
+    field->setErrorText(QString());
+    EXPECT_TRUE(error->isHidden());
+    EXPECT_FALSE(field->input()->property("hasError").toBool());
+}
+
+TEST_F(UiKitTest, AFocusedMoneyFieldScrollsIntoTheMiddle) {
+    auto* area = place(new QScrollArea());
+    area->setFixedHeight(400);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    auto* spacer = new QWidget();
+    spacer->setFixedHeight(1500);
+    layout->addWidget(spacer);
+    auto* field = new MoneyField({});
+    layout->addWidget(field);
+    layout->addSpacing(800);
+    area->setWidget(content);
+    spinUi(5);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    field->input()->setFocus();
+    spinUi(ScrollIntoViewOnFocus::focusDelayMs + ScrollIntoViewOnFocus::scrollMs + 100);
+    const int middle =
+        field->mapTo(content, QPoint(0, field->height() / 2)).y() - area->viewport()->height() / 2;
+    EXPECT_NEAR(area->verticalScrollBar()->value(), middle, 2);
+}
+
+// ---- SectionCard ------------------------------------------------------------------------------
+
+TEST_F(UiKitTest, SectionCardWithoutTitleNeverCollapses) {
+    auto* card =
+        place(new SectionCard({.initiallyExpanded = false}, new QLabel(QStringLiteral("محتوى"))));
+    EXPECT_EQ(card->header(), nullptr);
+    EXPECT_FALSE(card->isCollapsible());
+    EXPECT_TRUE(card->isExpanded());
+    EXPECT_TRUE(card->body()->isVisible());
+}
+
+TEST_F(UiKitTest, SectionCardCollapsesOnHeaderTap) {
+    auto* card =
+        place(new SectionCard({.title = QStringLiteral("بيانات"), .initiallyExpanded = false},
+                              new QLabel(QStringLiteral("محتوى"))));
+    ASSERT_NE(card->header(), nullptr);
+    EXPECT_TRUE(card->isCollapsible());
+    EXPECT_FALSE(card->isExpanded());
+    EXPECT_FALSE(card->body()->isVisible());
+    auto* chevron = card->findChild<IconLabel*>(QStringLiteral("sectionChevron"));
+    ASSERT_NE(chevron, nullptr);
+    EXPECT_EQ(chevron->glyph(), Glyph::expandMore);
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    EXPECT_TRUE(card->isExpanded());
+    EXPECT_TRUE(card->body()->isVisible());
+    EXPECT_EQ(chevron->glyph(), Glyph::expandLess);
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    EXPECT_FALSE(card->isExpanded());
+}
+
+TEST_F(UiKitTest, SectionCardWithTitleButNoFlagDoesNotReactToTaps) {
+    auto* card = place(
+        new SectionCard({.title = QStringLiteral("بيانات")}, new QLabel(QStringLiteral("x"))));
+    EXPECT_FALSE(card->isCollapsible());
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    EXPECT_TRUE(card->isExpanded());
+    EXPECT_EQ(card->findChild<IconLabel*>(QStringLiteral("sectionChevron")), nullptr);
+}
+
+TEST_F(UiKitTest, PressCardWithoutActionNeverShrinks) {
+    int taps = 0;
+    auto* inert = place(new PressCard(new QLabel(QStringLiteral("x"))));
+    auto* live = place(new PressCard(new QLabel(QStringLiteral("y")), [&] { ++taps; }));
+    QTest::mousePress(inert, Qt::LeftButton);
+    EXPECT_FALSE(inert->isPressed());
+    QTest::mousePress(live, Qt::LeftButton);
+    EXPECT_TRUE(live->isPressed());
+    QTest::mouseRelease(live, Qt::LeftButton);
+    EXPECT_FALSE(live->isPressed());
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(UiKitTest, FadeInDurationStopsGrowingAtTheNinthItem) {
+    EXPECT_EQ(FadeInItem::durationFor(0), 260);
+    EXPECT_EQ(FadeInItem::durationFor(8), 620);
+    EXPECT_EQ(FadeInItem::durationFor(9), 620);
+}
+
+TEST_F(UiKitTest, AnimatedNumberKeepsAnUnchangedValueStill) {
+    auto* number = place(new AnimatedNumberText(150000, 22, 800, Qt::black, 40));
+    EXPECT_EQ(number->text(), formatMoney(150000));
+    number->setValue(150000);
+    EXPECT_FALSE(number->isAnimating());
+    number->setValue(250000);
+    EXPECT_TRUE(number->isAnimating());
+    spinUi(80);
+    EXPECT_EQ(number->text(), formatMoney(250000));
+}
+
+// ---- runBusy ----------------------------------------------------------------------------------
+
+QCoro::Task<> waitThenMaybeFail(bool fail) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    if (fail) throw std::runtime_error("failed");
+}
+
+TEST_F(UiKitTest, RunBusyIgnoresASecondActionAndClearsTheMarkOnFailure) {
+    QObject owner;
+    BusyMark mark;
+    int redraws = 0;
+    mark.changed = [&] { ++redraws; };
+    bool secondRan = false;
+    auto first = runBusy(&owner, &mark, 0, [] { return waitThenMaybeFail(true); });
+    EXPECT_EQ(mark.running, std::optional<int>(0));
+    awaitTask(runBusy(&owner, &mark, 1, [&]() -> QCoro::Task<> {
+        secondRan = true;
+        co_return;
+    }));
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(mark.running, std::optional<int>(0));
+    EXPECT_THROW(awaitTask(std::move(first)), std::runtime_error);
+    EXPECT_FALSE(mark.running.has_value());
+    EXPECT_EQ(redraws, 2);
+    awaitTask(runBusy(&owner, &mark, 1, [&]() -> QCoro::Task<> {
+        secondRan = true;
+        co_return;
+    }));
+    EXPECT_TRUE(secondRan);
+    EXPECT_FALSE(mark.running.has_value());
+}
+
+TEST_F(UiKitTest, RunBusyLeavesTheMarkOfAViewThatIsGone) {
+    auto owner = std::make_unique<QObject>();
+    BusyMark mark;
+    auto task = runBusy(owner.get(), &mark, 2, [] { return waitThenMaybeFail(false); });
+    owner.reset();
+    awaitTask(std::move(task));
+    EXPECT_EQ(mark.running, std::optional<int>(2));
+}
+
+// ---- dialogs and sheets -----------------------------------------------------------------------
+
+TEST_F(UiKitTest, ConfirmationIsYesOnlyByItsAffirmativeButton) {
+    auto yes = confirmDialog(window(), QStringLiteral("تأكيد"), QStringLiteral("متأكد؟"),
+                             QStringLiteral("إلغاء"), QStringLiteral("سجّل برضه"));
+    auto* button = find<QPushButton>("confirmYes");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(awaitTask(std::move(yes)));
+
+    auto no = confirmDialog(window(), QStringLiteral("تأكيد"), QString(), QStringLiteral("لأ"),
+                            QStringLiteral("أيوة"));
+    spinUi(1);
+    QTest::mouseClick(find<QPushButton>("confirmNo"), Qt::LeftButton);
+    EXPECT_FALSE(awaitTask(std::move(no)));
+}
+
+TEST_F(UiKitTest, DismissedDialogsAndSheetsAnswerNothing) {
+    auto outside = confirmDialog(window(), QStringLiteral("t"), QStringLiteral("m"),
+                                 QStringLiteral("لأ"), QStringLiteral("أيوة"));
+    auto* route = ModalRoute::topOf(window());
+    ASSERT_NE(route, nullptr);
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));  // on the scrim
+    EXPECT_FALSE(awaitTask(std::move(outside)));
+
+    auto* content = new QLabel(QStringLiteral("ورقة"));
+    auto sheet = showBottomSheet<int>(window(), content);
+    route = ModalRoute::topOf(window());
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->kind(), ModalRoute::Kind::bottomSheet);
+    EXPECT_LE(route->panel()->width(), 640);
+    EXPECT_EQ(route->panel()->geometry().bottom(), window()->rect().bottom());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(route, &escape);
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::nullopt);
+
+    auto answered = showBottomSheet<int>(window(), new QLabel(QStringLiteral("x")));
+    popWithValue(ModalRoute::topOf(window())->panel(), 42);
+    EXPECT_EQ(awaitTask(std::move(answered)), std::optional<int>(42));
+}
+
+TEST_F(UiKitTest, ARouteWhoseWindowGoesAwayAnswersNothing) {
+    auto* other = new QWidget();
+    other->show();
+    auto pending = showBottomSheet<int>(other, new QLabel(QStringLiteral("x")));
+    delete other;
+    EXPECT_EQ(awaitTask(std::move(pending)), std::nullopt);
+}
+
+struct MonthCountCase {
+    const char* name;
+    QString typed;
+    bool cancel;
+    std::optional<int> expected;
+};
+
+class PickMonthCount : public UiKitTest, public ::testing::WithParamInterface<MonthCountCase> {};
+
+TEST_P(PickMonthCount, HoldsTheCountToOneToEightyFour) {
+    auto pending = pickMonthCount(window(), 12);
+    auto* field = find<QLineEdit>("monthCountField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("12"));
+    field->clear();
+    typeText(field, GetParam().typed);
+    if (GetParam().cancel)
+        QTest::mouseClick(find<QPushButton>("monthCountCancel"), Qt::LeftButton);
+    else
+        QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(awaitTask(std::move(pending)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickMonthCount,
+    ::testing::Values(MonthCountCase{"Zero", QStringLiteral("0"), false, std::nullopt},
+                      MonthCountCase{"Seven", QStringLiteral("7"), false, 7},
+                      MonthCountCase{"EightyFour", QStringLiteral("84"), false, 84},
+                      MonthCountCase{"EightyFive", QStringLiteral("85"), false, 84},
+                      MonthCountCase{"Empty", QString(), false, std::nullopt},
+                      MonthCountCase{"LettersIgnored", QStringLiteral("a9"), false, 9},
+                      MonthCountCase{"Cancel", QStringLiteral("5"), true, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiKitTest, PickDateOpensOnTheDayAndAnswersMidnight) {
+    const QDateTime first(QDate(2026, 1, 1), QTime(0, 0));
+    const QDateTime initial(QDate(2026, 3, 10), QTime(15, 45));
+    const QDateTime last(QDate(2026, 12, 31), QTime(0, 0));
+    auto pending = pickDate(window(), first, QStringLiteral("اختار اليوم"), initial, last,
+                            {QStringLiteral("تمام"), QStringLiteral("إلغاء")});
+    auto* calendar = window()->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(calendar->minimumDate(), first.date());
+    QTest::mouseClick(find<QPushButton>("datePickerOk"), Qt::LeftButton);
+    const auto picked = awaitTask(std::move(pending));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->date(), QDate(2026, 3, 10));
+    EXPECT_EQ(picked->time(), QTime(0, 0));
+
+    auto cancelled = pickDate(window(), first, QStringLiteral("x"), initial, last);
+    QTest::mouseClick(find<QPushButton>("datePickerCancel"), Qt::LeftButton);
+    EXPECT_EQ(awaitTask(std::move(cancelled)), std::nullopt);
+}
+
+// ---- snack bars -------------------------------------------------------------------------------
+
+TEST_F(UiKitTest, SnackBarsTakeTheirColoursAndDurations) {
+    struct Case {
+        SnackBar* (*show)(QWidget*, const QString&);
+        QRgb colour;
+    };
+    for (const Case& c :
+         {Case{showSuccessSnack, AppColor::successGreen}, Case{showErrorSnack, AppColor::errorRed},
+          Case{showInfoSnack, AppColor::darkNavy}}) {
+        SnackBar* bar = c.show(window(), QStringLiteral("تم"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->background(), QColor::fromRgb(c.colour));
+        EXPECT_EQ(bar->duration(), std::chrono::milliseconds(4000));
+        auto* timer = bar->findChild<QTimer*>(QStringLiteral("snackBarTimer"));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->interval(), 4000);
+        EXPECT_EQ(SnackBar::current(window()), bar);  // the newest replaces the one shown
+        EXPECT_EQ(bar->geometry().left(), 16);
+        EXPECT_EQ(bar->geometry().bottom(), window()->height() - 17);
+    }
+    SnackBar* shortOne =
+        SnackBar::show(window(), QStringLiteral("x"), Qt::black, std::chrono::milliseconds(15));
+    QPointer<SnackBar> guard = shortOne;
+    spinUi(60);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(UiKitTest, LookupChipsCopyAndTellForTwoSeconds) {
+    auto* code = place(new LookupCodeLine(QStringLiteral("AB12-CD34")));
+    QTest::mouseClick(code, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("AB12-CD34"));
+    SnackBar* bar = SnackBar::current(window());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("الكود اتنسخ"));
+    EXPECT_EQ(bar->background(), QColor::fromRgb(AppColor::successGreen));
+    EXPECT_EQ(bar->duration(), SnackDuration::copied);
+
+    auto* link = place(new LookupLinkLine(QStringLiteral("https://example.test/l/1")));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/l/1"));
+    EXPECT_EQ(SnackBar::current(window())->text(),
+              QStringLiteral("اللينك اتنسخ — ابعته للعميل يفتح استعلامه على طول"));
+}
+
+TEST_F(UiKitTest, CopyLinkButtonShowsTheTickThenClearsIt) {
+    CopyLinkButton::copiedMs = 20;
+    auto* button = place(new CopyLinkButton(QStringLiteral("https://example.test/x")));
+    EXPECT_EQ(button->button()->toolTip(), QStringLiteral("انسخ اللينك"));
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/x"));
+    EXPECT_TRUE(button->isCopied());
+    spinUi(60);
+    EXPECT_FALSE(button->isCopied());
+    CopyLinkButton::copiedMs = 2000;
+}
+
+// ---- navigator and root -----------------------------------------------------------------------
+
+TEST_F(UiKitTest, NavigatorPushPopReplaceAndPopToFirst) {
+    auto* nav = place(new Navigator());
+    auto* first = new QLabel(QStringLiteral("1"));
+    nav->push(first);
+    EXPECT_FALSE(nav->pop());  // the first page stays
+    QPointer<QWidget> second = new QLabel(QStringLiteral("2"));
+    nav->push(second);
+    QPointer<QWidget> third = new QLabel(QStringLiteral("3"));
+    nav->replace(third);
+    EXPECT_EQ(nav->depth(), 2);
+    EXPECT_EQ(nav->topPage(), third.data());
+    spinUi(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());  // no way back to a replaced page
+    nav->push(new QLabel(QStringLiteral("4")));
+    nav->push(new QLabel(QStringLiteral("5")));
+    nav->popToFirst();
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(nav->topPage(), first);
+    EXPECT_EQ(Navigator::of(first), nav);
+}
+
+TEST_F(UiKitTest, AppRootGivesItsNavigatorToTheKeyAndRunsRightToLeft) {
+    auto* root = place(new AppRoot());
+    EXPECT_EQ(appNavigatorKey().navigator(), root->navigator());
+    EXPECT_EQ(root->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(root->windowTitle(), QStringLiteral("بيلومار"));
+    auto* tag = new ScreenNameTag(QStringLiteral("home"), new QLabel(QStringLiteral("x")));
+    root->navigator()->push(tag);
+    EXPECT_EQ(tag->screenName(), QStringLiteral("home"));
+    EXPECT_EQ(QApplication::font().family(), QStringLiteral("Tajawal"));
+}
+
+TEST(HostWindow, IsCentredOnTheWorkAreaAndHeldToIt) {
+    // A 1080 x 1536 window on a work area 1040 high: full height from the work area's top.
+    EXPECT_EQ(centredOnWorkArea(QRect(15, 15, 1080, 1536), QRect(0, 0, 1920, 1040)),
+              QRect(420, 0, 1080, 1040));
+    EXPECT_EQ(centredOnWorkArea(QRect(10, 10, 720, 1024), QRect(0, 40, 1920, 1160)),
+              QRect(600, 108, 720, 1024));
+}
+
+TEST(TextScale, IsHeldToOneToOnePointThree) {
+    struct Case {
+        double system, expected;
+    };
+    for (const Case& c : {Case{0.8, 1.0}, Case{1.0, 1.0}, Case{1.2, 1.2}, Case{1.3, 1.3},
+                          Case{2.0, 1.3}, Case{std::numeric_limits<double>::quiet_NaN(), 1.0},
+                          Case{std::numeric_limits<double>::infinity(), 1.0}}) {
+        EXPECT_DOUBLE_EQ(clampTextScale(c.system), c.expected) << c.system;
+    }
+}
+
+TEST(Theme, FontsLoadFromTheProgramsResources) {
+    ASSERT_TRUE(loadAppFonts());
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Tajawal")));
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
+    EXPECT_TRUE(QFontMetrics(iconFont(24)).inFont(QChar(Glyph::checkCircle)));
+}
+
+// ---- record-bound fields ----------------------------------------------------------------------
+
+TEST(RecordBoundField, NotesFollowTheRecordOnlyWhileUntouched) {
+    // Untouched: the field takes the new note.
+    FollowedNote n =
+        followRecordNote(QStringLiteral("قديم "), QStringLiteral("قديم"), QStringLiteral("جديد"));
+    EXPECT_EQ(n.fieldText, QStringLiteral("جديد"));
+    EXPECT_EQ(n.lastGiven, QStringLiteral("جديد"));
+    // Being edited: the typed text stays, but the new value is remembered.
+    n = followRecordNote(QStringLiteral("بكتب"), QStringLiteral("قديم"), QStringLiteral("جديد"));
+    EXPECT_EQ(n.fieldText, QStringLiteral("بكتب"));
+    EXPECT_EQ(n.lastGiven, QStringLiteral("جديد"));
+    // A missing value is the empty text.
+    n = followRecordNote(QStringLiteral("قديم"), QStringLiteral("قديم"), std::nullopt);
+    EXPECT_EQ(n.fieldText, QString());
+}
+
+TEST(RecordBoundField, NationalIdFollowsWhenTheFieldHoldsTheOldValue) {
+    EXPECT_EQ(followNationalId(QStringLiteral("123"), QStringLiteral("123"), QStringLiteral("456")),
+              QStringLiteral("456"));
+    EXPECT_EQ(followNationalId(QStringLiteral("999"), QStringLiteral("123"), QStringLiteral("456")),
+              QStringLiteral("999"));
+    EXPECT_EQ(followNationalId(QString(), std::nullopt, QStringLiteral("456")),
+              QStringLiteral("456"));
+}
+
+}  // namespace
