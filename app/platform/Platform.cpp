@@ -8,6 +8,7 @@ struct Services {
     std::shared_ptr<KnownFolders> folders = std::make_shared<SystemKnownFolders>();
     std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
     std::shared_ptr<SecureRandom> random = std::make_shared<SystemSecureRandom>();
+    std::shared_ptr<UrlOpener> urlOpener = std::make_shared<SystemUrlOpener>();
 };
 
 std::mutex& servicesMutex() {
@@ -35,6 +36,16 @@ Clock& Platform::clock() {
 SecureRandom& Platform::secureRandom() {
     std::lock_guard lock(servicesMutex());
     return *services().random;
+}
+
+UrlOpener& Platform::urlOpener() {
+    std::lock_guard lock(servicesMutex());
+    return *services().urlOpener;
+}
+
+void Platform::setUrlOpener(std::shared_ptr<UrlOpener> opener) {
+    std::lock_guard lock(servicesMutex());
+    services().urlOpener = std::move(opener);
 }
 
 void Platform::setKnownFolders(std::shared_ptr<KnownFolders> folders) {

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/KnownFolders.h"
 #include "platform/SecureRandom.h"
+#include "platform/UrlOpener.h"
 
 // The platform services of this process. The program starts with the system ones; tests put
 // fakes in their place before they create anything that uses them.
@@ -13,10 +14,12 @@ public:
     static KnownFolders& knownFolders();
     static Clock& clock();
     static SecureRandom& secureRandom();
+    static UrlOpener& urlOpener();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
     static void setSecureRandom(std::shared_ptr<SecureRandom> random);
+    static void setUrlOpener(std::shared_ptr<UrlOpener> opener);
     // Back to the system services.
     static void reset();
 };

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
+#include "platform/Platform.h"
 #include "shell/Icons.h"
 #include "shell/Navigator.h"
 #include "shell/SharedViews.h"
@@ -40,7 +41,7 @@ QCoro::Task<> runBusy(QPointer<QObject> owner, BusyMark* mark, int n,
 }
 
 bool openExternalUrl(const QUrl& link) {
-    return QDesktopServices::openUrl(link);
+    return Platform::urlOpener().open(link);
 }
 
 void openPage(QWidget* context, QWidget* page, bool replace) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+class AppScope;
+class QStackedLayout;
+
+// The dark sheet "اكتب رقمك السري الحالي" with the PIN dots and pad: the four digits typed,
+// or none when dismissed.
+QCoro::Task<std::optional<QString>> askCurrentPin(QWidget* context);
+
+// True at once when the profit lock is not active; otherwise asks the PIN (counted toward the
+// sign-in lockout) and answers whether it was accepted. A refused PIN shows its text in a red
+// snack bar while the view is shown.
+QCoro::Task<bool> confirmPinIfProfitLocked(QPointer<QWidget> context, AppScope& scope);
+
+// Shows the figures after confirmPinIfProfitLocked; hides them at once.
+QCoro::Task<> showNumbersGuarded(QPointer<QWidget> context, AppScope& scope);
+
+// The eye button of the home's app bar.
+class PrivacyEyeButton : public QToolButton {
+  public:
+    PrivacyEyeButton(AppScope& scope, QWidget* parent = nullptr);
+
+  private:
+    void refresh();
+    QPointer<AppScope> scope_;
+};
+
+// Shows its child (the profit report) only after the PIN check when the profit lock is on;
+// otherwise the locked page. A refused or dismissed check closes the gate's page.
+class ProfitLockGate : public QWidget {
+  public:
+    ProfitLockGate(AppScope& scope, QWidget* child, QWidget* parent = nullptr);
+    bool isUnlocked() const { return unlocked_; }
+    bool isChecking() const { return checking_; }
+    QCoro::Task<> openProfitGuarded();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QPointer<AppScope> scope_;
+    QWidget* child_;
+    QWidget* locked_;
+    QStackedLayout* stack_;
+    bool unlocked_ = false;
+    bool checking_ = false;
+    bool started_ = false;
+};

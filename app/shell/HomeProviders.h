@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "sales/DueRows.h"
+#include "shell/AppScope.h"
+#include "shell/HomeQueries.h"
+
+// The providers behind the home screen, all in the root scope.
+
+// The period choice; starts as (today, today) and keeps the user's choice for the run.
+struct HomePeriodProviderTag {
+    using Provider = StateProvider<HomePeriodSelection>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+StateProvider<HomePeriodSelection>& homePeriodProvider(AppScope& scope);
+
+// homeIncomeFigures of the period choice; again after every data revision and period change.
+struct HomeIncomeFiguresProviderTag {
+    using Provider = FutureProvider<HomeIncomeFigures>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+FutureProvider<HomeIncomeFigures>& homeIncomeFiguresProvider(AppScope& scope);
+
+// nearFinishing of today; again after every data revision.
+struct NearFinishingProviderTag {
+    using Provider = FutureProvider<std::vector<NearFinishingEntry>>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope& scope);
+
+// One row of the due-today card: contract, customer, month.
+using DueEntry = DueRow;
+// The open months due today or earlier (the sales subsystem's provider).
+FutureProvider<std::vector<DueEntry>>& dueListProvider(AppScope& scope);
+
+// How long the shop has gone without a backup, as the no-backup banner reads it.
+struct BackupAge {
+    bool known = false;       // false: nothing to report, no banner
+    std::optional<int> days;  // none (when known): no backup at all
+    bool operator==(const BackupAge&) const = default;
+};
+// The backup subsystem is not part of this program yet: this stand-in reports nothing known,
+// so the no-backup banner stays hidden.
+struct DaysWithoutBackupProviderTag {
+    using Provider = FutureProvider<BackupAge>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+FutureProvider<BackupAge>& daysWithoutBackupProvider(AppScope& scope);
+
+// A newer version advertised: its link (may be empty) and version text.
+struct UpdateNotice {
+    QString link;
+    QString version;
+};
+// The update check is not part of this program yet: this stand-in reports no newer version.
+struct HomeUpdateNoticeProviderTag {
+    using Provider = FutureProvider<std::optional<UpdateNotice>>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+FutureProvider<std::optional<UpdateNotice>>& homeUpdateNoticeProvider(AppScope& scope);

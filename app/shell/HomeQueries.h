@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "data/Rows.h"
+
+class AppDatabase;
+class Db;
+
+// The income period of the home's income card; the order matters (titles and ranges go by it).
+enum class HomePeriod { today, week, month, custom };
+
+// "النهاردة", "آخر أسبوع", "الشهر ده", "يوم معيّن".
+QString homePeriodLabel(HomePeriod period);
+
+// The period choice: the day last chosen in the calendar (kept when another period is chosen)
+// and the period.
+struct HomePeriodSelection {
+    QDateTime day;
+    HomePeriod period = HomePeriod::today;
+    bool operator==(const HomePeriodSelection&) const = default;
+};
+
+// The figures of the income card, money in piasters.
+struct HomeIncomeFigures {
+    std::int64_t activeContracts = 0;
+    std::int64_t downPayments = 0;
+    std::int64_t lateFees = 0;
+    std::int64_t collected = 0;
+    std::int64_t dueAmount = 0;
+    std::int64_t dueCount = 0;
+    std::int64_t overdueAmount = 0;
+    std::int64_t overdueCount = 0;
+    bool operator==(const HomeIncomeFigures&) const = default;
+};
+
+// A contract about to be paid off: one or two open months, none of them overdue.
+struct NearFinishingEntry {
+    Contract contract;
+    Customer customer;
+    std::int64_t openCount = 0;
+    std::int64_t remaining = 0;
+};
+
+struct HomeDueFigures {
+    std::int64_t dueAmount = 0;
+    std::int64_t dueCount = 0;
+    std::int64_t overdueAmount = 0;
+    std::int64_t overdueCount = 0;
+};
+
+// The first and last calendar day of the period (both local midnights, both inclusive). The
+// week starts a fixed 518,400 seconds before today's midnight, not six calendar days before.
+std::pair<QDateTime, QDateTime> homePeriodRange(const HomePeriodSelection& selection,
+                                                const QDateTime& today);
+
+// The next day's local midnight minus one millisecond.
+QDateTime endOfDay(const QDateTime& day);
+
+// Open months (not settled, paid below due) of active contracts due up to to: those due from
+// from on are due, the earlier ones overdue.
+HomeDueFigures homeDueFigures(Db& db, const QDateTime& from, const QDateTime& to);
+// Payments with from <= paid_at <= to, newest paid_at first.
+std::vector<Payment> paymentsInPeriod(Db& db, const QDateTime& from, const QDateTime& to);
+std::vector<Contract> listActiveContracts(Db& db);
+HomeIncomeFigures homeIncomeFigures(Db& db, const HomePeriodSelection& selection,
+                                    const QDateTime& today);
+// Active contracts with one or two open months (paid below due, settled or not) and none of
+// them due before today, by contract id; a contract without its customer is left out.
+std::vector<NearFinishingEntry> nearFinishing(Db& db, const QDateTime& today);
+
+QFuture<HomeIncomeFigures> homeIncomeFigures(AppDatabase& database,
+                                             const HomePeriodSelection& selection,
+                                             const QDateTime& today);
+QFuture<std::vector<NearFinishingEntry>> nearFinishing(AppDatabase& database,
+                                                       const QDateTime& today);
