@@ -187,7 +187,9 @@ void OperationsLogScreen::rebuild() {
     if (!scope_) return;
     while (QLayoutItem* item = body_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the tree at once, so nothing finds the old content before it goes.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -324,7 +324,9 @@ void HomeSection::rebuild() {
     if (!scope_) return;
     while (QLayoutItem* item = layout_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the tree at once, so nothing finds the old content before it goes.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

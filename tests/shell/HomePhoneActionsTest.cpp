@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "platform/Platform.h"
+#include "shell/HomeCards.h"
+#include "shell/SnackBar.h"
+#include "testkit/FakeUrlOpener.h"
+#include "testkit/UiHost.h"
+
+namespace {
+
+class PhoneActions : public ::testing::Test {
+  protected:
+    void SetUp() override { Platform::setUrlOpener(opener); }
+    void TearDown() override { Platform::reset(); }
+    std::shared_ptr<FakeUrlOpener> opener = std::make_shared<FakeUrlOpener>();
+};
+
+TEST(WhatsAppNumber, OneMobileNumberInEveryForm) {
+    const QString expected = QStringLiteral("201001234567");
+    for (const char* typed :
+         {"+201001234567", "00201001234567", "01001234567", "1001234567", "+20 100 123 4567",
+          "0100-123-4567", " 0100 123 4567 ", "201001234567"})
+        EXPECT_EQ(whatsAppNumber(QString::fromLatin1(typed)), expected) << typed;
+    EXPECT_EQ(whatsAppNumber(QStringLiteral("123456")), std::nullopt);
+    EXPECT_EQ(whatsAppNumber(QStringLiteral("12-34-56")), std::nullopt);
+    EXPECT_EQ(whatsAppNumber(std::nullopt), std::nullopt);
+}
+
+TEST(WhatsAppNumber, DialableNeedsSevenDigits) {
+    EXPECT_TRUE(hasDialableNumber(QStringLiteral("1234567")));
+    EXPECT_FALSE(hasDialableNumber(QStringLiteral("+123456+")));
+    EXPECT_FALSE(hasDialableNumber(QStringLiteral("")));
+    EXPECT_EQ(stripPhoneNumber(QStringLiteral("(+20) 10-12 ab")), QStringLiteral("+201012"));
+}
+
+TEST(WhichPhone, SecondPhoneWhenTheFirstIsNotDialable) {
+    Customer c;
+    c.phone1 = QStringLiteral("123");
+    c.phone2 = QStringLiteral("01112223333");
+    EXPECT_EQ(contactPhoneOf(c), QStringLiteral("01112223333"));
+    c.phone1 = QStringLiteral("0100 123 4567");
+    EXPECT_EQ(contactPhoneOf(c), QStringLiteral("0100 123 4567"));
+    c.phone1 = QStringLiteral("12");
+    c.phone2 = std::nullopt;
+    EXPECT_EQ(contactPhoneOf(c), std::nullopt);
+}
+
+TEST_F(PhoneActions, ChatLinkCarriesTheMessageFullyEncoded) {
+    const QString message = QStringLiteral("السلام عليكم أ/ سعيد،\nالقسط 1,500 ج & شكرًا?#=+");
+    EXPECT_EQ(openWhatsAppReminder(message, QStringLiteral("0100 123 4567")), std::nullopt);
+    ASSERT_EQ(opener->opened.size(), 1);
+    const QByteArray link = opener->opened.front().toEncoded();
+    EXPECT_EQ(link, QByteArrayLiteral("https://wa.me/201001234567?text=") +
+                        QUrl::toPercentEncoding(message));
+    // Nothing of the message stays raw: no space, line feed, &, #, = or + after "?text=".
+    const QByteArray text = link.mid(link.indexOf("?text=") + 6);
+    for (char raw : {' ', '\n', '&', '#', '=', '+', '?', ','}) EXPECT_FALSE(text.contains(raw));
+    EXPECT_TRUE(text.contains("%D8%A7"));
+    EXPECT_TRUE(text.contains("%0A"));
+    EXPECT_EQ(QUrl::fromPercentEncoding(text), message);
+}
+
+TEST_F(PhoneActions, EmptyMessageOpensTheChatWithoutText) {
+    EXPECT_EQ(openWhatsAppReminder(QString(), QStringLiteral("+20 111 222 3333")), std::nullopt);
+    ASSERT_EQ(opener->opened.size(), 1);
+    EXPECT_EQ(opener->opened.front().toEncoded(), QByteArrayLiteral("https://wa.me/201112223333"));
+}
+
+TEST_F(PhoneActions, FailuresOfBothActions) {
+    EXPECT_EQ(openWhatsAppReminder(QStringLiteral("x"), QStringLiteral("12345")),
+              QStringLiteral("رقم التليفون غير موجود"));
+    EXPECT_EQ(dialPhone(QStringLiteral("12345")), QStringLiteral("رقم التليفون غير موجود"));
+    EXPECT_EQ(dialPhone(std::nullopt), QStringLiteral("رقم التليفون غير موجود"));
+    EXPECT_TRUE(opener->opened.isEmpty());
+    opener->answer = false;
+    EXPECT_EQ(openWhatsAppReminder(QStringLiteral("x"), QStringLiteral("01001234567")),
+              QStringLiteral("مقدرناش نفتح واتساب"));
+    EXPECT_EQ(dialPhone(QStringLiteral("01001234567")),
+              QStringLiteral("مقدرناش نفتح لوحة الاتصال"));
+    opener->answer = true;
+    opener->throws = true;
+    EXPECT_EQ(openWhatsAppReminder(QStringLiteral("x"), QStringLiteral("01001234567")),
+              QStringLiteral("مقدرناش نفتح واتساب"));
+    EXPECT_EQ(dialPhone(QStringLiteral("01001234567")),
+              QStringLiteral("مقدرناش نفتح لوحة الاتصال"));
+}
+
+TEST_F(PhoneActions, DialKeepsTheLeadingPlus) {
+    EXPECT_EQ(dialPhone(QStringLiteral("+20 100-123-4567")), std::nullopt);
+    EXPECT_EQ(dialPhone(QStringLiteral("0100 123 4567")), std::nullopt);
+    ASSERT_EQ(opener->opened.size(), 2);
+    EXPECT_EQ(opener->opened[0].toString(), QStringLiteral("tel:+201001234567"));
+    EXPECT_EQ(opener->opened[1].toString(), QStringLiteral("tel:01001234567"));
+}
+
+TEST_F(PhoneActions, ReportingCopiesOnlyADialableNumber) {
+    UiHost host;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    reportContactFailure(host.window.get(), QStringLiteral("مقدرناش نفتح واتساب"),
+                         QStringLiteral("0100 123 4567"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("01001234567"));
+    ASSERT_NE(SnackBar::current(host.window.get()), nullptr);
+    EXPECT_EQ(SnackBar::current(host.window.get())->text(),
+              QStringLiteral("مقدرناش نفتح واتساب — الرقم اتنسخ"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    reportContactFailure(host.window.get(), QStringLiteral("رقم التليفون غير موجود"),
+                         QStringLiteral("12"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(SnackBar::current(host.window.get())->text(),
+              QStringLiteral("رقم التليفون غير موجود"));
+}
+
+TEST(ReminderText, DefaultTemplateFilled) {
+    const QString text =
+        fillReminderTemplate(150000, QStringLiteral(" محل النور "), QStringLiteral("  سعيد "),
+                             QDate(2024, 6, 10).startOfDay(), 3, QString());
+    EXPECT_EQ(text, QStringLiteral(
+                        "السلام عليكم أ/ سعيد،\nحان موعد سداد القسط رقم 3 بقيمة 1,500\u00a0ج.\n"
+                        "برجاء التواصل معنا للسداد. شكرًا لتعاملك معنا."));
+    // Without a name the comma does not hang after a space.
+    EXPECT_TRUE(fillReminderTemplate(1, QString(), QString(), QDate(2024, 6, 10).startOfDay(), 1,
+                                     QStringLiteral("   "))
+                    .startsWith(QStringLiteral("السلام عليكم،\n")));
+    EXPECT_EQ(fillReminderTemplate(1, QStringLiteral("المحل"), QString(), QDateTime(), 1,
+                                   QStringLiteral("{المحل}\n\n\n\n, يا {الاسم} .")),
+              QStringLiteral("المحل\n\nيا."));
+}
+
+TEST(HomeTexts, IncomeSubtitleAndBanner) {
+    HomeIncomeFigures f;
+    EXPECT_EQ(incomeSubtitle(f), QStringLiteral("0 عقود شغالة"));
+    f.activeContracts = 1;
+    EXPECT_EQ(incomeSubtitle(f), QStringLiteral("عقد واحد شغال"));
+    f.lateFees = 5000;
+    EXPECT_EQ(incomeSubtitle(f), QStringLiteral("منها غرامات 50\u00a0ج"));
+    f.downPayments = 200000;
+    EXPECT_EQ(incomeSubtitle(f), QStringLiteral("منها مقدمات 2,000\u00a0ج وغرامات 50\u00a0ج"));
+    EXPECT_EQ(noBackupBannerText({false, std::nullopt}), std::nullopt);
+    EXPECT_EQ(noBackupBannerText({true, 6}), std::nullopt);
+    EXPECT_EQ(noBackupBannerText({true, 7}),
+              QStringLiteral("بقى لك 7 يوم من غير نسخة احتياطية. اضغط هنا."));
+    EXPECT_EQ(noBackupBannerText({true, std::nullopt}),
+              QStringLiteral("مفيش أي نسخة احتياطية لبياناتك. اضغط هنا وخد نسخة."));
+    EXPECT_EQ(maskMoneyIn(QStringLiteral("دفع 1,500\u00a0ج من 2\u00a0ج")),
+              QStringLiteral("دفع •••• من ••••"));
+}
+
+}  // namespace

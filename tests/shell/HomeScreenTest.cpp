@@ -1,0 +1,414 @@
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "data/DateTimeValues.h"
+#include "engine/AuditLogScreen.h"
+#include "security/PrivacyMode.h"
+#include "security/SettingsProvider.h"
+#include "shell/GuidedTour.h"
+#include "shell/HomeCards.h"
+#include "shell/HomeScreen.h"
+#include "shell/HomeShop.h"
+#include "shell/MerchantHome.h"
+#include "shell/ModalRoute.h"
+#include "shell/MoneyText.h"
+#include "shell/Navigator.h"
+#include "shell/SharedControls.h"
+#include "shell/SharedViews.h"
+#include "testkit/Screenshot.h"
+
+namespace {
+
+QString labelText(QWidget* root, const char* name) {
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+// Every label text shown under the widget.
+QStringList shownTexts(QWidget* root) {
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->isVisibleTo(root) && !l->text().isEmpty()) out << l->text();
+    return out;
+}
+
+bool hasMoney(const QString& text) {
+    static const QRegularExpression money(QStringLiteral("[0-9][0-9,]*\\x{00A0}ج"));
+    return text.contains(money);
+}
+
+class HomeScreenTest : public HomeShopFixture {
+  protected:
+    // A navigator holding the home in a window of the given width.
+    Navigator* showHome(int width = 720, int height = 1100) {
+        host = std::make_unique<UiHost>();
+        host->window->resize(width, height);
+        auto* layout = new QVBoxLayout(host->window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(host->window.get());
+        layout->addWidget(navigator);
+        navigator->push(createMerchantHome(*scope));
+        home = navigator->findChild<HomeScreen*>();
+        spinUntil([this] { return loaded(); });
+        return navigator;
+    }
+    bool loaded() {
+        return homeIncomeFiguresProvider(*scope).state().hasValue() &&
+               !homeIncomeFiguresProvider(*scope).state().isLoading() &&
+               dueListProvider(*scope).state().hasValue() &&
+               !dueListProvider(*scope).state().isLoading() &&
+               nearFinishingProvider(*scope).state().hasValue() &&
+               settingsProvider(*scope).state().hasValue();
+    }
+    void settle() {
+        spinUi(30);
+        spinUntil([this] { return loaded(); });
+        spinUi(30);
+    }
+    void clickChip(int index) {
+        auto* chip = home->findChild<QPushButton*>(QStringLiteral("periodChip%1").arg(index));
+        ASSERT_NE(chip, nullptr);
+        chip->click();
+        settle();
+    }
+    void prepare(bool privacyOff = true) {
+        buildShop();
+        // The consent question and the tour were answered before these tests.
+        setting(QStringLiteral("lookup_sync_asked"), QStringLiteral("true"));
+        setting(QStringLiteral("tour_done"), QStringLiteral("true"));
+        if (privacyOff) setting(QStringLiteral("privacy_mode"), QStringLiteral("false"));
+        signIn(UserRole::manager);
+    }
+
+    TourOverlay* tourOverlay() {
+        return static_cast<TourOverlay*>(
+            host->window->findChild<QWidget*>(QStringLiteral("tourOverlay")));
+    }
+
+    Navigator* navigator = nullptr;
+    HomeScreen* home = nullptr;
+};
+
+TEST_F(HomeScreenTest, IncomeFiguresOfEachPeriodOnTheFixtureShop) {
+    prepare();
+    showHome();
+    // Today: the TV's 23:59 part payment and the washer's month with its late fee.
+    EXPECT_EQ(labelText(home, "incomeTitle"), QStringLiteral("دخل النهاردة"));
+    EXPECT_EQ(labelText(home, "incomeCollected"), formatMoney(120000 + 300000 + 5000));
+    EXPECT_EQ(labelText(home, "incomeSubtitle"), QStringLiteral("منها غرامات 50\u00a0ج"));
+    auto* due = home->findChild<QWidget*>(QStringLiteral("incomeDue"));
+    auto* overdue = home->findChild<QWidget*>(QStringLiteral("incomeOverdue"));
+    EXPECT_EQ(labelText(due, "figureAmount"), formatMoney(0));
+    EXPECT_EQ(labelText(due, "figureCount"), QStringLiteral("0 قسط"));
+    // Overdue: the phone's May and June months. The TV's June month was settled short (its
+    // shortfall went to its last month), so it is neither due nor overdue.
+    EXPECT_EQ(labelText(overdue, "figureAmount"), formatMoney(100000 + 100000));
+    EXPECT_EQ(labelText(overdue, "figureCount"), QStringLiteral("2 قسط"));
+
+    // The week (June 9 to 15): the fridge's June month paid on the 10th joins; the months due
+    // on the 10th are due in the period, May's is overdue.
+    clickChip(1);
+    EXPECT_EQ(labelText(home, "incomeTitle"), QStringLiteral("دخل آخر أسبوع"));
+    EXPECT_EQ(labelText(home, "incomeCollected"), formatMoney(200000 + 120000 + 300000 + 5000));
+    due = home->findChild<QWidget*>(QStringLiteral("incomeDue"));
+    overdue = home->findChild<QWidget*>(QStringLiteral("incomeOverdue"));
+    EXPECT_EQ(labelText(due, "figureAmount"), formatMoney(100000));
+    EXPECT_EQ(labelText(due, "figureCount"), QStringLiteral("1 قسط"));
+    EXPECT_EQ(labelText(overdue, "figureAmount"), formatMoney(100000));
+
+    // The month from June 1: the same payments; no down payment fell in June.
+    clickChip(2);
+    EXPECT_EQ(labelText(home, "incomeTitle"), QStringLiteral("دخل الشهر"));
+    EXPECT_EQ(labelText(home, "incomeCollected"), formatMoney(625000));
+
+    // Near finishing: the fridge (one open month, due in July) and the TV (two open months
+    // after its short June).
+    const auto rows = home->findChildren<QWidget*>(QStringLiteral("nearFinishingRow"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(labelText(rows[0], "rowTitle"), QStringLiteral("أحمد سمير"));
+    EXPECT_EQ(labelText(rows[0], "rowSubtitle"), QStringLiteral("تلاجة — فاضل قسط واحد (") +
+                                                     formatMoney(200000) + QStringLiteral(")"));
+    EXPECT_EQ(labelText(rows[1], "rowSubtitle"),
+              QStringLiteral("شاشة — فاضل قسطين (") + formatMoney(780000) + QStringLiteral(")"));
+
+    // Due today: the phone's two open months; the pill counts them.
+    EXPECT_EQ(labelText(home, "duePill"), QStringLiteral("2"));
+    EXPECT_EQ(home->findChildren<QWidget*>(QStringLiteral("installmentTile")).size(), 2);
+}
+
+TEST_F(HomeScreenTest, PrivacyModeLeavesNoAmountReadable) {
+    prepare(false);  // privacy is on by default
+    showHome();
+    EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("incomeCollected")), nullptr);
+    for (const QString& text : shownTexts(home)) EXPECT_FALSE(hasMoney(text)) << text.toStdString();
+    const auto rows = home->findChildren<QWidget*>(QStringLiteral("nearFinishingRow"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(labelText(rows[0], "rowSubtitle").endsWith(QStringLiteral("(•••)")));
+    saveScreenshot(*host->window, QStringLiteral("home_privacy"));
+
+    // Showing them (no PIN on this user) brings the amounts back.
+    auto* eye = home->findChild<QAbstractButton*>(QStringLiteral("privacyEyeButton"));
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("ورّي الأرقام"));
+    eye->click();
+    spinUntil([this] { return !privacyModeProvider(*scope).get(); });
+    settle();
+    EXPECT_EQ(labelText(home, "incomeCollected"), formatMoney(425000));
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("اخفي الأرقام"));
+    bool anyMoney = false;
+    for (const QString& text : shownTexts(home)) anyMoney = anyMoney || hasMoney(text);
+    EXPECT_TRUE(anyMoney);
+    eye->click();
+    spinUntil([this] { return privacyModeProvider(*scope).get(); });
+    settle();
+    for (const QString& text : shownTexts(home)) EXPECT_FALSE(hasMoney(text)) << text.toStdString();
+}
+
+TEST_F(HomeScreenTest, NarrowAndWideLayouts) {
+    prepare();
+    showHome(720, 1300);
+    EXPECT_FALSE(home->isWide());
+    EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("homeNarrowBody")), nullptr);
+    EXPECT_EQ(host->window->layoutDirection(), Qt::RightToLeft);
+    saveScreenshot(*host->window, QStringLiteral("home_narrow"));
+
+    host->window->resize(1280, 860);
+    settle();
+    EXPECT_TRUE(home->isWide());
+    auto* side = home->findChild<QWidget*>(QStringLiteral("homeSideColumn"));
+    auto* dueColumn = home->findChild<QWidget*>(QStringLiteral("homeDueColumn"));
+    ASSERT_NE(side, nullptr);
+    ASSERT_NE(dueColumn, nullptr);
+    EXPECT_EQ(side->width(), 420);
+    // Right to left: the side column stands on the right of the due-today card.
+    EXPECT_GT(side->mapTo(host->window.get(), QPoint()).x(),
+              dueColumn->mapTo(host->window.get(), QPoint()).x());
+    EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("incomeCollected")), nullptr);
+    saveScreenshot(*host->window, QStringLiteral("home_wide"));
+
+    host->window->resize(899, 900);
+    settle();
+    EXPECT_FALSE(home->isWide());
+    host->window->resize(900, 900);
+    settle();
+    EXPECT_TRUE(home->isWide());
+}
+
+TEST_F(HomeScreenTest, TilesFollowThePermissions) {
+    prepare();
+    struct Case {
+        UserRole role;
+        std::int64_t permissions;
+        QStringList actions;
+        QStringList menu;
+        bool nearFinishing;
+    } cases[] = {
+        {UserRole::manager,
+         0,
+         {"quickAction_collect", "quickAction_new_sale", "quickAction_customers"},
+         {"cash_sale", "installments", "customer_scores", "calculator", "profit", "expenses"},
+         true},
+        {UserRole::employee,
+         1,
+         {"quickAction_collect", "quickAction_customers"},
+         {"installments", "customer_scores", "calculator"},
+         false},
+        {UserRole::employee,
+         0,
+         {"quickAction_customers"},
+         {"installments", "customer_scores", "calculator"},
+         false},
+        {UserRole::employee,
+         (1 << 2) | (1 << 4),
+         {"quickAction_new_sale", "quickAction_customers"},
+         {"cash_sale", "installments", "customer_scores", "calculator", "profit"},
+         true},
+    };
+    showHome();
+    for (const Case& c : cases) {
+        signIn(c.role, c.permissions);
+        settle();
+        QStringList actions;
+        for (auto* w : home->findChildren<QWidget*>())
+            if (w->objectName().startsWith(QLatin1String("quickAction_")))
+                actions << w->objectName();
+        EXPECT_EQ(actions, c.actions) << c.permissions;
+        QStringList menu;
+        auto* grid = home->findChild<QWidget*>(QStringLiteral("homeMenuGrid"));
+        ASSERT_NE(grid, nullptr);
+        auto* gridLayout = static_cast<QGridLayout*>(grid->layout());
+        for (int i = 0; i < gridLayout->count(); ++i)
+            menu << gridLayout->itemAt(i)->widget()->objectName().mid(9);
+        EXPECT_EQ(menu, c.menu) << c.permissions;
+        // The grid's fade index follows the tiles.
+        EXPECT_EQ(grid->parentWidget()->property("fadeIndex").toInt(), c.actions.size());
+        EXPECT_EQ(!home->findChildren<QWidget*>(QStringLiteral("nearFinishingRow")).isEmpty(),
+                  c.nearFinishing);
+    }
+}
+
+TEST_F(HomeScreenTest, DueCardActionsGoThroughTheUrlOpener) {
+    prepare();
+    setting(QStringLiteral("business_name"), QStringLiteral("محل النور"));
+    showHome();
+    const auto tiles = home->findChildren<QWidget*>(QStringLiteral("installmentTile"));
+    ASSERT_EQ(tiles.size(), 2);
+    // The phone's customer: phone1 holds three digits, phone2 the mobile number.
+    QWidget* mona = nullptr;
+    for (QWidget* t : tiles)
+        if (!mona && t->property("contractId").toLongLong() == phone) mona = t;
+    ASSERT_NE(mona, nullptr);
+    auto* whatsApp = mona->findChild<TapSurface*>(QStringLiteral("tileWhatsApp"));
+    auto* call = mona->findChild<TapSurface*>(QStringLiteral("tileCall"));
+    ASSERT_NE(whatsApp, nullptr);
+    ASSERT_NE(call, nullptr);
+    whatsApp->tap();
+    call->tap();
+    ASSERT_EQ(opener->opened.size(), 2);
+    const QByteArray link = opener->opened[0].toEncoded();
+    EXPECT_TRUE(link.startsWith("https://wa.me/201112223333?text=")) << link.toStdString();
+    const QString message = QUrl::fromPercentEncoding(link.mid(link.indexOf("?text=") + 6));
+    EXPECT_TRUE(message.contains(QStringLiteral("أ/ منى عادل"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(formatMoney(100000)));
+    EXPECT_EQ(opener->opened[1].toString(), QStringLiteral("tel:+201112223333"));
+
+    // With the reminder off the chat opens without text.
+    setting(QStringLiteral("whatsapp_reminder_off"), QStringLiteral("true"));
+    settle();
+    for (QWidget* t : home->findChildren<QWidget*>(QStringLiteral("installmentTile")))
+        if (t->property("contractId").toLongLong() == phone) {
+            t->findChild<TapSurface*>(QStringLiteral("tileWhatsApp"))->tap();
+            break;
+        }
+    ASSERT_EQ(opener->opened.size(), 3);
+    EXPECT_EQ(opener->opened[2].toEncoded(), QByteArrayLiteral("https://wa.me/201112223333"));
+}
+
+TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
+    prepare();
+    for (int k : {40, 41}) {
+        run([k](Db& db) {
+            db.execute(QStringLiteral("DELETE FROM installment_rows"));
+            for (int i = 0; i < k; ++i)
+                db.execute(
+                    QStringLiteral(
+                        "INSERT INTO installment_rows (contract_id, number, due_date, "
+                        "amount_due, amount_paid, original_amount) VALUES (?, ?, ?, ?, 0, ?)"),
+                    {std::int64_t{1}, std::int64_t{i + 1},
+                     unixSecondsOf(shopDay(2024, 6, 15).addDays(-i)), std::int64_t{1000},
+                     std::int64_t{1000}});
+        });
+        bumpDataRevision(*scope);
+        if (!home) showHome();
+        settle();
+        EXPECT_EQ(labelText(home, "duePill"), QString::number(k));
+        EXPECT_EQ(home->findChildren<QWidget*>(QStringLiteral("installmentTile")).size(), 40);
+        auto* more = home->findChild<QPushButton*>(QStringLiteral("dueMoreButton"));
+        if (k == 40) {
+            EXPECT_EQ(more, nullptr);
+        } else {
+            ASSERT_NE(more, nullptr);
+            EXPECT_EQ(more->text(), QStringLiteral("شوف الباقي (1) في شاشة التحصيل"));
+            more->click();
+            EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_collect"));
+        }
+    }
+}
+
+TEST_F(HomeScreenTest, TilesOpenThePagesOfTheirScreens) {
+    prepare();
+    showHome();
+    auto* tile = home->findChild<PressCard*>(QStringLiteral("menuTile_calculator"));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    spinUi(20);
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_calculator"));
+    navigator->pop();
+    home->findChild<QAbstractButton*>(QStringLiteral("homeSettingsButton"))->click();
+    spinUi(20);
+    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_settings"));
+    EXPECT_NE(navigator->topPage()->findChild<QWidget*>(QStringLiteral("operationsLogTile")),
+              nullptr);
+}
+
+TEST_F(HomeScreenTest, ConsentIsAskedOfASettingsManagerOnce) {
+    buildShop();
+    setting(QStringLiteral("privacy_mode"), QStringLiteral("false"));
+    // An employee without manageSettings is not asked, and nothing is marked.
+    signIn(UserRole::employee, 1);
+    showHome();
+    spinUi(100);
+    EXPECT_EQ(ModalRoute::topOf(host->window.get()), nullptr);
+    EXPECT_FALSE(read(settingsProvider(*scope)).lookupSyncAsked);
+    host.reset();
+    home = nullptr;
+
+    signIn(UserRole::manager);
+    showHome();
+    ASSERT_TRUE(spinUntil([this] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
+    auto* sheet = host->window->findChild<QWidget*>(QStringLiteral("lookupConsentSheet"));
+    ASSERT_NE(sheet, nullptr);
+    saveScreenshot(*host->window, QStringLiteral("home_consent_sheet"));
+    sheet->findChild<QPushButton*>(QStringLiteral("lookupConsentNo"))->click();
+    ASSERT_TRUE(spinUntil([this] { return ModalRoute::topOf(host->window.get()) == nullptr; }));
+    const AppSettings s = read(settingsProvider(*scope));
+    EXPECT_TRUE(s.lookupSyncAsked);
+    EXPECT_FALSE(s.lookupSyncEnabled);
+}
+
+TEST_F(HomeScreenTest, TourWalksTheHomeAndMarksItselfDone) {
+    buildShop();
+    setting(QStringLiteral("privacy_mode"), QStringLiteral("false"));
+    signIn(UserRole::manager);
+    showHome(720, 1000);
+    // The consent question comes first: no tour while it is unanswered.
+    ASSERT_TRUE(spinUntil([this] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
+    EXPECT_EQ(tourOverlay(), nullptr);
+    host->window->findChild<QPushButton*>(QStringLiteral("lookupConsentYes"))->click();
+    ASSERT_TRUE(spinUntil([this] { return tourOverlay() != nullptr; }));
+    auto* overlay = tourOverlay();
+    QStringList titles;
+    for (int step = 0; step < 7; ++step) {
+        ASSERT_TRUE(spinUntil([&] { return overlay->currentIndex() == step; })) << step;
+        spinUi(40);
+        titles << labelText(overlay, "tourTitle");
+        EXPECT_EQ(overlay->targetRect().has_value(), step >= 1 && step <= 5) << step;
+        saveScreenshot(*host->window, QStringLiteral("tour_step_%1").arg(step));
+        if (step < 6) overlay->findChild<QPushButton*>(QStringLiteral("tourNext"))->click();
+    }
+    EXPECT_EQ(titles.front(), tourSteps().front().title);
+    EXPECT_EQ(titles.back(), tourSteps().back().title);
+    overlay->findChild<QPushButton*>(QStringLiteral("tourOpenSettings"))->click();
+    ASSERT_TRUE(spinUntil([this] {
+        return navigator->topPage()->objectName() == QLatin1String("plannedScreen_settings");
+    }));
+    const auto map = run([](Db& db) { return loadSettingsMap(db); });
+    EXPECT_EQ(map.value(QStringLiteral("tour_done")), QStringLiteral("true"));
+}
+
+TEST_F(HomeScreenTest, SkippingTheTourStillMarksItDoneAndAnEmployeeNeverSeesIt) {
+    buildShop();
+    setting(QStringLiteral("lookup_sync_asked"), QStringLiteral("true"));
+    signIn(UserRole::employee, 255);
+    showHome();
+    spinUi(100);
+    EXPECT_EQ(tourOverlay(), nullptr);
+    host.reset();
+    signIn(UserRole::manager);
+    showHome();
+    ASSERT_TRUE(spinUntil([this] { return tourOverlay() != nullptr; }));
+    host->window->findChild<QPushButton*>(QStringLiteral("tourSkip"))->click();
+    ASSERT_TRUE(spinUntil([this] {
+        return run([](Db& db) { return loadSettingsMap(db); }).value(QStringLiteral("tour_done")) ==
+               QLatin1String("true");
+    }));
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+}  // namespace
