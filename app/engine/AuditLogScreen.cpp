@@ -168,7 +168,10 @@ OperationsLogScreen::OperationsLogScreen(AppScope& scope, QWidget* parent)
     body_ = new QVBoxLayout(inner);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(0);
-    scroll->setWidget(new PageBody(inner, 760, scroll));
+    auto* page = new PageBody(inner, 760, scroll);
+    // Never squeezed below its natural height: the list scrolls instead.
+    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    scroll->setWidget(page);
     column->addWidget(scroll, 1);
     auto schedule = [this] {
         if (pending_) return;
@@ -291,7 +294,7 @@ QWidget* OperationsLogScreen::buildRow(const AuditLogData& e, const QSet<std::in
         } else {
             auto* button = new QPushButton(QStringLiteral("تراجع"), row);
             button->setObjectName(QStringLiteral("auditUndoButton"));
-            button->setFlat(true);
+            button->setProperty("variant", QStringLiteral("text"));
             QPixmap undoIcon = glyphPixmap(undoGlyph, 18, QColor::fromRgb(AppColor::errorRed));
             button->setIcon(QIcon(undoIcon.transformed(QTransform().scale(-1, 1))));
             button->setStyleSheet(

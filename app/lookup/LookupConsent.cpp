@@ -79,13 +79,12 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     auto* yes = new QPushButton(QStringLiteral("شغّل الاستعلام لعملائي"), body);
     yes->setObjectName(QStringLiteral("lookupConsentYes"));
     yes->setIcon(glyphIcon(Glyph::checkCircle, 20, Qt::white));
-    yes->setProperty("filled", true);
     yes->setMinimumHeight(52);
     connect(yes, &QPushButton::clicked, this, [this] { answerLookupConsent(true); });
     column->addWidget(yes);
     auto* no = new QPushButton(QStringLiteral("مش دلوقتي"), body);
     no->setObjectName(QStringLiteral("lookupConsentNo"));
-    no->setFlat(true);
+    no->setProperty("variant", QStringLiteral("text"));
     connect(no, &QPushButton::clicked, this, [this] { answerLookupConsent(false); });
     column->addWidget(no);
     scroll->setWidget(body);

@@ -221,7 +221,7 @@ void TourOverlay::refreshCard() {
     if (!last) {
         auto* skip = new QPushButton(QStringLiteral("عدّي الجولة"), buttons_);
         skip->setObjectName(QStringLiteral("tourSkip"));
-        skip->setFlat(true);
+        skip->setProperty("variant", QStringLiteral("text"));
         skip->setStyleSheet(
             QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColor::hint).name()));
         connect(skip, &QPushButton::clicked, this, [this] { close(std::nullopt); });
@@ -230,7 +230,6 @@ void TourOverlay::refreshCard() {
         auto* next = new QPushButton(
             index_ == 0 ? QStringLiteral("يلا نبدأ") : QStringLiteral("التالي"), buttons_);
         next->setObjectName(QStringLiteral("tourNext"));
-        next->setProperty("filled", true);
         next->setIcon(glyphIcon(forwardArrowGlyph(layoutDirection()), 18, Qt::white));
         next->setLayoutDirection(Qt::LeftToRight);  // the arrow after the text when read
         next->setMinimumHeight(46);
@@ -240,13 +239,12 @@ void TourOverlay::refreshCard() {
     } else {
         auto* start = new QPushButton(QStringLiteral("ابدأ الشغل"), buttons_);
         start->setObjectName(QStringLiteral("tourStartWork"));
-        start->setProperty("outlined", true);
+        start->setProperty("variant", QStringLiteral("outlined"));
         start->setMinimumHeight(46);
         connect(start, &QPushButton::clicked, this, [this] { close(std::nullopt); });
         row->addWidget(start, 1);
         auto* settings = new QPushButton(QStringLiteral("اضبط حسابي دلوقتي"), buttons_);
         settings->setObjectName(QStringLiteral("tourOpenSettings"));
-        settings->setProperty("filled", true);
         settings->setMinimumHeight(46);
         connect(settings, &QPushButton::clicked, this,
                 [this] { close(QStringLiteral("settings")); });

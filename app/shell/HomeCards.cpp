@@ -464,11 +464,11 @@ QWidget* periodChip(const QString& label, bool selected, std::function<void()> o
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setMinimumHeight(40);
+    chip->setFixedHeight(40);
     chip->setFont(appFont(15, selected ? 700 : 500));
     chip->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-radius: 20px; padding: 0 10px;"
-                       " color: %1; background: %2; }")
+                       " min-height: 40px; max-height: 40px; color: %1; background: %2; }")
             .arg(selected ? QStringLiteral("white") : QColor::fromRgb(AppColor::muted).name(),
                  selected ? QColor::fromRgb(AppColor::darkNavy).name()
                           : QColor::fromRgb(0xfff0f2f6).name()));
@@ -565,7 +565,8 @@ void IncomeCard::build(QVBoxLayout* layout) {
     auto* calendar = new QToolButton(picker);
     calendar->setObjectName(QStringLiteral("periodCalendar"));
     calendar->setToolTip(QStringLiteral("اختار يوم معيّن"));
-    calendar->setMinimumHeight(40);
+    calendar->setFixedHeight(40);
+    calendar->setMinimumWidth(40);
     calendar->setToolButtonStyle(custom ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     calendar->setIcon(glyphIcon(Glyph::calendarMonth, 20,
                                 custom ? QColor(Qt::white) : QColor::fromRgb(AppColor::muted)));
@@ -573,7 +574,7 @@ void IncomeCard::build(QVBoxLayout* layout) {
     calendar->setFont(appFont(14, 700));
     calendar->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 20px; padding: 0 10px;"
-                       " color: white; background: %1; }")
+                       " min-height: 40px; max-height: 40px; color: white; background: %1; }")
             .arg(custom ? QColor::fromRgb(AppColor::darkNavy).name()
                         : QColor::fromRgb(0xfff0f2f6).name()));
     connect(calendar, &QToolButton::clicked, calendar, [guarded, self] {
@@ -939,7 +940,7 @@ void DueTodayCard::build(QVBoxLayout* layout) {
                                          QStringLiteral(") في شاشة التحصيل"),
                                      content);
         more->setObjectName(QStringLiteral("dueMoreButton"));
-        more->setFlat(true);
+        more->setProperty("variant", QStringLiteral("text"));
         more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
         connect(more, &QPushButton::clicked, more, [guarded, self] {
             if (guarded && self) openHomeScreenTarget(*guarded, self, QStringLiteral("collect"));

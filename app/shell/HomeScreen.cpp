@@ -29,6 +29,8 @@ QScrollArea* scrollingColumn(QWidget* content, QWidget* parent, const char* name
     area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    // Never squeezed below its natural height: the area scrolls instead.
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     area->setWidget(content);
     return area;
 }
@@ -133,7 +135,15 @@ void HomeScreen::arrange(bool wide) {
         dueColumn->addWidget(dueToday_);
         dueColumn->addStretch(1);
         rowLayout->addWidget(scrollingColumn(dueHolder, row, "homeDueColumn"), 1);
-        bodyLayout->addWidget(new PageBody(row, 1280, body));
+        // At most 1280 wide, centred.
+        row->setMaximumWidth(1280);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto* centre = new QHBoxLayout();
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addStretch(1);
+        centre->addWidget(row, 1000);
+        centre->addStretch(1);
+        bodyLayout->addLayout(centre, 1);
     } else {
         auto* list = new QWidget();
         auto* listColumn = new QVBoxLayout(list);

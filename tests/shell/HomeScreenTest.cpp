@@ -53,7 +53,8 @@ class HomeScreenTest : public HomeShopFixture {
         navigator = new Navigator(host->window.get());
         layout->addWidget(navigator);
         navigator->push(createMerchantHome(*scope));
-        home = navigator->findChild<HomeScreen*>();
+        home =
+            static_cast<HomeScreen*>(navigator->findChild<QWidget*>(QStringLiteral("homeScreen")));
         spinUntil([this] { return loaded(); });
         return navigator;
     }
@@ -149,6 +150,7 @@ TEST_F(HomeScreenTest, PrivacyModeLeavesNoAmountReadable) {
     const auto rows = home->findChildren<QWidget*>(QStringLiteral("nearFinishingRow"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(labelText(rows[0], "rowSubtitle").endsWith(QStringLiteral("(•••)")));
+    spinUi(900);
     saveScreenshot(*host->window, QStringLiteral("home_privacy"));
 
     // Showing them (no PIN on this user) brings the amounts back.
@@ -175,6 +177,7 @@ TEST_F(HomeScreenTest, NarrowAndWideLayouts) {
     EXPECT_FALSE(home->isWide());
     EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("homeNarrowBody")), nullptr);
     EXPECT_EQ(host->window->layoutDirection(), Qt::RightToLeft);
+    spinUi(900);  // the fade-ins
     saveScreenshot(*host->window, QStringLiteral("home_narrow"));
 
     host->window->resize(1280, 860);
@@ -189,6 +192,7 @@ TEST_F(HomeScreenTest, NarrowAndWideLayouts) {
     EXPECT_GT(side->mapTo(host->window.get(), QPoint()).x(),
               dueColumn->mapTo(host->window.get(), QPoint()).x());
     EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("incomeCollected")), nullptr);
+    spinUi(900);
     saveScreenshot(*host->window, QStringLiteral("home_wide"));
 
     host->window->resize(899, 900);

@@ -1,0 +1,238 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/AuditLog.h"
+#include "engine/AuditLogScreen.h"
+#include "engine/UndoPayment.h"
+#include "shell/HomeProviders.h"
+#include "shell/HomeShop.h"
+#include "shell/ModalRoute.h"
+#include "shell/Navigator.h"
+#include "shell/SnackBar.h"
+#include "shell/Theme.h"
+#include "testkit/Screenshot.h"
+
+namespace {
+
+AuditLogData entry(const QString& action, OptInt paymentId = std::nullopt,
+                   OptText snapshot = QStringLiteral("{}"), OptInt undoOf = std::nullopt,
+                   std::int64_t id = 5) {
+    AuditLogData e;
+    e.id = id;
+    e.action = action;
+    e.paymentId = paymentId;
+    e.snapshot = snapshot;
+    e.undoOf = undoOf;
+    return e;
+}
+
+TEST(CanUndoEntry, WhichEntriesOfferTheUndo) {
+    struct Case {
+        AuditLogData e;
+        bool can;
+    } cases[] = {
+        {entry(QStringLiteral("payment"), 3), true},
+        {entry(QStringLiteral("payment")), false},                             // no payment id
+        {entry(QStringLiteral("settle"), std::nullopt, std::nullopt), false},  // no snapshot
+        {entry(QStringLiteral("contract")), false},
+        {entry(QStringLiteral("undo_payment"), 3, QStringLiteral("{}"), 4), false},
+        {entry(QStringLiteral("restore_contract")), false},
+        {entry(QStringLiteral("reschedule"), std::nullopt, QStringLiteral("{}"), 2), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(canUndoEntry(c.e, {}), c.can) << c.e.action.toStdString();
+    for (const char* a : {"settle", "repossess", "reschedule", "sale_date", "due_day", "write_off",
+                          "edit_terms", "edit_item", "delete_contract", "delete_customer"})
+        EXPECT_TRUE(canUndoEntry(entry(QString::fromLatin1(a)), {})) << a;
+    EXPECT_FALSE(canUndoEntry(entry(QStringLiteral("settle")), {5}));  // already undone
+}
+
+TEST(AuditEntryTexts, SubtitleAndEffect) {
+    AuditLogData e = entry(QStringLiteral("payment"));
+    e.at = QDateTime(QDate(2024, 6, 15), QTime(9, 5));
+    EXPECT_EQ(auditEntrySubtitle(e), QStringLiteral("15 يونيو 2024 • 09:05"));
+    e.userName = QStringLiteral("سعيد");
+    e.contractId = 7;
+    EXPECT_EQ(auditEntrySubtitle(e), QStringLiteral("سعيد • 15 يونيو 2024 • 09:05 • عقد 7"));
+    EXPECT_EQ(undoEffectText(QStringLiteral("contract")),
+              QStringLiteral("العقد هيرجع زي ما كان قبل العملية دي."));
+    EXPECT_TRUE(auditEntryLook(QStringLiteral("undo_settle")).mirrored);
+    EXPECT_EQ(auditEntryLook(QStringLiteral("undo_settle")).color, 0xffb3261eu);
+}
+
+class OperationsLogScreenTest : public HomeShopFixture {
+  protected:
+    void open() {
+        host = std::make_unique<UiHost>();
+        auto* layout = new QVBoxLayout(host->window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(host->window.get());
+        layout->addWidget(navigator);
+        navigator->push(new QWidget());
+        screen = static_cast<OperationsLogScreen*>(createOperationsLogScreen(*scope));
+        navigator->push(screen);
+        spinUntil([this] { return loaded(); });
+    }
+    bool loaded() {
+        const auto& s = operationsLogProvider(*scope).state();
+        return !s.isLoading() && (s.hasValue() || s.hasError());
+    }
+    QList<QWidget*> rows() { return screen->findChildren<QWidget*>(QStringLiteral("auditRow")); }
+    QWidget* rowOf(std::int64_t id) {
+        for (QWidget* r : rows())
+            if (r->property("entryId").toLongLong() == id) return r;
+        return nullptr;
+    }
+    QPushButton* undoButtonOf(QWidget* row) {
+        return row ? row->findChild<QPushButton*>(QStringLiteral("auditUndoButton")) : nullptr;
+    }
+    // Clicks the row's undo button and answers the dialog.
+    void undo(std::int64_t id, bool yes) {
+        QPushButton* button = undoButtonOf(rowOf(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+        ASSERT_TRUE(spinUntil([this] { return ModalRoute::topOf(host->window.get()); }));
+        ModalRoute* route = ModalRoute::topOf(host->window.get());
+        const auto texts = route->findChildren<QLabel*>(QStringLiteral("undoConfirmText"));
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0]->text().endsWith(
+            QStringLiteral("\n\nالعملية دي بتتسجل في سجل العمليات باسمك.")));
+        if (yes) {
+            route->findChild<QPushButton*>(QStringLiteral("undoConfirmYes"))->click();
+        } else {
+            for (auto* b : route->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("لأ")) b->click();
+        }
+        ASSERT_TRUE(spinUntil([this] { return !ModalRoute::topOf(host->window.get()); }));
+        spinUntil([this] { return !screen->busyEntryId() && loaded(); });
+        spinUi(30);
+    }
+    std::int64_t collectedToday() { return read(homeIncomeFiguresProvider(*scope)).collected; }
+
+    Navigator* navigator = nullptr;
+    OperationsLogScreen* screen = nullptr;
+};
+
+TEST_F(OperationsLogScreenTest, EmptyLogShowsTheEmptyState) {
+    signIn(UserRole::manager);
+    open();
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("operationsLogEmpty")), nullptr);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFollow) {
+    buildShop();
+    signIn(UserRole::manager);
+    const std::int64_t before = collectedToday();
+    EXPECT_EQ(before, 425000);
+    open();
+    spinUi(50);
+    saveScreenshot(*host->window, QStringLiteral("operations_log"));
+    const auto log = read(operationsLogProvider(*scope));
+    // Newest first; the sales show no button, every payment does.
+    ASSERT_EQ(static_cast<int>(log.size()), rows().size());
+    for (std::size_t i = 1; i < log.size(); ++i) EXPECT_GT(log[i - 1].id, log[i].id);
+    std::vector<AuditLogData> undoable;
+    for (const auto& e : log) {
+        EXPECT_EQ(undoButtonOf(rowOf(e.id)) != nullptr, canUndoEntry(e, {})) << e.id;
+        if (canUndoEntry(e, {})) undoable.push_back(e);
+    }
+    ASSERT_FALSE(undoable.empty());
+
+    // "لأ" changes nothing.
+    undo(undoable.front().id, false);
+    EXPECT_EQ(read(operationsLogProvider(*scope)).size(), log.size());
+
+    // Newest first, each one through the screen.
+    for (const AuditLogData& e : undoable) {
+        if (e.contractId == washer) {
+            // The washer's month was paid with a late fee, which has no log entry of its own:
+            // the undo is refused until the fee is undone (as the contract card does), and the
+            // refusal reloads nothing and leaves the button.
+            const auto entries = read(operationsLogProvider(*scope)).size();
+            undo(e.id, true);
+            ASSERT_NE(SnackBar::current(host->window.get()), nullptr);
+            EXPECT_EQ(SnackBar::current(host->window.get())->text(),
+                      QStringLiteral("اتحصّلت غرامة تأخير بعد الدفعة دي — اتراجع عنها الأول."));
+            EXPECT_EQ(SnackBar::current(host->window.get())->background(),
+                      QColor::fromRgb(AppColor::errorRed));
+            EXPECT_EQ(read(operationsLogProvider(*scope)).size(), entries);
+            ASSERT_NE(undoButtonOf(rowOf(e.id)), nullptr);
+            EXPECT_TRUE(undoButtonOf(rowOf(e.id))->isEnabled());
+            const auto feeId = run([this](Db& db) {
+                return std::get<std::int64_t>(
+                    db.queryOne(QStringLiteral("SELECT id FROM payments WHERE contract_id = ? AND "
+                                               "kind = 2"),
+                                {washer})
+                        ->at(0));
+            });
+            EXPECT_EQ(run([feeId](Db& db) { return undoPayment(db, feeId, QString()); }),
+                      std::nullopt);
+            bumpDataRevision(*scope);
+            spinUntil([this] { return loaded(); });
+        }
+        undo(e.id, true);
+        QWidget* row = rowOf(e.id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(row->findChild<QLabel*>(QStringLiteral("auditUndone")), nullptr) << e.id;
+        EXPECT_EQ(undoButtonOf(row), nullptr);
+        EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("auditTitle"))->font().strikeOut());
+        ASSERT_NE(SnackBar::current(host->window.get()), nullptr);
+        EXPECT_EQ(SnackBar::current(host->window.get())->text(),
+                  QStringLiteral("اتراجعنا عن العملية — كل حاجة رجعت زي ما كانت"));
+    }
+    // The undo entries stand on top, with the undo look and no button.
+    const auto after = read(operationsLogProvider(*scope));
+    EXPECT_EQ(after.size(), log.size() + undoable.size() + 1);  // and the fee's undo
+    for (std::size_t i = 0; i < undoable.size() + 1; ++i) {
+        EXPECT_TRUE(after[i].action.startsWith(QLatin1String("undo_")));
+        EXPECT_EQ(undoButtonOf(rowOf(after[i].id)), nullptr);
+    }
+    saveScreenshot(*host->window, QStringLiteral("operations_log_after_undo"));
+
+    // The home's figures follow: no payment of today is left, and the months are open again.
+    EXPECT_EQ(collectedToday(), 0);
+    const HomeIncomeFigures f = read(homeIncomeFiguresProvider(*scope));
+    // Every month due before today is open again: the fridge's five, the phone's three, the
+    // TV's and the washer's June; the washer is active again.
+    EXPECT_EQ(f.overdueCount, 5 + 3 + 1 + 1);
+    EXPECT_EQ(f.activeContracts, 4);
+    EXPECT_EQ(read(dueListProvider(*scope)).size(), static_cast<std::size_t>(f.overdueCount));
+}
+
+TEST_F(OperationsLogScreenTest, WithoutEditContractsNoUndoButShownUndone) {
+    buildShop();
+    signIn(UserRole::manager);
+    open();
+    const auto log = read(operationsLogProvider(*scope));
+    const auto tvPayment = std::find_if(log.begin(), log.end(), [this](const AuditLogData& e) {
+        return e.contractId == tv && e.action == QLatin1String("payment");
+    });
+    ASSERT_NE(tvPayment, log.end());
+    undo(tvPayment->id, true);
+    signIn(UserRole::employee, 1);
+    spinUi(50);
+    EXPECT_TRUE(screen->findChildren<QPushButton*>(QStringLiteral("auditUndoButton")).isEmpty());
+    EXPECT_NE(rowOf(tvPayment->id)->findChild<QLabel*>(QStringLiteral("auditUndone")), nullptr);
+}
+
+TEST_F(OperationsLogScreenTest, OnlyTheNewestTwoHundredAndTheirTitles) {
+    run([](Db& db) {
+        for (int i = 0; i < 201; ++i)
+            writeAuditEntry(db, QStringLiteral("note_%1").arg(i),
+                            i == 200 ? QString() : QStringLiteral("عملية %1").arg(i), QString());
+    });
+    signIn(UserRole::manager);
+    open();
+    EXPECT_EQ(rows().size(), 200);
+    // The newest has no details: its action key is its title; no user, no contract.
+    QWidget* newest = rows().front();
+    EXPECT_EQ(newest->findChild<QLabel*>(QStringLiteral("auditTitle"))->text(),
+              QStringLiteral("note_200"));
+    EXPECT_FALSE(newest->findChild<QLabel*>(QStringLiteral("auditSubtitle"))
+                     ->text()
+                     .contains(QStringLiteral("عقد")));
+    EXPECT_EQ(rowOf(1), nullptr);  // the oldest is left out
+}
+
+}  // namespace
