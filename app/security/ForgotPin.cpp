@@ -90,6 +90,7 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     auto* keys = new PinPad([this](const QString& digit) { entry_.addDigit(digit); },
                             [this] { entry_.removeLastDigit(); });
     keys->setObjectName(QStringLiteral("newPinPad"));
+    keys->setMinimumWidth(320);
     p->addWidget(keys, 0, Qt::AlignHCenter);
     steps_->addWidget(pinPage);
 

@@ -68,7 +68,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     notMe->setProperty("variant", QStringLiteral("text"));
     notMe->setIcon(glyphIcon(Glyph::arrowForward, 22, Qt::white));
     notMe->setStyleSheet(QStringLiteral("color: white;"));
-    d->addWidget(notMe, 0, Qt::AlignLeft);
+    d->addWidget(notMe, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     d->addSpacing(8);
     padAvatar_ = new IconLabel(Glyph::adminPanel, 44, accentGreen());
     d->addWidget(padAvatar_, 0, Qt::AlignHCenter);
@@ -103,6 +103,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     auto* keys = new PinPad([this](const QString& digit) { entry_.addDigit(digit); },
                             [this] { entry_.removeLastDigit(); });
     keys->setObjectName(QStringLiteral("signInPinPad"));
+    keys->setMinimumWidth(320);
     d->addWidget(keys, 0, Qt::AlignHCenter);
     faces_->addWidget(pad);
 
@@ -150,7 +151,8 @@ void SignInScreen::rebuildPicker() {
     }
     int index = 0;
     for (const AppUser& user : *state.value()) {
-        auto* tile = new UserPickTile(user.name, user.role, [this, user] { selectSignInUser(user); });
+        auto* tile =
+            new UserPickTile(user.name, user.role, [this, user] { selectSignInUser(user); });
         tile->setProperty("userId", QVariant::fromValue<qlonglong>(user.id));
         list->addWidget(new FadeInItem(index++, tile));
     }
@@ -168,7 +170,6 @@ void SignInScreen::refreshPad() {
         const bool manager = selected_->role == UserRole::manager;
         padName_->setText(selected_->name);
         padRole_->setText(manager ? QStringLiteral("مدير") : QStringLiteral("موظف"));
-        padAvatar_->setText(QString(QChar(manager ? Glyph::adminPanel : Glyph::person)));
         static_cast<IconLabel*>(padAvatar_)->setGlyph(manager ? Glyph::adminPanel : Glyph::person);
         static_cast<IconLabel*>(padAvatar_)->setColor(manager ? accentGreen() : QColor(Qt::white));
     }

@@ -13,10 +13,13 @@ DarkPage::DarkPage(int maxWidth, QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setObjectName(QStringLiteral("darkPageScroll"));
     auto* holder = new QWidget();
-    holder->setAutoFillBackground(false);
+    holder->setObjectName(QStringLiteral("darkPageHolder"));
+    // The theme paints scroll areas in the page colour; this page is dark throughout.
+    setStyleSheet(
+        QStringLiteral("QScrollArea#darkPageScroll, QScrollArea#darkPageScroll > QWidget,"
+                       " QWidget#darkPageHolder { background: #131d2e; border: none; }"));
     auto* centring = new QHBoxLayout(holder);
     centring->setContentsMargins(24, 24, 24, 24);
     auto* inner = new QWidget(holder);

@@ -30,6 +30,7 @@
 #include "shell/RootGate.h"
 #include "shell/SharedControls.h"
 #include "shell/SnackBar.h"
+#include "shell/StartupProviders.h"
 #include "shell/Theme.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
@@ -213,6 +214,24 @@ TEST_F(StartupPath, FreshInstallLeadsThroughTheChooserAndTheOwnerToTheShell) {
     stop();
     start();
     ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
+}
+
+TEST_F(StartupPath, WritesWhileTheShellShowsNeverBringBackTheLoadingPage) {
+    prepareShop({{QStringLiteral("منى"), UserRole::manager, QString(), {}, {}}});
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
+    QWidget* shell = gate()->currentView();
+    const int runs = driveStartupCheckRuns(scope());
+    for (int i = 0; i < 3; ++i) {
+        bumpDataRevision(scope());
+        for (int j = 0; j < 10; ++j) {
+            spinUi(5);
+            EXPECT_EQ(gate()->currentScreen(), RootScreen::merchantShell);
+        }
+    }
+    EXPECT_EQ(gate()->currentView(), shell);
+    EXPECT_GT(driveStartupCheckRuns(scope()), runs);  // the check itself runs again
+    EXPECT_GE(lookupPublishTriggerProvider(scope()).passes(), 4);
 }
 
 TEST_F(StartupPath, BothChooserCardsTappedQuicklyStoreOnlyTheFirst) {
