@@ -119,7 +119,8 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     submit_->setIcon(glyphIcon(rocketGlyph, 24, Qt::white));
     submit_->setFont(appFont(22, 800));
     submit_->setStyleSheet(
-        QStringLiteral("QPushButton { background: #27801f; color: white; border-radius: 14px; }"
+        QStringLiteral("QPushButton { background: #27801f; color: white; border-radius: 14px; "
+                       "text-align: center; }"
                        "QPushButton:disabled { background: #e4e9f0; color: #5f6e85; }"));
     auto* submitLayout = new QHBoxLayout(submit_);
     busyRing_ = smallProgressRing(26, Qt::white, submit_);
