@@ -13,11 +13,9 @@
 void closeRoutesAboveFirst(QWidget* window) {
     if (!window) return;
     // Dialogs and sheets first (each closes without an answer), then the pages.
-    for (int guard = 0; guard < 64; ++guard) {
-        ModalRoute* route = ModalRoute::topOf(window);
-        if (!route || route->isClosed()) break;
-        route->close(std::nullopt);
-    }
+    const QList<ModalRoute*> routes = window->findChildren<ModalRoute*>();
+    for (auto it = routes.rbegin(); it != routes.rend(); ++it)
+        if (!(*it)->isClosed()) (*it)->close(std::nullopt);
     if (Navigator* navigator = appNavigatorKey().navigator()) navigator->popToFirst();
 }
 

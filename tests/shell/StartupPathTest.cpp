@@ -353,6 +353,10 @@ TEST_F(StartupPath, IdleTimeSignsOutAndClosesEveryPageAndDialog) {
         confirmDialog(navigator->topPage(), QStringLiteral("تأكيد"), QStringLiteral("متأكد؟"),
                       QStringLiteral("لأ"), QStringLiteral("أيوة"));
     spinUi(20);
+    auto sheetOverDialog =
+        confirmDialog(navigator->topPage(), QStringLiteral("تاني"), QStringLiteral("؟"),
+                      QStringLiteral("لأ"), QStringLiteral("أيوة"));
+    spinUi(20);
     ASSERT_NE(ModalRoute::topOf(window.get()), nullptr);
     EXPECT_EQ(navigator->depth(), 3);
 
@@ -371,6 +375,8 @@ TEST_F(StartupPath, IdleTimeSignsOutAndClosesEveryPageAndDialog) {
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(ModalRoute::topOf(window.get()), nullptr);
     EXPECT_FALSE(awaitTask(std::move(dialog)));
+    EXPECT_FALSE(awaitTask(std::move(sheetOverDialog)));
+    EXPECT_TRUE(window->findChildren<ModalRoute*>().isEmpty());
     // A fresh sign-in screen starts on the picker.
     EXPECT_FALSE(signInScreen()->selectedUser().has_value());
     shot("path-10-after-idle-sign-out");

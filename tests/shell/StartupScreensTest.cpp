@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroFuture>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "security/CurrentUser.h"
 #include "security/ModeSwitchScreens.h"
 #include "security/PinHash.h"
+#include "security/PinLockout.h"
 #include "security/PinPad.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
@@ -26,8 +28,10 @@
 #include "shell/MerchantShell.h"
 #include "shell/ModalRoute.h"
 #include "shell/OwnerSetupScreen.h"
+#include "shell/RootGate.h"
 #include "shell/SharedViews.h"
 #include "shell/SnackBar.h"
+#include "shell/StartupProviders.h"
 #include "shell/UpdateNotice.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
@@ -227,6 +231,34 @@ TEST_F(StartupScreens, ADatabaseErrorDuringPinSignInEmptiesTheEntryAndKeepsThePa
     EXPECT_FALSE(find<QLabel>("signInError")->text().isEmpty());
     EXPECT_TRUE(find<QPushButton>("forgotPinButton")->isEnabled());
     EXPECT_FALSE(currentUserProvider(*scope).signedIn());
+}
+
+TEST_F(StartupScreens, ARefusedAutomaticSignInShowsTheSignInScreen) {
+    setting("app_mode", QStringLiteral("merchant"));
+    const std::int64_t id = addUser(QStringLiteral("منى"), UserRole::manager, QString());
+    // The list on hand says "no PIN"; the row read at sign-in has one, so the sign-in is refused.
+    awaitTask(usersListProvider(*scope).read());
+    const QString salt = newPinSalt();
+    const QString hash = hashPin(QStringLiteral("1234"), salt);
+    awaitFuture(db().run([id, hash, salt](Db& d) { writeUserPin(d, id, hash, salt); }));
+    auto* gate = static_cast<RootGate*>(show(new RootGate(*scope)));
+    QElapsedTimer t;
+    t.start();
+    while (gate->currentScreen() != RootScreen::signIn && t.elapsed() < 3000) spinUi(10);
+    EXPECT_EQ(gate->currentScreen(), RootScreen::signIn);
+    EXPECT_FALSE(currentUserProvider(*scope).signedIn());
+}
+
+TEST_F(StartupScreens, CustomerModeRunsNoDriveCheckButTheBackfill) {
+    setting("app_mode", QStringLiteral("customer"));
+    auto* gate = static_cast<RootGate*>(show(new RootGate(*scope)));
+    QElapsedTimer t;
+    t.start();
+    while (gate->currentScreen() != RootScreen::lookup && t.elapsed() < 3000) spinUi(10);
+    EXPECT_EQ(gate->currentScreen(), RootScreen::lookup);
+    spinUi(50);
+    EXPECT_EQ(driveStartupCheckRuns(*scope), 0);
+    EXPECT_TRUE(lookupCodeBackfillProvider(*scope).finished());
 }
 
 TEST_F(StartupScreens, UsageTypeSwitchSavesOnlyOnYes) {
