@@ -27,6 +27,7 @@
 #include "shell/AppScope.h"
 #include "shell/MerchantShell.h"
 #include "shell/ModalRoute.h"
+#include "shell/Navigator.h"
 #include "shell/OwnerSetupScreen.h"
 #include "shell/RootGate.h"
 #include "shell/SharedViews.h"
@@ -203,11 +204,27 @@ TEST_F(StartupScreens, AFailedOwnerInsertShowsTheErrorAndLetsTheUserRetry) {
     EXPECT_FALSE(snackText().isEmpty());
     EXPECT_TRUE(find<QPushButton>("ownerSubmitButton")->isEnabled());
     saveScreenshot(*host.window, QStringLiteral("owner-setup-error"));
-    // Back keeps the typed name.
+    // Back keeps the typed name; the restore card opens its page above the choice step.
     QTest::mouseClick(find<QPushButton>("ownerBackButton"), Qt::LeftButton);
     QTest::mouseClick(find("newShopCard"), Qt::LeftButton);
     EXPECT_EQ(find<QLineEdit>("ownerNameField")->text(), QStringLiteral("منى"));
     EXPECT_EQ(find("ownerErrorBox"), nullptr);
+}
+
+TEST_F(StartupScreens, TheRestoreCardOpensItsPageAboveTheChoice) {
+    Navigator navigator(host.window.get());
+    appNavigatorKey().attach(&navigator);
+    navigator.resize(host.window->size());
+    navigator.show();
+    navigator.push(new OwnerSetupScreen(*scope));
+    spinUi(30);
+    QTest::mouseClick(find("restoreCard"), Qt::LeftButton);
+    spinUi(30);
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.topPage()->objectName(), QStringLiteral("restoreScreen"));
+    navigator.pop();
+    spinUi(30);
+    EXPECT_NE(find("ownerChoiceStep"), nullptr);
 }
 
 TEST_F(StartupScreens, ADatabaseErrorDuringPinSignInEmptiesTheEntryAndKeepsThePad) {
