@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
+#include "backup/HandoverRole.h"
 #include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
@@ -148,9 +149,7 @@ AuditEntryLook auditEntryLook(const QString& a) {
 }
 
 QCoro::Task<bool> undoWriteGate(QWidget* context) {
-    // The hand-over role is not known to this program yet, and an unknown role may write.
-    (void)context;
-    co_return true;
+    co_return co_await canWriteHere(context);
 }
 
 OperationsLogScreen::OperationsLogScreen(AppScope& scope, QWidget* parent)

@@ -7,8 +7,7 @@
 #include <QVBoxLayout>
 
 #include "sales/GradientAppBar.h"
-#include "security/PinEntry.h"
-#include "security/PinPad.h"
+#include "security/PinSheets.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
@@ -19,41 +18,8 @@
 #include "shell/SnackBar.h"
 #include "shell/Theme.h"
 
-namespace {
-
-// The body of the current-PIN sheet; it closes its route with the four digits.
-class CurrentPinSheet : public QWidget {
-  public:
-    CurrentPinSheet() {
-        setObjectName(QStringLiteral("currentPinSheet"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 24);
-        column->setSpacing(18);
-        auto* title = new QLabel(QStringLiteral("اكتب رقمك السري الحالي"), this);
-        title->setAlignment(Qt::AlignCenter);
-        styleText(title, 21, 800, Qt::white);
-        column->addWidget(title);
-        dots_ = new PinDots(0, false, this);
-        column->addWidget(dots_, 0, Qt::AlignCenter);
-        entry_.onChanged = [this] { dots_->setState(entry_.count(), false); };
-        entry_.onComplete = [this](const QString& pin) {
-            QTimer::singleShot(0, this, [this, pin] { popWithValue(this, pin); });
-        };
-        auto* pad = new PinPad([this](const QString& d) { entry_.addDigit(d); },
-                               [this] { entry_.removeLastDigit(); }, this);
-        pad->setObjectName(QStringLiteral("currentPinPad"));
-        column->addWidget(pad);
-    }
-
-  private:
-    PinEntry entry_;
-    PinDots* dots_;
-};
-
-}  // namespace
-
 QCoro::Task<std::optional<QString>> askCurrentPin(QWidget* context) {
-    auto answer = co_await showDarkBottomSheet<QString>(context, new CurrentPinSheet());
+    auto answer = co_await showCurrentPinSheet(context);
     co_return answer;
 }
 

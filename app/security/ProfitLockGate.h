@@ -8,8 +8,7 @@
 class AppScope;
 class QStackedLayout;
 
-// The dark sheet "اكتب رقمك السري الحالي" with the PIN dots and pad: the four digits typed,
-// or none when dismissed.
+// The current-PIN sheet: the four digits typed, or none when dismissed.
 QCoro::Task<std::optional<QString>> askCurrentPin(QWidget* context);
 
 // True at once when the profit lock is not active; otherwise asks the PIN (counted toward the

@@ -33,6 +33,7 @@
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/Dialogs.h"
+#include "shell/EnumLabels.h"
 #include "shell/Icons.h"
 #include "shell/MoneyText.h"
 #include "shell/Navigator.h"
@@ -162,17 +163,7 @@ QString fillReminderTemplate(std::int64_t amount, const QString& businessName,
 // ---- Texts ----
 
 QString incomeTitle(const HomePeriodSelection& selection) {
-    switch (selection.period) {
-        case HomePeriod::today:
-            return QStringLiteral("دخل النهاردة");
-        case HomePeriod::week:
-            return QStringLiteral("دخل آخر أسبوع");
-        case HomePeriod::month:
-            return QStringLiteral("دخل الشهر");
-        case HomePeriod::custom:
-            return QStringLiteral("دخل ") + formatDateArabic(selection.day);
-    }
-    return {};
+    return homePeriodTitle(selection.period, selection.day);
 }
 
 QString incomeSubtitle(const HomeIncomeFigures& f) {
@@ -448,7 +439,12 @@ void UpdateBanner::build(QVBoxLayout* layout) {
     auto* box = new InfoBox(text, Glyph::info, QColor::fromRgb(AppColor::darkNavy),
                             QColor::fromRgb(AppColor::softBlueGrey));
     std::function<void()> onTap;
-    if (!n.link.isEmpty()) onTap = [link = n.link] { openThroughPlatform(QUrl(link)); };
+    QPointer<QWidget> self(this);
+    if (!n.link.isEmpty())
+        onTap = [self, link = n.link] {
+            if (auto failure = openUpdateLink(link); failure && self)
+                showErrorSnack(self, *failure);
+        };
     layout->addWidget(new TappableBox(box, onTap, this));
     addGap(layout, 12);
 }

@@ -62,15 +62,3 @@ std::unique_ptr<FutureProvider<BackupAge>> DaysWithoutBackupProviderTag::create(
 FutureProvider<BackupAge>& daysWithoutBackupProvider(AppScope& scope) {
     return scope.provider<DaysWithoutBackupProviderTag>();
 }
-
-std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> HomeUpdateNoticeProviderTag::create(
-    AppScope& scope) {
-    // Stand-in until the update check exists: no newer version known.
-    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
-        []() -> QCoro::Task<std::optional<UpdateNotice>> { co_return std::nullopt; },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
-}
-
-FutureProvider<std::optional<UpdateNotice>>& homeUpdateNoticeProvider(AppScope& scope) {
-    return scope.provider<HomeUpdateNoticeProviderTag>();
-}

@@ -7,6 +7,7 @@
 #include "sales/DueRows.h"
 #include "shell/AppScope.h"
 #include "shell/HomeQueries.h"
+#include "shell/UpdateNotice.h"
 
 // The providers behind the home screen, all in the root scope.
 
@@ -49,15 +50,3 @@ struct DaysWithoutBackupProviderTag {
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
 FutureProvider<BackupAge>& daysWithoutBackupProvider(AppScope& scope);
-
-// A newer version advertised: its link (may be empty) and version text.
-struct UpdateNotice {
-    QString link;
-    QString version;
-};
-// The update check is not part of this program yet: this stand-in reports no newer version.
-struct HomeUpdateNoticeProviderTag {
-    using Provider = FutureProvider<std::optional<UpdateNotice>>;
-    static std::unique_ptr<Provider> create(AppScope& scope);
-};
-FutureProvider<std::optional<UpdateNotice>>& homeUpdateNoticeProvider(AppScope& scope);

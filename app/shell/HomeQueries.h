@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "data/Rows.h"
+#include "shell/AppEnums.h"
 
 class AppDatabase;
 class Db;
-
-// The income period of the home's income card; the order matters (titles and ranges go by it).
-enum class HomePeriod { today, week, month, custom };
 
 // "النهاردة", "آخر أسبوع", "الشهر ده", "يوم معيّن".
 QString homePeriodLabel(HomePeriod period);

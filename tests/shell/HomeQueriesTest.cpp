@@ -248,7 +248,7 @@ TEST_F(HomeQueries, ProvidersFollowThePeriodAndTheDataRevision) {
     EXPECT_EQ(read(nearProvider).size(), 2u);
 }
 
-TEST_F(HomeQueries, PeriodStartsAtTodayAndTheStandInsReportNothing) {
+TEST_F(HomeQueries, PeriodStartsAtTodayAndNothingIsReportedWithoutData) {
     EXPECT_EQ(homePeriodProvider(*scope).get(), (HomePeriodSelection{today, HomePeriod::today}));
     EXPECT_FALSE(read(daysWithoutBackupProvider(*scope)).known);
     EXPECT_FALSE(read(homeUpdateNoticeProvider(*scope)).has_value());
