@@ -149,3 +149,29 @@ TEST(HomeTexts, IncomeSubtitleAndBanner) {
 }
 
 }  // namespace
+
+#include "shell/GuidedTour.h"
+
+namespace {
+
+TEST(TourCard, PlacedBesideItsTarget) {
+    // No target: at 0.32 of the height.
+    EXPECT_EQ(tourCardTop(1000, 200, std::nullopt), 320);
+    // More than 300 below the target: under it, 16 apart.
+    EXPECT_EQ(tourCardTop(1000, 200, QRectF(0, 100, 50, 50)), 166);
+    // Near the bottom: its bottom 16 above the target's top.
+    EXPECT_EQ(tourCardTop(1000, 200, QRectF(0, 800, 50, 50)), 800 - 16 - 200);
+    EXPECT_EQ(tourCardTop(1000, 200, QRectF(0, 600, 50, 100)), 600 - 16 - 200);  // exactly 300
+}
+
+TEST(TourSteps, SevenStepsWithTheirTargets) {
+    const auto& steps = tourSteps();
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_FALSE(steps.front().target.has_value());
+    EXPECT_FALSE(steps.back().target.has_value());
+    const QStringList keys = {"tour_new_sale", "tour_collect", "tour_search", "tour_installments",
+                              "tour_settings"};
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(steps[i].target, keys[i - 1]);
+}
+
+}  // namespace
