@@ -89,7 +89,10 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     column->addWidget(no);
     scroll->setWidget(body);
     outer->addWidget(scroll);
-    setMinimumHeight(560);
+    // As tall as the content at the sheet's width, up to 720; beyond that it scrolls.
+    const int natural = column->hasHeightForWidth() ? column->totalHeightForWidth(600)
+                                                    : column->sizeHint().height();
+    scroll->setMinimumHeight(std::min(natural + 8, 720));
 }
 
 QCoro::Task<> LookupConsentSheet::answerLookupConsent(bool answer) {
