@@ -6,7 +6,7 @@
 #include "engine/AuditLogScreen.h"
 #include "engine/UndoPayment.h"
 #include "shell/HomeProviders.h"
-#include "shell/HomeShop.h"
+#include "testkit/HomeShop.h"
 #include "shell/ModalRoute.h"
 #include "shell/Navigator.h"
 #include "shell/SnackBar.h"

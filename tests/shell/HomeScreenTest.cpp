@@ -13,7 +13,7 @@
 #include "shell/GuidedTour.h"
 #include "shell/HomeCards.h"
 #include "shell/HomeScreen.h"
-#include "shell/HomeShop.h"
+#include "testkit/HomeShop.h"
 #include "shell/MerchantHome.h"
 #include "shell/ModalRoute.h"
 #include "shell/MoneyText.h"
