@@ -394,7 +394,9 @@ void AccountCard::rebuild() {
             auto* remove = new QPushButton(QStringLiteral("شيل القفل خالص"), body);
             remove->setObjectName(QStringLiteral("removeLockButton"));
             remove->setFlat(true);
-            remove->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(AppColor::muted).name()));
+            remove->setStyleSheet(
+                QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
+                    .arg(rgb(AppColor::muted).name()));
             connect(remove, &QPushButton::clicked, this, [this] { removeLockConfirmed(); });
             col->addWidget(remove, 0, Qt::AlignLeading);
         } else {
@@ -428,7 +430,10 @@ void AccountCard::rebuild() {
                                     QStringLiteral("اقفل الحساب"), body);
     signOut->setObjectName(QStringLiteral("signOutButton"));
     signOut->setFlat(true);
-    signOut->setStyleSheet(QStringLiteral("color: %1;").arg(rgb(AppColor::errorRed).name()));
+    signOut->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                       "font-weight: 700; }")
+            .arg(rgb(AppColor::errorRed).name()));
     connect(signOut, &QPushButton::clicked, this,
             [this] { currentUserProvider(scope_).signOut(); });
     col->addWidget(signOut, 0, Qt::AlignLeading);

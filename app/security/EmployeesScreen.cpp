@@ -96,6 +96,9 @@ EmployeesScreen::EmployeesScreen(AppScope& scope, QWidget* parent)
 }
 
 void EmployeesScreen::refresh() {
+    // Asked first: the first ask starts the load, which announces a change and so runs this
+    // again before anything here is built.
+    const AsyncValue<std::vector<AppUser>>& state = employeesProvider(scope_).state();
     if (content_) {
         content_->hide();
         content_->deleteLater();
@@ -127,7 +130,6 @@ void EmployeesScreen::refresh() {
     connect(fab, &QPushButton::clicked, this, [this] { addEmployee(); });
     fab_ = fab;
 
-    const AsyncValue<std::vector<AppUser>>& state = employeesProvider(scope_).state();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("employeesList"));
     scroll->setWidgetResizable(true);
@@ -217,7 +219,10 @@ void EmployeesScreen::refresh() {
                 b->setObjectName(QString::fromLatin1(name));
                 b->setFlat(true);
                 b->setStyleSheet(
-                    QStringLiteral("color: %1; font-weight: 700;").arg(rgb(color).name()));
+                    QStringLiteral(
+                        "QPushButton { background: transparent; border: none; color: %1; "
+                        "font-weight: 700; }")
+                        .arg(rgb(color).name()));
                 connect(b, &QPushButton::clicked, this, std::move(onTap));
                 actions->addWidget(b);
             };

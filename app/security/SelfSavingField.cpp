@@ -110,6 +110,7 @@ QLabel* rowLabel(const QString& text, QWidget* parent) {
 QLabel* suffixLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("fieldSuffix"));
+    label->setMinimumWidth(40);  // the boxes of a section line up whatever their suffix
     styleText(label, 18, 700, QColor::fromRgb(AppColor::muted));
     return label;
 }

@@ -178,6 +178,7 @@ ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, Q
     setObjectName(QStringLiteral("shopDataSection"));
     auto* body = new QWidget(this);
     auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
     col->addWidget(settingsLine(QStringLiteral("بتتطبع على إيصالات وكشوف العميل."), true));
     auto addBox = [&](const QString& label, char16_t icon, const QString& text) {

@@ -104,6 +104,7 @@ TEST_F(EmployeesTest, TheListShowsTheManagerThenEachEmployeeWithHisState) {
         qobject_cast<QPushButton*>(findIn<QWidget>(cardOf(screen, some), "toggleActiveButton"))
             ->text(),
         QStringLiteral("رجّعه"));
+    spinUi(700);  // the cards' entrance is over
     saveScreenshot(*window(), QStringLiteral("employees_screen"));
 }
 
