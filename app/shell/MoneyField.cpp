@@ -1,5 +1,7 @@
 #include "shell/MoneyField.h"
 
+#include "shell/SharedControls.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,11 +33,9 @@ void MoneyFieldChip::tap() {
 }
 
 void MoneyFieldChip::paintEvent(QPaintEvent*) {
+    paintRoundedFill(*this, QColor::fromRgb(AppColor::softBlueGrey));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgb(AppColor::softBlueGrey));
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
     p.setPen(QColor::fromRgb(AppColor::nearBlackNavy));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, label_);

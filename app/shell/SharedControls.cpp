@@ -62,6 +62,14 @@ class Surface : public QWidget {
 
 // ---------------------------------------------------------------------------------------------
 
+void paintRoundedFill(QWidget& widget, const QColor& color, qreal radius) {
+    QPainter p(&widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(widget.rect()), radius, radius);
+}
+
 TapSurface::TapSurface(std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)) {
     if (onTap_) {
@@ -305,11 +313,7 @@ QSize TintedActionButton::minimumSizeHint() const {
 }
 
 void TintedActionButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(color_, pressed_ ? 0.18 : 0.10));
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
+    paintRoundedFill(*this, withOpacity(color_, pressed_ ? 0.18 : 0.10));
 }
 
 IconCaptionButton::IconCaptionButton(char16_t icon, const QString& caption,
@@ -328,12 +332,7 @@ IconCaptionButton::IconCaptionButton(char16_t icon, const QString& caption,
 }
 
 void IconCaptionButton::paintEvent(QPaintEvent*) {
-    if (!pressed_) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(AppColor::darkNavy, 0.08));
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
+    if (pressed_) paintRoundedFill(*this, withOpacity(AppColor::darkNavy, 0.08));
 }
 
 CardMenuAction::CardMenuAction(char16_t icon, const QString& label, std::function<void()> onTap,
@@ -356,12 +355,7 @@ CardMenuAction::CardMenuAction(char16_t icon, const QString& label, std::functio
 }
 
 void CardMenuAction::paintEvent(QPaintEvent*) {
-    if (!pressed_) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(AppColor::darkNavy, 0.08));
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
+    if (pressed_) paintRoundedFill(*this, withOpacity(AppColor::darkNavy, 0.08));
 }
 
 PhotoCornerButton::PhotoCornerButton(std::function<void()> onTap, QWidget* parent)

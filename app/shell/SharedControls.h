@@ -14,6 +14,9 @@
 
 // A surface that calls its action on a completed left click (or Enter / Space while focused)
 // and shows a light press tint; the base of the program's small buttons.
+// Fills the widget's rectangle with the colour, corners rounded by the radius.
+void paintRoundedFill(QWidget& widget, const QColor& color, qreal radius = 14);
+
 class TapSurface : public QWidget {
   public:
     explicit TapSurface(std::function<void()> onTap, QWidget* parent = nullptr);

@@ -33,13 +33,6 @@ bool isSynced(Db& db, std::int64_t contractId) {
         scalar(db, QStringLiteral("SELECT synced_at FROM contracts WHERE id = ?"), {contractId}));
 }
 
-std::vector<AuditLogData> auditEntries(Db& db) {
-    std::vector<AuditLogData> out;
-    for (const auto& r : db.query(QStringLiteral("SELECT * FROM audit_log ORDER BY id")))
-        out.push_back(readAuditLogRow(r));
-    return out;
-}
-
 class CustomerWrites : public ::testing::Test {
   protected:
     FreshDatabase fx;

@@ -1,5 +1,5 @@
-// The program's start: the database file is created or upgraded at once, and the start page
-// or the start-up error shows.
+// The program's start: the database file is created or upgraded at once, and the root gate
+// shows the mode chooser or the start-up error.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@
 #include "shell/AppMain.h"
 #include "shell/AppScope.h"
 #include "shell/Navigator.h"
+#include "shell/RootGate.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"
@@ -42,19 +43,23 @@ class StartupTest : public ::testing::Test {
     QLabel* page(const char* name) { return window->findChild<QLabel*>(QString::fromLatin1(name)); }
 };
 
-TEST_F(StartupTest, CreatesTheDatabaseAtOnceAndShowsTheStartPage) {
+TEST_F(StartupTest, CreatesTheDatabaseAtOnceAndShowsTheModeChooser) {
     appMain(*window, {});
     waitForFirstStatement();
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(oldversions::userVersionOfFile(file), 15);
-    QLabel* start = page("startPage");
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->text(), QStringLiteral("بيلومار"));
-    // The start page is the navigator's first page.
+    // The root gate is the navigator's first page; a fresh file has no mode yet.
     ASSERT_NE(appNavigatorKey().navigator(), nullptr);
-    EXPECT_EQ(appNavigatorKey().navigator()->topPage(), start);
+    auto* gate = qobject_cast<RootGate*>(appNavigatorKey().navigator()->firstPage());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(appNavigatorKey().navigator()->topPage(), gate);
+    QWidget* chooser = window->findChild<QWidget*>(QStringLiteral("modeChooserScreen"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(gate->isAncestorOf(chooser));
     EXPECT_EQ(page("startupErrorPage"), nullptr);
-    saveScreenshot(*window, QStringLiteral("startup-start-page"));
+    window->resize(720, 1024);
+    spinEventLoop(50);
+    saveScreenshot(*window, QStringLiteral("startup-mode-chooser"));
 }
 
 TEST_F(StartupTest, UpgradesAnOlderFileAtOnce) {
@@ -62,7 +67,7 @@ TEST_F(StartupTest, UpgradesAnOlderFileAtOnce) {
     appMain(*window, {});
     waitForFirstStatement();
     EXPECT_EQ(oldversions::userVersionOfFile(file), 15);
-    EXPECT_NE(page("startPage"), nullptr);
+    EXPECT_EQ(page("startupErrorPage"), nullptr);
 }
 
 TEST_F(StartupTest, NewerFileShowsTheNewerVersionMessageAndStaysUntouched) {

@@ -66,22 +66,6 @@ std::vector<QDateTime> dueDates(Db& db, std::int64_t contractId) {
     return out;
 }
 
-std::vector<AuditLogData> auditEntries(Db& db) {
-    std::vector<AuditLogData> out;
-    for (const auto& r : db.query(QStringLiteral("SELECT * FROM audit_log ORDER BY id")))
-        out.push_back(readAuditLogRow(r));
-    return out;
-}
-
-std::vector<Payment> paymentsOf(Db& db, std::int64_t contractId) {
-    std::vector<Payment> out;
-    for (const auto& r :
-         db.query(QStringLiteral("SELECT * FROM payments WHERE contract_id = ? ORDER BY id"),
-                  {contractId}))
-        out.push_back(readPaymentRow(r));
-    return out;
-}
-
 // The edit that keeps the stored terms' item and sale date with a new plan.
 ContractTermsEdit editOf(const Contract& c, const PlanInput& in, std::int64_t extra = 0) {
     ContractTermsEdit e;

@@ -55,22 +55,6 @@ std::vector<QDateTime> dueDates(const Schedule& rows) {
     return out;
 }
 
-std::vector<AuditLogData> auditEntries(Db& db) {
-    std::vector<AuditLogData> out;
-    for (const auto& r : db.query(QStringLiteral("SELECT * FROM audit_log ORDER BY id")))
-        out.push_back(readAuditLogRow(r));
-    return out;
-}
-
-std::vector<Payment> paymentsOf(Db& db, std::int64_t contractId) {
-    std::vector<Payment> out;
-    for (const auto& r :
-         db.query(QStringLiteral("SELECT * FROM payments WHERE contract_id = ? ORDER BY id"),
-                  {contractId}))
-        out.push_back(readPaymentRow(r));
-    return out;
-}
-
 }  // namespace
 
 TEST(BuildSaleSchedule, DueDatesFollowTheDueDayHeldToEachMonth) {

@@ -5,6 +5,7 @@
 #include "data/CompanionForms.h"
 #include "data/Companions.h"
 #include "data/Db.h"
+#include "data/RowReaders.h"
 #include "data/Schema.h"
 
 // Small builders of shop rows for database tests. Each inserts through the program's own
@@ -52,4 +53,22 @@ inline std::int64_t insertTestInstallment(Db& db, std::int64_t contractId, std::
     return db.insert(schema::installmentRows(),
                      columnValues(installmentRowInsertCompanion(contractId, number, dueDate,
                                                                 amountDue, amountDue)));
+}
+
+// Every operations-log entry, oldest first.
+inline std::vector<AuditLogData> auditEntries(Db& db) {
+    std::vector<AuditLogData> out;
+    for (const auto& r : db.query(QStringLiteral("SELECT * FROM audit_log ORDER BY id")))
+        out.push_back(readAuditLogRow(r));
+    return out;
+}
+
+// The payments of a contract, oldest first.
+inline std::vector<Payment> paymentsOf(Db& db, std::int64_t contractId) {
+    std::vector<Payment> out;
+    for (const auto& r :
+         db.query(QStringLiteral("SELECT * FROM payments WHERE contract_id = ? ORDER BY id"),
+                  {contractId}))
+        out.push_back(readPaymentRow(r));
+    return out;
 }

@@ -1,0 +1,114 @@
+#include "backup/HandoverRole.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QWidget>
+
+#include "platform/Platform.h"
+#include "shell/Dialogs.h"
+
+namespace {
+
+std::optional<HandoffRole>& cachedRole() {
+    static std::optional<HandoffRole> role;
+    return role;
+}
+
+HandoffRole roleFromText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed == QLatin1String("holder")) return HandoffRole::holder;
+    if (trimmed == QLatin1String("notHolder")) return HandoffRole::notHolder;
+    return HandoffRole::unknown;
+}
+
+QString roleName(HandoffRole role) {
+    switch (role) {
+        case HandoffRole::holder:
+            return QStringLiteral("holder");
+        case HandoffRole::notHolder:
+            return QStringLiteral("notHolder");
+        case HandoffRole::unknown:
+            break;
+    }
+    return QStringLiteral("unknown");
+}
+
+HandoffRole readRoleFile() {
+    try {
+        const auto path = handoverRoleFile();
+        if (!path) return HandoffRole::unknown;
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly)) return HandoffRole::unknown;
+        return roleFromText(QString::fromUtf8(file.readAll()));
+    } catch (...) {
+        return HandoffRole::unknown;
+    }
+}
+
+}  // namespace
+
+std::optional<QString> handoverRoleFile() {
+    const auto folder = Platform::knownFolders().applicationSupport();
+    if (!folder) return std::nullopt;
+    return QDir(*folder).filePath(QStringLiteral("دور-التسليم.txt"));
+}
+
+HandoffRole loadHandoverRole() {
+    auto& cached = cachedRole();
+    if (!cached) cached = readRoleFile();
+    return *cached;
+}
+
+void loadHandoverRoleQuietly() {
+    try {
+        loadHandoverRole();
+    } catch (...) {
+    }
+}
+
+void writeHandoverRole(HandoffRole role) {
+    cachedRole() = role;
+    try {
+        const auto path = handoverRoleFile();
+        if (!path) return;
+        QDir().mkpath(QFileInfo(*path).absolutePath());
+        QSaveFile file(*path);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(roleName(role).toUtf8());
+        file.commit();
+    } catch (...) {
+    }
+}
+
+std::optional<HandoffRole> cachedHandoverRole() {
+    return cachedRole();
+}
+
+void resetHandoverRoleCache() {
+    cachedRole().reset();
+}
+
+QCoro::Task<bool> canWriteHere(QWidget* context) {
+    const auto cached = cachedRole();
+    if (!cached) {
+        // The start-up load has not finished yet: it runs now and this write goes ahead.
+        loadHandoverRoleQuietly();
+        co_return true;
+    }
+    if (*cached != HandoffRole::notHolder) co_return true;
+    QPointer<QWidget> guard(context);
+    if (!guard) co_return false;
+    auto asking = confirmDialog(context, QStringLiteral("الشغل مع الجهاز التاني"),
+                                QStringLiteral("آخر مرة اتشيكنا، الشغل كان متسلّم لجهاز تاني. اللي "
+                                               "هتسجّله هنا هيضيع مع أول «استلام شغل» جاي.") +
+                                    QStringLiteral("\n\n") +
+                                    QStringLiteral("لو استلمت الشغل على الجهاز ده الأول من شاشة "
+                                                   "النسخ الاحتياطي، هتسجّل من غير السؤال ده."),
+                                QStringLiteral("إلغاء"), QStringLiteral("سجّل برضه"));
+    const bool go = co_await std::move(asking);
+    if (!guard) co_return false;
+    co_return go;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+#include "backup/HandoffRole.h"
+
+class QWidget;
+
+// This computer's hand-over role, kept in a small file of the application-support folder and
+// cached for the whole run.
+
+// The role file's path, or none when the system names no application-support folder.
+std::optional<QString> handoverRoleFile();
+
+// The cached role, or else the role read from the file ("holder" or "notHolder"; anything
+// else, a missing file or a failed read gives unknown). The result is cached.
+HandoffRole loadHandoverRole();
+// The same with every failure ignored; start-up calls it without looking at the result.
+void loadHandoverRoleQuietly();
+// Caches the role at once, then writes its name to the role file; write failures are ignored
+// (the cached role stays for the run).
+void writeHandoverRole(HandoffRole role);
+// The cached role, none before the first load or write.
+std::optional<HandoffRole> cachedHandoverRole();
+// Forgets the cached role, as at the start of a new run (tests).
+void resetHandoverRoleCache();
+
+// Whether a write (payment, sale, deletion, undo) may proceed on this computer. On a computer
+// that gave the work away it asks the user first; a dismissed question, or a context that went
+// away, answers false.
+QCoro::Task<bool> canWriteHere(QWidget* context);

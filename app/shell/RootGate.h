@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <exception>
+#include <optional>
+
+#include "security/AppMode.h"
+#include "shell/AsyncValue.h"
+
+class AppScope;
+struct AppUser;
+
+// What the root gate shows.
+enum class RootScreen {
+    loading,        // a value the decision needs is not there yet
+    error,          // a value the decision needs failed
+    modeChooser,    // no usage mode chosen yet
+    lookup,         // customer mode
+    ownerSetup,     // merchant, no manager account yet
+    signIn,         // merchant, nobody signed in
+    autoSignIn,     // merchant, the lone user without a PIN is being signed in (loading page)
+    merchantShell,  // merchant, somebody signed in
+};
+
+// One input of the decision as the gate reads it: the value (also the previous one kept while
+// it loads again or after a later failure); else the error text; else still loading.
+template <class T>
+struct GateValue {
+    std::optional<T> value;
+    std::optional<QString> error;
+
+    static GateValue loading() { return {}; }
+    static GateValue of(T v) { return {std::move(v), std::nullopt}; }
+    static GateValue failed(QString text) { return {std::nullopt, std::move(text)}; }
+};
+
+struct SignInUsers {
+    int count = 0;
+    bool loneUserHasPin = false;  // meaningful when count is 1
+};
+
+struct GateInputs {
+    GateValue<AppMode> mode;
+    bool driveCheckSettled = false;  // the Drive check has finished (or failed) at least once
+    GateValue<bool> needsOwner;
+    bool signedIn = false;
+    GateValue<SignInUsers> users;
+    bool autoSignInFailed = false;  // the lone user's automatic sign-in was refused
+};
+
+struct GateDecision {
+    RootScreen screen = RootScreen::loading;
+    QString errorText;  // for RootScreen::error
+    bool operator==(const GateDecision&) const = default;
+};
+
+// The gate's choice for the inputs.
+GateDecision decideRootScreen(const GateInputs& inputs);
+
+// The error text of a settings load that failed: the newer-version message for a database of
+// a newer program, else "مشكلة في قراءة الإعدادات: " and the error's text.
+QString settingsErrorText(const std::exception_ptr& error);
+
+// Reads a provider's asynchronous value the way the gate does.
+template <class T, class U, class F>
+GateValue<U> gateValueOf(const AsyncValue<T>& state, F&& map,
+                         QString (*errorText)(const std::exception_ptr&)) {
+    if (state.hasValue()) return GateValue<U>::of(map(*state.value()));
+    if (state.hasError()) return GateValue<U>::failed(errorText(state.error()));
+    return GateValue<U>::loading();
+}
+
+// The page shown while the gate waits: the logo and a spinning ring on dark navy, no text.
+class StartupLoadingPage : public QWidget {
+  public:
+    explicit StartupLoadingPage(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The home of the application view: it watches the settings, the owner check, the signed-in
+// user and the start-up work and shows the screen they call for, in place, whenever one of
+// them changes. Pages pushed above it stay.
+class RootGate : public QWidget {
+    Q_OBJECT
+  public:
+    explicit RootGate(AppScope& scope, QWidget* parent = nullptr);
+
+    RootScreen currentScreen() const { return shown_.screen; }
+    QWidget* currentView() const { return view_; }
+
+  private:
+    void scheduleRebuild();
+    void rebuild();
+    GateInputs readInputs();
+    QWidget* makeView(const GateDecision& decision);
+    QCoro::Task<void> signInLoneUser(AppUser user);
+
+    QPointer<AppScope> scope_;
+    GateDecision shown_;
+    QPointer<QWidget> view_;
+    bool rebuildPending_ = false;
+    std::optional<std::int64_t> autoSignInUser_;  // the lone user tried, while not signed in
+    bool autoSignInFailed_ = false;
+};

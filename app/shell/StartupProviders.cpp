@@ -1,0 +1,98 @@
+#include "shell/StartupProviders.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include "data/AppDatabase.h"
+#include "data/Companions.h"
+#include "lookup/LookupCodeStore.h"
+#include "security/Permissions.h"
+#include "security/SettingsProvider.h"
+
+LookupCodeBackfill::LookupCodeBackfill(AppScope& scope, QObject* parent) : ProviderBase(parent) {
+    run(QPointer<AppScope>(&scope));
+}
+
+QCoro::Task<void> LookupCodeBackfill::run(QPointer<AppScope> scope) {
+    QPointer<LookupCodeBackfill> self(this);
+    try {
+        if (!scope) co_return;
+        QFuture<std::int64_t> pass = backfillLookupCodes(scope->database());
+        const std::int64_t given = co_await pass;
+        if (given > 0 && scope) bumpDataRevision(*scope);
+    } catch (...) {
+        // A failed backfill is tried again at the next start.
+    }
+    if (!self) co_return;
+    self->finished_ = true;
+    Q_EMIT self->changed();
+}
+
+std::unique_ptr<LookupCodeBackfill> LookupCodeBackfillProviderTag::create(AppScope& scope) {
+    return std::make_unique<LookupCodeBackfill>(scope);
+}
+
+LookupCodeBackfill& lookupCodeBackfillProvider(AppScope& scope) {
+    return scope.provider<LookupCodeBackfillProviderTag>();
+}
+
+LookupPublishTrigger::LookupPublishTrigger(AppScope& scope, QObject* parent)
+    : ProviderBase(parent) {
+    connect(&scope.dataRevision(), &ProviderBase::changed, this, &LookupPublishTrigger::startPass);
+    startPass();
+}
+
+void LookupPublishTrigger::startPass() {
+    // Stand-in: the lookup publisher arrives with the lookup portal; a pass publishes nothing.
+    ++passes_;
+    Q_EMIT changed();
+}
+
+std::unique_ptr<LookupPublishTrigger> LookupPublishTriggerProviderTag::create(AppScope& scope) {
+    return std::make_unique<LookupPublishTrigger>(scope);
+}
+
+LookupPublishTrigger& lookupPublishTriggerProvider(AppScope& scope) {
+    return scope.provider<LookupPublishTriggerProviderTag>();
+}
+
+namespace {
+struct DriveCheckRunsTag {
+    using Provider = StateProvider<int>;
+    static std::unique_ptr<Provider> create(AppScope&) { return std::make_unique<Provider>(0); }
+};
+}  // namespace
+
+std::unique_ptr<FutureProvider<bool>> DriveStartupCheckProviderTag::create(AppScope& scope) {
+    QPointer<AppScope> guarded(&scope);
+    return std::make_unique<FutureProvider<bool>>(
+        [guarded]() -> QCoro::Task<bool> {
+            if (!guarded) co_return false;
+            guarded->provider<DriveCheckRunsTag>().update([](int n) { return n + 1; });
+            auto settings = settingsProvider(*guarded).read();
+            co_await std::move(settings);
+            // Stand-in: no Drive account can be linked until the Drive subsystem lands, so
+            // there is never an account to load here.
+            co_return false;
+        },
+        std::vector<ProviderBase*>{&settingsProvider(scope)});
+}
+
+FutureProvider<bool>& driveStartupCheckProvider(AppScope& scope) {
+    return scope.provider<DriveStartupCheckProviderTag>();
+}
+
+int driveStartupCheckRuns(AppScope& scope) {
+    return scope.provider<DriveCheckRunsTag>().get();
+}
+
+QCoro::Task<std::int64_t> createManagerUser(AppScope& scope, QString name) {
+    AppUsersCompanion row;
+    row.name = name.trimmed();
+    row.pinHash = QString();
+    row.pinSalt = QString();
+    row.role = UserRole::manager;
+    row.permissions = allPermissions().mask();
+    QFuture<std::int64_t> insert = scope.database().insertAppUser(row);
+    co_return co_await insert;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+#include "shell/AppScope.h"
+#include "shell/Providers.h"
+
+// The providers whose work starts with the program and runs in the background, held alive by
+// the root gate.
+
+// Gives every contract without a lookup code a new one, once per run: started when the
+// provider is first reached; a count above 0 raises the data revision; errors are swallowed.
+class LookupCodeBackfill : public ProviderBase {
+    Q_OBJECT
+  public:
+    explicit LookupCodeBackfill(AppScope& scope, QObject* parent = nullptr);
+    // True once the pass has ended (with or without an error).
+    bool finished() const { return finished_; }
+
+  private:
+    QCoro::Task<void> run(QPointer<AppScope> scope);
+    bool finished_ = false;
+};
+struct LookupCodeBackfillProviderTag {
+    using Provider = LookupCodeBackfill;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+LookupCodeBackfill& lookupCodeBackfillProvider(AppScope& scope);
+
+// Starts one publishing pass of the lookup data when first reached and after every raise of
+// the data revision. The publisher itself comes with the lookup portal; until then a pass does
+// nothing but count itself.
+class LookupPublishTrigger : public ProviderBase {
+    Q_OBJECT
+  public:
+    explicit LookupPublishTrigger(AppScope& scope, QObject* parent = nullptr);
+    int passes() const { return passes_; }
+
+  private:
+    void startPass();
+    int passes_ = 0;
+};
+struct LookupPublishTriggerProviderTag {
+    using Provider = LookupPublishTrigger;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+LookupPublishTrigger& lookupPublishTriggerProvider(AppScope& scope);
+
+// The Drive start-up check, computed for every settings value: it would load the stored Drive
+// account when an upload is due. No Drive account can be linked yet, so it waits for the
+// settings and finishes (false: no account loaded).
+struct DriveStartupCheckProviderTag {
+    using Provider = FutureProvider<bool>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+FutureProvider<bool>& driveStartupCheckProvider(AppScope& scope);
+// The number of times the check has run in this scope (tests).
+int driveStartupCheckRuns(AppScope& scope);
+
+// Inserts the shop owner: a manager with every permission, no PIN, the trimmed name; the
+// database defaults give the rest. Answers the new id.
+QCoro::Task<std::int64_t> createManagerUser(AppScope& scope, QString name);

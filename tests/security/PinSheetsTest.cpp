@@ -1,0 +1,143 @@
+// The PIN sheets, driven through their pads and fields.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "security/PinPad.h"
+#include "security/PinSheets.h"
+#include "shell/ModalRoute.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/Screenshot.h"
+#include "testkit/UiHost.h"
+
+namespace {
+
+class PinSheets : public ::testing::Test {
+  protected:
+    template <class T = QWidget>
+    T* find(const char* name) {
+        for (T* w : host.window->findChildren<T*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(host.window.get())) return w;
+        return nullptr;
+    }
+    void type(const char* pad, const QString& digits) {
+        QWidget* target = find(pad);
+        ASSERT_NE(target, nullptr) << pad;
+        for (QChar c : digits) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                            QString(c));
+            QCoreApplication::sendEvent(target, &press);
+        }
+        spinUi(10);
+    }
+    QString text(const char* name) {
+        auto* label = find<QLabel>(name);
+        return label ? label->text() : QString();
+    }
+    UiHost host;
+};
+
+TEST_F(PinSheets, CurrentPinSheetReturnsAnyFourDigits) {
+    auto sheet = showCurrentPinSheet(host.window.get());
+    spinUi(20);
+    type("currentPinPad", QStringLiteral("9071"));
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::optional<QString>(QStringLiteral("9071")));
+}
+
+TEST_F(PinSheets, NewPinSheetStartsOverOnAMismatch) {
+    struct Case {
+        bool employee;
+        const char* firstTitle;
+    };
+    for (const Case c :
+         {Case{false, "اكتب الرقم السري الجديد"}, Case{true, "اكتب رقم سري من 4 أرقام"}}) {
+        auto sheet = c.employee ? showEmployeePinSheet(host.window.get())
+                                : showNewPinSheet(host.window.get());
+        spinUi(20);
+        EXPECT_EQ(text("newPinSheetTitle"), QString::fromUtf8(c.firstTitle));
+        type("newPinSheetPad", QStringLiteral("1234"));
+        EXPECT_EQ(text("newPinSheetTitle"), QStringLiteral("اكتبه تاني للتأكيد"));
+        type("newPinSheetPad", QStringLiteral("1235"));
+        EXPECT_EQ(text("newPinSheetError"), QStringLiteral("الرقمين مش زي بعض"));
+        EXPECT_EQ(text("newPinSheetTitle"), QString::fromUtf8(c.firstTitle));
+        type("newPinSheetPad", QStringLiteral("4321"));
+        type("newPinSheetPad", QStringLiteral("4321"));
+        EXPECT_EQ(awaitTask(std::move(sheet)), std::optional<QString>(QStringLiteral("4321")));
+    }
+}
+
+TEST_F(PinSheets, LockSetupTakesAPinTwiceThenAQuestionAndAnswer) {
+    auto sheet = showLockSetupSheet(host.window.get(), false);
+    spinUi(20);
+    EXPECT_EQ(text("lockSetupTitle"), QStringLiteral("اختار رقم سري من 4 أرقام"));
+    type("lockSetupPad", QStringLiteral("1111"));
+    EXPECT_EQ(text("lockSetupTitle"), QStringLiteral("اكتب نفس الرقم تاني"));
+    type("lockSetupPad", QStringLiteral("2222"));
+    EXPECT_EQ(text("lockSetupPinError"), QStringLiteral("الرقمين مش زي بعض. جرّب تاني."));
+    EXPECT_EQ(text("lockSetupTitle"), QStringLiteral("اختار رقم سري من 4 أرقام"));
+    type("lockSetupPad", QStringLiteral("3333"));
+    type("lockSetupPad", QStringLiteral("3333"));
+    auto* question = find<QLineEdit>("lockQuestionField");
+    auto* answer = find<QLineEdit>("lockAnswerField");
+    auto* submit = find<QPushButton>("lockSetupSubmit");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(submit->text(), QStringLiteral("فعّل القفل"));
+    saveScreenshot(*host.window, QStringLiteral("lock-setup-question"));
+
+    struct Case {
+        const char* question;
+        const char* answer;
+        const char* error;  // nullptr: accepted
+    };
+    const Case refused[] = {
+        {" اس ", "جواب", "اكتب السؤال أو اختار واحد من اللي فوق"},
+        {"سؤال", " ج ", "اكتب الإجابة — من غيرها مفيش استرجاع"},
+    };
+    for (const Case& c : refused) {
+        question->setText(QString::fromUtf8(c.question));
+        answer->setText(QString::fromUtf8(c.answer));
+        QTest::mouseClick(submit, Qt::LeftButton);
+        EXPECT_EQ(text("lockSetupRecoveryError"), QString::fromUtf8(c.error));
+    }
+    // A chip replaces what was typed.
+    find<QPushButton>("questionChip")->click();
+    EXPECT_EQ(question->text(), QStringLiteral("اسم والدتك؟"));
+    EXPECT_EQ(text("lockSetupRecoveryError"), QString());
+    question->setText(QStringLiteral(" سؤل "));
+    answer->setText(QStringLiteral(" جج "));
+    QTest::mouseClick(submit, Qt::LeftButton);
+    const auto result = awaitTask(std::move(sheet));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->pin, QStringLiteral("3333"));
+    EXPECT_EQ(result->question, QStringLiteral("سؤل"));
+    EXPECT_EQ(result->answer, QStringLiteral("جج"));
+}
+
+TEST_F(PinSheets, QuestionOnlyOpensOnTheQuestionAndReturnsNoPin) {
+    auto sheet = showLockSetupSheet(host.window.get(), true);
+    spinUi(20);
+    auto* submit = find<QPushButton>("lockSetupSubmit");
+    ASSERT_NE(submit, nullptr);
+    EXPECT_EQ(submit->text(), QStringLiteral("احفظ السؤال"));
+    find<QLineEdit>("lockQuestionField")->setText(QStringLiteral("أول محل؟"));
+    find<QLineEdit>("lockAnswerField")->setText(QStringLiteral("الزمالك"));
+    QTest::mouseClick(submit, Qt::LeftButton);
+    const auto result = awaitTask(std::move(sheet));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->pin.isEmpty());
+}
+
+TEST_F(PinSheets, DismissedSheetsReturnNothing) {
+    auto sheet = showNewPinSheet(host.window.get());
+    spinUi(20);
+    auto* route = ModalRoute::topOf(host.window.get());
+    ASSERT_NE(route, nullptr);
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::nullopt);
+}
+
+}  // namespace

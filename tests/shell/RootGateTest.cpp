@@ -1,0 +1,133 @@
+// The root gate's decision and the start-up providers.
+#include <gtest/gtest.h>
+
+#include "data/AppDatabase.h"
+#include "data/DatabaseTooNewError.h"
+#include "shell/RootGate.h"
+
+namespace {
+
+using GV = GateValue<AppMode>;
+using GB = GateValue<bool>;
+using GU = GateValue<SignInUsers>;
+
+struct GateCase {
+    const char* name;
+    GateInputs inputs;
+    GateDecision expected;
+};
+
+GateInputs merchant(bool driveSettled, GB owner, bool signedIn, GU users, bool failed = false) {
+    GateInputs in;
+    in.mode = GV::of(AppMode::merchant);
+    in.driveCheckSettled = driveSettled;
+    in.needsOwner = owner;
+    in.signedIn = signedIn;
+    in.users = users;
+    in.autoSignInFailed = failed;
+    return in;
+}
+
+TEST(RootGateDecision, ChoosesTheScreenForEveryState) {
+    const SignInUsers two{2, false};
+    const SignInUsers loneWithPin{1, true};
+    const SignInUsers loneWithoutPin{1, false};
+    const SignInUsers none{0, false};
+    const GateCase cases[] = {
+        {"settings loading", GateInputs{}, {RootScreen::loading, {}}},
+        {"settings failed",
+         GateInputs{GV::failed(QStringLiteral("x")), {}, {}, {}, {}, {}},
+         {RootScreen::error, QStringLiteral("x")}},
+        {"mode unset",
+         GateInputs{GV::of(AppMode::unset), {}, {}, {}, {}, {}},
+         {RootScreen::modeChooser, {}}},
+        {"customer",
+         GateInputs{GV::of(AppMode::customer), {}, {}, {}, {}, {}},
+         {RootScreen::lookup, {}}},
+        {"drive check running",
+         merchant(false, GB::of(false), true, GU::of(two)),
+         {RootScreen::loading, {}}},
+        {"owner check loading",
+         merchant(true, GB::loading(), false, GU::of(two)),
+         {RootScreen::loading, {}}},
+        {"owner check failed",
+         merchant(true, GB::failed(QStringLiteral("bad")), false, GU{}),
+         {RootScreen::error, QStringLiteral("bad")}},
+        {"no manager", merchant(true, GB::of(true), false, GU{}), {RootScreen::ownerSetup, {}}},
+        {"no manager, signed in",
+         merchant(true, GB::of(true), true, GU{}),
+         {RootScreen::ownerSetup, {}}},
+        {"signed in", merchant(true, GB::of(false), true, GU{}), {RootScreen::merchantShell, {}}},
+        {"users loading",
+         merchant(true, GB::of(false), false, GU::loading()),
+         {RootScreen::loading, {}}},
+        {"users failed",
+         merchant(true, GB::of(false), false, GU::failed(QStringLiteral("u"))),
+         {RootScreen::error, QStringLiteral("u")}},
+        {"two users", merchant(true, GB::of(false), false, GU::of(two)), {RootScreen::signIn, {}}},
+        {"no active user",
+         merchant(true, GB::of(false), false, GU::of(none)),
+         {RootScreen::signIn, {}}},
+        {"lone user with PIN",
+         merchant(true, GB::of(false), false, GU::of(loneWithPin)),
+         {RootScreen::signIn, {}}},
+        {"lone user without PIN",
+         merchant(true, GB::of(false), false, GU::of(loneWithoutPin)),
+         {RootScreen::autoSignIn, {}}},
+        {"lone user's sign-in refused",
+         merchant(true, GB::of(false), false, GU::of(loneWithoutPin), true),
+         {RootScreen::signIn, {}}},
+    };
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decideRootScreen(c.inputs), c.expected);
+    }
+}
+
+TEST(RootGateDecision, KeptValuesWinOverLaterErrorsAndReloads) {
+    // A value kept while its provider reloads, or after it failed again, still decides.
+    AsyncValue<bool> reloading = AsyncValue<bool>::loading(false);
+    AsyncValue<bool> failedAfter =
+        AsyncValue<bool>::error(std::make_exception_ptr(StateError(QStringLiteral("e"))), true);
+    AsyncValue<bool> firstFailure =
+        AsyncValue<bool>::error(std::make_exception_ptr(StateError(QStringLiteral("e"))));
+    const auto same = [](bool b) { return b; };
+    const auto text = [](const std::exception_ptr&) { return QStringLiteral("t"); };
+    EXPECT_EQ((gateValueOf<bool, bool>(reloading, same, +text).value), std::optional<bool>(false));
+    EXPECT_EQ((gateValueOf<bool, bool>(failedAfter, same, +text).value), std::optional<bool>(true));
+    const auto failed = gateValueOf<bool, bool>(firstFailure, same, +text);
+    EXPECT_FALSE(failed.value.has_value());
+    EXPECT_EQ(failed.error, std::optional<QString>(QStringLiteral("t")));
+}
+
+TEST(RootGateDecision, SettingsErrorTexts) {
+    EXPECT_EQ(settingsErrorText(std::make_exception_ptr(DatabaseTooNewError(16, 15))),
+              newerDataVersionMessage(16, 15));
+    EXPECT_EQ(settingsErrorText(std::make_exception_ptr(StateError(QStringLiteral("قفل")))),
+              QStringLiteral("مشكلة في قراءة الإعدادات: قفل"));
+}
+
+}  // namespace
+
+#include <QLabel>
+
+#include "shell/WhenData.h"
+
+namespace {
+
+TEST(WhenDataOrElse, ShowsDataOnlyWhileItIsFresh) {
+    const auto data = [](int n) -> QWidget* { return new QLabel(QString::number(n)); };
+    const auto fallback = []() -> QWidget* { return new QLabel(QStringLiteral("-")); };
+    const auto shown = [&](const AsyncValue<int>& v) {
+        std::unique_ptr<QWidget> w(whenDataOrElse(v, data, fallback));
+        return static_cast<QLabel*>(w.get())->text();
+    };
+    EXPECT_EQ(shown(AsyncValue<int>::data(7)), QStringLiteral("7"));
+    EXPECT_EQ(shown(AsyncValue<int>::loading()), QStringLiteral("-"));
+    EXPECT_EQ(shown(AsyncValue<int>::loading(7)), QStringLiteral("-"));
+    EXPECT_EQ(
+        shown(AsyncValue<int>::error(std::make_exception_ptr(StateError(QStringLiteral("e"))), 7)),
+        QStringLiteral("-"));
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// The whole way from a fresh install to a signed-in user, driven through the program's widgets:
+// mode chooser, owner set-up, sign-in with its PIN pad, lockout and recovery, and the idle
+// sign-out that closes every open page and dialog.
+#include <gtest/gtest.h>
+
+#include <QCoroFuture>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include "data/AppDatabase.h"
+#include "data/CompanionForms.h"
+#include "data/QueryHelpers.h"
+#include "platform/Platform.h"
+#include "security/CurrentUser.h"
+#include "security/IdleLock.h"
+#include "security/PinHash.h"
+#include "security/PinLockout.h"
+#include "security/PinPad.h"
+#include "security/SettingsStore.h"
+#include "security/SignInScreen.h"
+#include "security/Users.h"
+#include "shell/AppMain.h"
+#include "shell/AppScope.h"
+#include "shell/Dialogs.h"
+#include "shell/ModalRoute.h"
+#include "shell/Navigator.h"
+#include "shell/RootGate.h"
+#include "shell/SharedControls.h"
+#include "shell/SnackBar.h"
+#include "shell/StartupProviders.h"
+#include "shell/Theme.h"
+#include "testkit/AwaitFuture.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/Fakes.h"
+#include "testkit/Screenshot.h"
+#include "testkit/TempFolders.h"
+#include "testkit/UiHost.h"
+
+namespace {
+
+class StartupPath : public ::testing::Test {
+  protected:
+    StartupPath() {
+        applyAppTheme(*qApp);
+        Platform::setClock(clock);
+    }
+    ~StartupPath() override {
+        window.reset();
+        Platform::reset();
+    }
+
+    void start() {
+        window = std::make_unique<QMainWindow>();
+        window->resize(720, 1024);
+        appMain(*window, {});
+        window->show();
+    }
+    // Ends the run: the window goes with the scope and the database.
+    void stop() {
+        window.reset();
+        spinUi(20);
+    }
+
+    AppScope& scope() { return *window->findChild<AppScope*>(); }
+    RootGate* gate() { return window->findChild<RootGate*>(); }
+
+    template <class T = QWidget>
+    T* find(const QString& name) {
+        for (T* w : window->findChildren<T*>(name))
+            if (w->isVisibleTo(window.get())) return w;
+        return nullptr;
+    }
+    // Spins until the gate shows the screen (or fails after a few seconds).
+    bool waitForScreen(RootScreen screen, int ms = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (gate() && gate()->currentScreen() == screen) {
+                spinUi(30);
+                return true;
+            }
+            spinUi(10);
+        }
+        return false;
+    }
+    template <class F>
+    bool waitUntil(F&& done, int ms = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (done()) return true;
+            spinUi(10);
+        }
+        return done();
+    }
+    void shot(const char* name) {
+        spinUi(400);  // fade-ins settle
+        saveScreenshot(*window, QString::fromLatin1(name));
+    }
+
+    // A shop prepared before the run: merchant mode and the given users.
+    struct Person {
+        QString name;
+        UserRole role;
+        QString pin;
+        QString question;
+        QString answer;
+    };
+    void prepareShop(const std::vector<Person>& people, int autoLockMinutes = 0) {
+        AppScope prep;
+        AppDatabase& db = prep.database();
+        awaitFuture(writeSetting(db, QStringLiteral("app_mode"), QStringLiteral("merchant")));
+        awaitFuture(writeSetting(db, QStringLiteral("auto_lock_minutes"),
+                                 QString::number(autoLockMinutes)));
+        for (const Person& p : people) {
+            QString salt, hash;
+            if (!p.pin.isEmpty()) {
+                salt = newPinSalt();
+                hash = hashPin(p.pin, salt);
+            }
+            const auto row = appUserInsertCompanion(p.name, hash, salt, p.role, 255);
+            const std::int64_t id =
+                awaitFuture(db.run([row](Db& d) { return insertAppUser(d, row); }));
+            if (!p.question.isEmpty()) {
+                auto user = awaitFuture(findUserById(db, id));
+                awaitFuture(setRecoveryAnswer(db, p.answer, p.question, *user));
+            }
+        }
+    }
+    std::vector<AppUser> usersInFile() {
+        return awaitFuture(scope().database().run([](Db& db) { return allUsers(db); }));
+    }
+    void typePin(const QString& pin) {
+        auto* pad = find<PinPad>(QStringLiteral("signInPinPad"));
+        ASSERT_NE(pad, nullptr);
+        for (QChar c : pin) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                            QString(c));
+            QCoreApplication::sendEvent(pad, &press);
+        }
+    }
+    void typeSheetPin(const QString& pin) {
+        auto* pad = find<PinPad>(QStringLiteral("newPinPad"));
+        ASSERT_NE(pad, nullptr);
+        for (QChar c : pin) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                            QString(c));
+            QCoreApplication::sendEvent(pad, &press);
+        }
+        spinUi(20);
+    }
+    // The user tiles of the picker, in their order (the tile types carry no meta-object of
+    // their own, so they are found by name).
+    QList<QWidget*> tiles_() {
+        QList<QWidget*> shown;
+        for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("userPickTile")))
+            if (w->isVisibleTo(window.get())) shown << w;
+        return shown;
+    }
+    SignInScreen* signInScreen() {
+        return static_cast<SignInScreen*>(find(QStringLiteral("signInScreen")));
+    }
+    QString signInError() {
+        auto* label = find<QLabel>(QStringLiteral("signInError"));
+        return label ? label->text() : QString();
+    }
+
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+    TempFolders folders;
+    std::unique_ptr<QMainWindow> window;
+};
+
+TEST_F(StartupPath, FreshInstallLeadsThroughTheChooserAndTheOwnerToTheShell) {
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::modeChooser));
+    shot("path-1-mode-chooser");
+    QTest::mouseClick(find(QStringLiteral("modeMerchantCard")), Qt::LeftButton);
+
+    ASSERT_TRUE(waitForScreen(RootScreen::ownerSetup));
+    shot("path-2-owner-choice");
+    QTest::mouseClick(find(QStringLiteral("newShopCard")), Qt::LeftButton);
+    auto* name = find<QLineEdit>(QStringLiteral("ownerNameField"));
+    auto* submit = find<QPushButton>(QStringLiteral("ownerSubmitButton"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(submit, nullptr);
+    EXPECT_FALSE(submit->isEnabled());
+    typeText(name, QStringLiteral(" م   "));
+    EXPECT_FALSE(submit->isEnabled());  // one character after trimming
+    name->clear();
+    typeText(name, QStringLiteral("  منى حسن  "));
+    EXPECT_TRUE(submit->isEnabled());
+    shot("path-3-owner-name");
+    QTest::mouseClick(submit, Qt::LeftButton);
+
+    // The lone owner has no PIN: the gate signs him in by itself.
+    ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
+    EXPECT_NE(find(QStringLiteral("homeScreen")), nullptr);
+    const auto users = usersInFile();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].name, QStringLiteral("منى حسن"));
+    EXPECT_EQ(users[0].role, UserRole::manager);
+    EXPECT_EQ(users[0].permissions, 255);
+    EXPECT_TRUE(users[0].pinHash.isEmpty());
+    EXPECT_TRUE(users[0].pinSalt.isEmpty());
+    EXPECT_TRUE(users[0].active);
+    ASSERT_TRUE(currentUserProvider(scope()).signedIn());
+    shot("path-4-merchant-shell");
+
+    // The next start with the one PIN-less user goes straight in.
+    stop();
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
+}
+
+TEST_F(StartupPath, WritesWhileTheShellShowsNeverBringBackTheLoadingPage) {
+    prepareShop({{QStringLiteral("منى"), UserRole::manager, QString(), {}, {}}});
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
+    QWidget* shell = gate()->currentView();
+    const int runs = driveStartupCheckRuns(scope());
+    for (int i = 0; i < 3; ++i) {
+        bumpDataRevision(scope());
+        for (int j = 0; j < 10; ++j) {
+            spinUi(5);
+            EXPECT_EQ(gate()->currentScreen(), RootScreen::merchantShell);
+        }
+    }
+    EXPECT_EQ(gate()->currentView(), shell);
+    EXPECT_GT(driveStartupCheckRuns(scope()), runs);  // the check itself runs again
+    EXPECT_GE(lookupPublishTriggerProvider(scope()).passes(), 4);
+}
+
+TEST_F(StartupPath, BothChooserCardsTappedQuicklyStoreOnlyTheFirst) {
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::modeChooser));
+    QTest::mouseClick(find(QStringLiteral("modeCustomerCard")), Qt::LeftButton);
+    QTest::mouseClick(find(QStringLiteral("modeMerchantCard")), Qt::LeftButton);
+    ASSERT_TRUE(waitForScreen(RootScreen::lookup));
+    shot("path-customer-lookup");
+}
+
+TEST_F(StartupPath, SignInPickerPadLockoutAndForgottenPin) {
+    prepareShop({{QStringLiteral("منى"), UserRole::manager, QStringLiteral("1234"),
+                  QStringLiteral("اسم والدتك؟"), QStringLiteral("فاطمة")},
+                 {QStringLiteral("كريم"), UserRole::employee, QStringLiteral("5678"), {}, {}}});
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::signIn));
+    auto tiles = tiles_();
+    ASSERT_EQ(tiles.size(), 2);
+    shot("path-5-sign-in-picker");
+
+    // The manager stands first; his tile opens the pad with four empty dots.
+    QTest::mouseClick(tiles[0], Qt::LeftButton);
+    auto* screen = signInScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->selectedUser().has_value());
+    EXPECT_EQ(screen->selectedUser()->name, QStringLiteral("منى"));
+    EXPECT_EQ(screen->entry().count(), 0);
+    EXPECT_TRUE(signInError().isEmpty());
+
+    // Four wrong PINs count down, the fifth locks.
+    for (int i = 1; i <= 5; ++i) {
+        typePin(QStringLiteral("0000"));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isSubmitting() && !signInError().isEmpty(); }));
+        EXPECT_EQ(screen->entry().count(), 0);
+        if (i == 1) shot("path-6-wrong-pin");
+    }
+    const AppUser locked = usersInFile()[0];
+    EXPECT_EQ(locked.pinFails, 5);
+    const QString lockMessage = signInError();
+    shot("path-7-locked");
+    // While the lock runs even the right PIN waits.
+    typePin(QStringLiteral("1234"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSubmitting(); }));
+    EXPECT_EQ(signInError(), PinTexts::waitText(lockSecondsLeft(locked, clock->now())));
+    EXPECT_FALSE(currentUserProvider(scope()).signedIn());
+
+    // The recovery sheet refuses answers with the same wait text while locked.
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("forgotPinButton")), Qt::LeftButton);
+    spinUi(50);
+    auto* answer = find<QLineEdit>(QStringLiteral("recoveryAnswerField"));
+    ASSERT_NE(answer, nullptr);
+    typeText(answer, QStringLiteral("فاطمه"));
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("checkAnswerButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* e = find<QLabel>(QStringLiteral("recoveryAnswerError"));
+        return e && !e->text().isEmpty();
+    }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("recoveryAnswerError"))->text(),
+              PinTexts::waitText(lockSecondsLeft(locked, clock->now())));
+    shot("path-8-forgot-pin-locked");
+
+    // After the lock, the answer in another letter form is accepted.
+    clock->advanceSeconds(60);
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("checkAnswerButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("newPinPad")) != nullptr; }));
+    shot("path-9-forgot-pin-new");
+    typeSheetPin(QStringLiteral("1111"));
+    typeSheetPin(QStringLiteral("2222"));
+    ASSERT_NE(find<QLabel>(QStringLiteral("newPinError")), nullptr);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("newPinError"))->text(),
+              QStringLiteral("الرقمين مش زي بعض"));
+    typeSheetPin(QStringLiteral("1111"));
+    typeSheetPin(QStringLiteral("1111"));
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(window.get()) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return SnackBar::current(window.get()) != nullptr; }));
+    EXPECT_EQ(SnackBar::current(window.get())->text(), QStringLiteral("اتغيّر — ادخل برقمك الجديد"));
+    EXPECT_EQ(usersInFile()[0].pinFails, 0);
+    EXPECT_EQ(screen->selectedUser()->name, QStringLiteral("منى"));
+
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
+    EXPECT_EQ(currentUserProvider(scope()).user()->name, QStringLiteral("منى"));
+    (void)lockMessage;
+}
+
+TEST_F(StartupPath, NotMeReturnsToThePickerAndAPinlessTapSignsIn) {
+    prepareShop({{QStringLiteral("منى"), UserRole::manager, QStringLiteral("1234"), {}, {}},
+                 {QStringLiteral("كريم"), UserRole::employee, QString(), {}, {}}});
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::signIn));
+    auto tiles = tiles_();
+    ASSERT_EQ(tiles.size(), 2);
+    QTest::mouseClick(tiles[0], Qt::LeftButton);
+    auto* screen = signInScreen();
+    typePin(QStringLiteral("9999"));
+    ASSERT_TRUE(waitUntil([&] { return !signInError().isEmpty(); }));
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("notMeButton")), Qt::LeftButton);
+    EXPECT_FALSE(screen->selectedUser().has_value());
+    EXPECT_EQ(screen->entry().count(), 0);
+    QTest::mouseClick(tiles_()[1], Qt::LeftButton);
+    ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
+    EXPECT_EQ(currentUserProvider(scope()).user()->name, QStringLiteral("كريم"));
+}
+
+TEST_F(StartupPath, IdleTimeSignsOutAndClosesEveryPageAndDialog) {
+    prepareShop({{QStringLiteral("منى"), UserRole::manager, QStringLiteral("1234"), {}, {}}}, 3);
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::signIn));
+    QTest::mouseClick(tiles_()[0], Qt::LeftButton);
+    typePin(QStringLiteral("1234"));
+    ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
+
+    Navigator* navigator = appNavigatorKey().navigator();
+    ASSERT_NE(navigator, nullptr);
+    navigator->push(new QLabel(QStringLiteral("صفحة ١")));
+    navigator->push(new QLabel(QStringLiteral("صفحة ٢")));
+    auto dialog =
+        confirmDialog(navigator->topPage(), QStringLiteral("تأكيد"), QStringLiteral("متأكد؟"),
+                      QStringLiteral("لأ"), QStringLiteral("أيوة"));
+    spinUi(20);
+    auto sheetOverDialog =
+        confirmDialog(navigator->topPage(), QStringLiteral("تاني"), QStringLiteral("؟"),
+                      QStringLiteral("لأ"), QStringLiteral("أيوة"));
+    spinUi(20);
+    ASSERT_NE(ModalRoute::topOf(window.get()), nullptr);
+    EXPECT_EQ(navigator->depth(), 3);
+
+    auto* guard = window->findChild<IdleLockGuard*>(QStringLiteral("idleLockGuard"));
+    ASSERT_NE(guard, nullptr);
+    guard->stampActivity();
+    clock->advanceSeconds(179);
+    guard->checkIdleLock();
+    spinUi(20);
+    EXPECT_TRUE(currentUserProvider(scope()).signedIn());
+    clock->advanceSeconds(1);
+    guard->checkIdleLock();
+    ASSERT_TRUE(waitForScreen(RootScreen::signIn));
+    spinUi(50);
+    EXPECT_FALSE(currentUserProvider(scope()).signedIn());
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(ModalRoute::topOf(window.get()), nullptr);
+    EXPECT_FALSE(awaitTask(std::move(dialog)));
+    EXPECT_FALSE(awaitTask(std::move(sheetOverDialog)));
+    EXPECT_TRUE(window->findChildren<ModalRoute*>().isEmpty());
+    // A fresh sign-in screen starts on the picker.
+    EXPECT_FALSE(signInScreen()->selectedUser().has_value());
+    shot("path-10-after-idle-sign-out");
+}
+
+}  // namespace

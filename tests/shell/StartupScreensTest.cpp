@@ -1,0 +1,322 @@
+// The start-up screens one by one: the update notice and its page, and how the mode chooser,
+// the owner set-up and the PIN pad behave when the database refuses a write.
+#include <gtest/gtest.h>
+
+#include <QCoroFuture>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "backup/FriendlyError.h"
+#include "data/AppDatabase.h"
+#include "data/CompanionForms.h"
+#include "data/QueryHelpers.h"
+#include "lookup/AppModeChooserScreen.h"
+#include "platform/Platform.h"
+#include "security/CurrentUser.h"
+#include "security/ModeSwitchScreens.h"
+#include "security/PinHash.h"
+#include "security/PinLockout.h"
+#include "security/PinPad.h"
+#include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
+#include "security/SignInScreen.h"
+#include "security/Users.h"
+#include "shell/AppScope.h"
+#include "shell/MerchantShell.h"
+#include "shell/ModalRoute.h"
+#include "shell/Navigator.h"
+#include "shell/OwnerSetupScreen.h"
+#include "shell/RootGate.h"
+#include "shell/SharedViews.h"
+#include "shell/SnackBar.h"
+#include "shell/StartupProviders.h"
+#include "shell/UpdateNotice.h"
+#include "testkit/AwaitFuture.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/Screenshot.h"
+#include "testkit/TempFolders.h"
+#include "testkit/UiHost.h"
+
+namespace {
+
+// ---- versions ----
+
+struct VersionCase {
+    const char* candidate;
+    bool newer;
+};
+
+TEST(UpdateVersions, ComparesTheFirstThreeParts) {
+    const VersionCase cases[] = {
+        {"1.6", true},    {"1.5.10", true},   {"2.0.x", true},  {" 1 . 5 . 10 ", true},
+        {"1.5.9", false}, {"1.5.9.1", false}, {"1.5.8", false}, {"", false},
+        {"abc", false},   {"1.4.99", false},  {"0.9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.candidate);
+        EXPECT_EQ(isNewerVersion(QString::fromUtf8(c.candidate)), c.newer);
+    }
+}
+
+TEST(UpdateVersions, LatestUpdateInfoTrimsAndNeedsANewerVersion) {
+    SettingsMap map;
+    EXPECT_FALSE(latestUpdateInfo(map));
+    map[QStringLiteral("latest_app_version")] = QStringLiteral("1.5.9");
+    EXPECT_FALSE(latestUpdateInfo(map));
+    map[QStringLiteral("latest_app_version")] = QStringLiteral("  1.6.0 ");
+    map[QStringLiteral("latest_app_url")] = QStringLiteral(" https://example.com/get ");
+    const auto notice = latestUpdateInfo(map);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->version, QStringLiteral("1.6.0"));
+    EXPECT_EQ(notice->link, QStringLiteral("https://example.com/get"));
+}
+
+TEST(UpdateVersions, OnlyWebLinksWithAHostAreOpened) {
+    for (const char* link : {"example.com/get", "ftp://example.com/x", "https://", "javascript:x",
+                             "file:///etc/passwd", ""}) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(openUpdateLink(QString::fromUtf8(link)),
+                  std::optional<QString>(QStringLiteral("لينك التحديث مش مظبوط")));
+    }
+}
+
+// ---- screens over a fresh database ----
+
+class StartupScreens : public ::testing::Test {
+  protected:
+    StartupScreens() { scope = std::make_unique<AppScope>(); }
+    ~StartupScreens() override {
+        for (QWidget* w : host.window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+        scope.reset();
+    }
+    AppDatabase& db() { return scope->database(); }
+    void setting(const char* key, const QString& value) {
+        awaitFuture(writeSetting(db(), QString::fromLatin1(key), value));
+    }
+    void dropTable(const char* table) {
+        const QString sql = QStringLiteral("DROP TABLE ") + QString::fromLatin1(table);
+        awaitFuture(db().run([sql](Db& d) { d.execute(sql); }));
+    }
+    QWidget* show(QWidget* screen) {
+        screen->setParent(host.window.get());
+        screen->resize(host.window->size());
+        screen->show();
+        spinUi(30);
+        return screen;
+    }
+    template <class T = QWidget>
+    T* find(const char* name) {
+        for (T* w : host.window->findChildren<T*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(host.window.get())) return w;
+        return nullptr;
+    }
+    QString snackText() {
+        auto* bar = SnackBar::current(host.window.get());
+        return bar ? bar->text() : QString();
+    }
+    std::int64_t addUser(const QString& name, UserRole role, const QString& pin) {
+        const QString salt = pin.isEmpty() ? QString() : newPinSalt();
+        const QString hash = pin.isEmpty() ? QString() : hashPin(pin, salt);
+        const auto row = appUserInsertCompanion(name, hash, salt, role, 255);
+        return awaitFuture(db().run([row](Db& d) { return insertAppUser(d, row); }));
+    }
+
+    TempFolders folders;
+    UiHost host;
+    std::unique_ptr<AppScope> scope;
+};
+
+TEST_F(StartupScreens, UpdatePageWithoutLinkOnlyCarriesOnAndIsNotShownAgainThisRun) {
+    setting("latest_app_version", QStringLiteral(" 1.6.0 "));
+    auto* shell = static_cast<MerchantShell*>(show(new MerchantShell(*scope)));
+    // The home shows first while the notice loads, then the page replaces it.
+    ASSERT_TRUE(awaitTask(updateNoticeProvider(*scope).read()).has_value());
+    spinUi(30);
+    ASSERT_TRUE(shell->isShowingNotice());
+    EXPECT_EQ(find<QPushButton>("updateNowButton"), nullptr);
+    auto* later = find<QPushButton>("updateLaterButton");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->text(), QStringLiteral("تمام، كمّل شغل"));
+    EXPECT_EQ(find<QLabel>("updateVersions")->text(),
+              QStringLiteral("النسخة اللي عندك 1.5.9، والمتاح دلوقتي 1.6.0."));
+    saveScreenshot(*host.window, QStringLiteral("update-notice"));
+    QTest::mouseClick(later, Qt::LeftButton);
+    spinUi(100);
+    EXPECT_FALSE(shell->isShowingNotice());
+    EXPECT_NE(find("homeScreen"), nullptr);
+    EXPECT_EQ(awaitFuture(loadSettingsMap(db())).value(QStringLiteral("latest_app_seen")),
+              QStringLiteral("1.6.0"));
+    // A new shell of the same run (after a sign-out and in again) goes straight home.
+    delete shell;
+    auto* again = static_cast<MerchantShell*>(show(new MerchantShell(*scope)));
+    spinUi(50);
+    EXPECT_FALSE(again->isShowingNotice());
+}
+
+TEST_F(StartupScreens, AFailedMarkSeenStillLeadsHomeWithARedSnackBar) {
+    setting("latest_app_version", QStringLiteral("1.7"));
+    setting("latest_app_url", QStringLiteral("nota link"));
+    auto* shell = static_cast<MerchantShell*>(show(new MerchantShell(*scope)));
+    awaitTask(updateNoticeProvider(*scope).read());
+    spinUi(30);
+    ASSERT_TRUE(shell->isShowingNotice());
+    // A link without a scheme keeps the page and says so.
+    QTest::mouseClick(find<QPushButton>("updateNowButton"), Qt::LeftButton);
+    spinUi(20);
+    ASSERT_NE(find("updateErrorBox"), nullptr);
+    EXPECT_TRUE(find<QPushButton>("updateNowButton")->isEnabled());
+    EXPECT_EQ(find<QPushButton>("updateLaterButton")->text(), QStringLiteral("بعدين — كمّل شغل"));
+    dropTable("app_settings");
+    QTest::mouseClick(find<QPushButton>("updateLaterButton"), Qt::LeftButton);
+    spinUi(100);
+    EXPECT_FALSE(shell->isShowingNotice());
+    EXPECT_NE(find("homeScreen"), nullptr);
+    ASSERT_NE(SnackBar::current(host.window.get()), nullptr);
+    EXPECT_EQ(SnackBar::current(host.window.get())->background(),
+              QColor::fromRgb(AppColor::errorRed));
+}
+
+TEST_F(StartupScreens, AFailedModeChoiceClearsBusyAndShowsTheError) {
+    dropTable("app_settings");
+    auto* chooser = static_cast<AppModeChooserScreen*>(show(new AppModeChooserScreen(*scope)));
+    QTest::mouseClick(find("modeMerchantCard"), Qt::LeftButton);
+    EXPECT_TRUE(chooser->isBusy() || !snackText().isEmpty());
+    spinUi(100);
+    EXPECT_FALSE(chooser->isBusy());
+    EXPECT_FALSE(snackText().isEmpty());
+    EXPECT_TRUE(find("modeMerchantCard")->isEnabled());
+}
+
+TEST_F(StartupScreens, AFailedOwnerInsertShowsTheErrorAndLetsTheUserRetry) {
+    auto* screen = static_cast<OwnerSetupScreen*>(show(new OwnerSetupScreen(*scope)));
+    QTest::mouseClick(find("newShopCard"), Qt::LeftButton);
+    typeText(find<QLineEdit>("ownerNameField"), QStringLiteral("منى"));
+    dropTable("app_users");
+    QTest::mouseClick(find<QPushButton>("ownerSubmitButton"), Qt::LeftButton);
+    spinUi(100);
+    EXPECT_FALSE(screen->isBusy());
+    auto* box = static_cast<InfoBox*>(find("ownerErrorBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("حصلت مشكلة: ")));
+    EXPECT_FALSE(snackText().isEmpty());
+    EXPECT_TRUE(find<QPushButton>("ownerSubmitButton")->isEnabled());
+    saveScreenshot(*host.window, QStringLiteral("owner-setup-error"));
+    // Back keeps the typed name; the restore card opens its page above the choice step.
+    QTest::mouseClick(find<QPushButton>("ownerBackButton"), Qt::LeftButton);
+    QTest::mouseClick(find("newShopCard"), Qt::LeftButton);
+    EXPECT_EQ(find<QLineEdit>("ownerNameField")->text(), QStringLiteral("منى"));
+    EXPECT_EQ(find("ownerErrorBox"), nullptr);
+}
+
+TEST_F(StartupScreens, TheRestoreCardOpensItsPageAboveTheChoice) {
+    Navigator navigator(host.window.get());
+    appNavigatorKey().attach(&navigator);
+    navigator.resize(host.window->size());
+    navigator.show();
+    navigator.push(new OwnerSetupScreen(*scope));
+    spinUi(30);
+    QTest::mouseClick(find("restoreCard"), Qt::LeftButton);
+    spinUi(30);
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.topPage()->objectName(), QStringLiteral("restoreScreen"));
+    navigator.pop();
+    spinUi(30);
+    EXPECT_NE(find("ownerChoiceStep"), nullptr);
+}
+
+TEST_F(StartupScreens, ADatabaseErrorDuringPinSignInEmptiesTheEntryAndKeepsThePad) {
+    addUser(QStringLiteral("منى"), UserRole::manager, QStringLiteral("1234"));
+    addUser(QStringLiteral("كريم"), UserRole::employee, QStringLiteral("5678"));
+    awaitTask(usersListProvider(*scope).read());
+    auto* screen = static_cast<SignInScreen*>(show(new SignInScreen(*scope)));
+    spinUi(30);
+    QTest::mouseClick(find("userPickTile"), Qt::LeftButton);
+    ASSERT_TRUE(screen->selectedUser().has_value());
+    dropTable("app_users");
+    auto* pad = find<PinPad>("signInPinPad");
+    for (QChar c : QStringLiteral("1234")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                        QString(c));
+        QCoreApplication::sendEvent(pad, &press);
+    }
+    spinUi(100);
+    EXPECT_FALSE(screen->isSubmitting());
+    EXPECT_EQ(screen->entry().count(), 0);
+    EXPECT_FALSE(find<QLabel>("signInError")->text().isEmpty());
+    EXPECT_TRUE(find<QPushButton>("forgotPinButton")->isEnabled());
+    EXPECT_FALSE(currentUserProvider(*scope).signedIn());
+}
+
+TEST_F(StartupScreens, ARefusedAutomaticSignInShowsTheSignInScreen) {
+    setting("app_mode", QStringLiteral("merchant"));
+    const std::int64_t id = addUser(QStringLiteral("منى"), UserRole::manager, QString());
+    // The list on hand says "no PIN"; the row read at sign-in has one, so the sign-in is refused.
+    awaitTask(usersListProvider(*scope).read());
+    const QString salt = newPinSalt();
+    const QString hash = hashPin(QStringLiteral("1234"), salt);
+    awaitFuture(db().run([id, hash, salt](Db& d) { writeUserPin(d, id, hash, salt); }));
+    auto* gate = static_cast<RootGate*>(show(new RootGate(*scope)));
+    QElapsedTimer t;
+    t.start();
+    while (gate->currentScreen() != RootScreen::signIn && t.elapsed() < 3000) spinUi(10);
+    EXPECT_EQ(gate->currentScreen(), RootScreen::signIn);
+    EXPECT_FALSE(currentUserProvider(*scope).signedIn());
+}
+
+TEST_F(StartupScreens, CustomerModeRunsNoDriveCheckButTheBackfill) {
+    setting("app_mode", QStringLiteral("customer"));
+    auto* gate = static_cast<RootGate*>(show(new RootGate(*scope)));
+    QElapsedTimer t;
+    t.start();
+    while (gate->currentScreen() != RootScreen::lookup && t.elapsed() < 3000) spinUi(10);
+    EXPECT_EQ(gate->currentScreen(), RootScreen::lookup);
+    spinUi(50);
+    EXPECT_EQ(driveStartupCheckRuns(*scope), 0);
+    EXPECT_TRUE(lookupCodeBackfillProvider(*scope).finished());
+}
+
+TEST_F(StartupScreens, UsageTypeSwitchSavesOnlyOnYes) {
+    setting("app_mode", QStringLiteral("merchant"));
+    show(createUsageTypeCard(*scope, AppMode::merchant));
+    auto* button = find<QPushButton>("usageTypeSwitchButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("حوّل لوضع العميل"));
+    for (bool yes : {false, true}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        spinUi(30);
+        ASSERT_NE(ModalRoute::topOf(host.window.get()), nullptr);
+        if (!yes) saveScreenshot(*host.window, QStringLiteral("usage-switch-dialog"));
+        QTest::mouseClick(find<QPushButton>(yes ? "confirmYes" : "confirmNo"), Qt::LeftButton);
+        spinUi(100);
+        EXPECT_EQ(awaitFuture(loadSettingsMap(db())).value(QStringLiteral("app_mode")),
+                  yes ? QStringLiteral("customer") : QStringLiteral("merchant"));
+    }
+}
+
+TEST_F(StartupScreens, CustomerModeSettingsClearTheSavedLookupsOnly) {
+    setting("app_mode", QStringLiteral("customer"));
+    setting("lookup_cache|ZR-AAAA-BBB-CCC", QStringLiteral("{}"));
+    setting("saved_lookup_codes", QStringLiteral("[1]"));
+    setting("business_name", QStringLiteral("محل"));
+    show(new CustomerModeSettingsScreen(*scope));
+    saveScreenshot(*host.window, QStringLiteral("customer-mode-settings"));
+    QTest::mouseClick(find<QPushButton>("clearSavedButton"), Qt::LeftButton);
+    spinUi(100);
+    EXPECT_EQ(snackText(), QStringLiteral("البيانات المحفوظة اتمسحت"));
+    const auto map = awaitFuture(loadSettingsMap(db()));
+    EXPECT_EQ(map.value(QStringLiteral("lookup_cache|ZR-AAAA-BBB-CCC")), QString());
+    EXPECT_EQ(map.value(QStringLiteral("saved_lookup_codes")), QString());
+    EXPECT_EQ(map.value(QStringLiteral("business_name")), QStringLiteral("محل"));
+
+    QTest::mouseClick(find<QPushButton>("toMerchantButton"), Qt::LeftButton);
+    spinUi(30);
+    QTest::mouseClick(find<QPushButton>("confirmYes"), Qt::LeftButton);
+    spinUi(100);
+    EXPECT_EQ(awaitFuture(loadSettingsMap(db())).value(QStringLiteral("app_mode")),
+              QStringLiteral("merchant"));
+}
+
+}  // namespace
