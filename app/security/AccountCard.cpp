@@ -16,6 +16,7 @@
 #include "security/PinHash.h"
 #include "security/PinLockout.h"
 #include "security/PinPad.h"
+#include "security/PinSheets.h"
 #include "security/PrivacyMode.h"
 #include "security/SelfSavingField.h"
 #include "security/SettingsSections.h"
@@ -35,19 +36,8 @@ QColor rgb(QRgb c) {
     return QColor::fromRgb(c);
 }
 
-QString firstTitle(PinPromptSheet::Kind kind) {
-    switch (kind) {
-        case PinPromptSheet::Kind::current:
-            return QStringLiteral("اكتب رقمك السري الحالي");
-        case PinPromptSheet::Kind::newPin:
-            return QStringLiteral("اكتب الرقم السري الجديد");
-        case PinPromptSheet::Kind::employeePin:
-            return QStringLiteral("اكتب رقم سري من 4 أرقام");
-        case PinPromptSheet::Kind::lockSetup:
-        case PinPromptSheet::Kind::questionOnly:
-            return QStringLiteral("اختار رقم سري من 4 أرقام");
-    }
-    return {};
+QString firstTitle() {
+    return QStringLiteral("اختار رقم سري من 4 أرقام");
 }
 
 QLabel* whiteLabel(const QString& text, double size, int weight, QWidget* parent) {
@@ -72,7 +62,7 @@ PinPromptSheet::PinPromptSheet(Kind kind, QWidget* parent) : QWidget(parent), ki
     col->setSpacing(16);
     auto* icon = new IconLabel(Glyph::lock, 40, Qt::white, pinPage);
     col->addWidget(icon, 0, Qt::AlignHCenter);
-    title_ = whiteLabel(firstTitle(kind), 22, 800, pinPage);
+    title_ = whiteLabel(firstTitle(), 22, 800, pinPage);
     title_->setObjectName(QStringLiteral("pinPromptTitle"));
     col->addWidget(title_);
     dots_ = new PinDots(0, false, pinPage);
@@ -174,25 +164,15 @@ void PinPromptSheet::addDigit(const QString& digit) {
 }
 
 void PinPromptSheet::completed(const QString& pin) {
-    if (kind_ == Kind::current) {
-        popWithValue(this, pin);
-        return;
-    }
-    const bool setup = kind_ == Kind::lockSetup;
     if (!confirming_) {
         first_ = pin;
         confirming_ = true;
         error_.clear();
     } else if (pin == first_) {
-        if (!setup) {
-            popWithValue(this, pin);
-            return;
-        }
         error_.clear();
         pages_->setCurrentIndex(1);
     } else {
-        error_ = setup ? QStringLiteral("الرقمين مش زي بعض. جرّب تاني.")
-                       : QStringLiteral("الرقمين مش زي بعض");
+        error_ = QStringLiteral("الرقمين مش زي بعض. جرّب تاني.");
         first_.clear();
         confirming_ = false;
     }
@@ -201,12 +181,10 @@ void PinPromptSheet::completed(const QString& pin) {
 }
 
 void PinPromptSheet::refresh() {
-    QString t = firstTitle(kind_);
-    if (confirming_)
-        t = kind_ == Kind::lockSetup ? QStringLiteral("اكتب نفس الرقم تاني")
-                                     : QStringLiteral("اكتبه تاني للتأكيد");
+    QString t = firstTitle();
+    if (confirming_) t = QStringLiteral("اكتب نفس الرقم تاني");
     title_->setText(t);
-    dots_->setState(static_cast<int>(entry_.size()), kind_ != Kind::current && !error_.isEmpty());
+    dots_->setState(static_cast<int>(entry_.size()), !error_.isEmpty());
     errorLine_->setText(error_);
     errorLine_->setVisible(!error_.isEmpty());
 }
@@ -226,23 +204,15 @@ void PinPromptSheet::submitQuestion() {
                  QStringList{kind_ == Kind::questionOnly ? QString() : first_, question, answer});
 }
 
-namespace {
-
-QCoro::Task<std::optional<QString>> askPin(QWidget* context, PinPromptSheet::Kind kind) {
-    auto* sheet = new PinPromptSheet(kind);
-    co_return co_await showDarkBottomSheet<QString>(context, sheet);
-}
-
-}  // namespace
-
+// The PIN-only prompts are the program's shared PIN sheets.
 QCoro::Task<std::optional<QString>> askCurrentPin(QWidget* context) {
-    return askPin(context, PinPromptSheet::Kind::current);
+    return showCurrentPinSheet(context);
 }
 QCoro::Task<std::optional<QString>> askNewPin(QWidget* context) {
-    return askPin(context, PinPromptSheet::Kind::newPin);
+    return showNewPinSheet(context);
 }
 QCoro::Task<std::optional<QString>> askEmployeePin(QWidget* context) {
-    return askPin(context, PinPromptSheet::Kind::employeePin);
+    return showEmployeePinSheet(context);
 }
 
 QCoro::Task<std::optional<LockSetupAnswer>> askLockSetup(QWidget* context, bool questionOnly) {

@@ -17,8 +17,8 @@ class QStackedWidget;
 class QVBoxLayout;
 
 // ---- PIN prompts of the account card and the employee screens ----
-// Small dark sheets that collect a PIN (and a recovery question) and hand it back; they check
-// nothing themselves.
+// The PIN-only prompts open the shared PIN sheets. The lock set-up has its own sheet here, whose
+// recovery answer is typed hidden with a button that shows it. None of them checks anything.
 
 struct LockSetupAnswer {
     QString pin;  // empty when only the question was asked
@@ -26,11 +26,11 @@ struct LockSetupAnswer {
     QString answer;
 };
 
-// The body of every prompt: title, dots, error line and pad; the lock set-up adds the question
-// page.
+// The lock set-up sheet: a new PIN twice (title, dots, error line, pad), then the recovery
+// question page; or the question page alone.
 class PinPromptSheet : public QWidget {
   public:
-    enum class Kind { current, newPin, employeePin, lockSetup, questionOnly };
+    enum class Kind { lockSetup, questionOnly };
     explicit PinPromptSheet(Kind kind, QWidget* parent = nullptr);
 
     // A typed digit (as the pad's keys give it).

@@ -112,32 +112,27 @@ TEST_F(AccountCardTest, ChangingThePinFirstAsksTheCurrentPinOnTheCountedPath) {
                                   QStringLiteral("اسم والدتك؟"), userRow(id)));
     openCard();
     clickPart("changePinButton");
-    PinPromptSheet* sheet = waitForPrompt();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->title(), QStringLiteral("اكتب رقمك السري الحالي"));
-    typePin(sheet, QStringLiteral("9999"));
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("9999"));
     ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }));
     EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
     EXPECT_TRUE(snackText().startsWith(QStringLiteral("الرقم السري غلط")));
     EXPECT_EQ(userRow(id).pinFails, 1);  // counted like a sign-in
     spinUi(20);
-    EXPECT_EQ(openPrompt(), nullptr);  // no new PIN is asked
+    EXPECT_EQ(shownNamed("newPinSheetPad"), nullptr);  // no new PIN is asked
     EXPECT_TRUE(verifyPin(QStringLiteral("1234"), userRow(id)));
 
     clickPart("changePinButton");
-    sheet = waitForPrompt();
-    typePin(sheet, QStringLiteral("1234"));
-    ASSERT_TRUE(waitUntil([&] {
-        PinPromptSheet* s = openPrompt();
-        return s && s != sheet && s->title() == QStringLiteral("اكتب الرقم السري الجديد");
-    }));
-    sheet = openPrompt();
-    typePin(sheet, QStringLiteral("5678"));
-    EXPECT_EQ(sheet->title(), QStringLiteral("اكتبه تاني للتأكيد"));
-    typePin(sheet, QStringLiteral("5679"));
-    EXPECT_EQ(sheet->error(), QStringLiteral("الرقمين مش زي بعض"));
-    typePin(sheet, QStringLiteral("5678"));
-    typePin(sheet, QStringLiteral("5678"));
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("1234"));
+    ASSERT_TRUE(waitForShown("newPinSheetPad"));
+    EXPECT_EQ(shownText("newPinSheetTitle"), QStringLiteral("اكتب الرقم السري الجديد"));
+    typeOnPad("newPinSheetPad", QStringLiteral("5678"));
+    EXPECT_EQ(shownText("newPinSheetTitle"), QStringLiteral("اكتبه تاني للتأكيد"));
+    typeOnPad("newPinSheetPad", QStringLiteral("5679"));
+    EXPECT_EQ(shownText("newPinSheetError"), QStringLiteral("الرقمين مش زي بعض"));
+    typeOnPad("newPinSheetPad", QStringLiteral("5678"));
+    typeOnPad("newPinSheetPad", QStringLiteral("5678"));
     ASSERT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("الرقم السري اتغيّر"); }));
     const AppUser row = userRow(id);
     EXPECT_TRUE(verifyPin(QStringLiteral("5678"), row));
@@ -152,13 +147,13 @@ TEST_F(AccountCardTest, TheRecoveryQuestionIsSavedOnlyAfterTheCurrentPin) {
     EXPECT_EQ(qobject_cast<QPushButton*>(part("recoveryQuestionButton"))->text(),
               QStringLiteral("ضيف سؤال استرجاع"));
     clickPart("recoveryQuestionButton");
-    PinPromptSheet* sheet = waitForPrompt();
-    typePin(sheet, QStringLiteral("1234"));
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("1234"));
     ASSERT_TRUE(waitUntil([&] {
         PinPromptSheet* s = openPrompt();
         return s && s->onQuestionPage();
     }));
-    sheet = openPrompt();
+    PinPromptSheet* sheet = openPrompt();
     EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Password);
     EXPECT_NE(buttonWithText(QStringLiteral("احفظ السؤال")), nullptr);
     buttonWithText(QStringLiteral("اسم أول عميل اشترى منك؟"))->click();
@@ -179,13 +174,15 @@ TEST_F(AccountCardTest, RemovingTheLockNeedsTheRightPinAndTakesTheQuestionToo) {
                                   QStringLiteral("اسم والدتك؟"), userRow(id)));
     openCard();
     clickPart("removeLockButton");
-    typePin(waitForPrompt(), QStringLiteral("0000"));
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("0000"));
     ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }));
     EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
     EXPECT_TRUE(hasPin(userRow(id)));
     spinUi(20);
     clickPart("removeLockButton");
-    typePin(waitForPrompt(), QStringLiteral("1234"));
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("1234"));
     ASSERT_TRUE(waitUntil([&] { return shown("enableLockTile"); }));
     EXPECT_EQ(snackText(), QStringLiteral("القفل اتشال — البرنامج هيفتح من غير رقم"));
     EXPECT_FALSE(hasPin(userRow(id)));
@@ -212,15 +209,14 @@ TEST_F(AccountCardTest, ShowingAmountsAsksThePinWhileTheProfitLockIsOnHidingNeve
     openCard();
     auto* row = static_cast<SwitchRow*>(part("privacyRow"));
     row->toggle()->click();  // show the amounts
-    PinPromptSheet* sheet = waitForPrompt();
-    ASSERT_NE(sheet, nullptr);
-    typePin(sheet, QStringLiteral("1234"));
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("1234"));
     ASSERT_TRUE(waitUntil([&] { return stored().value("privacy_mode") == "false"; }));
     ASSERT_TRUE(waitUntil([&] { return !privacyModeProvider(*scope).get(); }));
     spinUi(10);
     row = static_cast<SwitchRow*>(part("privacyRow"));
     row->toggle()->click();  // hide them again: no PIN
     spinUi(20);
-    EXPECT_EQ(openPrompt(), nullptr);
+    EXPECT_EQ(shownNamed("currentPinPad"), nullptr);
     ASSERT_TRUE(waitUntil([&] { return stored().value("privacy_mode") == "true"; }));
 }

@@ -121,11 +121,10 @@ TEST_F(EmployeesTest, ANewEmployeeNeedsANameAndAPinThenIsCreatedAndTheEditorClos
     EXPECT_TRUE(findIn<QWidget>(editor, "employeePinWarning")->isVisible());
     EXPECT_FALSE(editor->saveButton()->isEnabled());
     static_cast<TapSurface*>(findIn<QWidget>(editor, "employeePinTile"))->tap();
-    PinPromptSheet* sheet = waitForPrompt();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->title(), QStringLiteral("اكتب رقم سري من 4 أرقام"));
-    typePin(sheet, QStringLiteral("4321"));
-    typePin(sheet, QStringLiteral("4321"));
+    ASSERT_TRUE(waitForShown("newPinSheetPad"));
+    EXPECT_EQ(shownText("newPinSheetTitle"), QStringLiteral("اكتب رقم سري من 4 أرقام"));
+    typeOnPad("newPinSheetPad", QStringLiteral("4321"));
+    typeOnPad("newPinSheetPad", QStringLiteral("4321"));
     ASSERT_TRUE(waitUntil([&] { return editor->saveButton()->isEnabled(); }));
     EXPECT_EQ(findIn<QLabel>(editor, "employeePinText")->text(),
               QStringLiteral("الرقم السري اتحدد ✓"));

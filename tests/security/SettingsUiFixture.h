@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -125,6 +127,31 @@ class SettingsUiTest : public SecurityTest {
         ASSERT_NE(sheet, nullptr);
         for (QChar c : pin) sheet->addDigit(QString(c));
         spinUi(2);
+    }
+
+    // A shown widget of the shared PIN sheets by object name, or null.
+    QWidget* shownNamed(const char* name) {
+        for (QWidget* w : window()->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    bool waitForShown(const char* name) {
+        return waitUntil([&] { return shownNamed(name) != nullptr; });
+    }
+    QString shownText(const char* name) {
+        auto* label = qobject_cast<QLabel*>(shownNamed(name));
+        return label ? label->text() : QString();
+    }
+    // Types digits on a shown PIN pad as keyboard digits.
+    void typeOnPad(const char* pad, const QString& digits) {
+        QWidget* target = shownNamed(pad);
+        ASSERT_NE(target, nullptr) << pad;
+        for (QChar c : digits) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                            QString(c));
+            QCoreApplication::sendEvent(target, &press);
+        }
+        spinUi(5);
     }
 
     QString snackText() {
