@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include "data/Rows.h"
+
+class AppScope;
+class QVBoxLayout;
+
+// The manager's list of users: his own card, then one card per employee with its actions, and
+// the button that adds an employee.
+class EmployeesScreen : public QWidget {
+  public:
+    explicit EmployeesScreen(AppScope& scope, QWidget* parent = nullptr);
+
+    // "موظف جديد": a manager without a PIN is first offered to set one (an employee cannot be
+    // added before); then the editor opens and is awaited.
+    QCoro::Task<void> addEmployee();
+    QCoro::Task<void> resetPin(AppUser row);
+    QCoro::Task<void> toggleActive(AppUser row);
+    QCoro::Task<void> confirmDeleteEmployee(AppUser row);
+
+  private:
+    void refresh();
+    AppScope& scope_;
+    QVBoxLayout* bodyLayout_;
+    QWidget* content_ = nullptr;
+    QWidget* fab_ = nullptr;
+};
+
+// The texts of the offer to set the manager's PIN before the first employee.
+QString managerPinFirstTitle();

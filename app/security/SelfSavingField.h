@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+class AppScope;
+class MoneyField;
+class QLabel;
+class QLineEdit;
+
+// What leaving a self-saving field does with its text.
+enum class FieldSaveKind {
+    nothing,             // no write, the text stays
+    save,                // write value under the field's key
+    restore,             // put the shown form of the stored value back, quietly
+    restoreWithMessage,  // put it back and show the red "number not understood" message
+};
+struct FieldSave {
+    FieldSaveKind kind = FieldSaveKind::nothing;
+    QString value;
+    bool operator==(const FieldSave&) const = default;
+};
+
+// The text a money setting shows for a stored amount: the exact amount (plainAmountText), the
+// empty text for 0.
+QString moneySettingText(std::int64_t piasters);
+// An amount field: the text read with parseMoneyInput (empty = 0); saved only when it differs
+// from the stored amount, so entering and leaving a field never changes the setting.
+FieldSave moneySettingSave(const QString& text, std::int64_t stored);
+// The grace days: a whole number 0 or more is saved as digits; anything else does nothing.
+FieldSave graceDaysSave(const QString& text);
+// A sale default. Plain: a decimal number is saved as typed, empty does nothing, other text is
+// restored with the message. Money (whole pounds, stored in piasters): empty means 0, the
+// amount is saved only when it differs from the stored one.
+FieldSave numberSettingSave(const QString& text, bool money, std::int64_t storedPiasters = 0);
+
+// The red message of an unreadable sale-default number.
+QString numberNotUnderstoodText();
+
+// saveSetting, and on failure the red snack bar with friendlyError in the window of context
+// (while it exists) and onFailure. True when the write went through.
+QCoro::Task<bool> saveSettingOrReport(AppScope& scope, QWidget* contextWidget, QString key,
+                                      QString value, std::function<void()> onFailure = {});
+
+// Amounts typed in pounds and stored in piasters (late fee amount and cap). Saves when the
+// field loses focus or Enter is pressed.
+class MoneySettingField : public QWidget {
+  public:
+    MoneySettingField(AppScope& scope, const QString& label, const QString& note,
+                      std::int64_t value, const QString& key, QWidget* parent = nullptr);
+    // The stored value after a reload; the text in the field is left as it is.
+    void setValue(std::int64_t value) { value_ = value; }
+    std::int64_t value() const { return value_; }
+    QLineEdit* input() const;
+    QCoro::Task<void> save();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    AppScope& scope_;
+    MoneyField* field_;
+    std::int64_t value_;
+    QString key_;
+};
+
+// The late-fee grace days.
+class GraceDaysField : public QWidget {
+  public:
+    GraceDaysField(AppScope& scope, const QString& label, const QString& suffix, std::int64_t days,
+                   const QString& key, QWidget* parent = nullptr);
+    void setValue(std::int64_t days) { days_ = days; }
+    QLineEdit* input() const { return input_; }
+    QCoro::Task<void> save();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    AppScope& scope_;
+    QLineEdit* input_;
+    std::int64_t days_;
+    QString key_;
+};
+
+// A number of the sale defaults (percent, months, or whole pounds with the money flag).
+class NumberSettingField : public QWidget {
+  public:
+    NumberSettingField(AppScope& scope, const QString& label, const QString& suffix,
+                       const QString& initialText, const QString& key, bool integerOnly, bool money,
+                       std::int64_t storedPiasters = 0, QWidget* parent = nullptr);
+    // The last saved form after a reload; the text in the field is left as it is.
+    void setInitial(const QString& initialText, std::int64_t storedPiasters = 0);
+    QLineEdit* input() const { return input_; }
+    QCoro::Task<void> save();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    AppScope& scope_;
+    QLineEdit* input_;
+    QString initial_;
+    std::int64_t stored_;
+    QString key_;
+    bool money_;
+};

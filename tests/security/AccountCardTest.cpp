@@ -1,0 +1,222 @@
+// Widget tests of the account card: what each user sees, the PIN lock turned on and off, the
+// PIN and the recovery question changed only after the current PIN, and the privacy switch.
+
+#include <QLabel>
+
+#include "SettingsUiFixture.h"
+#include "security/AccountCard.h"
+#include "security/Permissions.h"
+#include "security/PrivacyMode.h"
+#include "security/SettingsSections.h"
+#include "security/SettingsStore.h"
+#include "testkit/Screenshot.h"
+
+class AccountCardTest : public SettingsUiTest {
+  protected:
+    AccountCard* openCard() {
+        auto* page = new QWidget;
+        auto* col = new QVBoxLayout(page);
+        card = new AccountCard(*scope, page);
+        col->addWidget(card);
+        col->addStretch(1);
+        push(page);
+        spinUi(10);
+        return card;
+    }
+    QWidget* part(const char* name) { return findIn<QWidget>(card, QString::fromLatin1(name)); }
+    bool shown(const char* name) {
+        QWidget* w = part(name);
+        return w && w->isVisible();
+    }
+    void clickPart(const char* name) {
+        auto* b = qobject_cast<QPushButton*>(part(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    }
+    std::int64_t managerWithPin() {
+        const std::int64_t id =
+            addUser(QStringLiteral("عم حسن"), UserRole::manager, QStringLiteral("1234"));
+        signInAs(id);
+        return id;
+    }
+    AccountCard* card = nullptr;
+};
+
+TEST_F(AccountCardTest, AUserWithoutAPinSeesOnlyTheHeaderPrivacyEnableTileAndSignOut) {
+    signInAs(addUser(QStringLiteral("عم حسن"), UserRole::manager));
+    openCard();
+    EXPECT_EQ(findIn<QLabel>(card, QStringLiteral("accountName"))->text(),
+              QStringLiteral("عم حسن"));
+    EXPECT_EQ(findIn<QLabel>(card, QStringLiteral("accountRole"))->text(), QStringLiteral("مدير"));
+    EXPECT_TRUE(shown("privacyRow"));
+    EXPECT_TRUE(shown("enableLockTile"));
+    EXPECT_TRUE(shown("signOutButton"));
+    EXPECT_FALSE(shown("changePinButton"));
+    EXPECT_FALSE(shown("recoveryQuestionButton"));
+    EXPECT_FALSE(shown("removeLockButton"));
+    EXPECT_FALSE(shown("removeLockNote"));
+    saveScreenshot(*window(), QStringLiteral("account_card_no_pin"));
+    clickPart("signOutButton");
+    spinUi(5);
+    EXPECT_FALSE(users().signedIn());
+    EXPECT_FALSE(shown("privacyRow"));  // an empty box while nobody is signed in
+}
+
+TEST_F(AccountCardTest, EnablingTheLockStoresThePinAndQuestionAndShowsThePinButtons) {
+    const std::int64_t id = addUser(QStringLiteral("عم حسن"), UserRole::manager);
+    signInAs(id);
+    openCard();
+    static_cast<TapSurface*>(part("enableLockTile"))->tap();
+    PinPromptSheet* sheet = waitForPrompt();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), QStringLiteral("اختار رقم سري من 4 أرقام"));
+    typePin(sheet, QStringLiteral("2580"));
+    EXPECT_EQ(sheet->title(), QStringLiteral("اكتب نفس الرقم تاني"));
+    typePin(sheet, QStringLiteral("2581"));
+    EXPECT_EQ(sheet->error(), QStringLiteral("الرقمين مش زي بعض. جرّب تاني."));
+    EXPECT_EQ(sheet->title(), QStringLiteral("اختار رقم سري من 4 أرقام"));
+    typePin(sheet, QStringLiteral("2580"));
+    typePin(sheet, QStringLiteral("2580"));
+    ASSERT_TRUE(sheet->onQuestionPage());
+    // The answer is typed hidden, and the eye shows it.
+    EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Password);
+    sheet->showAnswerButton()->click();
+    EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Normal);
+    sheet->showAnswerButton()->click();
+    EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Password);
+    sheet->questionInput()->setText(QStringLiteral("ab"));
+    sheet->answerInput()->setText(QStringLiteral("سيد"));
+    sheet->submitQuestion();
+    EXPECT_EQ(sheet->error(), QStringLiteral("اكتب السؤال أو اختار واحد من اللي فوق"));
+    sheet->questionInput()->setText(QStringLiteral(" اسم والدتك؟ "));
+    sheet->answerInput()->setText(QStringLiteral(" س "));
+    sheet->submitQuestion();
+    EXPECT_EQ(sheet->error(), QStringLiteral("اكتب الإجابة — من غيرها مفيش استرجاع"));
+    sheet->answerInput()->setText(QStringLiteral("فاطمة"));
+    sheet->submitQuestion();
+    ASSERT_TRUE(waitUntil([&] { return shown("changePinButton"); }));
+    const AppUser row = userRow(id);
+    EXPECT_TRUE(verifyPin(QStringLiteral("2580"), row));
+    EXPECT_EQ(row.recoveryQuestion, QStringLiteral("اسم والدتك؟"));
+    EXPECT_TRUE(checkRecoveryAnswer(QStringLiteral("فاطمة"), row));
+    EXPECT_FALSE(shown("noQuestionWarning"));
+    EXPECT_TRUE(shown("removeLockButton"));
+    EXPECT_EQ(snackText(), QStringLiteral("القفل اتفعّل — هتكتب رقمك مع كل دخول"));
+    EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::successGreen));
+    saveScreenshot(*window(), QStringLiteral("account_card_with_pin"));
+}
+
+TEST_F(AccountCardTest, ChangingThePinFirstAsksTheCurrentPinOnTheCountedPath) {
+    const std::int64_t id = managerWithPin();
+    awaitFuture(setRecoveryAnswer(database(), QStringLiteral("فاطمة"),
+                                  QStringLiteral("اسم والدتك؟"), userRow(id)));
+    openCard();
+    clickPart("changePinButton");
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("9999"));
+    ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }));
+    EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("الرقم السري غلط")));
+    EXPECT_EQ(userRow(id).pinFails, 1);  // counted like a sign-in
+    spinUi(20);
+    EXPECT_EQ(shownNamed("newPinSheetPad"), nullptr);  // no new PIN is asked
+    EXPECT_TRUE(verifyPin(QStringLiteral("1234"), userRow(id)));
+
+    clickPart("changePinButton");
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("1234"));
+    ASSERT_TRUE(waitForShown("newPinSheetPad"));
+    EXPECT_EQ(shownText("newPinSheetTitle"), QStringLiteral("اكتب الرقم السري الجديد"));
+    typeOnPad("newPinSheetPad", QStringLiteral("5678"));
+    EXPECT_EQ(shownText("newPinSheetTitle"), QStringLiteral("اكتبه تاني للتأكيد"));
+    typeOnPad("newPinSheetPad", QStringLiteral("5679"));
+    EXPECT_EQ(shownText("newPinSheetError"), QStringLiteral("الرقمين مش زي بعض"));
+    typeOnPad("newPinSheetPad", QStringLiteral("5678"));
+    typeOnPad("newPinSheetPad", QStringLiteral("5678"));
+    ASSERT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("الرقم السري اتغيّر"); }));
+    const AppUser row = userRow(id);
+    EXPECT_TRUE(verifyPin(QStringLiteral("5678"), row));
+    EXPECT_EQ(row.pinFails, 0);
+    EXPECT_TRUE(checkRecoveryAnswer(QStringLiteral("فاطمة"), row));  // the question stays
+}
+
+TEST_F(AccountCardTest, TheRecoveryQuestionIsSavedOnlyAfterTheCurrentPin) {
+    const std::int64_t id = managerWithPin();
+    openCard();
+    EXPECT_TRUE(shown("noQuestionWarning"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(part("recoveryQuestionButton"))->text(),
+              QStringLiteral("ضيف سؤال استرجاع"));
+    clickPart("recoveryQuestionButton");
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("1234"));
+    ASSERT_TRUE(waitUntil([&] {
+        PinPromptSheet* s = openPrompt();
+        return s && s->onQuestionPage();
+    }));
+    PinPromptSheet* sheet = openPrompt();
+    EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Password);
+    EXPECT_NE(buttonWithText(QStringLiteral("احفظ السؤال")), nullptr);
+    buttonWithText(QStringLiteral("اسم أول عميل اشترى منك؟"))->click();
+    EXPECT_EQ(sheet->questionInput()->text(), QStringLiteral("اسم أول عميل اشترى منك؟"));
+    sheet->answerInput()->setText(QStringLiteral("مينا"));
+    sheet->submitQuestion();
+    ASSERT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("سؤال الاسترجاع اتسجل"); }));
+    EXPECT_TRUE(checkRecoveryAnswer(QStringLiteral("مينا"), userRow(id)));
+    EXPECT_TRUE(verifyPin(QStringLiteral("1234"), userRow(id)));
+    ASSERT_TRUE(waitUntil([&] { return !shown("noQuestionWarning"); }));
+    EXPECT_EQ(qobject_cast<QPushButton*>(part("recoveryQuestionButton"))->text(),
+              QStringLiteral("سؤال الاسترجاع"));
+}
+
+TEST_F(AccountCardTest, RemovingTheLockNeedsTheRightPinAndTakesTheQuestionToo) {
+    const std::int64_t id = managerWithPin();
+    awaitFuture(setRecoveryAnswer(database(), QStringLiteral("فاطمة"),
+                                  QStringLiteral("اسم والدتك؟"), userRow(id)));
+    openCard();
+    clickPart("removeLockButton");
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("0000"));
+    ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }));
+    EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
+    EXPECT_TRUE(hasPin(userRow(id)));
+    spinUi(20);
+    clickPart("removeLockButton");
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("1234"));
+    ASSERT_TRUE(waitUntil([&] { return shown("enableLockTile"); }));
+    EXPECT_EQ(snackText(), QStringLiteral("القفل اتشال — البرنامج هيفتح من غير رقم"));
+    EXPECT_FALSE(hasPin(userRow(id)));
+    EXPECT_FALSE(hasRecoveryQuestion(userRow(id)));
+}
+
+TEST_F(AccountCardTest, AnEmployeeWithoutSettingsSeesTheNoteInsteadOfTheRemoveButton) {
+    addUser(QStringLiteral("عم حسن"), UserRole::manager, QStringLiteral("1234"));
+    signInAs(addUser(QStringLiteral("كريم"), UserRole::employee, QStringLiteral("2468"), 1));
+    openCard();
+    EXPECT_EQ(findIn<QLabel>(card, QStringLiteral("accountRole"))->text(), QStringLiteral("موظف"));
+    EXPECT_FALSE(shown("removeLockButton"));
+    ASSERT_TRUE(shown("removeLockNote"));
+    EXPECT_EQ(findIn<QLabel>(card, QStringLiteral("removeLockNote"))->text(),
+              QStringLiteral("شيل القفل بيتعمل من حساب صاحب المحل."));
+    saveScreenshot(*window(), QStringLiteral("account_card_employee"));
+}
+
+TEST_F(AccountCardTest, ShowingAmountsAsksThePinWhileTheProfitLockIsOnHidingNever) {
+    managerWithPin();
+    (void)loadedSettings();
+    spinUi(5);
+    ASSERT_TRUE(privacyModeProvider(*scope).get());  // hidden by default
+    openCard();
+    auto* row = static_cast<SwitchRow*>(part("privacyRow"));
+    row->toggle()->click();  // show the amounts
+    ASSERT_TRUE(waitForShown("currentPinPad"));
+    typeOnPad("currentPinPad", QStringLiteral("1234"));
+    ASSERT_TRUE(waitUntil([&] { return stored().value("privacy_mode") == "false"; }));
+    ASSERT_TRUE(waitUntil([&] { return !privacyModeProvider(*scope).get(); }));
+    spinUi(10);
+    row = static_cast<SwitchRow*>(part("privacyRow"));
+    row->toggle()->click();  // hide them again: no PIN
+    spinUi(20);
+    EXPECT_EQ(shownNamed("currentPinPad"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return stored().value("privacy_mode") == "true"; }));
+}

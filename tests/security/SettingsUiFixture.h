@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "SecurityFixture.h"
+#include "security/AccountCard.h"
+#include "security/SettingsProvider.h"
+#include "shell/Navigator.h"
+#include "shell/SharedControls.h"
+#include "shell/SnackBar.h"
+#include "testkit/UiHost.h"
+
+// The security fixture with a shown window holding the application's navigator, for the
+// settings, account and employee screens.
+class SettingsUiTest : public SecurityTest {
+  protected:
+    SettingsUiTest() {
+        auto* layout = new QVBoxLayout(host.window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(host.window.get());
+        layout->addWidget(nav);
+        nav->push(new QWidget);  // the first page, never popped
+        appNavigatorKey().attach(nav);
+        host.window->activateWindow();
+        (void)QTest::qWaitForWindowActive(host.window.get(), 1000);
+    }
+    ~SettingsUiTest() override {
+        // The pages go before the scope they hold on to.
+        delete nav;
+        spinUi(1);
+    }
+
+    QWidget* window() { return host.window.get(); }
+
+    // Runs the event loop until the condition holds; false after timeoutMs.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs) return false;
+            spinUi(5);
+        }
+        return true;
+    }
+
+    template <class W>
+    W* find(const QString& name) {
+        return window()->findChild<W*>(name);
+    }
+    template <class W>
+    W* findIn(QWidget* in, const QString& name) {
+        return in->findChild<W*>(name);
+    }
+
+    SettingsMap stored() { return awaitFuture(loadSettingsMap(database())); }
+    std::int64_t revision() { return scope->dataRevision().get(); }
+
+    AppSettings loadedSettings() {
+        auto read = [this]() -> QCoro::Task<AppSettings> {
+            co_return co_await settingsProvider(*scope).read();
+        };
+        return awaitTask(read());
+    }
+
+    // Every later write of the key fails inside the database.
+    void failWritesOf(const QString& key) {
+        for (const char* when : {"INSERT", "UPDATE"}) {
+            const QString sql =
+                QStringLiteral(
+                    "CREATE TRIGGER fail_%1_%2 BEFORE %2 ON app_settings WHEN NEW.key = "
+                    "'%1' BEGIN SELECT RAISE(ABORT, 'disk is full'); END")
+                    .arg(key, QLatin1String(when));
+            run([sql](Db& db) { db.execute(sql); });
+        }
+    }
+
+    // Pushes a page and waits for it to settle.
+    template <class W>
+    W* push(W* page) {
+        nav->push(page);
+        spinUi(5);
+        return page;
+    }
+
+    // The choice tiles inside a widget (the kit's views carry no meta-object of their own, so
+    // they are found by object name).
+    std::vector<ChoiceTile*> choiceTiles(QWidget* in) {
+        std::vector<ChoiceTile*> out;
+        for (QWidget* w : in->findChildren<QWidget*>(QStringLiteral("choiceTile")))
+            out.push_back(static_cast<ChoiceTile*>(w));
+        return out;
+    }
+    // The tile of a segmented choice with the label, inside a widget.
+    ChoiceTile* tileLabelled(QWidget* in, const QString& label) {
+        for (ChoiceTile* t : choiceTiles(in))
+            if (t->label() == label && t->isVisible()) return t;
+        return nullptr;
+    }
+    void tap(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+    QPushButton* buttonWithText(const QString& text) {
+        for (QPushButton* b : window()->findChildren<QPushButton*>())
+            if (b->text() == text && b->isVisible()) return b;
+        return nullptr;
+    }
+
+    // The PIN prompt now open, or null.
+    PinPromptSheet* openPrompt() {
+        for (QWidget* s : window()->findChildren<QWidget*>(QStringLiteral("pinPromptSheet")))
+            if (s->isVisible()) return static_cast<PinPromptSheet*>(s);
+        return nullptr;
+    }
+    PinPromptSheet* waitForPrompt() {
+        PinPromptSheet* sheet = nullptr;
+        waitUntil([&] { return (sheet = openPrompt()) != nullptr; });
+        return sheet;
+    }
+    void typePin(PinPromptSheet* sheet, const QString& pin) {
+        ASSERT_NE(sheet, nullptr);
+        for (QChar c : pin) sheet->addDigit(QString(c));
+        spinUi(2);
+    }
+
+    // A shown widget of the shared PIN sheets by object name, or null.
+    QWidget* shownNamed(const char* name) {
+        for (QWidget* w : window()->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    bool waitForShown(const char* name) {
+        return waitUntil([&] { return shownNamed(name) != nullptr; });
+    }
+    QString shownText(const char* name) {
+        auto* label = qobject_cast<QLabel*>(shownNamed(name));
+        return label ? label->text() : QString();
+    }
+    // Types digits on a shown PIN pad as keyboard digits.
+    void typeOnPad(const char* pad, const QString& digits) {
+        QWidget* target = shownNamed(pad);
+        ASSERT_NE(target, nullptr) << pad;
+        for (QChar c : digits) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                            QString(c));
+            QCoreApplication::sendEvent(target, &press);
+        }
+        spinUi(5);
+    }
+
+    QString snackText() {
+        SnackBar* s = SnackBar::current(window());
+        return s ? s->text() : QString();
+    }
+    QColor snackColor() {
+        SnackBar* s = SnackBar::current(window());
+        return s ? s->background() : QColor();
+    }
+    void leave(QLineEdit* input) {
+        input->setFocus();
+        spinUi(2);
+        input->clearFocus();
+        spinUi(2);
+    }
+    void setText(QLineEdit* input, const QString& text) {
+        input->setFocus();
+        input->selectAll();
+        input->del();
+        typeText(input, text);
+    }
+
+    UiHost host;
+    Navigator* nav = nullptr;
+};
