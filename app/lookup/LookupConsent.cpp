@@ -21,12 +21,13 @@
 
 QCoro::Task<> setLookupSyncEnabled(AppScope& scope, bool enabled) {
     QPointer<AppScope> guarded(&scope);
-    auto first = writeSetting(scope.database(), QStringLiteral("lookup_sync_enabled"),
+    auto first = writeSetting(scope.database(), QString::fromLatin1(SettingKey::lookupSyncEnabled),
                               enabled ? QStringLiteral("true") : QStringLiteral("false"));
     co_await first;
     if (!guarded) co_return;
-    auto second = writeSetting(guarded->database(), QStringLiteral("lookup_sync_asked"),
-                               QStringLiteral("true"));
+    auto second =
+        writeSetting(guarded->database(), QString::fromLatin1(SettingKey::lookupSyncAsked),
+                     QStringLiteral("true"));
     co_await second;
     if (guarded) bumpDataRevision(*guarded);
 }

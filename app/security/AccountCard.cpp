@@ -205,9 +205,6 @@ void PinPromptSheet::submitQuestion() {
 }
 
 // The PIN-only prompts are the program's shared PIN sheets.
-QCoro::Task<std::optional<QString>> askCurrentPin(QWidget* context) {
-    return showCurrentPinSheet(context);
-}
 QCoro::Task<std::optional<QString>> askNewPin(QWidget* context) {
     return showNewPinSheet(context);
 }
@@ -231,20 +228,6 @@ QCoro::Task<bool> confirmCurrentPin(AppScope& scope, QWidget* contextWidget) {
     if (!pin || !guarded || !context || !currentUserProvider(*guarded).signedIn()) co_return false;
     const std::optional<QString> refusal =
         co_await currentUserProvider(*guarded).confirmSignedInPin(*pin);
-    if (!refusal) co_return true;
-    if (context) showErrorSnack(context, *refusal);
-    co_return false;
-}
-
-QCoro::Task<bool> confirmPinIfProfitLocked(AppScope& scope, QWidget* contextWidget) {
-    QPointer<QWidget> context(contextWidget);
-    QPointer<AppScope> guarded(&scope);
-    const bool locked = co_await profitLockActive(scope);
-    if (!locked) co_return true;
-    if (!guarded || !context) co_return false;
-    const std::optional<QString> pin = co_await askCurrentPin(context);
-    if (!pin || !guarded) co_return false;
-    const std::optional<QString> refusal = co_await confirmProfitLockPin(*guarded, *pin);
     if (!refusal) co_return true;
     if (context) showErrorSnack(context, *refusal);
     co_return false;
@@ -476,7 +459,8 @@ QCoro::Task<void> AccountCard::flipPrivacyMode() {
     QPointer<AppScope> scope(&scope_);
     const bool hiddenNow = privacyModeProvider(scope_).get();
     if (hiddenNow) {
-        const bool allowed = co_await confirmPinIfProfitLocked(scope_, self);
+        const bool allowed =
+            co_await confirmPinIfProfitLocked(QPointer<QWidget>(self.data()), scope_);
         if (!allowed || !scope) {
             if (self) self->rebuild();  // the switch goes back to the flag
             co_return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "security/ProfitLockGate.h"  // askCurrentPin, confirmPinIfProfitLocked
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -61,7 +63,6 @@ class PinPromptSheet : public QWidget {
     QLabel* questionError_ = nullptr;
 };
 
-QCoro::Task<std::optional<QString>> askCurrentPin(QWidget* context);
 QCoro::Task<std::optional<QString>> askNewPin(QWidget* context);
 QCoro::Task<std::optional<QString>> askEmployeePin(QWidget* context);
 QCoro::Task<std::optional<LockSetupAnswer>> askLockSetup(QWidget* context, bool questionOnly);
@@ -69,8 +70,6 @@ QCoro::Task<std::optional<LockSetupAnswer>> askLockSetup(QWidget* context, bool 
 // Asks the signed-in user's current PIN and checks it on the counted path; false (with the red
 // snack bar of the refusal) when it is wrong or the prompt was dismissed.
 QCoro::Task<bool> confirmCurrentPin(AppScope& scope, QWidget* contextWidget);
-// While the profit lock guards the signed-in user, his PIN first; true when allowed.
-QCoro::Task<bool> confirmPinIfProfitLocked(AppScope& scope, QWidget* contextWidget);
 
 // Turns the PIN lock on for the signed-in user: PIN twice and a recovery question. True when
 // the lock was set.

@@ -1,5 +1,7 @@
 #include "security/SettingsSections.h"
 
+#include "lookup/LookupConsent.h"  // setLookupSyncEnabled
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -683,19 +685,6 @@ void LockSection::refresh() {
 }
 
 // ---- customer lookup -----------------------------------------------------------------------
-
-QCoro::Task<void> setLookupSyncEnabled(AppScope& scope, bool enabled) {
-    QPointer<AppScope> guarded(&scope);
-    auto first = writeSetting(scope.database(), QString::fromLatin1(SettingKey::lookupSyncEnabled),
-                              enabled ? QStringLiteral("true") : QStringLiteral("false"));
-    co_await first;
-    if (!guarded) co_return;
-    auto second =
-        writeSetting(guarded->database(), QString::fromLatin1(SettingKey::lookupSyncAsked),
-                     QStringLiteral("true"));
-    co_await second;
-    if (guarded) bumpDataRevision(*guarded);
-}
 
 LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& settings,
                                          QWidget* parent)

@@ -207,10 +207,6 @@ class LockSection : public SettingsSection {
     SwitchRow* profitLock_;
 };
 
-// Switches publishing for the customer lookup and marks the question as answered; raises the
-// data revision once.
-QCoro::Task<void> setLookupSyncEnabled(AppScope& scope, bool enabled);
-
 class LookupUploadSection : public SettingsSection {
   public:
     LookupUploadSection(AppScope& scope, const AppSettings& settings, QWidget* parent = nullptr);
