@@ -1,5 +1,7 @@
 #include "security/SettingsScreen.h"
 
+#include "engine/AuditLogScreen.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -260,7 +262,11 @@ void SettingsScreen::buildList(const AppSettings& settings) {
             case SettingsEntry::operationsLog:
                 w = new SettingsNavTile(0xe889, QStringLiteral("سجل العمليات"),
                                         QStringLiteral("مين عمل إيه وإمتى"),
-                                        [] { return plannedPage(QStringLiteral("سجل العمليات")); });
+                                        [scope = QPointer<AppScope>(&scope_)]() -> QWidget* {
+                                            if (!scope)
+                                                return plannedPage(QStringLiteral("سجل العمليات"));
+                                            return createOperationsLogScreen(*scope);
+                                        });
                 break;
             case SettingsEntry::lookupByCode:
                 w = new SettingsNavTile(

@@ -1,5 +1,7 @@
 #include "shell/HomeCards.h"
 
+#include "security/SettingsScreen.h"
+
 #include <QClipboard>
 #include <QCoroTask>
 #include <QFrame>
@@ -243,45 +245,12 @@ QString titleOfScreen(const QString& name) {
     return it == titles.end() ? name : it->second;
 }
 
-// The settings screen is still to come; its page offers the operations log to those who may
-// manage the settings, as the settings list will.
-QWidget* plannedSettingsPage(AppScope& scope) {
-    QWidget* page = createPlannedScreenPage(QStringLiteral("settings"),
-                                            titleOfScreen(QStringLiteral("settings")));
-    if (hasPermission(scope, Permission::manageSettings)) {
-        auto* tile = new ActionTile(Glyph::receiptLong, QStringLiteral("سجل العمليات"),
-                                    QStringLiteral("مين عمل إيه وإمتى"),
-                                    QColor::fromRgb(AppColor::darkNavy), nullptr, page);
-        tile->setObjectName(QStringLiteral("operationsLogTile"));
-        QPointer<QWidget> guardedPage(page);
-        QPointer<AppScope> guarded(&scope);
-        // ActionTile takes its action at construction; rebuild it with one that knows the page.
-        delete tile;
-        tile = new ActionTile(
-            Glyph::receiptLong, QStringLiteral("سجل العمليات"), QStringLiteral("مين عمل إيه وإمتى"),
-            QColor::fromRgb(AppColor::darkNavy),
-            [guardedPage, guarded] {
-                if (guardedPage && guarded)
-                    openPage(guardedPage, createOperationsLogScreen(*guarded));
-            },
-            page);
-        tile->setObjectName(QStringLiteral("operationsLogTile"));
-        auto* column = static_cast<QVBoxLayout*>(page->layout());
-        auto* holder = new QWidget(page);
-        auto* holderLayout = new QVBoxLayout(holder);
-        holderLayout->setContentsMargins(16, 16, 16, 0);
-        holderLayout->addWidget(tile);
-        column->insertWidget(1, holder);
-    }
-    return page;
-}
-
 }  // namespace
 
 void openHomeScreenTarget(AppScope& scope, QWidget* context, const QString& screenName) {
     if (!context) return;
     if (screenName == QLatin1String("settings")) {
-        openPage(context, plannedSettingsPage(scope));
+        openPage(context, new SettingsScreen(scope));
         return;
     }
     if (screenName == QLatin1String("profit")) {

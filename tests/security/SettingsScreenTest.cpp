@@ -577,8 +577,12 @@ TEST_F(SettingsScreenTest, ThePublishingBoxesShowOnlyWhilePublishingIsOn) {
     tap(findIn<QWidget>(findIn<QWidget>(section, QStringLiteral("lookupSyncRow")),
                         QStringLiteral("switch")));
     ASSERT_TRUE(storedBecomes(SettingKey::lookupSyncEnabled, QStringLiteral("false")));
-    ASSERT_TRUE(waitUntil([&] { return !blocked->isVisible(); }));
-    EXPECT_EQ(findIn<QWidget>(section, QStringLiteral("lookupRejectedBox")), nullptr);
+    // The section takes the new record on a later turn; both boxes go with it.
+    QPointer<QWidget> blockedBox(blocked);
+    EXPECT_TRUE(waitUntil([&] {
+        return (!blockedBox || !blockedBox->isVisible()) &&
+               findIn<QWidget>(section, QStringLiteral("lookupRejectedBox")) == nullptr;
+    }));
 }
 
 TEST_F(SettingsScreenTest, TilesOfLaterScreensOpenAPageNamingTheScreen) {

@@ -10,16 +10,17 @@
 #include "engine/AuditLogScreen.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsProvider.h"
+#include "security/SettingsScreen.h"
 #include "shell/GuidedTour.h"
 #include "shell/HomeCards.h"
 #include "shell/HomeScreen.h"
-#include "testkit/HomeShop.h"
 #include "shell/MerchantHome.h"
 #include "shell/ModalRoute.h"
 #include "shell/MoneyText.h"
 #include "shell/Navigator.h"
 #include "shell/SharedControls.h"
 #include "shell/SharedViews.h"
+#include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
 
 namespace {
@@ -336,9 +337,17 @@ TEST_F(HomeScreenTest, TilesOpenThePagesOfTheirScreens) {
     navigator->pop();
     home->findChild<QAbstractButton*>(QStringLiteral("homeSettingsButton"))->click();
     spinUi(20);
-    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_settings"));
-    EXPECT_NE(navigator->topPage()->findChild<QWidget*>(QStringLiteral("operationsLogTile")),
-              nullptr);
+    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("settingsScreen"));
+    // The settings list leads a manager on to the operations log.
+    spinUi(100);
+    SettingsNavTile* logTile = nullptr;
+    for (auto* t :
+         navigator->topPage()->findChildren<SettingsNavTile*>(QStringLiteral("settingsNavTile")))
+        if (t->title() == QStringLiteral("سجل العمليات")) logTile = t;
+    ASSERT_NE(logTile, nullptr);
+    logTile->tap();
+    spinUi(20);
+    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("operationsLogScreen"));
 }
 
 TEST_F(HomeScreenTest, ConsentIsAskedOfASettingsManagerOnce) {
@@ -390,7 +399,7 @@ TEST_F(HomeScreenTest, TourWalksTheHomeAndMarksItselfDone) {
     EXPECT_EQ(titles.back(), tourSteps().back().title);
     overlay->findChild<QPushButton*>(QStringLiteral("tourOpenSettings"))->click();
     ASSERT_TRUE(spinUntil([this] {
-        return navigator->topPage()->objectName() == QLatin1String("plannedScreen_settings");
+        return navigator->topPage()->objectName() == QLatin1String("settingsScreen");
     }));
     const auto map = run([](Db& db) { return loadSettingsMap(db); });
     EXPECT_EQ(map.value(QStringLiteral("tour_done")), QStringLiteral("true"));
