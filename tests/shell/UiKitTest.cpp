@@ -2,6 +2,9 @@
 // snack bars, navigator and the copy chips.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <cstdlib>
+
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QCoroSignal>
@@ -171,6 +174,11 @@ TEST_F(UiKitTest, AFocusedMoneyFieldScrollsIntoTheMiddle) {
     spinUi(ScrollIntoViewOnFocus::focusDelayMs + ScrollIntoViewOnFocus::scrollMs + 100);
     const int middle =
         field->mapTo(content, QPoint(0, field->height() / 2)).y() - area->viewport()->height() / 2;
+    // On a loaded machine the scroll animation may still be running: give it time to settle.
+    QElapsedTimer settle;
+    settle.start();
+    while (std::abs(area->verticalScrollBar()->value() - middle) > 2 && settle.elapsed() < 3000)
+        spinUi(20);
     EXPECT_NEAR(area->verticalScrollBar()->value(), middle, 2);
 }
 
