@@ -1,5 +1,7 @@
 #include "security/EmployeeEditor.h"
 
+#include "backup/FriendlyError.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,19 +25,6 @@ namespace {
 
 QColor rgb(QRgb c) {
     return QColor::fromRgb(c);
-}
-
-// The error's own text: the message of the program's errors, else what it says.
-QString ownText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("حصلت مشكلة");
 }
 
 }  // namespace
@@ -173,7 +162,7 @@ QCoro::Task<void> EmployeeEditor::saveEmployee() {
     try {
         co_await ::saveEmployee(scope_, row_, name_->text().trimmed(), set_, newPin_);
     } catch (...) {
-        const QString text = ownText(std::current_exception());
+        const QString text = errorTextForm(std::current_exception());
         if (self) {
             self->saving_ = false;
             self->refresh();

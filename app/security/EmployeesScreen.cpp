@@ -1,5 +1,7 @@
 #include "security/EmployeesScreen.h"
 
+#include "backup/FriendlyError.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,18 +31,6 @@ namespace {
 
 QColor rgb(QRgb c) {
     return QColor::fromRgb(c);
-}
-
-QString errorOwnText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("حصلت مشكلة");
 }
 
 QLabel* badge(char16_t glyph, QRgb fg, QRgb bg, QWidget* parent) {
@@ -139,7 +129,7 @@ void EmployeesScreen::refresh() {
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(12);
     if (state.hasError()) {
-        auto* box = errorInfoBox(errorOwnText(state.error()));
+        auto* box = errorInfoBox(errorTextForm(state.error()));
         box->setObjectName(QStringLiteral("employeesError"));
         col->addWidget(box);
     } else if (!state.hasValue()) {
@@ -305,7 +295,7 @@ QCoro::Task<void> EmployeesScreen::resetPin(AppUser row) {
             showSuccessSnack(
                 self, QStringLiteral("رقم ") + row.name + QStringLiteral(" اتغيّر — قوله عليه."));
     } catch (...) {
-        const QString t = errorOwnText(std::current_exception());
+        const QString t = errorTextForm(std::current_exception());
         if (self) showErrorSnack(self, t);
     }
 }
@@ -315,7 +305,7 @@ QCoro::Task<void> EmployeesScreen::toggleActive(AppUser row) {
     try {
         co_await toggleEmployeeActive(scope_, row);
     } catch (...) {
-        const QString t = errorOwnText(std::current_exception());
+        const QString t = errorTextForm(std::current_exception());
         if (self) showErrorSnack(self, t);
     }
 }
@@ -340,7 +330,7 @@ QCoro::Task<void> EmployeesScreen::confirmDeleteEmployee(AppUser row) {
     try {
         co_await deleteEmployee(*scope, row.id);
     } catch (...) {
-        const QString t = errorOwnText(std::current_exception());
+        const QString t = errorTextForm(std::current_exception());
         if (self) showErrorSnack(self, t);
     }
 }

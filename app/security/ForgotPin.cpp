@@ -1,5 +1,7 @@
 #include "security/ForgotPin.h"
 
+#include "backup/FriendlyError.h"
+
 #include <QCoroFuture>
 #include <QLabel>
 #include <QPointer>
@@ -24,16 +26,6 @@ QLabel* errorLine(const char* name) {
     auto* label = darkPageText(QString(), 16, 700, QColor(0xff, 0x8a, 0x80), name);
     label->hide();
     return label;
-}
-
-QString errorTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QString();
 }
 
 }  // namespace
@@ -123,7 +115,7 @@ QCoro::Task<void> ForgotPinSheet::checkAnswer() {
         auto verifying = verifyRecoveryAnswer(scope_.database(), user_, answer_->text());
         refusal = co_await std::move(verifying);
     } catch (...) {
-        refusal = QStringLiteral("حصلت مشكلة: ") + errorTextOf(std::current_exception());
+        refusal = QStringLiteral("حصلت مشكلة: ") + errorTextForm(std::current_exception());
     }
     if (!self) co_return;
     self->checking_ = false;
@@ -164,7 +156,7 @@ QCoro::Task<void> ForgotPinSheet::saveRecoveryPin(QString pin) {
         co_await storing;
         bumpDataRevision(*scope);
     } catch (...) {
-        const QString text = errorTextOf(std::current_exception());
+        const QString text = errorTextForm(std::current_exception());
         if (!self) co_return;
         self->saving_ = false;
         self->error_ = QStringLiteral("حصلت مشكلة: ") + text;

@@ -16,11 +16,9 @@
 #include "shell/SharedViews.h"
 #include "shell/Theme.h"
 
-namespace {
 QCoro::Task<> waitMs(int ms) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
 }
-}  // namespace
 
 QCoro::Task<> runBusy(QPointer<QObject> owner, BusyMark* mark, int n,
                       std::function<QCoro::Task<>()> action) {

@@ -54,3 +54,6 @@ QCoro::Task<> copyLinkTap(QPointer<CopyLinkButton> button);
 
 // The red box shown where a load failed: friendlyError of the error, 16 units around it.
 QWidget* buildFriendlyErrorBox(const std::exception_ptr& error, QWidget* parent = nullptr);
+
+// Waits the given milliseconds on the event loop.
+QCoro::Task<> waitMs(int ms);

@@ -1,5 +1,7 @@
 #include "shell/GuidedTour.h"
 
+#include "shell/Actions.h"
+
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QEvent>
@@ -188,10 +190,7 @@ QCoro::Task<> TourOverlay::showTourStep(int index) {
                 break;
             }
         }
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(16);
-        co_await qCoro(&timer, &QTimer::timeout);
+        co_await waitMs(16);
         if (!self || state_->done) co_return;
         if (target->isVisible() && target->width() > 0) {
             const QPoint topLeft = target->mapTo(window_, QPoint(0, 0));

@@ -1,5 +1,7 @@
 #include "shell/OwnerSetupScreen.h"
 
+#include "backup/FriendlyError.h"
+
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,16 +25,6 @@ namespace {
 constexpr char16_t storeGlyph = 0xe8d1;
 constexpr char16_t restoreGlyph = 0xe8ba;  // restore
 constexpr char16_t rocketGlyph = 0xeb9b;   // rocket_launch
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QString();
-}
 
 }  // namespace
 
@@ -174,7 +166,7 @@ void OwnerSetupScreen::submitOwnerAccount() {
             bumpDataRevision(*scope);
             // Busy stays: the root gate leaves this screen.
         } catch (...) {
-            const QString text = errorText(std::current_exception());
+            const QString text = errorTextForm(std::current_exception());
             if (!self) co_return;
             self->busy_ = false;
             self->error_ = QStringLiteral("حصلت مشكلة: ") + text;

@@ -65,20 +65,6 @@ QString settingsErrorText(const std::exception_ptr& error) {
     return QStringLiteral("مشكلة في قراءة الإعدادات: ") + friendlyError(error);
 }
 
-namespace {
-
-QString plainErrorText(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return friendlyError(error);
-}
-
-}  // namespace
-
 StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startupLoadingPage"));
     auto* layout = new QVBoxLayout(this);
@@ -134,7 +120,7 @@ GateInputs RootGate::readInputs() {
     in.driveCheckSettled = drive.hasValue() || drive.hasError();
     if (!in.driveCheckSettled) return in;
     in.needsOwner = gateValueOf<bool, bool>(
-        needsOwnerSetupProvider(scope).state(), [](bool b) { return b; }, &plainErrorText);
+        needsOwnerSetupProvider(scope).state(), [](bool b) { return b; }, &errorTextForm);
     if (in.needsOwner.value != false) return in;
 
     CurrentUserController& current = currentUserProvider(scope);
@@ -151,7 +137,7 @@ GateInputs RootGate::readInputs() {
             return SignInUsers{static_cast<int>(list.size()),
                                list.size() == 1 && hasPin(list.front())};
         },
-        &plainErrorText);
+        &errorTextForm);
     in.autoSignInFailed = autoSignInFailed_;
     return in;
 }

@@ -163,9 +163,12 @@ TEST_F(AccountCardTest, TheRecoveryQuestionIsSavedOnlyAfterTheCurrentPin) {
     ASSERT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("سؤال الاسترجاع اتسجل"); }));
     EXPECT_TRUE(checkRecoveryAnswer(QStringLiteral("مينا"), userRow(id)));
     EXPECT_TRUE(verifyPin(QStringLiteral("1234"), userRow(id)));
-    ASSERT_TRUE(waitUntil([&] { return !shown("noQuestionWarning"); }));
-    EXPECT_EQ(qobject_cast<QPushButton*>(part("recoveryQuestionButton"))->text(),
-              QStringLiteral("سؤال الاسترجاع"));
+    // The card takes the new row on a later turn; wait until it shows it whole.
+    EXPECT_TRUE(waitUntil([&] {
+        auto* button = qobject_cast<QPushButton*>(part("recoveryQuestionButton"));
+        return !shown("noQuestionWarning") && button &&
+               button->text() == QStringLiteral("سؤال الاسترجاع");
+    }));
 }
 
 TEST_F(AccountCardTest, RemovingTheLockNeedsTheRightPinAndTakesTheQuestionToo) {
