@@ -352,22 +352,24 @@ void bundleBare(benchmark::State& state) {
 
 // ---- due rows of today ----
 
-QByteArray dueRowsSql() {
-    QStringList parts;
-    for (const TableDef* table :
-         {&schema::installmentRows(), &schema::contracts(), &schema::customers()})
-        for (const auto& column : table->columns)
-            parts << QStringLiteral("\"%1\".\"%2\"").arg(table->name, column.name);
-    return (QStringLiteral("SELECT ") + parts.join(QStringLiteral(", ")) +
-            QStringLiteral(" FROM installment_rows"
-                           " INNER JOIN contracts ON contracts.id = installment_rows.contract_id"
-                           " INNER JOIN customers ON customers.id = contracts.customer_id"
-                           " WHERE +installment_rows.due_date <= ?"
-                           " AND installment_rows.settled = 0"
-                           " AND installment_rows.amount_paid < installment_rows.amount_due"
-                           " AND contracts.status = 0"
-                           " ORDER BY +installment_rows.due_date ASC"))
-        .toUtf8();
+// The two statements of the due rows: the open months with their contract's status, then the
+// contracts and customers of those months, once each.
+QByteArray dueMonthsSql() {
+    return "SELECT " + schema::installmentRows().qualifiedColumnsSql().toUtf8() +
+           " FROM installment_rows"
+           " INNER JOIN contracts ON contracts.id = installment_rows.contract_id"
+           " WHERE +installment_rows.due_date <= ?"
+           " AND installment_rows.settled = 0"
+           " AND installment_rows.amount_paid < installment_rows.amount_due"
+           " AND contracts.status = 0"
+           " ORDER BY +installment_rows.due_date ASC";
+}
+
+QByteArray duePartiesSql() {
+    return "SELECT " + schema::contracts().qualifiedColumnsSql().toUtf8() + ", " +
+           schema::customers().qualifiedColumnsSql().toUtf8() +
+           " FROM contracts INNER JOIN customers ON customers.id = contracts.customer_id"
+           " WHERE contracts.id IN (SELECT value FROM json_each(?))";
 }
 
 void dueProgram(benchmark::State& state) {
@@ -381,10 +383,25 @@ void dueProgram(benchmark::State& state) {
 }
 
 void dueBare(benchmark::State& state) {
-    const QByteArray sql = dueRowsSql();
+    const QByteArray monthsSql = dueMonthsSql();
+    const QByteArray partiesSql = duePartiesSql();
+    int contractColumn = 0;
+    while (schema::installmentRows().columns[contractColumn].name != QLatin1String("contract_id"))
+        ++contractColumn;
     for (auto _ : state) {
-        BareStatement s(shop.h, sql.constData());
-        s.bind(1, unixSecondsOf(shop.today));
+        QByteArray ids = "[";
+        {
+            BareStatement s(shop.h, monthsSql.constData());
+            s.bind(1, unixSecondsOf(shop.today));
+            while (s.step()) {
+                benchmark::DoNotOptimize(s.touchRow());
+                if (ids.size() > 1) ids += ',';
+                ids += QByteArray::number(static_cast<qlonglong>(s.integer(contractColumn)));
+            }
+        }
+        ids += ']';
+        BareStatement s(shop.h, partiesSql.constData());
+        s.bind(1, ids);
         benchmark::DoNotOptimize(s.touchAll());
     }
 }

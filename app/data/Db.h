@@ -42,6 +42,13 @@ class Db {
     std::vector<ResultRow> query(const QString& sql, const Binds& binds = {});
     // The first row, or none when the result is empty.
     std::optional<ResultRow> queryOne(const QString& sql, const Binds& binds = {});
+    // Hands each result row to fn as it is stepped, without keeping the rows.
+    template <class F>
+    void queryEach(const QString& sql, const Binds& binds, F&& fn) {
+        SqliteStatement statement(connection_, sql);
+        statement.bindAll(binds);
+        while (statement.step()) fn(statement.row());
+    }
     std::int64_t lastInsertRowid() const;
 
     // Runs fn in a transaction: the outermost one is BEGIN IMMEDIATE ... COMMIT, nested ones

@@ -6,15 +6,19 @@
 namespace {
 
 template <class Row>
-Row readRow(const ResultRow& result, const QString& prefix) {
+Row readRow(const ResultRow& result, const QString& prefix, std::size_t firstColumn = 0) {
+    static const SqlValue null;
     return buildRow<Row>([&](const ColumnDef& column, auto type) {
         using T = typename decltype(type)::type;
-        const QString label =
-            prefix.isEmpty() ? column.name : prefix + QLatin1Char('.') + column.name;
+        QString prefixed;
+        const QString& label = prefix.isEmpty()
+                                   ? column.name
+                                   : (prefixed = prefix + QLatin1Char('.') + column.name);
         // Columns of SELECT * come in column order: look at the column's own position first.
         const auto position =
-            static_cast<std::size_t>(&column - RowMeta<Row>::table().columns.data());
-        return fromSqlValue<T>(result.value(label, position), label);
+            firstColumn + static_cast<std::size_t>(&column - RowMeta<Row>::table().columns.data());
+        const SqlValue* value = result.find(label, position);
+        return fromSqlValue<T>(value ? *value : null, label);
     });
 }
 
@@ -25,6 +29,12 @@ Customer readCustomerRow(const ResultRow& row, const QString& prefix) {
 }
 Contract readContractRow(const ResultRow& row, const QString& prefix) {
     return readRow<Contract>(row, prefix);
+}
+Customer readCustomerRowAt(const ResultRow& row, std::size_t firstColumn) {
+    return readRow<Customer>(row, {}, firstColumn);
+}
+Contract readContractRowAt(const ResultRow& row, std::size_t firstColumn) {
+    return readRow<Contract>(row, {}, firstColumn);
 }
 InstallmentRow readInstallmentRow(const ResultRow& row, const QString& prefix) {
     return readRow<InstallmentRow>(row, prefix);

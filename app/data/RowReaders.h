@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 
 #include "data/Rows.h"
 #include "data/SqlValue.h"
@@ -13,6 +14,10 @@
 
 Customer readCustomerRow(const ResultRow& row, const QString& prefix = {});
 Contract readContractRow(const ResultRow& row, const QString& prefix = {});
+// The same readers for a row that holds several tables side by side: the table's columns
+// start at firstColumn, in schema order, each under its bare name.
+Customer readCustomerRowAt(const ResultRow& row, std::size_t firstColumn);
+Contract readContractRowAt(const ResultRow& row, std::size_t firstColumn);
 InstallmentRow readInstallmentRow(const ResultRow& row, const QString& prefix = {});
 Payment readPaymentRow(const ResultRow& row, const QString& prefix = {});
 Expense readExpenseRow(const ResultRow& row, const QString& prefix = {});

@@ -74,6 +74,13 @@ QString TableDef::tableInfoSql() const {
     return QStringLiteral("PRAGMA table_info(\"") + name + QStringLiteral("\")");
 }
 
+QString TableDef::qualifiedColumnsSql() const {
+    QStringList parts;
+    for (const auto& column : columns)
+        parts << QStringLiteral("\"%1\".\"%2\"").arg(name, column.name);
+    return parts.join(QStringLiteral(", "));
+}
+
 namespace schema {
 namespace {
 

@@ -47,6 +47,9 @@ struct TableDef {
     QString addColumnSql(const ColumnDef& column) const;
     // PRAGMA table_info("t")
     QString tableInfoSql() const;
+    // "t"."c1", "t"."c2", ... in column order: a select list that reads the table's columns
+    // under their bare names beside another table's.
+    QString qualifiedColumnsSql() const;
 };
 
 namespace schema {

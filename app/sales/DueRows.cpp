@@ -1,6 +1,7 @@
 #include "sales/DueRows.h"
 
 #include <QHash>
+#include <QSet>
 #include <memory>
 
 #include "data/AppDatabase.h"
@@ -11,63 +12,58 @@
 
 namespace {
 
-// The columns of the three tables in schema order, each as "table"."column"; the select list
-// of the joined queries.
-QString joinedColumns() {
-    QStringList parts;
-    for (const TableDef* table :
-         {&schema::installmentRows(), &schema::contracts(), &schema::customers()})
-        for (const auto& column : table->columns)
-            parts << QStringLiteral("\"%1\".\"%2\"").arg(table->name, column.name);
-    return parts.join(QStringLiteral(", "));
-}
+// The open months are read first, alone; their contracts and customers then once each, in a
+// second statement. A shop with years of history has thousands of open months over fewer
+// contracts, and a single join would hand over (and turn into text) every customer column
+// again for every month.
+std::vector<DueRow> readDueRows(Db& db, const QString& monthsSql, const QDateTime& bound) {
+    static const QString partiesSql =
+        QStringLiteral("SELECT ") + schema::contracts().qualifiedColumnsSql() +
+        QStringLiteral(", ") + schema::customers().qualifiedColumnsSql() +
+        QStringLiteral(
+            " FROM contracts INNER JOIN customers ON customers.id = contracts.customer_id"
+            " WHERE contracts.id IN (SELECT value FROM json_each(?))");
+    static const std::size_t customerAt = schema::contracts().columns.size();
 
-std::shared_ptr<const std::vector<QString>> namesOf(const TableDef& table) {
-    auto names = std::make_shared<std::vector<QString>>();
-    for (const auto& column : table.columns) names->push_back(column.name);
-    return names;
-}
+    std::vector<InstallmentRow> months;
+    QSet<std::int64_t> contractIds;
+    QString idList = QStringLiteral("[");
+    db.queryEach(monthsSql, {unixSecondsOf(bound)}, [&](const ResultRow& row) {
+        months.push_back(readInstallmentRow(row));
+        const std::int64_t id = months.back().contractId;
+        if (contractIds.contains(id)) return;
+        contractIds.insert(id);
+        if (idList.size() > 1) idList += QLatin1Char(',');
+        idList += QString::number(id);
+    });
+    if (months.empty()) return {};
+    idList += QLatin1Char(']');
 
-// Splits each joined result row into the rows of its three tables by position, so that each
-// reader finds its columns under their own names. A contract (and its customer) that comes back
-// on several months is read once and shared by them.
-std::vector<DueRow> readDueRows(const std::vector<ResultRow>& rows) {
-    static const auto rowNames = namesOf(schema::installmentRows());
-    static const auto contractNames = namesOf(schema::contracts());
-    static const auto customerNames = namesOf(schema::customers());
-    const std::size_t contractAt = rowNames->size();
-    const std::size_t customerAt = contractAt + contractNames->size();
-    const auto slice = [](const ResultRow& joined, std::size_t at,
-                          const std::shared_ptr<const std::vector<QString>>& names) {
-        std::vector<SqlValue> values;
-        values.reserve(names->size());
-        for (std::size_t i = 0; i < names->size(); ++i) values.push_back(joined.at(at + i));
-        return ResultRow(names, std::move(values));
-    };
-    QHash<std::int64_t, std::pair<Contract, Customer>> seen;
+    QHash<std::int64_t, std::pair<Contract, Customer>> parties;
+    parties.reserve(contractIds.size());
+    db.queryEach(partiesSql, {idList}, [&](const ResultRow& joined) {
+        Contract contract = readContractRowAt(joined, 0);
+        const std::int64_t id = contract.id;
+        parties.emplace(id, std::move(contract), readCustomerRowAt(joined, customerAt));
+    });
+
+    // A month whose contract or customer is gone is left out, as the join would.
     std::vector<DueRow> out;
-    out.reserve(rows.size());
-    for (const auto& joined : rows) {
-        const auto* contractId = std::get_if<std::int64_t>(&joined.at(contractAt));
-        auto it = contractId ? seen.find(*contractId) : seen.end();
-        if (it == seen.end()) {
-            std::pair<Contract, Customer> parts{
-                readContractRow(slice(joined, contractAt, contractNames)),
-                readCustomerRow(slice(joined, customerAt, customerNames))};
-            it = seen.insert(parts.first.id, std::move(parts));
-        }
-        out.push_back({it->first, it->second, readInstallmentRow(slice(joined, 0, rowNames))});
+    out.reserve(months.size());
+    for (auto& month : months) {
+        const auto it = parties.constFind(month.contractId);
+        if (it == parties.constEnd()) continue;
+        out.push_back({it->first, it->second, std::move(month)});
     }
     return out;
 }
 
-const QString& joinSql() {
+const QString& monthsSql() {
     static const QString sql =
-        QStringLiteral("SELECT ") + joinedColumns() +
+        QStringLiteral("SELECT ") + schema::installmentRows().qualifiedColumnsSql() +
         QStringLiteral(
             " FROM installment_rows"
-            " INNER JOIN contracts ON contracts.id = installment_rows.contract_id"
-            " INNER JOIN customers ON customers.id = contracts.customer_id");
+            " INNER JOIN contracts ON contracts.id = installment_rows.contract_id");
     return sql;
 }
 
@@ -78,26 +74,26 @@ const QString& joinSql() {
 // of the table and a sort of the few open months.
 std::vector<DueRow> dueRowsUntil(Db& db, const QDateTime& bound) {
     static const QString sql =
-        joinSql() + QStringLiteral(
-                        " WHERE +installment_rows.due_date <= ?"
-                        " AND installment_rows.settled = 0"
-                        " AND installment_rows.amount_paid < installment_rows.amount_due"
-                        " AND contracts.status = 0"
-                        " ORDER BY +installment_rows.due_date ASC");
-    return readDueRows(db.query(sql, {unixSecondsOf(bound)}));
+        monthsSql() + QStringLiteral(
+                          " WHERE +installment_rows.due_date <= ?"
+                          " AND installment_rows.settled = 0"
+                          " AND installment_rows.amount_paid < installment_rows.amount_due"
+                          " AND contracts.status = 0"
+                          " ORDER BY +installment_rows.due_date ASC");
+    return readDueRows(db, sql, bound);
 }
 
 std::vector<DueRow> promisedRowsUntil(Db& db, const QDateTime& bound) {
     static const QString sql =
-        joinSql() + QStringLiteral(
-                        " WHERE installment_rows.promised_at IS NOT NULL"
-                        " AND installment_rows.promised_at <= ?"
-                        " AND installment_rows.settled = 0"
-                        " AND installment_rows.written_off = 0"
-                        " AND installment_rows.amount_paid < installment_rows.amount_due"
-                        " AND contracts.status = 0"
-                        " ORDER BY installment_rows.promised_at ASC");
-    return readDueRows(db.query(sql, {unixSecondsOf(bound)}));
+        monthsSql() + QStringLiteral(
+                          " WHERE installment_rows.promised_at IS NOT NULL"
+                          " AND installment_rows.promised_at <= ?"
+                          " AND installment_rows.settled = 0"
+                          " AND installment_rows.written_off = 0"
+                          " AND installment_rows.amount_paid < installment_rows.amount_due"
+                          " AND contracts.status = 0"
+                          " ORDER BY installment_rows.promised_at ASC");
+    return readDueRows(db, sql, bound);
 }
 
 QFuture<std::vector<DueRow>> dueRowsUntil(AppDatabase& database, const QDateTime& bound) {
