@@ -43,10 +43,8 @@ std::int64_t Db::execute(const QString& sql, const Binds& binds) {
 }
 
 std::vector<ResultRow> Db::query(const QString& sql, const Binds& binds) {
-    SqliteStatement statement(connection_, sql);
-    statement.bindAll(binds);
     std::vector<ResultRow> rows;
-    while (statement.step()) rows.push_back(statement.row());
+    queryEach(sql, binds, [&rows](ResultRow&& row) { rows.push_back(std::move(row)); });
     return rows;
 }
 
