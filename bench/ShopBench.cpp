@@ -11,6 +11,8 @@
 #include <map>
 #include <random>
 
+#include <unistd.h>
+
 #include "BareSql.h"
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
@@ -432,10 +434,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        // One time per benchmark: the run itself, or with repetitions their mean.
+        // One time per benchmark: the run itself, or with repetitions their median, which a
+        // stray slow repetition moves less than the mean.
         for (const auto& run : runs) {
             if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             times_[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
@@ -473,6 +476,15 @@ int main(int argc, char** argv) {
     if (!QFile::copy(source, path)) {
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
         return 1;
+    }
+    {
+        // Let the copy reach the disk before anything is timed: otherwise the first
+        // benchmarks read the file while the system is still writing it back.
+        QFile copy(path);
+        if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0) {
+            std::fprintf(stderr, "cannot flush %s\n", qPrintable(path));
+            return 1;
+        }
     }
     Db db = Db::open(path);
     runOpeningSequence(db, buildMigrationPlan());
