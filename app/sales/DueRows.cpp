@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <memory>
 
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
