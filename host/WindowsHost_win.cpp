@@ -1,10 +1,10 @@
 #ifdef _WIN32
 #include "WindowsHost.h"
 
-#include <windows.h>
 #include <dwmapi.h>
 #include <io.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <iostream>
@@ -18,16 +18,20 @@ void attachOrOpenConsole() {
     std::ios::sync_with_stdio();
 }
 
-void initComApartment() { (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+void initComApartment() {
+    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
 
-void uninitComApartment() { CoUninitialize(); }
+void uninitComApartment() {
+    CoUninitialize();
+}
 
 void applyTitleBarTheme(void* window) {
     DWORD light = 1;
     DWORD size = sizeof(light);
-    const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER,
-                                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+    const LSTATUS read = RegGetValueW(
+        HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+        L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
     if (read != ERROR_SUCCESS) return;
     const BOOL dark = light == 0 ? TRUE : FALSE;
     constexpr DWORD useImmersiveDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE

@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "shell/AppMain.h"
-#include "shell/AppRoot.h"
-#include "shell/Theme.h"
+#include "kit/Theme.h"
+#include "shell/ui/AppMain.h"
+#include "shell/ui/AppRoot.h"
 #ifdef _WIN32
 #include "WindowsHost.h"
 #endif

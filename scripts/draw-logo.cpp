@@ -65,17 +65,27 @@ int main(int argc, char** argv) {
 
     const int sizes[] = {16, 24, 32, 48, 64, 128, 256};
     QByteArray ico;
-    auto put16 = [&](quint16 v) { v = qToLittleEndian(v); ico.append(reinterpret_cast<const char*>(&v), 2); };
-    auto put32 = [&](quint32 v) { v = qToLittleEndian(v); ico.append(reinterpret_cast<const char*>(&v), 4); };
-    put16(0); put16(1); put16(7);
+    auto put16 = [&](quint16 v) {
+        v = qToLittleEndian(v);
+        ico.append(reinterpret_cast<const char*>(&v), 2);
+    };
+    auto put32 = [&](quint32 v) {
+        v = qToLittleEndian(v);
+        ico.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    put16(0);
+    put16(1);
+    put16(7);
     QList<QByteArray> images;
     for (int s : sizes) images.append(png(drawLogo(s)));
     quint32 offset = 6 + 16 * 7;
     for (int i = 0; i < 7; ++i) {
         ico.append(char(sizes[i] == 256 ? 0 : sizes[i]));
         ico.append(char(sizes[i] == 256 ? 0 : sizes[i]));
-        ico.append(char(0)); ico.append(char(0));
-        put16(1); put16(32);
+        ico.append(char(0));
+        ico.append(char(0));
+        put16(1);
+        put16(32);
         put32(static_cast<quint32>(images[i].size()));
         put32(offset);
         offset += static_cast<quint32>(images[i].size());

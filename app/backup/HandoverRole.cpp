@@ -7,8 +7,8 @@
 #include <QSaveFile>
 #include <QWidget>
 
+#include "kit/Dialogs.h"
 #include "platform/Platform.h"
-#include "shell/Dialogs.h"
 
 namespace {
 

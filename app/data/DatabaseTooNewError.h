@@ -7,7 +7,7 @@ QString newerDataVersionMessage(int stored, int supported);
 
 // The refusal of a database file whose schema version is newer than this program's.
 class DatabaseTooNewError : public AppError {
-public:
+  public:
     DatabaseTooNewError(int stored, int supported)
         : AppError(newerDataVersionMessage(stored, supported)),
           storedVersion(stored),

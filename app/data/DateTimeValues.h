@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDateTime>
-#include <optional>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Conversions between date-times and the integers that carry them: Unix seconds in database
 // columns, milliseconds since the epoch in row JSON. Date-times come back as local date-times

@@ -2,8 +2,8 @@
 
 #include <QString>
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "data/Errors.h"
@@ -45,11 +45,11 @@ QString enumTextForm(E value) {
 template <class E>
 E enumFromIndex(std::int64_t index) {
     if (index < 0 || index >= enumCount<E>()) {
-        throw IndexError(QStringLiteral("Index out of range: %1 is not a valid index of %2")
-                             .arg(index)
-                             .arg(QString::fromLatin1(EnumInfo<E>::typeName.data(),
-                                                      static_cast<qsizetype>(
-                                                          EnumInfo<E>::typeName.size()))));
+        throw IndexError(
+            QStringLiteral("Index out of range: %1 is not a valid index of %2")
+                .arg(index)
+                .arg(QString::fromLatin1(EnumInfo<E>::typeName.data(),
+                                         static_cast<qsizetype>(EnumInfo<E>::typeName.size()))));
     }
     return static_cast<E>(index);
 }
@@ -65,9 +65,9 @@ std::optional<E> enumFromName(const QString& name) {
     return std::nullopt;
 }
 
-#define PELLOMAR_ENUM_INFO(E, ...)                                                   \
-    template <>                                                                      \
-    struct EnumInfo<E> {                                                             \
-        static constexpr std::string_view typeName = #E;                             \
+#define PELLOMAR_ENUM_INFO(E, ...)                                                    \
+    template <>                                                                       \
+    struct EnumInfo<E> {                                                              \
+        static constexpr std::string_view typeName = #E;                              \
         static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__}); \
     }

@@ -39,8 +39,9 @@ enum class Permission {
     manageBackup,
     manageSettings
 };
-PELLOMAR_ENUM_INFO(Permission, "recordPayments", "manageCustomers", "createSales",
-                   "manageExpenses", "viewProfit", "editContracts", "manageBackup",
-                   "manageSettings");
+PELLOMAR_ENUM_INFO(Permission, "recordPayments", "manageCustomers", "createSales", "manageExpenses",
+                   "viewProfit", "editContracts", "manageBackup", "manageSettings");
 
-constexpr std::int64_t permissionBit(Permission p) { return std::int64_t{1} << enumIndex(p); }
+constexpr std::int64_t permissionBit(Permission p) {
+    return std::int64_t{1} << enumIndex(p);
+}

@@ -7,7 +7,7 @@
 // Base of the program's own errors. The message is kept as UTF-8 in what(); message() gives
 // it back as text.
 class AppError : public std::runtime_error {
-public:
+  public:
     explicit AppError(const QString& message) : std::runtime_error(message.toStdString()) {}
     explicit AppError(const std::string& message) : std::runtime_error(message) {}
     QString message() const { return QString::fromUtf8(what()); }

@@ -11,9 +11,8 @@ Row readRow(const ResultRow& result, const QString& prefix, std::size_t firstCol
     return buildRow<Row>([&](const ColumnDef& column, auto type) {
         using T = typename decltype(type)::type;
         QString prefixed;
-        const QString& label = prefix.isEmpty()
-                                   ? column.name
-                                   : (prefixed = prefix + QLatin1Char('.') + column.name);
+        const QString& label =
+            prefix.isEmpty() ? column.name : (prefixed = prefix + QLatin1Char('.') + column.name);
         // Columns of SELECT * come in column order: look at the column's own position first.
         const auto position =
             firstColumn + static_cast<std::size_t>(&column - RowMeta<Row>::table().columns.data());

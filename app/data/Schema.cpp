@@ -59,8 +59,8 @@ QString TableDef::createSql() const {
     if (!hasAutoincrement()) {
         QStringList keys;
         for (const auto& k : primaryKey) keys << QLatin1Char('"') + k + QLatin1Char('"');
-        sql += QStringLiteral(", PRIMARY KEY (") + keys.join(QStringLiteral(", ")) +
-               QLatin1Char(')');
+        sql +=
+            QStringLiteral(", PRIMARY KEY (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     return sql + QStringLiteral(");");
 }
@@ -100,7 +100,7 @@ QString camel(const QString& snake) {
 
 // Builds one table's column list in order.
 class TableBuilder {
-public:
+  public:
     explicit TableBuilder(QString table) { def_.name = std::move(table); }
 
     TableBuilder& id() {
@@ -151,7 +151,7 @@ public:
     }
     TableDef build() { return std::move(def_); }
 
-private:
+  private:
     ColumnDef base(QString name, FieldKind kind) {
         ColumnDef c;
         c.field = camel(name);
@@ -374,8 +374,8 @@ const TableDef& lookupDeletions() {
 
 const std::vector<const TableDef*>& allTables() {
     static const std::vector<const TableDef*> all = {
-        &customers(), &contracts(),  &installmentRows(), &payments(),
-        &expenses(),  &appSettings(), &appUsers(),       &auditLog(),
+        &customers(), &contracts(),   &installmentRows(), &payments(),
+        &expenses(),  &appSettings(), &appUsers(),        &auditLog(),
         &syncMarks(), &extraPhotos(), &lookupDeletions()};
     return all;
 }

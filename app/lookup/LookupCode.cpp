@@ -29,7 +29,9 @@ QString normalizeLookupCode(const QString& typed) {
     return {};
 }
 
-bool isValidLookupCode(const QString& typed) { return !normalizeLookupCode(typed).isEmpty(); }
+bool isValidLookupCode(const QString& typed) {
+    return !normalizeLookupCode(typed).isEmpty();
+}
 
 QString lookupHashInput(const QString& text) {
     QString s = normalizeLookupCode(text);

@@ -6,7 +6,7 @@
 // The user's well-known folders. A lookup yields none when the system has no such folder;
 // it throws when asking the system itself fails.
 class KnownFolders {
-public:
+  public:
     virtual ~KnownFolders() = default;
     virtual std::optional<QString> documents() const = 0;
     // The user's roaming application data joined with "com.morvek" and "Pellomar".
@@ -16,7 +16,7 @@ public:
 
 // The folders as Qt reports them for this user and system.
 class SystemKnownFolders final : public KnownFolders {
-public:
+  public:
     std::optional<QString> documents() const override;
     std::optional<QString> applicationSupport() const override;
     std::optional<QString> temporary() const override;
@@ -25,13 +25,13 @@ public:
 // Every folder under one root ("<root>/Documents", ...); used by tests and by runs that must
 // not touch the user's real folders.
 class RootedKnownFolders final : public KnownFolders {
-public:
+  public:
     explicit RootedKnownFolders(QString root);
     std::optional<QString> documents() const override;
     std::optional<QString> applicationSupport() const override;
     std::optional<QString> temporary() const override;
     const QString& root() const { return root_; }
 
-private:
+  private:
     QString root_;
 };

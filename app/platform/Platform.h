@@ -10,7 +10,7 @@
 // The platform services of this process. The program starts with the system ones; tests put
 // fakes in their place before they create anything that uses them.
 class Platform {
-public:
+  public:
     static KnownFolders& knownFolders();
     static Clock& clock();
     static SecureRandom& secureRandom();

@@ -5,7 +5,7 @@
 
 // Random numbers fit for codes, salts and keys.
 class SecureRandom {
-public:
+  public:
     virtual ~SecureRandom() = default;
     // A number drawn uniformly from 0 .. bound - 1; bound must be above 0.
     virtual std::uint32_t below(std::uint32_t bound) = 0;
@@ -15,7 +15,7 @@ public:
 
 // The operating system's cryptographic random source.
 class SystemSecureRandom final : public SecureRandom {
-public:
+  public:
     std::uint32_t below(std::uint32_t bound) override;
     QByteArray bytes(int count) override;
 };

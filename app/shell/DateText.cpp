@@ -75,4 +75,3 @@ QString promiseText(const QDateTime& d, const QDateTime& reference) {
 QString promiseText(const QDateTime& d) {
     return promiseText(d, Platform::clock().now());
 }
-

@@ -22,4 +22,3 @@ QString relativeDayText(const QDateTime& d);
 // The text of a customer's promise to pay on d, seen from the reference day.
 QString promiseText(const QDateTime& d, const QDateTime& reference);
 QString promiseText(const QDateTime& d);
-

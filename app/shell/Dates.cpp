@@ -1,14 +1,18 @@
 #include "shell/Dates.h"
 
-
-
 #include "platform/Platform.h"
 
-QDateTime dateOnly(const QDateTime& d) { return d.date().startOfDay(); }
+QDateTime dateOnly(const QDateTime& d) {
+    return d.date().startOfDay();
+}
 
-QDateTime todayOf(const QDateTime& now) { return dateOnly(now); }
+QDateTime todayOf(const QDateTime& now) {
+    return dateOnly(now);
+}
 
-QDateTime today() { return todayOf(Platform::clock().now()); }
+QDateTime today() {
+    return todayOf(Platform::clock().now());
+}
 
 qint64 daysBetween(const QDateTime& a, const QDateTime& b) {
     // Both calendar days as UTC midnights, so the difference is an exact number of days.

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "shell/ModalRoute.h"
+#include "kit/ModalRoute.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/TempFolders.h"
 #include "testkit/UiHost.h"

@@ -14,7 +14,6 @@
 #include "data/SqlValue.h"
 #include "testkit/QtPrinters.h"
 
-
 namespace samples {
 
 inline QDateTime at(std::int64_t unixSeconds) {

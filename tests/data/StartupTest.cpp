@@ -9,10 +9,10 @@
 
 #include "data/AppDatabase.h"
 #include "data/DatabaseTooNewError.h"
-#include "shell/AppMain.h"
+#include "kit/Navigator.h"
 #include "shell/AppScope.h"
-#include "shell/Navigator.h"
-#include "shell/RootGate.h"
+#include "shell/ui/AppMain.h"
+#include "shell/ui/RootGate.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"

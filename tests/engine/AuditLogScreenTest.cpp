@@ -3,14 +3,14 @@
 #include <QVBoxLayout>
 
 #include "engine/AuditLog.h"
-#include "engine/AuditLogScreen.h"
 #include "engine/UndoPayment.h"
+#include "engine/ui/AuditLogScreen.h"
+#include "kit/ModalRoute.h"
+#include "kit/Navigator.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
 #include "shell/HomeProviders.h"
 #include "testkit/HomeShop.h"
-#include "shell/ModalRoute.h"
-#include "shell/Navigator.h"
-#include "shell/SnackBar.h"
-#include "shell/Theme.h"
 #include "testkit/Screenshot.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "sales/AmountChoiceCard.h"
-#include "sales/GradientAppBar.h"
-#include "sales/InstallmentTile.h"
-#include "sales/MonthsPicker.h"
-#include "sales/PaymentMethodPicker.h"
+#include "kit/GradientAppBar.h"
+#include "kit/MonthsPicker.h"
+#include "kit/Navigator.h"
+#include "sales/ui/AmountChoiceCard.h"
+#include "sales/ui/InstallmentTile.h"
+#include "sales/ui/PaymentMethodPicker.h"
 #include "shell/MoneyText.h"
-#include "shell/Navigator.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/UiHost.h"
 

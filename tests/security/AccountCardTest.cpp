@@ -4,11 +4,11 @@
 #include <QLabel>
 
 #include "SettingsUiFixture.h"
-#include "security/AccountCard.h"
 #include "security/Permissions.h"
 #include "security/PrivacyMode.h"
-#include "security/SettingsSections.h"
 #include "security/SettingsStore.h"
+#include "security/ui/AccountCard.h"
+#include "security/ui/SettingsSections.h"
 #include "testkit/Screenshot.h"
 
 class AccountCardTest : public SettingsUiTest {

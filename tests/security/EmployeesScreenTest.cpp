@@ -3,11 +3,11 @@
 #include <QLabel>
 
 #include "SettingsUiFixture.h"
-#include "security/EmployeeEditor.h"
-#include "security/EmployeesScreen.h"
 #include "security/Permissions.h"
-#include "security/SettingsSections.h"
 #include "security/Users.h"
+#include "security/ui/EmployeeEditor.h"
+#include "security/ui/EmployeesScreen.h"
+#include "security/ui/SettingsSections.h"
 #include "testkit/Screenshot.h"
 
 struct SaveRuleCase {

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "kit/PinPad.h"
 #include "security/PinEntry.h"
-#include "security/PinPad.h"
 #include "testkit/UiHost.h"
 
 namespace {

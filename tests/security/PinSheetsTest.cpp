@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "security/PinPad.h"
-#include "security/PinSheets.h"
-#include "shell/ModalRoute.h"
+#include "kit/ModalRoute.h"
+#include "kit/PinPad.h"
+#include "security/ui/PinSheets.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Screenshot.h"
 #include "testkit/UiHost.h"

@@ -3,14 +3,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kit/ModalRoute.h"
+#include "kit/Navigator.h"
+#include "kit/SnackBar.h"
 #include "security/PrivacyMode.h"
-#include "security/ProfitLockGate.h"
 #include "security/SecurityFixture.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
-#include "shell/ModalRoute.h"
-#include "shell/Navigator.h"
-#include "shell/SnackBar.h"
+#include "security/ui/ProfitLockGate.h"
 #include "testkit/UiHost.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "data/CompanionForms.h"
 #include "engine/LateFees.h"
 #include "security/Permissions.h"
-#include "security/SelfSavingField.h"
-#include "security/SettingsScreen.h"
-#include "security/SettingsSections.h"
 #include "security/SettingsStore.h"
+#include "security/ui/SelfSavingField.h"
+#include "security/ui/SettingsScreen.h"
+#include "security/ui/SettingsSections.h"
 #include "shell/MoneyText.h"
 #include "testkit/Screenshot.h"
 

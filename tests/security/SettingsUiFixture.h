@@ -9,11 +9,11 @@
 #include <functional>
 
 #include "SecurityFixture.h"
-#include "security/AccountCard.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SnackBar.h"
 #include "security/SettingsProvider.h"
-#include "shell/Navigator.h"
-#include "shell/SharedControls.h"
-#include "shell/SnackBar.h"
+#include "security/ui/AccountCard.h"
 #include "testkit/UiHost.h"
 
 // The security fixture with a shown window holding the application's navigator, for the

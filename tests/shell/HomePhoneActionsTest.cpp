@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "kit/SnackBar.h"
 #include "platform/Platform.h"
-#include "shell/HomeCards.h"
-#include "shell/SnackBar.h"
+#include "shell/ui/HomeCards.h"
 #include "testkit/FakeUrlOpener.h"
 #include "testkit/UiHost.h"
 
@@ -150,7 +150,7 @@ TEST(HomeTexts, IncomeSubtitleAndBanner) {
 
 }  // namespace
 
-#include "shell/GuidedTour.h"
+#include "shell/ui/GuidedTour.h"
 
 namespace {
 

@@ -7,19 +7,19 @@
 #include <QVBoxLayout>
 
 #include "data/DateTimeValues.h"
-#include "engine/AuditLogScreen.h"
+#include "engine/ui/AuditLogScreen.h"
+#include "kit/ModalRoute.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsProvider.h"
-#include "security/SettingsScreen.h"
-#include "shell/GuidedTour.h"
-#include "shell/HomeCards.h"
-#include "shell/HomeScreen.h"
-#include "shell/MerchantHome.h"
-#include "shell/ModalRoute.h"
+#include "security/ui/SettingsScreen.h"
 #include "shell/MoneyText.h"
-#include "shell/Navigator.h"
-#include "shell/SharedControls.h"
-#include "shell/SharedViews.h"
+#include "shell/ui/GuidedTour.h"
+#include "shell/ui/HomeCards.h"
+#include "shell/ui/HomeScreen.h"
+#include "shell/ui/MerchantHome.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
 
@@ -398,9 +398,8 @@ TEST_F(HomeScreenTest, TourWalksTheHomeAndMarksItselfDone) {
     EXPECT_EQ(titles.front(), tourSteps().front().title);
     EXPECT_EQ(titles.back(), tourSteps().back().title);
     overlay->findChild<QPushButton*>(QStringLiteral("tourOpenSettings"))->click();
-    ASSERT_TRUE(spinUntil([this] {
-        return navigator->topPage()->objectName() == QLatin1String("settingsScreen");
-    }));
+    ASSERT_TRUE(spinUntil(
+        [this] { return navigator->topPage()->objectName() == QLatin1String("settingsScreen"); }));
     const auto map = run([](Db& db) { return loadSettingsMap(db); });
     EXPECT_EQ(map.value(QStringLiteral("tour_done")), QStringLiteral("true"));
 }

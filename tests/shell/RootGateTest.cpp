@@ -3,7 +3,7 @@
 
 #include "data/AppDatabase.h"
 #include "data/DatabaseTooNewError.h"
-#include "shell/RootGate.h"
+#include "shell/ui/RootGate.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(RootGateDecision, SettingsErrorTexts) {
 
 #include <QLabel>
 
-#include "shell/WhenData.h"
+#include "kit/WhenData.h"
 
 namespace {
 

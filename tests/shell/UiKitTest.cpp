@@ -24,18 +24,18 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "shell/Actions.h"
-#include "shell/AppRoot.h"
-#include "shell/BottomSheet.h"
-#include "shell/Dialogs.h"
-#include "shell/Icons.h"
-#include "shell/MoneyField.h"
+#include "kit/Actions.h"
+#include "kit/BottomSheet.h"
+#include "kit/Dialogs.h"
+#include "kit/Icons.h"
+#include "kit/MoneyField.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
 #include "shell/MoneyText.h"
-#include "shell/Navigator.h"
 #include "shell/RecordBoundField.h"
-#include "shell/SharedControls.h"
-#include "shell/SharedViews.h"
-#include "shell/SnackBar.h"
+#include "shell/ui/AppRoot.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/UiHost.h"
 

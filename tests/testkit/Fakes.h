@@ -9,7 +9,7 @@
 
 // A clock that shows a set time until the test moves it.
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(QDateTime start) : now_(std::move(start)) {}
     QDateTime now() const override {
         std::lock_guard lock(mutex_);
@@ -24,7 +24,7 @@ public:
         now_ = now_.addSecs(s);
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     QDateTime now_;
 };
@@ -32,7 +32,7 @@ private:
 // A random source that gives back queued numbers first (each taken modulo the bound), then a
 // fixed repeating sequence.
 class FakeSecureRandom final : public SecureRandom {
-public:
+  public:
     void queue(std::initializer_list<std::uint32_t> values) {
         for (auto v : values) queued_.push_back(v);
     }
@@ -52,7 +52,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::deque<std::uint32_t> queued_;
     std::uint32_t counter_ = 0;
 };

@@ -11,12 +11,22 @@ TempFolders::TempFolders() {
     Platform::setKnownFolders(folders_);
 }
 
-TempFolders::~TempFolders() { Platform::setKnownFolders(std::make_shared<SystemKnownFolders>()); }
+TempFolders::~TempFolders() {
+    Platform::setKnownFolders(std::make_shared<SystemKnownFolders>());
+}
 
-QString TempFolders::root() const { return dir_.path(); }
-QString TempFolders::documents() const { return *folders_->documents(); }
-QString TempFolders::applicationSupport() const { return *folders_->applicationSupport(); }
-QString TempFolders::temporary() const { return *folders_->temporary(); }
+QString TempFolders::root() const {
+    return dir_.path();
+}
+QString TempFolders::documents() const {
+    return *folders_->documents();
+}
+QString TempFolders::applicationSupport() const {
+    return *folders_->applicationSupport();
+}
+QString TempFolders::temporary() const {
+    return *folders_->temporary();
+}
 QString TempFolders::documentsFile(const QString& name) const {
     return documents() + QLatin1Char('/') + name;
 }

@@ -8,7 +8,7 @@
 // Test fixture: a fresh temporary home with Documents, Application Support and Temporary
 // folders, installed as the process's known folders for the fixture's lifetime.
 class TempFolders {
-public:
+  public:
     TempFolders();
     ~TempFolders();
     TempFolders(const TempFolders&) = delete;
@@ -21,7 +21,7 @@ public:
     // A path inside Documents.
     QString documentsFile(const QString& name) const;
 
-private:
+  private:
     QTemporaryDir dir_;
     std::shared_ptr<RootedKnownFolders> folders_;
 };

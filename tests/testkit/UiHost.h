@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "shell/Theme.h"
+#include "kit/Theme.h"
 
 // A shown top-level window of the program's size with the theme applied, for widget tests.
 struct UiHost {

@@ -1,0 +1,385 @@
+#include "engine/ui/AuditLogScreen.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "backup/HandoverRole.h"
+#include "data/AppDatabase.h"
+#include "data/Db.h"
+#include "data/RowReaders.h"
+#include "engine/UndoAudit.h"
+#include "kit/Dialogs.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/CurrentUser.h"
+#include "security/Permissions.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/DateText.h"
+
+std::vector<AuditLogData> latestAuditEntries(Db& db) {
+    std::vector<AuditLogData> out;
+    for (const auto& r :
+         db.query(QStringLiteral("SELECT * FROM audit_log ORDER BY id DESC LIMIT 200")))
+        out.push_back(readAuditLogRow(r));
+    return out;
+}
+
+QFuture<std::vector<AuditLogData>> latestAuditEntries(AppDatabase& database) {
+    return database.run([](Db& db) { return latestAuditEntries(db); });
+}
+
+std::unique_ptr<FutureProvider<std::vector<AuditLogData>>> OperationsLogProviderTag::create(
+    AppScope& scope) {
+    QPointer<AppScope> guarded(&scope);
+    return std::make_unique<FutureProvider<std::vector<AuditLogData>>>(
+        [guarded]() -> QCoro::Task<std::vector<AuditLogData>> {
+            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
+            auto future = latestAuditEntries(guarded->database());
+            co_return co_await future;
+        },
+        std::vector<ProviderBase*>{&scope.dataRevision()});
+}
+
+FutureProvider<std::vector<AuditLogData>>& operationsLogProvider(AppScope& scope) {
+    return scope.provider<OperationsLogProviderTag>();
+}
+
+QSet<std::int64_t> undoneEntryIds(const std::vector<AuditLogData>& entries) {
+    QSet<std::int64_t> out;
+    for (const auto& e : entries)
+        if (e.undoOf) out.insert(*e.undoOf);
+    return out;
+}
+
+bool canUndoEntry(const AuditLogData& entry, const QSet<std::int64_t>& undone) {
+    static const QStringList undoable = {
+        QStringLiteral("payment"),        QStringLiteral("settle"),
+        QStringLiteral("repossess"),      QStringLiteral("reschedule"),
+        QStringLiteral("sale_date"),      QStringLiteral("due_day"),
+        QStringLiteral("write_off"),      QStringLiteral("edit_terms"),
+        QStringLiteral("edit_item"),      QStringLiteral("delete_contract"),
+        QStringLiteral("delete_customer")};
+    if (entry.undoOf) return false;
+    if (undone.contains(entry.id)) return false;
+    if (!undoable.contains(entry.action)) return false;
+    if (entry.action == QLatin1String("payment") && !entry.paymentId) return false;
+    return entry.snapshot.has_value();
+}
+
+QString undoEffectText(const QString& action) {
+    static const std::map<QString, QString> texts = {
+        {QStringLiteral("payment"),
+         QStringLiteral("الدفعة هتتشال وجدول الأقساط هيرجع زي ما كان قبلها بالظبط.")},
+        {QStringLiteral("settle"),
+         QStringLiteral("التسوية هتتلغي: الخصم ودفعتها هيتشالوا، والعقد هيرجع شغال بالباقي اللي "
+                        "كان عليه.")},
+        {QStringLiteral("repossess"),
+         QStringLiteral("السحب هيتلغي: الشطب هيتشال من الخسائر والعقد هيرجع شغال بالباقي اللي "
+                        "كان عليه.")},
+        {QStringLiteral("reschedule"),
+         QStringLiteral("الجدول هيرجع زي ما كان قبل الجدولة بالظبط.")},
+        {QStringLiteral("sale_date"),
+         QStringLiteral("تاريخ العقد ومواعيد الأقساط هيرجعوا زي ما كانوا.")},
+        {QStringLiteral("due_day"),
+         QStringLiteral("موعد السداد ومواعيد الأقساط المفتوحة هيرجعوا زي ما كانوا.")},
+        {QStringLiteral("write_off"),
+         QStringLiteral("الشطب هيتلغي: الشهر هيرجع مفتوح ومستحق على العميل، والخسارة هتتشال من "
+                        "الأرباح.")},
+        {QStringLiteral("edit_terms"),
+         QStringLiteral("الأرقام والجدول والمقدم هيرجعوا زي ما كانوا قبل التعديل بالظبط، والعميل "
+                        "هيشوف الأرقام القديمة في استعلامه تاني.")},
+        {QStringLiteral("edit_item"),
+         QStringLiteral("بيانات السلعة هترجع زي ما كانت قبل التعديل.")},
+        {QStringLiteral("delete_contract"),
+         QStringLiteral("العقد هيرجع بأقساطه ودفعاته زي ما كان قبل الحذف بالظبط، وهيرجع يظهر في "
+                        "الأرباح واستعلام العميل.")},
+        {QStringLiteral("delete_customer"),
+         QStringLiteral("العميل هيرجع ببياناته وصوره زي ما كان قبل الحذف بالظبط.")},
+    };
+    auto it = texts.find(action);
+    return it == texts.end() ? QStringLiteral("العقد هيرجع زي ما كان قبل العملية دي.") : it->second;
+}
+
+QString auditEntrySubtitle(const AuditLogData& entry) {
+    QStringList parts;
+    if (!entry.userName.isEmpty()) parts << entry.userName;
+    const QTime t = entry.at.time();
+    parts << formatDateArabic(entry.at) + QStringLiteral(" • ") +
+                 QStringLiteral("%1:%2")
+                     .arg(t.hour(), 2, 10, QLatin1Char('0'))
+                     .arg(t.minute(), 2, 10, QLatin1Char('0'));
+    if (entry.contractId) parts << QStringLiteral("عقد ") + QString::number(*entry.contractId);
+    return parts.join(QStringLiteral(" • "));
+}
+
+namespace {
+constexpr QRgb green = 0xff27801f, paleGreen = 0xffe9f7e4, red = 0xffb3261e, paleRed = 0xfffdecea,
+               navy = 0xff131d2e, paleNavy = 0xffe9edf5, amber = 0xffb46a00, paleAmber = 0xfffff4e3,
+               grey = 0xff64758c, paleGrey = 0xffedf0f5;
+constexpr char16_t undoGlyph = 0xe166;  // undo
+}  // namespace
+
+AuditEntryLook auditEntryLook(const QString& a) {
+    if (a.startsWith(QLatin1String("undo_"))) return {undoGlyph, red, paleRed, true};
+    if (a == QLatin1String("payment")) return {Glyph::payments, green, paleGreen};
+    if (a == QLatin1String("delete_contract")) return {Glyph::deleteForever, red, paleRed};
+    if (a == QLatin1String("restore_contract") || a == QLatin1String("restore_customer"))
+        return {0xe8b3, green, paleGreen};                                     // restore
+    if (a == QLatin1String("delete_customer")) return {0xef66, red, paleRed};  // person_remove
+    if (a == QLatin1String("settle")) return {Glyph::handshake, navy, paleNavy};
+    if (a == QLatin1String("repossess")) return {0xe85c, red, paleRed};  // assignment_return
+    if (a == QLatin1String("reschedule")) return {Glyph::eventRepeat, amber, paleAmber};
+    if (a == QLatin1String("write_off")) return {Glyph::moneyOff, red, paleRed};
+    if (a == QLatin1String("sale_date") || a == QLatin1String("due_day"))
+        return {0xe878, amber, paleAmber};  // event
+    if (a == QLatin1String("edit_item")) return {Glyph::edit, navy, paleNavy};
+    if (a == QLatin1String("edit_terms")) return {0xe429, navy, paleNavy};  // tune
+    if (a == QLatin1String("contract")) return {0xe873, navy, paleNavy};    // description
+    return {0xe889, grey, paleGrey};                                        // history
+}
+
+QCoro::Task<bool> undoWriteGate(QWidget* context) {
+    co_return co_await canWriteHere(context);
+}
+
+OperationsLogScreen::OperationsLogScreen(AppScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(&scope) {
+    setObjectName(QStringLiteral("operationsLogScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildGradientAppBar(QStringLiteral("سجل العمليات"), {}, false, this));
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("operationsLogScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    body_ = new QVBoxLayout(inner);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(0);
+    auto* page = new PageBody(inner, 760, scroll);
+    // Never squeezed below its natural height: the list scrolls instead.
+    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    scroll->setWidget(page);
+    column->addWidget(scroll, 1);
+    auto schedule = [this] {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            rebuild();
+        });
+    };
+    connect(&operationsLogProvider(scope), &ProviderBase::changed, this, schedule);
+    connect(&currentUserProvider(scope), &ProviderBase::changed, this, schedule);
+    rebuild();
+}
+
+void OperationsLogScreen::rebuild() {
+    if (!scope_) return;
+    while (QLayoutItem* item = body_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once, so nothing finds the old content before it goes.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const auto& state = operationsLogProvider(*scope_).state();
+    if (state.hasError()) {
+        auto* box = errorInfoBox(friendlyError(state.error()));
+        box->setObjectName(QStringLiteral("operationsLogError"));
+        body_->setContentsMargins(16, 16, 16, 16);
+        body_->addWidget(box);
+        body_->addStretch(1);
+        return;
+    }
+    if (!state.value()) {
+        auto* busy = new QLabel(QStringLiteral("…"));
+        busy->setObjectName(QStringLiteral("operationsLogLoading"));
+        busy->setAlignment(Qt::AlignCenter);
+        body_->addWidget(busy, 1);
+        return;
+    }
+    const std::vector<AuditLogData>& entries = *state.value();
+    if (entries.empty()) {
+        auto* empty =
+            new EmptyState(Glyph::inbox, QStringLiteral("السجل فاضي لسه"),
+                           QStringLiteral("كل عملية من دلوقتي هتتسجل هنا: مين عملها وإمتى."));
+        empty->setObjectName(QStringLiteral("operationsLogEmpty"));
+        body_->addWidget(empty, 1);
+        return;
+    }
+    const QSet<std::int64_t> undone = undoneEntryIds(entries);
+    const bool mayUndo = hasPermission(*scope_, Permission::editContracts);
+    bool first = true;
+    for (const AuditLogData& e : entries) {
+        if (!first) {
+            auto* line = new QFrame();
+            line->setFixedHeight(1);
+            line->setStyleSheet(
+                QStringLiteral("background: %1;").arg(QColor::fromRgb(AppColor::border).name()));
+            body_->addWidget(line);
+        }
+        first = false;
+        body_->addWidget(buildRow(e, undone, mayUndo));
+    }
+    body_->addStretch(1);
+}
+
+QWidget* OperationsLogScreen::buildRow(const AuditLogData& e, const QSet<std::int64_t>& undone,
+                                       bool mayUndo) {
+    auto* row = new QWidget();
+    row->setObjectName(QStringLiteral("auditRow"));
+    row->setProperty("entryId", static_cast<qlonglong>(e.id));
+    row->setProperty("action", e.action);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(12);
+    const AuditEntryLook look = auditEntryLook(e.action);
+    auto* icon = new QLabel(row);
+    icon->setObjectName(QStringLiteral("auditIcon"));
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
+    QPixmap glyph = glyphPixmap(look.glyph, 22, QColor::fromRgb(look.color));
+    if (look.mirrored) glyph = glyph.transformed(QTransform().scale(-1, 1));
+    icon->setPixmap(glyph);
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
+                            .arg(QColor::fromRgb(look.circle).name()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+
+    const bool isUndone = undone.contains(e.id);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* title = new QLabel(e.details.isEmpty() ? e.action : e.details, row);
+    title->setObjectName(QStringLiteral("auditTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    QFont titleFont = appFont(16, 700);
+    titleFont.setStrikeOut(isUndone);
+    title->setFont(titleFont);
+    title->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColor::darkNavy).name()));
+    texts->addWidget(title);
+    auto* subtitle = new QLabel(auditEntrySubtitle(e), row);
+    subtitle->setObjectName(QStringLiteral("auditSubtitle"));
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setWordWrap(true);
+    styleText(subtitle, 14, 500, QColor::fromRgb(AppColor::muted));
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+
+    if (isUndone) {
+        auto* done = new QLabel(QStringLiteral("اتراجعت عنها"), row);
+        done->setObjectName(QStringLiteral("auditUndone"));
+        styleText(done, 14, 600, QColor::fromRgb(AppColor::hint));
+        layout->addWidget(done);
+    } else if (mayUndo && canUndoEntry(e, undone)) {
+        if (busy_ == e.id) {
+            auto* busy = new QLabel(QStringLiteral("…"), row);
+            busy->setObjectName(QStringLiteral("auditBusy"));
+            layout->addWidget(busy);
+        } else {
+            auto* button = new QPushButton(QStringLiteral("تراجع"), row);
+            button->setObjectName(QStringLiteral("auditUndoButton"));
+            button->setProperty("variant", QStringLiteral("text"));
+            QPixmap undoIcon = glyphPixmap(undoGlyph, 18, QColor::fromRgb(AppColor::errorRed));
+            button->setIcon(QIcon(undoIcon.transformed(QTransform().scale(-1, 1))));
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; border: none; font-weight: 700; }")
+                    .arg(QColor::fromRgb(AppColor::errorRed).name()));
+            button->setEnabled(!busy_.has_value());
+            connect(button, &QPushButton::clicked, this, [this, e] { confirmAndUndoEntry(e); });
+            layout->addWidget(button);
+        }
+    }
+    return row;
+}
+
+namespace {
+
+QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entry) {
+    auto* body = new DialogBody(QStringLiteral("تتراجع عن العملية دي؟"));
+    body->setObjectName(QStringLiteral("undoConfirmDialog"));
+    auto* icon = new IconLabel(undoGlyph, 44, QColor::fromRgb(AppColor::errorRed), body);
+    icon->setPixmap(glyphPixmap(undoGlyph, 44, QColor::fromRgb(AppColor::errorRed))
+                        .transformed(QTransform().scale(-1, 1)));
+    body->content()->addWidget(icon, 0, Qt::AlignCenter);
+    auto* text = new QLabel(entry.details + QStringLiteral("\n\n") + undoEffectText(entry.action) +
+                                QStringLiteral("\n\nالعملية دي بتتسجل في سجل العمليات باسمك."),
+                            body);
+    text->setObjectName(QStringLiteral("undoConfirmText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    styleText(text, 17, 500, QColor::fromRgb(AppColor::darkNavy));
+    body->content()->addWidget(text);
+    QPointer<QWidget> guardedBody(body);
+    body->addTextButton(QStringLiteral("لأ"), [guardedBody] {
+        if (guardedBody) popWithFalse(guardedBody);
+    });
+    QPushButton* yes = body->addFilledButton(QStringLiteral("أيوة اتراجع"), [guardedBody] {
+        if (guardedBody) popWithTrue(guardedBody);
+    });
+    yes->setObjectName(QStringLiteral("undoConfirmYes"));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: white;")
+                           .arg(QColor::fromRgb(AppColor::errorRed).name()));
+    const std::optional<bool> answer = co_await showAppDialog<bool>(context, body);
+    co_return answer.value_or(false);
+}
+
+}  // namespace
+
+QCoro::Task<> OperationsLogScreen::confirmAndUndoEntry(AuditLogData entry) {
+    QPointer<OperationsLogScreen> self(this);
+    if (busy_) co_return;
+    const bool yes = co_await askUndoConfirmation(this, entry);
+    if (!yes || !self || !scope_) co_return;
+    const bool mayWrite = co_await undoWriteGate(this);
+    if (!mayWrite || !self || !scope_) co_return;
+    busy_ = entry.id;
+    rebuild();
+    const AppUser* user = currentUserProvider(*scope_).user();
+    const QString userName = user ? user->name : QString();
+    std::function<void()> dataChanged = makeDataChangedCallback(*scope_);
+    std::optional<QString> refusal;
+    try {
+        auto future = undoAuditEntry(scope_->database(), entry.id, userName);
+        refusal = co_await future;
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (self) {
+            self->busy_.reset();
+            self->rebuild();
+            showErrorSnack(self, text);
+        }
+        co_return;
+    }
+    if (!refusal) {
+        dataChanged();
+        if (!self) co_return;
+        busy_.reset();
+        rebuild();
+        showSuccessSnack(this, QStringLiteral("اتراجعنا عن العملية — كل حاجة رجعت زي ما كانت"));
+        co_return;
+    }
+    if (!self) co_return;
+    busy_.reset();
+    rebuild();
+    showErrorSnack(this, *refusal);
+}
+
+QWidget* createOperationsLogScreen(AppScope& scope, QWidget* parent) {
+    return new OperationsLogScreen(scope, parent);
+}

@@ -1,0 +1,182 @@
+#include "kit/Dialogs.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "kit/Theme.h"
+#include "shell/Dates.h"
+
+DialogBody::DialogBody(const QString& title, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dialogBody"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(16);
+    if (!title.isEmpty()) {
+        auto* t = new QLabel(title, this);
+        t->setObjectName(QStringLiteral("dialogTitle"));
+        t->setTextFormat(Qt::PlainText);
+        t->setWordWrap(true);
+        styleText(t, 24, 800, QColor::fromRgb(AppColor::darkNavy));
+        column->addWidget(t);
+    }
+    content_ = new QVBoxLayout();
+    content_->setSpacing(10);
+    column->addLayout(content_);
+    buttons_ = new QWidget(this);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 8, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    column->addWidget(buttons_);
+}
+
+void DialogBody::addMessage(const QString& text) {
+    auto* m = new QLabel(text, this);
+    m->setObjectName(QStringLiteral("dialogMessage"));
+    m->setTextFormat(Qt::PlainText);
+    m->setWordWrap(true);
+    styleText(m, 19, 400, QColor::fromRgb(AppColor::darkNavy));
+    content_->addWidget(m);
+}
+
+QPushButton* DialogBody::addTextButton(const QString& text, std::function<void()> onTap) {
+    auto* b = new QPushButton(text, buttons_);
+    b->setProperty("variant", QStringLiteral("text"));
+    b->setObjectName(QStringLiteral("dialogTextButton"));
+    connect(b, &QPushButton::clicked, this, [onTap] { onTap(); });
+    buttons_->layout()->addWidget(b);
+    return b;
+}
+
+QPushButton* DialogBody::addFilledButton(const QString& text, std::function<void()> onTap) {
+    auto* b = new QPushButton(text, buttons_);
+    b->setObjectName(QStringLiteral("dialogFilledButton"));
+    b->setMinimumHeight(52);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(b, &QPushButton::clicked, this, [onTap] { onTap(); });
+    buttons_->layout()->addWidget(b);
+    return b;
+}
+
+QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, QString negative,
+                                QString affirmative) {
+    auto* body = new DialogBody(title);
+    body->setObjectName(QStringLiteral("confirmDialog"));
+    body->addMessage(message);
+    QPointer<DialogBody> guard = body;
+    body->addTextButton(negative,
+                        [guard] {
+                            if (guard) popWithFalse(guard);
+                        })
+        ->setObjectName(QStringLiteral("confirmNo"));
+    body->addFilledButton(affirmative,
+                          [guard] {
+                              if (guard) popWithTrue(guard);
+                          })
+        ->setObjectName(QStringLiteral("confirmYes"));
+    const std::optional<bool> answer = co_await showAppDialog<bool>(context, body);
+    co_return answer.value_or(false);
+}
+
+std::optional<int> clampMonthCount(std::optional<long long> typed) {
+    if (!typed || *typed < 1) return std::nullopt;
+    return static_cast<int>(std::min<long long>(*typed, 84));
+}
+
+QCoro::Task<std::optional<int>> showMonthCountDialog(QWidget* context, int current) {
+    auto* body = new DialogBody(QStringLiteral("على كام شهر؟"));
+    body->setObjectName(QStringLiteral("monthCountDialog"));
+    auto* row = new QWidget(body);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* field = new QLineEdit(QString::number(current), row);
+    field->setObjectName(QStringLiteral("monthCountField"));
+    field->setLayoutDirection(Qt::LeftToRight);
+    field->setAlignment(Qt::AlignCenter);
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), field));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setStyleSheet(QStringLiteral("QLineEdit { font-size: %1px; font-weight: 800; }")
+                             .arg(std::lround(28 * appTextScale())));
+    rowLayout->addWidget(field, 1);
+    auto* suffix = new QLabel(QStringLiteral("شهر"), row);
+    styleText(suffix, 20, 700, QColor::fromRgb(AppColor::muted));
+    rowLayout->addWidget(suffix);
+    body->content()->addWidget(row);
+    auto* help = new QLabel(QStringLiteral("من شهر لحد 84 شهر (7 سنين)"), body);
+    help->setObjectName(QStringLiteral("monthCountHelp"));
+    styleText(help, 16, 400, QColor::fromRgb(AppColor::muted));
+    body->content()->addWidget(help);
+
+    QPointer<QLineEdit> guard = field;
+    auto confirm = [guard] {
+        if (!guard) return;
+        bool ok = false;
+        const long long n = guard->text().toLongLong(&ok);
+        if (ok)
+            popWithValue(guard, QVariant::fromValue(n));
+        else
+            popWithoutResult(guard);
+    };
+    body->addTextButton(QStringLiteral("إلغاء"),
+                        [guard] {
+                            if (guard) popWithoutResult(guard);
+                        })
+        ->setObjectName(QStringLiteral("monthCountCancel"));
+    body->addFilledButton(QStringLiteral("تمام"), confirm)
+        ->setObjectName(QStringLiteral("monthCountOk"));
+    QObject::connect(field, &QLineEdit::returnPressed, field, confirm);
+    field->selectAll();
+    field->setFocus();
+    auto pending = showAppDialog<long long>(context, body);
+    field->setFocus();
+    const std::optional<long long> answer = co_await std::move(pending);
+    if (!answer) co_return std::nullopt;
+    co_return static_cast<int>(std::clamp<long long>(*answer, 0, 1000000));
+}
+
+QCoro::Task<std::optional<int>> pickMonthCount(QWidget* context, int current) {
+    const std::optional<int> typed = co_await showMonthCountDialog(context, current);
+    co_return clampMonthCount(typed ? std::optional<long long>(*typed) : std::nullopt);
+}
+
+QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first, QString helpText,
+                                               QDateTime initial, QDateTime last,
+                                               PickDateOptions options) {
+    const QDate firstDay = dateOnly(first).date();
+    const QDate lastDay = dateOnly(last).date();
+    const QDate initialDay = dateOnly(initial).date();
+    auto* body = new DialogBody(helpText);
+    body->setObjectName(QStringLiteral("datePicker"));
+    auto* calendar = new QCalendarWidget(body);
+    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    calendar->setDateRange(firstDay, lastDay);
+    calendar->setSelectedDate(initialDay);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setFont(appFont(17, 500));
+    body->content()->addWidget(calendar);
+    QPointer<QCalendarWidget> guard = calendar;
+    body->addTextButton(options.cancelText.isEmpty() ? QStringLiteral("إلغاء") : options.cancelText,
+                        [guard] {
+                            if (guard) popWithoutResult(guard);
+                        })
+        ->setObjectName(QStringLiteral("datePickerCancel"));
+    body->addFilledButton(
+            options.confirmText.isEmpty() ? QStringLiteral("تمام") : options.confirmText,
+            [guard] {
+                if (guard) popWithValue(guard, guard->selectedDate());
+            })
+        ->setObjectName(QStringLiteral("datePickerOk"));
+    const std::optional<QDate> picked = co_await showAppDialog<QDate>(context, body);
+    if (!picked || !picked->isValid() || *picked < firstDay || *picked > lastDay)
+        co_return std::nullopt;
+    co_return dateOnly(picked->startOfDay());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "kit/ModalRoute.h"
+
+class QPushButton;
+class QVBoxLayout;
+
+// The body of a modal dialog: title (dark navy 24 weight 800), content and a row of buttons.
+class DialogBody : public QWidget {
+  public:
+    explicit DialogBody(const QString& title, QWidget* parent = nullptr);
+    QVBoxLayout* content() const { return content_; }
+    // A message line (dark navy 19).
+    void addMessage(const QString& text);
+    // Buttons from the reading end: the filled one stands last.
+    QPushButton* addTextButton(const QString& text, std::function<void()> onTap);
+    QPushButton* addFilledButton(const QString& text, std::function<void()> onTap);
+
+  private:
+    QVBoxLayout* content_;
+    QWidget* buttons_;
+};
+
+// Shows a dialog and waits for its answer (none when dismissed).
+template <typename T>
+QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, QWidget* body) {
+    return showModal<T>(context, ModalRoute::Kind::dialog, body);
+}
+
+// A yes/no confirmation answered only by its affirmative button; false and dismissal both
+// give false.
+QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, QString negative,
+                                QString affirmative);
+
+// The count dialog "على كام شهر؟": the typed number, or none (empty field or "إلغاء").
+QCoro::Task<std::optional<int>> showMonthCountDialog(QWidget* context, int current);
+// The count typed, held to 1 .. 84 (none below 1, 84 above it).
+std::optional<int> clampMonthCount(std::optional<long long> typed);
+QCoro::Task<std::optional<int>> pickMonthCount(QWidget* context, int current);
+
+struct PickDateOptions {
+    QString confirmText;  // empty: the picker's own wording
+    QString cancelText;
+};
+// A calendar over the days first .. last; the picked day at local midnight, or none.
+QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first, QString helpText,
+                                               QDateTime initial, QDateTime last,
+                                               PickDateOptions options = {});

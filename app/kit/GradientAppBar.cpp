@@ -1,0 +1,132 @@
+#include "kit/GradientAppBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kit/Icons.h"
+#include "kit/Navigator.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+
+LogoMark::LogoMark(int size, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("logoMark"));
+    setFixedSize(size, size);
+}
+
+void LogoMark::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap picture = logoPicture();
+    if (!picture.isNull()) p.drawPixmap(QRectF(rect()), picture, QRectF(picture.rect()));
+}
+
+GradientAppBar::GradientAppBar(const QString& title, QList<QWidget*> actions, bool withLogo,
+                               QWidget* parent)
+    : QWidget(parent), title_(title) {
+    setObjectName(QStringLiteral("gradientAppBar"));
+    setFixedHeight(toolbarHeight + stripHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(withLogo ? 16 : 8, 0, 8, stripHeight);
+    row->setSpacing(0);
+    if (!withLogo) {
+        back_ = new QToolButton(this);
+        back_->setObjectName(QStringLiteral("appBarBack"));
+        back_->setAutoRaise(true);
+        back_->setIcon(glyphIcon(Glyph::arrowForward, 26, Qt::white));  // back points right in RTL
+        back_->setIconSize(QSize(26, 26));
+        back_->setFixedSize(48, 48);
+        back_->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        connect(back_, &QToolButton::clicked, this, [this] {
+            if (Navigator* nav = Navigator::of(this)) nav->pop();
+        });
+        row->addWidget(back_);
+        row->addSpacing(4);
+    } else {
+        logo_ = new LogoMark(38, this);
+        row->addWidget(logo_);
+        row->addSpacing(12);
+    }
+    titleLabel_ = new QLabel(this);
+    titleLabel_->setObjectName(QStringLiteral("appBarTitle"));
+    titleLabel_->setTextFormat(Qt::PlainText);
+    titleLabel_->setMinimumWidth(0);
+    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleLabel_->setToolTip(title);
+    styleText(titleLabel_, 23, 700, Qt::white, 0.2);
+    row->addWidget(titleLabel_, 1);
+    for (QWidget* action : actions) {
+        if (!action) continue;
+        action->setParent(this);
+        action->setProperty("iconColor", QColor(Qt::white));
+        row->addWidget(action);
+    }
+    refreshTitle();
+    refreshBack();
+}
+
+QString GradientAppBar::shownTitle() const {
+    return titleLabel_->text();
+}
+
+void GradientAppBar::refreshTitle() {
+    const int w = std::max(0, titleLabel_->width());
+    titleLabel_->setText(titleLabel_->fontMetrics().elidedText(title_, Qt::ElideRight, w));
+}
+
+void GradientAppBar::refreshBack() {
+    if (!back_) return;
+    Navigator* nav = nullptr;
+    for (QWidget* w = parentWidget(); w && !nav; w = w->parentWidget())
+        nav = qobject_cast<Navigator*>(w);
+    back_->setVisible(nav && nav->canPop() && nav->indexOf(nav->topPage()) > 0);
+}
+
+void GradientAppBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshTitle();
+}
+
+void GradientAppBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshBack();
+    refreshTitle();
+}
+
+void GradientAppBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRectF bar(0, 0, width(), height() - stripHeight);
+    QLinearGradient background(bar.topRight(), bar.topLeft());
+    background.setColorAt(0.0, QColor(0x2b, 0x45, 0x71));
+    background.setColorAt(0.5, QColor(0x18, 0x29, 0x4a));
+    background.setColorAt(1.0, QColor(0x0b, 0x12, 0x20));
+    p.fillRect(QRectF(0, 0, width(), height()), background);
+    const QRectF strip(0, height() - stripHeight, width(), stripHeight);
+    QLinearGradient green(strip.topRight(), strip.topLeft());
+    green.setColorAt(0.0, QColor(0x4a, 0xbf, 0x39));
+    green.setColorAt(0.45, QColor(0x2e, 0x8b, 0x25));
+    green.setColorAt(1.0, QColor(0x2e, 0x8b, 0x25, 0));
+    p.fillRect(strip, green);
+}
+
+GradientAppBar* buildGradientAppBar(const QString& title, QList<QWidget*> actions, bool withLogo,
+                                    QWidget* parent) {
+    return new GradientAppBar(title, std::move(actions), withLogo, parent);
+}
+
+CollectBlockedPage::CollectBlockedPage(char16_t icon, const QString& title, const QString& message,
+                                       QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("collectBlockedPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildGradientAppBar(QStringLiteral("استلام قسط"), {}, false, this));
+    column->addWidget(new PageBody(new EmptyState(icon, title, message), 760, this), 1);
+}

@@ -1,0 +1,183 @@
+#include "kit/ModalRoute.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The surface of a dialog (all corners rounded 24) or a sheet (top corners rounded 26).
+class PanelSurface : public QWidget {
+  public:
+    PanelSurface(ModalRoute::Kind kind, QColor color, QWidget* parent)
+        : QWidget(parent), kind_(kind), color_(color) {
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        const QRectF r = rect();
+        if (kind_ == ModalRoute::Kind::dialog) {
+            p.drawRoundedRect(r, 24, 24);
+        } else {
+            QPainterPath path;
+            const double rad = 26;
+            path.moveTo(r.left(), r.bottom() + 1);
+            path.lineTo(r.left(), r.top() + rad);
+            path.arcTo(QRectF(r.left(), r.top(), 2 * rad, 2 * rad), 180, -90);
+            path.lineTo(r.right() - rad, r.top());
+            path.arcTo(QRectF(r.right() - 2 * rad, r.top(), 2 * rad, 2 * rad), 90, -90);
+            path.lineTo(r.right(), r.bottom() + 1);
+            path.closeSubpath();
+            p.drawPath(path);
+        }
+    }
+
+  private:
+    ModalRoute::Kind kind_;
+    QColor color_;
+};
+
+}  // namespace
+
+ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelColor)
+    : QWidget(host ? host->window() : nullptr), kind_(kind), state_(std::make_shared<State>()) {
+    setObjectName(kind == Kind::dialog ? QStringLiteral("modalDialog")
+                                       : QStringLiteral("bottomSheet"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::StrongFocus);
+    window_ = parentWidget();
+    previousFocus_ = QApplication::focusWidget();
+
+    panel_ = new PanelSurface(kind, panelColor, this);
+    panel_->setObjectName(kind == Kind::dialog ? QStringLiteral("dialogPanel")
+                                               : QStringLiteral("sheetPanel"));
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content) layout->addWidget(content);
+
+    if (window_) {
+        window_->installEventFilter(this);
+        setGeometry(window_->rect());
+    }
+    layoutPanel();
+    show();
+    raise();
+    if (content) {
+        QWidget* target = content->focusProxy() ? content->focusProxy() : content;
+        if (!target->hasFocus()) setFocus();
+    }
+}
+
+ModalRoute::~ModalRoute() {
+    if (!state_->done) {
+        state_->done = true;
+        state_->answer.reset();
+        if (auto h = state_->waiter) {
+            state_->waiter = {};
+            QTimer::singleShot(0, qApp, [h] { h.resume(); });
+        }
+    }
+}
+
+void ModalRoute::close(std::optional<QVariant> answer) {
+    if (state_->done) return;
+    state_->done = true;
+    state_->answer = std::move(answer);
+    hide();
+    if (previousFocus_) previousFocus_->setFocus();
+    // Out of the window at once, so nothing finds a closed route; deleted on a later turn.
+    if (window_) window_->removeEventFilter(this);
+    setParent(nullptr);
+    deleteLater();
+    if (auto h = state_->waiter) {
+        state_->waiter = {};
+        QTimer::singleShot(0, qApp, [h] { h.resume(); });
+    }
+}
+
+ModalRoute* ModalRoute::of(const QWidget* inside) {
+    for (const QWidget* w = inside; w; w = w->parentWidget()) {
+        if (auto* route = qobject_cast<ModalRoute*>(const_cast<QWidget*>(w))) return route;
+    }
+    return nullptr;
+}
+
+ModalRoute* ModalRoute::topOf(const QWidget* anyInWindow) {
+    if (!anyInWindow) return nullptr;
+    const QWidget* window = anyInWindow->window();
+    ModalRoute* top = nullptr;
+    for (QObject* child : window->children()) {
+        auto* route = qobject_cast<ModalRoute*>(child);
+        if (route && !route->isClosed()) top = route;  // later children lie above
+    }
+    return top;
+}
+
+bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Resize) {
+        setGeometry(window_->rect());
+        layoutPanel();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalRoute::layoutPanel() {
+    const QRect area = rect();
+    const QSize hint = panel_->sizeHint();
+    if (kind_ == Kind::dialog) {
+        const int w = std::min({area.width() - 48, 560, std::max(hint.width(), 420)});
+        const int h =
+            std::min(area.height() - 48, std::max(panel_->heightForWidth(w), hint.height()));
+        panel_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2,
+                            w, h);
+    } else {
+        const int w = std::min(area.width(), 640);
+        const int hfw = panel_->heightForWidth(w);
+        const int h = std::min(static_cast<int>(area.height() * 0.9), std::max(hfw, hint.height()));
+        panel_->setGeometry(area.x() + (area.width() - w) / 2, area.bottom() + 1 - h, w, h);
+    }
+}
+
+void ModalRoute::mousePressEvent(QMouseEvent* event) {
+    if (!panel_->geometry().contains(event->position().toPoint()) && dismissible_)
+        close(std::nullopt);
+    event->accept();
+}
+
+void ModalRoute::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        if (dismissible_) close(std::nullopt);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ModalRoute::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void popWithTrue(QWidget* inside) {
+    popWithValue(inside, QVariant(true));
+}
+void popWithFalse(QWidget* inside) {
+    popWithValue(inside, QVariant(false));
+}
+
+void popWithoutResult(QWidget* inside) {
+    if (auto* route = ModalRoute::of(inside)) route->close(std::nullopt);
+}
+
+void popWithValue(QWidget* inside, const QVariant& value) {
+    if (auto* route = ModalRoute::of(inside)) route->close(value);
+}

@@ -1,0 +1,170 @@
+#include "kit/MonthsPicker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "engine/Calendar.h"
+#include "kit/BottomSheet.h"
+#include "kit/Dialogs.h"
+#include "kit/Icons.h"
+#include "kit/SharedControls.h"
+#include "kit/Theme.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+
+QString monthCountLabel(int n) {
+    const QString base = QString::number(n) + QStringLiteral(" شهر");
+    if (n < 12 || n % 12 != 0) return base;
+    QString years;
+    if (n == 12)
+        years = QStringLiteral("سنة");
+    else if (n == 24)
+        years = QStringLiteral("سنتين");
+    else
+        years = QString::number(n / 12) + QStringLiteral(" سنين");
+    return base + QStringLiteral(" (") + years + QStringLiteral(")");
+}
+
+QString firstDuePresetLabel(const QDateTime& date, const QDateTime& saleDate) {
+    static const char* const places[] = {"بعد شهر",    "بعد شهرين",  "بعد 3 شهور",
+                                         "بعد 4 شهور", "بعد 5 شهور", "بعد 6 شهور"};
+    const QDate day = dateOnly(date).date();
+    for (int k = 1; k <= 6; ++k) {
+        if (addMonths(saleDate, k).date() == day)
+            return QString::fromUtf8(places[k - 1]) + QStringLiteral(" — ") +
+                   formatDateArabic(date);
+    }
+    return formatDateArabic(date);
+}
+
+QList<int> monthOptions(int current) {
+    QList<int> options;
+    const int last = current <= 36 ? 36 : 84;
+    for (int n = 1; n <= last; ++n) options.append(n);
+    return options;
+}
+
+int choiceSheetOffset(int position) {
+    return position >= 4 ? (position - 3) * 56 : 0;
+}
+
+namespace {
+
+class ChoiceRow : public TapSurface {
+  public:
+    ChoiceRow(const QString& label, bool current, std::function<void()> onTap, QWidget* parent)
+        : TapSurface(std::move(onTap), parent) {
+        setObjectName(current ? QStringLiteral("choiceRowCurrent") : QStringLiteral("choiceRow"));
+        setProperty("label", label);
+        setFixedHeight(56);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(20, 0, 20, 0);
+        auto* text = new QLabel(label, this);
+        text->setTextFormat(Qt::PlainText);
+        styleText(text, 20, current ? 800 : 500, QColor::fromRgb(AppColor::darkNavy));
+        row->addWidget(text, 1);
+        if (current)
+            row->addWidget(new IconLabel(Glyph::checkCircle, 24,
+                                         QColor::fromRgb(AppColor::successGreen), this));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!pressed_) return;
+        QPainter p(this);
+        p.fillRect(rect(), withOpacity(AppColor::darkNavy, 0.06));
+    }
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<QVariant>> showChoiceDialog(
+    QWidget* context, QString title, QVariant current, QList<QVariant> options,
+    std::function<QString(const QVariant&)> labelOf,
+    std::function<QCoro::Task<std::optional<QVariant>>()> freeEntry, QString freeEntryLabel,
+    std::optional<char16_t> icon) {
+    const int position = static_cast<int>(options.indexOf(current));
+    auto* sheet = new QWidget();
+    sheet->setObjectName(QStringLiteral("choiceSheet"));
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 22, 0, 8);
+    column->setSpacing(0);
+    auto* t = new QLabel(title, sheet);
+    t->setObjectName(QStringLiteral("choiceSheetTitle"));
+    t->setTextFormat(Qt::PlainText);
+    t->setAlignment(Qt::AlignCenter);
+    styleText(t, 21, 800, QColor::fromRgb(AppColor::darkNavy));
+    column->addWidget(t);
+    column->addSpacing(6);
+
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setObjectName(QStringLiteral("choiceSheetList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget();
+    list->setObjectName(QStringLiteral("scrollContent"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setSpacing(0);
+    QPointer<QWidget> guard = sheet;
+    for (const QVariant& option : options) {
+        rows->addWidget(new ChoiceRow(
+            labelOf(option), option == current,
+            [guard, option] {
+                if (guard) popWithValue(guard, option);
+            },
+            list));
+    }
+    auto* free = new TapSurface(nullptr, list);
+    free->setObjectName(QStringLiteral("choiceFreeEntry"));
+    free->setFixedHeight(56);
+    auto* freeRow = new QHBoxLayout(free);
+    freeRow->setContentsMargins(20, 0, 20, 0);
+    freeRow->setSpacing(12);
+    freeRow->addWidget(new IconLabel(icon.value_or(Glyph::keyboard), 24,
+                                     QColor::fromRgb(AppColor::darkNavy), free));
+    auto* freeText = new QLabel(freeEntryLabel, free);
+    freeText->setTextFormat(Qt::PlainText);
+    styleText(freeText, 20, 700, QColor::fromRgb(AppColor::darkNavy));
+    freeRow->addWidget(freeText, 1);
+    rows->addWidget(free);
+    scroll->setWidget(list);
+    const int listHeight = 56 * (static_cast<int>(options.size()) + 1) + 8;
+    scroll->setMinimumHeight(std::min(listHeight, 56 * 8));
+    column->addWidget(scroll, 1);
+
+    // The free entry runs on top of the sheet; the sheet closes only when it yields a value.
+    free->setOnTap([guard, freeEntry] {
+        if (!freeEntry) return;
+        [](QPointer<QWidget> sheet,
+           std::function<QCoro::Task<std::optional<QVariant>>()> entry) -> QCoro::Task<> {
+            const std::optional<QVariant> value = co_await entry();
+            if (value && sheet) popWithValue(sheet, *value);
+        }(guard, freeEntry);
+    });
+
+    auto pending = showBottomSheet<QVariant>(context, sheet);
+    scroll->verticalScrollBar()->setValue(choiceSheetOffset(position));
+    co_return co_await std::move(pending);
+}
+
+QCoro::Task<std::optional<int>> showMonthsPicker(QWidget* context, int current, QString title) {
+    QList<QVariant> options;
+    for (int n : monthOptions(current)) options.append(n);
+    QPointer<QWidget> anchor = context;
+    auto freeEntry = [anchor, current]() -> QCoro::Task<std::optional<QVariant>> {
+        const std::optional<int> typed = co_await pickMonthCount(anchor, current);
+        if (!typed) co_return std::nullopt;
+        co_return QVariant(*typed);
+    };
+    const std::optional<QVariant> picked = co_await showChoiceDialog(
+        context, title, current, options,
+        [](const QVariant& v) { return monthCountLabel(v.toInt()); }, freeEntry,
+        QStringLiteral("اكتب عدد الشهور..."));
+    if (!picked) co_return std::nullopt;
+    co_return picked->toInt();
+}

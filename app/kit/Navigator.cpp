@@ -1,0 +1,57 @@
+#include "kit/Navigator.h"
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+}
+
+void Navigator::push(QWidget* page) {
+    if (!page) return;
+    const int index = addWidget(page);
+    setCurrentIndex(index);
+    page->setFocus();
+    emit pagesChanged();
+}
+
+void Navigator::dropPage(QWidget* page) {
+    removeWidget(page);
+    page->hide();
+    page->setParent(nullptr);
+    page->deleteLater();
+}
+
+bool Navigator::pop() {
+    if (count() <= 1) return false;
+    dropPage(widget(count() - 1));
+    setCurrentIndex(count() - 1);
+    emit pagesChanged();
+    return true;
+}
+
+void Navigator::replace(QWidget* page) {
+    if (!page) return;
+    QWidget* old = count() ? widget(count() - 1) : nullptr;
+    const int index = addWidget(page);
+    setCurrentIndex(index);
+    if (old) dropPage(old);
+    page->setFocus();
+    emit pagesChanged();
+}
+
+void Navigator::popToFirst() {
+    if (count() <= 1) return;
+    while (count() > 1) dropPage(widget(count() - 1));
+    setCurrentIndex(0);
+    emit pagesChanged();
+}
+
+Navigator* Navigator::of(const QWidget* context) {
+    for (const QWidget* w = context; w; w = w->parentWidget()) {
+        if (auto* nav = qobject_cast<Navigator*>(const_cast<QWidget*>(w))) return nav;
+    }
+    return appNavigatorKey().navigator();
+}
+
+NavigatorKey& appNavigatorKey() {
+    static NavigatorKey key;
+    return key;
+}

@@ -1,0 +1,113 @@
+#include "kit/ProviderView.h"
+
+#include <QLayout>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "kit/Actions.h"
+#include "shell/Providers.h"
+
+void clearLayout(QLayout* layout) {
+    if (!layout) return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+QWidget* makeSpinner(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QStringLiteral("spinner"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(120, 6);
+    return bar;
+}
+
+ProviderView::ProviderView(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+}
+
+void ProviderView::watch(ProviderBase* provider) {
+    if (!provider) return;
+    connect(provider, &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
+}
+
+void ProviderView::scheduleRebuild() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        if (QWidget* hidden = hiddenAncestor()) {
+            // Not on screen: rebuilt when the page that hides it is shown again.
+            stale_ = true;
+            if (hidden != watchedAncestor_) {
+                if (watchedAncestor_) watchedAncestor_->removeEventFilter(this);
+                watchedAncestor_ = hidden;
+                hidden->installEventFilter(this);
+            }
+            return;
+        }
+        rebuild();
+    });
+}
+
+QWidget* ProviderView::hiddenAncestor() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()) return w;
+    }
+    return nullptr;
+}
+
+bool ProviderView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedAncestor_ && event->type() == QEvent::Show) {
+        watchedAncestor_->removeEventFilter(this);
+        watchedAncestor_ = nullptr;
+        if (stale_) scheduleRebuild();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProviderView::rebuild() {
+    stale_ = false;
+    if (watchedAncestor_) {
+        watchedAncestor_->removeEventFilter(this);
+        watchedAncestor_ = nullptr;
+    }
+    clearLayout(column_);
+    const ViewState now = state();
+    switch (now.slot) {
+        case ViewState::Slot::loading:
+            buildLoading(column_);
+            break;
+        case ViewState::Slot::error:
+            buildError(column_, now.failure);
+            break;
+        case ViewState::Slot::empty:
+            buildEmpty(column_);
+            break;
+        case ViewState::Slot::data:
+            buildData(column_);
+            break;
+    }
+    afterRebuild();
+}
+
+void ProviderView::buildLoading(QVBoxLayout* column) {
+    column->addWidget(makeSpinner(this), 0, Qt::AlignCenter);
+}
+
+void ProviderView::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    column->addWidget(buildFriendlyErrorBox(failure, this));
+}
+
+void ProviderView::buildEmpty(QVBoxLayout*) {}

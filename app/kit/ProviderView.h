@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+#include <vector>
+
+#include "shell/AsyncValue.h"
+
+class ProviderBase;
+class QLayout;
+class QVBoxLayout;
+
+// What a provider-backed view shows at a moment: one of its four slots.
+struct ViewState {
+    enum class Slot { loading, error, empty, data };
+    Slot slot = Slot::data;
+    std::exception_ptr failure;
+
+    static ViewState loading() { return {Slot::loading, nullptr}; }
+    static ViewState error(std::exception_ptr e) { return {Slot::error, std::move(e)}; }
+    static ViewState empty() { return {Slot::empty, nullptr}; }
+    static ViewState data() { return {Slot::data, nullptr}; }
+};
+
+// The state of several asynchronous values together: an error when any failed, loading while
+// any has no fresh data, else data.
+template <class... T>
+ViewState stateOfAll(const AsyncValue<T>&... values) {
+    std::exception_ptr failure;
+    ((failure = failure ? failure : (values.hasError() ? values.error() : nullptr)), ...);
+    if (failure) return ViewState::error(failure);
+    if (!(values.hasData() && ...)) return ViewState::loading();
+    return ViewState::data();
+}
+
+// Removes every item of the layout; the widgets leave the widget tree at once (so nothing finds
+// the old content before it goes) and are deleted on a later turn of the event loop. Nested
+// layouts are cleared and deleted with them.
+void clearLayout(QLayout* layout);
+
+// The one busy indicator of the program.
+QWidget* makeSpinner(QWidget* parent = nullptr);
+
+// A view that shows provider data. It watches the providers it is given and rebuilds once per
+// turn of the event loop however many of them changed; while it is not shown it only marks
+// itself stale and rebuilds when it is shown again. Each rebuild clears the view's column and
+// fills one slot: loading (the spinner), error (the error box with the friendly text), empty or
+// data. A screen says which slot applies in state() and writes the data slot; it may dress the
+// other slots by overriding them.
+class ProviderView : public QWidget {
+  public:
+    explicit ProviderView(QWidget* parent = nullptr);
+
+    // Rebuilds whenever the provider changes, for as long as both live.
+    void watch(ProviderBase* provider);
+    // Rebuilds now.
+    void rebuild();
+    // Rebuilds on the next turn of the event loop (once, however often it is asked).
+    void scheduleRebuild();
+    // True when a change came while the view was hidden and it has not been rebuilt since.
+    bool isStale() const { return stale_; }
+    // The column every slot is built into.
+    QVBoxLayout* column() const { return column_; }
+
+  protected:
+    virtual ViewState state() { return ViewState::data(); }
+    virtual void buildData(QVBoxLayout* column) = 0;
+    virtual void buildLoading(QVBoxLayout* column);
+    virtual void buildError(QVBoxLayout* column, const std::exception_ptr& failure);
+    virtual void buildEmpty(QVBoxLayout* column);
+    // Runs after every rebuild, whatever slot was filled.
+    virtual void afterRebuild() {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // The nearest ancestor that was hidden on purpose (a page under another one), or null.
+    QWidget* hiddenAncestor() const;
+
+    QPointer<QWidget> watchedAncestor_;
+    QVBoxLayout* column_;
+    bool pending_ = false;
+    bool stale_ = false;
+};

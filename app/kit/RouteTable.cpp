@@ -1,0 +1,53 @@
+#include "kit/RouteTable.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "kit/Actions.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Theme.h"
+
+RouteTable::RouteTable(std::vector<Route> routes) : routes_(std::move(routes)) {}
+
+const Route* RouteTable::find(const QString& name) const {
+    for (const Route& route : routes_) {
+        if (route.name == name) return &route;
+    }
+    return nullptr;
+}
+
+QString RouteTable::titleOf(const QString& name) const {
+    const Route* route = find(name);
+    return route ? route->title : name;
+}
+
+void RouteTable::open(AppScope& scope, QWidget* context, const QString& name) const {
+    if (!context) return;
+    const Route* route = find(name);
+    if (route && route->factory) {
+        openPage(context, route->factory(scope));
+        return;
+    }
+    openPage(context, createPlaceholderPage(name, titleOf(name)));
+}
+
+void openRoute(AppScope& scope, QWidget* context, const QString& name) {
+    appRouteTable().open(scope, context, name);
+}
+
+QWidget* createPlaceholderPage(const QString& screenName, const QString& title, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("plannedScreen_") + screenName);
+    page->setProperty("screenName", screenName);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildGradientAppBar(title, {}, false, page));
+    auto* label = new QLabel(title, page);
+    label->setObjectName(QStringLiteral("plannedScreenName"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    styleText(label, 22, 700, QColor::fromRgb(AppColor::muted));
+    column->addWidget(label, 1);
+    return page;
+}

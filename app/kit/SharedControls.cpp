@@ -1,0 +1,554 @@
+#include "kit/SharedControls.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "kit/FlowLayout.h"
+#include "kit/Icons.h"
+#include "kit/SnackBar.h"
+
+namespace {
+QColor navy() {
+    return QColor::fromRgb(AppColor::darkNavy);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (name) label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+// A surface painted with a fill, an optional border and a corner radius.
+class Surface : public QWidget {
+  public:
+    Surface(QColor fill, QColor border, double borderWidth, double radius, QWidget* parent)
+        : QWidget(parent),
+          fill_(fill),
+          border_(border),
+          borderWidth_(borderWidth),
+          radius_(radius) {}
+    QLinearGradient* gradient = nullptr;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double inset = borderWidth_ / 2;
+        const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        p.setPen(borderWidth_ > 0 ? QPen(border_, borderWidth_) : QPen(Qt::NoPen));
+        if (gradient) {
+            QLinearGradient g(*gradient);
+            g.setStart(rect().topRight());
+            g.setFinalStop(rect().bottomLeft());
+            p.setBrush(g);
+        } else {
+            p.setBrush(fill_);
+        }
+        p.drawRoundedRect(r, radius_, radius_);
+    }
+
+  private:
+    QColor fill_, border_;
+    double borderWidth_, radius_;
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void paintRoundedFill(QWidget& widget, const QColor& color, qreal radius) {
+    QPainter p(&widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(widget.rect()), radius, radius);
+}
+
+TapSurface::TapSurface(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)) {
+    if (onTap_) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+}
+
+void TapSurface::setOnTap(std::function<void()> onTap) {
+    onTap_ = std::move(onTap);
+    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TapSurface::tap() {
+    if (isTappable()) onTap_();
+}
+
+void TapSurface::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && isTappable()) {
+        pressed_ = true;
+        update();
+    }
+    event->accept();
+}
+
+void TapSurface::mouseReleaseEvent(QMouseEvent* event) {
+    const bool was = pressed_;
+    pressed_ = false;
+    update();
+    if (was && rect().contains(event->position().toPoint())) tap();
+}
+
+void TapSurface::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TapSurface::leaveEvent(QEvent*) {
+    pressed_ = false;
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FittedLabel::FittedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+double FittedLabel::fittedScale() const {
+    const int needed = fontMetrics().horizontalAdvance(text());
+    return needed <= width() || needed == 0 ? 1.0 : static_cast<double>(width()) / needed;
+}
+
+void FittedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double k = fittedScale();
+    QFont f = font();
+    if (k < 1.0) f.setPixelSize(std::max(6, static_cast<int>(f.pixelSize() * k)));
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(QLabel::text(), Qt::ElideRight,
+                                    std::max(0, contentsRect().width()));
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+QWidget* choiceTileBody(const QString& label, bool selected, int minWidth,
+                        std::optional<char16_t> icon) {
+    const QColor border = selected ? navy() : QColor::fromRgb(AppColor::border);
+    auto* body = new Surface(selected ? navy() : Qt::white, border, 1.8, 14, nullptr);
+    body->setMinimumSize(minWidth, 58);
+    applyShadows(body, selected ? shadowFor(navy()) : cardShadows());
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(8);
+    row->addStretch(1);
+    if (icon) {
+        row->addWidget(new IconLabel(
+            *icon, 22, selected ? QColor(Qt::white) : QColor::fromRgb(AppColor::muted), body));
+    }
+    auto* text = plainLabel(label, body, "choiceTileLabel");
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    styleText(text, 20, 700, selected ? QColor(Qt::white) : navy());
+    row->addWidget(text);
+    row->addStretch(1);
+    return body;
+}
+}  // namespace
+
+ChoiceTile::ChoiceTile(const QString& label, bool selected, std::function<void()> onTap,
+                       int minWidth, std::optional<char16_t> icon, QWidget* parent)
+    : PressCard(choiceTileBody(label, selected, minWidth, icon), std::move(onTap), parent),
+      selected_(selected),
+      label_(label) {
+    setObjectName(QStringLiteral("choiceTile"));
+    setProperty("selected", selected);
+}
+
+SegmentedChoice::SegmentedChoice(const QString& title, const QList<Option>& options,
+                                 const QVariant& current,
+                                 std::function<void(const QVariant&)> onChanged, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("segmentedChoice"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!title.isEmpty()) {
+        auto* t = plainLabel(title, this, "segmentedTitle");
+        styleText(t, 19, 700, navy());
+        column->addWidget(t);
+        column->addSpacing(10);
+    }
+    auto* box = new QWidget(this);
+    auto* flow = new FlowLayout(box, 10, 10);
+    for (const Option& option : options) {
+        const QVariant value = option.second;
+        auto* tile = new ChoiceTile(
+            option.first, value == current,
+            [onChanged, value] {
+                if (onChanged) onChanged(value);
+            },
+            68, std::nullopt, box);
+        flow->addWidget(tile);
+        tiles_.append(tile);
+    }
+    column->addWidget(box);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+QWidget* actionTileBody(char16_t icon, const QString& title, const QString& subtitle, QColor shown,
+                        bool enabled, QColor given) {
+    auto* body = new Surface(shown, Qt::transparent, 0, 18, nullptr);
+    auto* gradient = new QLinearGradient();
+    gradient->setColorAt(0, mixColors(shown, Qt::white, 0.04));
+    gradient->setColorAt(1, mixColors(shown, Qt::black, 0.16));
+    body->gradient = gradient;
+    QObject::connect(body, &QObject::destroyed, [gradient] { delete gradient; });
+    body->setMinimumHeight(72);
+    if (enabled) applyShadows(body, shadowFor(given));
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(0);
+    // Reading order (right to left): the icon square, the texts, the arrow circle.
+    auto* iconBox = new QLabel(body);
+    iconBox->setFixedSize(46, 46);
+    iconBox->setAlignment(Qt::AlignCenter);
+    iconBox->setPixmap(glyphPixmap(icon, 26, Qt::white));
+    iconBox->setStyleSheet(
+        QStringLiteral("background: rgba(255,255,255,41); border-radius: 13px;"));
+    row->addWidget(iconBox);
+    row->addSpacing(12);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* t = plainLabel(title, body, "actionTileTitle");
+    t->setWordWrap(true);
+    styleText(t, 20, 800, Qt::white);
+    texts->addWidget(t);
+    if (!subtitle.isEmpty()) {
+        auto* s = plainLabel(subtitle, body, "actionTileSubtitle");
+        s->setWordWrap(true);
+        styleText(s, 14.5, 400, withOpacity(Qt::white, 0.82));
+        texts->addWidget(s);
+    }
+    row->addLayout(texts, 1);
+    row->addSpacing(10);
+    auto* arrow = new QLabel(body);
+    arrow->setFixedSize(32, 32);
+    arrow->setAlignment(Qt::AlignCenter);
+    arrow->setPixmap(glyphPixmap(forwardArrowGlyph(), 24, withOpacity(Qt::white, 0.9)));
+    arrow->setStyleSheet(QStringLiteral("background: rgba(255,255,255,33); border-radius: 16px;"));
+    row->addWidget(arrow);
+    return body;
+}
+}  // namespace
+
+ActionTile::ActionTile(char16_t icon, const QString& title, const QString& subtitle, QColor color,
+                       std::function<void()> onTap, QWidget* parent)
+    : PressCard(
+          actionTileBody(icon, title, subtitle,
+                         onTap ? color : mixColors(color, QColor::fromRgb(AppColor::border), 0.62),
+                         static_cast<bool>(onTap), color),
+          onTap, parent),
+      shown_(onTap ? color : mixColors(color, QColor::fromRgb(AppColor::border), 0.62)) {
+    setObjectName(QStringLiteral("actionTile"));
+    setEnabled(static_cast<bool>(onTap));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TintedActionButton::TintedActionButton(QWidget* icon, const QString& label, QColor color,
+                                       std::function<void()> onTap, QWidget* parent)
+    : TapSurface(std::move(onTap), parent), color_(color) {
+    setObjectName(QStringLiteral("tintedActionButton"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 10, 0, 10);
+    row->setSpacing(7);
+    row->addStretch(1);
+    if (icon) row->addWidget(icon);
+    label_ = new FittedLabel(label, this);
+    label_->setObjectName(QStringLiteral("tintedActionLabel"));
+    styleText(label_, 16, 800, color);
+    label_->setMinimumWidth(0);
+    row->addWidget(label_, 0);
+    row->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TintedActionButton::sizeHint() const {
+    return QSize(80, QWidget::sizeHint().height());
+}
+QSize TintedActionButton::minimumSizeHint() const {
+    return QSize(40, QWidget::minimumSizeHint().height());
+}
+
+void TintedActionButton::paintEvent(QPaintEvent*) {
+    paintRoundedFill(*this, withOpacity(color_, pressed_ ? 0.18 : 0.10));
+}
+
+IconCaptionButton::IconCaptionButton(char16_t icon, const QString& caption,
+                                     std::function<void()> onTap, QWidget* parent)
+    : TapSurface(std::move(onTap), parent) {
+    setObjectName(QStringLiteral("iconCaptionButton"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 10, 4, 10);
+    column->setSpacing(5);
+    column->addWidget(new IconLabel(icon, 24, navy(), this), 0, Qt::AlignHCenter);
+    auto* text = plainLabel(caption, this, "iconCaption");
+    text->setAlignment(Qt::AlignCenter);
+    styleText(text, 15, 700, navy());
+    text->setMinimumWidth(0);
+    column->addWidget(text);
+}
+
+void IconCaptionButton::paintEvent(QPaintEvent*) {
+    if (pressed_) paintRoundedFill(*this, withOpacity(AppColor::darkNavy, 0.08));
+}
+
+CardMenuAction::CardMenuAction(char16_t icon, const QString& label, std::function<void()> onTap,
+                               QColor color, QWidget* parent)
+    : TapSurface(std::move(onTap), parent) {
+    setObjectName(QStringLiteral("cardMenuAction"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 11, 4, 11);
+    row->setSpacing(8);
+    auto* slot = new QWidget(this);
+    slot->setFixedSize(28, 28);
+    auto* slotLayout = new QHBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(new IconLabel(icon, 24, color, slot), 0, Qt::AlignCenter);
+    row->addWidget(slot);
+    auto* text = plainLabel(label, this, "cardMenuLabel");
+    text->setWordWrap(true);
+    styleText(text, 17, 700, color);
+    row->addWidget(text, 1);
+}
+
+void CardMenuAction::paintEvent(QPaintEvent*) {
+    if (pressed_) paintRoundedFill(*this, withOpacity(AppColor::darkNavy, 0.08));
+}
+
+PhotoCornerButton::PhotoCornerButton(std::function<void()> onTap, QWidget* parent)
+    : TapSurface(std::move(onTap), parent) {
+    setObjectName(QStringLiteral("photoCornerButton"));
+    setFixedSize(34, 34);
+}
+
+void PhotoCornerButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, pressed_ ? 180 : 140));
+    p.drawEllipse(rect());
+    p.drawPixmap(QPointF(7, 7), glyphPixmap(Glyph::close, 20, Qt::white));
+}
+
+PhotoSlotPlaceholder::PhotoSlotPlaceholder(const QString& caption, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("photoSlotPlaceholder"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto* circle = new QLabel(this);
+    circle->setFixedSize(46, 46);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setPixmap(glyphPixmap(Glyph::addAPhoto, 24, navy()));
+    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 23px;")
+                              .arg(QColor::fromRgb(AppColor::softBlueGrey).name()));
+    column->addWidget(circle, 0, Qt::AlignHCenter);
+    auto* text = plainLabel(caption, this, "photoSlotCaption");
+    text->setAlignment(Qt::AlignCenter);
+    styleText(text, 14, 700, navy());
+    column->addWidget(text);
+    column->addStretch(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LookupCodeLine::LookupCodeLine(const QString& code, QWidget* parent)
+    : LookupCodeLine(Glyph::confirmationNumber, code, code, QStringLiteral("الكود اتنسخ"), true,
+                     parent) {
+    setObjectName(QStringLiteral("lookupCodeLine"));
+}
+
+LookupCodeLine::LookupCodeLine(char16_t glyph, const QString& shown, const QString& copied,
+                               const QString& doneMessage, bool leftToRight, QWidget* parent)
+    : TapSurface(nullptr, parent), copied_(copied) {
+    onTap_ = [this, doneMessage] {
+        QGuiApplication::clipboard()->setText(copied_);
+        // The copy is synchronous here; the snack bar shows only while the chip is on screen.
+        QPointer<LookupCodeLine> self = this;
+        if (self && self->isVisible()) {
+            SnackBar::show(self, doneMessage, QColor::fromRgb(AppColor::successGreen),
+                           SnackDuration::copied);
+        }
+    };
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(0);
+    row->addWidget(new IconLabel(glyph, 18, navy(), this));
+    row->addSpacing(6);
+    auto* text = plainLabel(shown, this, "lookupLineText");
+    if (leftToRight) {
+        text->setLayoutDirection(Qt::LeftToRight);
+        text->setText(QChar(0x202A) + shown + QChar(0x202C));  // always written left to right
+        styleText(text, 16, 800, navy(), 1.1);
+    } else {
+        styleText(text, 16, 800, navy());
+    }
+    row->addWidget(text);
+    row->addSpacing(8);
+    row->addWidget(new IconLabel(Glyph::contentCopy, 16, navy(), this));
+}
+
+void LookupCodeLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pressed_ ? mixColors(QColor::fromRgb(AppColor::softBlueGrey), navy(), 0.08)
+                        : QColor::fromRgb(AppColor::softBlueGrey));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+LookupLinkLine::LookupLinkLine(const QString& link, QWidget* parent)
+    : LookupCodeLine(Glyph::link, QStringLiteral("لينك الاستعلام"), link,
+                     QStringLiteral("اللينك اتنسخ — ابعته للعميل يفتح استعلامه على طول"), false,
+                     parent) {
+    setObjectName(QStringLiteral("lookupLinkLine"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+StartupErrorPage::StartupErrorPage(const QString& message, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("startupErrorPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch(1);
+    auto* box = errorInfoBox(message, this);
+    box->setObjectName(QStringLiteral("startupErrorBox"));
+    column->addWidget(box);
+    column->addStretch(1);
+}
+
+void StartupErrorPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), navy());
+}
+
+namespace {
+QWidget* userTileBody(const QString& name, UserRole role) {
+    auto* body =
+        new Surface(withOpacity(Qt::white, 0.08), withOpacity(Qt::white, 0.16), 1, 18, nullptr);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(18, 16, 18, 16);
+    row->setSpacing(0);
+    const bool manager = role == UserRole::manager;
+    auto* avatar = new QLabel(body);
+    avatar->setObjectName(QStringLiteral("userAvatar"));
+    avatar->setFixedSize(54, 54);
+    avatar->setAlignment(Qt::AlignCenter);
+    const QColor accent = QColor::fromRgb(AppColor::tourAccent);
+    avatar->setPixmap(glyphPixmap(manager ? Glyph::adminPanel : Glyph::person, 28,
+                                  manager ? accent : withOpacity(Qt::white, 0.7)));
+    const QColor fill = manager ? withOpacity(accent, 0.18) : withOpacity(Qt::white, 0.10);
+    avatar->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 27px;")
+                              .arg(fill.red())
+                              .arg(fill.green())
+                              .arg(fill.blue())
+                              .arg(fill.alpha()));
+    avatar->setProperty("manager", manager);
+    row->addWidget(avatar);
+    row->addSpacing(14);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* n = plainLabel(name, body, "userName");
+    styleText(n, 22, 800, Qt::white);
+    texts->addWidget(n);
+    auto* r =
+        plainLabel(manager ? QStringLiteral("مدير") : QStringLiteral("موظف"), body, "userRole");
+    styleText(r, 16, 400, withOpacity(Qt::white, 0.6));
+    texts->addWidget(r);
+    row->addLayout(texts, 1);
+    row->addWidget(new IconLabel(forwardArrowGlyph(), 30, withOpacity(Qt::white, 0.5), body));
+    return body;
+}
+}  // namespace
+
+UserPickTile::UserPickTile(const QString& name, UserRole role, std::function<void()> onTap,
+                           QWidget* parent)
+    : PressCard(userTileBody(name, role), std::move(onTap), parent) {
+    setObjectName(QStringLiteral("userPickTile"));
+}
+
+DarkOptionCard::DarkOptionCard(char16_t icon, const QString& title, const QString& text,
+                               std::function<void()> onTap, Variant variant, QWidget* parent)
+    : TapSurface(std::move(onTap), parent) {
+    setObjectName(QStringLiteral("darkOptionCard"));
+    const bool welcome = variant == Variant::welcomeChoice;
+    const int radius = welcome ? 28 : 26;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(18, welcome ? 20 : 18, 18, welcome ? 20 : 18);
+    row->setSpacing(0);
+    const QColor accent = QColor::fromRgb(AppColor::tourAccent);
+    auto* avatar = new QLabel(this);
+    avatar->setFixedSize(2 * radius, 2 * radius);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setPixmap(glyphPixmap(icon, welcome ? 30 : 28, accent));
+    avatar->setStyleSheet(
+        QStringLiteral("background: rgba(74,191,57,46); border-radius: %1px;").arg(radius));
+    row->addWidget(avatar);
+    row->addSpacing(14);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(3);
+    auto* t = plainLabel(title, this, "darkOptionTitle");
+    t->setWordWrap(true);
+    styleText(t, welcome ? 23 : 21, 800, Qt::white);
+    texts->addWidget(t);
+    auto* s = plainLabel(text, this, "darkOptionText");
+    s->setWordWrap(true);
+    styleText(s, welcome ? 16 : 15, 400, withOpacity(Qt::white, 0.65));
+    texts->addWidget(s);
+    row->addLayout(texts, 1);
+    row->addWidget(new IconLabel(forwardArrowGlyph(), 30, withOpacity(Qt::white, 0.5), this));
+}
+
+void DarkOptionCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(Qt::white, 0.16), 1));
+    p.setBrush(withOpacity(Qt::white, pressed_ ? 0.14 : 0.08));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+}

@@ -1,0 +1,92 @@
+#include "kit/SnackBar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+SnackBar::SnackBar(QWidget* window, const QString& text, QColor background,
+                   std::chrono::milliseconds duration)
+    : QWidget(window), background_(background), duration_(duration) {
+    setObjectName(QStringLiteral("snackBar"));
+    setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 14, 20, 14);
+    label_ = new QLabel(text, this);
+    label_->setObjectName(QStringLiteral("snackBarText"));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    styleText(label_, 19, 500, Qt::white);
+    layout->addWidget(label_);
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("snackBarTimer"));
+    timer_->setSingleShot(true);
+    timer_->setInterval(duration);
+    connect(timer_, &QTimer::timeout, this, &QObject::deleteLater);
+    timer_->start();
+
+    window->installEventFilter(this);
+    place();
+    QWidget::show();
+    raise();
+}
+
+QString SnackBar::text() const {
+    return label_->text();
+}
+
+SnackBar* SnackBar::show(QWidget* context, const QString& text, QColor background,
+                         std::chrono::milliseconds duration) {
+    if (!context) return nullptr;
+    QWidget* window = context->window();
+    if (SnackBar* old = current(window)) {
+        old->hide();
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
+    return new SnackBar(window, text, background, duration);
+}
+
+SnackBar* SnackBar::current(const QWidget* context) {
+    if (!context) return nullptr;
+    for (QObject* child : context->window()->children()) {
+        auto* bar = qobject_cast<SnackBar*>(child);
+        if (bar && bar->objectName() == QLatin1String("snackBar")) return bar;
+    }
+    return nullptr;
+}
+
+bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded) raise();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackBar::place() {
+    const QRect area = parentWidget()->rect().adjusted(16, 16, -16, -16);
+    const int w = area.width();
+    const int h = std::max(56, heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height());
+    setGeometry(area.left(), area.bottom() + 1 - h, w, h);
+}
+
+void SnackBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(background_);
+    p.drawRoundedRect(QRectF(rect()), 14, 14);
+}
+
+void SnackBar::mousePressEvent(QMouseEvent*) {}
+
+SnackBar* showSuccessSnack(QWidget* context, const QString& text) {
+    return SnackBar::show(context, text, QColor::fromRgb(AppColor::successGreen));
+}
+SnackBar* showErrorSnack(QWidget* context, const QString& text) {
+    return SnackBar::show(context, text, QColor::fromRgb(AppColor::errorRed));
+}
+SnackBar* showInfoSnack(QWidget* context, const QString& text) {
+    return SnackBar::show(context, text, QColor::fromRgb(AppColor::darkNavy));
+}

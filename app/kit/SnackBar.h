@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+
+#include "kit/Theme.h"
+
+class QLabel;
+class QTimer;
+
+// The fixed lengths and colours of the program's snack bars.
+namespace SnackDuration {
+inline constexpr std::chrono::milliseconds standard{4000};      // success, failure, neutral
+inline constexpr std::chrono::milliseconds monthOutcome{5000};  // a missed or written-off month
+inline constexpr std::chrono::milliseconds reportSaved{6000};   // a saved report
+inline constexpr std::chrono::milliseconds copied{2000};        // a code or link copied
+}  // namespace SnackDuration
+
+// A floating toast at the bottom of the window, 16 from its edges, corner radius 14, white
+// text 19 weight 500. A new snack bar in the same window replaces the one shown.
+class SnackBar : public QWidget {
+    Q_OBJECT
+  public:
+    QString text() const;
+    QColor background() const { return background_; }
+    std::chrono::milliseconds duration() const { return duration_; }
+
+    // Shows a snack bar in the window of context (nothing when context is null).
+    static SnackBar* show(QWidget* context, const QString& text,
+                          QColor background = QColor::fromRgb(AppColor::darkNavy),
+                          std::chrono::milliseconds duration = SnackDuration::standard);
+    // The snack bar now shown in the window of context, or null.
+    static SnackBar* current(const QWidget* context);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    SnackBar(QWidget* window, const QString& text, QColor background,
+             std::chrono::milliseconds duration);
+    void place();
+    QLabel* label_;
+    QTimer* timer_;
+    QColor background_;
+    std::chrono::milliseconds duration_;
+};
+
+SnackBar* showSuccessSnack(QWidget* context, const QString& text);  // green, 4 s
+SnackBar* showErrorSnack(QWidget* context, const QString& text);    // red, 4 s
+SnackBar* showInfoSnack(QWidget* context, const QString& text);     // navy, 4 s

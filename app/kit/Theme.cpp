@@ -1,0 +1,214 @@
+#include "kit/Theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+QColor withOpacity(QRgb color, double opacity) {
+    return withOpacity(QColor::fromRgb(color), opacity);
+}
+
+QColor withOpacity(const QColor& color, double opacity) {
+    QColor c = color;
+    c.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0) * color.alphaF()));
+    return c;
+}
+
+QColor mixColors(const QColor& a, const QColor& b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    auto mix = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()),
+                            mix(a.blueF(), b.blueF()), mix(a.alphaF(), b.alphaF()));
+}
+
+TextStyle textStyleOf(TextRole role) {
+    switch (role) {
+        case TextRole::displayLarge:
+            return {46, 800, 1.15, -0.5};
+        case TextRole::displayMedium:
+            return {38, 800, 1.15, -0.4};
+        case TextRole::displaySmall:
+            return {31, 800, 1.2, 0};
+        case TextRole::headlineMedium:
+            return {26, 700, 1.3, 0};
+        case TextRole::headlineSmall:
+            return {22, 700, 1.35, 0};
+        case TextRole::titleLarge:
+            return {21, 700, 1.4, 0};
+        case TextRole::titleMedium:
+            return {19, 500, 1.4, 0};
+        case TextRole::bodyLarge:
+            return {19, 400, 1.6, 0};
+        case TextRole::bodyMedium:
+            return {17, 400, 1.6, 0};
+        case TextRole::bodySmall:
+            return {16, 400, 1.5, 0};
+        case TextRole::labelLarge:
+            return {20, 700, 1.3, 0};
+    }
+    return {};
+}
+
+QString appFontFamily() {
+    return QStringLiteral("Tajawal");
+}
+QString iconFontFamily() {
+    return QStringLiteral("Material Icons");
+}
+
+bool loadAppFonts() {
+    static const bool loaded = [] {
+        bool ok = true;
+        for (const char* file :
+             {":/fonts/Tajawal-Regular.ttf", ":/fonts/Tajawal-Bold.ttf",
+              ":/fonts/Tajawal-ExtraBold.ttf", ":/fonts/MaterialIcons-Regular.ttf"}) {
+            ok = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && ok;
+        }
+        return ok;
+    }();
+    return loaded;
+}
+
+namespace {
+double gTextScale = 1.0;
+
+QFont::Weight qtWeight(int weight) {
+    if (weight >= 850) return QFont::Black;
+    if (weight >= 750) return QFont::ExtraBold;
+    if (weight >= 650) return QFont::Bold;
+    if (weight >= 550) return QFont::DemiBold;
+    if (weight >= 450) return QFont::Medium;
+    return QFont::Normal;
+}
+
+QString px(double v) {
+    return QString::number(std::lround(v * gTextScale)) + QStringLiteral("px");
+}
+QString rgb(QRgb c) {
+    return QColor::fromRgb(c).name();
+}
+}  // namespace
+
+double appTextScale() {
+    return gTextScale;
+}
+void setAppTextScale(double clampedScale) {
+    gTextScale = clampTextScale(clampedScale);
+}
+
+double clampTextScale(double systemScale) {
+    if (!std::isfinite(systemScale)) return 1.0;
+    return std::clamp(systemScale, 1.0, 1.3);
+}
+
+QFont appFont(double pixelSize, int weight, double letterSpacing) {
+    QFont font(appFontFamily());
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize * gTextScale))));
+    font.setWeight(qtWeight(weight));
+    if (letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+QFont appFont(TextRole role) {
+    const TextStyle s = textStyleOf(role);
+    return appFont(s.size, s.weight, s.letterSpacing);
+}
+
+void styleText(QWidget* widget, double pixelSize, int weight, const QColor& color,
+               double letterSpacing) {
+    widget->setFont(appFont(pixelSize, weight, letterSpacing));
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+AppTheme buildAppTheme() {
+    AppTheme theme;
+    theme.font = appFont(TextRole::bodyMedium);
+
+    QPalette& p = theme.palette;
+    const QColor navy = QColor::fromRgb(AppColor::darkNavy);
+    p.setColor(QPalette::Window, QColor::fromRgb(AppColor::page));
+    p.setColor(QPalette::WindowText, navy);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor::fromRgb(AppColor::softBlueGrey));
+    p.setColor(QPalette::Text, navy);
+    p.setColor(QPalette::Button, Qt::white);
+    p.setColor(QPalette::ButtonText, QColor::fromRgb(AppColor::nearBlackNavy));
+    p.setColor(QPalette::Highlight, navy);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgb(AppColor::hint));
+    p.setColor(QPalette::ToolTipBase, navy);
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Link, navy);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgb(AppColor::disabledText));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgb(AppColor::hint));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgb(AppColor::hint));
+
+    const QString family = QStringLiteral("\"Tajawal\"");
+    QString s;
+    s += QStringLiteral("QWidget#pageSurface, Navigator { background: %1; }\n")
+             .arg(rgb(AppColor::page));
+    // Filled buttons (the default look of a push button).
+    s += QStringLiteral(
+             "QPushButton { font-family: %1; background: %2; color: white; border: none;"
+             " border-radius: 14px; min-height: 64px; padding: 0 18px; font-size: %3;"
+             " font-weight: 700; }\n"
+             "QPushButton:pressed { background: %4; }\n"
+             "QPushButton:disabled { background: %5; color: %6; }\n")
+             .arg(family, rgb(AppColor::darkNavy), px(21), rgb(AppColor::nearBlackNavy),
+                  rgb(AppColor::disabledFill), rgb(AppColor::disabledText));
+    s += QStringLiteral(
+             "QPushButton[variant=\"outlined\"] { background: white; color: %1;"
+             " border: 2px solid %2; font-size: %3; }\n"
+             "QPushButton[variant=\"outlined\"]:pressed { background: %4; }\n"
+             "QPushButton[variant=\"outlined\"]:disabled { color: %5; border-color: %6; }\n")
+             .arg(rgb(AppColor::nearBlackNavy), rgb(AppColor::darkNavy), px(20),
+                  rgb(AppColor::softBlueGrey), rgb(AppColor::hint), rgb(AppColor::border));
+    s += QStringLiteral(
+             "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none;"
+             " min-height: 56px; font-size: %2; padding: 0 12px; }\n"
+             "QPushButton[variant=\"text\"]:pressed { background: %3; }\n"
+             "QPushButton[variant=\"text\"]:disabled { color: %4; background: transparent; }\n")
+             .arg(rgb(AppColor::nearBlackNavy), px(19), rgb(AppColor::softBlueGrey),
+                  rgb(AppColor::hint));
+    // Input fields.
+    s += QStringLiteral(
+             "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { font-family: %1;"
+             " background: white; color: %2; border: 1.5px solid %3; border-radius: 14px;"
+             " padding: 14px 18px; font-size: %4; selection-background-color: %2; }\n"
+             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2.5px solid %2; }\n"
+             "QLineEdit[hasError=\"true\"] { border: 2px solid %5; }\n"
+             "QLineEdit[hasError=\"true\"]:focus { border: 2.5px solid %5; }\n")
+             .arg(family, rgb(AppColor::darkNavy), rgb(AppColor::border), px(19),
+                  rgb(AppColor::errorRed));
+    s += QStringLiteral(
+             "QToolTip { font-family: %1; color: white; background: %2; border: none;"
+             " padding: 6px; font-size: %3; }\n")
+             .arg(family, rgb(AppColor::darkNavy), px(15));
+    s += QStringLiteral(
+             "QScrollArea, QScrollArea > QWidget > QWidget#scrollContent { background: transparent;"
+             " border: none; }\n"
+             "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }\n"
+             "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 30px; "
+             "}\n"
+             "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }\n"
+             "QProgressBar { background: %1; border: none; border-radius: 2px; height: 4px; }\n"
+             "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
+             .arg(rgb(AppColor::border), rgb(AppColor::darkNavy));
+    theme.styleSheet = s;
+    return theme;
+}
+
+void applyAppTheme(QApplication& application) {
+    loadAppFonts();
+    const AppTheme theme = buildAppTheme();
+    QApplication::setFont(theme.font);
+    QApplication::setPalette(theme.palette);
+    application.setStyleSheet(theme.styleSheet);
+}

@@ -1,0 +1,114 @@
+#include "lookup/ui/AppModeChooserScreen.h"
+
+#include <QCoroTask>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "kit/DarkPage.h"
+#include "kit/Icons.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/SettingsStore.h"
+#include "shell/AppScope.h"
+
+namespace {
+
+constexpr char16_t storeGlyph = 0xe8d1;
+
+// A white card with a tinted icon box, a bold title and a text.
+QWidget* modeChoiceCard(char16_t glyph, QRgb tint, const QString& title, const QString& text) {
+    auto* card = new CardSurface(Qt::white, 18);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(16);
+    auto* box = new CardSurface(withOpacity(tint, 0.12), 14, card);
+    box->setFixedSize(60, 60);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->addWidget(new IconLabel(glyph, 32, QColor::fromRgb(tint), box), 0, Qt::AlignCenter);
+    row->addWidget(box);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto* titleLabel = new QLabel(title, card);
+    styleText(titleLabel, 22, 800, QColor::fromRgb(AppColor::darkNavy));
+    auto* textLabel = new QLabel(text, card);
+    textLabel->setWordWrap(true);
+    styleText(textLabel, 17, 400, QColor::fromRgb(AppColor::muted));
+    texts->addWidget(titleLabel);
+    texts->addWidget(textLabel);
+    row->addLayout(texts, 1);
+    return card;
+}
+
+QCoro::Task<void> saveMode(QPointer<AppModeChooserScreen> screen, AppScope* scope, AppMode mode,
+                           std::function<void(bool)> setBusy) {
+    try {
+        auto saving = saveSetting(*scope, QStringLiteral("app_mode"), appModeSettingText(mode));
+        co_await std::move(saving);
+        // Busy stays: the root gate replaces this page once the settings reload.
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (!screen) co_return;
+        setBusy(false);
+        SnackBar::show(screen, text, QColor::fromRgb(AppColor::errorRed));
+    }
+}
+
+}  // namespace
+
+AppModeChooserScreen::AppModeChooserScreen(AppScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(scope) {
+    setObjectName(QStringLiteral("modeChooserScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new DarkPage(480, this);
+    outer->addWidget(page);
+    auto* column = page->column();
+    column->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
+    column->addSpacing(22);
+    column->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), 30, 800, Qt::white));
+    column->addSpacing(8);
+    column->addWidget(darkPageText(QStringLiteral("انت بتستخدم التطبيق كإيه؟"), 19, 400,
+                                   withOpacity(AppColor::white, 0.72)));
+    column->addSpacing(28);
+    merchantCard_ =
+        new PressCard(modeChoiceCard(storeGlyph, AppColor::darkNavy, QStringLiteral("صاحب محل"),
+                                     QStringLiteral("تدير عملاءك وعقودك وأقساطك وأرباحك.")),
+                      [this] { chooseAppMode(AppMode::merchant); });
+    merchantCard_->setObjectName(QStringLiteral("modeMerchantCard"));
+    column->addWidget(merchantCard_);
+    column->addSpacing(14);
+    customerCard_ = new PressCard(
+        modeChoiceCard(Glyph::person, AppColor::successGreen, QStringLiteral("عميل"),
+                       QStringLiteral("تتابع أقساطك بكود العقد اللي أخدته من المحل.")),
+        [this] { chooseAppMode(AppMode::customer); });
+    customerCard_->setObjectName(QStringLiteral("modeCustomerCard"));
+    column->addWidget(customerCard_);
+    column->addSpacing(24);
+    column->addWidget(darkPageText(QStringLiteral("تقدر تغيّر اختيارك في أي وقت من الإعدادات"), 16,
+                                   400, withOpacity(AppColor::white, 0.6)));
+}
+
+void AppModeChooserScreen::setBusy(bool busy) {
+    busy_ = busy;
+    merchantCard_->setEnabled(!busy);
+    customerCard_->setEnabled(!busy);
+}
+
+void AppModeChooserScreen::chooseAppMode(AppMode mode) {
+    if (busy_) return;
+    setBusy(true);
+    QPointer<AppModeChooserScreen> self(this);
+    saveMode(self, &scope_, mode, [self](bool busy) {
+        if (self) self->setBusy(busy);
+    });
+}
+
+void AppModeChooserScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgb(AppColor::darkNavy));
+}

@@ -1,0 +1,147 @@
+#include "lookup/ui/LookupConsent.h"
+
+#include <QCoroFuture>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "data/AppDatabase.h"
+#include "kit/BottomSheet.h"
+#include "kit/Icons.h"
+#include "kit/ModalRoute.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+#include "security/AppSettings.h"
+#include "security/Permissions.h"
+#include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
+#include "shell/AppScope.h"
+
+QCoro::Task<> setLookupSyncEnabled(AppScope& scope, bool enabled) {
+    QPointer<AppScope> guarded(&scope);
+    auto first = writeSetting(scope.database(), QString::fromLatin1(SettingKey::lookupSyncEnabled),
+                              enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    co_await first;
+    if (!guarded) co_return;
+    auto second =
+        writeSetting(guarded->database(), QString::fromLatin1(SettingKey::lookupSyncAsked),
+                     QStringLiteral("true"));
+    co_await second;
+    if (guarded) bumpDataRevision(*guarded);
+}
+
+LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(&scope) {
+    setObjectName(QStringLiteral("lookupConsentSheet"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    auto* head = new QHBoxLayout();
+    head->addWidget(new IconLabel(Glyph::confirmationNumber, 30,
+                                  QColor::fromRgb(AppColor::successGreen), body));
+    auto* heading = new QLabel(QStringLiteral("عايز عميلك يتابع أقساطه بنفسه؟"), body);
+    heading->setWordWrap(true);
+    styleText(heading, 22, 800, QColor::fromRgb(AppColor::darkNavy));
+    head->addWidget(heading, 1);
+    column->addLayout(head);
+    auto* lead = new QLabel(
+        QStringLiteral("كل عقد بياخد كود بيتطبع في ورقة عميلك. عشان عميلك يشوف موقفه بالكود ده من "
+                       "غير ما يكلّمك، لازم ملخّص العقد يترفع لسيرفرنا."),
+        body);
+    lead->setWordWrap(true);
+    styleText(lead, 17, 500, QColor::fromRgb(AppColor::darkNavy));
+    column->addWidget(lead);
+    column->addWidget(new InfoBox(
+        QStringLiteral("اللي بيترفع — متشفّر ومش قادرين نفكّه:\n• اسم عميلك واسم الجهاز اللي "
+                       "اشتراه\n• مبالغ أقساطه وتواريخها واللي اتدفع منها\n• اسم محلك وتليفونه "
+                       "عشان عميلك يعرف يكلّمك"),
+        Glyph::info, QColor::fromRgb(AppColor::darkNavy), QColor::fromRgb(AppColor::softBlueGrey),
+        body));
+    column->addWidget(new InfoBox(
+        QStringLiteral("اللي عمره ما بيخرج من الجهاز:\n• الرقم القومي وصورة البطاقة\n• تليفون "
+                       "عميلك وعنوانه وبيانات ضامنه\n• سعر الجملة ومكسبك ومصاريفك"),
+        Glyph::lock, QColor::fromRgb(AppColor::successGreen), QColor::fromRgb(AppColor::paleGreen),
+        body));
+    auto* note = new QLabel(
+        QStringLiteral("إنت المسؤول عن أخد موافقة عميلك على بياناته. وتقدر تقفلها في أي وقت من "
+                       "الإعدادات — البرنامج بيشتغل عادي في الحالتين."),
+        body);
+    note->setWordWrap(true);
+    styleText(note, 15, 500, QColor::fromRgb(AppColor::muted));
+    column->addWidget(note);
+    auto* yes = new QPushButton(QStringLiteral("شغّل الاستعلام لعملائي"), body);
+    yes->setObjectName(QStringLiteral("lookupConsentYes"));
+    yes->setIcon(glyphIcon(Glyph::checkCircle, 20, Qt::white));
+    yes->setMinimumHeight(52);
+    connect(yes, &QPushButton::clicked, this, [this] { answerLookupConsent(true); });
+    column->addWidget(yes);
+    auto* no = new QPushButton(QStringLiteral("مش دلوقتي"), body);
+    no->setObjectName(QStringLiteral("lookupConsentNo"));
+    no->setProperty("variant", QStringLiteral("text"));
+    connect(no, &QPushButton::clicked, this, [this] { answerLookupConsent(false); });
+    column->addWidget(no);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    // As tall as the content at the sheet's width, up to 720; beyond that it scrolls.
+    const int natural = column->hasHeightForWidth() ? column->totalHeightForWidth(600)
+                                                    : column->sizeHint().height();
+    scroll->setMinimumHeight(std::min(natural + 8, 720));
+}
+
+QCoro::Task<> LookupConsentSheet::answerLookupConsent(bool answer) {
+    if (answering_ || !scope_) co_return;
+    QPointer<LookupConsentSheet> self(this);
+    answering_ = true;
+    try {
+        co_await setLookupSyncEnabled(*scope_, answer);
+    } catch (...) {
+        // A failed write keeps the sheet open.
+        if (self) self->answering_ = false;
+        co_return;
+    }
+    if (self) popWithoutResult(self);
+}
+
+QCoro::Task<> showLookupConsentSheet(QWidget* context, AppScope& scope) {
+    auto* route =
+        new ModalRoute(context, ModalRoute::Kind::bottomSheet, new LookupConsentSheet(scope));
+    route->setDismissible(false);
+    co_await route->answer();
+}
+
+LookupConsentAsker::LookupConsentAsker(AppScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(&scope) {
+    setObjectName(QStringLiteral("lookupConsentAsker"));
+    setFixedSize(0, 0);
+    QTimer::singleShot(0, this, [this] { askLookupSyncConsentOnce(); });
+}
+
+QCoro::Task<> LookupConsentAsker::askLookupSyncConsentOnce() {
+    QPointer<LookupConsentAsker> self(this);
+    if (asked_ || running_ || !scope_) co_return;
+    // Only someone who may switch publishing in the settings is asked; nothing is marked asked
+    // for anybody else.
+    if (!hasPermission(*scope_, Permission::manageSettings)) co_return;
+    running_ = true;
+    SettingsMap map;
+    try {
+        auto future = loadSettingsMap(scope_->database());
+        map = co_await future;
+    } catch (...) {
+        if (self) self->running_ = false;
+        co_return;
+    }
+    if (!self || !scope_) co_return;
+    running_ = false;
+    if (parseSettings(map).lookupSyncAsked || asked_) co_return;
+    asked_ = true;
+    co_await showLookupConsentSheet(window(), *scope_);
+}

@@ -1,0 +1,43 @@
+#include "sales/ui/AmountChoiceCard.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "shell/MoneyText.h"
+
+AmountChoiceCard::AmountChoiceCard(const QString& label, std::int64_t amount, QColor color,
+                                   std::function<void(std::int64_t)> onTap, QWidget* parent)
+    : TapSurface(
+          [onTap, amount] {
+              if (onTap) onTap(amount);
+          },
+          parent),
+      color_(color) {
+    setObjectName(QStringLiteral("amountChoiceCard"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(2);
+    auto* l = new QLabel(label, this);
+    l->setObjectName(QStringLiteral("amountChoiceLabel"));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    styleText(l, 16, 700, color);
+    column->addWidget(l);
+    amount_ = new QLabel(formatMoney(amount), this);
+    amount_->setObjectName(QStringLiteral("amountChoiceAmount"));
+    amount_->setTextFormat(Qt::PlainText);
+    styleText(amount_, 22, 800, color);
+    column->addWidget(amount_);
+}
+
+QString AmountChoiceCard::amountText() const {
+    return amount_->text();
+}
+
+void AmountChoiceCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(color_, 0.40), 2));
+    p.setBrush(withOpacity(color_, pressed_ ? 0.16 : 0.08));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+}

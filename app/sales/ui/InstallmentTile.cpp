@@ -1,0 +1,219 @@
+#include "sales/ui/InstallmentTile.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kit/Icons.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+QLabel* line(const QString& text, QWidget* parent, const char* name, double size, int weight,
+             const QColor& color) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    styleText(l, size, weight, color);
+    return l;
+}
+
+QWidget* iconLine(char16_t icon, const QString& text, const QColor& color, QWidget* parent,
+                  const char* name) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 2, 0, 0);
+    row->setSpacing(5);
+    row->addWidget(new IconLabel(icon, 16, color, w), 0, Qt::AlignTop);
+    row->addWidget(line(text, w, name, 15, 500, color), 1);
+    return w;
+}
+
+class StatusBox : public QWidget {
+  public:
+    StatusBox(InstallmentStatus status, QWidget* parent) : QWidget(parent), status_(status) {
+        setObjectName(QStringLiteral("statusBox"));
+        setFixedSize(50, 50);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g = lightenedDiagonalGradient(installmentStatusSoftColor(status_));
+        g.setStart(rect().topRight());
+        g.setFinalStop(rect().bottomLeft());
+        const QColor color = installmentStatusColor(status_);
+        p.setPen(QPen(withOpacity(color, 0.16), 1));
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        p.drawPixmap(QPointF(11.5, 11.5), glyphPixmap(installmentStatusGlyph(status_), 27, color));
+    }
+
+  private:
+    InstallmentStatus status_;
+};
+
+}  // namespace
+
+QString installmentSubtitle(const ScheduleRow& row, const QDateTime& today) {
+    const QString number = QString::number(row.number);
+    if (row.writtenOff > 0)
+        return QStringLiteral("قسط ") + number + QStringLiteral(" — اتشطب كخسارة ") +
+               formatMoney(row.writtenOff);
+    if (isCoveredByOverpayment(row))
+        return QStringLiteral("قسط ") + number + QStringLiteral(" — اتغطّى من دفعة زيادة");
+    if (isMissedAndOpen(row))
+        return QStringLiteral("مدفعش — في انتظار الدفع من بطاقته • ") +
+               formatDateArabic(row.dueDate);
+    if (isRowOpen(row))
+        return relativeDayText(row.dueDate, today) + QStringLiteral(" • ") +
+               formatDateArabic(row.dueDate);
+    if (!row.paidAt) return QStringLiteral("قسط ") + number + QStringLiteral(" — اتدفع");
+    QString text = QStringLiteral("دفع يوم ") + formatDateArabic(*row.paidAt);
+    const std::int64_t late = daysPaidLate(row);
+    if (late >= 1)
+        text += QStringLiteral(" • متأخر ") + QString::number(late) + QStringLiteral(" يوم");
+    return text;
+}
+
+InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today, Options options,
+                                 QWidget* parent)
+    : QWidget(parent), status_(classifyInstallment(row, today)), onTap_(std::move(options.onTap)) {
+    setObjectName(QStringLiteral("installmentTile"));
+    if (onTap_) setCursor(Qt::PointingHandCursor);
+    const QColor statusColor = installmentStatusColor(status_);
+    const QColor grey = QColor::fromRgb(AppColor::muted);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(10);
+
+    auto* main = new QWidget(this);
+    main->setMinimumHeight(78);
+    auto* row1 = new QHBoxLayout(main);
+    row1->setContentsMargins(0, 0, 0, 0);
+    row1->setSpacing(12);
+    row1->addWidget(new StatusBox(status_, main), 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    const QString title = options.title.isEmpty()
+                              ? QStringLiteral("قسط رقم ") + QString::number(row.number)
+                              : options.title;
+    auto* titleLabel = new ElidedLabel(title, main);
+    titleLabel->setObjectName(QStringLiteral("tileTitle"));
+    styleText(titleLabel, 19, 700, QColor::fromRgb(AppColor::darkNavy));
+    texts->addWidget(titleLabel);
+    texts->addWidget(
+        line(installmentSubtitle(row, today), main, "tileSubtitle", 15.5, 500,
+             status_ == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey));
+    if (hasInstallmentNote(row)) {
+        const bool done = row.noteDone;
+        texts->addWidget(iconLine(
+            done ? Glyph::taskAlt : Glyph::pendingActions, *row.note,
+            done ? QColor::fromRgb(AppColor::hint) : QColor::fromRgb(AppColor::warningAmber), main,
+            "tileNote"));
+    }
+    if (hasOpenPromise(row)) {
+        const std::int64_t e = daysBetween(*row.promisedAt, today);
+        const QColor c = e < 0    ? QColor::fromRgb(AppColor::errorRed)
+                         : e == 0 ? QColor::fromRgb(AppColor::warningAmber)
+                                  : grey;
+        texts->addWidget(iconLine(Glyph::handshake, promiseText(*row.promisedAt, today), c, main,
+                                  "tilePromise"));
+    }
+    if (isClosedShort(row)) {
+        texts->addWidget(line(QStringLiteral("ناقص ") +
+                                  formatMoney(row.originalAmount - row.amountPaid) +
+                                  QStringLiteral(" اتضاف على آخر قسط"),
+                              main, "tileMoved", 15, 600, QColor::fromRgb(AppColor::warningAmber)));
+    } else if (isClosedOver(row)) {
+        texts->addWidget(line(QStringLiteral("زيادة ") +
+                                  formatMoney(row.amountPaid - row.originalAmount) +
+                                  QStringLiteral(" اتخصمت من آخر قسط"),
+                              main, "tileMoved", 15, 600, QColor::fromRgb(AppColor::successGreen)));
+    }
+    row1->addLayout(texts, 1);
+
+    if (options.onEdit) {
+        auto* edit = new QToolButton(main);
+        edit->setObjectName(QStringLiteral("tileEdit"));
+        edit->setToolTip(QStringLiteral("عدّل القسط"));
+        edit->setFixedSize(34, 34);
+        edit->setIcon(glyphIcon(Glyph::edit, 18, QColor::fromRgb(AppColor::darkNavy)));
+        edit->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 17px; background: %1; }")
+                .arg(QColor::fromRgb(AppColor::softBlueGrey).name()));
+        auto onEdit = options.onEdit;
+        connect(edit, &QToolButton::clicked, this, [onEdit] { onEdit(); });
+        row1->addWidget(edit, 0, Qt::AlignVCenter);
+    }
+
+    auto* amounts = new QVBoxLayout();
+    amounts->setSpacing(0);
+    QString mainText;
+    double mainSize = 22;
+    if (isCoveredByOverpayment(row)) {
+        mainText = QStringLiteral("اتغطّى");
+        mainSize = 17;
+    } else {
+        mainText = formatMoney(status_ == InstallmentStatus::paid ? row.amountPaid
+                                                                  : installmentRemaining(row));
+    }
+    auto* amount = line(mainText, main, "tileAmount", mainSize, 800, statusColor);
+    amount->setWordWrap(false);
+    amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    amounts->addWidget(amount, 0, Qt::AlignTrailing);
+    if (isRowOpen(row) && row.amountPaid > 0) {
+        auto* paid = line(QStringLiteral("دفع ") + formatMoney(row.amountPaid), main, "tilePaid",
+                          14, 500, grey);
+        paid->setWordWrap(false);
+        amounts->addWidget(paid, 0, Qt::AlignTrailing);
+    }
+    row1->addLayout(amounts);
+    column->addWidget(main);
+
+    if (options.onCall || options.onWhatsApp) {
+        auto* contacts = new QWidget(this);
+        auto* row2 = new QHBoxLayout(contacts);
+        row2->setContentsMargins(0, 0, 0, 0);
+        row2->setSpacing(10);
+        if (options.onCall) {
+            auto* call = new TintedActionButton(
+                new IconLabel(Glyph::call, 19, QColor::fromRgb(AppColor::darkNavy)),
+                QStringLiteral("اتصال"), QColor::fromRgb(AppColor::darkNavy), options.onCall,
+                contacts);
+            call->setObjectName(QStringLiteral("tileCall"));
+            row2->addWidget(call);
+        }
+        if (options.onWhatsApp) {
+            auto* chat = new TintedActionButton(
+                new WhatsAppLogo(19, QColor::fromRgb(AppColor::whatsAppGreen)),
+                QStringLiteral("واتساب"), QColor::fromRgb(AppColor::whatsAppGreen),
+                options.onWhatsApp, contacts);
+            chat->setObjectName(QStringLiteral("tileWhatsApp"));
+            row2->addWidget(chat);
+        }
+        column->addWidget(contacts);
+    }
+}
+
+InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today, QWidget* parent)
+    : InstallmentTile(row, today, Options{}, parent) {}
+
+QString InstallmentTile::textOf(const char* objectName) const {
+    auto* l = findChild<QLabel*>(QString::fromLatin1(objectName));
+    if (!l) return {};
+    return l->text();
+}
+
+void InstallmentTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        onTap_();
+}

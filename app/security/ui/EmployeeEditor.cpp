@@ -1,0 +1,174 @@
+#include "security/ui/EmployeeEditor.h"
+
+#include "backup/FriendlyError.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/Users.h"
+#include "security/ui/AccountCard.h"
+#include "security/ui/SettingsSections.h"
+#include "shell/AppScope.h"
+
+namespace {
+
+QColor rgb(QRgb c) {
+    return QColor::fromRgb(c);
+}
+
+}  // namespace
+
+bool canSaveEmployee(const QString& name, bool isNewEmployee, bool pinChosen) {
+    return name.trimmed().size() >= 2 && (!isNewEmployee || pinChosen);
+}
+
+EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWidget* parent)
+    : QWidget(parent),
+      scope_(scope),
+      row_(std::move(row)),
+      set_(row_ ? PermissionSet(row_->permissions) : newEmployeePermissions()) {
+    setObjectName(QStringLiteral("employeeEditor"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildGradientAppBar(row_ ? row_->name : QStringLiteral("موظف جديد")));
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    auto* col = new QVBoxLayout(list);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->setSpacing(14);
+
+    // Card "بياناته".
+    auto* details = new QWidget;
+    auto* d = new QVBoxLayout(details);
+    d->setContentsMargins(0, 0, 0, 0);
+    d->setSpacing(12);
+    auto* nameCaption = new QLabel(QStringLiteral("اسم الموظف"), details);
+    styleText(nameCaption, 16, 500, rgb(AppColor::muted));
+    d->addWidget(nameCaption);
+    name_ = new QLineEdit(row_ ? row_->name : QString(), details);
+    name_->setObjectName(QStringLiteral("employeeNameInput"));
+    name_->setFont(appFont(19, 500));
+    d->addWidget(name_);
+    auto* pinTile = new TapSurface([this] { pickEmployeePin(); }, details);
+    pinTile->setObjectName(QStringLiteral("employeePinTile"));
+    auto* pinRow = new QHBoxLayout(pinTile);
+    pinRow->setContentsMargins(4, 8, 4, 8);
+    pinRow->addWidget(new IconLabel(0xe73c, 26, rgb(AppColor::darkNavy), pinTile));
+    pinTileText_ = new QLabel(pinTile);
+    pinTileText_->setObjectName(QStringLiteral("employeePinText"));
+    styleText(pinTileText_, 18, 700, rgb(AppColor::darkNavy));
+    pinRow->addWidget(pinTileText_, 1);
+    pinRow->addWidget(new IconLabel(forwardArrowGlyph(), 24, rgb(AppColor::muted), pinTile));
+    d->addWidget(pinTile);
+    pinWarning_ = new InfoBox(QStringLiteral("لازم تحدد رقم سري عشان يقدر يدخل."), Glyph::warning,
+                              rgb(AppColor::warningAmber), rgb(AppColor::paleAmber), details);
+    pinWarning_->setObjectName(QStringLiteral("employeePinWarning"));
+    d->addWidget(pinWarning_);
+    col->addWidget(new SectionCard(
+        SectionCard::Options{.title = QStringLiteral("بياناته"), .icon = Glyph::person}, details));
+
+    // Card "هو يقدر يعمل إيه؟".
+    auto* perms = new QWidget;
+    switches_ = new QVBoxLayout(perms);
+    switches_->setContentsMargins(0, 0, 0, 0);
+    switches_->setSpacing(6);
+    switches_->addWidget(
+        settingsLine(QStringLiteral("شيل أي حاجة مش محتاجها. الأقل دايمًا أأمن."), true));
+    for (int i = 0; i < permissionKinds; ++i) {
+        const auto permission = static_cast<Permission>(i);
+        const bool sensitive = isSensitivePermission(permission);
+        auto* row = new SwitchRow(
+            sensitive ? Glyph::warning : Glyph::checkCircle, permissionLabel(permission),
+            permissionDescription(permission), containsPermission(set_, permission),
+            [this, permission](bool on) {
+                set_ = togglePermission(set_, permission, on);
+                refresh();
+            },
+            rgb(sensitive ? AppColor::warningAmber : AppColor::successGreen), perms);
+        row->setObjectName(QStringLiteral("permission_") + enumValueName(permission));
+        row->icon()->setColor(rgb(sensitive ? AppColor::warningAmber : AppColor::successGreen));
+        switches_->addWidget(row);
+    }
+    col->addWidget(new SectionCard(
+        SectionCard::Options{.title = QStringLiteral("هو يقدر يعمل إيه؟"), .icon = Glyph::lock},
+        perms));
+
+    save_ = new QPushButton(glyphIcon(Glyph::check, 22, Qt::white),
+                            row_ ? QStringLiteral("احفظ التعديلات") : QStringLiteral("ضيف الموظف"),
+                            list);
+    save_->setObjectName(QStringLiteral("employeeSaveButton"));
+    save_->setMinimumHeight(56);
+    col->addWidget(save_);
+    col->addStretch(1);
+    scroll->setWidget(new PageBody(list, 760));
+    outer->addWidget(scroll, 1);
+
+    connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(save_, &QPushButton::clicked, this, [this] { saveEmployee(); });
+    refresh();
+}
+
+bool EmployeeEditor::canSave() const {
+    return canSaveEmployee(name_->text(), isNewEmployee(), newPin_.has_value());
+}
+
+void EmployeeEditor::setNewPin(const QString& pin) {
+    newPin_ = pin;
+    refresh();
+}
+
+void EmployeeEditor::refresh() {
+    pinTileText_->setText(newPin_ ? QStringLiteral("الرقم السري اتحدد ✓")
+                          : row_  ? QStringLiteral("غيّر رقمه السري")
+                                  : QStringLiteral("حدد رقمه السري"));
+    pinWarning_->setVisible(isNewEmployee() && !newPin_);
+    const bool active = canSave() && !saving_;
+    save_->setEnabled(active);
+    save_->setText(saving_ ? QStringLiteral("بيحفظ...")
+                   : row_  ? QStringLiteral("احفظ التعديلات")
+                           : QStringLiteral("ضيف الموظف"));
+    save_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; "
+                       "border-radius: 14px; font-weight: 800; }")
+            .arg(rgb(active || saving_ ? AppColor::successGreen : AppColor::disabledFill).name()));
+}
+
+QCoro::Task<void> EmployeeEditor::pickEmployeePin() {
+    QPointer<EmployeeEditor> self(this);
+    const std::optional<QString> pin = co_await askEmployeePin(this);
+    if (pin && self) self->setNewPin(*pin);
+}
+
+QCoro::Task<void> EmployeeEditor::saveEmployee() {
+    if (saving_ || !canSave()) co_return;
+    saving_ = true;
+    refresh();
+    QPointer<EmployeeEditor> self(this);
+    QPointer<Navigator> nav(Navigator::of(this));
+    try {
+        co_await ::saveEmployee(scope_, row_, name_->text().trimmed(), set_, newPin_);
+    } catch (...) {
+        const QString text = errorTextForm(std::current_exception());
+        if (self) {
+            self->saving_ = false;
+            self->refresh();
+            showErrorSnack(self, text);
+        }
+        co_return;
+    }
+    if (self && nav && nav->topPage() == self) nav->pop();
+}

@@ -1,0 +1,176 @@
+#include "security/ui/ForgotPin.h"
+
+#include "backup/FriendlyError.h"
+
+#include <QCoroFuture>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "data/AppDatabase.h"
+#include "kit/BottomSheet.h"
+#include "kit/DarkPage.h"
+#include "kit/Icons.h"
+#include "kit/PinPad.h"
+#include "kit/Theme.h"
+#include "security/PinLockout.h"
+#include "shell/AppScope.h"
+
+namespace {
+
+constexpr char16_t helpGlyph = 0xe887;  // help
+
+QLabel* errorLine(const char* name) {
+    auto* label = darkPageText(QString(), 16, 700, QColor(0xff, 0x8a, 0x80), name);
+    label->hide();
+    return label;
+}
+
+}  // namespace
+
+ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
+    : QWidget(parent), scope_(scope), user_(std::move(user)) {
+    setObjectName(QStringLiteral("forgotPinSheet"));
+    entry_.onChanged = [this] { refresh(); };
+    entry_.onComplete = [this](const QString& pin) { newPinDigit(pin); };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    steps_ = new QStackedWidget(this);
+    outer->addWidget(steps_);
+
+    auto* answerPage = new QWidget();
+    auto* a = new QVBoxLayout(answerPage);
+    a->setContentsMargins(0, 0, 0, 0);
+    a->setSpacing(12);
+    a->addWidget(new IconLabel(helpGlyph, 44, QColor::fromRgb(AppColor::tourAccent)), 0,
+                 Qt::AlignHCenter);
+    a->addWidget(
+        darkPageText(QStringLiteral("جاوب على سؤالك عشان تعيّن رقم جديد"), 22, 800, Qt::white));
+    a->addWidget(darkPageText(user_.recoveryQuestion.value_or(QString()), 19, 700, Qt::white,
+                              "recoveryQuestion"));
+    answer_ = new QLineEdit();
+    answer_->setObjectName(QStringLiteral("recoveryAnswerField"));
+    answer_->setPlaceholderText(QStringLiteral("إجابتك"));
+    answer_->setMinimumHeight(52);
+    a->addWidget(answer_);
+    answerError_ = errorLine("recoveryAnswerError");
+    a->addWidget(answerError_);
+    check_ = new QPushButton(QStringLiteral("اتأكد من الإجابة"));
+    check_->setObjectName(QStringLiteral("checkAnswerButton"));
+    check_->setMinimumHeight(56);
+    check_->setStyleSheet(
+        QStringLiteral("QPushButton { background: #27801f; color: white; border-radius: 14px; }"
+                       "QPushButton:disabled { background: #e4e9f0; color: #5f6e85; }"));
+    a->addWidget(check_);
+    steps_->addWidget(answerPage);
+
+    auto* pinPage = new QWidget();
+    auto* p = new QVBoxLayout(pinPage);
+    p->setContentsMargins(0, 0, 0, 0);
+    p->setSpacing(12);
+    pinTitle_ = darkPageText(QString(), 22, 800, Qt::white, "newPinTitle");
+    p->addWidget(pinTitle_);
+    dots_ = new PinDots(0, false);
+    dots_->setObjectName(QStringLiteral("newPinDots"));
+    p->addWidget(dots_, 0, Qt::AlignHCenter);
+    pinError_ = errorLine("newPinError");
+    p->addWidget(pinError_);
+    ring_ = smallProgressRing(20, Qt::white);
+    p->addWidget(ring_, 0, Qt::AlignHCenter);
+    auto* keys = new PinPad([this](const QString& digit) { entry_.addDigit(digit); },
+                            [this] { entry_.removeLastDigit(); });
+    keys->setObjectName(QStringLiteral("newPinPad"));
+    keys->setMinimumWidth(320);
+    p->addWidget(keys, 0, Qt::AlignHCenter);
+    steps_->addWidget(pinPage);
+
+    connect(check_, &QPushButton::clicked, this, [this] { checkAnswer(); });
+    connect(answer_, &QLineEdit::returnPressed, this, [this] { checkAnswer(); });
+    refresh();
+    answer_->setFocus();
+}
+
+void ForgotPinSheet::refresh() {
+    const bool onPin = steps_->currentIndex() == 1;
+    answerError_->setVisible(!onPin && error_.has_value());
+    answerError_->setText(error_.value_or(QString()));
+    check_->setEnabled(!checking_);
+    pinTitle_->setText(firstPin_.isEmpty() ? QStringLiteral("إجابة صح ✓ — اختار رقمك السري الجديد")
+                                           : QStringLiteral("اكتبه تاني للتأكيد"));
+    dots_->setState(entry_.count(), onPin && error_.has_value());
+    pinError_->setVisible(onPin && !saving_ && error_.has_value());
+    pinError_->setText(error_.value_or(QString()));
+    ring_->setVisible(saving_);
+}
+
+QCoro::Task<void> ForgotPinSheet::checkAnswer() {
+    if (checking_ || steps_->currentIndex() != 0) co_return;
+    checking_ = true;
+    refresh();
+    QPointer<ForgotPinSheet> self(this);
+    std::optional<QString> refusal;
+    try {
+        auto verifying = verifyRecoveryAnswer(scope_.database(), user_, answer_->text());
+        refusal = co_await std::move(verifying);
+    } catch (...) {
+        refusal = QStringLiteral("حصلت مشكلة: ") + errorTextForm(std::current_exception());
+    }
+    if (!self) co_return;
+    self->checking_ = false;
+    if (refusal) {
+        self->error_ = refusal;
+    } else {
+        self->error_.reset();
+        self->steps_->setCurrentIndex(1);
+        self->setFocus();
+    }
+    self->refresh();
+}
+
+void ForgotPinSheet::newPinDigit(const QString& pin) {
+    if (saving_) return;
+    if (firstPin_.isEmpty()) {
+        firstPin_ = pin;
+        error_.reset();
+        entry_.clearEntry();
+        return;
+    }
+    if (pin == firstPin_) {
+        saveRecoveryPin(pin);
+        return;
+    }
+    error_ = QStringLiteral("الرقمين مش زي بعض");
+    firstPin_.clear();
+    entry_.clearEntry();
+}
+
+QCoro::Task<void> ForgotPinSheet::saveRecoveryPin(QString pin) {
+    saving_ = true;
+    refresh();
+    QPointer<ForgotPinSheet> self(this);
+    AppScope* scope = &scope_;
+    try {
+        QFuture<void> storing = setUserPin(scope->database(), pin, user_);
+        co_await storing;
+        bumpDataRevision(*scope);
+    } catch (...) {
+        const QString text = errorTextForm(std::current_exception());
+        if (!self) co_return;
+        self->saving_ = false;
+        self->error_ = QStringLiteral("حصلت مشكلة: ") + text;
+        self->firstPin_.clear();
+        self->entry_.clearEntry();
+        self->refresh();
+        co_return;
+    }
+    if (self) popWithTrue(self);
+}
+
+QCoro::Task<bool> showForgotPinSheet(QWidget* context, AppScope& scope, AppUser user) {
+    auto* sheet = new ForgotPinSheet(scope, std::move(user));
+    auto showing = showDarkBottomSheet<bool>(context, sheet);
+    const std::optional<bool> answer = co_await std::move(showing);
+    co_return answer.value_or(false);
+}

@@ -1,0 +1,158 @@
+#include "security/ui/ModeSwitchScreens.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "kit/Dialogs.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Navigator.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/ModeSwitch.h"
+#include "shell/AppScope.h"
+
+namespace {
+
+constexpr char16_t swapGlyph = 0xe8d4;     // swap_horiz
+constexpr char16_t storageGlyph = 0xe1db;  // storage
+
+QLabel* mutedText(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    styleText(label, 17, 400, QColor::fromRgb(AppColor::muted));
+    return label;
+}
+
+QPushButton* outlinedButton(const QString& text, const char* name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setProperty("variant", QStringLiteral("outlined"));
+    button->setMinimumHeight(52);
+    return button;
+}
+
+QWidget* sectionCard(const QString& title, char16_t icon, QLabel* text, QPushButton* button) {
+    auto* body = new QWidget();
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(text);
+    layout->addWidget(button);
+    SectionCard::Options options;
+    options.title = title;
+    options.icon = icon;
+    return new SectionCard(options, body);
+}
+
+QCoro::Task<bool> askSwitch(QWidget* context, QString title, QString text, QString no) {
+    auto asking = confirmDialog(context, title, text, no, QStringLiteral("أيوة، حوّل"));
+    co_return co_await std::move(asking);
+}
+
+}  // namespace
+
+QCoro::Task<bool> switchAppModeConfirmed(QWidget* context, AppScope& scope, AppMode target) {
+    QPointer<AppScope> guarded(&scope);
+    const QString text = target == AppMode::customer ? appModeSwitchToCustomerText() : QString();
+    auto asking =
+        askSwitch(context, appModeSwitchTitle(target), text, QStringLiteral("لأ، سيبها زي ما هي"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !guarded) co_return false;
+    auto saving = switchAppMode(*guarded, target);
+    co_await std::move(saving);
+    co_return true;
+}
+
+QWidget* createUsageTypeCard(AppScope& scope, AppMode current, QWidget* parent) {
+    const bool merchant = current == AppMode::merchant;
+    auto* button = outlinedButton(
+        merchant ? QStringLiteral("حوّل لوضع العميل") : QStringLiteral("حوّل لوضع صاحب المحل"),
+        "usageTypeSwitchButton");
+    auto* card = sectionCard(
+        QStringLiteral("نوع الاستخدام"), swapGlyph,
+        mutedText(merchant ? QStringLiteral("انت مستخدم التطبيق كصاحب محل — التطبيق كامل.")
+                           : QStringLiteral("انت مستخدم التطبيق كعميل — شاشة الاستعلام بس.")),
+        button);
+    card->setParent(parent);
+    card->setObjectName(QStringLiteral("usageTypeCard"));
+    AppScope* scopePtr = &scope;
+    const AppMode target = merchant ? AppMode::customer : AppMode::merchant;
+    QObject::connect(button, &QPushButton::clicked, card, [card, scopePtr, target] {
+        [](QPointer<QWidget> context, AppScope* s, AppMode t) -> QCoro::Task<void> {
+            try {
+                auto switching = switchAppModeConfirmed(context, *s, t);
+                co_await std::move(switching);
+            } catch (...) {
+                // A failed save leaves the mode as it was.
+                const QString text = friendlyError(std::current_exception());
+                if (context) SnackBar::show(context, text, QColor::fromRgb(AppColor::errorRed));
+            }
+        }(card, scopePtr, target);
+    });
+    return card;
+}
+
+CustomerModeSettingsScreen::CustomerModeSettingsScreen(AppScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(scope) {
+    setObjectName(QStringLiteral("customerModeSettingsScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(buildGradientAppBar(QStringLiteral("الإعدادات")));
+    auto* column = new QWidget();
+    auto* cards = new QVBoxLayout(column);
+    cards->setContentsMargins(16, 16, 16, 16);
+    cards->setSpacing(12);
+    auto* toMerchant = outlinedButton(QStringLiteral("حوّل لوضع صاحب المحل"), "toMerchantButton");
+    cards->addWidget(
+        sectionCard(QStringLiteral("نوع الاستخدام"), swapGlyph,
+                    mutedText(QStringLiteral("انت مستخدم التطبيق كعميل — بتستعلم عن عقدك بالكود.")),
+                    toMerchant));
+    auto* clear = outlinedButton(QStringLiteral("امسح البيانات المحفوظة"), "clearSavedButton");
+    cards->addWidget(
+        sectionCard(QStringLiteral("البيانات المحفوظة"), storageGlyph,
+                    mutedText(QStringLiteral(
+                        "التطبيق بيحفظ آخر استعلام على تليفونك عشان يفتح بسرعة ويشتغل من غير نت.")),
+                    clear));
+    cards->addStretch(1);
+    layout->addWidget(new PageBody(column, 760), 1);
+    connect(toMerchant, &QPushButton::clicked, this, [this] { switchToMerchant(); });
+    connect(clear, &QPushButton::clicked, this, [this] { clearSaved(); });
+}
+
+QCoro::Task<void> CustomerModeSettingsScreen::switchToMerchant() {
+    QPointer<CustomerModeSettingsScreen> self(this);
+    AppScope* scope = &scope_;
+    auto asking = askSwitch(this, merchantModeSwitchTitle(), QString(), QStringLiteral("لأ"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self) co_return;
+    try {
+        auto saving = switchToMerchantMode(*scope);
+        co_await std::move(saving);
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (self) SnackBar::show(self, text, QColor::fromRgb(AppColor::errorRed));
+        co_return;
+    }
+    if (!self) co_return;
+    if (Navigator* navigator = Navigator::of(self); navigator && navigator->topPage() == self)
+        navigator->pop();
+}
+
+QCoro::Task<void> CustomerModeSettingsScreen::clearSaved() {
+    QPointer<CustomerModeSettingsScreen> self(this);
+    try {
+        auto clearing = clearSavedLookupData(scope_);
+        co_await std::move(clearing);
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (self) SnackBar::show(self, text, QColor::fromRgb(AppColor::errorRed));
+        co_return;
+    }
+    if (self)
+        SnackBar::show(self, savedLookupDataClearedText(), QColor::fromRgb(AppColor::successGreen));
+}

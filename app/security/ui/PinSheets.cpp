@@ -1,0 +1,254 @@
+#include "security/ui/PinSheets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "kit/BottomSheet.h"
+#include "kit/DarkPage.h"
+#include "kit/FlowLayout.h"
+#include "kit/Icons.h"
+#include "kit/PinPad.h"
+#include "kit/Theme.h"
+
+namespace {
+
+constexpr char16_t lockGlyph = 0xe897;  // lock
+constexpr char16_t helpGlyph = 0xe887;  // help
+
+QLabel* errorLine(const char* name) {
+    auto* label = darkPageText(QString(), 16, 700, QColor(0xff, 0x8a, 0x80), name);
+    label->hide();
+    return label;
+}
+
+PinPad* padFor(PinEntry& entry, const char* name) {
+    auto* pad = new PinPad([&entry](const QString& digit) { entry.addDigit(digit); },
+                           [&entry] { entry.removeLastDigit(); });
+    pad->setObjectName(QString::fromLatin1(name));
+    pad->setMinimumWidth(320);
+    return pad;
+}
+
+QVBoxLayout* sheetLayout(QWidget* sheet) {
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+    return layout;
+}
+
+QLineEdit* field(const QString& label, const char* name) {
+    auto* edit = new QLineEdit();
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setPlaceholderText(label);
+    edit->setMinimumHeight(52);
+    return edit;
+}
+
+}  // namespace
+
+CurrentPinSheet::CurrentPinSheet(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("currentPinSheet"));
+    auto* layout = sheetLayout(this);
+    layout->addWidget(darkPageText(QStringLiteral("اكتب رقمك السري الحالي"), 22, 800, Qt::white));
+    dots_ = new PinDots(0, false);
+    layout->addWidget(dots_, 0, Qt::AlignHCenter);
+    layout->addWidget(padFor(entry_, "currentPinPad"), 0, Qt::AlignHCenter);
+    entry_.onChanged = [this] { dots_->setState(entry_.count(), false); };
+    entry_.onComplete = [this](const QString& pin) { popWithValue(this, pin); };
+}
+
+NewPinSheet::NewPinSheet(QString firstTitle, QWidget* parent)
+    : QWidget(parent), firstTitle_(std::move(firstTitle)) {
+    setObjectName(QStringLiteral("newPinSheet"));
+    auto* layout = sheetLayout(this);
+    title_ = darkPageText(QString(), 22, 800, Qt::white, "newPinSheetTitle");
+    layout->addWidget(title_);
+    dots_ = new PinDots(0, false);
+    layout->addWidget(dots_, 0, Qt::AlignHCenter);
+    errorLine_ = errorLine("newPinSheetError");
+    layout->addWidget(errorLine_);
+    layout->addWidget(padFor(entry_, "newPinSheetPad"), 0, Qt::AlignHCenter);
+    entry_.onChanged = [this] { refresh(); };
+    entry_.onComplete = [this](const QString& pin) { digitsDone(pin); };
+    refresh();
+}
+
+void NewPinSheet::refresh() {
+    title_->setText(firstPin_.isEmpty() ? firstTitle_ : QStringLiteral("اكتبه تاني للتأكيد"));
+    dots_->setState(entry_.count(), error_.has_value());
+    errorLine_->setVisible(error_.has_value());
+    errorLine_->setText(error_.value_or(QString()));
+}
+
+void NewPinSheet::digitsDone(const QString& pin) {
+    if (firstPin_.isEmpty()) {
+        firstPin_ = pin;
+        error_.reset();
+        entry_.clearEntry();
+        return;
+    }
+    if (pin == firstPin_) {
+        popWithValue(this, pin);
+        return;
+    }
+    error_ = QStringLiteral("الرقمين مش زي بعض");
+    firstPin_.clear();
+    entry_.clearEntry();
+}
+
+LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
+    : QWidget(parent),
+      questionOnly_(questionOnly),
+      step_(questionOnly ? Step::recovery : Step::pin) {
+    setObjectName(QStringLiteral("lockSetupSheet"));
+    auto* layout = sheetLayout(this);
+    pages_ = new QStackedWidget(this);
+    layout->addWidget(pages_);
+
+    auto* pinPage = new QWidget();
+    auto* p = new QVBoxLayout(pinPage);
+    p->setContentsMargins(0, 0, 0, 0);
+    p->setSpacing(14);
+    p->addWidget(new IconLabel(lockGlyph, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
+                 Qt::AlignHCenter);
+    pinTitle_ = darkPageText(QString(), 22, 800, Qt::white, "lockSetupTitle");
+    p->addWidget(pinTitle_);
+    dots_ = new PinDots(0, false);
+    p->addWidget(dots_, 0, Qt::AlignHCenter);
+    pinError_ = errorLine("lockSetupPinError");
+    p->addWidget(pinError_);
+    p->addWidget(padFor(entry_, "lockSetupPad"), 0, Qt::AlignHCenter);
+    pages_->addWidget(pinPage);
+
+    auto* recovery = new QWidget();
+    auto* r = new QVBoxLayout(recovery);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->setSpacing(12);
+    r->addWidget(new IconLabel(helpGlyph, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
+                 Qt::AlignHCenter);
+    r->addWidget(darkPageText(QStringLiteral("سؤال الاسترجاع"), 22, 800, Qt::white));
+    r->addWidget(darkPageText(QStringLiteral("لو نسيت رقمك يوم، هتجاوب على السؤال ده وتعيّن رقم "
+                                             "جديد بنفسك — من غير ما تكلم حد."),
+                              16, 400, withOpacity(AppColor::white, 0.7)));
+    auto* chips = new QWidget();
+    auto* flow = new FlowLayout(chips);
+    question_ = field(QStringLiteral("السؤال — اختار من فوق أو اكتب سؤالك"), "lockQuestionField");
+    answer_ = field(QStringLiteral("الإجابة — اختار حاجة مش هتنساها"), "lockAnswerField");
+    for (const QString& suggestion :
+         {QStringLiteral("اسم والدتك؟"), QStringLiteral("اسم أول عميل اشترى منك؟"),
+          QStringLiteral("أول محل اشتغلت فيه؟"), QStringLiteral("اسم أفضل صاحب ليك؟")}) {
+        auto* chip = new QPushButton(suggestion);
+        chip->setObjectName(QStringLiteral("questionChip"));
+        chip->setProperty("variant", QStringLiteral("outlined"));
+        connect(chip, &QPushButton::clicked, this, [this, suggestion] {
+            question_->setText(suggestion);
+            error_.reset();
+            refresh();
+        });
+        flow->addWidget(chip);
+    }
+    r->addWidget(chips);
+    r->addWidget(question_);
+    r->addWidget(answer_);
+    recoveryError_ = errorLine("lockSetupRecoveryError");
+    r->addWidget(recoveryError_);
+    auto* submit =
+        new QPushButton(questionOnly ? QStringLiteral("احفظ السؤال") : QStringLiteral("فعّل القفل"));
+    submit->setObjectName(QStringLiteral("lockSetupSubmit"));
+    submit->setMinimumHeight(56);
+    submit->setStyleSheet(
+        QStringLiteral("QPushButton { background: #27801f; color: white; border-radius: 14px; }"));
+    r->addWidget(submit);
+    pages_->addWidget(recovery);
+
+    const auto clearError = [this] {
+        if (!error_) return;
+        error_.reset();
+        refresh();
+    };
+    connect(question_, &QLineEdit::textEdited, this, clearError);
+    connect(answer_, &QLineEdit::textEdited, this, clearError);
+    connect(answer_, &QLineEdit::returnPressed, this, [this] { this->submit(); });
+    connect(submit, &QPushButton::clicked, this, [this] { this->submit(); });
+    entry_.onChanged = [this] { refresh(); };
+    entry_.onComplete = [this](const QString& pin) { digitsDone(pin); };
+    refresh();
+}
+
+void LockSetupSheet::refresh() {
+    const bool recovery = step_ == Step::recovery;
+    pages_->setCurrentIndex(recovery ? 1 : 0);
+    pinTitle_->setText(step_ == Step::pin ? QStringLiteral("اختار رقم سري من 4 أرقام")
+                                          : QStringLiteral("اكتب نفس الرقم تاني"));
+    dots_->setState(entry_.count(), error_.has_value());
+    pinError_->setVisible(!recovery && error_.has_value());
+    pinError_->setText(error_.value_or(QString()));
+    recoveryError_->setVisible(recovery && error_.has_value());
+    recoveryError_->setText(error_.value_or(QString()));
+}
+
+void LockSetupSheet::digitsDone(const QString& pin) {
+    if (step_ == Step::pin) {
+        firstPin_ = pin;
+        step_ = Step::confirmPin;
+        error_.reset();
+        entry_.clearEntry();
+        return;
+    }
+    if (step_ != Step::confirmPin) return;
+    if (pin == firstPin_) {
+        step_ = Step::recovery;
+        error_.reset();
+        refresh();
+        question_->setFocus();
+        return;
+    }
+    error_ = QStringLiteral("الرقمين مش زي بعض. جرّب تاني.");
+    firstPin_.clear();
+    step_ = Step::pin;
+    entry_.clearEntry();
+}
+
+void LockSetupSheet::submit() {
+    const QString question = question_->text().trimmed();
+    const QString answer = answer_->text().trimmed();
+    if (question.size() < 3)
+        error_ = QStringLiteral("اكتب السؤال أو اختار واحد من اللي فوق");
+    else if (answer.size() < 2)
+        error_ = QStringLiteral("اكتب الإجابة — من غيرها مفيش استرجاع");
+    else {
+        popWithValue(this, QVariant::fromValue(LockSetupResult{firstPin_, question, answer}));
+        return;
+    }
+    refresh();
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> showPinSheet(QWidget* context, QWidget* sheet) {
+    auto showing = showDarkBottomSheet<QString>(context, sheet);
+    co_return co_await std::move(showing);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> showCurrentPinSheet(QWidget* context) {
+    return showPinSheet(context, new CurrentPinSheet());
+}
+
+QCoro::Task<std::optional<QString>> showNewPinSheet(QWidget* context) {
+    return showPinSheet(context, new NewPinSheet(QStringLiteral("اكتب الرقم السري الجديد")));
+}
+
+QCoro::Task<std::optional<QString>> showEmployeePinSheet(QWidget* context) {
+    return showPinSheet(context, new NewPinSheet(QStringLiteral("اكتب رقم سري من 4 أرقام")));
+}
+
+QCoro::Task<std::optional<LockSetupResult>> showLockSetupSheet(QWidget* context,
+                                                               bool questionOnly) {
+    auto showing = showDarkBottomSheet<LockSetupResult>(context, new LockSetupSheet(questionOnly));
+    co_return co_await std::move(showing);
+}

@@ -1,0 +1,814 @@
+#include "security/ui/SettingsSections.h"
+
+#include "lookup/ui/LookupConsent.h"  // setLookupSyncEnabled
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "data/AppDatabase.h"
+#include "engine/LateFees.h"
+#include "kit/Dialogs.h"
+#include "kit/Icons.h"
+#include "kit/SharedControls.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/CurrentUser.h"
+#include "security/ModeSwitch.h"
+#include "security/PinHash.h"
+#include "security/SettingsStore.h"
+#include "security/ui/SelfSavingField.h"
+#include "shell/AppScope.h"
+#include "shell/EnumLabels.h"
+#include "shell/MoneyText.h"
+
+#include <QCoroFuture>
+
+namespace {
+
+QColor rgb(QRgb c) {
+    return QColor::fromRgb(c);
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(rgb(AppColor::border).name()));
+    return line;
+}
+
+QWidget* column(QVBoxLayout*& layout, int spacing = 12) {
+    auto* body = new QWidget;
+    layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return body;
+}
+
+InfoBox* infoBox(const QString& text) {
+    return new InfoBox(text, Glyph::info, rgb(AppColor::darkNavy), rgb(AppColor::softBlueGrey));
+}
+
+InfoBox* warningBox(const QString& text) {
+    return new InfoBox(text, Glyph::warning, rgb(AppColor::warningAmber), rgb(AppColor::paleAmber));
+}
+
+// Starts a save of a choice; a failure shows its red snack bar (the choice keeps the stored
+// value, since only a reload changes it).
+void saveChoice(AppScope& scope, QWidget* context, const char* key, const QString& value) {
+    saveSettingOrReport(scope, QPointer<QWidget>(context), QString::fromLatin1(key), value);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ToggleSwitch::ToggleSwitch(QColor onColor, QWidget* parent)
+    : QAbstractButton(parent), onColor_(onColor) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? onColor_ : rgb(AppColor::border));
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double d = track.height() - 6;
+    // The knob stands at the reading end when on.
+    const bool atRight = isChecked() == (layoutDirection() == Qt::LeftToRight);
+    const double x = atRight ? track.right() - 3 - d : track.left() + 3;
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, track.top() + 3, d, d));
+}
+
+SwitchRow::SwitchRow(char16_t icon, const QString& title, const QString& subtitle, bool on,
+                     std::function<void(bool)> onToggled, QColor onColor, QWidget* parent)
+    : QWidget(parent), onColor_(onColor) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(12);
+    icon_ = new IconLabel(icon, 26, rgb(AppColor::darkNavy), this);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    title_ = new QLabel(title, this);
+    title_->setObjectName(QStringLiteral("switchTitle"));
+    title_->setWordWrap(true);
+    styleText(title_, 18, 700, rgb(AppColor::darkNavy));
+    subtitle_ = new QLabel(subtitle, this);
+    subtitle_->setObjectName(QStringLiteral("switchSubtitle"));
+    subtitle_->setWordWrap(true);
+    styleText(subtitle_, 15, 400, rgb(AppColor::muted));
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+    switch_ = new ToggleSwitch(onColor, this);
+    switch_->setObjectName(QStringLiteral("switch"));
+    switch_->setChecked(on);
+    row->addWidget(switch_, 0, Qt::AlignVCenter);
+    QObject::connect(switch_, &QAbstractButton::clicked, this, [this, onToggled](bool checked) {
+        refreshIcon();
+        if (onToggled) onToggled(checked);
+    });
+}
+
+void SwitchRow::set(bool on, const QString& subtitle) {
+    switch_->setChecked(on);
+    subtitle_->setText(subtitle);
+    refreshIcon();
+}
+
+void SwitchRow::setIconFollowsState(bool follows) {
+    iconFollows_ = follows;
+    refreshIcon();
+}
+
+void SwitchRow::refreshIcon() {
+    if (iconFollows_)
+        icon_->setColor(switch_->isChecked() ? rgb(AppColor::successGreen) : rgb(AppColor::muted));
+}
+
+QLabel* settingsLine(const QString& text, bool muted, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    styleText(label, 17, 400, rgb(muted ? AppColor::muted : AppColor::darkNavy));
+    return label;
+}
+
+ChoiceHolder::ChoiceHolder(const QString& title, QList<Option> options,
+                           std::function<void(const QVariant&)> onChoose, QWidget* parent)
+    : QWidget(parent), title_(title), options_(std::move(options)), onChoose_(std::move(onChoose)) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+void ChoiceHolder::setChosen(const QVariant& value) {
+    if (choice_ && hasChosen_ && chosen_ == value) return;
+    hasChosen_ = true;
+    chosen_ = value;
+    if (choice_) {
+        choice_->hide();
+        choice_->deleteLater();
+    }
+    auto onChoose = onChoose_;
+    choice_ = new SegmentedChoice(
+        title_, options_, value, [onChoose](const QVariant& v) { onChoose(v); }, this);
+    choice_->setObjectName(QStringLiteral("segmentedChoice"));
+    layout_->addWidget(choice_);
+    choice_->show();
+}
+
+SettingsSection::SettingsSection(const QString& title, char16_t icon, QWidget* body,
+                                 QWidget* parent)
+    : SectionCard(SectionCard::Options{.title = title, .icon = icon}, body, parent) {}
+
+// ---- shop data ---------------------------------------------------------------------------------
+
+ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, QWidget* parent)
+    : SettingsSection(QStringLiteral("بيانات المحل"), Glyph::storefront, nullptr, parent),
+      scope_(scope),
+      settings_(settings) {
+    setObjectName(QStringLiteral("shopDataSection"));
+    auto* body = new QWidget(this);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    col->addWidget(settingsLine(QStringLiteral("بتتطبع على إيصالات وكشوف العميل."), true));
+    auto addBox = [&](const QString& label, char16_t icon, const QString& text) {
+        auto* caption = new QLabel(label, body);
+        styleText(caption, 16, 500, rgb(AppColor::muted));
+        col->addWidget(caption);
+        auto* box = new QLineEdit(text, body);
+        box->addAction(glyphIcon(icon, 22, rgb(AppColor::muted)), QLineEdit::LeadingPosition);
+        box->setFont(appFont(19, 500));
+        col->addWidget(box);
+        return box;
+    };
+    name_ = addBox(QStringLiteral("اسم المحل"), Glyph::storefront, settings.businessName);
+    name_->setObjectName(QStringLiteral("shopNameInput"));
+    phone_ = addBox(QStringLiteral("تليفون المحل"), Glyph::call, settings.businessPhone);
+    phone_->setObjectName(QStringLiteral("shopPhoneInput"));
+    phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    auto* save =
+        new QPushButton(glyphIcon(Glyph::check, 22, Qt::white), QStringLiteral("احفظ"), body);
+    save->setObjectName(QStringLiteral("shopSaveButton"));
+    save->setProperty("filled", true);
+    col->addWidget(save);
+    SectionCard::body()->layout()->addWidget(body);
+
+    QPointer<ShopDataSection> self(this);
+    connect(name_, &QLineEdit::returnPressed, this, [this, self] {
+        saveSettingOrReport(scope_, this, QString::fromLatin1(SettingKey::businessName),
+                            name_->text().trimmed(), [self] {
+                                if (self) self->name_->setText(self->settings_.businessName);
+                            });
+    });
+    connect(phone_, &QLineEdit::returnPressed, this, [this, self] {
+        saveSettingOrReport(scope_, this, QString::fromLatin1(SettingKey::businessPhone),
+                            phone_->text().trimmed(), [self] {
+                                if (self) self->phone_->setText(self->settings_.businessPhone);
+                            });
+    });
+    connect(save, &QPushButton::clicked, this, [this] { saveShopData(); });
+}
+
+void ShopDataSection::setSettings(const AppSettings& settings) {
+    settings_ = settings;  // the boxes keep what was typed
+}
+
+QCoro::Task<void> ShopDataSection::saveShopData() {
+    QPointer<ShopDataSection> self(this);
+    const QString name = name_->text().trimmed();
+    const QString phone = phone_->text().trimmed();
+    // A failed write puts back the stored value of that box and of the one not yet written.
+    // Lambdas and tasks in statements of their own (GCC 12 destroys a lambda made inside a
+    // co_await expression twice).
+    std::function<void()> restoreBoth = [self] {
+        if (!self) return;
+        self->name_->setText(self->settings_.businessName);
+        self->phone_->setText(self->settings_.businessPhone);
+    };
+    auto savingName = saveSettingOrReport(
+        scope_, self, QString::fromLatin1(SettingKey::businessName), name, restoreBoth);
+    const bool nameSaved = co_await std::move(savingName);
+    if (!nameSaved || !self) co_return;
+    std::function<void()> restorePhone = [self] {
+        if (self) self->phone_->setText(self->settings_.businessPhone);
+    };
+    auto savingPhone = saveSettingOrReport(
+        self->scope_, self, QString::fromLatin1(SettingKey::businessPhone), phone, restorePhone);
+    const bool phoneSaved = co_await std::move(savingPhone);
+    if (phoneSaved && self) showSuccessSnack(self, QStringLiteral("اتحفظ"));
+}
+
+// ---- profit method -------------------------------------------------------------------------
+
+std::int64_t profitMethodExampleProfit(ProfitMethod method) {
+    return method == ProfitMethod::proportional ? 42520 : 0;
+}
+
+namespace {
+
+QString profitMethodExplanation(ProfitMethod method) {
+    return method == ProfitMethod::proportional
+               ? QStringLiteral(
+                     "كل دفعة بتاخد نصيبها من المكسب، فالمكسب بيظهر بالتدريج مع الأقساط.")
+               : QStringLiteral("المكسب مبيظهرش غير بعد ما تكون رجّعت اللي دفعته لمحل الجملة.");
+}
+
+class ProfitMethodCard : public TapSurface {
+  public:
+    ProfitMethodCard(ProfitMethod method, bool chosen, std::function<void()> onTap)
+        : TapSurface(std::move(onTap)), chosen_(chosen) {
+        setObjectName(QStringLiteral("profitMethodCard_") + enumValueName(method));
+        setProperty("chosen", chosen);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 16, 14);
+        row->setSpacing(12);
+        row->addWidget(new IconLabel(chosen ? 0xe837 : 0xe836, 26, rgb(AppColor::darkNavy), this),
+                       0, Qt::AlignTop);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(6);
+        auto* title = new QLabel(profitMethodLabel(method), this);
+        styleText(title, 19, 800, rgb(AppColor::darkNavy));
+        col->addWidget(title);
+        auto* text = new QLabel(profitMethodExplanation(method), this);
+        text->setWordWrap(true);
+        styleText(text, 16, 400, rgb(AppColor::muted));
+        col->addWidget(text);
+        auto* example = new QLabel(QStringLiteral("في المثال ده هتشوف مكسبك = ") +
+                                       formatMoney(profitMethodExampleProfit(method)),
+                                   this);
+        example->setObjectName(QStringLiteral("profitExample"));
+        styleText(example, 16, 700, rgb(AppColor::darkNavy));
+        example->setStyleSheet(example->styleSheet() +
+                               QStringLiteral("background: %1; border-radius: 8px; padding: 6px;")
+                                   .arg(rgb(AppColor::softBlueGrey).name()));
+        col->addWidget(example, 0, Qt::AlignLeading);
+        row->addLayout(col, 1);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double w = chosen_ ? 2.5 : 1.5;
+        p.setPen(QPen(chosen_ ? rgb(AppColor::darkNavy) : rgb(AppColor::border), w));
+        p.setBrush(chosen_ ? rgb(AppColor::softBlueGrey) : QColor(Qt::white));
+        p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 14, 14);
+    }
+
+  private:
+    bool chosen_;
+};
+
+}  // namespace
+
+ProfitMethodSection::ProfitMethodSection(AppScope& scope, const AppSettings& settings,
+                                         QWidget* parent)
+    : SettingsSection(QStringLiteral("المكسب بيتحسب إزاي؟"), 0xe6e1, nullptr, parent),
+      scope_(scope),
+      settings_(settings) {
+    setObjectName(QStringLiteral("profitMethodSection"));
+    QVBoxLayout* col = nullptr;
+    QWidget* body = column(col);
+    col->addWidget(settingsLine(QStringLiteral(
+        "ده بيأثر على رقم «اللي كسبته لحد دلوقتي» في ملف العميل وفي لوحة الأرباح. مش بيغيّر أي "
+        "فلوس على العميل.")));
+    auto* cardsHolder = new QWidget(body);
+    cards_ = new QVBoxLayout(cardsHolder);
+    cards_->setContentsMargins(0, 0, 0, 0);
+    cards_->setSpacing(10);
+    col->addWidget(cardsHolder);
+    col->addWidget(infoBox(QStringLiteral(
+        "المثال ده على عقد بـ 25,400 تكلفته 20,000 واتحصّل منه 2,000 بس. الطريقتين صح — بس كل "
+        "واحدة بتجاوب على سؤال مختلف.")));
+    SectionCard::body()->layout()->addWidget(body);
+    rebuildCards();
+}
+
+void ProfitMethodSection::setSettings(const AppSettings& settings) {
+    const bool changed = settings.profitMethod != settings_.profitMethod;
+    settings_ = settings;
+    if (changed) rebuildCards();
+}
+
+void ProfitMethodSection::rebuildCards() {
+    while (QLayoutItem* item = cards_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (ProfitMethod method : {ProfitMethod::proportional, ProfitMethod::costRecoveryFirst}) {
+        auto* card = new ProfitMethodCard(method, method == settings_.profitMethod, [this, method] {
+            saveChoice(scope_, this, SettingKey::profitMethod, profitMethodSettingText(method));
+        });
+        cards_->addWidget(card);
+        card->show();
+    }
+}
+
+// ---- sale defaults -------------------------------------------------------------------------
+
+QString defaultMarginText(std::int64_t piasters) {
+    return moneySettingText(piasters);
+}
+
+QString defaultInterestText(double percent) {
+    if (percent == static_cast<double>(static_cast<std::int64_t>(percent)))
+        return QString::number(static_cast<std::int64_t>(percent));
+    return QString::number(percent, 'f', 1);
+}
+
+SaleDefaultsSection::SaleDefaultsSection(AppScope& scope, const AppSettings& settings,
+                                         QWidget* parent)
+    : SettingsSection(QStringLiteral("القيم اللي بتيجي لوحدها في البيع"), 0xe8b8, nullptr, parent) {
+    setObjectName(QStringLiteral("saleDefaultsSection"));
+    QVBoxLayout* col = nullptr;
+    QWidget* body = column(col, 14);
+    margin_ = new NumberSettingField(scope, QStringLiteral("مكسبك في الجهاز"), QStringLiteral("ج"),
+                                     defaultMarginText(settings.defaultMarginAmount),
+                                     QString::fromLatin1(SettingKey::defaultMarginAmount), true,
+                                     true, settings.defaultMarginAmount, body);
+    interest_ = new NumberSettingField(scope, QStringLiteral("نسبة التقسيط"), QStringLiteral("%"),
+                                       defaultInterestText(settings.defaultInterest),
+                                       QString::fromLatin1(SettingKey::defaultInterest), false,
+                                       false, 0, body);
+    months_ = new NumberSettingField(scope, QStringLiteral("عدد الشهور"), QStringLiteral("شهر"),
+                                     QString::number(settings.defaultMonths),
+                                     QString::fromLatin1(SettingKey::defaultMonths), true, false, 0,
+                                     body);
+    col->addWidget(margin_);
+    col->addWidget(interest_);
+    col->addWidget(months_);
+    SectionCard::body()->layout()->addWidget(body);
+}
+
+void SaleDefaultsSection::setSettings(const AppSettings& settings) {
+    margin_->setInitial(defaultMarginText(settings.defaultMarginAmount),
+                        settings.defaultMarginAmount);
+    interest_->setInitial(defaultInterestText(settings.defaultInterest));
+    months_->setInitial(QString::number(settings.defaultMonths));
+}
+
+// ---- rounding ------------------------------------------------------------------------------
+
+RoundingSection::RoundingSection(AppScope& scope, const AppSettings& settings, QWidget* parent)
+    : SettingsSection(QStringLiteral("تقريب القسط"), 0xe8d4, nullptr, parent) {
+    setObjectName(QStringLiteral("roundingSection"));
+    QVBoxLayout* col = nullptr;
+    QWidget* body = column(col);
+    col->addWidget(
+        settingsLine(QStringLiteral("الكسور بتتقرّب لأعلى والفرق بيتحط على القسط الأخير."), true));
+    QPointer<RoundingSection> self(this);
+    AppScope* s = &scope;
+    choice_ = new ChoiceHolder(
+        QStringLiteral("قرّب لأقرب"),
+        {{QStringLiteral("جنيه"), qint64(100)},
+         {QStringLiteral("5 جنيه"), qint64(500)},
+         {QStringLiteral("10 جنيه"), qint64(1000)},
+         {QStringLiteral("من غير تقريب"), qint64(1)}},
+        [self, s](const QVariant& v) {
+            if (self)
+                saveChoice(*s, self, SettingKey::roundingUnit, QString::number(v.toLongLong()));
+        },
+        body);
+    choice_->setChosen(qint64(settings.roundingUnit));
+    col->addWidget(choice_);
+    SectionCard::body()->layout()->addWidget(body);
+}
+
+void RoundingSection::setSettings(const AppSettings& settings) {
+    choice_->setChosen(qint64(settings.roundingUnit));
+}
+
+// ---- late fees -----------------------------------------------------------------------------
+
+QString lateFeeModeExplanation(LateFeeMode mode) {
+    switch (mode) {
+        case LateFeeMode::off:
+            return QStringLiteral("العميل المتأخر مش هيتحسب عليه أي زيادة.");
+        case LateFeeMode::perDay:
+            return QStringLiteral("كل يوم تأخير بيزوّد المبلغ — بيضغط على العميل إنه يدفع بسرعة.");
+        case LateFeeMode::fixed:
+            return QStringLiteral("مبلغ واحد على القسط المتأخر مهما طال التأخير.");
+    }
+    return {};
+}
+
+LateFeeExampleResult lateFeeExample(const LateFeeSettings& settings) {
+    // One open month, due ten days before the day counted to, through the engine's rule.
+    const QDateTime day(QDate(2026, 1, 20), QTime(0, 0));
+    ScheduleRow row;
+    row.number = 1;
+    row.dueDate = day.addDays(-10);
+    row.amountDue = 100000;
+    row.originalAmount = 100000;
+    LateFeeSettings uncapped = settings;
+    uncapped.cap = 0;
+    const std::int64_t before = lateFeeForRow(row, day, uncapped);
+    LateFeeExampleResult out;
+    out.fee = lateFeeForRow(row, day, settings);
+    const std::int64_t counted = 10 - settings.grace;
+    if (counted <= 0) {
+        out.line = QStringLiteral("لسه في فترة السماح — مفيش غرامة");
+    } else if (settings.mode == LateFeeMode::perDay) {
+        out.line = QString::number(counted) + QStringLiteral(" يوم محسوب × ") +
+                   formatMoney(settings.amount);
+        if (out.fee < before) out.line += QStringLiteral(" (والسقف قلّلها)");
+    } else {
+        out.line = QStringLiteral("مبلغ ثابت");
+    }
+    return out;
+}
+
+LateFeeExample::LateFeeExample(const LateFeeSettings& settings, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("lateFeeExample"));
+    setStyleSheet(QStringLiteral("#lateFeeExample { background: %1; border: 1px solid %2; "
+                                 "border-radius: 14px; }")
+                      .arg(rgb(AppColor::paleAmber).name(), rgb(AppColor::warningAmber).name()));
+    const LateFeeExampleResult example = lateFeeExample(settings);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 14, 16, 14);
+    col->setSpacing(6);
+    auto* heading = new QLabel(QStringLiteral("مثال: عميل اتأخر 10 أيام"), this);
+    styleText(heading, 17, 800, rgb(AppColor::warningAmber));
+    auto* line = new QLabel(example.line, this);
+    line->setObjectName(QStringLiteral("lateFeeExampleLine"));
+    line->setWordWrap(true);
+    styleText(line, 16, 500, rgb(AppColor::darkNavy));
+    auto* fee = new QLabel(QStringLiteral("الغرامة = ") + formatMoney(example.fee), this);
+    fee->setObjectName(QStringLiteral("lateFeeExampleFee"));
+    styleText(fee, 26, 800, rgb(AppColor::darkNavy));
+    col->addWidget(heading);
+    col->addWidget(line);
+    col->addWidget(fee);
+}
+
+LateFeeSection::LateFeeSection(AppScope& scope, const AppSettings& settings, QWidget* parent)
+    : SettingsSection(QStringLiteral("غرامة التأخير"), Glyph::alarm, nullptr, parent),
+      scope_(scope),
+      fee_(settings.lateFee) {
+    setObjectName(QStringLiteral("lateFeeSection"));
+    QVBoxLayout* col = nullptr;
+    QWidget* body = column(col);
+    col->addWidget(
+        settingsLine(QStringLiteral("العميل اللي بيتأخر عن ميعاد قسطه — تحسب عليه زيادة ولا لأ؟")));
+    QList<ChoiceHolder::Option> options;
+    for (LateFeeMode mode : {LateFeeMode::off, LateFeeMode::perDay, LateFeeMode::fixed})
+        options.append({lateFeeModeLabel(mode), enumValueName(mode)});
+    QPointer<LateFeeSection> self(this);
+    choice_ = new ChoiceHolder(
+        QString(), options,
+        [self](const QVariant& v) {
+            if (self) saveChoice(self->scope_, self, SettingKey::lateFeeMode, v.toString());
+        },
+        body);
+    choice_->setChosen(enumValueName(fee_.mode));
+    col->addWidget(choice_);
+    explanation_ = settingsLine(lateFeeModeExplanation(fee_.mode), true);
+    explanation_->setObjectName(QStringLiteral("lateFeeExplanation"));
+    col->addWidget(explanation_);
+    details_ = column(detailsLayout_, 14);
+    details_->setObjectName(QStringLiteral("lateFeeDetails"));
+    col->addWidget(details_);
+    SectionCard::body()->layout()->addWidget(body);
+    rebuildDetails();
+}
+
+void LateFeeSection::rebuildDetails() {
+    const bool on = fee_.mode != LateFeeMode::off;
+    details_->setVisible(on);
+    if (!on) return;
+    const QString amountLabel = fee_.mode == LateFeeMode::perDay
+                                    ? QStringLiteral("المبلغ عن كل يوم تأخير")
+                                    : QStringLiteral("المبلغ على القسط المتأخر");
+    if (!amount_) {
+        detailsLayout_->addWidget(divider(details_));
+        amount_ = new MoneySettingField(scope_, amountLabel, QString(), fee_.amount,
+                                        QString::fromLatin1(SettingKey::lateFeeAmount), details_);
+        grace_ = new GraceDaysField(scope_, QStringLiteral("أيام سماح قبل ما تبدأ"),
+                                    QStringLiteral("يوم"), fee_.grace,
+                                    QString::fromLatin1(SettingKey::lateFeeGrace), details_);
+        cap_ = new MoneySettingField(scope_, QStringLiteral("أقصى غرامة على القسط"),
+                                     QStringLiteral("سيبه صفر لو مش عايز سقف"), fee_.cap,
+                                     QString::fromLatin1(SettingKey::lateFeeCap), details_);
+        detailsLayout_->addWidget(amount_);
+        detailsLayout_->addWidget(grace_);
+        detailsLayout_->addWidget(cap_);
+        example_ = new LateFeeExample(fee_, details_);
+        detailsLayout_->addWidget(example_);
+        detailsLayout_->addWidget(infoBox(QStringLiteral(
+            "الغرامة مش بتتضاف للدين لوحدها. بتظهرلك وقت التحصيل وإنت اللي تقرر تاخدها ولا تسامح "
+            "فيها.")));
+    } else {
+        amount_->setValue(fee_.amount);
+        grace_->setValue(fee_.grace);
+        cap_->setValue(fee_.cap);
+        auto* example = new LateFeeExample(fee_, details_);
+        detailsLayout_->replaceWidget(example_, example);
+        example_->deleteLater();
+        example_ = example;
+        example_->show();
+    }
+    // The amount's label follows the mode.
+    for (QLabel* label : amount_->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("المبلغ عن كل يوم تأخير") ||
+            label->text() == QStringLiteral("المبلغ على القسط المتأخر"))
+            label->setText(amountLabel);
+    }
+}
+
+void LateFeeSection::setSettings(const AppSettings& settings) {
+    fee_ = settings.lateFee;
+    choice_->setChosen(enumValueName(fee_.mode));
+    explanation_->setText(lateFeeModeExplanation(fee_.mode));
+    rebuildDetails();
+}
+
+// ---- receipt paper -------------------------------------------------------------------------
+
+ReceiptPaperSection::ReceiptPaperSection(AppScope& scope, const AppSettings& settings,
+                                         QWidget* parent)
+    : SettingsSection(QStringLiteral("طباعة الوصلات"), Glyph::print, nullptr, parent) {
+    setObjectName(QStringLiteral("receiptPaperSection"));
+    QVBoxLayout* col = nullptr;
+    QWidget* body = column(col);
+    col->addWidget(settingsLine(QStringLiteral(
+        "وصل السداد بيتطبع على إيه؟ ورقة A5 من أي طابعة عادية، ولا وصل صغير من مكنة الوصلات "
+        "الحرارية.")));
+    QList<ChoiceHolder::Option> options;
+    for (ReceiptPaper paper : {ReceiptPaper::a5, ReceiptPaper::roll80, ReceiptPaper::roll57})
+        options.append({receiptPaperLabel(paper), enumValueName(paper)});
+    QPointer<ReceiptPaperSection> self(this);
+    AppScope* s = &scope;
+    choice_ = new ChoiceHolder(
+        QString(), options,
+        [self, s](const QVariant& v) {
+            if (self) saveChoice(*s, self, SettingKey::receiptPaper, v.toString());
+        },
+        body);
+    col->addWidget(choice_);
+    usbNote_ = infoBox(QStringLiteral(
+        "على الكمبيوتر: وصّل المكنة بالـ USB وسطّب تعريفها، وهتلاقيها في شاشة الطباعة اللي بتظهر "
+        "مع كل وصل."));
+    usbNote_->setObjectName(QStringLiteral("usbNote"));
+    col->addWidget(usbNote_);
+    SectionCard::body()->layout()->addWidget(body);
+    setSettings(settings);
+}
+
+void ReceiptPaperSection::setSettings(const AppSettings& settings) {
+    choice_->setChosen(enumValueName(settings.receiptPaper));
+    usbNote_->setVisible(settings.receiptPaper != ReceiptPaper::a5);
+}
+
+// ---- lock ----------------------------------------------------------------------------------
+
+LockSection::LockSection(AppScope& scope, const AppSettings& settings, QWidget* parent)
+    : SettingsSection(QStringLiteral("القفل التلقائي"), Glyph::lock, nullptr, parent),
+      scope_(scope),
+      settings_(settings) {
+    setObjectName(QStringLiteral("lockSection"));
+    QVBoxLayout* col = nullptr;
+    QWidget* body = column(col);
+    col->addWidget(settingsLine(
+        QStringLiteral("لو البرنامج اتساب مفتوح من غير شغل، بيرجع لشاشة الدخول لوحده.")));
+    noPinWarning_ = warningBox(QStringLiteral(
+        "حسابك من غير رقم سري، فالقفل ده مش هيحمي حاجة — البرنامج هيفتح تاني بضغطة. فعّل القفل "
+        "برقم سري من كارت حسابك فوق الأول."));
+    noPinWarning_->setObjectName(QStringLiteral("noPinWarning"));
+    col->addWidget(noPinWarning_);
+    QPointer<LockSection> self(this);
+    choice_ = new ChoiceHolder(
+        QString(),
+        {{QStringLiteral("مقفول"), qint64(0)},
+         {QStringLiteral("3 دقايق"), qint64(3)},
+         {QStringLiteral("5 دقايق"), qint64(5)},
+         {QStringLiteral("10 دقايق"), qint64(10)}},
+        [self](const QVariant& v) {
+            if (self)
+                saveChoice(self->scope_, self, SettingKey::autoLockMinutes,
+                           QString::number(v.toLongLong()));
+        },
+        body);
+    col->addWidget(choice_);
+    col->addWidget(divider(body));
+    profitLock_ = new SwitchRow(
+        Glyph::lock, QStringLiteral("اقفل الأرباح وكشف الأرقام برقمك السري"), QString(),
+        settings.profitLock,
+        [self](bool on) {
+            if (self)
+                saveChoice(self->scope_, self, SettingKey::profitLock,
+                           on ? QStringLiteral("true") : QStringLiteral("false"));
+        },
+        rgb(AppColor::successGreen), body);
+    profitLock_->setObjectName(QStringLiteral("profitLockRow"));
+    profitLock_->setIconFollowsState(true);
+    col->addWidget(profitLock_);
+    SectionCard::body()->layout()->addWidget(body);
+    connect(&currentUserProvider(scope), &ProviderBase::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void LockSection::setSettings(const AppSettings& settings) {
+    settings_ = settings;
+    refresh();
+}
+
+void LockSection::refresh() {
+    const AppUser* user = currentUserProvider(scope_).user();
+    const bool noPin = user && !hasPin(*user);
+    noPinWarning_->setVisible(noPin);
+    choice_->setChosen(qint64(settings_.autoLockMinutes));
+    QString subtitle;
+    if (noPin)
+        subtitle = QStringLiteral("محتاج رقم سري على حسابك الأول — من كارت حسابك فوق.");
+    else if (!settings_.profitLock)
+        subtitle = QStringLiteral("مقفول. أي حد قدام الجهاز يقدر يفتح الأرباح ويكشف الأرقام.");
+    else
+        subtitle = QStringLiteral(
+            "شاشة الأرباح وزرار العين بيطلبوا رقمك في كل مرة. إخفاء الأرقام بيفضل بضغطة من غير أي "
+            "رقم.");
+    profitLock_->set(settings_.profitLock, subtitle);
+}
+
+// ---- customer lookup -----------------------------------------------------------------------
+
+LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& settings,
+                                         QWidget* parent)
+    : SettingsSection(QStringLiteral("استعلام العملاء"), Glyph::confirmationNumber, nullptr,
+                      parent),
+      scope_(scope) {
+    setObjectName(QStringLiteral("lookupUploadSection"));
+    QVBoxLayout* col = nullptr;
+    QWidget* body = column(col);
+    QPointer<LookupUploadSection> self(this);
+    switch_ = new SwitchRow(
+        Glyph::cloudDownload, QStringLiteral("عميلك يشوف أقساطه بكود عقده"), QString(), false,
+        [self](bool on) {
+            if (!self) return;
+            [](QPointer<LookupUploadSection> section, bool enabled) -> QCoro::Task<void> {
+                try {
+                    co_await setLookupSyncEnabled(section->scope_, enabled);
+                } catch (...) {
+                    const QString text = friendlyError(std::current_exception());
+                    if (section) showErrorSnack(section, text);
+                }
+            }(self, on);
+        },
+        rgb(AppColor::successGreen), body);
+    switch_->setObjectName(QStringLiteral("lookupSyncRow"));
+    switch_->setIconFollowsState(true);
+    col->addWidget(switch_);
+
+    blockedBox_ = new QFrame(body);
+    blockedBox_->setObjectName(QStringLiteral("lookupBlockedBox"));
+    blockedBox_->setStyleSheet(QStringLiteral("#lookupBlockedBox { background: %1; border-radius: "
+                                              "12px; }")
+                                   .arg(rgb(AppColor::paleRed).name()));
+    auto* blockedRow = new QHBoxLayout(blockedBox_);
+    blockedRow->setContentsMargins(14, 12, 14, 12);
+    blockedRow->addWidget(new IconLabel(Glyph::errorOutline, 24, rgb(AppColor::errorRed)), 0,
+                          Qt::AlignTop);
+    blocked_ = new QLabel(blockedBox_);
+    blocked_->setTextFormat(Qt::PlainText);
+    blocked_->setWordWrap(true);
+    styleText(blocked_, 16, 500, rgb(AppColor::errorRed));
+    blockedRow->addWidget(blocked_, 1);
+    col->addWidget(blockedBox_);
+    auto* rejectedHolder = new QWidget(body);
+    rejectedHolder_ = new QVBoxLayout(rejectedHolder);
+    rejectedHolder_->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(rejectedHolder);
+    col->addWidget(infoBox(QStringLiteral(
+        "اللي بيترفع: اسم عميلك، اسم الجهاز، ومبالغ وتواريخ أقساطه — كله متشفّر بمفتاح مشتق من "
+        "كود العقد اللي مع عميلك، وإحنا مش قادرين نفكّه. اللي مبيرفعش أبدًا: الرقم القومي، صورة "
+        "البطاقة، تليفون عميلك، سعر الجملة، ومكسبك.")));
+    SectionCard::body()->layout()->addWidget(body);
+    setSettings(settings);
+}
+
+void LookupUploadSection::setSettings(const AppSettings& settings) {
+    const bool on = settings.lookupSyncEnabled;
+    switch_->set(on, on ? QStringLiteral("شغّال. ملخّص كل عقد بيترفع متشفّر بعد كل بيعة وكل قسط.")
+                        : QStringLiteral("مقفول. مفيش أي حاجة بتخرج من الجهاز، وعملاؤك مش "
+                                         "هيقدروا يستعلموا بأكوادهم."));
+    blocked_->setText(QStringLiteral("السيرفر رافض الرفع (") + settings.lookupSyncBlocked +
+                      QStringLiteral(")، فمفيش عقود بتوصل لعملائك."));
+    blockedBox_->setVisible(on && !settings.lookupSyncBlocked.isEmpty());
+    if (rejected_) {
+        rejected_->hide();
+        rejected_->deleteLater();
+        rejected_ = nullptr;
+    }
+    if (on && settings.lookupSyncRejected > 0) {
+        rejected_ = infoBox(QString::number(settings.lookupSyncRejected) +
+                            QStringLiteral(" عقد مرفعوش في آخر مزامنة. عملاء العقود دي مش "
+                                           "هيلاقوا بياناتهم لو استعلموا. كلّمنا عشان نشوف "
+                                           "السبب."));
+        rejected_->setObjectName(QStringLiteral("lookupRejectedBox"));
+        rejectedHolder_->addWidget(rejected_);
+        rejected_->show();
+    }
+}
+
+// ---- usage mode ----------------------------------------------------------------------------
+
+QCoro::Task<void> switchAppModeConfirmed(AppScope& scope, QWidget* contextWidget, AppMode target) {
+    QPointer<QWidget> context(contextWidget);
+    if (!context) co_return;
+    QPointer<AppScope> guarded(&scope);
+    const bool yes = co_await confirmDialog(
+        context, appModeSwitchTitle(target),
+        target == AppMode::customer ? appModeSwitchToCustomerText() : QString(),
+        QStringLiteral("لأ، سيبها زي ما هي"), QStringLiteral("أيوة، حوّل"));
+    if (!yes || !guarded) co_return;
+    try {
+        co_await switchAppMode(*guarded, target);
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (context) showErrorSnack(context, text);
+    }
+}
+
+UsageModeSection::UsageModeSection(AppScope& scope, const AppSettings& settings, QWidget* parent)
+    : SettingsSection(QStringLiteral("نوع الاستخدام"), 0xe8b8, nullptr, parent),
+      scope_(scope),
+      mode_(settings.appMode) {
+    setObjectName(QStringLiteral("usageModeSection"));
+    QVBoxLayout* col = nullptr;
+    QWidget* body = column(col);
+    line_ = settingsLine(QString(), true);
+    line_->setObjectName(QStringLiteral("usageModeLine"));
+    col->addWidget(line_);
+    button_ = new QPushButton(body);
+    button_->setObjectName(QStringLiteral("usageModeButton"));
+    col->addWidget(button_);
+    SectionCard::body()->layout()->addWidget(body);
+    connect(button_, &QPushButton::clicked, this, [this] {
+        switchAppModeConfirmed(scope_, this,
+                               mode_ == AppMode::merchant ? AppMode::customer : AppMode::merchant);
+    });
+    setSettings(settings);
+}
+
+void UsageModeSection::setSettings(const AppSettings& settings) {
+    mode_ = settings.appMode;
+    const bool merchant = mode_ == AppMode::merchant;
+    line_->setText(merchant ? QStringLiteral("انت مستخدم التطبيق كصاحب محل — التطبيق كامل.")
+                            : QStringLiteral("انت مستخدم التطبيق كعميل — شاشة الاستعلام بس."));
+    button_->setText(merchant ? QStringLiteral("حوّل لوضع العميل")
+                              : QStringLiteral("حوّل لوضع صاحب المحل"));
+}

@@ -1,0 +1,35 @@
+#include "shell/ui/AppMain.h"
+
+#include <QMainWindow>
+
+#include "backup/HandoverRole.h"
+#include "kit/ModalRoute.h"
+#include "kit/Navigator.h"
+#include "security/IdleLock.h"
+#include "shell/AppScope.h"
+#include "shell/ui/AppRoot.h"
+#include "shell/ui/RootGate.h"
+
+void closeRoutesAboveFirst(QWidget* window) {
+    if (!window) return;
+    // Dialogs and sheets first (each closes without an answer), then the pages.
+    const QList<ModalRoute*> routes = window->findChildren<ModalRoute*>();
+    for (auto it = routes.rbegin(); it != routes.rend(); ++it)
+        if (!(*it)->isClosed()) (*it)->close(std::nullopt);
+    if (Navigator* navigator = appNavigatorKey().navigator()) navigator->popToFirst();
+}
+
+void appMain(QMainWindow& window, const QStringList& /*arguments*/) {
+    auto* scope = new AppScope(&window);
+    scope->setObjectName(QStringLiteral("appScope"));
+    auto* root = new AppRoot(&window);
+    window.setCentralWidget(root);
+    loadHandoverRoleQuietly();
+    // The gate is the first page; it reads the settings, which opens the database file, so the
+    // file is created or upgraded right away.
+    root->navigator()->push(new RootGate(*scope));
+    auto* guard = new IdleLockGuard(*scope, &window);
+    guard->setObjectName(QStringLiteral("idleLockGuard"));
+    QObject::connect(guard, &IdleLockGuard::signedOut, &window,
+                     [w = &window] { closeRoutesAboveFirst(w); });
+}

@@ -1,0 +1,54 @@
+#include "shell/ui/AppRoot.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include "kit/Navigator.h"
+#include "kit/Theme.h"
+
+QRect centredOnWorkArea(const QRect& frame, const QRect& work) {
+    const int w = std::min(frame.width(), work.width());
+    const int h = std::min(frame.height(), work.height());
+    return QRect(work.left() + (work.width() - w) / 2, work.top() + (work.height() - h) / 2, w, h);
+}
+
+ScreenNameTag::ScreenNameTag(const QString& screenName, QWidget* child, QWidget* parent)
+    : QWidget(parent), screenName_(screenName), child_(child) {
+    setObjectName(QStringLiteral("screen_") + screenName);
+    setProperty("screenName", screenName);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child) layout->addWidget(child);
+}
+
+QWidget* appBuilder(Navigator* navigator, double systemTextScale) {
+    setAppTextScale(clampTextScale(systemTextScale));
+    auto* wrapper = new QWidget();
+    wrapper->setObjectName(QStringLiteral("appFrame"));
+    wrapper->setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator);
+    return wrapper;
+}
+
+AppRoot::AppRoot(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("appRoot"));
+    setWindowTitle(QStringLiteral("بيلومار"));
+    setLayoutDirection(Qt::RightToLeft);
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        applyAppTheme(*app);
+    }
+    navigator_ = new Navigator();
+    appNavigatorKey().attach(navigator_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(appBuilder(navigator_));
+}
+
+void AppRoot::setSystemTextScale(double systemScale) {
+    setAppTextScale(clampTextScale(systemScale));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) applyAppTheme(*app);
+}

@@ -1,0 +1,325 @@
+#include "shell/ui/GuidedTour.h"
+
+#include "kit/Actions.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "data/AppDatabase.h"
+#include "kit/Icons.h"
+#include "kit/RouteTable.h"
+#include "kit/Theme.h"
+#include "security/AppSettings.h"
+#include "security/CurrentUser.h"
+#include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
+#include "shell/AppScope.h"
+#include "shell/ui/HomeCards.h"
+
+const std::vector<TourStep>& tourSteps() {
+    static const std::vector<TourStep> steps = {
+        {std::nullopt, QStringLiteral("أهلًا بيك في بيلومار 👋"),
+         QStringLiteral("دقيقة واحدة نعرّفك فيها على شغلك: البيع، التحصيل، المتابعة، والنسخة "
+                        "الاحتياطية.")},
+        {QStringLiteral("tour_new_sale"), QStringLiteral("بيع جديد"),
+         QStringLiteral("من هنا بتضيف عميلك: اسمه وتليفونه والجهاز والأقساط — كله في شاشة "
+                        "واحدة، وفي الآخر بتطبعله ورقة العقد وعليها كود استعلامه.")},
+        {QStringLiteral("tour_collect"), QStringLiteral("استلمت قسط"),
+         QStringLiteral("العميل جه يدفع؟ دوّر باسمه وسجّل القسط — وتقدر تطبعله وصل أو "
+                        "تبعتهوله على واتساب.")},
+        {QStringLiteral("tour_search"), QStringLiteral("دوّر على عميل"),
+         QStringLiteral("عايز تعرف موقف حد؟ ابحث باسمه أو رقم تليفونه وشوف عقوده وأقساطه وكل "
+                        "اللي عليه.")},
+        {QStringLiteral("tour_installments"), QStringLiteral("الأقساط والمتأخرات"),
+         QStringLiteral("قايمة تحصيلك اليومية: مين معاده النهاردة ومين اتأخر — ومنها بتسجل "
+                        "القسط على طول.")},
+        {QStringLiteral("tour_settings"), QStringLiteral("الإعدادات"),
+         QStringLiteral("أهم خطوة بعد الجولة: سجّل اسم محلك وتليفونه، وفعّل النسخة الاحتياطية — "
+                        "فيه زرار بياخد نسخة ويبعتها على واتساب.")},
+        {std::nullopt, QStringLiteral("كده انت جاهز 🎉"),
+         QStringLiteral("ابدأ بضبط بيانات محلك والنسخة الاحتياطية، وبعدها سجّل أول بيعة.")},
+    };
+    return steps;
+}
+
+void paintSpotlight(QPainter& p, const QRectF& area, const std::optional<QRectF>& hole) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath dim;
+    dim.addRect(area);
+    if (hole) {
+        QPainterPath cut;
+        cut.addRoundedRect(*hole, 18, 18);
+        dim = dim.subtracted(cut);
+    }
+    p.fillPath(dim, QColor(0, 0, 0, static_cast<int>(0.74 * 255 + 0.5)));
+    if (hole) {
+        QPen pen(QColor::fromRgb(AppColor::tourAccent), 2.5);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(*hole, 18, 18);
+    }
+}
+
+int tourCardTop(int windowHeight, int cardHeight, const std::optional<QRectF>& target) {
+    if (!target) return static_cast<int>(0.32 * windowHeight);
+    if (windowHeight - target->bottom() > 300) return static_cast<int>(target->bottom() + 16);
+    return static_cast<int>(target->top() - 16 - cardHeight);
+}
+
+namespace {
+
+// The step dots: the current one 18 wide in dark navy, the others 7 wide.
+class StepDots : public QWidget {
+  public:
+    StepDots(int count, int current, QWidget* parent)
+        : QWidget(parent), count_(count), current_(current) {
+        setFixedHeight(7);
+        setMinimumWidth(18 + (count - 1) * 12);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        // Laid out from the reading start (the right in right to left).
+        double x = width();
+        for (int i = 0; i < count_; ++i) {
+            const double w = i == current_ ? 18 : 7;
+            x -= w;
+            p.setBrush(QColor::fromRgb(i == current_ ? AppColor::darkNavy : AppColor::border));
+            p.drawRoundedRect(QRectF(x, 0, w, 7), 4, 4);
+            x -= 5;
+        }
+    }
+
+  private:
+    int count_;
+    int current_;
+};
+
+}  // namespace
+
+TourOverlay::TourOverlay(QWidget* window)
+    : QWidget(window), window_(window), state_(std::make_shared<State>()) {
+    setObjectName(QStringLiteral("tourOverlay"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+
+    card_ = new QWidget(this);
+    card_->setObjectName(QStringLiteral("tourCard"));
+    card_->setAttribute(Qt::WA_StyledBackground);
+    card_->setStyleSheet(QStringLiteral("#tourCard { background: white; border-radius: 20px; }"));
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(22, 20, 22, 16);
+    column->setSpacing(12);
+    title_ = new QLabel(card_);
+    title_->setObjectName(QStringLiteral("tourTitle"));
+    title_->setWordWrap(true);
+    styleText(title_, 21, 800, QColor::fromRgb(AppColor::darkNavy));
+    column->addWidget(title_);
+    text_ = new QLabel(card_);
+    text_->setObjectName(QStringLiteral("tourText"));
+    text_->setWordWrap(true);
+    styleText(text_, 16.5, 400, QColor::fromRgb(AppColor::muted));
+    column->addWidget(text_);
+    dots_ = new QWidget(card_);
+    new QHBoxLayout(dots_);
+    dots_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(dots_);
+    buttons_ = new QWidget(card_);
+    new QHBoxLayout(buttons_);
+    buttons_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buttons_);
+    show();
+    raise();
+    QTimer::singleShot(0, this, [this] { showTourStep(0); });
+}
+
+TourOverlay::~TourOverlay() {
+    if (!state_->done) {
+        state_->done = true;
+        if (auto w = std::exchange(state_->waiter, {})) QTimer::singleShot(0, [w] { w.resume(); });
+    }
+}
+
+void TourOverlay::close(std::optional<QString> result) {
+    if (state_->done) return;
+    state_->done = true;
+    state_->result = std::move(result);
+    hide();
+    if (auto w = std::exchange(state_->waiter, {})) QTimer::singleShot(0, [w] { w.resume(); });
+    deleteLater();
+}
+
+QCoro::Task<> TourOverlay::showTourStep(int index) {
+    QPointer<TourOverlay> self(this);
+    const auto& steps = tourSteps();
+    int i = index;
+    QWidget* target = nullptr;
+    for (; i < static_cast<int>(steps.size()); ++i) {
+        if (!steps[i].target) break;
+        target = window_ ? findTourTarget(window_, *steps[i].target) : nullptr;
+        if (target) break;
+    }
+    if (i >= static_cast<int>(steps.size())) {
+        close(std::nullopt);
+        co_return;
+    }
+    std::optional<QRectF> rect;
+    if (target) {
+        // Bring it to 35 % of its scroll area's viewport.
+        for (QWidget* w = target->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                if (!area->widget()) continue;
+                const QPoint inContent = target->mapTo(area->widget(), QPoint(0, 0));
+                const int want =
+                    inContent.y() - static_cast<int>(0.35 * area->viewport()->height());
+                area->verticalScrollBar()->setValue(want);
+                break;
+            }
+        }
+        co_await waitMs(16);
+        if (!self || state_->done) co_return;
+        if (target->isVisible() && target->width() > 0) {
+            const QPoint topLeft = target->mapTo(window_, QPoint(0, 0));
+            rect = QRectF(QPointF(topLeft), QSizeF(target->size())).adjusted(-7, -7, 7, 7);
+        }
+    }
+    index_ = i;
+    rect_ = rect;
+    refreshCard();
+    update();
+}
+
+void TourOverlay::refreshCard() {
+    const auto& steps = tourSteps();
+    const TourStep& step = steps[index_];
+    title_->setText(step.title);
+    text_->setText(step.text);
+    delete dots_->layout()->takeAt(0);
+    for (QWidget* old : dots_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete old;
+    dots_->layout()->addWidget(new StepDots(static_cast<int>(steps.size()), index_, dots_));
+    auto* row = static_cast<QHBoxLayout*>(buttons_->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool last = index_ == static_cast<int>(steps.size()) - 1;
+    if (!last) {
+        auto* skip = new QPushButton(QStringLiteral("عدّي الجولة"), buttons_);
+        skip->setObjectName(QStringLiteral("tourSkip"));
+        skip->setProperty("variant", QStringLiteral("text"));
+        skip->setStyleSheet(
+            QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColor::hint).name()));
+        connect(skip, &QPushButton::clicked, this, [this] { close(std::nullopt); });
+        row->addWidget(skip);
+        row->addStretch(1);
+        auto* next = new QPushButton(
+            index_ == 0 ? QStringLiteral("يلا نبدأ") : QStringLiteral("التالي"), buttons_);
+        next->setObjectName(QStringLiteral("tourNext"));
+        next->setIcon(glyphIcon(forwardArrowGlyph(layoutDirection()), 18, Qt::white));
+        next->setLayoutDirection(Qt::LeftToRight);  // the arrow after the text when read
+        next->setMinimumHeight(46);
+        const int nextIndex = index_ + 1;
+        connect(next, &QPushButton::clicked, this, [this, nextIndex] { showTourStep(nextIndex); });
+        row->addWidget(next);
+    } else {
+        auto* start = new QPushButton(QStringLiteral("ابدأ الشغل"), buttons_);
+        start->setObjectName(QStringLiteral("tourStartWork"));
+        start->setProperty("variant", QStringLiteral("outlined"));
+        start->setMinimumHeight(46);
+        connect(start, &QPushButton::clicked, this, [this] { close(std::nullopt); });
+        row->addWidget(start, 1);
+        auto* settings = new QPushButton(QStringLiteral("اضبط حسابي دلوقتي"), buttons_);
+        settings->setObjectName(QStringLiteral("tourOpenSettings"));
+        settings->setMinimumHeight(46);
+        connect(settings, &QPushButton::clicked, this,
+                [this] { close(QStringLiteral("settings")); });
+        row->addWidget(settings, 2);
+    }
+    placeCard();
+}
+
+void TourOverlay::placeCard() {
+    const int w = width() - 36;
+    card_->setFixedWidth(std::max(w, 100));
+    card_->adjustSize();
+    const int h = card_->sizeHint().height();
+    card_->move(18, tourCardTop(height(), h, rect_));
+}
+
+void TourOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintSpotlight(p, QRectF(rect()), rect_);
+}
+
+void TourOverlay::mousePressEvent(QMouseEvent* event) {
+    event->accept();  // nothing under the tour can be used
+}
+
+void TourOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCard();
+}
+
+bool TourOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Resize) {
+        setGeometry(window_->rect());
+        raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TourLauncher::TourLauncher(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(&scope) {
+    setObjectName(QStringLiteral("tourLauncher"));
+    setFixedSize(0, 0);
+    connect(&scope.dataRevision(), &ProviderBase::changed, this,
+            [this] { QTimer::singleShot(0, this, [this] { startTourIfDue(); }); });
+    QTimer::singleShot(0, this, [this] { startTourIfDue(); });
+}
+
+QCoro::Task<> TourLauncher::startTourIfDue() {
+    if (shown_ || busy_ || !scope_) co_return;
+    QPointer<TourLauncher> self(this);
+    busy_ = true;
+    try {
+        co_await runTour();
+    } catch (...) {
+        // A failed read or write ends this run; the tour is offered again later.
+    }
+    if (self) busy_ = false;
+}
+
+QCoro::Task<> TourLauncher::runTour() {
+    QPointer<TourLauncher> self(this);
+    const AppUser* user = currentUserProvider(*scope_).user();
+    if (!user || user->role != UserRole::manager) co_return;
+    auto future = loadSettingsMap(scope_->database());
+    const SettingsMap map = co_await future;
+    if (!self || !scope_) co_return;
+    if (map.value(QStringLiteral("tour_done")) == QLatin1String("true")) co_return;
+    if (!parseSettings(map).lookupSyncAsked) co_return;
+    shown_ = true;
+    auto* overlay = new TourOverlay(window());
+    const std::optional<QString> result = co_await overlay->result();
+    if (!self || !scope_) co_return;
+    auto write =
+        writeSetting(scope_->database(), QStringLiteral("tour_done"), QStringLiteral("true"));
+    co_await write;
+    if (!self || !scope_) co_return;
+    if (result && *result == QLatin1String("settings"))
+        openRoute(*scope_, this, QStringLiteral("settings"));
+}

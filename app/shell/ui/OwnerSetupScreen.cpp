@@ -1,0 +1,177 @@
+#include "shell/ui/OwnerSetupScreen.h"
+
+#include "backup/FriendlyError.h"
+
+#include <QCoroTask>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "backup/ui/RestoreScreenStandIn.h"
+#include "kit/Actions.h"
+#include "kit/DarkPage.h"
+#include "kit/Icons.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "shell/AppScope.h"
+#include "shell/StartupProviders.h"
+
+namespace {
+
+constexpr char16_t storeGlyph = 0xe8d1;
+constexpr char16_t restoreGlyph = 0xe8ba;  // restore
+constexpr char16_t rocketGlyph = 0xeb9b;   // rocket_launch
+
+}  // namespace
+
+OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(scope) {
+    setObjectName(QStringLiteral("ownerSetupScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    steps_ = new QStackedWidget(this);
+    outer->addWidget(steps_);
+
+    // Choice step.
+    auto* choice = new DarkPage(440);
+    choice->setObjectName(QStringLiteral("ownerChoiceStep"));
+    auto* c = choice->column();
+    c->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
+    c->addSpacing(22);
+    c->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), 30, 800, Qt::white));
+    c->addSpacing(8);
+    c->addWidget(
+        darkPageText(QStringLiteral("نبدأ منين؟"), 19, 400, withOpacity(AppColor::white, 0.72)));
+    c->addSpacing(28);
+    auto* fresh = new DarkOptionCard(
+        storeGlyph, QStringLiteral("محل جديد"), QStringLiteral("هنكتب اسمك ونبدأ شغل على طول"),
+        [this] { showNameStep(true); }, DarkOptionCard::Variant::welcomeChoice);
+    fresh->setObjectName(QStringLiteral("newShopCard"));
+    c->addWidget(fresh);
+    c->addSpacing(14);
+    auto* restore = new DarkOptionCard(
+        restoreGlyph, QStringLiteral("كنت شغال قبل كده"),
+        QStringLiteral("رجّع بياناتك من نسخة احتياطية — درايف أو ملف"),
+        [this] { openPage(this, createRestoreScreen()); }, DarkOptionCard::Variant::welcomeChoice);
+    restore->setObjectName(QStringLiteral("restoreCard"));
+    c->addWidget(restore);
+    steps_->addWidget(choice);
+
+    // Name step.
+    auto* nameStep = new DarkPage(440);
+    nameStep->setObjectName(QStringLiteral("ownerNameStep"));
+    auto* n = nameStep->column();
+    back_ = new QPushButton(QStringLiteral("رجوع"));
+    back_->setObjectName(QStringLiteral("ownerBackButton"));
+    back_->setProperty("variant", QStringLiteral("text"));
+    back_->setIcon(glyphIcon(Glyph::arrowForward, 22, withOpacity(AppColor::white, 0.7)));
+    back_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
+    n->addWidget(back_, 0, Qt::AlignLeading);
+    n->addSpacing(12);
+    n->addWidget(new AppLogo(74), 0, Qt::AlignHCenter);
+    n->addSpacing(18);
+    n->addWidget(darkPageText(QStringLiteral("اكتب اسمك ويلا نشتغل"), 26, 800, Qt::white));
+    n->addSpacing(10);
+    n->addWidget(darkPageText(
+        QStringLiteral("الحساب ده هيبقى حساب المدير — عنده كل الصلاحيات،\nومنه بتضيف موظفينك "
+                       "وتحدّد كل واحد يعمل إيه."),
+        18, 400, withOpacity(AppColor::white, 0.72)));
+    n->addSpacing(24);
+    auto* label = new QLabel(QStringLiteral("اسمك"));
+    styleText(label, 19, 700, Qt::white);
+    n->addWidget(label);
+    n->addSpacing(8);
+    name_ = new QLineEdit();
+    name_->setObjectName(QStringLiteral("ownerNameField"));
+    name_->setPlaceholderText(QStringLiteral("مثال: ") + QStringLiteral("محمد"));
+    name_->addAction(glyphIcon(Glyph::person, 22, QColor::fromRgb(AppColor::muted)),
+                     QLineEdit::LeadingPosition);
+    name_->setMinimumHeight(56);
+    name_->setFont(appFont(22));
+    n->addWidget(name_);
+    n->addSpacing(12);
+    auto* note =
+        new QLabel(QStringLiteral("من غير أرقام سرية ولا تعقيد — ولو حبيت تقفل البرنامج "
+                                  "برقم سري بعدين، من الإعدادات في أي وقت."));
+    note->setWordWrap(true);
+    styleText(note, 16, 400, withOpacity(AppColor::white, 0.6));
+    n->addWidget(note);
+    n->addSpacing(16);
+    errorHolder_ = new QWidget();
+    errorHolder_->setLayout(new QVBoxLayout());
+    errorHolder_->layout()->setContentsMargins(0, 0, 0, 12);
+    n->addWidget(errorHolder_);
+    submit_ = new QPushButton(QStringLiteral("يلا نبدأ"));
+    submit_->setObjectName(QStringLiteral("ownerSubmitButton"));
+    submit_->setMinimumHeight(70);
+    submit_->setIcon(glyphIcon(rocketGlyph, 24, Qt::white));
+    submit_->setFont(appFont(22, 800));
+    submit_->setStyleSheet(
+        QStringLiteral("QPushButton { background: #27801f; color: white; border-radius: 14px; "
+                       "text-align: center; }"
+                       "QPushButton:disabled { background: #e4e9f0; color: #5f6e85; }"));
+    auto* submitLayout = new QHBoxLayout(submit_);
+    busyRing_ = smallProgressRing(26, Qt::white, submit_);
+    submitLayout->addWidget(busyRing_, 0, Qt::AlignCenter);
+    busyRing_->hide();
+    n->addWidget(submit_);
+    steps_->addWidget(nameStep);
+
+    connect(back_, &QPushButton::clicked, this, [this] { showNameStep(false); });
+    connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(name_, &QLineEdit::returnPressed, this, [this] {
+        if (submit_->isEnabled()) submitOwnerAccount();
+    });
+    connect(submit_, &QPushButton::clicked, this, [this] { submitOwnerAccount(); });
+    refresh();
+}
+
+void OwnerSetupScreen::showNameStep(bool show) {
+    if (!show) error_.clear();
+    steps_->setCurrentIndex(show ? 1 : 0);
+    if (show) name_->setFocus();
+    refresh();
+}
+
+void OwnerSetupScreen::refresh() {
+    submit_->setEnabled(!busy_ && name_->text().trimmed().size() >= 2);
+    back_->setEnabled(!busy_);
+    submit_->setText(busy_ ? QString() : QStringLiteral("يلا نبدأ"));
+    submit_->setIcon(busy_ ? QIcon() : glyphIcon(rocketGlyph, 24, Qt::white));
+    busyRing_->setVisible(busy_);
+    while (QLayoutItem* item = errorHolder_->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    errorHolder_->setVisible(!error_.isEmpty());
+    if (!error_.isEmpty()) {
+        auto* box = errorInfoBox(error_);
+        box->setObjectName(QStringLiteral("ownerErrorBox"));
+        errorHolder_->layout()->addWidget(box);
+    }
+}
+
+void OwnerSetupScreen::submitOwnerAccount() {
+    if (busy_) return;
+    busy_ = true;
+    refresh();
+    [](QPointer<OwnerSetupScreen> self, AppScope* scope, QString name) -> QCoro::Task<void> {
+        try {
+            auto creating = createManagerUser(*scope, name);
+            co_await std::move(creating);
+            bumpDataRevision(*scope);
+            // Busy stays: the root gate leaves this screen.
+        } catch (...) {
+            const QString text = errorTextForm(std::current_exception());
+            if (!self) co_return;
+            self->busy_ = false;
+            self->error_ = QStringLiteral("حصلت مشكلة: ") + text;
+            self->refresh();
+            SnackBar::show(self, text, QColor::fromRgb(AppColor::errorRed));
+        }
+    }(this, &scope_, name_->text().trimmed());
+}

@@ -1,0 +1,230 @@
+#include "shell/ui/RootGate.h"
+
+#include <QCoroTask>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "data/DatabaseTooNewError.h"
+#include "kit/DarkPage.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+#include "lookup/ui/AppModeChooserScreen.h"
+#include "lookup/ui/LookupScreenStandIn.h"
+#include "security/CurrentUser.h"
+#include "security/PinHash.h"
+#include "security/SettingsProvider.h"
+#include "security/Users.h"
+#include "security/ui/SignInScreen.h"
+#include "shell/AppScope.h"
+#include "shell/StartupProviders.h"
+#include "shell/ui/MerchantShell.h"
+#include "shell/ui/OwnerSetupScreen.h"
+
+GateDecision decideRootScreen(const GateInputs& in) {
+    if (!in.mode.value) {
+        if (in.mode.error) return {RootScreen::error, *in.mode.error};
+        return {RootScreen::loading, {}};
+    }
+    switch (*in.mode.value) {
+        case AppMode::customer:
+            return {RootScreen::lookup, {}};
+        case AppMode::unset:
+            return {RootScreen::modeChooser, {}};
+        case AppMode::merchant:
+            break;
+    }
+    if (!in.driveCheckSettled) return {RootScreen::loading, {}};
+    if (!in.needsOwner.value) {
+        if (in.needsOwner.error) return {RootScreen::error, *in.needsOwner.error};
+        return {RootScreen::loading, {}};
+    }
+    if (*in.needsOwner.value) return {RootScreen::ownerSetup, {}};
+    if (in.signedIn) return {RootScreen::merchantShell, {}};
+    if (!in.users.value) {
+        if (in.users.error) return {RootScreen::error, *in.users.error};
+        return {RootScreen::loading, {}};
+    }
+    const SignInUsers& users = *in.users.value;
+    if (users.count != 1 || users.loneUserHasPin || in.autoSignInFailed)
+        return {RootScreen::signIn, {}};
+    return {RootScreen::autoSignIn, {}};
+}
+
+QString settingsErrorText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const DatabaseTooNewError& e) {
+        return newerDataVersionMessage(e.storedVersion, e.supportedVersion);
+    } catch (const std::exception& e) {
+        return QStringLiteral("مشكلة في قراءة الإعدادات: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("مشكلة في قراءة الإعدادات: ") + friendlyError(error);
+}
+
+StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("startupLoadingPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    auto* logo = new AppLogo(88, this);
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+    layout->addSpacing(26);
+    layout->addWidget(smallProgressRing(26, QColor::fromRgb(AppColor::border), this), 0,
+                      Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+void StartupLoadingPage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgb(AppColor::darkNavy));
+}
+
+RootGate::RootGate(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(&scope) {
+    setObjectName(QStringLiteral("rootGate"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (ProviderBase* p : std::initializer_list<ProviderBase*>{
+             &settingsProvider(scope), &driveStartupCheckProvider(scope),
+             &needsOwnerSetupProvider(scope), &currentUserProvider(scope),
+             &usersListProvider(scope)})
+        connect(p, &ProviderBase::changed, this, &RootGate::scheduleRebuild);
+    shown_.screen = RootScreen::loading;
+    view_ = new StartupLoadingPage(this);
+    layout->addWidget(view_);
+    rebuild();
+}
+
+void RootGate::scheduleRebuild() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        rebuild();
+    });
+}
+
+GateInputs RootGate::readInputs() {
+    GateInputs in;
+    AppScope& scope = *scope_;
+    lookupCodeBackfillProvider(scope);  // in every mode, once per run
+    in.mode = gateValueOf<AppSettings, AppMode>(
+        settingsProvider(scope).state(), [](const AppSettings& s) { return s.appMode; },
+        &settingsErrorText);
+    if (in.mode.value != AppMode::merchant) return in;
+
+    lookupPublishTriggerProvider(scope);
+    const auto& drive = driveStartupCheckProvider(scope).state();
+    in.driveCheckSettled = drive.hasValue() || drive.hasError();
+    if (!in.driveCheckSettled) return in;
+    in.needsOwner = gateValueOf<bool, bool>(
+        needsOwnerSetupProvider(scope).state(), [](bool b) { return b; }, &errorTextForm);
+    if (in.needsOwner.value != false) return in;
+
+    CurrentUserController& current = currentUserProvider(scope);
+    in.signedIn = current.signedIn();
+    if (in.signedIn) {
+        autoSignInUser_.reset();
+        autoSignInFailed_ = false;
+        return in;
+    }
+    const auto& users = usersListProvider(scope).state();
+    in.users = gateValueOf<std::vector<AppUser>, SignInUsers>(
+        users,
+        [](const std::vector<AppUser>& list) {
+            return SignInUsers{static_cast<int>(list.size()),
+                               list.size() == 1 && hasPin(list.front())};
+        },
+        &errorTextForm);
+    in.autoSignInFailed = autoSignInFailed_;
+    return in;
+}
+
+void RootGate::rebuild() {
+    if (!scope_) return;
+    const GateDecision decision = decideRootScreen(readInputs());
+    if (decision.screen == RootScreen::autoSignIn && !autoSignInUser_) {
+        const auto* users = usersListProvider(*scope_).currentValue();
+        if (!users && usersListProvider(*scope_).state().hasValue())
+            users = usersListProvider(*scope_).state().valueOrNull();
+        if (users && users->size() == 1) {
+            autoSignInUser_ = users->front().id;
+            // On a later turn, not inside this build.
+            QTimer::singleShot(0, this, [this, user = users->front()] { signInLoneUser(user); });
+        }
+    }
+    if (view_ && decision == shown_) return;
+    // The loading page is the same page for waiting and for the automatic sign-in.
+    const auto isLoading = [](RootScreen s) {
+        return s == RootScreen::loading || s == RootScreen::autoSignIn;
+    };
+    const bool sameView = view_ && isLoading(decision.screen) && isLoading(shown_.screen);
+    shown_ = decision;
+    if (sameView) return;
+    QWidget* old = view_;
+    view_ = makeView(decision);
+    layout()->addWidget(view_);
+    if (old) {
+        old->hide();
+        layout()->removeWidget(old);
+        old->deleteLater();
+    }
+    view_->show();
+}
+
+QCoro::Task<void> RootGate::signInLoneUser(AppUser user) {
+    QPointer<RootGate> self(this);
+    std::optional<QString> refusal;
+    bool failed = false;
+    try {
+        if (!scope_) co_return;
+        auto attempt = currentUserProvider(*scope_).trySignInWithoutPin(std::move(user));
+        refusal = co_await std::move(attempt);
+        failed = refusal.has_value();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+        // The sign-in screen shows instead of waiting for ever.
+        self->autoSignInFailed_ = true;
+        self->scheduleRebuild();
+    }
+}
+
+QWidget* RootGate::makeView(const GateDecision& decision) {
+    AppScope& scope = *scope_;
+    QWidget* view = nullptr;
+    switch (decision.screen) {
+        case RootScreen::loading:
+        case RootScreen::autoSignIn:
+            view = new StartupLoadingPage();
+            break;
+        case RootScreen::error: {
+            view = new StartupErrorPage(decision.errorText);
+            // The message answers to the page's name too, for code that reads the text.
+            if (auto* text = view->findChild<QLabel*>(QStringLiteral("infoBoxText")))
+                text->setObjectName(QStringLiteral("startupErrorPage"));
+            break;
+        }
+        case RootScreen::modeChooser:
+            view = new AppModeChooserScreen(scope);
+            break;
+        case RootScreen::lookup:
+            view = createLookupScreen(scope, true);
+            break;
+        case RootScreen::ownerSetup:
+            view = new OwnerSetupScreen(scope);
+            break;
+        case RootScreen::signIn:
+            view = new SignInScreen(scope);
+            break;
+        case RootScreen::merchantShell:
+            view = new MerchantShell(scope);
+            break;
+    }
+    view->setParent(this);
+    return view;
+}

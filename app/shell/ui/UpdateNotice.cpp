@@ -1,0 +1,219 @@
+#include "shell/ui/UpdateNotice.h"
+
+#include <QCoroFuture>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "data/AppDatabase.h"
+#include "kit/Actions.h"
+#include "kit/DarkPage.h"
+#include "kit/Icons.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
+
+namespace {
+
+constexpr char16_t updateGlyph = 0xe923;  // system_update_alt
+
+int versionPart(const QStringList& parts, int i) {
+    if (i >= parts.size()) return 0;
+    bool ok = false;
+    const int n = parts[i].trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+}  // namespace
+
+bool isNewerVersion(const QString& candidate, const QString& current) {
+    const QStringList a = candidate.split(QLatin1Char('.'));
+    const QStringList b = current.split(QLatin1Char('.'));
+    for (int i = 0; i < 3; ++i) {
+        const int x = versionPart(a, i);
+        const int y = versionPart(b, i);
+        if (x != y) return x > y;
+    }
+    return false;
+}
+
+std::optional<UpdateNotice> latestUpdateInfo(const SettingsMap& settings) {
+    const QString version = settings.value(QStringLiteral("latest_app_version")).trimmed();
+    if (version.isEmpty() || !isNewerVersion(version)) return std::nullopt;
+    return UpdateNotice{settings.value(QStringLiteral("latest_app_url")).trimmed(), version};
+}
+
+std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> UpdateNoticeProviderTag::create(
+    AppScope& scope) {
+    QPointer<AppScope> guarded(&scope);
+    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
+        [guarded]() -> QCoro::Task<std::optional<UpdateNotice>> {
+            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
+            QFuture<SettingsMap> loading = loadSettingsMap(guarded->database());
+            const SettingsMap map = co_await loading;
+            auto notice = latestUpdateInfo(map);
+            if (!notice) co_return std::nullopt;
+            const QString seen = map.value(QStringLiteral("latest_app_seen")).trimmed();
+            if (!seen.isEmpty() && !isNewerVersion(notice->version, seen)) co_return std::nullopt;
+            co_return notice;
+        });
+}
+
+FutureProvider<std::optional<UpdateNotice>>& updateNoticeProvider(AppScope& scope) {
+    return scope.provider<UpdateNoticeProviderTag>();
+}
+
+std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> HomeUpdateNoticeProviderTag::create(
+    AppScope& scope) {
+    QPointer<AppScope> guarded(&scope);
+    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
+        [guarded]() -> QCoro::Task<std::optional<UpdateNotice>> {
+            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
+            QFuture<SettingsMap> loading = loadSettingsMap(guarded->database());
+            const SettingsMap map = co_await loading;
+            co_return latestUpdateInfo(map);
+        },
+        std::vector<ProviderBase*>{&scope.dataRevision()});
+}
+
+FutureProvider<std::optional<UpdateNotice>>& homeUpdateNoticeProvider(AppScope& scope) {
+    return scope.provider<HomeUpdateNoticeProviderTag>();
+}
+
+std::unique_ptr<StateProvider<QSet<QString>>> SeenUpdateVersionsTag::create(AppScope&) {
+    return std::make_unique<StateProvider<QSet<QString>>>(QSet<QString>());
+}
+
+StateProvider<QSet<QString>>& seenUpdateVersions(AppScope& scope) {
+    return scope.provider<SeenUpdateVersionsTag>();
+}
+
+std::optional<QString> openUpdateLink(const QString& link) {
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return QStringLiteral("لينك التحديث مش مظبوط");
+    try {
+        if (openExternalUrl(url)) return std::nullopt;
+    } catch (...) {
+    }
+    return QStringLiteral("مقدرناش نفتح صفحة التحديث");
+}
+
+UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
+                                       std::function<void()> done, QWidget* parent)
+    : QWidget(parent), scope_(scope), notice_(std::move(notice)), done_(std::move(done)) {
+    setObjectName(QStringLiteral("updateNoticeScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new DarkPage(520, this);
+    outer->addWidget(page);
+    auto* c = page->column();
+    c->addWidget(new IconLabel(updateGlyph, 88, Qt::white), 0, Qt::AlignHCenter);
+    c->addSpacing(18);
+    c->addWidget(darkPageText(QStringLiteral("فيه نسخة أحدث من بيلومار"), 27, 800, Qt::white));
+    c->addSpacing(10);
+    c->addWidget(darkPageText(
+        QStringLiteral("النسخة اللي عندك ") + QString::fromLatin1(currentAppVersion) +
+            QStringLiteral("، والمتاح دلوقتي ") + notice_.version + QStringLiteral("."),
+        18, 400, withOpacity(AppColor::white, 0.7), "updateVersions"));
+    c->addSpacing(8);
+    c->addWidget(darkPageText(QStringLiteral("التحديث بيجيب آخر التحسينات والإصلاحات. بياناتك زي "
+                                             "ما هي — مفيش حاجة بتضيع."),
+                              16, 400, withOpacity(AppColor::white, 0.6)));
+    c->addSpacing(20);
+    errorHolder_ = new QWidget();
+    errorHolder_->setLayout(new QVBoxLayout());
+    errorHolder_->layout()->setContentsMargins(0, 0, 0, 12);
+    c->addWidget(errorHolder_);
+    if (!notice_.link.isEmpty()) {
+        update_ = new QPushButton(QStringLiteral("حدّث دلوقتي"));
+        update_->setObjectName(QStringLiteral("updateNowButton"));
+        update_->setMinimumHeight(58);
+        update_->setIcon(glyphIcon(0xf090, 22, QColor::fromRgb(AppColor::darkNavy)));
+        update_->setFont(appFont(19, 800));
+        update_->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #131d2e; border-radius: 14px; }"));
+        c->addWidget(update_);
+        c->addSpacing(8);
+        connect(update_, &QPushButton::clicked, this, [this] { updateNow(); });
+    }
+    later_ = new QPushButton(notice_.link.isEmpty() ? QStringLiteral("تمام، كمّل شغل")
+                                                    : QStringLiteral("بعدين — كمّل شغل"));
+    later_->setObjectName(QStringLiteral("updateLaterButton"));
+    later_->setProperty("variant", QStringLiteral("text"));
+    later_->setFont(appFont(17, 700));
+    later_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
+    c->addWidget(later_);
+    connect(later_, &QPushButton::clicked, this, [this] { markSeen(); });
+    refresh();
+}
+
+void UpdateNoticeScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgb(AppColor::darkNavy));
+}
+
+void UpdateNoticeScreen::refresh() {
+    if (update_) {
+        update_->setEnabled(!opening_);
+        update_->setText(opening_ ? QStringLiteral("بنفتح...") : QStringLiteral("حدّث دلوقتي"));
+    }
+    later_->setEnabled(!opening_);
+    while (QLayoutItem* item = errorHolder_->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    errorHolder_->setVisible(error_.has_value());
+    if (error_) {
+        auto* box = errorInfoBox(*error_);
+        box->setObjectName(QStringLiteral("updateErrorBox"));
+        errorHolder_->layout()->addWidget(box);
+    }
+}
+
+QCoro::Task<void> UpdateNoticeScreen::markSeen() {
+    QPointer<UpdateNoticeScreen> self(this);
+    AppScope* scope = &scope_;
+    const QString version = notice_.version;
+    // Not again in this run for this version, whatever the write does.
+    seenUpdateVersions(*scope).update([&](QSet<QString> set) {
+        set.insert(version);
+        return set;
+    });
+    std::optional<QString> failure;
+    try {
+        QFuture<void> writing =
+            writeSetting(scope->database(), QStringLiteral("latest_app_seen"), version);
+        co_await writing;
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self) co_return;
+    self->opening_ = false;
+    self->refresh();
+    if (failure) SnackBar::show(self, *failure, QColor::fromRgb(AppColor::errorRed));
+    // The user goes on to the home either way.
+    if (self->done_) self->done_();
+}
+
+void UpdateNoticeScreen::updateNow() {
+    if (opening_) return;
+    opening_ = true;
+    error_.reset();
+    refresh();
+    const std::optional<QString> answer = openUpdateLink(notice_.link);
+    if (!answer) {
+        markSeen();
+        return;
+    }
+    opening_ = false;
+    error_ = answer;
+    refresh();
+}
