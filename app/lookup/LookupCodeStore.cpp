@@ -2,6 +2,7 @@
 
 #include "data/AppDatabase.h"
 #include "data/Db.h"
+#include "data/QueryHelpers.h"
 #include "lookup/LookupCode.h"
 #include "platform/Platform.h"
 
@@ -30,10 +31,19 @@ std::int64_t backfillLookupCodes(Db& db) {
     return static_cast<std::int64_t>(rows.size());
 }
 
+std::optional<Contract> contractByTypedLookupCode(Db& db, const QString& typed) {
+    return contractByLookupCode(db, normalizeLookupCode(typed));
+}
+
 QFuture<QString> generateLookupCode(AppDatabase& database) {
     return database.run([](Db& db) { return generateLookupCode(db); });
 }
 
 QFuture<std::int64_t> backfillLookupCodes(AppDatabase& database) {
     return database.run([](Db& db) { return backfillLookupCodes(db); });
+}
+
+QFuture<std::optional<Contract>> contractByTypedLookupCode(AppDatabase& database,
+                                                           const QString& typed) {
+    return database.contractByLookupCode(normalizeLookupCode(typed));
 }
