@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/HandoverRole.h"
+#include "backup/ui/HandoverGate.h"
 #include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
