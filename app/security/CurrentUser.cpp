@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 
 #include "data/AppDatabase.h"
+#include "security/Permissions.h"
 #include "security/PinHash.h"
 #include "security/PinLockout.h"
 #include "shell/AppScope.h"
@@ -118,4 +119,9 @@ std::unique_ptr<CurrentUserController> CurrentUserProviderTag::create(AppScope& 
 
 CurrentUserController& currentUserProvider(AppScope& scope) {
     return scope.provider<CurrentUserProviderTag>();
+}
+
+bool hasPermission(AppScope& scope, Permission permission) {
+    const auto& value = currentUserProvider(scope).value();
+    return value && userHasPermission(*value, permission);
 }
