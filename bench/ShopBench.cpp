@@ -363,7 +363,7 @@ QByteArray dueMonthsSql() {
            " WHERE +installment_rows.due_date <= ?"
            " AND installment_rows.settled = 0"
            " AND installment_rows.amount_paid < installment_rows.amount_due"
-           " AND contracts.status = 0"
+           " AND contracts.status = ?"
            " ORDER BY +installment_rows.due_date ASC";
 }
 
@@ -395,6 +395,7 @@ void dueBare(benchmark::State& state) {
         {
             BareStatement s(shop.h, monthsSql.constData());
             s.bind(1, unixSecondsOf(shop.today));
+            s.bind(2, std::int64_t{enumIndex(ContractStatusKind::active)});
             while (s.step()) {
                 benchmark::DoNotOptimize(s.touchRow());
                 if (ids.size() > 1) ids += ',';

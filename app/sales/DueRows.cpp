@@ -6,6 +6,7 @@
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
+#include "data/FieldValues.h"
 #include "data/RowReaders.h"
 #include "data/Schema.h"
 
@@ -14,7 +15,8 @@ namespace {
 // The open months are read first, alone; their contracts and customers then once each, in a
 // second statement. A shop with years of history has thousands of open months over fewer
 // contracts, and a single join would hand over (and turn into text) every customer column
-// again for every month.
+// again for every month. The months' statement takes the bound, then the status of the
+// contracts whose months count (active).
 std::vector<DueRow> readDueRows(Db& db, const QString& monthsSql, const QDateTime& bound) {
     static const QString partiesSql =
         QStringLiteral("SELECT ") + schema::contracts().qualifiedColumnsSql() +
@@ -27,7 +29,8 @@ std::vector<DueRow> readDueRows(Db& db, const QString& monthsSql, const QDateTim
     std::vector<InstallmentRow> months;
     QSet<std::int64_t> contractIds;
     QString idList = QStringLiteral("[");
-    db.queryEach(monthsSql, {unixSecondsOf(bound)}, [&](const ResultRow& row) {
+    const Db::Binds monthsBinds = {unixSecondsOf(bound), toSqlValue(ContractStatusKind::active)};
+    db.queryEach(monthsSql, monthsBinds, [&](const ResultRow& row) {
         months.push_back(readInstallmentRow(row));
         const std::int64_t id = months.back().contractId;
         if (contractIds.contains(id)) return;
@@ -77,7 +80,7 @@ std::vector<DueRow> dueRowsUntil(Db& db, const QDateTime& bound) {
                           " WHERE +installment_rows.due_date <= ?"
                           " AND installment_rows.settled = 0"
                           " AND installment_rows.amount_paid < installment_rows.amount_due"
-                          " AND contracts.status = 0"
+                          " AND contracts.status = ?"
                           " ORDER BY +installment_rows.due_date ASC");
     return readDueRows(db, sql, bound);
 }
@@ -90,7 +93,7 @@ std::vector<DueRow> promisedRowsUntil(Db& db, const QDateTime& bound) {
                           " AND installment_rows.settled = 0"
                           " AND installment_rows.written_off = 0"
                           " AND installment_rows.amount_paid < installment_rows.amount_due"
-                          " AND contracts.status = 0"
+                          " AND contracts.status = ?"
                           " ORDER BY installment_rows.promised_at ASC");
     return readDueRows(db, sql, bound);
 }

@@ -5,6 +5,7 @@
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
+#include "data/FieldValues.h"
 #include "data/RowReaders.h"
 #include "shell/Dates.h"
 
@@ -69,8 +70,9 @@ HomeDueFigures homeDueFigures(Db& db, const QDateTime& from, const QDateTime& to
         " COUNT(CASE WHEN r.due_date < ?1 THEN r.id END)"
         " FROM installment_rows r INNER JOIN contracts c ON c.id = r.contract_id"
         " WHERE r.due_date <= ?2 AND r.settled = 0 AND r.amount_paid < r.amount_due"
-        " AND c.status = 0");
-    const auto row = db.queryOne(sql, {unixSecondsOf(from), unixSecondsOf(to)});
+        " AND c.status = ?3");
+    const auto row = db.queryOne(
+        sql, {unixSecondsOf(from), unixSecondsOf(to), toSqlValue(ContractStatusKind::active)});
     HomeDueFigures out;
     if (!row) return out;
     out.dueAmount = intOr0(row->at(0));
@@ -91,7 +93,8 @@ std::vector<Payment> paymentsInPeriod(Db& db, const QDateTime& from, const QDate
 
 std::vector<Contract> listActiveContracts(Db& db) {
     std::vector<Contract> out;
-    for (const auto& r : db.query(QStringLiteral("SELECT * FROM contracts WHERE status = 0")))
+    for (const auto& r : db.query(QStringLiteral("SELECT * FROM contracts WHERE status = ?"),
+                                  {toSqlValue(ContractStatusKind::active)}))
         out.push_back(readContractRow(r));
     return out;
 }
@@ -132,13 +135,13 @@ std::vector<NearFinishingEntry> nearFinishing(Db& db, const QDateTime& today) {
         kept[intOr0(r.at(0))] = {intOr0(r.at(1)), intOr0(r.at(2))};
     if (kept.empty()) return {};
 
-    std::vector<SqlValue> ids;
-    for (const auto& [id, g] : kept) ids.emplace_back(id);
+    std::vector<SqlValue> binds = {toSqlValue(ContractStatusKind::active)};
+    for (const auto& [id, g] : kept) binds.emplace_back(id);
     std::vector<Contract> contracts;
-    for (const auto& r : db.query(QStringLiteral("SELECT * FROM contracts WHERE status = 0 AND id "
+    for (const auto& r : db.query(QStringLiteral("SELECT * FROM contracts WHERE status = ? AND id "
                                                  "IN (") +
-                                      placeholders(ids.size()) + QStringLiteral(") ORDER BY id"),
-                                  ids))
+                                      placeholders(kept.size()) + QStringLiteral(") ORDER BY id"),
+                                  binds))
         contracts.push_back(readContractRow(r));
     if (contracts.empty()) return {};
 
