@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "kit/Icons.h"
+#include "kit/StatusColors.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
