@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -9,6 +8,7 @@
 #include "data/Rows.h"
 #include "security/SignedInUser.h"
 #include "shell/Providers.h"
+#include "shell/ScopedProvider.h"
 
 class AppScope;
 
@@ -48,9 +48,7 @@ class CurrentUserController : public ProviderBase {
     QCoro::Task<std::optional<QString>> removePinLock(QString pin);
 
   private:
-    AppScope& scopeOrThrow() const;
-
-    QPointer<AppScope> scope_;
+    ScopeRef scope_;
     std::optional<SignedInUser> value_;
 };
 

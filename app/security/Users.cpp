@@ -13,6 +13,7 @@
 #include "security/PinHash.h"
 #include "security/PinLockout.h"
 #include "shell/AppScope.h"
+#include "shell/ScopedProvider.h"
 
 namespace UserTexts {
 QString managerOnly() {
@@ -42,14 +43,15 @@ std::vector<AppUser> readUsers(Db& db, const QString& sql) {
     return out;
 }
 
-UserListProvider::Compute listCompute(AppScope& scope, std::vector<AppUser> (*list)(Db&)) {
-    QPointer<AppScope> guarded(&scope);
-    return [guarded, list]() -> QCoro::Task<std::vector<AppUser>> {
-        if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-        QFuture<std::vector<AppUser>> rows =
-            guarded->database().run([list](Db& db) { return list(db); });
-        co_return co_await rows;
-    };
+// A list of users, read again after every raise of the revision.
+std::unique_ptr<UserListProvider> userListProvider(AppScope& scope,
+                                                   std::vector<AppUser> (*list)(Db&)) {
+    return makeScopedProvider<std::vector<AppUser>>(
+        scope, {&scope.dataRevision()},
+        [list](ScopeRef scope) -> QCoro::Task<std::vector<AppUser>> {
+            auto rows = scope->database().run([list](Db& db) { return list(db); });
+            co_return co_await rows;
+        });
 }
 
 // The signed-in user's id, or a refusal while nobody is signed in.
@@ -162,24 +164,19 @@ bool hasManager(Db& db) {
 }
 
 std::unique_ptr<UserListProvider> UsersListProviderTag::create(AppScope& scope) {
-    return std::make_unique<UserListProvider>(listCompute(scope, &activeUsers),
-                                              std::vector<ProviderBase*>{&scope.dataRevision()});
+    return userListProvider(scope, &activeUsers);
 }
 
 std::unique_ptr<UserListProvider> EmployeesProviderTag::create(AppScope& scope) {
-    return std::make_unique<UserListProvider>(listCompute(scope, &allUsers),
-                                              std::vector<ProviderBase*>{&scope.dataRevision()});
+    return userListProvider(scope, &allUsers);
 }
 
 std::unique_ptr<FutureProvider<bool>> NeedsOwnerSetupProviderTag::create(AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<bool>>(
-        [guarded]() -> QCoro::Task<bool> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            QFuture<bool> any = guarded->database().run([](Db& db) { return hasManager(db); });
+    return makeScopedProvider<bool>(
+        scope, {&scope.dataRevision()}, [](ScopeRef scope) -> QCoro::Task<bool> {
+            QFuture<bool> any = scope->database().run([](Db& db) { return hasManager(db); });
             co_return !(co_await any);
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
+        });
 }
 
 UserListProvider& usersListProvider(AppScope& scope) {
