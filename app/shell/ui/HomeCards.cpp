@@ -1,7 +1,5 @@
 #include "shell/ui/HomeCards.h"
 
-#include "security/ui/SettingsScreen.h"
-
 #include <QClipboard>
 #include <QCoroTask>
 #include <QFrame>
@@ -11,17 +9,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
+#include "customers/PhoneContact.h"
+#include "documents/ReminderText.h"
 #include "engine/ScheduleRow.h"
-#include "engine/ui/AuditLogScreen.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
@@ -31,82 +27,17 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "platform/Platform.h"
 #include "sales/ui/InstallmentTile.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsProvider.h"
-#include "security/ui/ProfitLockGate.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/EnumLabels.h"
+#include "shell/HomeTexts.h"
 #include "shell/MoneyText.h"
-
-// ---- Phone actions ----
-
-QString stripPhoneNumber(const QString& phone) {
-    static const QRegularExpression notDialChar(QStringLiteral("[^0-9+]"));
-    QString out = phone;
-    return out.remove(notDialChar);
-}
-
-bool hasDialableNumber(const std::optional<QString>& phone) {
-    if (!phone) return false;
-    QString digits = stripPhoneNumber(*phone);
-    digits.remove(QLatin1Char('+'));
-    return digits.size() >= 7;
-}
-
-std::optional<QString> whatsAppNumber(const std::optional<QString>& phone) {
-    if (!hasDialableNumber(phone)) return std::nullopt;
-    QString s = stripPhoneNumber(*phone);
-    if (s.startsWith(QLatin1Char('+'))) s.remove(0, 1);
-    if (s.startsWith(QLatin1String("00"))) s.remove(0, 2);
-    if (s.startsWith(QLatin1Char('0'))) return QStringLiteral("20") + s.mid(1);
-    if (s.startsWith(QLatin1String("20"))) return s;
-    return QStringLiteral("20") + s;
-}
-
-std::optional<QString> contactPhoneOf(const Customer& customer) {
-    if (hasDialableNumber(customer.phone1)) return customer.phone1;
-    return customer.phone2;
-}
-
-QUrl whatsAppChatLink(const QString& number, const QString& message) {
-    QByteArray link = QByteArrayLiteral("https://wa.me/") + QUrl::toPercentEncoding(number);
-    if (!message.isEmpty()) link += QByteArrayLiteral("?text=") + QUrl::toPercentEncoding(message);
-    return QUrl::fromEncoded(link, QUrl::StrictMode);
-}
-
-namespace {
-
-bool openThroughPlatform(const QUrl& link) {
-    try {
-        return openExternalUrl(link);
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
-
-std::optional<QString> openWhatsAppReminder(const QString& message,
-                                            const std::optional<QString>& phone) {
-    const std::optional<QString> number = whatsAppNumber(phone);
-    if (!number) return QStringLiteral("رقم التليفون غير موجود");
-    if (!openThroughPlatform(whatsAppChatLink(*number, message)))
-        return QStringLiteral("مقدرناش نفتح واتساب");
-    return std::nullopt;
-}
-
-std::optional<QString> dialPhone(const std::optional<QString>& phone) {
-    if (!hasDialableNumber(phone)) return QStringLiteral("رقم التليفون غير موجود");
-    const QUrl link(QStringLiteral("tel:") + stripPhoneNumber(*phone));
-    if (!openThroughPlatform(link)) return QStringLiteral("مقدرناش نفتح لوحة الاتصال");
-    return std::nullopt;
-}
 
 void reportContactFailure(QWidget* context, const QString& failure,
                           const std::optional<QString>& phone) {
@@ -119,75 +50,7 @@ void reportContactFailure(QWidget* context, const QString& failure,
     showErrorSnack(context, text);
 }
 
-// ---- The reminder text ----
-
-QString defaultReminderTemplate() {
-    return QStringLiteral(
-        "السلام عليكم {الاسم}،\n"
-        "حان موعد سداد القسط رقم {رقم القسط} بقيمة {المبلغ}.\n"
-        "برجاء التواصل معنا للسداد. شكرًا لتعاملك معنا.");
-}
-
-QString tidyReminderText(const QString& text) {
-    QString s = text;
-    s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    s.replace(QRegularExpression(QStringLiteral(" +([،,.])")), QStringLiteral("\\1"));
-    s.replace(QRegularExpression(QStringLiteral("(^|\\n)[،,]\\s*")), QStringLiteral("\\1"));
-    s.replace(QRegularExpression(QStringLiteral("\\n{3,}")), QStringLiteral("\n\n"));
-    QStringList lines = s.split(QLatin1Char('\n'));
-    for (QString& line : lines) line = line.trimmed();
-    return lines.join(QLatin1Char('\n')).trimmed();
-}
-
-QString fillReminderTemplate(std::int64_t amount, const QString& businessName,
-                             const QString& customerName, const QDateTime& dueDate,
-                             std::int64_t installmentNumber, const QString& savedTemplate) {
-    const QString name = customerName.trimmed();
-    const QString nameText = name.isEmpty() ? QString() : QStringLiteral("أ/ ") + name;
-    QString text = savedTemplate.trimmed().isEmpty() ? defaultReminderTemplate() : savedTemplate;
-    text.replace(QStringLiteral("{الاسم}"), nameText);
-    text.replace(QStringLiteral("{رقم القسط}"), QString::number(installmentNumber));
-    text.replace(QStringLiteral("{المبلغ}"), formatMoney(amount));
-    text.replace(QStringLiteral("{الميعاد}"), formatDateArabic(dueDate));
-    text.replace(QStringLiteral("{المحل}"), businessName.trimmed());
-    return tidyReminderText(text);
-}
-
 // ---- Texts ----
-
-QString incomeTitle(const HomePeriodSelection& selection) {
-    return homePeriodTitle(selection.period, selection.day);
-}
-
-QString incomeSubtitle(const HomeIncomeFigures& f) {
-    QStringList parts;
-    if (f.downPayments > 0) parts << QStringLiteral("مقدمات ") + formatMoney(f.downPayments);
-    if (f.lateFees > 0) parts << QStringLiteral("غرامات ") + formatMoney(f.lateFees);
-    if (!parts.isEmpty()) return QStringLiteral("منها ") + parts.join(QStringLiteral(" و"));
-    if (f.activeContracts == 1) return QStringLiteral("عقد واحد شغال");
-    return QString::number(f.activeContracts) + QStringLiteral(" عقود شغالة");
-}
-
-std::optional<QString> noBackupBannerText(const BackupAge& age) {
-    if (!age.known) return std::nullopt;
-    if (!age.days) return QStringLiteral("مفيش أي نسخة احتياطية لبياناتك. اضغط هنا وخد نسخة.");
-    if (*age.days < 7) return std::nullopt;
-    return QStringLiteral("بقى لك ") + QString::number(*age.days) +
-           QStringLiteral(" يوم من غير نسخة احتياطية. اضغط هنا.");
-}
-
-QString lookupBlockedBannerText() {
-    return QStringLiteral(
-        "عملاؤك مش قادرين يستعلموا على عقودهم دلوقتي — مفيش أي عقد بيوصل للسيرفر. اضغط هنا "
-        "وابعتلنا كود الجهاز.");
-}
-
-QString maskMoneyIn(const QString& text) {
-    static const QRegularExpression money(
-        QStringLiteral("-?[0-9\\x{0660}-\\x{0669}][0-9\\x{0660}-\\x{0669},.]*\\x{00A0}ج"));
-    QString out = text;
-    return out.replace(money, privacyMask());
-}
 
 void maskAmountsIn(QWidget* widget) {
     for (QLabel* label : widget->findChildren<QLabel*>()) {

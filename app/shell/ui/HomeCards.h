@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -19,41 +18,12 @@ class QVBoxLayout;
 
 // ---- Phone actions of the due-today card ----
 
-// Every character but 0-9 and "+" removed.
-QString stripPhoneNumber(const QString& phone);
-// At least 7 digits once everything but digits is dropped.
-bool hasDialableNumber(const std::optional<QString>& phone);
-// The number in international form for a chat link (Egypt's 20 added when missing), or none.
-std::optional<QString> whatsAppNumber(const std::optional<QString>& phone);
-// phone1 when dialable, otherwise phone2 whatever it holds.
-std::optional<QString> contactPhoneOf(const Customer& customer);
-// The click-to-chat link of the number, with the message percent-encoded after "?text=" when
-// the message is not empty.
-QUrl whatsAppChatLink(const QString& number, const QString& message);
-// None on success, else the failure text. Both go through the platform's URL opener.
-std::optional<QString> openWhatsAppReminder(const QString& message,
-                                            const std::optional<QString>& phone);
-std::optional<QString> dialPhone(const std::optional<QString>& phone);
 // Copies the number (when dialable) and shows the failure in a red snack bar.
 void reportContactFailure(QWidget* context, const QString& failure,
                           const std::optional<QString>& phone);
 
-// ---- The reminder text ----
-
-QString defaultReminderTemplate();
-QString tidyReminderText(const QString& text);
-QString fillReminderTemplate(std::int64_t amount, const QString& businessName,
-                             const QString& customerName, const QDateTime& dueDate,
-                             std::int64_t installmentNumber, const QString& savedTemplate);
-
 // ---- Texts of the cards ----
 
-QString incomeTitle(const HomePeriodSelection& selection);
-QString incomeSubtitle(const HomeIncomeFigures& figures);
-std::optional<QString> noBackupBannerText(const BackupAge& age);
-QString lookupBlockedBannerText();
-// Replaces every money figure in the text by the privacy mask.
-QString maskMoneyIn(const QString& text);
 // maskMoneyIn over every label under the widget.
 void maskAmountsIn(QWidget* widget);
 
