@@ -1,20 +1,22 @@
 #include "engine/ui/AuditLogScreen.h"
 
 #include <QCoroFuture>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
 #include "backup/HandoverRole.h"
 #include "data/AppDatabase.h"
 #include "engine/UndoAudit.h"
+#include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
+#include "kit/ProviderView.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
@@ -53,6 +55,72 @@ QCoro::Task<bool> undoWriteGate(QWidget* context) {
     co_return co_await canWriteHere(context);
 }
 
+// The list of the screen: a provider-backed view of the log that reads the screen's busy entry.
+class OperationsLogList : public ProviderView {
+  public:
+    OperationsLogList(AppScope& scope, OperationsLogScreen& screen, QWidget* parent)
+        : ProviderView(parent), scope_(&scope), screen_(screen) {
+        watch(&operationsLogProvider(scope));
+        watch(&currentUserProvider(scope));
+        rebuild();
+    }
+
+  protected:
+    ViewState state() override {
+        const auto& entries = operationsLogProvider(*scope_).state();
+        const ViewState now = stateKeepingData(entries);
+        if (now.slot == ViewState::Slot::data && entries.value()->empty())
+            return ViewState::empty();
+        return now;
+    }
+
+    void buildLoading(QVBoxLayout* column) override {
+        QWidget* busy = makeSpinner(this);
+        busy->setObjectName(QStringLiteral("operationsLogLoading"));
+        column->addWidget(busy, 1, Qt::AlignCenter);
+    }
+
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override {
+        QWidget* box = buildFriendlyErrorBox(failure, this);
+        box->setObjectName(QStringLiteral("operationsLogError"));
+        column->addWidget(box);
+        column->addStretch(1);
+    }
+
+    void buildEmpty(QVBoxLayout* column) override {
+        auto* empty =
+            new EmptyState(Glyph::inbox, QStringLiteral("السجل فاضي لسه"),
+                           QStringLiteral("كل عملية من دلوقتي هتتسجل هنا: مين عملها وإمتى."));
+        empty->setObjectName(QStringLiteral("operationsLogEmpty"));
+        column->addWidget(empty, 1);
+    }
+
+    void buildData(QVBoxLayout* column) override {
+        const std::vector<AuditLogData>& entries = *operationsLogProvider(*scope_).state().value();
+        const QSet<std::int64_t> undone = undoneEntryIds(entries);
+        const bool mayUndo = hasPermission(*scope_, Permission::editContracts);
+        bool first = true;
+        for (const AuditLogData& e : entries) {
+            if (!first) {
+                auto* line = new QFrame();
+                line->setFixedHeight(1);
+                line->setStyleSheet(QStringLiteral("background: %1;")
+                                        .arg(QColor::fromRgb(AppColor::border).name()));
+                column->addWidget(line);
+            }
+            first = false;
+            column->addWidget(buildRow(e, undone, mayUndo));
+        }
+        column->addStretch(1);
+    }
+
+  private:
+    QWidget* buildRow(const AuditLogData& entry, const QSet<std::int64_t>& undone, bool mayUndo);
+
+    QPointer<AppScope> scope_;
+    OperationsLogScreen& screen_;
+};
+
 OperationsLogScreen::OperationsLogScreen(AppScope& scope, QWidget* parent)
     : QWidget(parent), scope_(&scope) {
     setObjectName(QStringLiteral("operationsLogScreen"));
@@ -64,83 +132,21 @@ OperationsLogScreen::OperationsLogScreen(AppScope& scope, QWidget* parent)
     scroll->setObjectName(QStringLiteral("operationsLogScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
-    body_ = new QVBoxLayout(inner);
-    body_->setContentsMargins(0, 0, 0, 0);
-    body_->setSpacing(0);
-    auto* page = new PageBody(inner, 760, scroll);
+    list_ = new OperationsLogList(scope, *this, scroll);
+    auto* page = new PageBody(list_, 760, scroll);
     // Never squeezed below its natural height: the list scrolls instead.
     page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     scroll->setWidget(page);
     column->addWidget(scroll, 1);
-    auto schedule = [this] {
-        if (pending_) return;
-        pending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            pending_ = false;
-            rebuild();
-        });
-    };
-    connect(&operationsLogProvider(scope), &ProviderBase::changed, this, schedule);
-    connect(&currentUserProvider(scope), &ProviderBase::changed, this, schedule);
-    rebuild();
 }
 
-void OperationsLogScreen::rebuild() {
-    if (!scope_) return;
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once, so nothing finds the old content before it goes.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    const auto& state = operationsLogProvider(*scope_).state();
-    if (state.hasError()) {
-        auto* box = errorInfoBox(friendlyError(state.error()));
-        box->setObjectName(QStringLiteral("operationsLogError"));
-        body_->setContentsMargins(16, 16, 16, 16);
-        body_->addWidget(box);
-        body_->addStretch(1);
-        return;
-    }
-    if (!state.value()) {
-        auto* busy = new QLabel(QStringLiteral("…"));
-        busy->setObjectName(QStringLiteral("operationsLogLoading"));
-        busy->setAlignment(Qt::AlignCenter);
-        body_->addWidget(busy, 1);
-        return;
-    }
-    const std::vector<AuditLogData>& entries = *state.value();
-    if (entries.empty()) {
-        auto* empty =
-            new EmptyState(Glyph::inbox, QStringLiteral("السجل فاضي لسه"),
-                           QStringLiteral("كل عملية من دلوقتي هتتسجل هنا: مين عملها وإمتى."));
-        empty->setObjectName(QStringLiteral("operationsLogEmpty"));
-        body_->addWidget(empty, 1);
-        return;
-    }
-    const QSet<std::int64_t> undone = undoneEntryIds(entries);
-    const bool mayUndo = hasPermission(*scope_, Permission::editContracts);
-    bool first = true;
-    for (const AuditLogData& e : entries) {
-        if (!first) {
-            auto* line = new QFrame();
-            line->setFixedHeight(1);
-            line->setStyleSheet(
-                QStringLiteral("background: %1;").arg(QColor::fromRgb(AppColor::border).name()));
-            body_->addWidget(line);
-        }
-        first = false;
-        body_->addWidget(buildRow(e, undone, mayUndo));
-    }
-    body_->addStretch(1);
+void OperationsLogScreen::setBusy(std::optional<std::int64_t> entryId) {
+    busy_ = entryId;
+    list_->rebuild();
 }
 
-QWidget* OperationsLogScreen::buildRow(const AuditLogData& e, const QSet<std::int64_t>& undone,
-                                       bool mayUndo) {
+QWidget* OperationsLogList::buildRow(const AuditLogData& e, const QSet<std::int64_t>& undone,
+                                     bool mayUndo) {
     auto* row = new QWidget();
     row->setObjectName(QStringLiteral("auditRow"));
     row->setProperty("entryId", static_cast<qlonglong>(e.id));
@@ -187,7 +193,7 @@ QWidget* OperationsLogScreen::buildRow(const AuditLogData& e, const QSet<std::in
         styleText(done, 14, 600, QColor::fromRgb(AppColor::hint));
         layout->addWidget(done);
     } else if (mayUndo && canUndoEntry(e, undone)) {
-        if (busy_ == e.id) {
+        if (screen_.busyEntryId() == e.id) {
             auto* busy = new QLabel(QStringLiteral("…"), row);
             busy->setObjectName(QStringLiteral("auditBusy"));
             layout->addWidget(busy);
@@ -200,8 +206,9 @@ QWidget* OperationsLogScreen::buildRow(const AuditLogData& e, const QSet<std::in
             button->setStyleSheet(
                 QStringLiteral("QPushButton { color: %1; border: none; font-weight: 700; }")
                     .arg(QColor::fromRgb(AppColor::errorRed).name()));
-            button->setEnabled(!busy_.has_value());
-            connect(button, &QPushButton::clicked, this, [this, e] { confirmAndUndoEntry(e); });
+            button->setEnabled(!screen_.busyEntryId().has_value());
+            connect(button, &QPushButton::clicked, this,
+                    [this, e] { screen_.confirmAndUndoEntry(e); });
             layout->addWidget(button);
         }
     }
@@ -249,8 +256,7 @@ QCoro::Task<> OperationsLogScreen::confirmAndUndoEntry(AuditLogData entry) {
     if (!yes || !self || !scope_) co_return;
     const bool mayWrite = co_await undoWriteGate(this);
     if (!mayWrite || !self || !scope_) co_return;
-    busy_ = entry.id;
-    rebuild();
+    setBusy(entry.id);
     const AppUser* user = currentUserProvider(*scope_).user();
     const QString userName = user ? user->name : QString();
     std::function<void()> dataChanged = makeDataChangedCallback(*scope_);
@@ -261,8 +267,7 @@ QCoro::Task<> OperationsLogScreen::confirmAndUndoEntry(AuditLogData entry) {
     } catch (...) {
         const QString text = friendlyError(std::current_exception());
         if (self) {
-            self->busy_.reset();
-            self->rebuild();
+            self->setBusy(std::nullopt);
             showErrorSnack(self, text);
         }
         co_return;
@@ -270,14 +275,12 @@ QCoro::Task<> OperationsLogScreen::confirmAndUndoEntry(AuditLogData entry) {
     if (!refusal) {
         dataChanged();
         if (!self) co_return;
-        busy_.reset();
-        rebuild();
+        setBusy(std::nullopt);
         showSuccessSnack(this, QStringLiteral("اتراجعنا عن العملية — كل حاجة رجعت زي ما كانت"));
         co_return;
     }
     if (!self) co_return;
-    busy_.reset();
-    rebuild();
+    setBusy(std::nullopt);
     showErrorSnack(this, *refusal);
 }
 

@@ -25,6 +25,9 @@ AuditEntryLook auditEntryLook(const QString& action);
 // The hand-over gate asked before an undo writes: false stops without a message.
 QCoro::Task<bool> undoWriteGate(QWidget* context);
 
+class OperationsLogList;
+
+// The operations log: the app bar and the list, and the undo of an entry.
 class OperationsLogScreen : public QWidget {
   public:
     OperationsLogScreen(AppScope& scope, QWidget* parent = nullptr);
@@ -32,12 +35,11 @@ class OperationsLogScreen : public QWidget {
     QCoro::Task<> confirmAndUndoEntry(AuditLogData entry);
 
   private:
-    void rebuild();
-    QWidget* buildRow(const AuditLogData& entry, const QSet<std::int64_t>& undone, bool mayUndo);
+    // Marks the entry whose undo runs (none when it ended) and shows the list again.
+    void setBusy(std::optional<std::int64_t> entryId);
     QPointer<AppScope> scope_;
-    QVBoxLayout* body_;
+    OperationsLogList* list_;
     std::optional<std::int64_t> busy_;
-    bool pending_ = false;
 };
 
 QWidget* createOperationsLogScreen(AppScope& scope, QWidget* parent = nullptr);

@@ -61,36 +61,16 @@ void maskAmountsIn(QWidget* widget) {
 
 // ---- Sections ----
 
-HomeSection::HomeSection(AppScope& scope, QWidget* parent)
-    : QWidget(parent), scope_(&scope), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+HomeSection::HomeSection(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(&scope) {}
+
+void HomeSection::afterRebuild() {
+    setVisible(column()->count() > 0);
 }
 
-void HomeSection::follow(ProviderBase* provider) {
-    connect(provider, &ProviderBase::changed, this, [this] {
-        if (pending_) return;
-        pending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            pending_ = false;
-            rebuild();
-        });
-    });
-}
-
-void HomeSection::rebuild() {
-    if (!scope_) return;
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once, so nothing finds the old content before it goes.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    build(layout_);
-    setVisible(layout_->count() > 0);
+std::function<void()> HomeSection::routeOpener(const QString& name) {
+    return [guarded = QPointer<AppScope>(scope_), self = QPointer<QWidget>(this), name] {
+        if (guarded && self) openRoute(*guarded, self, name);
+    };
 }
 
 namespace {
@@ -141,64 +121,68 @@ class TappableBox : public QWidget {
     std::function<void()> onTap_;
 };
 
+// A banner: the box, tappable, and the gap under it.
+void addBanner(QVBoxLayout* column, QWidget* box, std::function<void()> onTap, QWidget* parent) {
+    column->addWidget(new TappableBox(box, std::move(onTap), parent));
+    addGap(column, 12);
+}
+
 }  // namespace
 
 LookupBlockedBanner::LookupBlockedBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("lookupBlockedBanner"));
-    follow(&settingsProvider(s));
-    follow(&currentUserProvider(s));
+    watch(&settingsProvider(s));
+    watch(&currentUserProvider(s));
     rebuild();
 }
 
-void LookupBlockedBanner::build(QVBoxLayout* layout) {
-    if (!hasPermission(scope(), Permission::manageSettings)) return;
+ViewState LookupBlockedBanner::state() {
+    if (!hasPermission(scope(), Permission::manageSettings)) return ViewState::empty();
     const AppSettings* settings = settingsProvider(scope()).currentValue();
-    if (!settings || !settings->lookupSyncEnabled || settings->lookupSyncBlocked.isEmpty()) return;
-    QPointer<AppScope> guarded(&scope());
-    QPointer<QWidget> self(this);
+    if (!settings || !settings->lookupSyncEnabled || settings->lookupSyncBlocked.isEmpty())
+        return ViewState::empty();
+    return ViewState::data();
+}
+
+void LookupBlockedBanner::buildData(QVBoxLayout* column) {
     auto* box = errorInfoBox(lookupBlockedBannerText());
     box->setObjectName(QStringLiteral("lookupBlockedText"));
-    layout->addWidget(new TappableBox(
-        box,
-        [guarded, self] {
-            if (guarded && self) openRoute(*guarded, self, QStringLiteral("settings"));
-        },
-        this));
-    addGap(layout, 12);
+    addBanner(column, box, routeOpener(QStringLiteral("settings")), this);
 }
 
 NoBackupBanner::NoBackupBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("noBackupBanner"));
-    follow(&daysWithoutBackupProvider(s));
+    watch(&daysWithoutBackupProvider(s));
     rebuild();
 }
 
-void NoBackupBanner::build(QVBoxLayout* layout) {
-    const BackupAge* age = daysWithoutBackupProvider(scope()).currentValue();
-    if (!age || daysWithoutBackupProvider(scope()).state().isLoading()) return;
-    const std::optional<QString> text = noBackupBannerText(*age);
-    if (!text) return;
-    QPointer<AppScope> guarded(&scope());
-    QPointer<QWidget> self(this);
-    layout->addWidget(new TappableBox(
-        errorInfoBox(*text),
-        [guarded, self] {
-            if (guarded && self) openRoute(*guarded, self, QStringLiteral("backup"));
-        },
-        this));
-    addGap(layout, 12);
+ViewState NoBackupBanner::state() {
+    auto& provider = daysWithoutBackupProvider(scope());
+    const BackupAge* age = provider.currentValue();
+    if (!age || provider.state().isLoading() || !noBackupBannerText(*age))
+        return ViewState::empty();
+    return ViewState::data();
+}
+
+void NoBackupBanner::buildData(QVBoxLayout* column) {
+    const BackupAge& age = *daysWithoutBackupProvider(scope()).currentValue();
+    addBanner(column, errorInfoBox(*noBackupBannerText(age)), routeOpener(QStringLiteral("backup")),
+              this);
 }
 
 UpdateBanner::UpdateBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("updateBanner"));
-    follow(&homeUpdateNoticeProvider(s));
+    watch(&homeUpdateNoticeProvider(s));
     rebuild();
 }
 
-void UpdateBanner::build(QVBoxLayout* layout) {
+ViewState UpdateBanner::state() {
     const auto* notice = homeUpdateNoticeProvider(scope()).currentValue();
-    if (!notice || !*notice) return;
-    const UpdateNotice n = **notice;
+    return notice && *notice ? ViewState::data() : ViewState::empty();
+}
+
+void UpdateBanner::buildData(QVBoxLayout* column) {
+    const UpdateNotice n = **homeUpdateNoticeProvider(scope()).currentValue();
     const QString text = n.link.isEmpty() ? QStringLiteral("فيه نسخة أحدث من البرنامج (") +
                                                 n.version + QStringLiteral(").")
                                           : QStringLiteral("فيه نسخة أحدث من البرنامج (") +
@@ -212,8 +196,7 @@ void UpdateBanner::build(QVBoxLayout* layout) {
             if (auto failure = openUpdateLink(link); failure && self)
                 showErrorSnack(self, *failure);
         };
-    layout->addWidget(new TappableBox(box, onTap, this));
-    addGap(layout, 12);
+    addBanner(column, box, onTap, this);
 }
 
 // ---- Income card ----
@@ -282,33 +265,36 @@ class GreenGradientBox : public QWidget {
 
 IncomeCard::IncomeCard(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("incomeCard"));
-    follow(&homeIncomeFiguresProvider(s));
-    follow(&homePeriodProvider(s));
-    follow(&privacyModeProvider(s));
+    watch(&homeIncomeFiguresProvider(s));
+    watch(&homePeriodProvider(s));
+    watch(&privacyModeProvider(s));
     rebuild();
 }
 
-void IncomeCard::build(QVBoxLayout* layout) {
-    if (privacyModeProvider(scope()).get()) return;
-    const auto& state = homeIncomeFiguresProvider(scope()).state();
-    if (state.isLoading()) {
-        auto* box = new QWidget(this);
-        box->setObjectName(QStringLiteral("incomeLoading"));
-        box->setFixedHeight(110);
-        auto* l = new QVBoxLayout(box);
-        l->addWidget(makeSpinner(box), 0, Qt::AlignCenter);
-        layout->addWidget(box);
-        addGap(layout, 12);
-        return;
-    }
-    if (state.hasError()) {
-        auto* box = errorInfoBox(friendlyError(state.error()), this);
-        box->setObjectName(QStringLiteral("incomeError"));
-        layout->addWidget(box);
-        addGap(layout, 12);
-        return;
-    }
-    const HomeIncomeFigures f = *state.value();
+ViewState IncomeCard::state() {
+    if (privacyModeProvider(scope()).get()) return ViewState::empty();
+    return stateOfAll(homeIncomeFiguresProvider(scope()).state());
+}
+
+void IncomeCard::buildLoading(QVBoxLayout* column) {
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("incomeLoading"));
+    box->setFixedHeight(110);
+    auto* l = new QVBoxLayout(box);
+    l->addWidget(makeSpinner(box), 0, Qt::AlignCenter);
+    column->addWidget(box);
+    addGap(column, 12);
+}
+
+void IncomeCard::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    auto* box = errorInfoBox(friendlyError(failure), this);
+    box->setObjectName(QStringLiteral("incomeError"));
+    column->addWidget(box);
+    addGap(column, 12);
+}
+
+void IncomeCard::buildData(QVBoxLayout* layout) {
+    const HomeIncomeFigures f = *homeIncomeFiguresProvider(scope()).state().value();
     const HomePeriodSelection selection = homePeriodProvider(scope()).get();
     QPointer<AppScope> guarded(&scope());
     QPointer<QWidget> self(this);
@@ -407,10 +393,18 @@ void IncomeCard::build(QVBoxLayout* layout) {
 
 NearFinishingSection::NearFinishingSection(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("nearFinishingSection"));
-    follow(&nearFinishingProvider(s));
-    follow(&privacyModeProvider(s));
-    follow(&currentUserProvider(s));
+    watch(&nearFinishingProvider(s));
+    watch(&privacyModeProvider(s));
+    watch(&currentUserProvider(s));
     rebuild();
+}
+
+ViewState NearFinishingSection::state() {
+    if (!hasPermission(scope(), Permission::createSales)) return ViewState::empty();
+    const auto& entries = nearFinishingProvider(scope()).state();
+    if (stateOfAll(entries).slot != ViewState::Slot::data || entries.value()->empty())
+        return ViewState::empty();
+    return ViewState::data();
 }
 
 namespace {
@@ -441,31 +435,24 @@ class ListRow : public TapSurface {
 
 }  // namespace
 
-void NearFinishingSection::build(QVBoxLayout* layout) {
-    if (!hasPermission(scope(), Permission::createSales)) return;
-    auto& provider = nearFinishingProvider(scope());
-    const auto& state = provider.state();
-    if (state.isLoading() || state.hasError() || !state.value() || state.value()->empty()) return;
+void NearFinishingSection::buildData(QVBoxLayout* layout) {
+    const std::vector<NearFinishingEntry>& entries =
+        *nearFinishingProvider(scope()).state().value();
     const bool privacy = privacyModeProvider(scope()).get();
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QPointer<AppScope> guarded(&scope());
     int shown = 0;
-    for (const NearFinishingEntry& e : *state.value()) {
+    for (const NearFinishingEntry& e : entries) {
         if (shown++ == 5) break;
         const QString amount = privacy ? QStringLiteral("•••") : formatMoney(e.remaining);
         const QString subtitle =
             e.contract.deviceName + QStringLiteral(" — ") +
             (e.openCount == 1 ? QStringLiteral("فاضل قسط واحد") : QStringLiteral("فاضل قسطين")) +
             QStringLiteral(" (") + amount + QStringLiteral(")");
-        auto* row = new ListRow(
-            Glyph::taskAlt, e.customer.name, subtitle,
-            [guarded, content] {
-                if (guarded) openRoute(*guarded, content, QStringLiteral("customer_file"));
-            },
-            content);
+        auto* row = new ListRow(Glyph::taskAlt, e.customer.name, subtitle,
+                                routeOpener(QStringLiteral("customer_file")), content);
         row->setObjectName(QStringLiteral("nearFinishingRow"));
         row->setProperty("customerId", static_cast<qlonglong>(e.customer.id));
         column->addWidget(row);
@@ -481,7 +468,7 @@ void NearFinishingSection::build(QVBoxLayout* layout) {
 
 QuickActions::QuickActions(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("quickActions"));
-    follow(&currentUserProvider(s));
+    watch(&currentUserProvider(s));
     rebuild();
 }
 
@@ -515,14 +502,7 @@ class HomeMenuTile : public PressCard {
 
 }  // namespace
 
-void QuickActions::build(QVBoxLayout* layout) {
-    QPointer<AppScope> guarded(&scope());
-    QPointer<QWidget> self(this);
-    auto opener = [guarded, self](QString name) {
-        return [guarded, self, name] {
-            if (guarded && self) openRoute(*guarded, self, name);
-        };
-    };
+void QuickActions::buildData(QVBoxLayout* layout) {
     struct Tile {
         char16_t icon;
         QString title, subtitle;
@@ -544,8 +524,8 @@ void QuickActions::build(QVBoxLayout* layout) {
     for (const Tile& t : tiles) {
         if (!t.shown) continue;
         if (index > 0) addGap(layout, 12);
-        auto* tile =
-            new ActionTile(t.icon, t.title, t.subtitle, QColor::fromRgb(t.color), opener(t.screen));
+        auto* tile = new ActionTile(t.icon, t.title, t.subtitle, QColor::fromRgb(t.color),
+                                    routeOpener(t.screen));
         tile->setObjectName(QStringLiteral("quickAction_") + t.screen);
         tile->setProperty("tourKey", t.tourKey);
         auto* item = new FadeInItem(index, tile, this);
@@ -585,7 +565,7 @@ void QuickActions::build(QVBoxLayout* layout) {
     int n = 0;
     for (const Entry& e : entries) {
         if (!e.shown) continue;
-        auto* tile = new HomeMenuTile(e.icon, e.title, opener(e.screen));
+        auto* tile = new HomeMenuTile(e.icon, e.title, routeOpener(e.screen));
         tile->setObjectName(QStringLiteral("menuTile_") + e.screen);
         if (e.screen == QLatin1String("installments"))
             tile->setProperty("tourKey", QStringLiteral("tour_installments"));
@@ -601,40 +581,60 @@ void QuickActions::build(QVBoxLayout* layout) {
 
 DueTodayCard::DueTodayCard(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("dueTodayCard"));
-    follow(&dueListProvider(s));
-    follow(&settingsProvider(s));
-    follow(&privacyModeProvider(s));
+    watch(&dueListProvider(s));
+    watch(&settingsProvider(s));
+    watch(&privacyModeProvider(s));
     rebuild();
 }
 
-void DueTodayCard::build(QVBoxLayout* layout) {
+namespace {
+
+// The card every slot of the due-today card stands in; its column is returned.
+QVBoxLayout* addCard(QVBoxLayout* layout, QWidget* parent) {
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    layout->addWidget(new AppCard(content, this));
-    const auto& state = dueListProvider(scope()).state();
-    if (state.isLoading() && !state.value()) {
-        QWidget* busy = makeSpinner(content);
-        busy->setObjectName(QStringLiteral("dueLoading"));
-        column->addSpacing(40);
-        column->addWidget(busy, 0, Qt::AlignCenter);
-        column->addSpacing(40);
-        return;
-    }
-    if (state.hasError()) {
-        column->addWidget(buildFriendlyErrorBox(state.error(), content));
-        return;
-    }
-    const std::vector<DueEntry>& entries = *state.value();
-    if (entries.empty()) {
-        auto* empty = new EmptyState(
-            Glyph::taskAlt, QStringLiteral("مفيش أقساط مستحقة النهاردة"),
-            QStringLiteral("كل حاجة تمام. لما ييجي ميعاد أي قسط هيظهر هنا."), nullptr, content);
-        empty->setObjectName(QStringLiteral("dueEmpty"));
-        column->addWidget(empty);
-        return;
-    }
+    layout->addWidget(new AppCard(content, parent));
+    return column;
+}
+
+}  // namespace
+
+ViewState DueTodayCard::state() {
+    const auto& entries = dueListProvider(scope()).state();
+    const ViewState now = stateKeepingData(entries);
+    if (now.slot == ViewState::Slot::data && entries.value()->empty()) return ViewState::empty();
+    return now;
+}
+
+void DueTodayCard::buildLoading(QVBoxLayout* layout) {
+    QVBoxLayout* column = addCard(layout, this);
+    QWidget* busy = makeSpinner(column->parentWidget());
+    busy->setObjectName(QStringLiteral("dueLoading"));
+    column->addSpacing(40);
+    column->addWidget(busy, 0, Qt::AlignCenter);
+    column->addSpacing(40);
+}
+
+void DueTodayCard::buildError(QVBoxLayout* layout, const std::exception_ptr& failure) {
+    QVBoxLayout* column = addCard(layout, this);
+    column->addWidget(buildFriendlyErrorBox(failure, column->parentWidget()));
+}
+
+void DueTodayCard::buildEmpty(QVBoxLayout* layout) {
+    QVBoxLayout* column = addCard(layout, this);
+    auto* empty = new EmptyState(Glyph::taskAlt, QStringLiteral("مفيش أقساط مستحقة النهاردة"),
+                                 QStringLiteral("كل حاجة تمام. لما ييجي ميعاد أي قسط هيظهر هنا."),
+                                 nullptr, column->parentWidget());
+    empty->setObjectName(QStringLiteral("dueEmpty"));
+    column->addWidget(empty);
+}
+
+void DueTodayCard::buildData(QVBoxLayout* layout) {
+    QVBoxLayout* column = addCard(layout, this);
+    QWidget* content = column->parentWidget();
+    const std::vector<DueEntry>& entries = *dueListProvider(scope()).state().value();
     const QDateTime todayDate = today();
     const AppSettings* settings = settingsProvider(scope()).currentValue();
     const bool privacy = privacyModeProvider(scope()).get();
@@ -663,7 +663,6 @@ void DueTodayCard::build(QVBoxLayout* layout) {
     column->addWidget(header);
     column->addWidget(thinDivider(content));
 
-    QPointer<AppScope> guarded(&scope());
     QPointer<QWidget> self(this);
     const std::size_t shown = std::min<std::size_t>(entries.size(), shownLimit);
     for (std::size_t i = 0; i < shown; ++i) {
@@ -679,9 +678,7 @@ void DueTodayCard::build(QVBoxLayout* layout) {
                                        settings ? settings->whatsappReminder : QString());
         InstallmentTile::Options options;
         options.title = e.customer.name;
-        options.onTap = [guarded, self] {
-            if (guarded && self) openRoute(*guarded, self, QStringLiteral("collect"));
-        };
+        options.onTap = routeOpener(QStringLiteral("collect"));
         options.onCall = [self, phone] {
             if (auto failure = dialPhone(phone); failure && self)
                 reportContactFailure(self, *failure, phone);
@@ -704,9 +701,7 @@ void DueTodayCard::build(QVBoxLayout* layout) {
         more->setObjectName(QStringLiteral("dueMoreButton"));
         more->setProperty("variant", QStringLiteral("text"));
         more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
-        connect(more, &QPushButton::clicked, more, [guarded, self] {
-            if (guarded && self) openRoute(*guarded, self, QStringLiteral("collect"));
-        });
+        connect(more, &QPushButton::clicked, more, routeOpener(QStringLiteral("collect")));
         column->addWidget(thinDivider(content));
         column->addWidget(more);
     }

@@ -29,61 +29,73 @@ void maskAmountsIn(QWidget* widget);
 
 // ---- The sections ----
 
-// A section that rebuilds its content whenever one of the providers it follows changes.
-class HomeSection : public QWidget {
+// A section of the home: a provider-backed view of the root scope's providers that takes no
+// room while it shows nothing.
+class HomeSection : public ProviderView {
   public:
     HomeSection(AppScope& scope, QWidget* parent);
-    void rebuild();
 
   protected:
-    virtual void build(QVBoxLayout* layout) = 0;
-    void follow(ProviderBase* provider);
     AppScope& scope() const { return *scope_; }
+    void afterRebuild() override;
+    // Opens the named screen from this section, while the section and the scope live.
+    std::function<void()> routeOpener(const QString& name);
 
   private:
     QPointer<AppScope> scope_;
-    QVBoxLayout* layout_;
-    bool pending_ = false;
 };
 
+// The blocked lookup sync, for a user who may change the settings.
 class LookupBlockedBanner : public HomeSection {
   public:
     LookupBlockedBanner(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
 };
 
+// The days without a backup, from a week on.
 class NoBackupBanner : public HomeSection {
   public:
     NoBackupBanner(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
 };
 
+// A newer version of the program, with its download link when the settings give one.
 class UpdateBanner : public HomeSection {
   public:
     UpdateBanner(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
 };
 
+// The period chips, the money collected in the period and its due and overdue figures; nothing
+// in privacy mode.
 class IncomeCard : public HomeSection {
   public:
     IncomeCard(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
+    void buildLoading(QVBoxLayout* column) override;
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
 };
 
+// The customers one or two months from the end of a contract, for a user who may sell.
 class NearFinishingSection : public HomeSection {
   public:
     NearFinishingSection(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
 };
 
 // The action tiles and, last, the menu grid.
@@ -92,16 +104,21 @@ class QuickActions : public HomeSection {
     QuickActions(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    void buildData(QVBoxLayout* column) override;
 };
 
+// The months due today or earlier, each with its call and chat buttons.
 class DueTodayCard : public HomeSection {
   public:
     DueTodayCard(AppScope& scope, QWidget* parent = nullptr);
     static constexpr int shownLimit = 40;
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
+    void buildLoading(QVBoxLayout* column) override;
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
+    void buildEmpty(QVBoxLayout* column) override;
 };
 
 // The widget under root that carries the tour key (the "tourKey" property), or null.
