@@ -28,10 +28,12 @@
 #include "kit/Actions.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
+#include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"
 #include "kit/ProviderView.h"
+#include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -649,6 +651,55 @@ TEST_F(UiKitTest, NavigatorPushPopReplaceAndPopToFirst) {
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(nav->topPage(), first);
     EXPECT_EQ(Navigator::of(first), nav);
+}
+
+TEST_F(UiKitTest, PlaceholderPagesTakeTheirOptions) {
+    auto* nav = place(new Navigator());
+    nav->push(new QLabel(QStringLiteral("first")));
+    struct Case {
+        const char* name;
+        PlaceholderOptions options;
+        const char* pageName;
+        bool namesScreen;
+        bool logo;
+        int actions;
+    } cases[] = {
+        {"plain", {}, "plannedScreen_restore", true, false, 0},
+        {"named and bare",
+         {QStringLiteral("restoreScreen"), true, false, {}},
+         "restoreScreen",
+         false,
+         false,
+         0},
+        {"first page with a button",
+         {QStringLiteral("lookupScreen"), true, true, {new QToolButton()}},
+         "lookupScreen",
+         false,
+         true,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* page =
+            createPlaceholderPage(QStringLiteral("restore"), QStringLiteral("العنوان"), c.options);
+        nav->push(page);
+        EXPECT_EQ(page->objectName(), QString::fromLatin1(c.pageName));
+        EXPECT_EQ(page->property("screenName").toString(), QStringLiteral("restore"));
+        auto* bar = page->findChild<GradientAppBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->title(), QStringLiteral("العنوان"));
+        EXPECT_EQ(bar->hasLogo(), c.logo);
+        int actions = 0;
+        for (QToolButton* button : bar->findChildren<QToolButton*>())
+            if (button != bar->backButton()) ++actions;
+        EXPECT_EQ(actions, c.actions);
+        auto* name = page->findChild<QLabel*>(QStringLiteral("plannedScreenName"));
+        EXPECT_EQ(name != nullptr, c.namesScreen);
+        if (name) {
+            EXPECT_EQ(name->text(), QStringLiteral("العنوان"));
+        }
+        nav->pop();
+    }
 }
 
 TEST_F(UiKitTest, AppRootGivesItsNavigatorToTheKeyAndRunsRightToLeft) {
