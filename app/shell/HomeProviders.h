@@ -7,7 +7,7 @@
 #include "sales/DueRows.h"
 #include "shell/AppScope.h"
 #include "shell/HomeQueries.h"
-#include "shell/ui/UpdateNotice.h"
+#include "shell/UpdateNotice.h"
 
 // The providers behind the home screen, all in the root scope.
 

@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/QueryHelpers.h"
+#include "kit/GradientAppBar.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "kit/PinPad.h"
@@ -33,7 +35,7 @@
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
 #include "shell/ui/RootGate.h"
-#include "shell/ui/UpdateNotice.h"
+#include "shell/ui/UpdateNoticeScreen.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Screenshot.h"
@@ -276,6 +278,31 @@ TEST_F(StartupScreens, CustomerModeRunsNoDriveCheckButTheBackfill) {
     spinUi(50);
     EXPECT_EQ(driveStartupCheckRuns(*scope), 0);
     EXPECT_TRUE(lookupCodeBackfillProvider(*scope).finished());
+}
+
+TEST_F(StartupScreens, TheCustomerModeHomeLeadsToTheCustomerModeSettings) {
+    setting("app_mode", QStringLiteral("customer"));
+    Navigator navigator(host.window.get());
+    appNavigatorKey().attach(&navigator);
+    navigator.resize(host.window->size());
+    navigator.show();
+    auto* gate = new RootGate(*scope);
+    navigator.push(gate);
+    QElapsedTimer t;
+    t.start();
+    while (gate->currentScreen() != RootScreen::lookup && t.elapsed() < 3000) spinUi(10);
+    ASSERT_EQ(gate->currentScreen(), RootScreen::lookup);
+    EXPECT_EQ(gate->currentView()->objectName(), QStringLiteral("lookupScreen"));
+    auto* bar = gate->currentView()->findChild<GradientAppBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->title(), QStringLiteral("بيلومار"));
+    EXPECT_TRUE(bar->hasLogo());
+    auto* settings = find<QToolButton>("lookupSettingsButton");
+    ASSERT_NE(settings, nullptr);
+    settings->click();
+    spinUi(30);
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.topPage()->objectName(), QStringLiteral("customerModeSettingsScreen"));
 }
 
 TEST_F(StartupScreens, UsageTypeSwitchSavesOnlyOnYes) {

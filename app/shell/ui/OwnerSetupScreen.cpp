@@ -9,10 +9,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "backup/ui/RestoreScreenStandIn.h"
 #include "kit/Actions.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
+#include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -56,7 +56,8 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     auto* restore = new DarkOptionCard(
         restoreGlyph, QStringLiteral("كنت شغال قبل كده"),
         QStringLiteral("رجّع بياناتك من نسخة احتياطية — درايف أو ملف"),
-        [this] { openPage(this, createRestoreScreen()); }, DarkOptionCard::Variant::welcomeChoice);
+        [this] { openRoute(scope_, this, QStringLiteral("restore")); },
+        DarkOptionCard::Variant::welcomeChoice);
     restore->setObjectName(QStringLiteral("restoreCard"));
     c->addWidget(restore);
     steps_->addWidget(choice);

@@ -1,4 +1,4 @@
-#include "shell/ui/UpdateNotice.h"
+#include "shell/ui/UpdateNoticeScreen.h"
 
 #include <QCoroFuture>
 #include <QPainter>
@@ -22,89 +22,7 @@ namespace {
 
 constexpr char16_t updateGlyph = 0xe923;  // system_update_alt
 
-int versionPart(const QStringList& parts, int i) {
-    if (i >= parts.size()) return 0;
-    bool ok = false;
-    const int n = parts[i].trimmed().toInt(&ok);
-    return ok ? n : 0;
-}
-
 }  // namespace
-
-bool isNewerVersion(const QString& candidate, const QString& current) {
-    const QStringList a = candidate.split(QLatin1Char('.'));
-    const QStringList b = current.split(QLatin1Char('.'));
-    for (int i = 0; i < 3; ++i) {
-        const int x = versionPart(a, i);
-        const int y = versionPart(b, i);
-        if (x != y) return x > y;
-    }
-    return false;
-}
-
-std::optional<UpdateNotice> latestUpdateInfo(const SettingsMap& settings) {
-    const QString version = settings.value(QStringLiteral("latest_app_version")).trimmed();
-    if (version.isEmpty() || !isNewerVersion(version)) return std::nullopt;
-    return UpdateNotice{settings.value(QStringLiteral("latest_app_url")).trimmed(), version};
-}
-
-std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> UpdateNoticeProviderTag::create(
-    AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
-        [guarded]() -> QCoro::Task<std::optional<UpdateNotice>> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            QFuture<SettingsMap> loading = loadSettingsMap(guarded->database());
-            const SettingsMap map = co_await loading;
-            auto notice = latestUpdateInfo(map);
-            if (!notice) co_return std::nullopt;
-            const QString seen = map.value(QStringLiteral("latest_app_seen")).trimmed();
-            if (!seen.isEmpty() && !isNewerVersion(notice->version, seen)) co_return std::nullopt;
-            co_return notice;
-        });
-}
-
-FutureProvider<std::optional<UpdateNotice>>& updateNoticeProvider(AppScope& scope) {
-    return scope.provider<UpdateNoticeProviderTag>();
-}
-
-std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> HomeUpdateNoticeProviderTag::create(
-    AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
-        [guarded]() -> QCoro::Task<std::optional<UpdateNotice>> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            QFuture<SettingsMap> loading = loadSettingsMap(guarded->database());
-            const SettingsMap map = co_await loading;
-            co_return latestUpdateInfo(map);
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
-}
-
-FutureProvider<std::optional<UpdateNotice>>& homeUpdateNoticeProvider(AppScope& scope) {
-    return scope.provider<HomeUpdateNoticeProviderTag>();
-}
-
-std::unique_ptr<StateProvider<QSet<QString>>> SeenUpdateVersionsTag::create(AppScope&) {
-    return std::make_unique<StateProvider<QSet<QString>>>(QSet<QString>());
-}
-
-StateProvider<QSet<QString>>& seenUpdateVersions(AppScope& scope) {
-    return scope.provider<SeenUpdateVersionsTag>();
-}
-
-std::optional<QString> openUpdateLink(const QString& link) {
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty())
-        return QStringLiteral("لينك التحديث مش مظبوط");
-    try {
-        if (openExternalUrl(url)) return std::nullopt;
-    } catch (...) {
-    }
-    return QStringLiteral("مقدرناش نفتح صفحة التحديث");
-}
 
 UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
                                        std::function<void()> done, QWidget* parent)
