@@ -1,7 +1,6 @@
 #include "engine/AuditLogEntries.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 #include <QStringList>
 #include <QTime>
 #include <map>
@@ -11,6 +10,7 @@
 #include "data/RowReaders.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
+#include "shell/ScopedProvider.h"
 
 std::vector<AuditLogData> latestAuditEntries(Db& db) {
     std::vector<AuditLogData> out;
@@ -26,14 +26,12 @@ QFuture<std::vector<AuditLogData>> latestAuditEntries(AppDatabase& database) {
 
 std::unique_ptr<FutureProvider<std::vector<AuditLogData>>> OperationsLogProviderTag::create(
     AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<std::vector<AuditLogData>>>(
-        [guarded]() -> QCoro::Task<std::vector<AuditLogData>> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            auto future = latestAuditEntries(guarded->database());
+    return makeScopedProvider<std::vector<AuditLogData>>(
+        scope, {&scope.dataRevision()},
+        [](ScopeRef scope) -> QCoro::Task<std::vector<AuditLogData>> {
+            auto future = latestAuditEntries(scope->database());
             co_return co_await future;
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
+        });
 }
 
 FutureProvider<std::vector<AuditLogData>>& operationsLogProvider(AppScope& scope) {

@@ -1,12 +1,12 @@
 #include "shell/UpdateNotice.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 #include <QUrl>
 
 #include "data/AppDatabase.h"
 #include "platform/Platform.h"
 #include "security/SettingsProvider.h"
+#include "shell/ScopedProvider.h"
 
 namespace {
 
@@ -38,11 +38,9 @@ std::optional<UpdateNotice> latestUpdateInfo(const SettingsMap& settings) {
 
 std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> UpdateNoticeProviderTag::create(
     AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
-        [guarded]() -> QCoro::Task<std::optional<UpdateNotice>> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            QFuture<SettingsMap> loading = loadSettingsMap(guarded->database());
+    return makeScopedProvider<std::optional<UpdateNotice>>(
+        scope, {}, [](ScopeRef scope) -> QCoro::Task<std::optional<UpdateNotice>> {
+            QFuture<SettingsMap> loading = loadSettingsMap(scope->database());
             const SettingsMap map = co_await loading;
             auto notice = latestUpdateInfo(map);
             if (!notice) co_return std::nullopt;
@@ -58,15 +56,13 @@ FutureProvider<std::optional<UpdateNotice>>& updateNoticeProvider(AppScope& scop
 
 std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> HomeUpdateNoticeProviderTag::create(
     AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
-        [guarded]() -> QCoro::Task<std::optional<UpdateNotice>> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            QFuture<SettingsMap> loading = loadSettingsMap(guarded->database());
+    return makeScopedProvider<std::optional<UpdateNotice>>(
+        scope, {&scope.dataRevision()},
+        [](ScopeRef scope) -> QCoro::Task<std::optional<UpdateNotice>> {
+            QFuture<SettingsMap> loading = loadSettingsMap(scope->database());
             const SettingsMap map = co_await loading;
             co_return latestUpdateInfo(map);
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
+        });
 }
 
 FutureProvider<std::optional<UpdateNotice>>& homeUpdateNoticeProvider(AppScope& scope) {
