@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <functional>
 
 #include "SecurityFixture.h"
 #include "kit/Navigator.h"
@@ -14,6 +12,7 @@
 #include "kit/SnackBar.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/AccountCard.h"
+#include "testkit/ScopeSettings.h"
 #include "testkit/UiHost.h"
 
 // The security fixture with a shown window holding the application's navigator, for the
@@ -21,10 +20,7 @@
 class SettingsUiTest : public SecurityTest {
   protected:
     SettingsUiTest() {
-        auto* layout = new QVBoxLayout(host.window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new Navigator(host.window.get());
-        layout->addWidget(nav);
+        nav = fillWithNavigator(host.window.get());
         nav->push(new QWidget);  // the first page, never popped
         appNavigatorKey().attach(nav);
         host.window->activateWindow();
@@ -33,21 +29,10 @@ class SettingsUiTest : public SecurityTest {
     ~SettingsUiTest() override {
         // The pages go before the scope they hold on to.
         delete nav;
-        spinUi(1);
+        runPostedEvents();
     }
 
     QWidget* window() { return host.window.get(); }
-
-    // Runs the event loop until the condition holds; false after timeoutMs.
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs) return false;
-            spinUi(5);
-        }
-        return true;
-    }
 
     template <class W>
     W* find(const QString& name) {
@@ -60,13 +45,6 @@ class SettingsUiTest : public SecurityTest {
 
     SettingsMap stored() { return awaitFuture(loadSettingsMap(database())); }
     std::int64_t revision() { return scope->dataRevision().get(); }
-
-    AppSettings loadedSettings() {
-        auto read = [this]() -> QCoro::Task<AppSettings> {
-            co_return co_await settingsProvider(*scope).read();
-        };
-        return awaitTask(read());
-    }
 
     // Every later write of the key fails inside the database.
     void failWritesOf(const QString& key) {
@@ -84,7 +62,7 @@ class SettingsUiTest : public SecurityTest {
     template <class W>
     W* push(W* page) {
         nav->push(page);
-        spinUi(5);
+        runPostedEvents();
         return page;
     }
 
@@ -126,7 +104,7 @@ class SettingsUiTest : public SecurityTest {
     void typePin(PinPromptSheet* sheet, const QString& pin) {
         ASSERT_NE(sheet, nullptr);
         for (QChar c : pin) sheet->addDigit(QString(c));
-        spinUi(2);
+        runPostedEvents();
     }
 
     // A shown widget of the shared PIN sheets by object name, or null.
@@ -146,27 +124,20 @@ class SettingsUiTest : public SecurityTest {
     void typeOnPad(const char* pad, const QString& digits) {
         QWidget* target = shownNamed(pad);
         ASSERT_NE(target, nullptr) << pad;
-        for (QChar c : digits) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
-                            QString(c));
-            QCoreApplication::sendEvent(target, &press);
-        }
-        spinUi(5);
+        pressDigits(target, digits);
+        runPostedEvents();
     }
 
-    QString snackText() {
-        SnackBar* s = SnackBar::current(window());
-        return s ? s->text() : QString();
-    }
+    QString snackText() { return shownSnackText(window()); }
     QColor snackColor() {
         SnackBar* s = SnackBar::current(window());
         return s ? s->background() : QColor();
     }
     void leave(QLineEdit* input) {
         input->setFocus();
-        spinUi(2);
+        runPostedEvents();
         input->clearFocus();
-        spinUi(2);
+        runPostedEvents();
     }
     void setText(QLineEdit* input, const QString& text) {
         input->setFocus();
