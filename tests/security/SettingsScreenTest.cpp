@@ -108,9 +108,11 @@ class SettingsScreenTest : public SettingsUiTest {
     SettingsScreen* openScreen() {
         auto* screen = push(new SettingsScreen(*scope));
         EXPECT_TRUE(waitUntil([&] { return !screen->entries().empty(); }));
+        // The list shows, and the loading page it replaced has gone.
         waitUntil([&] {
             auto* list = findIn<QScrollArea>(screen, QStringLiteral("settingsList"));
-            return list && list->isVisible();
+            return list && list->isVisible() &&
+                   !findIn<QWidget>(screen, QStringLiteral("settingsLoading"));
         });
         return screen;
     }

@@ -92,9 +92,7 @@ class SettingsUiTest : public SecurityTest {
 
     // The PIN prompt now open, or null.
     PinPromptSheet* openPrompt() {
-        for (QWidget* s : window()->findChildren<QWidget*>(QStringLiteral("pinPromptSheet")))
-            if (s->isVisible()) return static_cast<PinPromptSheet*>(s);
-        return nullptr;
+        return static_cast<PinPromptSheet*>(findShown(window(), "pinPromptSheet"));
     }
     PinPromptSheet* waitForPrompt() {
         PinPromptSheet* sheet = nullptr;
@@ -108,11 +106,7 @@ class SettingsUiTest : public SecurityTest {
     }
 
     // A shown widget of the shared PIN sheets by object name, or null.
-    QWidget* shownNamed(const char* name) {
-        for (QWidget* w : window()->findChildren<QWidget*>(QString::fromLatin1(name)))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
+    QWidget* shownNamed(const char* name) { return findShown(window(), name); }
     bool waitForShown(const char* name) {
         return waitUntil([&] { return shownNamed(name) != nullptr; });
     }

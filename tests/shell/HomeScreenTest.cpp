@@ -65,8 +65,10 @@ class HomeScreenTest : public HomeShopFixture {
                settingsProvider(*scope).state().hasValue();
     }
     // Waits until every provider of the home has fresh data and every section shows it: a
-    // section rebuilds on the turn after a change, and what it adds is shown on the turn after.
+    // change heard on the next turn starts its loads first; a section rebuilds on the turn
+    // after its providers change, and what it adds is shown on the turn after that.
     void settle() {
+        runPostedEvents();
         waitUntil([this] { return loaded(); });
         runPostedEvents();
         runPostedEvents();
