@@ -10,10 +10,11 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/TempFolders.h"
 #include "testkit/UiHost.h"
+#include "testkit/WidgetFixture.h"
 
 namespace {
 
-class HandoverRoleTest : public ::testing::Test {
+class HandoverRoleTest : public WidgetFixture {
   protected:
     void SetUp() override { resetHandoverRoleCache(); }
     void TearDown() override { resetHandoverRoleCache(); }
@@ -24,13 +25,7 @@ class HandoverRoleTest : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    template <class T>
-    T* find(const char* name) {
-        return host.window->findChild<T*>(QString::fromLatin1(name));
-    }
-
     TempFolders folders;
-    UiHost host;
 };
 
 TEST_F(HandoverRoleTest, RoleFileLivesInTheApplicationSupportFolder) {
@@ -117,7 +112,7 @@ TEST_F(HandoverRoleTest, AfterAGiveEveryWriteAsks) {
     for (const Case c : {Case{Answer::cancel, false}, Case{Answer::proceed, true},
                          Case{Answer::dismiss, false}, Case{Answer::proceed, true}}) {
         auto asking = canWriteHere(host.window.get());
-        spinUi(1);
+        waitUntil([&] { return ModalRoute::topOf(host.window.get()) != nullptr; });
         auto* route = ModalRoute::topOf(host.window.get());
         ASSERT_NE(route, nullptr);
         auto* yes = find<QPushButton>("confirmYes");
@@ -140,7 +135,7 @@ TEST_F(HandoverRoleTest, AScreenClosedWhileAskingGetsFalse) {
     screen->resize(300, 300);
     screen->show();
     auto asking = canWriteHere(screen);
-    spinUi(1);
+    waitUntil([&] { return find<QPushButton>("confirmYes") != nullptr; });
     auto* yes = find<QPushButton>("confirmYes");
     ASSERT_NE(yes, nullptr);
     delete screen;

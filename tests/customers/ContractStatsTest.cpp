@@ -5,7 +5,6 @@
 
 namespace {
 
-using rows::day;
 using rows::month;
 using rows::paidMonth;
 

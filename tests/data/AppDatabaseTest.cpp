@@ -11,18 +11,15 @@
 #include "platform/Platform.h"
 #include "shell/AppScope.h"
 #include "testkit/AwaitFuture.h"
+#include "testkit/CallerError.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/SqlHelpers.h"
 #include "testkit/TempFolders.h"
+#include "testkit/Wait.h"
 
 namespace {
 
 using V = SqlValue;
-
-struct CallerError : std::runtime_error {
-    explicit CallerError(int code) : std::runtime_error("caller"), code(code) {}
-    int code;
-};
 
 // Known folders that count their lookups and can fail them.
 class ProbeFolders final : public KnownFolders {
@@ -68,7 +65,7 @@ TEST(AppDatabaseStart, StartsOnTheNextTurnAndOpensTheFileAtTheFirstStatement) {
     const QString file = folders.documentsFile(QStringLiteral("morvek.sqlite"));
     AppDatabase db(openAppDatabase());
     EXPECT_TRUE(db.connection().filePath().isEmpty());
-    spinEventLoop();
+    runPostedEvents();  // the next turn
     EXPECT_EQ(db.connection().filePath(), file);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(awaitFuture(db.run(selectOne)), 1);
@@ -187,7 +184,7 @@ TEST(AppDatabaseClose, StatementsStillWaitingForTheStartFailOnClose) {
     db.close();
     ASSERT_TRUE(waiting.isFinished());
     expectFailure<StateError>(waiting);
-    spinEventLoop();
+    runPostedEvents();  // the start queued for the next turn runs, and must do nothing
     EXPECT_FALSE(QFile::exists(folders.documentsFile(QStringLiteral("morvek.sqlite"))));
 }
 

@@ -7,17 +7,12 @@
 #include "data/Db.h"
 #include "data/Migrations.h"
 #include "data/TableUpdates.h"
+#include "testkit/CallerError.h"
 #include "testkit/SqlHelpers.h"
 
 namespace {
 
 using V = SqlValue;
-
-// An error type of the caller's own, to see that it arrives unchanged.
-struct CallerError : std::runtime_error {
-    explicit CallerError(int code) : std::runtime_error("caller"), code(code) {}
-    int code;
-};
 
 class DbTest : public ::testing::Test {
   protected:

@@ -3,17 +3,10 @@
 #include "data/CompanionForms.h"
 #include "data/QueryHelpers.h"
 #include "data/RowOps.h"
+#include "testkit/Dates.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/ShopRows.h"
 #include "testkit/SqlHelpers.h"
-
-namespace {
-
-QDateTime day(int m, int d) {
-    return QDateTime(QDate(2024, m, d), QTime(0, 0));
-}
-
-}  // namespace
 
 TEST(QueryHelpers, ScheduleComesBackByMonthNumber) {
     FreshDatabase fx;
@@ -21,7 +14,7 @@ TEST(QueryHelpers, ScheduleComesBackByMonthNumber) {
         const auto customer = insertTestCustomer(db);
         const auto c = insertTestContract(db, testContractCompanion(customer));
         const auto e = insertTestContract(db, testContractCompanion(customer));
-        for (int n : {3, 1, 2}) insertTestInstallment(db, c, n, day(1 + n, 10), 100000);
+        for (int n : {3, 1, 2}) insertTestInstallment(db, c, n, day(2024, 1 + n, 10), 100000);
         return std::pair{c, e};
     });
     const auto rows = awaitFuture(fx.database().installmentsOfContract(contract));
@@ -29,7 +22,7 @@ TEST(QueryHelpers, ScheduleComesBackByMonthNumber) {
     EXPECT_EQ(rows[0].number, 1);
     EXPECT_EQ(rows[1].number, 2);
     EXPECT_EQ(rows[2].number, 3);
-    EXPECT_EQ(rows[1].dueDate, day(3, 10));
+    EXPECT_EQ(rows[1].dueDate, day(2024, 3, 10));
     EXPECT_TRUE(awaitFuture(fx.database().installmentsOfContract(empty)).empty());
     EXPECT_TRUE(awaitFuture(fx.database().installmentsOfContract(999)).empty());
 }

@@ -18,6 +18,7 @@
 #include "testkit/Screenshot.h"
 #include "testkit/SqlHelpers.h"
 #include "testkit/TempFolders.h"
+#include "testkit/Wait.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ class StartupTest : public ::testing::Test {
     QString file = folders.documentsFile(QStringLiteral("morvek.sqlite"));
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
 
-    // Waits until the first statement of the run has been answered: the worker answers in
-    // order, so a later statement's answer comes after it.
+    // Waits until the first statement of the run has been answered (the worker answers in
+    // order, so a later statement's answer comes after it) and the gate shows what it decided:
+    // the mode chooser or the start-up error.
     void waitForFirstStatement() {
         auto* scope = window->findChild<AppScope*>();
         ASSERT_NE(scope, nullptr);
@@ -37,7 +39,11 @@ class StartupTest : public ::testing::Test {
         } catch (const std::exception&) {
             // The same failure as the first statement's; the page tells it.
         }
-        spinEventLoop(50);  // the start-up coroutine resumes on a later turn
+        // The start-up coroutine resumes on a later turn.
+        waitUntil([this] {
+            return window->findChild<QWidget*>(QStringLiteral("modeChooserScreen")) != nullptr ||
+                   page("startupErrorPage") != nullptr;
+        });
     }
 
     QLabel* page(const char* name) { return window->findChild<QLabel*>(QString::fromLatin1(name)); }
@@ -58,7 +64,7 @@ TEST_F(StartupTest, CreatesTheDatabaseAtOnceAndShowsTheModeChooser) {
     EXPECT_TRUE(gate->isAncestorOf(chooser));
     EXPECT_EQ(page("startupErrorPage"), nullptr);
     window->resize(720, 1024);
-    spinEventLoop(50);
+    waitForAnimations(window.get());
     saveScreenshot(*window, QStringLiteral("startup-mode-chooser"));
 }
 
@@ -109,6 +115,7 @@ TEST_F(StartupTest, WindowClosedBeforeTheAnswerIsLeftAlone) {
     oldversions::buildDatabaseFile(file, 14);
     appMain(*window, {});
     window.reset();  // before the deferred start has even run
+    // Nothing may go wrong while the start's answers come back to nobody.
     spinEventLoop(100);
     SUCCEED();
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-using rows::day;
 using rows::month;
 using rows::openMonths;
 

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,14 +66,12 @@ class OperationsLogScreenTest : public HomeShopFixture {
   protected:
     void open() {
         host = std::make_unique<UiHost>();
-        auto* layout = new QVBoxLayout(host->window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(host->window.get());
-        layout->addWidget(navigator);
+        navigator = fillWithNavigator(host->window.get());
         navigator->push(new QWidget());
         screen = static_cast<OperationsLogScreen*>(createOperationsLogScreen(*scope));
         navigator->push(screen);
-        spinUntil([this] { return loaded(); });
+        waitUntil([this] { return loaded(); });
+        runPostedEvents();  // the screen rebuilds on the next turn
     }
     bool loaded() {
         const auto& s = operationsLogProvider(*scope).state();
@@ -92,21 +91,28 @@ class OperationsLogScreenTest : public HomeShopFixture {
         QPushButton* button = undoButtonOf(rowOf(id));
         ASSERT_NE(button, nullptr) << id;
         button->click();
-        ASSERT_TRUE(spinUntil([this] { return ModalRoute::topOf(host->window.get()); }));
+        ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()); }));
         ModalRoute* route = ModalRoute::topOf(host->window.get());
         const auto texts = route->findChildren<QLabel*>(QStringLiteral("undoConfirmText"));
         ASSERT_EQ(texts.size(), 1);
         EXPECT_TRUE(texts[0]->text().endsWith(
             QStringLiteral("\n\nالعملية دي بتتسجل في سجل العمليات باسمك.")));
+        const QPointer<SnackBar> snackBefore = SnackBar::current(host->window.get());
         if (yes) {
             route->findChild<QPushButton*>(QStringLiteral("undoConfirmYes"))->click();
         } else {
             for (auto* b : route->findChildren<QPushButton*>())
                 if (b->text() == QStringLiteral("لأ")) b->click();
         }
-        ASSERT_TRUE(spinUntil([this] { return !ModalRoute::topOf(host->window.get()); }));
-        spinUntil([this] { return !screen->busyEntryId() && loaded(); });
-        spinUi(30);
+        ASSERT_TRUE(waitUntil([this] { return !ModalRoute::topOf(host->window.get()); }));
+        if (yes) {
+            // Every undo ends with its snack bar; a done one reloads the log first.
+            waitUntil([&] {
+                SnackBar* now = SnackBar::current(host->window.get());
+                return now && now != snackBefore.data() && !screen->busyEntryId() && loaded();
+            });
+        }
+        runPostedEvents();  // the screen rebuilds on the next turn
     }
     std::int64_t collectedToday() { return read(homeIncomeFiguresProvider(*scope)).collected; }
 
@@ -127,7 +133,7 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
     const std::int64_t before = collectedToday();
     EXPECT_EQ(before, 425000);
     open();
-    spinUi(50);
+    waitForAnimations(host->window.get());
     saveScreenshot(*host->window, QStringLiteral("operations_log"));
     const auto log = read(operationsLogProvider(*scope));
     // Newest first; the sales show no button, every payment does.
@@ -170,7 +176,7 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
             EXPECT_EQ(run([feeId](Db& db) { return undoPayment(db, feeId, QString()); }),
                       std::nullopt);
             bumpDataRevision(*scope);
-            spinUntil([this] { return loaded(); });
+            waitUntil([this] { return loaded(); });
         }
         undo(e.id, true);
         QWidget* row = rowOf(e.id);
@@ -212,7 +218,9 @@ TEST_F(OperationsLogScreenTest, WithoutEditContractsNoUndoButShownUndone) {
     ASSERT_NE(tvPayment, log.end());
     undo(tvPayment->id, true);
     signIn(UserRole::employee, 1);
-    spinUi(50);
+    waitUntil([this] {
+        return screen->findChildren<QPushButton*>(QStringLiteral("auditUndoButton")).isEmpty();
+    });
     EXPECT_TRUE(screen->findChildren<QPushButton*>(QStringLiteral("auditUndoButton")).isEmpty());
     EXPECT_NE(rowOf(tvPayment->id)->findChild<QLabel*>(QStringLiteral("auditUndone")), nullptr);
 }

@@ -7,6 +7,8 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/TempFolders.h"
+#include "testkit/Wait.h"
+#include "testkit/WorkerCalls.h"
 
 namespace {
 
@@ -90,37 +92,33 @@ TEST(ContractBundleOnWorker, LoadsThroughTheDatabaseObjectAfterAPayment) {
 TEST(ContractBundleProviderTest, LoadsAgainAfterTheRevisionIsRaised) {
     TempFolders folders;
     auto scope = std::make_unique<AppScope>();
-    const auto c = awaitFuture(scope->database().run([](Db& db) {
+    const auto c = runOn(scope->database(), [](Db& db) {
         const auto id = insertTestContract(db, testContractCompanion(insertTestCustomer(db)));
         insertTestInstallment(db, id, 1, QDate(2024, 2, 10).startOfDay(), 100000);
         return id;
-    }));
+    });
     auto bundle = contractBundleProvider(*scope, c);
     EXPECT_EQ(contractBundleProvider(*scope, c), bundle);  // one entry per id
-    auto read =
-        [](std::shared_ptr<FutureProvider<ContractBundle>> p) -> QCoro::Task<ContractBundle> {
-        co_return co_await p->read();
-    };
-    EXPECT_TRUE(awaitTask(read(bundle)).payments.empty());
+    EXPECT_TRUE(readProvider(*bundle).payments.empty());
 
     awaitFuture(collectPayment(scope->database(), 40000, QString(), c, {}, std::nullopt, 0,
                                PaymentMethod::cash, QDateTime(QDate(2024, 3, 1), QTime(10, 0))));
-    EXPECT_TRUE(awaitTask(read(bundle)).payments.empty());  // not raised yet
+    EXPECT_TRUE(readProvider(*bundle).payments.empty());  // not raised yet
     bumpDataRevision(*scope);
-    const ContractBundle after = awaitTask(read(bundle));
+    const ContractBundle after = readProvider(*bundle);
     ASSERT_EQ(after.payments.size(), 1u);
     EXPECT_EQ(after.received, 40000);
 
     auto missing = contractBundleProvider(*scope, c + 100);
     try {
-        awaitTask(read(missing));
+        readProvider(*missing);
         ADD_FAILURE();
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("العقد مش موجود"));
     }
     missing.reset();
     bundle.reset();
-    spinEventLoop(5);
+    runPostedEvents();
     EXPECT_EQ(scope->provider<ContractBundleFamilyTag>().liveEntries(), 0u);
     scope.reset();
 }

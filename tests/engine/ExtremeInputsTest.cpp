@@ -66,7 +66,7 @@ class Picker {
         const int n = static_cast<int>(index(8));
         for (int k = 1; k <= n; ++k) {
             ScheduleRow r =
-                rows::month(k, rows::day(2025, 1 + k, 1 + static_cast<int>(index(31))), amount());
+                rows::month(k, day(2025, 1 + k, 1 + static_cast<int>(index(31))), amount());
             r.amountPaid = coin() ? amount() : 0;
             r.settled = coin() && coin();
             r.missed = coin() && coin();
@@ -74,7 +74,7 @@ class Picker {
             r.lateFeePaid = coin() ? amount() : 0;
             if (coin()) r.note = coin() ? QStringLiteral(" n ") : QStringLiteral(" ");
             r.noteDone = coin();
-            if (coin()) r.promisedAt = rows::day(2025, 6, 1);
+            if (coin()) r.promisedAt = day(2025, 6, 1);
             s.push_back(r);
         }
         return s;
@@ -124,7 +124,7 @@ TEST(ExtremeInputs, PlansNeverFail) {
 
 TEST(ExtremeInputs, ScheduleRulesNeverFail) {
     Picker p(4242);
-    const QDateTime today = rows::day(2025, 4, 15);
+    const QDateTime today = day(2025, 4, 15);
     for (int i = 0; i < 3000; ++i) {
         const Schedule s = p.schedule();
         const std::optional<std::int64_t> target =

@@ -5,7 +5,6 @@
 
 namespace {
 
-using rows::day;
 using rows::month;
 
 LateFeeSettings rule(LateFeeMode mode, std::int64_t amount, std::int64_t grace, std::int64_t cap) {

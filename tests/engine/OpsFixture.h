@@ -19,6 +19,7 @@
 #include "data/RowReaders.h"
 #include "data/Schema.h"
 #include "platform/Platform.h"
+#include "testkit/Dates.h"
 #include "testkit/Fakes.h"
 #include "testkit/ShopRows.h"
 #include "testkit/SqlHelpers.h"
@@ -37,8 +38,6 @@ class OpsFixture : public ::testing::Test {
         Platform::setClock(clock);
     }
     void TearDown() override { Platform::reset(); }
-
-    static QDateTime day(int y, int m, int d) { return QDate(y, m, d).startOfDay(); }
 
     std::int64_t customer(const QString& name = QStringLiteral("سعيد")) {
         return insertTestCustomer(db, name);
@@ -73,12 +72,7 @@ class OpsFixture : public ::testing::Test {
         throw std::runtime_error("no such row");
     }
 
-    std::vector<AuditLogData> audit() {
-        std::vector<AuditLogData> out;
-        for (const auto& r : db.query(QStringLiteral("SELECT * FROM audit_log ORDER BY id")))
-            out.push_back(readAuditLogRow(r));
-        return out;
-    }
+    std::vector<AuditLogData> audit() { return auditEntries(db); }
     std::vector<Payment> payments() {
         std::vector<Payment> out;
         for (const auto& r : db.query(QStringLiteral("SELECT * FROM payments ORDER BY id")))

@@ -6,7 +6,6 @@
 
 namespace {
 
-using rows::day;
 using rows::month;
 using rows::paidMonth;
 

@@ -10,7 +10,7 @@ InstallmentRow stored() {
     r.id = 77;
     r.contractId = 5;
     r.number = 3;
-    r.dueDate = rows::day(2025, 3, 5);
+    r.dueDate = day(2025, 3, 5);
     r.amountDue = 90000;
     r.originalAmount = 100000;
     r.amountPaid = 90000;
@@ -22,7 +22,7 @@ InstallmentRow stored() {
     r.missed = true;
     r.writtenOff = 1000;
     r.writtenOffAt = QDateTime(QDate(2025, 4, 1), QTime(9, 0));
-    r.promisedAt = rows::day(2025, 3, 6);
+    r.promisedAt = day(2025, 3, 6);
     return r;
 }
 
@@ -84,7 +84,7 @@ TEST(ScheduleRow, CopyReplacesOnlyWhatIsGiven) {
 }
 
 TEST(ScheduleRow, OpenAndRemaining) {
-    ScheduleRow r = rows::month(1, rows::day(2025, 1, 5), 1000);
+    ScheduleRow r = rows::month(1, day(2025, 1, 5), 1000);
     EXPECT_TRUE(isRowOpen(r));
     r.amountPaid = 1000;
     EXPECT_FALSE(isRowOpen(r));
@@ -92,8 +92,8 @@ TEST(ScheduleRow, OpenAndRemaining) {
     r.settled = true;
     EXPECT_FALSE(isRowOpen(r));
     EXPECT_EQ(installmentRemaining(r), 0);
-    const Schedule s = {rows::month(1, rows::day(2025, 1, 5), 1000),
-                        rows::month(2, rows::day(2025, 2, 5), 700), r};
+    const Schedule s = {rows::month(1, day(2025, 1, 5), 1000), rows::month(2, day(2025, 2, 5), 700),
+                        r};
     EXPECT_EQ(totalRemaining(s), 1700);
 }
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "sales/BusyCounter.h"
-#include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/Wait.h"
 
 #include <QCoroFuture>
 
@@ -22,7 +22,7 @@ struct Step {
     void finish(int v) {
         promise->addResult(v);
         promise->finish();
-        spinEventLoop(5);
+        runPostedEvents();  // the action awaiting the promise resumes
     }
 };
 

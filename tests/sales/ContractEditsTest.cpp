@@ -10,39 +10,14 @@
 #include "sales/CreateSale.h"
 #include "sales/Replan.h"
 #include "testkit/DatabaseDump.h"
+#include "testkit/Dates.h"
 #include "testkit/Fakes.h"
 #include "testkit/FreshDatabase.h"
+#include "testkit/PlanInputs.h"
 #include "testkit/ShopRows.h"
 #include "testkit/SqlHelpers.h"
 
 namespace {
-
-QDateTime day(int y, int m, int d) {
-    return QDate(y, m, d).startOfDay();
-}
-
-// Terms without margin or interest: the price is the cost; months of equal amounts.
-PlanInput termsInput(std::int64_t cost, std::int64_t down, std::int64_t months,
-                     std::int64_t fixedInterest = 0) {
-    PlanInput in;
-    in.cost = cost;
-    in.marginType = MarginType::amount;
-    in.marginValue = 0;
-    in.downPayment = down;
-    in.months = months;
-    in.interestMode = InterestMode::fixedAmount;
-    in.interestValue = static_cast<double>(fixedInterest);
-    in.roundingUnit = 1000;
-    return in;
-}
-
-PlanInput cashInput(std::int64_t cost) {
-    PlanInput in;
-    in.cost = cost;
-    in.marginValue = 0;
-    in.roundingUnit = 1000;
-    return in;
-}
 
 std::int64_t sale(Db& db, std::int64_t cost, std::int64_t down, std::int64_t months,
                   QDateTime saleDate = day(2024, 1, 10), OptDateTime firstDue = std::nullopt) {

@@ -10,16 +10,14 @@
 #include "sales/CreateSale.h"
 #include "sales/Replan.h"
 #include "testkit/DatabaseDump.h"
+#include "testkit/Dates.h"
 #include "testkit/Fakes.h"
 #include "testkit/FreshDatabase.h"
+#include "testkit/PlanInputs.h"
 #include "testkit/ShopRows.h"
 #include "testkit/SqlHelpers.h"
 
 namespace {
-
-QDateTime day(int y, int m, int d) {
-    return QDate(y, m, d).startOfDay();
-}
 
 // Cost 10,000 pounds, 20 % margin: price 12,000; the given down payment; months of 1,000 each
 // when the down payment is 2,000.
@@ -30,19 +28,6 @@ PlanInput installmentInput(std::int64_t down = 200000, std::int64_t months = 10)
     in.marginValue = 20;
     in.downPayment = down;
     in.months = months;
-    in.interestMode = InterestMode::totalPercent;
-    in.interestValue = 0;
-    in.roundingUnit = 1000;
-    return in;
-}
-
-PlanInput cashInput(std::int64_t cost) {
-    PlanInput in;
-    in.cost = cost;
-    in.marginType = MarginType::percent;
-    in.marginValue = 0;
-    in.downPayment = 0;
-    in.months = 0;
     in.interestMode = InterestMode::totalPercent;
     in.interestValue = 0;
     in.roundingUnit = 1000;

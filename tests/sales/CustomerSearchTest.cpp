@@ -3,6 +3,7 @@
 #include "data/Schema.h"
 #include "sales/CustomerSearch.h"
 #include "testkit/FreshDatabase.h"
+#include "testkit/RowNames.h"
 #include "testkit/ShopRows.h"
 
 namespace {
@@ -27,12 +28,6 @@ void insertPeople(Db& db, std::initializer_list<Person> people) {
     }
 }
 
-QStringList namesOf(const std::vector<Customer>& customers) {
-    QStringList out;
-    for (const auto& c : customers) out << c.name;
-    return out;
-}
-
 class CustomerSearch : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -48,7 +43,7 @@ class CustomerSearch : public ::testing::Test {
         });
     }
     QStringList search(const QString& text) {
-        return namesOf(awaitFuture(searchCustomers(fx.database(), text)));
+        return customerNames(awaitFuture(searchCustomers(fx.database(), text)));
     }
     FreshDatabase fx;
 };
@@ -85,7 +80,7 @@ TEST_F(CustomerSearch, BlankTextListsEveryActiveCustomerByName) {
     const QStringList all = {"back\\slash", "أحمد", "بسمة", "دينا_50%", "كريم"};
     EXPECT_EQ(search(QStringLiteral("   ")), all);
     EXPECT_EQ(search(QString()), all);
-    EXPECT_EQ(namesOf(awaitFuture(listActiveCustomers(fx.database()))), all);
+    EXPECT_EQ(customerNames(awaitFuture(listActiveCustomers(fx.database()))), all);
 }
 
 TEST(CustomerSearchLimit, AtMostFiftyByName) {

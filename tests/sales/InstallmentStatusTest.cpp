@@ -6,7 +6,6 @@
 
 namespace {
 
-using rows::day;
 using rows::month;
 
 const QDateTime kToday = day(2025, 3, 10);

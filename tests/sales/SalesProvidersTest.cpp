@@ -4,32 +4,19 @@
 #include "data/DateTimeValues.h"
 #include "platform/Platform.h"
 #include "sales/SalesProviders.h"
-#include "testkit/AwaitFuture.h"
-#include "testkit/AwaitTask.h"
 #include "testkit/Fakes.h"
+#include "testkit/RowNames.h"
+#include "testkit/ScopeFixture.h"
 #include "testkit/ShopRows.h"
-#include "testkit/TempFolders.h"
+#include "testkit/Wait.h"
 
 namespace {
 
-class SalesProviders : public ::testing::Test {
+class SalesProviders : public ScopeFixture {
   protected:
     void SetUp() override {
         Platform::setClock(
             std::make_shared<FakeClock>(QDateTime(QDate(2025, 3, 10), QTime(14, 0))));
-    }
-    void TearDown() override {
-        scope.reset();
-        Platform::reset();
-    }
-    template <class F>
-    auto run(F&& fn) {
-        return awaitFuture(scope->database().run(std::forward<F>(fn)));
-    }
-    template <class T>
-    static T read(FutureProvider<T>& provider) {
-        auto task = [&provider]() -> QCoro::Task<T> { co_return co_await provider.read(); };
-        return awaitTask(task());
     }
     // A contract of the customer with one open month due on the given day.
     void monthDueOn(std::int64_t customer, const QDate& due) {
@@ -38,16 +25,7 @@ class SalesProviders : public ::testing::Test {
             insertTestInstallment(db, c, 1, due.startOfDay(), 100000);
         });
     }
-
-    TempFolders folders;
-    std::unique_ptr<AppScope> scope = std::make_unique<AppScope>();
 };
-
-QStringList names(const std::vector<Customer>& customers) {
-    QStringList out;
-    for (const auto& c : customers) out << c.name;
-    return out;
-}
 
 }  // namespace
 
@@ -56,19 +34,20 @@ TEST_F(SalesProviders, SearchEntriesPerTextFollowTheDataRevision) {
     auto& family = customerSearchProvider(*scope);
     auto ali = family.watch(QStringLiteral("علي"));
     EXPECT_EQ(family.watch(QStringLiteral("علي")), ali);
-    EXPECT_EQ(names(read(*ali)), QStringList{QStringLiteral("علي")});
+    EXPECT_EQ(customerNames(read(*ali)), QStringList{QStringLiteral("علي")});
 
     run([](Db& db) { insertTestCustomer(db, QStringLiteral("علي حسن")); });
-    EXPECT_EQ(names(read(*ali)).size(), 1);  // not raised yet
+    EXPECT_EQ(customerNames(read(*ali)).size(), 1);  // not raised yet
     bumpDataRevision(*scope);
-    EXPECT_EQ(names(read(*ali)), (QStringList{QStringLiteral("علي"), QStringLiteral("علي حسن")}));
+    EXPECT_EQ(customerNames(read(*ali)),
+              (QStringList{QStringLiteral("علي"), QStringLiteral("علي حسن")}));
 
     auto other = family.watch(QStringLiteral("منى"));
     EXPECT_TRUE(read(*other).empty());
     EXPECT_EQ(family.liveEntries(), 2u);
     other.reset();
     EXPECT_EQ(family.liveEntries(), 1u);
-    spinEventLoop(5);
+    runPostedEvents();
 }
 
 TEST_F(SalesProviders, DueListsTakeTodayWhenTheyRun) {

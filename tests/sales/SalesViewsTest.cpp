@@ -20,24 +20,14 @@
 #include "sales/ui/PaymentMethodPicker.h"
 #include "shell/MoneyText.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/Dates.h"
 #include "testkit/UiHost.h"
+#include "testkit/WidgetFixture.h"
 
 namespace {
 
-class SalesViewsTest : public ::testing::Test {
+class SalesViewsTest : public WidgetFixture {
   protected:
-    UiHost host;
-    QWidget* window() { return host.window.get(); }
-
-    template <class W>
-    W* place(W* widget) {
-        auto* layout = window()->layout() ? window()->layout() : new QVBoxLayout(window());
-        layout->addWidget(widget);
-        widget->show();
-        spinUi(1);
-        return widget;
-    }
-
     QList<QWidget*> rows() {
         QList<QWidget*> out;
         for (QWidget* w : window()->findChildren<QWidget*>()) {
@@ -91,7 +81,10 @@ TEST(FirstDuePresetLabel, NamesThePresetPlace) {
 
 TEST_F(SalesViewsTest, MonthsPickerMarksTheCurrentCountAndScrollsToIt) {
     auto pending = showMonthsPicker(window(), 12);
-    spinUi(5);
+    waitUntil([&] {
+        auto* list = window()->findChild<QScrollArea*>(QStringLiteral("choiceSheetList"));
+        return list && list->verticalScrollBar()->value() == 448;
+    });
     EXPECT_EQ(rows().size(), 36);
     QWidget* current = window()->findChild<QWidget*>(QStringLiteral("choiceRowCurrent"));
     ASSERT_NE(current, nullptr);
@@ -106,7 +99,7 @@ TEST_F(SalesViewsTest, MonthsPickerMarksTheCurrentCountAndScrollsToIt) {
 
 TEST_F(SalesViewsTest, MonthsPickerOffersEightyFourAboveThirtySixAndNothingMarkedWhenAbsent) {
     auto pending = showMonthsPicker(window(), 90);
-    spinUi(5);
+    runPostedEvents();
     EXPECT_EQ(rows().size(), 84);
     EXPECT_EQ(window()->findChild<QWidget*>(QStringLiteral("choiceRowCurrent")), nullptr);
     EXPECT_EQ(window()
@@ -120,7 +113,7 @@ TEST_F(SalesViewsTest, MonthsPickerOffersEightyFourAboveThirtySixAndNothingMarke
 
 TEST_F(SalesViewsTest, MonthsPickerFreeEntryClosesOnlyWithACount) {
     auto pending = showMonthsPicker(window(), 8);
-    spinUi(5);
+    runPostedEvents();
     auto* free = window()->findChild<TapSurface*>(QStringLiteral("choiceFreeEntry"));
     ASSERT_NE(free, nullptr);
 
@@ -131,7 +124,8 @@ TEST_F(SalesViewsTest, MonthsPickerFreeEntryClosesOnlyWithACount) {
     EXPECT_EQ(field->text(), QStringLiteral("8"));
     field->setText(QStringLiteral("0"));
     QTest::keyClick(field, Qt::Key_Return);
-    spinUi(10);
+    waitUntil([&] { return !window()->findChild<QLineEdit*>(QStringLiteral("monthCountField")); });
+    spinEventLoop(10);  // and the sheet must stay open
     EXPECT_NE(window()->findChild<QWidget*>(QStringLiteral("choiceSheet")), nullptr);
 
     // 90 gives 84 and closes the sheet with it.
@@ -152,10 +146,6 @@ TEST_F(SalesViewsTest, MonthsPickerDismissedAnswersNothing) {
 }
 
 // ---- installment tile -------------------------------------------------------------------------
-
-QDateTime day(int y, int m, int d) {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
-}
 
 ScheduleRow month(std::int64_t due, std::int64_t paid, const QDateTime& dueDate) {
     ScheduleRow row;
@@ -303,14 +293,14 @@ TEST_F(SalesViewsTest, AppBarCutsLongTitlesAndShowsBackOnlyWithoutTheLogo) {
     const QString longTitle = QString(QStringLiteral("عنوان طويل جدا ")).repeated(10);
     auto* plain = buildGradientAppBar(longTitle);
     nav->push(plain);
-    spinUi(5);
+    runPostedEvents();
     EXPECT_EQ(plain->height(), 73);
     EXPECT_TRUE(plain->shownTitle().endsWith(QChar(0x2026)));
     ASSERT_NE(plain->backButton(), nullptr);
     EXPECT_TRUE(plain->backButton()->isVisible());
     auto* logo = buildGradientAppBar(longTitle, {}, true);
     nav->push(logo);
-    spinUi(5);
+    runPostedEvents();
     EXPECT_TRUE(logo->hasLogo());
     EXPECT_EQ(logo->backButton(), nullptr);
     EXPECT_TRUE(logo->shownTitle().endsWith(QChar(0x2026)));

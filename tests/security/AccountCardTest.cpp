@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "SettingsUiFixture.h"
+#include "kit/ModalRoute.h"
 #include "security/Permissions.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsStore.h"
@@ -20,7 +21,7 @@ class AccountCardTest : public SettingsUiTest {
         col->addWidget(card);
         col->addStretch(1);
         push(page);
-        spinUi(10);
+        waitUntil([&] { return shown("accountName"); });
         return card;
     }
     QWidget* part(const char* name) { return findIn<QWidget>(card, QString::fromLatin1(name)); }
@@ -57,7 +58,7 @@ TEST_F(AccountCardTest, AUserWithoutAPinSeesOnlyTheHeaderPrivacyEnableTileAndSig
     EXPECT_FALSE(shown("removeLockNote"));
     saveScreenshot(*window(), QStringLiteral("account_card_no_pin"));
     clickPart("signOutButton");
-    spinUi(5);
+    waitUntil([&] { return !users().signedIn() && !shown("privacyRow"); });
     EXPECT_FALSE(users().signedIn());
     EXPECT_FALSE(shown("privacyRow"));  // an empty box while nobody is signed in
 }
@@ -117,8 +118,8 @@ TEST_F(AccountCardTest, ChangingThePinFirstAsksTheCurrentPinOnTheCountedPath) {
     ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }));
     EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
     EXPECT_TRUE(snackText().startsWith(QStringLiteral("الرقم السري غلط")));
-    EXPECT_EQ(userRow(id).pinFails, 1);  // counted like a sign-in
-    spinUi(20);
+    EXPECT_EQ(userRow(id).pinFails, 1);                // counted like a sign-in
+    spinEventLoop(20);                                 // and the new PIN must not be asked
     EXPECT_EQ(shownNamed("newPinSheetPad"), nullptr);  // no new PIN is asked
     EXPECT_TRUE(verifyPin(QStringLiteral("1234"), userRow(id)));
 
@@ -182,7 +183,7 @@ TEST_F(AccountCardTest, RemovingTheLockNeedsTheRightPinAndTakesTheQuestionToo) {
     ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }));
     EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
     EXPECT_TRUE(hasPin(userRow(id)));
-    spinUi(20);
+    waitUntil([&] { return ModalRoute::topOf(window()) == nullptr; });
     clickPart("removeLockButton");
     ASSERT_TRUE(waitForShown("currentPinPad"));
     typeOnPad("currentPinPad", QStringLiteral("1234"));
@@ -206,8 +207,8 @@ TEST_F(AccountCardTest, AnEmployeeWithoutSettingsSeesTheNoteInsteadOfTheRemoveBu
 
 TEST_F(AccountCardTest, ShowingAmountsAsksThePinWhileTheProfitLockIsOnHidingNever) {
     managerWithPin();
-    (void)loadedSettings();
-    spinUi(5);
+    (void)loadedSettings(*scope);
+    runPostedEvents();
     ASSERT_TRUE(privacyModeProvider(*scope).get());  // hidden by default
     openCard();
     auto* row = static_cast<SwitchRow*>(part("privacyRow"));
@@ -216,10 +217,10 @@ TEST_F(AccountCardTest, ShowingAmountsAsksThePinWhileTheProfitLockIsOnHidingNeve
     typeOnPad("currentPinPad", QStringLiteral("1234"));
     ASSERT_TRUE(waitUntil([&] { return stored().value("privacy_mode") == "false"; }));
     ASSERT_TRUE(waitUntil([&] { return !privacyModeProvider(*scope).get(); }));
-    spinUi(10);
+    waitUntil([&] { return shown("privacyRow") && ModalRoute::topOf(window()) == nullptr; });
     row = static_cast<SwitchRow*>(part("privacyRow"));
     row->toggle()->click();  // hide them again: no PIN
-    spinUi(20);
+    spinEventLoop(20);       // no PIN may be asked
     EXPECT_EQ(shownNamed("currentPinPad"), nullptr);
     ASSERT_TRUE(waitUntil([&] { return stored().value("privacy_mode") == "true"; }));
 }

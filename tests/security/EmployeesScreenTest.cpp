@@ -45,12 +45,12 @@ class EmployeesTest : public SettingsUiTest {
     EmployeesScreen* openScreen() {
         auto* screen = push(new EmployeesScreen(*scope));
         waitUntil([&] {
-            for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("managerCard")))
-                if (w->isVisible()) return true;
-            QWidget* blocked = findIn<QWidget>(screen, "employeesBlocked");
-            return blocked && blocked->isVisible();
+            for (const char* name : {"managerCard", "employeesBlocked"})
+                for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(name)))
+                    if (w->isVisible()) return true;
+            return false;
         });
-        spinUi(20);
+        runPostedEvents();
         return screen;
     }
     QWidget* cardOf(QWidget* screen, std::int64_t id) {
@@ -72,7 +72,7 @@ TEST_F(EmployeesTest, AnEmployeeOrNobodySeesOnlyTheClosedMessage) {
     EXPECT_NE(findIn<QWidget>(screen, "employeesBlocked"), nullptr);
     EXPECT_EQ(findIn<QWidget>(screen, "newEmployeeButton"), nullptr);
     signInAs(addUser(QStringLiteral("كريم"), UserRole::employee, QStringLiteral("2468"), 255));
-    spinUi(10);
+    spinEventLoop(10);  // the screen must stay closed to him
     EXPECT_NE(findIn<QWidget>(screen, "employeesBlocked"), nullptr);
     EXPECT_EQ(findIn<QWidget>(screen, "newEmployeeButton"), nullptr);
 }
@@ -104,7 +104,7 @@ TEST_F(EmployeesTest, TheListShowsTheManagerThenEachEmployeeWithHisState) {
         qobject_cast<QPushButton*>(findIn<QWidget>(cardOf(screen, some), "toggleActiveButton"))
             ->text(),
         QStringLiteral("رجّعه"));
-    spinUi(700);  // the cards' entrance is over
+    waitForAnimations(window());  // the cards' entrance is over
     saveScreenshot(*window(), QStringLiteral("employees_screen"));
 }
 
@@ -114,7 +114,7 @@ TEST_F(EmployeesTest, ANewEmployeeNeedsANameAndAPinThenIsCreatedAndTheEditorClos
     qobject_cast<QPushButton*>(findIn<QWidget>(screen, "newEmployeeButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return topEditor() != nullptr; }));
     EmployeeEditor* editor = topEditor();
-    spinUi(10);
+    runPostedEvents();
     EXPECT_EQ(editor->workingSet(), PermissionSet(1));
     EXPECT_FALSE(editor->saveButton()->isEnabled());
     setText(editor->nameInput(), QStringLiteral("كريم"));
@@ -135,8 +135,7 @@ TEST_F(EmployeesTest, ANewEmployeeNeedsANameAndAPinThenIsCreatedAndTheEditorClos
     saveScreenshot(*window(), QStringLiteral("employee_editor_new"));
     editor->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return topEditor() == nullptr; }));
-    const std::vector<AppUser> rows =
-        awaitFuture(database().run([](Db& db) { return allUsers(db); }));
+    const std::vector<AppUser> rows = run([](Db& db) { return allUsers(db); });
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].name, QStringLiteral("كريم"));
     EXPECT_EQ(rows[1].permissions, 17);
@@ -210,7 +209,7 @@ TEST_F(EmployeesTest, OnlyYesDeletesAnEmployee) {
     QPushButton* no = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (no = buttonWithText(QStringLiteral("لأ"))); }));
     no->click();
-    spinUi(30);
+    spinEventLoop(30);  // nothing may be deleted
     EXPECT_NO_THROW(userRow(id));
     pressDelete();
     QPushButton* yes = nullptr;
@@ -229,6 +228,6 @@ TEST_F(EmployeesTest, EditorScreenshotOfAnExistingEmployee) {
     manager();
     const std::int64_t id = addUser(QStringLiteral("كريم"), UserRole::employee, "2222", 1 | 4 | 32);
     push(new EmployeeEditor(*scope, userRow(id)));
-    spinUi(30);
+    waitForAnimations(window());
     saveScreenshot(*window(), QStringLiteral("employee_editor_existing"));
 }

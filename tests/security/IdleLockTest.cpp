@@ -9,6 +9,8 @@
 #include "security/IdleLock.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
+#include "testkit/ScopeSettings.h"
+#include "testkit/Wait.h"
 
 class IdleLock : public SecurityTest {
   protected:
@@ -21,10 +23,7 @@ class IdleLock : public SecurityTest {
     void setLockMinutes(int minutes) {
         awaitTask(
             saveSetting(*scope, QStringLiteral("auto_lock_minutes"), QString::number(minutes)));
-        auto read = [this]() -> QCoro::Task<AppSettings> {
-            co_return co_await settingsProvider(*scope).read();
-        };
-        ASSERT_EQ(awaitTask(read()).autoLockMinutes, minutes);
+        ASSERT_EQ(loadedSettings(*scope).autoLockMinutes, minutes);
     }
 
     // Runs the checks the timer would run, one every 20 s, for the given seconds; answers the
@@ -59,7 +58,7 @@ TEST_F(IdleLock, SignsOutAtTheFirstTickAfterTheInterval) {
     guard->checkIdleLock();
     EXPECT_FALSE(users().signedIn());
     EXPECT_EQ(signedOut.count(), 0);  // announced on the next turn of the loop
-    spinEventLoop(5);
+    waitUntil([&] { return signedOut.count() == 1; });
     EXPECT_EQ(signedOut.count(), 1);
     guard.reset();
     EXPECT_EQ(IdleLockGuard::current(), nullptr);
@@ -151,14 +150,14 @@ TEST_F(IdleLock, NoPinUserAndZeroMinutesAreNeverSignedOut) {
     // Signed out by hand: announced once; then nobody is signed in and the ticks do nothing.
     QSignalSpy signedOut(guard.get(), &IdleLockGuard::signedOut);
     users().signOut();
-    spinEventLoop(5);
+    waitUntil([&] { return signedOut.count() == 1; });
     EXPECT_EQ(signedOut.count(), 1);
     setLockMinutes(1);
     for (int i = 0; i < 30; ++i) {
         clock->advanceSeconds(20);
         guard->checkIdleLock();
     }
-    spinEventLoop(5);
+    spinEventLoop(5);  // no second announcement may come
     EXPECT_FALSE(users().signedIn());
     EXPECT_EQ(signedOut.count(), 1);
 }
@@ -168,7 +167,7 @@ TEST_F(IdleLock, PreviousSettingsCountWhenAReloadFails) {
     signInAs(userWithPin);
     database().close();
     bumpDataRevision(*scope);
-    for (int i = 0; i < 200 && !settingsProvider(*scope).state().hasError(); ++i) spinEventLoop(5);
+    waitUntil([this] { return settingsProvider(*scope).state().hasError(); });
     ASSERT_TRUE(settingsProvider(*scope).state().hasError());
     clock->advanceSeconds(180);
     guard->checkIdleLock();  // the three minutes loaded before still hold
@@ -181,10 +180,10 @@ TEST_F(IdleLock, AnySignOutIsAnnounced) {
     signInAs(userWithPin);
     setColumn(userWithPin, "active", std::int64_t{0});
     awaitTask(users().refreshSignedInUser());
-    spinEventLoop(5);
+    waitUntil([&] { return signedOut.count() == 1; });
     EXPECT_EQ(signedOut.count(), 1);
     signInAs(userWithoutPin);
     signInAs(userWithPin);  // one user for another is no sign-out
-    spinEventLoop(5);
+    spinEventLoop(5);       // and no announcement may come
     EXPECT_EQ(signedOut.count(), 1);
 }

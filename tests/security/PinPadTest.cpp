@@ -30,7 +30,7 @@ class PinPadTest : public ::testing::Test {
         auto* layout = new QVBoxLayout(host.window.get());
         layout->addWidget(pad);
         pad->show();
-        spinUi(1);
+        runPostedEvents();
     }
 
     QPushButton* key(const QString& name) { return pad->findChild<QPushButton*>(name); }
@@ -121,7 +121,7 @@ TEST_F(PinPadTest, ACompleteEntryKeepsItsDigitsUntilTheOwnerEmptiesIt) {
 }
 
 TEST_F(PinPadTest, TheKeypadTakesFocusAfterItIsShown) {
-    spinUi(10);
+    waitUntil([&] { return pad->hasFocus(); });
     EXPECT_TRUE(pad->hasFocus());
 }
 

@@ -1,7 +1,6 @@
 // The PIN sheets, driven through their pads and fields.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,19 +19,13 @@ class PinSheets : public ::testing::Test {
   protected:
     template <class T = QWidget>
     T* find(const char* name) {
-        for (T* w : host.window->findChildren<T*>(QString::fromLatin1(name)))
-            if (w->isVisibleTo(host.window.get())) return w;
-        return nullptr;
+        return findShown<T>(host.window.get(), name);
     }
     void type(const char* pad, const QString& digits) {
         QWidget* target = find(pad);
         ASSERT_NE(target, nullptr) << pad;
-        for (QChar c : digits) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
-                            QString(c));
-            QCoreApplication::sendEvent(target, &press);
-        }
-        spinUi(10);
+        pressDigits(target, digits);
+        runPostedEvents();
     }
     QString text(const char* name) {
         auto* label = find<QLabel>(name);
@@ -43,7 +36,7 @@ class PinSheets : public ::testing::Test {
 
 TEST_F(PinSheets, CurrentPinSheetReturnsAnyFourDigits) {
     auto sheet = showCurrentPinSheet(host.window.get());
-    spinUi(20);
+    waitUntil([&] { return find("currentPinPad") != nullptr; });
     type("currentPinPad", QStringLiteral("9071"));
     EXPECT_EQ(awaitTask(std::move(sheet)), std::optional<QString>(QStringLiteral("9071")));
 }
@@ -57,7 +50,7 @@ TEST_F(PinSheets, NewPinSheetStartsOverOnAMismatch) {
          {Case{false, "اكتب الرقم السري الجديد"}, Case{true, "اكتب رقم سري من 4 أرقام"}}) {
         auto sheet = c.employee ? showEmployeePinSheet(host.window.get())
                                 : showNewPinSheet(host.window.get());
-        spinUi(20);
+        waitUntil([&] { return find("newPinSheetTitle") != nullptr; });
         EXPECT_EQ(text("newPinSheetTitle"), QString::fromUtf8(c.firstTitle));
         type("newPinSheetPad", QStringLiteral("1234"));
         EXPECT_EQ(text("newPinSheetTitle"), QStringLiteral("اكتبه تاني للتأكيد"));
@@ -72,7 +65,7 @@ TEST_F(PinSheets, NewPinSheetStartsOverOnAMismatch) {
 
 TEST_F(PinSheets, LockSetupTakesAPinTwiceThenAQuestionAndAnswer) {
     auto sheet = showLockSetupSheet(host.window.get(), false);
-    spinUi(20);
+    waitUntil([&] { return find("lockSetupTitle") != nullptr; });
     EXPECT_EQ(text("lockSetupTitle"), QStringLiteral("اختار رقم سري من 4 أرقام"));
     type("lockSetupPad", QStringLiteral("1111"));
     EXPECT_EQ(text("lockSetupTitle"), QStringLiteral("اكتب نفس الرقم تاني"));
@@ -119,7 +112,7 @@ TEST_F(PinSheets, LockSetupTakesAPinTwiceThenAQuestionAndAnswer) {
 
 TEST_F(PinSheets, QuestionOnlyOpensOnTheQuestionAndReturnsNoPin) {
     auto sheet = showLockSetupSheet(host.window.get(), true);
-    spinUi(20);
+    waitUntil([&] { return find("lockSetupSubmit") != nullptr; });
     auto* submit = find<QPushButton>("lockSetupSubmit");
     ASSERT_NE(submit, nullptr);
     EXPECT_EQ(submit->text(), QStringLiteral("احفظ السؤال"));
@@ -133,7 +126,7 @@ TEST_F(PinSheets, QuestionOnlyOpensOnTheQuestionAndReturnsNoPin) {
 
 TEST_F(PinSheets, DismissedSheetsReturnNothing) {
     auto sheet = showNewPinSheet(host.window.get());
-    spinUi(20);
+    waitUntil([&] { return ModalRoute::topOf(host.window.get()) != nullptr; });
     auto* route = ModalRoute::topOf(host.window.get());
     ASSERT_NE(route, nullptr);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));

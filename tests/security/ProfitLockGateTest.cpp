@@ -1,4 +1,3 @@
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "security/ui/ProfitLockGate.h"
+#include "testkit/ScopeSettings.h"
 #include "testkit/UiHost.h"
 
 namespace {
@@ -19,34 +19,14 @@ class ProfitLock : public SecurityTest {
   protected:
     void show() {
         ui = std::make_unique<UiHost>();
-        auto* layout = new QVBoxLayout(ui->window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(ui->window.get());
-        layout->addWidget(navigator);
+        navigator = fillWithNavigator(ui->window.get());
         navigator->push(new QWidget());
-    }
-    void setting(const QString& key, const QString& value) {
-        run([=](Db& db) { writeSetting(db, key, value); });
-        bumpDataRevision(*scope);
-    }
-    static bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 4000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
     }
     ModalRoute* sheet() { return ModalRoute::topOf(ui->window.get()); }
     void typePin(const QString& pin) {
         QWidget* pad = sheet()->findChild<QWidget*>(QStringLiteral("currentPinPad"));
         ASSERT_NE(pad, nullptr);
-        for (QChar c : pin) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier,
-                            QString(c));
-            QCoreApplication::sendEvent(pad, &press);
-        }
+        pressDigits(pad, pin);
     }
     // Pushes a gate around a labelled child.
     ProfitLockGate* pushGate() {
@@ -70,10 +50,10 @@ TEST_F(ProfitLock, OpensAtOnceWithoutAPinOrWithTheLockOff) {
     for (const Case& c : cases) {
         const auto id = addUser(QStringLiteral("مدير ") + c.lock, UserRole::manager, c.pin);
         signInAs(id);
-        setting(QStringLiteral("profit_lock"), c.lock);
+        storeSettingAndRaise(*scope, QStringLiteral("profit_lock"), c.lock);
         show();
         ProfitLockGate* gate = pushGate();
-        ASSERT_TRUE(spinUntil([gate] { return gate->isUnlocked(); }));
+        ASSERT_TRUE(waitUntil([gate] { return gate->isUnlocked(); }));
         EXPECT_EQ(sheet(), nullptr);
         EXPECT_TRUE(gate->findChild<QWidget*>(QStringLiteral("reportChild"))->isVisible());
     }
@@ -83,15 +63,15 @@ TEST_F(ProfitLock, RightPinUnlocksADismissedSheetClosesThePage) {
     signInAs(addUser(QStringLiteral("المدير"), UserRole::manager, QStringLiteral("2468")));
     show();
     ProfitLockGate* gate = pushGate();
-    ASSERT_TRUE(spinUntil([this] { return sheet() != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
     typePin(QStringLiteral("2468"));
-    ASSERT_TRUE(spinUntil([gate] { return gate->isUnlocked(); }));
+    ASSERT_TRUE(waitUntil([gate] { return gate->isUnlocked(); }));
     EXPECT_EQ(navigator->depth(), 2);
 
     pushGate();
-    ASSERT_TRUE(spinUntil([this] { return sheet() != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
     sheet()->close(std::nullopt);
-    ASSERT_TRUE(spinUntil([this] { return navigator->depth() == 2; }));
+    ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
 }
 
 TEST_F(ProfitLock, EyeButtonShowsOnlyAfterTheRightPinAndHidesAtOnce) {
@@ -100,32 +80,30 @@ TEST_F(ProfitLock, EyeButtonShowsOnlyAfterTheRightPinAndHidesAtOnce) {
     show();
     auto* eye = new PrivacyEyeButton(*scope, navigator->topPage());
     auto& privacy = privacyModeProvider(*scope);
-    awaitTask([this]() -> QCoro::Task<AppSettings> {
-        co_return co_await settingsProvider(*scope).read();
-    }());
+    loadedSettings(*scope);
     ASSERT_TRUE(privacy.get());  // hidden by default
 
     eye->click();
-    ASSERT_TRUE(spinUntil([this] { return sheet() != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
     typePin(QStringLiteral("1111"));
-    ASSERT_TRUE(spinUntil([this] { return SnackBar::current(ui->window.get()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return SnackBar::current(ui->window.get()) != nullptr; }));
     // The counted check's own text (with the tries left).
     EXPECT_TRUE(
         SnackBar::current(ui->window.get())->text().startsWith(QStringLiteral("الرقم السري غلط")));
-    spinUi(50);
+    spinEventLoop(50);  // the amounts must stay hidden
     EXPECT_TRUE(privacy.get());
     // The wrong PIN counts toward the sign-in lockout.
     EXPECT_EQ(userRow(id).pinFails, 1);
 
     eye->click();
-    ASSERT_TRUE(spinUntil([this] { return sheet() != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
     typePin(QStringLiteral("2468"));
-    ASSERT_TRUE(spinUntil([&privacy] { return !privacy.get(); }));
+    ASSERT_TRUE(waitUntil([&privacy] { return !privacy.get(); }));
     EXPECT_EQ(eye->toolTip(), QStringLiteral("اخفي الأرقام"));
 
     // Hiding never asks.
     eye->click();
-    ASSERT_TRUE(spinUntil([&privacy] { return privacy.get(); }));
+    ASSERT_TRUE(waitUntil([&privacy] { return privacy.get(); }));
     EXPECT_EQ(sheet(), nullptr);
 }
 

@@ -17,6 +17,8 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/Fakes.h"
 #include "testkit/TempFolders.h"
+#include "testkit/UserRows.h"
+#include "testkit/WorkerCalls.h"
 
 // A root scope over a fresh database in a temporary home, with a fake clock at a whole
 // second and a fake random source.
@@ -36,19 +38,13 @@ class SecurityTest : public ::testing::Test {
 
     template <class F>
     auto run(F&& fn) {
-        return awaitFuture(database().run(std::forward<F>(fn)));
+        return runOn(database(), std::forward<F>(fn));
     }
 
     // A user row; a PIN is hashed with a fresh salt when given.
     std::int64_t addUser(const QString& name, UserRole role, const QString& pin = QString(),
                          std::int64_t permissions = 0) {
-        QString hash, salt;
-        if (!pin.isEmpty()) {
-            salt = newPinSalt();
-            hash = hashPin(pin, salt);
-        }
-        const auto companion = appUserInsertCompanion(name, hash, salt, role, permissions);
-        return run([companion](Db& db) { return insertAppUser(db, companion); });
+        return insertUserRow(database(), name, role, pin, permissions);
     }
 
     AppUser userRow(std::int64_t id) {

@@ -108,7 +108,12 @@ class SettingsScreenTest : public SettingsUiTest {
     SettingsScreen* openScreen() {
         auto* screen = push(new SettingsScreen(*scope));
         EXPECT_TRUE(waitUntil([&] { return !screen->entries().empty(); }));
-        spinUi(10);  // the list is shown on the next turn of the event loop
+        // The list shows, and the loading page it replaced has gone.
+        waitUntil([&] {
+            auto* list = findIn<QScrollArea>(screen, QStringLiteral("settingsList"));
+            return list && list->isVisible() &&
+                   !findIn<QWidget>(screen, QStringLiteral("settingsLoading"));
+        });
         return screen;
     }
     QWidget* entry(SettingsScreen* screen, SettingsEntry e) {
@@ -243,10 +248,10 @@ TEST_F(SettingsScreenTest, EverySettingChosenIsStoredInItsTextFormAndReadBackAft
 
     // A restart: the screen and the scope go, a new scope opens the same folder.
     nav->popToFirst();
-    spinUi(5);
+    runPostedEvents();
     scope.reset();
     scope = std::make_unique<AppScope>();
-    const AppSettings s = loadedSettings();
+    const AppSettings s = loadedSettings(*scope);
     EXPECT_EQ(s.businessName, QStringLiteral("محل النور"));
     EXPECT_EQ(s.businessPhone, QStringLiteral("01001234567"));
     EXPECT_EQ(s.profitMethod, ProfitMethod::proportional);
@@ -275,7 +280,7 @@ TEST_F(SettingsScreenTest, ShopDataEnterSavesOneBoxAndAFailedSaveRestoresAndSays
     QTest::keyClick(phone, Qt::Key_Return);
     ASSERT_TRUE(storedBecomes(SettingKey::businessPhone, QStringLiteral("0123")));
     EXPECT_EQ(stored().value(QStringLiteral("business_name")), QStringLiteral("القديم"));
-    spinUi(20);
+    spinEventLoop(20);  // a save by Enter shows no snack bar
     EXPECT_TRUE(snackText().isEmpty());
 
     failWritesOf(QStringLiteral("business_name"));
@@ -363,6 +368,12 @@ TEST(SettingFieldTexts, MoneyShowsTheExactStoredAmount) {
 class SettingFieldWidgets : public SettingsUiTest {
   protected:
     std::int64_t baseline = 0;
+    // Waits until every write a field has started is answered and has raised the revision:
+    // the worker answers in order, so a later statement's answer comes after them.
+    void settleWrites() {
+        run([](Db&) {});
+        runPostedEvents();
+    }
     template <class W>
     W* place(W* w) {
         auto* page = new QWidget;
@@ -375,7 +386,8 @@ class SettingFieldWidgets : public SettingsUiTest {
         push(page);
         // The focus starts elsewhere; what a field saved when it first lost it is not counted.
         other->setFocus();
-        spinUi(200);
+        waitUntil([&] { return other->hasFocus(); });
+        settleWrites();
         baseline = revision();
         return w;
     }
@@ -389,7 +401,7 @@ TEST_F(SettingFieldWidgets, EnteringAndLeavingAMoneyFieldNeverChangesTheSetting)
     EXPECT_EQ(field->input()->text(), plainAmountText(1250));
     leave(field->input());
     QTest::keyClick(field->input(), Qt::Key_Return);
-    spinUi(30);
+    settleWrites();
     EXPECT_EQ(revision(), 0);  // not even the focus moves of the set-up wrote anything
     EXPECT_EQ(stored().value(QStringLiteral("late_fee_amount")), QStringLiteral("1250"));
 }
@@ -399,7 +411,7 @@ TEST_F(SettingFieldWidgets, AnUnreadableAmountComesBackQuietly) {
                                               QStringLiteral("late_fee_amount")));
     setText(field->input(), QStringLiteral("1.2.3"));
     leave(field->input());
-    spinUi(30);
+    settleWrites();
     EXPECT_EQ(field->input()->text(), plainAmountText(1250));
     EXPECT_FALSE(stored().contains(QStringLiteral("late_fee_amount")));
     EXPECT_TRUE(snackText().isEmpty());
@@ -430,7 +442,7 @@ TEST_F(SettingFieldWidgets, AnUnreadableNumberRestoresTheSavedTextWithTheRedMess
     EXPECT_EQ(snackText(), numberNotUnderstoodText());
     EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
     EXPECT_EQ(field->input()->text(), QStringLiteral("20"));
-    spinUi(30);
+    settleWrites();
     EXPECT_EQ(revision(), baseline);
 }
 
@@ -439,7 +451,7 @@ TEST_F(SettingFieldWidgets, GraceDaysEmptiedSavesNothingAndKeepsTheText) {
                                            QStringLiteral("late_fee_grace")));
     setText(field->input(), QString());
     leave(field->input());
-    spinUi(30);
+    settleWrites();
     EXPECT_EQ(field->input()->text(), QString());
     EXPECT_EQ(revision(), baseline);
     // Zero is a number of days and is saved.
@@ -591,7 +603,7 @@ TEST_F(SettingsScreenTest, TilesOfLaterScreensOpenAPageNamingTheScreen) {
         findIn<SettingsNavTile>(entry(screen, E::backup), QStringLiteral("settingsNavTile"));
     ASSERT_NE(tile, nullptr);
     tile->tap();
-    spinUi(5);
+    waitUntil([&] { return nav->topPage()->objectName() == QLatin1String("plannedScreenPage"); });
     auto* page = qobject_cast<QWidget*>(nav->topPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->objectName(), QStringLiteral("plannedScreenPage"));
@@ -606,17 +618,20 @@ TEST_F(SettingsScreenTest, Screenshots) {
     awaitFuture(
         writeSetting(database(), QStringLiteral("late_fee_amount"), QStringLiteral("1000")));
     bumpDataRevision(*scope);
-    spinUi(100);
+    waitUntil([&] {
+        const auto& settings = settingsProvider(*scope).state();
+        return settings.hasValue() && !settings.isLoading();
+    });
     window()->resize(720, 6000);
-    spinUi(50);
+    waitForAnimations(window());
     saveScreenshot(*window(), QStringLiteral("settings_manager"));
     window()->resize(720, 1024);
     nav->popToFirst();
-    spinUi(5);
+    runPostedEvents();
     const std::int64_t employee = addUser(QStringLiteral("كريم"), UserRole::employee,
                                           QStringLiteral("2468"), bit(Permission::manageBackup));
     signInAs(employee);
     openScreen();
-    spinUi(50);
+    waitForAnimations(window());
     saveScreenshot(*window(), QStringLiteral("settings_employee"));
 }

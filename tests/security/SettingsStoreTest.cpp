@@ -4,16 +4,12 @@
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "shell/MoneyText.h"
+#include "testkit/ScopeSettings.h"
+#include "testkit/Wait.h"
 
 class SettingsStore : public SecurityTest {
   protected:
     SettingsMap storedMap() { return awaitFuture(loadSettingsMap(database())); }
-    AppSettings loadedSettings() {
-        auto read = [this]() -> QCoro::Task<AppSettings> {
-            co_return co_await settingsProvider(*scope).read();
-        };
-        return awaitTask(read());
-    }
     std::int64_t revision() { return scope->dataRevision().get(); }
 };
 
@@ -37,10 +33,10 @@ TEST_F(SettingsStore, WriteSettingInsertsThenReplacesWithoutRaisingTheRevision) 
 }
 
 TEST_F(SettingsStore, SaveSettingWritesThenRaisesTheRevisionEvenForTheSameValue) {
-    EXPECT_EQ(loadedSettings().roundingUnit, 1000);
+    EXPECT_EQ(loadedSettings(*scope).roundingUnit, 1000);
     awaitTask(saveSetting(*scope, QStringLiteral("rounding_unit"), QStringLiteral("500")));
     EXPECT_EQ(revision(), 1);
-    EXPECT_EQ(loadedSettings().roundingUnit, 500);  // reloaded by the raise
+    EXPECT_EQ(loadedSettings(*scope).roundingUnit, 500);  // reloaded by the raise
     awaitTask(saveSetting(*scope, QStringLiteral("rounding_unit"), QStringLiteral("500")));
     EXPECT_EQ(revision(), 2);
 }
@@ -61,16 +57,16 @@ TEST_F(SettingsStore, SwitchingTheModeSignsOutAndRaisesOnce) {
     EXPECT_FALSE(users().signedIn());
     EXPECT_EQ(revision(), before + 1);
     EXPECT_EQ(storedMap().value(QStringLiteral("app_mode")), QStringLiteral("customer"));
-    EXPECT_EQ(loadedSettings().appMode, AppMode::customer);
+    EXPECT_EQ(loadedSettings(*scope).appMode, AppMode::customer);
 
     signInAs(id);
     awaitTask(switchToMerchantMode(*scope));
     EXPECT_FALSE(users().signedIn());
-    EXPECT_EQ(loadedSettings().appMode, AppMode::merchant);
+    EXPECT_EQ(loadedSettings(*scope).appMode, AppMode::merchant);
 
     awaitTask(switchAppMode(*scope, AppMode::unset));
     EXPECT_EQ(storedMap().value(QStringLiteral("app_mode")), QString());
-    EXPECT_EQ(loadedSettings().appMode, AppMode::unset);
+    EXPECT_EQ(loadedSettings(*scope).appMode, AppMode::unset);
 }
 
 TEST_F(SettingsStore, AFailedModeSwitchKeepsTheUserSignedIn) {
@@ -120,16 +116,16 @@ TEST_F(SettingsStore, PrivacyFlagFollowsTheSettings) {
     StateProvider<bool>& privacy = privacyModeProvider(*scope);
     EXPECT_FALSE(privacy.get());  // not loaded yet: figures show
     EXPECT_EQ(maskedAmount(*scope, 150000), formatMoney(150000));
-    loadedSettings();
+    loadedSettings(*scope);
     EXPECT_TRUE(privacy.get());  // on by default
     EXPECT_EQ(maskedAmount(*scope, 0), QStringLiteral("••••"));
     EXPECT_EQ(maskedText(*scope, QStringLiteral("نص")), QStringLiteral("••••"));
     awaitTask(saveSetting(*scope, QStringLiteral("privacy_mode"), QStringLiteral("false")));
-    loadedSettings();
+    loadedSettings(*scope);
     EXPECT_FALSE(privacy.get());
     EXPECT_EQ(maskedText(*scope, QStringLiteral("نص")), QStringLiteral("نص"));
     awaitTask(saveSetting(*scope, QStringLiteral("privacy_mode"), QStringLiteral("0")));
-    loadedSettings();
+    loadedSettings(*scope);
     EXPECT_TRUE(privacy.get());  // anything but "false" hides
 }
 
@@ -167,11 +163,11 @@ TEST_F(SettingsStore, ProfitLockPinCountsTowardTheSignInLockout) {
 
 TEST_F(SettingsStore, PrivacyFlagKeepsThePreviousSettingsWhenAReloadFails) {
     StateProvider<bool>& privacy = privacyModeProvider(*scope);
-    loadedSettings();
+    loadedSettings(*scope);
     ASSERT_TRUE(privacy.get());
     database().close();
     bumpDataRevision(*scope);
-    for (int i = 0; i < 200 && !settingsProvider(*scope).state().hasError(); ++i) spinEventLoop(5);
+    waitUntil([this] { return settingsProvider(*scope).state().hasError(); });
     ASSERT_TRUE(settingsProvider(*scope).state().hasError());
     EXPECT_TRUE(privacy.get());
 }

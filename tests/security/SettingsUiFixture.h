@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <functional>
 
 #include "SecurityFixture.h"
 #include "kit/Navigator.h"
@@ -14,6 +12,7 @@
 #include "kit/SnackBar.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/AccountCard.h"
+#include "testkit/ScopeSettings.h"
 #include "testkit/UiHost.h"
 
 // The security fixture with a shown window holding the application's navigator, for the
@@ -21,10 +20,7 @@
 class SettingsUiTest : public SecurityTest {
   protected:
     SettingsUiTest() {
-        auto* layout = new QVBoxLayout(host.window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new Navigator(host.window.get());
-        layout->addWidget(nav);
+        nav = fillWithNavigator(host.window.get());
         nav->push(new QWidget);  // the first page, never popped
         appNavigatorKey().attach(nav);
         host.window->activateWindow();
@@ -33,21 +29,10 @@ class SettingsUiTest : public SecurityTest {
     ~SettingsUiTest() override {
         // The pages go before the scope they hold on to.
         delete nav;
-        spinUi(1);
+        runPostedEvents();
     }
 
     QWidget* window() { return host.window.get(); }
-
-    // Runs the event loop until the condition holds; false after timeoutMs.
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs) return false;
-            spinUi(5);
-        }
-        return true;
-    }
 
     template <class W>
     W* find(const QString& name) {
@@ -60,13 +45,6 @@ class SettingsUiTest : public SecurityTest {
 
     SettingsMap stored() { return awaitFuture(loadSettingsMap(database())); }
     std::int64_t revision() { return scope->dataRevision().get(); }
-
-    AppSettings loadedSettings() {
-        auto read = [this]() -> QCoro::Task<AppSettings> {
-            co_return co_await settingsProvider(*scope).read();
-        };
-        return awaitTask(read());
-    }
 
     // Every later write of the key fails inside the database.
     void failWritesOf(const QString& key) {
@@ -84,7 +62,7 @@ class SettingsUiTest : public SecurityTest {
     template <class W>
     W* push(W* page) {
         nav->push(page);
-        spinUi(5);
+        runPostedEvents();
         return page;
     }
 
@@ -114,9 +92,7 @@ class SettingsUiTest : public SecurityTest {
 
     // The PIN prompt now open, or null.
     PinPromptSheet* openPrompt() {
-        for (QWidget* s : window()->findChildren<QWidget*>(QStringLiteral("pinPromptSheet")))
-            if (s->isVisible()) return static_cast<PinPromptSheet*>(s);
-        return nullptr;
+        return static_cast<PinPromptSheet*>(findShown(window(), "pinPromptSheet"));
     }
     PinPromptSheet* waitForPrompt() {
         PinPromptSheet* sheet = nullptr;
@@ -126,15 +102,11 @@ class SettingsUiTest : public SecurityTest {
     void typePin(PinPromptSheet* sheet, const QString& pin) {
         ASSERT_NE(sheet, nullptr);
         for (QChar c : pin) sheet->addDigit(QString(c));
-        spinUi(2);
+        runPostedEvents();
     }
 
     // A shown widget of the shared PIN sheets by object name, or null.
-    QWidget* shownNamed(const char* name) {
-        for (QWidget* w : window()->findChildren<QWidget*>(QString::fromLatin1(name)))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
+    QWidget* shownNamed(const char* name) { return findShown(window(), name); }
     bool waitForShown(const char* name) {
         return waitUntil([&] { return shownNamed(name) != nullptr; });
     }
@@ -146,27 +118,20 @@ class SettingsUiTest : public SecurityTest {
     void typeOnPad(const char* pad, const QString& digits) {
         QWidget* target = shownNamed(pad);
         ASSERT_NE(target, nullptr) << pad;
-        for (QChar c : digits) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
-                            QString(c));
-            QCoreApplication::sendEvent(target, &press);
-        }
-        spinUi(5);
+        pressDigits(target, digits);
+        runPostedEvents();
     }
 
-    QString snackText() {
-        SnackBar* s = SnackBar::current(window());
-        return s ? s->text() : QString();
-    }
+    QString snackText() { return shownSnackText(window()); }
     QColor snackColor() {
         SnackBar* s = SnackBar::current(window());
         return s ? s->background() : QColor();
     }
     void leave(QLineEdit* input) {
         input->setFocus();
-        spinUi(2);
+        runPostedEvents();
         input->clearFocus();
-        spinUi(2);
+        runPostedEvents();
     }
     void setText(QLineEdit* input, const QString& text) {
         input->setFocus();

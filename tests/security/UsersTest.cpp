@@ -3,12 +3,6 @@
 
 namespace {
 
-template <class T>
-T readProvider(FutureProvider<T>& provider) {
-    auto read = [&provider]() -> QCoro::Task<T> { co_return co_await provider.read(); };
-    return awaitTask(read());
-}
-
 std::vector<QString> namesOf(const std::vector<AppUser>& users) {
     std::vector<QString> out;
     for (const auto& u : users) out.push_back(u.name);

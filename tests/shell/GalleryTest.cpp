@@ -20,6 +20,7 @@
 #include "sales/ui/AmountChoiceCard.h"
 #include "sales/ui/InstallmentTile.h"
 #include "sales/ui/PaymentMethodPicker.h"
+#include "testkit/Dates.h"
 #include "testkit/Screenshot.h"
 #include "testkit/UiHost.h"
 
@@ -57,15 +58,11 @@ class GalleryTest : public ::testing::Test {
     void shoot(const char* name) {
         column->addStretch(1);
         host.window->show();
-        spinUi(350);  // entrance animations finish
+        waitForAnimations(host.window.get());  // the entrances finish
         const QString path = saveScreenshot(*host.window, QString::fromLatin1(name));
         EXPECT_FALSE(path.isEmpty());
     }
 };
-
-QDateTime day(int y, int m, int d) {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
-}
 
 TEST_F(GalleryTest, CardsRowsAndBoxes) {
     page();
@@ -289,22 +286,22 @@ TEST_F(GalleryTest, DialogsSheetsAndSnackBars) {
                       QStringLiteral("إلغاء"), QStringLiteral("سجّل برضه"));
     shoot("gallery-confirm-dialog");
     popWithoutResult(ModalRoute::topOf(host.window.get())->panel());
-    spinUi(5);
+    runPostedEvents();
     auto months = showMonthsPicker(host.window.get(), 12);
-    spinUi(5);
+    runPostedEvents();
     saveScreenshot(*host.window, QStringLiteral("gallery-months-sheet"));
     auto count = pickMonthCount(host.window.get(), 12);
-    spinUi(5);
+    runPostedEvents();
     saveScreenshot(*host.window, QStringLiteral("gallery-month-count-dialog"));
     popWithoutResult(ModalRoute::topOf(host.window.get())->panel());
-    spinUi(5);
+    runPostedEvents();
     popWithoutResult(ModalRoute::topOf(host.window.get())->panel());
-    spinUi(5);
+    runPostedEvents();
     showSuccessSnack(host.window.get(), QStringLiteral("الدفعة اتسجلت"));
-    spinUi(5);
+    runPostedEvents();
     saveScreenshot(*host.window, QStringLiteral("gallery-snack-success"));
     showErrorSnack(host.window.get(), QStringLiteral("حصلت مشكلة في الحفظ، جرّب تاني بعد شوية."));
-    spinUi(5);
+    runPostedEvents();
     saveScreenshot(*host.window, QStringLiteral("gallery-snack-error"));
 }
 

@@ -6,35 +6,17 @@
 #include "shell/AppScope.h"
 #include "shell/HomeProviders.h"
 #include "shell/HomeQueries.h"
-#include "testkit/AwaitFuture.h"
-#include "testkit/AwaitTask.h"
+#include "testkit/Dates.h"
 #include "testkit/Fakes.h"
+#include "testkit/ScopeFixture.h"
 #include "testkit/ShopRows.h"
-#include "testkit/TempFolders.h"
 
 namespace {
 
-QDateTime day(int y, int m, int d) {
-    return QDate(y, m, d).startOfDay();
-}
-
 // A shop database behind a root scope, with the clock at 2024-06-15 12:00 local time.
-class HomeQueries : public ::testing::Test {
+class HomeQueries : public ScopeFixture {
   protected:
     void SetUp() override { Platform::setClock(clock); }
-    void TearDown() override {
-        scope.reset();
-        Platform::reset();
-    }
-    template <class F>
-    auto run(F&& fn) {
-        return awaitFuture(scope->database().run(std::forward<F>(fn)));
-    }
-    template <class T>
-    static T read(FutureProvider<T>& provider) {
-        auto task = [&provider]() -> QCoro::Task<T> { co_return co_await provider.read(); };
-        return awaitTask(task());
-    }
 
     // A contract with one month per (due day, amount due, amount paid, settled).
     struct Month {
@@ -85,8 +67,6 @@ class HomeQueries : public ::testing::Test {
     QDateTime today = day(2024, 6, 15);
     std::shared_ptr<FakeClock> clock =
         std::make_shared<FakeClock>(QDateTime(QDate(2024, 6, 15), QTime(12, 0)));
-    TempFolders folders;
-    std::unique_ptr<AppScope> scope = std::make_unique<AppScope>();
 };
 
 TEST(HomePeriodRange, EachPeriod) {

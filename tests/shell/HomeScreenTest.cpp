@@ -49,14 +49,11 @@ class HomeScreenTest : public HomeShopFixture {
     Navigator* showHome(int width = 720, int height = 1100) {
         host = std::make_unique<UiHost>();
         host->window->resize(width, height);
-        auto* layout = new QVBoxLayout(host->window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(host->window.get());
-        layout->addWidget(navigator);
+        navigator = fillWithNavigator(host->window.get());
         navigator->push(createMerchantHome(*scope));
         home =
             static_cast<HomeScreen*>(navigator->findChild<QWidget*>(QStringLiteral("homeScreen")));
-        spinUntil([this] { return loaded(); });
+        settle();
         return navigator;
     }
     bool loaded() {
@@ -67,10 +64,14 @@ class HomeScreenTest : public HomeShopFixture {
                nearFinishingProvider(*scope).state().hasValue() &&
                settingsProvider(*scope).state().hasValue();
     }
+    // Waits until every provider of the home has fresh data and every section shows it: a
+    // change heard on the next turn starts its loads first; a section rebuilds on the turn
+    // after its providers change, and what it adds is shown on the turn after that.
     void settle() {
-        spinUi(30);
-        spinUntil([this] { return loaded(); });
-        spinUi(30);
+        runPostedEvents();
+        waitUntil([this] { return loaded(); });
+        runPostedEvents();
+        runPostedEvents();
     }
     void clickChip(int index) {
         auto* chip = home->findChild<QPushButton*>(QStringLiteral("periodChip%1").arg(index));
@@ -151,7 +152,7 @@ TEST_F(HomeScreenTest, PrivacyModeLeavesNoAmountReadable) {
     const auto rows = home->findChildren<QWidget*>(QStringLiteral("nearFinishingRow"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(labelText(rows[0], "rowSubtitle").endsWith(QStringLiteral("(•••)")));
-    spinUi(900);
+    waitForAnimations(host->window.get());
     saveScreenshot(*host->window, QStringLiteral("home_privacy"));
 
     // Showing them (no PIN on this user) brings the amounts back.
@@ -159,7 +160,7 @@ TEST_F(HomeScreenTest, PrivacyModeLeavesNoAmountReadable) {
     ASSERT_NE(eye, nullptr);
     EXPECT_EQ(eye->toolTip(), QStringLiteral("ورّي الأرقام"));
     eye->click();
-    spinUntil([this] { return !privacyModeProvider(*scope).get(); });
+    waitUntil([this] { return !privacyModeProvider(*scope).get(); });
     settle();
     EXPECT_EQ(labelText(home, "incomeCollected"), formatMoney(425000));
     EXPECT_EQ(eye->toolTip(), QStringLiteral("اخفي الأرقام"));
@@ -167,7 +168,7 @@ TEST_F(HomeScreenTest, PrivacyModeLeavesNoAmountReadable) {
     for (const QString& text : shownTexts(home)) anyMoney = anyMoney || hasMoney(text);
     EXPECT_TRUE(anyMoney);
     eye->click();
-    spinUntil([this] { return privacyModeProvider(*scope).get(); });
+    waitUntil([this] { return privacyModeProvider(*scope).get(); });
     settle();
     for (const QString& text : shownTexts(home)) EXPECT_FALSE(hasMoney(text)) << text.toStdString();
 }
@@ -178,10 +179,11 @@ TEST_F(HomeScreenTest, NarrowAndWideLayouts) {
     EXPECT_FALSE(home->isWide());
     EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("homeNarrowBody")), nullptr);
     EXPECT_EQ(host->window->layoutDirection(), Qt::RightToLeft);
-    spinUi(900);  // the fade-ins
+    waitForAnimations(host->window.get());  // the fade-ins
     saveScreenshot(*host->window, QStringLiteral("home_narrow"));
 
     host->window->resize(1280, 860);
+    waitUntil([this] { return home->isWide(); });
     settle();
     EXPECT_TRUE(home->isWide());
     auto* side = home->findChild<QWidget*>(QStringLiteral("homeSideColumn"));
@@ -193,13 +195,15 @@ TEST_F(HomeScreenTest, NarrowAndWideLayouts) {
     EXPECT_GT(side->mapTo(host->window.get(), QPoint()).x(),
               dueColumn->mapTo(host->window.get(), QPoint()).x());
     EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("incomeCollected")), nullptr);
-    spinUi(900);
+    waitForAnimations(host->window.get());
     saveScreenshot(*host->window, QStringLiteral("home_wide"));
 
     host->window->resize(899, 900);
+    waitUntil([this] { return !home->isWide(); });
     settle();
     EXPECT_FALSE(home->isWide());
     host->window->resize(900, 900);
+    waitUntil([this] { return home->isWide(); });
     settle();
     EXPECT_TRUE(home->isWide());
 }
@@ -305,7 +309,7 @@ TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
                         "INSERT INTO installment_rows (contract_id, number, due_date, "
                         "amount_due, amount_paid, original_amount) VALUES (?, ?, ?, ?, 0, ?)"),
                     {std::int64_t{1}, std::int64_t{i + 1},
-                     unixSecondsOf(shopDay(2024, 6, 15).addDays(-i)), std::int64_t{1000},
+                     unixSecondsOf(day(2024, 6, 15).addDays(-i)), std::int64_t{1000},
                      std::int64_t{1000}});
         });
         bumpDataRevision(*scope);
@@ -331,22 +335,27 @@ TEST_F(HomeScreenTest, TilesOpenThePagesOfTheirScreens) {
     auto* tile = home->findChild<PressCard*>(QStringLiteral("menuTile_calculator"));
     ASSERT_NE(tile, nullptr);
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
-    spinUi(20);
+    waitUntil([this] { return navigator->depth() == 2; });
     EXPECT_EQ(navigator->depth(), 2);
     EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_calculator"));
     navigator->pop();
     home->findChild<QAbstractButton*>(QStringLiteral("homeSettingsButton"))->click();
-    spinUi(20);
+    waitUntil(
+        [this] { return navigator->topPage()->objectName() == QLatin1String("settingsScreen"); });
     EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("settingsScreen"));
     // The settings list leads a manager on to the operations log.
-    spinUi(100);
     SettingsNavTile* logTile = nullptr;
-    for (auto* t :
-         navigator->topPage()->findChildren<SettingsNavTile*>(QStringLiteral("settingsNavTile")))
-        if (t->title() == QStringLiteral("سجل العمليات")) logTile = t;
+    waitUntil([&] {
+        for (auto* t : navigator->topPage()->findChildren<SettingsNavTile*>(
+                 QStringLiteral("settingsNavTile")))
+            if (t->title() == QStringLiteral("سجل العمليات")) logTile = t;
+        return logTile != nullptr;
+    });
     ASSERT_NE(logTile, nullptr);
     logTile->tap();
-    spinUi(20);
+    waitUntil([this] {
+        return navigator->topPage()->objectName() == QLatin1String("operationsLogScreen");
+    });
     EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("operationsLogScreen"));
 }
 
@@ -356,7 +365,7 @@ TEST_F(HomeScreenTest, ConsentIsAskedOfASettingsManagerOnce) {
     // An employee without manageSettings is not asked, and nothing is marked.
     signIn(UserRole::employee, 1);
     showHome();
-    spinUi(100);
+    spinEventLoop(100);  // no question may come
     EXPECT_EQ(ModalRoute::topOf(host->window.get()), nullptr);
     EXPECT_FALSE(read(settingsProvider(*scope)).lookupSyncAsked);
     host.reset();
@@ -364,12 +373,14 @@ TEST_F(HomeScreenTest, ConsentIsAskedOfASettingsManagerOnce) {
 
     signIn(UserRole::manager);
     showHome();
-    ASSERT_TRUE(spinUntil([this] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
     auto* sheet = host->window->findChild<QWidget*>(QStringLiteral("lookupConsentSheet"));
     ASSERT_NE(sheet, nullptr);
     saveScreenshot(*host->window, QStringLiteral("home_consent_sheet"));
+    const std::int64_t before = scope->dataRevision().get();
     sheet->findChild<QPushButton*>(QStringLiteral("lookupConsentNo"))->click();
-    ASSERT_TRUE(spinUntil([this] { return ModalRoute::topOf(host->window.get()) == nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()) == nullptr; }));
+    waitUntil([&] { return scope->dataRevision().get() > before; });  // the answer is saved
     const AppSettings s = read(settingsProvider(*scope));
     EXPECT_TRUE(s.lookupSyncAsked);
     EXPECT_FALSE(s.lookupSyncEnabled);
@@ -381,15 +392,17 @@ TEST_F(HomeScreenTest, TourWalksTheHomeAndMarksItselfDone) {
     signIn(UserRole::manager);
     showHome(720, 1000);
     // The consent question comes first: no tour while it is unanswered.
-    ASSERT_TRUE(spinUntil([this] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
     EXPECT_EQ(tourOverlay(), nullptr);
     host->window->findChild<QPushButton*>(QStringLiteral("lookupConsentYes"))->click();
-    ASSERT_TRUE(spinUntil([this] { return tourOverlay() != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return tourOverlay() != nullptr; }));
     auto* overlay = tourOverlay();
+    // The card fills on the next turn.
+    waitUntil([&] { return overlay->findChild<QPushButton*>(QStringLiteral("tourNext")); });
     QStringList titles;
     for (int step = 0; step < 7; ++step) {
-        ASSERT_TRUE(spinUntil([&] { return overlay->currentIndex() == step; })) << step;
-        spinUi(40);
+        ASSERT_TRUE(waitUntil([&] { return overlay->currentIndex() == step; })) << step;
+        waitForAnimations(host->window.get());
         titles << labelText(overlay, "tourTitle");
         EXPECT_EQ(overlay->targetRect().has_value(), step >= 1 && step <= 5) << step;
         saveScreenshot(*host->window, QStringLiteral("tour_step_%1").arg(step));
@@ -398,7 +411,7 @@ TEST_F(HomeScreenTest, TourWalksTheHomeAndMarksItselfDone) {
     EXPECT_EQ(titles.front(), tourSteps().front().title);
     EXPECT_EQ(titles.back(), tourSteps().back().title);
     overlay->findChild<QPushButton*>(QStringLiteral("tourOpenSettings"))->click();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(waitUntil(
         [this] { return navigator->topPage()->objectName() == QLatin1String("settingsScreen"); }));
     const auto map = run([](Db& db) { return loadSettingsMap(db); });
     EXPECT_EQ(map.value(QStringLiteral("tour_done")), QStringLiteral("true"));
@@ -409,14 +422,16 @@ TEST_F(HomeScreenTest, SkippingTheTourStillMarksItDoneAndAnEmployeeNeverSeesIt) 
     setting(QStringLiteral("lookup_sync_asked"), QStringLiteral("true"));
     signIn(UserRole::employee, 255);
     showHome();
-    spinUi(100);
+    spinEventLoop(100);  // no tour may start
     EXPECT_EQ(tourOverlay(), nullptr);
     host.reset();
     signIn(UserRole::manager);
     showHome();
-    ASSERT_TRUE(spinUntil([this] { return tourOverlay() != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return tourOverlay() != nullptr; }));
+    // The card fills on the next turn.
+    waitUntil([this] { return host->window->findChild<QPushButton*>(QStringLiteral("tourSkip")); });
     host->window->findChild<QPushButton*>(QStringLiteral("tourSkip"))->click();
-    ASSERT_TRUE(spinUntil([this] {
+    ASSERT_TRUE(waitUntil([this] {
         return run([](Db& db) { return loadSettingsMap(db); }).value(QStringLiteral("tour_done")) ==
                QLatin1String("true");
     }));

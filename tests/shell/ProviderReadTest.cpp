@@ -6,19 +6,21 @@
 #include <QTimer>
 
 #include "shell/Providers.h"
-#include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/Wait.h"
 
 namespace {
 
 TEST(ProviderRead, WaitingReaderSurvivesTwoChangesInOneTurn) {
     int calls = 0;
-    FutureProvider<int> provider([&calls]() -> QCoro::Task<int> {
+    bool firstEnded = false;
+    FutureProvider<int> provider([&calls, &firstEnded]() -> QCoro::Task<int> {
         const int call = ++calls;
         if (call == 1) {
             QTimer timer;
             timer.start(20);
             co_await timer;  // the first computation takes a while
+            firstEnded = true;
         }
         co_return call;  // later ones finish at once
     });
@@ -32,7 +34,7 @@ TEST(ProviderRead, WaitingReaderSurvivesTwoChangesInOneTurn) {
     });
     EXPECT_EQ(awaitTask(reader(&provider)), 2);
     EXPECT_TRUE(refreshed);
-    spinEventLoop(40);  // the overtaken first computation ends without effect
+    waitUntil([&] { return firstEnded; });  // the overtaken first computation ends without effect
     EXPECT_EQ(provider.currentValue() ? *provider.currentValue() : 0, 2);
 }
 

@@ -8,9 +8,10 @@
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
 #include "shell/DataChanged.h"
-#include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
-#include "testkit/TempFolders.h"
+#include "testkit/ScopeFixture.h"
+#include "testkit/ScopeSettings.h"
+#include "testkit/Wait.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ struct ControlledCompute {
     void answer(std::size_t i, int value) {
         pending[i]->addResult(value);
         pending[i]->finish();
-        spinEventLoop(5);
+        runPostedEvents();  // the computation awaiting the promise resumes
     }
     void fail(std::size_t i) {
         pending[i]->setException(std::make_exception_ptr(StateError(QStringLiteral("boom"))));
         pending[i]->finish();
-        spinEventLoop(5);
+        runPostedEvents();  // the computation awaiting the promise resumes
     }
 };
 
@@ -107,6 +108,7 @@ TEST(FutureProvider, ReadWaitsForTheRunningComputation) {
     auto task = reader();
     EXPECT_EQ(got, 0);
     c.answer(0, 7);
+    waitUntil([&] { return got != 0; });  // the reader wakes on the turn after the answer
     EXPECT_EQ(got, 7);
 }
 
@@ -128,35 +130,27 @@ TEST(ProviderFamily, OneEntryPerKeyWhileWatched) {
     EXPECT_EQ(family.liveEntries(), 1u);
     auto again = family.watch(1);
     EXPECT_EQ(made, 3);
-    spinEventLoop(5);
+    runPostedEvents();
 }
 
-class ScopeTest : public ::testing::Test {
+class ScopeTest : public ScopeFixture {
   protected:
-    TempFolders folders;
-    std::unique_ptr<AppScope> scope = std::make_unique<AppScope>();
-
     void writeSetting(const char* key, const char* value) {
-        awaitFuture(scope->database().run([key, value](Db& db) {
+        run([key, value](Db& db) {
             return db.execute(QStringLiteral("INSERT OR REPLACE INTO app_settings (key, value) "
                                              "VALUES (?, ?)"),
                               {QString::fromUtf8(key), QString::fromUtf8(value)});
-        }));
-    }
-    AppSettings loadedSettings() {
-        auto read = [this]() -> QCoro::Task<AppSettings> {
-            co_return co_await settingsProvider(*scope).read();
-        };
-        return awaitTask(read());
+        });
     }
 };
 
 TEST_F(ScopeTest, SettingsReloadAfterTheRevisionIsRaised) {
-    EXPECT_EQ(loadedSettings().businessName, QString());
+    EXPECT_EQ(loadedSettings(*scope).businessName, QString());
     writeSetting("business_name", "محل الأمل");
-    EXPECT_EQ(loadedSettings().businessName, QString());  // no raise yet: still the old record
+    EXPECT_EQ(loadedSettings(*scope).businessName,
+              QString());  // no raise yet: still the old record
     EXPECT_EQ(bumpDataRevision(*scope), 1);
-    EXPECT_EQ(loadedSettings().businessName, QStringLiteral("محل الأمل"));
+    EXPECT_EQ(loadedSettings(*scope).businessName, QStringLiteral("محل الأمل"));
 }
 
 TEST_F(ScopeTest, DataChangedCallbackRaisesTheRevisionAndStartsTheBackupWhenDue) {
@@ -169,14 +163,14 @@ TEST_F(ScopeTest, DataChangedCallbackRaisesTheRevisionAndStartsTheBackupWhenDue)
     EXPECT_EQ(scope->dataRevision().get(), 1);
     EXPECT_EQ(backups, 0);
 
-    loadedSettings();  // defaults: automatic backup daily
+    loadedSettings(*scope);  // defaults: automatic backup daily
     makeDataChangedCallback (*scope)();
     EXPECT_EQ(scope->dataRevision().get(), 2);
     EXPECT_EQ(backups, 1);
 
     writeSetting("auto_backup", "off");
     bumpDataRevision(*scope);
-    loadedSettings();
+    loadedSettings(*scope);
     auto off = makeDataChangedCallback(*scope);
     off();
     EXPECT_EQ(backups, 1);
@@ -185,7 +179,7 @@ TEST_F(ScopeTest, DataChangedCallbackRaisesTheRevisionAndStartsTheBackupWhenDue)
     // A callback made with the settings of its time keeps them.
     writeSetting("auto_backup", "daily");
     bumpDataRevision(*scope);
-    loadedSettings();
+    loadedSettings(*scope);
     off();
     EXPECT_EQ(backups, 1);
 }

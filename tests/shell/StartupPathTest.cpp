@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoroFuture>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -38,6 +37,8 @@
 #include "testkit/Screenshot.h"
 #include "testkit/TempFolders.h"
 #include "testkit/UiHost.h"
+#include "testkit/UserRows.h"
+#include "testkit/WorkerCalls.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class StartupPath : public ::testing::Test {
     // Ends the run: the window goes with the scope and the database.
     void stop() {
         window.reset();
-        spinUi(20);
+        runPostedEvents();
     }
 
     AppScope& scope() { return *window->findChild<AppScope*>(); }
@@ -69,35 +70,14 @@ class StartupPath : public ::testing::Test {
 
     template <class T = QWidget>
     T* find(const QString& name) {
-        for (T* w : window->findChildren<T*>(name))
-            if (w->isVisibleTo(window.get())) return w;
-        return nullptr;
+        return findShown<T>(window.get(), name);
     }
-    // Spins until the gate shows the screen (or fails after a few seconds).
-    bool waitForScreen(RootScreen screen, int ms = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (gate() && gate()->currentScreen() == screen) {
-                spinUi(30);
-                return true;
-            }
-            spinUi(10);
-        }
-        return false;
-    }
-    template <class F>
-    bool waitUntil(F&& done, int ms = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (done()) return true;
-            spinUi(10);
-        }
-        return done();
+    // Waits until the gate shows the screen; false when it does not come.
+    bool waitForScreen(RootScreen screen) {
+        return waitUntil([&] { return gate() && gate()->currentScreen() == screen; });
     }
     void shot(const char* name) {
-        spinUi(400);  // fade-ins settle
+        waitForAnimations(window.get());  // fade-ins settle
         saveScreenshot(*window, QString::fromLatin1(name));
     }
 
@@ -116,14 +96,7 @@ class StartupPath : public ::testing::Test {
         awaitFuture(writeSetting(db, QStringLiteral("auto_lock_minutes"),
                                  QString::number(autoLockMinutes)));
         for (const Person& p : people) {
-            QString salt, hash;
-            if (!p.pin.isEmpty()) {
-                salt = newPinSalt();
-                hash = hashPin(p.pin, salt);
-            }
-            const auto row = appUserInsertCompanion(p.name, hash, salt, p.role, 255);
-            const std::int64_t id =
-                awaitFuture(db.run([row](Db& d) { return insertAppUser(d, row); }));
+            const std::int64_t id = insertUserRow(db, p.name, p.role, p.pin, 255);
             if (!p.question.isEmpty()) {
                 auto user = awaitFuture(findUserById(db, id));
                 awaitFuture(setRecoveryAnswer(db, p.answer, p.question, *user));
@@ -131,26 +104,18 @@ class StartupPath : public ::testing::Test {
         }
     }
     std::vector<AppUser> usersInFile() {
-        return awaitFuture(scope().database().run([](Db& db) { return allUsers(db); }));
+        return runOn(scope().database(), [](Db& db) { return allUsers(db); });
     }
     void typePin(const QString& pin) {
         auto* pad = find<PinPad>(QStringLiteral("signInPinPad"));
         ASSERT_NE(pad, nullptr);
-        for (QChar c : pin) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
-                            QString(c));
-            QCoreApplication::sendEvent(pad, &press);
-        }
+        pressDigits(pad, pin);
     }
     void typeSheetPin(const QString& pin) {
         auto* pad = find<PinPad>(QStringLiteral("newPinPad"));
         ASSERT_NE(pad, nullptr);
-        for (QChar c : pin) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
-                            QString(c));
-            QCoreApplication::sendEvent(pad, &press);
-        }
-        spinUi(20);
+        pressDigits(pad, pin);
+        runPostedEvents();
     }
     // The user tiles of the picker, in their order (the tile types carry no meta-object of
     // their own, so they are found by name).
@@ -225,7 +190,7 @@ TEST_F(StartupPath, WritesWhileTheShellShowsNeverBringBackTheLoadingPage) {
     for (int i = 0; i < 3; ++i) {
         bumpDataRevision(scope());
         for (int j = 0; j < 10; ++j) {
-            spinUi(5);
+            spinEventLoop(5);  // the loading page must not come back meanwhile
             EXPECT_EQ(gate()->currentScreen(), RootScreen::merchantShell);
         }
     }
@@ -249,6 +214,7 @@ TEST_F(StartupPath, SignInPickerPadLockoutAndForgottenPin) {
                  {QStringLiteral("كريم"), UserRole::employee, QStringLiteral("5678"), {}, {}}});
     start();
     ASSERT_TRUE(waitForScreen(RootScreen::signIn));
+    waitUntil([&] { return tiles_().size() == 2; });
     auto tiles = tiles_();
     ASSERT_EQ(tiles.size(), 2);
     shot("path-5-sign-in-picker");
@@ -281,7 +247,7 @@ TEST_F(StartupPath, SignInPickerPadLockoutAndForgottenPin) {
 
     // The recovery sheet refuses answers with the same wait text while locked.
     QTest::mouseClick(find<QPushButton>(QStringLiteral("forgotPinButton")), Qt::LeftButton);
-    spinUi(50);
+    waitUntil([&] { return find(QStringLiteral("recoveryAnswerField")) != nullptr; });
     auto* answer = find<QLineEdit>(QStringLiteral("recoveryAnswerField"));
     ASSERT_NE(answer, nullptr);
     typeText(answer, QStringLiteral("فاطمه"));
@@ -323,6 +289,7 @@ TEST_F(StartupPath, NotMeReturnsToThePickerAndAPinlessTapSignsIn) {
                  {QStringLiteral("كريم"), UserRole::employee, QString(), {}, {}}});
     start();
     ASSERT_TRUE(waitForScreen(RootScreen::signIn));
+    waitUntil([&] { return tiles_().size() == 2; });
     auto tiles = tiles_();
     ASSERT_EQ(tiles.size(), 2);
     QTest::mouseClick(tiles[0], Qt::LeftButton);
@@ -341,6 +308,7 @@ TEST_F(StartupPath, IdleTimeSignsOutAndClosesEveryPageAndDialog) {
     prepareShop({{QStringLiteral("منى"), UserRole::manager, QStringLiteral("1234"), {}, {}}}, 3);
     start();
     ASSERT_TRUE(waitForScreen(RootScreen::signIn));
+    waitUntil([&] { return !tiles_().isEmpty(); });
     QTest::mouseClick(tiles_()[0], Qt::LeftButton);
     typePin(QStringLiteral("1234"));
     ASSERT_TRUE(waitForScreen(RootScreen::merchantShell));
@@ -352,11 +320,11 @@ TEST_F(StartupPath, IdleTimeSignsOutAndClosesEveryPageAndDialog) {
     auto dialog =
         confirmDialog(navigator->topPage(), QStringLiteral("تأكيد"), QStringLiteral("متأكد؟"),
                       QStringLiteral("لأ"), QStringLiteral("أيوة"));
-    spinUi(20);
+    runPostedEvents();
     auto sheetOverDialog =
         confirmDialog(navigator->topPage(), QStringLiteral("تاني"), QStringLiteral("؟"),
                       QStringLiteral("لأ"), QStringLiteral("أيوة"));
-    spinUi(20);
+    runPostedEvents();
     ASSERT_NE(ModalRoute::topOf(window.get()), nullptr);
     EXPECT_EQ(navigator->depth(), 3);
 
@@ -365,12 +333,14 @@ TEST_F(StartupPath, IdleTimeSignsOutAndClosesEveryPageAndDialog) {
     guard->stampActivity();
     clock->advanceSeconds(179);
     guard->checkIdleLock();
-    spinUi(20);
+    spinEventLoop(20);  // no sign-out may follow
     EXPECT_TRUE(currentUserProvider(scope()).signedIn());
     clock->advanceSeconds(1);
     guard->checkIdleLock();
     ASSERT_TRUE(waitForScreen(RootScreen::signIn));
-    spinUi(50);
+    // The sign-out is announced on a later turn; then every page and dialog closes.
+    waitUntil(
+        [&] { return navigator->depth() == 1 && window->findChildren<ModalRoute*>().isEmpty(); });
     EXPECT_FALSE(currentUserProvider(scope()).signedIn());
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(ModalRoute::topOf(window.get()), nullptr);

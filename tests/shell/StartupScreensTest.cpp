@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoroFuture>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +40,8 @@
 #include "testkit/Screenshot.h"
 #include "testkit/TempFolders.h"
 #include "testkit/UiHost.h"
+#include "testkit/UserRows.h"
+#include "testkit/WorkerCalls.h"
 
 namespace {
 
@@ -100,31 +101,24 @@ class StartupScreens : public ::testing::Test {
     }
     void dropTable(const char* table) {
         const QString sql = QStringLiteral("DROP TABLE ") + QString::fromLatin1(table);
-        awaitFuture(db().run([sql](Db& d) { d.execute(sql); }));
+        runOn(db(), [sql](Db& d) { d.execute(sql); });
     }
     QWidget* show(QWidget* screen) {
         screen->setParent(host.window.get());
         screen->resize(host.window->size());
         screen->show();
-        spinUi(30);
+        runPostedEvents();
         return screen;
     }
     template <class T = QWidget>
     T* find(const char* name) {
-        for (T* w : host.window->findChildren<T*>(QString::fromLatin1(name)))
-            if (w->isVisibleTo(host.window.get())) return w;
-        return nullptr;
+        return findShown<T>(host.window.get(), name);
     }
-    QString snackText() {
-        auto* bar = SnackBar::current(host.window.get());
-        return bar ? bar->text() : QString();
-    }
+    QString snackText() { return shownSnackText(host.window.get()); }
     std::int64_t addUser(const QString& name, UserRole role, const QString& pin) {
-        const QString salt = pin.isEmpty() ? QString() : newPinSalt();
-        const QString hash = pin.isEmpty() ? QString() : hashPin(pin, salt);
-        const auto row = appUserInsertCompanion(name, hash, salt, role, 255);
-        return awaitFuture(db().run([row](Db& d) { return insertAppUser(d, row); }));
+        return insertUserRow(db(), name, role, pin, 255);
     }
+    std::int64_t revision() { return scope->dataRevision().get(); }
 
     TempFolders folders;
     UiHost host;
@@ -136,7 +130,7 @@ TEST_F(StartupScreens, UpdatePageWithoutLinkOnlyCarriesOnAndIsNotShownAgainThisR
     auto* shell = static_cast<MerchantShell*>(show(new MerchantShell(*scope)));
     // The home shows first while the notice loads, then the page replaces it.
     ASSERT_TRUE(awaitTask(updateNoticeProvider(*scope).read()).has_value());
-    spinUi(30);
+    waitUntil([&] { return shell->isShowingNotice(); });
     ASSERT_TRUE(shell->isShowingNotice());
     EXPECT_EQ(find<QPushButton>("updateNowButton"), nullptr);
     auto* later = find<QPushButton>("updateLaterButton");
@@ -146,7 +140,7 @@ TEST_F(StartupScreens, UpdatePageWithoutLinkOnlyCarriesOnAndIsNotShownAgainThisR
               QStringLiteral("النسخة اللي عندك 1.5.9، والمتاح دلوقتي 1.6.0."));
     saveScreenshot(*host.window, QStringLiteral("update-notice"));
     QTest::mouseClick(later, Qt::LeftButton);
-    spinUi(100);
+    waitUntil([&] { return !shell->isShowingNotice() && find("homeScreen") != nullptr; });
     EXPECT_FALSE(shell->isShowingNotice());
     EXPECT_NE(find("homeScreen"), nullptr);
     EXPECT_EQ(awaitFuture(loadSettingsMap(db())).value(QStringLiteral("latest_app_seen")),
@@ -154,7 +148,7 @@ TEST_F(StartupScreens, UpdatePageWithoutLinkOnlyCarriesOnAndIsNotShownAgainThisR
     // A new shell of the same run (after a sign-out and in again) goes straight home.
     delete shell;
     auto* again = static_cast<MerchantShell*>(show(new MerchantShell(*scope)));
-    spinUi(50);
+    spinEventLoop(50);  // the notice must not come back
     EXPECT_FALSE(again->isShowingNotice());
 }
 
@@ -163,17 +157,17 @@ TEST_F(StartupScreens, AFailedMarkSeenStillLeadsHomeWithARedSnackBar) {
     setting("latest_app_url", QStringLiteral("nota link"));
     auto* shell = static_cast<MerchantShell*>(show(new MerchantShell(*scope)));
     awaitTask(updateNoticeProvider(*scope).read());
-    spinUi(30);
+    waitUntil([&] { return shell->isShowingNotice(); });
     ASSERT_TRUE(shell->isShowingNotice());
     // A link without a scheme keeps the page and says so.
     QTest::mouseClick(find<QPushButton>("updateNowButton"), Qt::LeftButton);
-    spinUi(20);
+    waitUntil([&] { return find("updateErrorBox") != nullptr; });
     ASSERT_NE(find("updateErrorBox"), nullptr);
     EXPECT_TRUE(find<QPushButton>("updateNowButton")->isEnabled());
     EXPECT_EQ(find<QPushButton>("updateLaterButton")->text(), QStringLiteral("بعدين — كمّل شغل"));
     dropTable("app_settings");
     QTest::mouseClick(find<QPushButton>("updateLaterButton"), Qt::LeftButton);
-    spinUi(100);
+    waitUntil([&] { return !shell->isShowingNotice() && find("homeScreen") != nullptr; });
     EXPECT_FALSE(shell->isShowingNotice());
     EXPECT_NE(find("homeScreen"), nullptr);
     ASSERT_NE(SnackBar::current(host.window.get()), nullptr);
@@ -186,7 +180,7 @@ TEST_F(StartupScreens, AFailedModeChoiceClearsBusyAndShowsTheError) {
     auto* chooser = static_cast<AppModeChooserScreen*>(show(new AppModeChooserScreen(*scope)));
     QTest::mouseClick(find("modeMerchantCard"), Qt::LeftButton);
     EXPECT_TRUE(chooser->isBusy() || !snackText().isEmpty());
-    spinUi(100);
+    waitUntil([&] { return !chooser->isBusy() && !snackText().isEmpty(); });
     EXPECT_FALSE(chooser->isBusy());
     EXPECT_FALSE(snackText().isEmpty());
     EXPECT_TRUE(find("modeMerchantCard")->isEnabled());
@@ -198,7 +192,7 @@ TEST_F(StartupScreens, AFailedOwnerInsertShowsTheErrorAndLetsTheUserRetry) {
     typeText(find<QLineEdit>("ownerNameField"), QStringLiteral("منى"));
     dropTable("app_users");
     QTest::mouseClick(find<QPushButton>("ownerSubmitButton"), Qt::LeftButton);
-    spinUi(100);
+    waitUntil([&] { return !screen->isBusy() && find("ownerErrorBox") != nullptr; });
     EXPECT_FALSE(screen->isBusy());
     auto* box = static_cast<InfoBox*>(find("ownerErrorBox"));
     ASSERT_NE(box, nullptr);
@@ -219,13 +213,13 @@ TEST_F(StartupScreens, TheRestoreCardOpensItsPageAboveTheChoice) {
     navigator.resize(host.window->size());
     navigator.show();
     navigator.push(new OwnerSetupScreen(*scope));
-    spinUi(30);
+    waitUntil([&] { return find("restoreCard") != nullptr; });
     QTest::mouseClick(find("restoreCard"), Qt::LeftButton);
-    spinUi(30);
+    waitUntil([&] { return navigator.depth() == 2; });
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_EQ(navigator.topPage()->objectName(), QStringLiteral("restoreScreen"));
     navigator.pop();
-    spinUi(30);
+    waitUntil([&] { return find("ownerChoiceStep") != nullptr; });
     EXPECT_NE(find("ownerChoiceStep"), nullptr);
 }
 
@@ -234,17 +228,15 @@ TEST_F(StartupScreens, ADatabaseErrorDuringPinSignInEmptiesTheEntryAndKeepsThePa
     addUser(QStringLiteral("كريم"), UserRole::employee, QStringLiteral("5678"));
     awaitTask(usersListProvider(*scope).read());
     auto* screen = static_cast<SignInScreen*>(show(new SignInScreen(*scope)));
-    spinUi(30);
+    waitUntil([&] { return find("userPickTile") != nullptr; });
     QTest::mouseClick(find("userPickTile"), Qt::LeftButton);
     ASSERT_TRUE(screen->selectedUser().has_value());
     dropTable("app_users");
-    auto* pad = find<PinPad>("signInPinPad");
-    for (QChar c : QStringLiteral("1234")) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
-                        QString(c));
-        QCoreApplication::sendEvent(pad, &press);
-    }
-    spinUi(100);
+    pressDigits(find<PinPad>("signInPinPad"), QStringLiteral("1234"));
+    waitUntil([&] {
+        auto* error = find<QLabel>("signInError");
+        return !screen->isSubmitting() && error && !error->text().isEmpty();
+    });
     EXPECT_FALSE(screen->isSubmitting());
     EXPECT_EQ(screen->entry().count(), 0);
     EXPECT_FALSE(find<QLabel>("signInError")->text().isEmpty());
@@ -259,11 +251,9 @@ TEST_F(StartupScreens, ARefusedAutomaticSignInShowsTheSignInScreen) {
     awaitTask(usersListProvider(*scope).read());
     const QString salt = newPinSalt();
     const QString hash = hashPin(QStringLiteral("1234"), salt);
-    awaitFuture(db().run([id, hash, salt](Db& d) { writeUserPin(d, id, hash, salt); }));
+    runOn(db(), [id, hash, salt](Db& d) { writeUserPin(d, id, hash, salt); });
     auto* gate = static_cast<RootGate*>(show(new RootGate(*scope)));
-    QElapsedTimer t;
-    t.start();
-    while (gate->currentScreen() != RootScreen::signIn && t.elapsed() < 3000) spinUi(10);
+    waitUntil([&] { return gate->currentScreen() == RootScreen::signIn; });
     EXPECT_EQ(gate->currentScreen(), RootScreen::signIn);
     EXPECT_FALSE(currentUserProvider(*scope).signedIn());
 }
@@ -271,11 +261,10 @@ TEST_F(StartupScreens, ARefusedAutomaticSignInShowsTheSignInScreen) {
 TEST_F(StartupScreens, CustomerModeRunsNoDriveCheckButTheBackfill) {
     setting("app_mode", QStringLiteral("customer"));
     auto* gate = static_cast<RootGate*>(show(new RootGate(*scope)));
-    QElapsedTimer t;
-    t.start();
-    while (gate->currentScreen() != RootScreen::lookup && t.elapsed() < 3000) spinUi(10);
+    waitUntil([&] { return gate->currentScreen() == RootScreen::lookup; });
     EXPECT_EQ(gate->currentScreen(), RootScreen::lookup);
-    spinUi(50);
+    waitUntil([&] { return lookupCodeBackfillProvider(*scope).finished(); });
+    spinEventLoop(50);  // no drive check may start meanwhile
     EXPECT_EQ(driveStartupCheckRuns(*scope), 0);
     EXPECT_TRUE(lookupCodeBackfillProvider(*scope).finished());
 }
@@ -313,11 +302,15 @@ TEST_F(StartupScreens, UsageTypeSwitchSavesOnlyOnYes) {
     EXPECT_EQ(button->text(), QStringLiteral("حوّل لوضع العميل"));
     for (bool yes : {false, true}) {
         QTest::mouseClick(button, Qt::LeftButton);
-        spinUi(30);
+        waitUntil([&] { return ModalRoute::topOf(host.window.get()) != nullptr; });
         ASSERT_NE(ModalRoute::topOf(host.window.get()), nullptr);
         if (!yes) saveScreenshot(*host.window, QStringLiteral("usage-switch-dialog"));
+        const std::int64_t before = revision();
         QTest::mouseClick(find<QPushButton>(yes ? "confirmYes" : "confirmNo"), Qt::LeftButton);
-        spinUi(100);
+        if (yes)
+            waitUntil([&] { return revision() > before; });  // the switch is saved
+        else
+            spinEventLoop(50);  // and "no" must save nothing
         EXPECT_EQ(awaitFuture(loadSettingsMap(db())).value(QStringLiteral("app_mode")),
                   yes ? QStringLiteral("customer") : QStringLiteral("merchant"));
     }
@@ -331,7 +324,7 @@ TEST_F(StartupScreens, CustomerModeSettingsClearTheSavedLookupsOnly) {
     show(new CustomerModeSettingsScreen(*scope));
     saveScreenshot(*host.window, QStringLiteral("customer-mode-settings"));
     QTest::mouseClick(find<QPushButton>("clearSavedButton"), Qt::LeftButton);
-    spinUi(100);
+    waitUntil([&] { return !snackText().isEmpty(); });
     EXPECT_EQ(snackText(), QStringLiteral("البيانات المحفوظة اتمسحت"));
     const auto map = awaitFuture(loadSettingsMap(db()));
     EXPECT_EQ(map.value(QStringLiteral("lookup_cache|ZR-AAAA-BBB-CCC")), QString());
@@ -339,9 +332,10 @@ TEST_F(StartupScreens, CustomerModeSettingsClearTheSavedLookupsOnly) {
     EXPECT_EQ(map.value(QStringLiteral("business_name")), QStringLiteral("محل"));
 
     QTest::mouseClick(find<QPushButton>("toMerchantButton"), Qt::LeftButton);
-    spinUi(30);
+    waitUntil([&] { return find<QPushButton>("confirmYes") != nullptr; });
+    const std::int64_t before = revision();
     QTest::mouseClick(find<QPushButton>("confirmYes"), Qt::LeftButton);
-    spinUi(100);
+    waitUntil([&] { return revision() > before; });  // the switch is saved
     EXPECT_EQ(awaitFuture(loadSettingsMap(db())).value(QStringLiteral("app_mode")),
               QStringLiteral("merchant"));
 }

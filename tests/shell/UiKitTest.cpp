@@ -2,7 +2,6 @@
 // snack bars, the provider-backed view, navigator and the copy chips.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <cstdlib>
 
 #include <QCalendarWidget>
@@ -43,29 +42,11 @@
 #include "shell/ui/AppRoot.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/UiHost.h"
+#include "testkit/WidgetFixture.h"
 
 namespace {
 
-class UiKitTest : public ::testing::Test {
-  protected:
-    UiHost host;
-    QWidget* window() { return host.window.get(); }
-
-    // Puts a widget into the window and shows it.
-    template <class W>
-    W* place(W* widget) {
-        auto* layout = window()->layout() ? window()->layout() : new QVBoxLayout(window());
-        layout->addWidget(widget);
-        widget->show();
-        spinUi(1);
-        return widget;
-    }
-
-    template <class W>
-    W* find(const char* name) {
-        return window()->findChild<W*>(QString::fromLatin1(name));
-    }
-};
+class UiKitTest : public WidgetFixture {};
 
 // ---- MoneyField -------------------------------------------------------------------------------
 
@@ -173,18 +154,16 @@ TEST_F(UiKitTest, AFocusedMoneyFieldScrollsIntoTheMiddle) {
     layout->addWidget(field);
     layout->addSpacing(800);
     area->setWidget(content);
-    spinUi(5);
+    runPostedEvents();
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
     field->input()->setFocus();
-    spinUi(ScrollIntoViewOnFocus::focusDelayMs + ScrollIntoViewOnFocus::scrollMs + 100);
-    const int middle =
-        field->mapTo(content, QPoint(0, field->height() / 2)).y() - area->viewport()->height() / 2;
-    // On a loaded machine the scroll animation may still be running: give it time to settle.
-    QElapsedTimer settle;
-    settle.start();
-    while (std::abs(area->verticalScrollBar()->value() - middle) > 2 && settle.elapsed() < 3000)
-        spinUi(20);
-    EXPECT_NEAR(area->verticalScrollBar()->value(), middle, 2);
+    const auto middle = [&] {
+        return field->mapTo(content, QPoint(0, field->height() / 2)).y() -
+               area->viewport()->height() / 2;
+    };
+    // The scroll starts after the focus delay and runs for its time.
+    waitUntil([&] { return std::abs(area->verticalScrollBar()->value() - middle()) <= 2; });
+    EXPECT_NEAR(area->verticalScrollBar()->value(), middle(), 2);
 }
 
 // ---- SectionCard ------------------------------------------------------------------------------
@@ -252,7 +231,7 @@ TEST_F(UiKitTest, AnimatedNumberKeepsAnUnchangedValueStill) {
     EXPECT_FALSE(number->isAnimating());
     number->setValue(250000);
     EXPECT_TRUE(number->isAnimating());
-    spinUi(80);
+    waitUntil([&] { return !number->isAnimating(); });
     EXPECT_EQ(number->text(), formatMoney(250000));
 }
 
@@ -309,7 +288,7 @@ TEST_F(UiKitTest, ConfirmationIsYesOnlyByItsAffirmativeButton) {
 
     auto no = confirmDialog(window(), QStringLiteral("تأكيد"), QString(), QStringLiteral("لأ"),
                             QStringLiteral("أيوة"));
-    spinUi(1);
+    runPostedEvents();
     QTest::mouseClick(find<QPushButton>("confirmNo"), Qt::LeftButton);
     EXPECT_FALSE(awaitTask(std::move(no)));
 }
@@ -425,7 +404,7 @@ TEST_F(UiKitTest, SnackBarsTakeTheirColoursAndDurations) {
     SnackBar* shortOne =
         SnackBar::show(window(), QStringLiteral("x"), Qt::black, std::chrono::milliseconds(15));
     QPointer<SnackBar> guard = shortOne;
-    spinUi(60);
+    waitUntil([&] { return guard.isNull(); });
     EXPECT_TRUE(guard.isNull());
 }
 
@@ -453,7 +432,7 @@ TEST_F(UiKitTest, CopyLinkButtonShowsTheTickThenClearsIt) {
     QTest::mouseClick(button->button(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/x"));
     EXPECT_TRUE(button->isCopied());
-    spinUi(60);
+    waitUntil([&] { return !button->isCopied(); });
     EXPECT_FALSE(button->isCopied());
     CopyLinkButton::copiedMs = 2000;
 }
@@ -642,7 +621,7 @@ TEST_F(UiKitTest, NavigatorPushPopReplaceAndPopToFirst) {
     nav->replace(third);
     EXPECT_EQ(nav->depth(), 2);
     EXPECT_EQ(nav->topPage(), third.data());
-    spinUi(1);
+    runPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull());  // no way back to a replaced page
     nav->push(new QLabel(QStringLiteral("4")));

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -30,13 +28,4 @@ T awaitFuture(QFuture<T> future, int timeoutMs = 10000) {
     } else {
         return future.result();
     }
-}
-
-// Lets the event loop run for a while (posted events, timers).
-inline void spinEventLoop(int ms = 20) {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (t.elapsed() < ms);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+
+#include "testkit/Wait.h"
 
 // Runs the Qt event loop until the coroutine task finishes, then gives its result or rethrows
 // its exception. Throws std::runtime_error when it does not finish within timeoutMs.
@@ -26,12 +26,8 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000) {
         done = true;
     };
     auto running = runner(std::move(task));
-    QElapsedTimer timer;
-    timer.start();
-    while (!done) {
-        if (timer.elapsed() > timeoutMs) throw std::runtime_error("task did not finish in time");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    if (!waitUntil([&done] { return done; }, timeoutMs))
+        throw std::runtime_error("task did not finish in time");
     if (failure) std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }

@@ -5,6 +5,7 @@
 #include "data/AppDatabase.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/TempFolders.h"
+#include "testkit/WorkerCalls.h"
 
 // Test fixture: temporary known folders and the program's database object on
 // Documents/morvek.sqlite, opened (schema at the current version) before the test starts.
@@ -22,7 +23,7 @@ class FreshDatabase {
     // Runs fn(Db&) on the database worker and waits for its answer.
     template <class F>
     auto run(F&& fn) {
-        return awaitFuture(database_->run(std::forward<F>(fn)));
+        return runOn(*database_, std::forward<F>(fn));
     }
 
   private:

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <functional>
 
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
@@ -16,20 +14,16 @@
 #include "security/CurrentUser.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
-#include "testkit/AwaitFuture.h"
-#include "testkit/AwaitTask.h"
+#include "testkit/Dates.h"
 #include "testkit/FakeUrlOpener.h"
 #include "testkit/Fakes.h"
-#include "testkit/TempFolders.h"
+#include "testkit/ScopeFixture.h"
+#include "testkit/ScopeSettings.h"
 #include "testkit/UiHost.h"
-
-inline QDateTime shopDay(int y, int m, int d) {
-    return QDate(y, m, d).startOfDay();
-}
 
 // A small shop built with the program's own operations, behind a root scope, with the clock at
 // 2024-06-15 12:00 local time and a fake URL opener.
-class HomeShopFixture : public ::testing::Test {
+class HomeShopFixture : public ScopeFixture {
   protected:
     void SetUp() override {
         Platform::setClock(clock);
@@ -38,17 +32,8 @@ class HomeShopFixture : public ::testing::Test {
     void TearDown() override {
         host.reset();
         scope.reset();
-        spinUi(5);
-        Platform::reset();
-    }
-    template <class F>
-    auto run(F&& fn) {
-        return awaitFuture(scope->database().run(std::forward<F>(fn)));
-    }
-    template <class T>
-    static T read(FutureProvider<T>& provider) {
-        auto task = [&provider]() -> QCoro::Task<T> { co_return co_await provider.read(); };
-        return awaitTask(task());
+        runPostedEvents();
+        ScopeFixture::TearDown();
     }
 
     std::int64_t customer(const QString& name, const QString& phone1,
@@ -86,8 +71,7 @@ class HomeShopFixture : public ::testing::Test {
         });
     }
     void setting(const QString& key, const QString& value) {
-        run([=](Db& db) { writeSetting(db, key, value); });
-        bumpDataRevision(*scope);
+        storeSettingAndRaise(*scope, key, value);
     }
     void signIn(UserRole role, std::int64_t permissions = 255) {
         AppUser user;
@@ -105,10 +89,10 @@ class HomeShopFixture : public ::testing::Test {
                                    QStringLiteral("+20 111 222 3333"));
         const auto karim = customer(QStringLiteral("كريم فتحي"), QStringLiteral("01234567890"));
         const auto hoda = customer(QStringLiteral("هدى ناصر"), QStringLiteral("01099887766"));
-        fridge = sale(ahmed, QStringLiteral("تلاجة"), 1400000, 200000, 6, shopDay(2024, 1, 20));
-        phone = sale(mona, QStringLiteral("موبايل"), 600000, 100000, 5, shopDay(2024, 3, 5));
-        tv = sale(karim, QStringLiteral("شاشة"), 900000, 0, 3, shopDay(2024, 5, 1));
-        washer = sale(hoda, QStringLiteral("غسالة"), 300000, 0, 1, shopDay(2024, 5, 20));
+        fridge = sale(ahmed, QStringLiteral("تلاجة"), 1400000, 200000, 6, day(2024, 1, 20));
+        phone = sale(mona, QStringLiteral("موبايل"), 600000, 100000, 5, day(2024, 3, 5));
+        tv = sale(karim, QStringLiteral("شاشة"), 900000, 0, 3, day(2024, 5, 1));
+        washer = sale(hoda, QStringLiteral("غسالة"), 300000, 0, 1, day(2024, 5, 20));
         // Fridge: months of 2000 ج due Feb..Jul 10; all but July paid.
         for (int m = 2; m <= 6; ++m)
             collect(fridge, 200000, QDateTime(QDate(2024, m, 10), QTime(11, 0)));
@@ -121,23 +105,9 @@ class HomeShopFixture : public ::testing::Test {
         bumpDataRevision(*scope);
     }
 
-    // Runs the event loop until the condition holds (at most about timeoutMs).
-    static bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        spinUi(10);
-        return true;
-    }
-
     std::int64_t fridge = 0, phone = 0, tv = 0, washer = 0;
     std::shared_ptr<FakeClock> clock =
         std::make_shared<FakeClock>(QDateTime(QDate(2024, 6, 15), QTime(12, 0)));
     std::shared_ptr<FakeUrlOpener> opener = std::make_shared<FakeUrlOpener>();
-    TempFolders folders;
-    std::unique_ptr<AppScope> scope = std::make_unique<AppScope>();
     std::unique_ptr<UiHost> host;
 };

@@ -5,13 +5,10 @@
 #include <cstdint>
 
 #include "engine/ScheduleRow.h"
+#include "testkit/Dates.h"
 
 // Small builders for schedule months in tests.
 namespace rows {
-
-inline QDateTime day(int y, int m, int d) {
-    return QDate(y, m, d).startOfDay();
-}
 
 // An open month of amount piasters with nothing paid.
 inline ScheduleRow month(std::int64_t number, QDateTime due, std::int64_t amount) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 
 #include "kit/Theme.h"
+#include "testkit/Wait.h"
+#include "testkit/Widgets.h"
 
 // A shown top-level window of the program's size with the theme applied, for widget tests.
 struct UiHost {
@@ -20,25 +20,3 @@ struct UiHost {
         window->show();
     }
 };
-
-// Runs the event loop for about ms milliseconds.
-inline void spinUi(int ms = 20) {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (timer.elapsed() < ms);
-}
-
-#include <QKeyEvent>
-
-// Types each character of text into the widget as a key press and release carrying the
-// character (works for any script, unlike QTest::keyClicks).
-inline void typeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &release);
-    }
-}

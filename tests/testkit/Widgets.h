@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class Navigator;
+
+// Reaching and driving widgets the way a user would, by object name.
+
+// The first widget of the type with the object name under root that root shows, or null.
+template <class W = QWidget>
+W* findShown(const QWidget* root, const QString& name) {
+    for (W* w : root->findChildren<W*>(name))
+        if (w->isVisibleTo(root)) return w;
+    return nullptr;
+}
+template <class W = QWidget>
+W* findShown(const QWidget* root, const char* name) {
+    return findShown<W>(root, QString::fromLatin1(name));
+}
+
+// Types each character of text into the widget as a key press and release carrying the
+// character (works for any script, unlike QTest::keyClicks).
+void typeText(QWidget* widget, const QString& text);
+
+// Presses the digits on a PIN pad as keyboard digits, one key press each.
+void pressDigits(QWidget* pad, const QString& digits);
+
+// The text of the snack bar shown in the window of context; empty when none is shown.
+QString shownSnackText(const QWidget* context);
+
+// A navigator that fills the window without margins, as the program's root holds one.
+Navigator* fillWithNavigator(QWidget* window);
