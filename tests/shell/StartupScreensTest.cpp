@@ -277,9 +277,7 @@ TEST_F(StartupScreens, TheCustomerModeHomeLeadsToTheCustomerModeSettings) {
     navigator.show();
     auto* gate = new RootGate(*scope);
     navigator.push(gate);
-    QElapsedTimer t;
-    t.start();
-    while (gate->currentScreen() != RootScreen::lookup && t.elapsed() < 3000) spinUi(10);
+    waitUntil([&] { return gate->currentScreen() == RootScreen::lookup; });
     ASSERT_EQ(gate->currentScreen(), RootScreen::lookup);
     EXPECT_EQ(gate->currentView()->objectName(), QStringLiteral("lookupScreen"));
     auto* bar = gate->currentView()->findChild<GradientAppBar*>();
@@ -289,7 +287,7 @@ TEST_F(StartupScreens, TheCustomerModeHomeLeadsToTheCustomerModeSettings) {
     auto* settings = find<QToolButton>("lookupSettingsButton");
     ASSERT_NE(settings, nullptr);
     settings->click();
-    spinUi(30);
+    waitUntil([&] { return navigator.depth() == 2; });
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_EQ(navigator.topPage()->objectName(), QStringLiteral("customerModeSettingsScreen"));
 }
