@@ -738,7 +738,7 @@ void QuickActions::build(QVBoxLayout* layout) {
 
 DueTodayCard::DueTodayCard(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("dueTodayCard"));
-    follow(&dueListProvider(s));
+    follow(&dueTodayCardProvider(s));
     follow(&settingsProvider(s));
     follow(&privacyModeProvider(s));
     rebuild();
@@ -750,7 +750,7 @@ void DueTodayCard::build(QVBoxLayout* layout) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     layout->addWidget(new AppCard(content, this));
-    const auto& state = dueListProvider(scope()).state();
+    const auto& state = dueTodayCardProvider(scope()).state();
     if (state.isLoading() && !state.value()) {
         QWidget* busy = makeSpinner(content);
         busy->setObjectName(QStringLiteral("dueLoading"));
@@ -763,7 +763,8 @@ void DueTodayCard::build(QVBoxLayout* layout) {
         column->addWidget(buildFriendlyErrorBox(state.error(), content));
         return;
     }
-    const std::vector<DueEntry>& entries = *state.value();
+    const std::vector<DueEntry>& entries = state.value()->rows;
+    const std::int64_t total = state.value()->total;
     if (entries.empty()) {
         auto* empty = new EmptyState(
             Glyph::taskAlt, QStringLiteral("مفيش أقساط مستحقة النهاردة"),
@@ -790,7 +791,7 @@ void DueTodayCard::build(QVBoxLayout* layout) {
     headerRow->addWidget(textLabel(QStringLiteral("محتاج تحصيل"), 21, 800,
                                    QColor::fromRgb(AppColor::darkNavy), header),
                          1);
-    auto* pill = textLabel(QString::number(entries.size()), 15, 800, Qt::white, header, "duePill");
+    auto* pill = textLabel(QString::number(total), 15, 800, Qt::white, header, "duePill");
     pill->setAlignment(Qt::AlignCenter);
     pill->setMinimumWidth(34);
     pill->setStyleSheet(pill->styleSheet() +
@@ -833,11 +834,11 @@ void DueTodayCard::build(QVBoxLayout* layout) {
         if (i > 0) column->addWidget(thinDivider(content));
         column->addWidget(new FadeInItem(static_cast<int>(i), tile, content));
     }
-    if (entries.size() > static_cast<std::size_t>(shownLimit)) {
-        auto* more = new QPushButton(QStringLiteral("شوف الباقي (") +
-                                         QString::number(entries.size() - shownLimit) +
-                                         QStringLiteral(") في شاشة التحصيل"),
-                                     content);
+    if (total > shownLimit) {
+        auto* more =
+            new QPushButton(QStringLiteral("شوف الباقي (") + QString::number(total - shownLimit) +
+                                QStringLiteral(") في شاشة التحصيل"),
+                            content);
         more->setObjectName(QStringLiteral("dueMoreButton"));
         more->setProperty("variant", QStringLiteral("text"));
         more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));

@@ -128,7 +128,7 @@ class QuickActions : public HomeSection {
 class DueTodayCard : public HomeSection {
   public:
     DueTodayCard(AppScope& scope, QWidget* parent = nullptr);
-    static constexpr int shownLimit = 40;
+    static constexpr int shownLimit = dueTodayCardRows;
 
   protected:
     void build(QVBoxLayout* layout) override;
