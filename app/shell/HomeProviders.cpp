@@ -48,6 +48,21 @@ FutureProvider<std::vector<DueEntry>>& dueListProvider(AppScope& scope) {
     return todayDueRowsProvider(scope);
 }
 
+std::unique_ptr<FutureProvider<DueRowsPage>> DueTodayCardProviderTag::create(AppScope& scope) {
+    QPointer<AppScope> guarded(&scope);
+    return std::make_unique<FutureProvider<DueRowsPage>>(
+        [guarded]() -> QCoro::Task<DueRowsPage> {
+            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
+            auto future = firstDueRowsUntil(guarded->database(), today(), dueTodayCardRows);
+            co_return co_await future;
+        },
+        std::vector<ProviderBase*>{&scope.dataRevision()});
+}
+
+FutureProvider<DueRowsPage>& dueTodayCardProvider(AppScope& scope) {
+    return scope.provider<DueTodayCardProviderTag>();
+}
+
 std::unique_ptr<FutureProvider<BackupAge>> DaysWithoutBackupProviderTag::create(AppScope& scope) {
     // Stand-in until backups exist: nothing known, so no banner.
     return std::make_unique<FutureProvider<BackupAge>>(

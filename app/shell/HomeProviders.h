@@ -37,6 +37,15 @@ using DueEntry = DueRow;
 // The open months due today or earlier (the sales subsystem's provider).
 FutureProvider<std::vector<DueEntry>>& dueListProvider(AppScope& scope);
 
+// What the due-today card shows of that list: its first rows and the length of the whole list;
+// again after every data revision.
+inline constexpr int dueTodayCardRows = 40;
+struct DueTodayCardProviderTag {
+    using Provider = FutureProvider<DueRowsPage>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+FutureProvider<DueRowsPage>& dueTodayCardProvider(AppScope& scope);
+
 // How long the shop has gone without a backup, as the no-backup banner reads it.
 struct BackupAge {
     bool known = false;       // false: nothing to report, no banner

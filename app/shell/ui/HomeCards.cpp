@@ -581,7 +581,7 @@ void QuickActions::buildData(QVBoxLayout* layout) {
 
 DueTodayCard::DueTodayCard(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("dueTodayCard"));
-    watch(&dueListProvider(s));
+    watch(&dueTodayCardProvider(s));
     watch(&settingsProvider(s));
     watch(&privacyModeProvider(s));
     rebuild();
@@ -602,9 +602,9 @@ QVBoxLayout* addCard(QVBoxLayout* layout, QWidget* parent) {
 }  // namespace
 
 ViewState DueTodayCard::state() {
-    const auto& entries = dueListProvider(scope()).state();
-    const ViewState now = stateKeepingData(entries);
-    if (now.slot == ViewState::Slot::data && entries.value()->empty()) return ViewState::empty();
+    const auto& page = dueTodayCardProvider(scope()).state();
+    const ViewState now = stateKeepingData(page);
+    if (now.slot == ViewState::Slot::data && page.value()->rows.empty()) return ViewState::empty();
     return now;
 }
 
@@ -634,7 +634,9 @@ void DueTodayCard::buildEmpty(QVBoxLayout* layout) {
 void DueTodayCard::buildData(QVBoxLayout* layout) {
     QVBoxLayout* column = addCard(layout, this);
     QWidget* content = column->parentWidget();
-    const std::vector<DueEntry>& entries = *dueListProvider(scope()).state().value();
+    const auto& page = *dueTodayCardProvider(scope()).state().value();
+    const std::vector<DueEntry>& entries = page.rows;
+    const std::int64_t total = page.total;
     const QDateTime todayDate = today();
     const AppSettings* settings = settingsProvider(scope()).currentValue();
     const bool privacy = privacyModeProvider(scope()).get();
@@ -653,7 +655,7 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
     headerRow->addWidget(textLabel(QStringLiteral("محتاج تحصيل"), 21, 800,
                                    QColor::fromRgb(AppColor::darkNavy), header),
                          1);
-    auto* pill = textLabel(QString::number(entries.size()), 15, 800, Qt::white, header, "duePill");
+    auto* pill = textLabel(QString::number(total), 15, 800, Qt::white, header, "duePill");
     pill->setAlignment(Qt::AlignCenter);
     pill->setMinimumWidth(34);
     pill->setStyleSheet(pill->styleSheet() +
@@ -693,11 +695,11 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
         if (i > 0) column->addWidget(thinDivider(content));
         column->addWidget(new FadeInItem(static_cast<int>(i), tile, content));
     }
-    if (entries.size() > static_cast<std::size_t>(shownLimit)) {
-        auto* more = new QPushButton(QStringLiteral("شوف الباقي (") +
-                                         QString::number(entries.size() - shownLimit) +
-                                         QStringLiteral(") في شاشة التحصيل"),
-                                     content);
+    if (total > shownLimit) {
+        auto* more =
+            new QPushButton(QStringLiteral("شوف الباقي (") + QString::number(total - shownLimit) +
+                                QStringLiteral(") في شاشة التحصيل"),
+                            content);
         more->setObjectName(QStringLiteral("dueMoreButton"));
         more->setProperty("variant", QStringLiteral("text"));
         more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));

@@ -111,7 +111,7 @@ class QuickActions : public HomeSection {
 class DueTodayCard : public HomeSection {
   public:
     DueTodayCard(AppScope& scope, QWidget* parent = nullptr);
-    static constexpr int shownLimit = 40;
+    static constexpr int shownLimit = dueTodayCardRows;
 
   protected:
     ViewState state() override;
