@@ -30,7 +30,8 @@ class ChoiceRow : public TapSurface {
         row->setContentsMargins(20, 0, 20, 0);
         auto* text = new QLabel(label, this);
         text->setTextFormat(Qt::PlainText);
-        styleText(text, 20, current ? 800 : 500, QColor::fromRgb(AppColor::darkNavy));
+        styleText(text, current ? TextToken::choiceCurrent : TextToken::choice,
+                  QColor::fromRgb(AppColor::darkNavy));
         row->addWidget(text, 1);
         if (current)
             row->addWidget(new IconLabel(Glyph::checkCircle, 24,
@@ -62,7 +63,7 @@ QCoro::Task<std::optional<QVariant>> showChoiceDialog(
     t->setObjectName(QStringLiteral("choiceSheetTitle"));
     t->setTextFormat(Qt::PlainText);
     t->setAlignment(Qt::AlignCenter);
-    styleText(t, 21, 800, QColor::fromRgb(AppColor::darkNavy));
+    styleText(t, TextToken::heading, QColor::fromRgb(AppColor::darkNavy));
     column->addWidget(t);
     column->addSpacing(6);
 
@@ -95,7 +96,7 @@ QCoro::Task<std::optional<QVariant>> showChoiceDialog(
                                      QColor::fromRgb(AppColor::darkNavy), free));
     auto* freeText = new QLabel(freeEntryLabel, free);
     freeText->setTextFormat(Qt::PlainText);
-    styleText(freeText, 20, 700, QColor::fromRgb(AppColor::darkNavy));
+    styleText(freeText, TextToken::choiceAction, QColor::fromRgb(AppColor::darkNavy));
     freeRow->addWidget(freeText, 1);
     rows->addWidget(free);
     scroll->setWidget(list);

@@ -58,7 +58,7 @@ QWidget* createPlaceholderPage(const QString& screenName, const QString& title,
     label->setObjectName(QStringLiteral("plannedScreenName"));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    styleText(label, 22, 700, QColor::fromRgb(AppColor::muted));
+    styleText(label, TextToken::screenName, QColor::fromRgb(AppColor::muted));
     column->addWidget(label, 1);
     return page;
 }

@@ -14,13 +14,13 @@ struct StatusColorPair {
 
 // One pair per status, in the declared order of InstallmentStatus.
 constexpr std::array<StatusColorPair, 7> statusColors = {{
-    {AppColor::successGreen, AppColor::paleGreen},  // paid
-    {AppColor::warningAmber, AppColor::paleAmber},  // partial
-    {AppColor::errorRed, AppColor::paleRed},        // late
-    {AppColor::warningAmber, AppColor::paleAmber},  // dueToday
-    {AppColor::softMuted, 0xffedf0f5},              // upcoming
-    {AppColor::errorRed, AppColor::paleRed},        // missed
-    {AppColor::muted, AppColor::page},              // writtenOff
+    {AppColor::statusPaid, AppColor::statusPaidSoft},
+    {AppColor::statusPartial, AppColor::statusPartialSoft},
+    {AppColor::statusLate, AppColor::statusLateSoft},
+    {AppColor::statusDueToday, AppColor::statusDueTodaySoft},
+    {AppColor::statusUpcoming, AppColor::statusUpcomingSoft},
+    {AppColor::statusMissed, AppColor::statusMissedSoft},
+    {AppColor::statusWrittenOff, AppColor::statusWrittenOffSoft},
 }};
 static_assert(statusColors.size() == static_cast<std::size_t>(enumCount<InstallmentStatus>()));
 

@@ -439,14 +439,6 @@ TEST_F(UiKitTest, CopyLinkButtonShowsTheTickThenClearsIt) {
 
 // ---- provider-backed view --------------------------------------------------------------------
 
-// Runs the event loop until what is queued for this turn so far (zero timers, posted calls) has
-// run.
-void finishTurn() {
-    bool done = false;
-    QTimer::singleShot(0, [&done] { done = true; });
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // A view of the given providers that counts its rebuilds and shows the slot the test sets.
 class CountingView : public ProviderView {
   public:
@@ -481,13 +473,13 @@ TEST_F(UiKitTest, ProvidersChangingInOneTurnRebuildTheViewOnce) {
     c.set(1);
     a.set(2);
     EXPECT_EQ(view->builds, 1);  // never inside the provider's signal
-    finishTurn();
+    runPostedEvents();
     EXPECT_EQ(view->builds, 2);
-    finishTurn();
+    runPostedEvents();
     EXPECT_EQ(view->builds, 2);
     // The next turn's change is heard again.
     b.set(2);
-    finishTurn();
+    runPostedEvents();
     EXPECT_EQ(view->builds, 3);
 }
 
@@ -498,28 +490,28 @@ TEST_F(UiKitTest, AViewUnderAnotherPageRebuildsWhenShownAgain) {
     auto* view = new CountingView({&a, &b});
     (new QVBoxLayout(page))->addWidget(view);
     nav->push(page);
-    finishTurn();
+    runPostedEvents();
     ASSERT_EQ(view->builds, 1);
     EXPECT_FALSE(view->isStale());
 
     nav->push(new QLabel(QStringLiteral("above")));
     a.set(1);
-    finishTurn();
+    runPostedEvents();
     b.set(1);
-    finishTurn();
+    runPostedEvents();
     EXPECT_EQ(view->builds, 1);  // nothing built while hidden
     EXPECT_TRUE(view->isStale());
 
     nav->pop();
-    finishTurn();
+    runPostedEvents();
     EXPECT_EQ(view->builds, 2);  // once, for both changes
     EXPECT_FALSE(view->isStale());
 
     // Shown again without a change in between: nothing to rebuild.
     nav->push(new QLabel(QStringLiteral("above")));
-    finishTurn();
+    runPostedEvents();
     nav->pop();
-    finishTurn();
+    runPostedEvents();
     EXPECT_EQ(view->builds, 2);
 }
 
@@ -567,7 +559,7 @@ TEST_F(UiKitTest, AViewWhoseProviderIsGoneBuildsNoMore) {
     ASSERT_EQ(view->builds, 1);
     gone.reset();
     kept.set(1);
-    finishTurn();
+    runPostedEvents();
     view->rebuild();
     EXPECT_EQ(view->builds, 1);
 }

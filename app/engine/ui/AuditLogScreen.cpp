@@ -25,30 +25,28 @@
 #include "shell/AppScope.h"
 #include "shell/DataChanged.h"
 
-namespace {
-constexpr QRgb green = 0xff27801f, paleGreen = 0xffe9f7e4, red = 0xffb3261e, paleRed = 0xfffdecea,
-               navy = 0xff131d2e, paleNavy = 0xffe9edf5, amber = 0xffb46a00, paleAmber = 0xfffff4e3,
-               grey = 0xff64758c, paleGrey = 0xffedf0f5;
-constexpr char16_t undoGlyph = 0xe166;  // undo
-}  // namespace
-
 AuditEntryLook auditEntryLook(const QString& a) {
-    if (a.startsWith(QLatin1String("undo_"))) return {undoGlyph, red, paleRed, true};
-    if (a == QLatin1String("payment")) return {Glyph::payments, green, paleGreen};
-    if (a == QLatin1String("delete_contract")) return {Glyph::deleteForever, red, paleRed};
+    using namespace AppColor;
+    if (a.startsWith(QLatin1String("undo_")))
+        return {Glyph::undo, auditLoss, auditLossCircle, true};
+    if (a == QLatin1String("payment")) return {Glyph::payments, auditGain, auditGainCircle};
+    if (a == QLatin1String("delete_contract"))
+        return {Glyph::deleteForever, auditLoss, auditLossCircle};
     if (a == QLatin1String("restore_contract") || a == QLatin1String("restore_customer"))
-        return {0xe8b3, green, paleGreen};                                     // restore
-    if (a == QLatin1String("delete_customer")) return {0xef66, red, paleRed};  // person_remove
-    if (a == QLatin1String("settle")) return {Glyph::handshake, navy, paleNavy};
-    if (a == QLatin1String("repossess")) return {0xe85c, red, paleRed};  // assignment_return
-    if (a == QLatin1String("reschedule")) return {Glyph::eventRepeat, amber, paleAmber};
-    if (a == QLatin1String("write_off")) return {Glyph::moneyOff, red, paleRed};
+        return {Glyph::restore, auditGain, auditGainCircle};
+    if (a == QLatin1String("delete_customer"))
+        return {Glyph::personRemove, auditLoss, auditLossCircle};
+    if (a == QLatin1String("settle")) return {Glyph::handshake, auditEdit, auditEditCircle};
+    if (a == QLatin1String("repossess"))
+        return {Glyph::assignmentReturn, auditLoss, auditLossCircle};
+    if (a == QLatin1String("reschedule")) return {Glyph::eventRepeat, auditDates, auditDatesCircle};
+    if (a == QLatin1String("write_off")) return {Glyph::moneyOff, auditLoss, auditLossCircle};
     if (a == QLatin1String("sale_date") || a == QLatin1String("due_day"))
-        return {0xe878, amber, paleAmber};  // event
-    if (a == QLatin1String("edit_item")) return {Glyph::edit, navy, paleNavy};
-    if (a == QLatin1String("edit_terms")) return {0xe429, navy, paleNavy};  // tune
-    if (a == QLatin1String("contract")) return {0xe873, navy, paleNavy};    // description
-    return {0xe889, grey, paleGrey};                                        // history
+        return {Glyph::event, auditDates, auditDatesCircle};
+    if (a == QLatin1String("edit_item")) return {Glyph::edit, auditEdit, auditEditCircle};
+    if (a == QLatin1String("edit_terms")) return {Glyph::tune, auditEdit, auditEditCircle};
+    if (a == QLatin1String("contract")) return {Glyph::description, auditEdit, auditEditCircle};
+    return {Glyph::history, auditOther, auditOtherCircle};
 }
 
 QCoro::Task<bool> undoWriteGate(QWidget* context) {
@@ -173,7 +171,7 @@ QWidget* OperationsLogList::buildRow(const AuditLogData& e, const QSet<std::int6
     title->setObjectName(QStringLiteral("auditTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    QFont titleFont = appFont(16, 700);
+    QFont titleFont = appFont(TextToken::itemTitle);
     titleFont.setStrikeOut(isUndone);
     title->setFont(titleFont);
     title->setStyleSheet(
@@ -183,14 +181,14 @@ QWidget* OperationsLogList::buildRow(const AuditLogData& e, const QSet<std::int6
     subtitle->setObjectName(QStringLiteral("auditSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
-    styleText(subtitle, 14, 500, QColor::fromRgb(AppColor::muted));
+    styleText(subtitle, TextToken::caption, QColor::fromRgb(AppColor::muted));
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
 
     if (isUndone) {
         auto* done = new QLabel(QStringLiteral("اتراجعت عنها"), row);
         done->setObjectName(QStringLiteral("auditUndone"));
-        styleText(done, 14, 600, QColor::fromRgb(AppColor::hint));
+        styleText(done, TextToken::captionStrong, QColor::fromRgb(AppColor::hint));
         layout->addWidget(done);
     } else if (mayUndo && canUndoEntry(e, undone)) {
         if (screen_.busyEntryId() == e.id) {
@@ -201,11 +199,11 @@ QWidget* OperationsLogList::buildRow(const AuditLogData& e, const QSet<std::int6
             auto* button = new QPushButton(QStringLiteral("تراجع"), row);
             button->setObjectName(QStringLiteral("auditUndoButton"));
             button->setProperty("variant", QStringLiteral("text"));
-            QPixmap undoIcon = glyphPixmap(undoGlyph, 18, QColor::fromRgb(AppColor::errorRed));
+            QPixmap undoIcon = glyphPixmap(Glyph::undo, 18, QColor::fromRgb(AppColor::errorRed));
             button->setIcon(QIcon(undoIcon.transformed(QTransform().scale(-1, 1))));
             button->setStyleSheet(
-                QStringLiteral("QPushButton { color: %1; border: none; font-weight: 700; }")
-                    .arg(QColor::fromRgb(AppColor::errorRed).name()));
+                QStringLiteral("QPushButton { color: %1; border: none; %2 }")
+                    .arg(cssColor(AppColor::errorRed), cssFont(TextToken::strongTextButton)));
             button->setEnabled(!screen_.busyEntryId().has_value());
             connect(button, &QPushButton::clicked, this,
                     [this, e] { screen_.confirmAndUndoEntry(e); });
@@ -220,8 +218,8 @@ namespace {
 QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entry) {
     auto* body = new DialogBody(QStringLiteral("تتراجع عن العملية دي؟"));
     body->setObjectName(QStringLiteral("undoConfirmDialog"));
-    auto* icon = new IconLabel(undoGlyph, 44, QColor::fromRgb(AppColor::errorRed), body);
-    icon->setPixmap(glyphPixmap(undoGlyph, 44, QColor::fromRgb(AppColor::errorRed))
+    auto* icon = new IconLabel(Glyph::undo, 44, QColor::fromRgb(AppColor::errorRed), body);
+    icon->setPixmap(glyphPixmap(Glyph::undo, 44, QColor::fromRgb(AppColor::errorRed))
                         .transformed(QTransform().scale(-1, 1)));
     body->content()->addWidget(icon, 0, Qt::AlignCenter);
     auto* text = new QLabel(entry.details + QStringLiteral("\n\n") + undoEffectText(entry.action) +
@@ -231,7 +229,7 @@ QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entr
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    styleText(text, 17, 500, QColor::fromRgb(AppColor::darkNavy));
+    styleText(text, TextToken::dialogText, QColor::fromRgb(AppColor::darkNavy));
     body->content()->addWidget(text);
     QPointer<QWidget> guardedBody(body);
     body->addTextButton(QStringLiteral("لأ"), [guardedBody] {
@@ -241,8 +239,8 @@ QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entr
         if (guardedBody) popWithTrue(guardedBody);
     });
     yes->setObjectName(QStringLiteral("undoConfirmYes"));
-    yes->setStyleSheet(QStringLiteral("background: %1; color: white;")
-                           .arg(QColor::fromRgb(AppColor::errorRed).name()));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                           .arg(cssColor(AppColor::errorRed), cssColor(AppColor::white)));
     const std::optional<bool> answer = co_await showAppDialog<bool>(context, body);
     co_return answer.value_or(false);
 }

@@ -86,11 +86,11 @@ QFrame* thinDivider(QWidget* parent, bool vertical = false) {
     return line;
 }
 
-QLabel* textLabel(const QString& text, double size, int weight, QColor color, QWidget* parent,
+QLabel* textLabel(const QString& text, const TextStyle& style, QColor color, QWidget* parent,
                   const char* name = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    styleText(label, size, weight, color);
+    styleText(label, style, color);
     if (name) label->setObjectName(QString::fromLatin1(name));
     return label;
 }
@@ -203,6 +203,14 @@ void UpdateBanner::buildData(QVBoxLayout* column) {
 
 namespace {
 
+// The look of the period chips and the calendar chip: a pill 40 high.
+QString pillSheet(const char* type, QRgb text, QRgb background) {
+    return QStringLiteral(
+               "%1 { border: none; border-radius: 20px; padding: 0 10px;"
+               " min-height: 40px; max-height: 40px; color: %2; background: %3; }")
+        .arg(QLatin1String(type), cssColor(text), cssColor(background));
+}
+
 QWidget* periodChip(const QString& label, bool selected, std::function<void()> onTap,
                     QWidget* parent, const QString& name) {
     auto* chip = new QPushButton(label, parent);
@@ -211,13 +219,9 @@ QWidget* periodChip(const QString& label, bool selected, std::function<void()> o
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFixedHeight(40);
-    chip->setFont(appFont(15, selected ? 700 : 500));
-    chip->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: 20px; padding: 0 10px;"
-                       " min-height: 40px; max-height: 40px; color: %1; background: %2; }")
-            .arg(selected ? QStringLiteral("white") : QColor::fromRgb(AppColor::muted).name(),
-                 selected ? QColor::fromRgb(AppColor::darkNavy).name()
-                          : QColor::fromRgb(0xfff0f2f6).name()));
+    chip->setFont(appFont(selected ? TextToken::chipSelected : TextToken::chip));
+    chip->setStyleSheet(pillSheet("QPushButton", selected ? AppColor::white : AppColor::muted,
+                                  selected ? AppColor::darkNavy : AppColor::chipIdle));
     QObject::connect(chip, &QPushButton::clicked, chip, [onTap] { onTap(); });
     return chip;
 }
@@ -234,12 +238,14 @@ QWidget* smallFigure(const QString& label, const QString& amount, const QString&
     auto* head = new QHBoxLayout();
     head->setSpacing(6);
     head->addWidget(new IconLabel(icon, 20, shown, box));
-    auto* labelView = textLabel(label, 15, 600, QColor::fromRgb(AppColor::muted), box);
+    auto* labelView =
+        textLabel(label, TextToken::detailStrong, QColor::fromRgb(AppColor::muted), box);
     labelView->setWordWrap(true);
     head->addWidget(labelView, 1);
     l->addLayout(head);
-    l->addWidget(textLabel(amount, 26, 800, shown, box, "figureAmount"));
-    l->addWidget(textLabel(count, 14, 500, QColor::fromRgb(AppColor::muted), box, "figureCount"));
+    l->addWidget(textLabel(amount, TextToken::figureAmount, shown, box, "figureAmount"));
+    l->addWidget(
+        textLabel(count, TextToken::caption, QColor::fromRgb(AppColor::muted), box, "figureCount"));
     return box;
 }
 
@@ -253,8 +259,8 @@ class GreenGradientBox : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(rect().topRight(), rect().bottomLeft());
-        g.setColorAt(0, QColor::fromRgb(0xffeaf8e6));
-        g.setColorAt(1, QColor::fromRgb(0xfff7fcf5));
+        g.setColorAt(0, QColor::fromRgb(AppColor::incomeGlowFrom));
+        g.setColorAt(1, QColor::fromRgb(AppColor::incomeGlowTo));
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(QRectF(rect()), 14, 14);
@@ -318,14 +324,11 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
     calendar->setMinimumWidth(40);
     calendar->setToolButtonStyle(custom ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     calendar->setIcon(glyphIcon(Glyph::calendarMonth, 20,
-                                custom ? QColor(Qt::white) : QColor::fromRgb(AppColor::muted)));
+                                QColor::fromRgb(custom ? AppColor::white : AppColor::muted)));
     if (custom) calendar->setText(formatDateArabic(selection.day));
-    calendar->setFont(appFont(14, 700));
-    calendar->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; padding: 0 10px;"
-                       " min-height: 40px; max-height: 40px; color: white; background: %1; }")
-            .arg(custom ? QColor::fromRgb(AppColor::darkNavy).name()
-                        : QColor::fromRgb(0xfff0f2f6).name()));
+    calendar->setFont(appFont(TextToken::chipDate));
+    calendar->setStyleSheet(pillSheet("QToolButton", AppColor::white,
+                                      custom ? AppColor::darkNavy : AppColor::chipIdle));
     connect(calendar, &QToolButton::clicked, calendar, [guarded, self] {
         if (!guarded || !self) return;
         [](QPointer<AppScope> scope, QPointer<QWidget> view) -> QCoro::Task<> {
@@ -360,13 +363,13 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
     auto* mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(16, 12, 16, 12);
     mainColumn->setSpacing(2);
-    mainColumn->addWidget(textLabel(incomeTitle(selection), 17, 700,
+    mainColumn->addWidget(textLabel(incomeTitle(selection), TextToken::rowTitle,
                                     QColor::fromRgb(AppColor::muted), main, "incomeTitle"));
-    mainColumn->addWidget(textLabel(formatMoney(f.collected), 40, 800,
+    mainColumn->addWidget(textLabel(formatMoney(f.collected), TextToken::heroAmount,
                                     QColor::fromRgb(AppColor::successGreen), main,
                                     "incomeCollected"));
-    mainColumn->addWidget(textLabel(incomeSubtitle(f), 15, 500, QColor::fromRgb(AppColor::muted),
-                                    main, "incomeSubtitle"));
+    mainColumn->addWidget(textLabel(incomeSubtitle(f), TextToken::detail,
+                                    QColor::fromRgb(AppColor::muted), main, "incomeSubtitle"));
     column->addWidget(main);
     column->addWidget(thinDivider(content));
 
@@ -421,10 +424,10 @@ class ListRow : public TapSurface {
         row->addWidget(new IconLabel(icon, 24, QColor::fromRgb(AppColor::successGreen), this));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(
-            textLabel(title, 17, 700, QColor::fromRgb(AppColor::darkNavy), this, "rowTitle"));
-        auto* sub =
-            textLabel(subtitle, 14, 500, QColor::fromRgb(AppColor::muted), this, "rowSubtitle");
+        texts->addWidget(textLabel(title, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy),
+                                   this, "rowTitle"));
+        auto* sub = textLabel(subtitle, TextToken::caption, QColor::fromRgb(AppColor::muted), this,
+                              "rowSubtitle");
         sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -481,7 +484,7 @@ class HomeMenuTile : public PressCard {
 
   private:
     static QWidget* makeBody(char16_t icon, const QString& title) {
-        auto* card = new CardSurface(Qt::white, 18);
+        auto* card = new CardSurface(QColor::fromRgb(AppColor::white), 18);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
@@ -492,8 +495,8 @@ class HomeMenuTile : public PressCard {
         square->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
                                   .arg(QColor::fromRgb(AppColor::softBlueGrey).name()));
         row->addWidget(square);
-        auto* label =
-            textLabel(title, 16, 700, QColor::fromRgb(AppColor::darkNavy), card, "menuTileTitle");
+        auto* label = textLabel(title, TextToken::itemTitle, QColor::fromRgb(AppColor::darkNavy),
+                                card, "menuTileTitle");
         label->setWordWrap(true);
         row->addWidget(label, 1);
         return card;
@@ -652,10 +655,11 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
     iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;")
                                .arg(QColor::fromRgb(AppColor::paleAmber).name()));
     headerRow->addWidget(iconBox);
-    headerRow->addWidget(textLabel(QStringLiteral("محتاج تحصيل"), 21, 800,
+    headerRow->addWidget(textLabel(QStringLiteral("محتاج تحصيل"), TextToken::heading,
                                    QColor::fromRgb(AppColor::darkNavy), header),
                          1);
-    auto* pill = textLabel(QString::number(total), 15, 800, Qt::white, header, "duePill");
+    auto* pill = textLabel(QString::number(total), TextToken::countPill,
+                           QColor::fromRgb(AppColor::white), header, "duePill");
     pill->setAlignment(Qt::AlignCenter);
     pill->setMinimumWidth(34);
     pill->setStyleSheet(pill->styleSheet() +

@@ -75,7 +75,7 @@ QWidget* createCustomerModeHome(AppScope& scope) {
     auto* settings = new QToolButton();
     settings->setObjectName(QStringLiteral("lookupSettingsButton"));
     settings->setToolTip(QStringLiteral("الإعدادات"));
-    settings->setIcon(glyphIcon(0xe8b8, 24, Qt::white));
+    settings->setIcon(glyphIcon(Glyph::settings, 24, QColor::fromRgb(AppColor::white)));
     settings->setAutoRaise(true);
     QObject::connect(settings, &QToolButton::clicked, settings,
                      [guarded = QPointer<AppScope>(&scope), settings] {

@@ -18,12 +18,6 @@
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 
-namespace {
-
-constexpr char16_t updateGlyph = 0xe923;  // system_update_alt
-
-}  // namespace
-
 UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
                                        std::function<void()> done, QWidget* parent)
     : QWidget(parent), scope_(scope), notice_(std::move(notice)), done_(std::move(done)) {
@@ -33,18 +27,20 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
     auto* page = new DarkPage(520, this);
     outer->addWidget(page);
     auto* c = page->column();
-    c->addWidget(new IconLabel(updateGlyph, 88, Qt::white), 0, Qt::AlignHCenter);
+    c->addWidget(new IconLabel(Glyph::systemUpdateAlt, 88, QColor::fromRgb(AppColor::white)), 0,
+                 Qt::AlignHCenter);
     c->addSpacing(18);
-    c->addWidget(darkPageText(QStringLiteral("فيه نسخة أحدث من بيلومار"), 27, 800, Qt::white));
+    c->addWidget(darkPageText(QStringLiteral("فيه نسخة أحدث من بيلومار"), TextToken::darkHeadline,
+                              QColor::fromRgb(AppColor::white)));
     c->addSpacing(10);
     c->addWidget(darkPageText(
         QStringLiteral("النسخة اللي عندك ") + QString::fromLatin1(currentAppVersion) +
             QStringLiteral("، والمتاح دلوقتي ") + notice_.version + QStringLiteral("."),
-        18, 400, withOpacity(AppColor::white, 0.7), "updateVersions"));
+        TextToken::darkBody, withOpacity(AppColor::white, 0.7), "updateVersions"));
     c->addSpacing(8);
     c->addWidget(darkPageText(QStringLiteral("التحديث بيجيب آخر التحسينات والإصلاحات. بياناتك زي "
                                              "ما هي — مفيش حاجة بتضيع."),
-                              16, 400, withOpacity(AppColor::white, 0.6)));
+                              TextToken::darkNote, withOpacity(AppColor::white, 0.6)));
     c->addSpacing(20);
     errorHolder_ = new QWidget();
     errorHolder_->setLayout(new QVBoxLayout());
@@ -54,10 +50,11 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
         update_ = new QPushButton(QStringLiteral("حدّث دلوقتي"));
         update_->setObjectName(QStringLiteral("updateNowButton"));
         update_->setMinimumHeight(58);
-        update_->setIcon(glyphIcon(0xf090, 22, QColor::fromRgb(AppColor::darkNavy)));
-        update_->setFont(appFont(19, 800));
-        update_->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #131d2e; border-radius: 14px; }"));
+        update_->setIcon(glyphIcon(Glyph::download, 22, QColor::fromRgb(AppColor::darkNavy)));
+        update_->setFont(appFont(TextToken::darkLightButton));
+        update_->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
+                .arg(cssColor(AppColor::white), cssColor(AppColor::darkNavy)));
         c->addWidget(update_);
         c->addSpacing(8);
         connect(update_, &QPushButton::clicked, this, [this] { updateNow(); });
@@ -66,8 +63,9 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
                                                     : QStringLiteral("بعدين — كمّل شغل"));
     later_->setObjectName(QStringLiteral("updateLaterButton"));
     later_->setProperty("variant", QStringLiteral("text"));
-    later_->setFont(appFont(17, 700));
-    later_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
+    later_->setFont(appFont(TextToken::darkTextButton));
+    later_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(cssColor(withOpacity(AppColor::white, 0.7))));
     c->addWidget(later_);
     connect(later_, &QPushButton::clicked, this, [this] { markSeen(); });
     refresh();
