@@ -1,6 +1,7 @@
 #include "kit/DarkPage.h"
 
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,9 +18,9 @@ DarkPage::DarkPage(int maxWidth, QWidget* parent) : QWidget(parent) {
     auto* holder = new QWidget();
     holder->setObjectName(QStringLiteral("darkPageHolder"));
     // The theme paints scroll areas in the page colour; this page is dark throughout.
-    setStyleSheet(
-        QStringLiteral("QScrollArea#darkPageScroll, QScrollArea#darkPageScroll > QWidget,"
-                       " QWidget#darkPageHolder { background: #131d2e; border: none; }"));
+    setStyleSheet(QStringLiteral("QScrollArea#darkPageScroll, QScrollArea#darkPageScroll > QWidget,"
+                                 " QWidget#darkPageHolder { background: %1; border: none; }")
+                      .arg(cssColor(QColor::fromRgb(AppColor::darkNavy))));
     auto* centring = new QHBoxLayout(holder);
     centring->setContentsMargins(24, 24, 24, 24);
     auto* inner = new QWidget(holder);
@@ -44,20 +45,41 @@ void DarkPage::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor::fromRgb(AppColor::darkNavy));
 }
 
-QLabel* darkPageText(const QString& text, double size, int weight, const QColor& color,
+QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& color,
                      const char* objectName) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    styleText(label, size, weight, color);
+    styleText(label, style, color);
     if (objectName) label->setObjectName(QString::fromLatin1(objectName));
     return label;
 }
 
-QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& color,
+QLabel* darkPageText(const QString& text, double size, int weight, const QColor& color,
                      const char* objectName) {
-    return darkPageText(text, style.size, style.weight, color, objectName);
+    return darkPageText(text, TextStyle{size, weight}, color, objectName);
+}
+
+QLabel* darkErrorLine(const char* objectName) {
+    auto* label = darkPageText(QString(), TextToken::sheetError,
+                               QColor::fromRgb(AppColor::errorOnDark), objectName);
+    label->hide();
+    return label;
+}
+
+QPushButton* darkSheetButton(const QString& text, const char* objectName) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setMinimumHeight(56);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }"
+                       "QPushButton:disabled { background: %3; color: %4; }")
+            .arg(cssColor(QColor::fromRgb(AppColor::successGreen)),
+                 cssColor(QColor::fromRgb(AppColor::white)),
+                 cssColor(QColor::fromRgb(AppColor::disabledFill)),
+                 cssColor(QColor::fromRgb(AppColor::disabledText))));
+    return button;
 }
 
 namespace {

@@ -23,10 +23,14 @@ class DarkPage : public QWidget {
     QVBoxLayout* column_;
 };
 
-// A centred, wrapped label in the given size, weight and colour.
-QLabel* darkPageText(const QString& text, double size, int weight, const QColor& color,
-                     const char* objectName = nullptr);
+// A centred, wrapped label in the given text style and colour.
 QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& color,
                      const char* objectName = nullptr);
+QLabel* darkPageText(const QString& text, double size, int weight, const QColor& color,
+                     const char* objectName = nullptr);
+// The error line of a dark sheet (the light red on navy), hidden until it is given a text.
+QLabel* darkErrorLine(const char* objectName);
+// The green filled button of a dark sheet, 56 high.
+QPushButton* darkSheetButton(const QString& text, const char* objectName);
 // A small white progress ring (the busy state of a button or a status line).
 QWidget* smallProgressRing(int side, const QColor& color, QWidget* parent = nullptr);

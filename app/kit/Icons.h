@@ -52,6 +52,22 @@ inline constexpr char16_t deleteForever = 0xe92b;
 inline constexpr char16_t eventRepeat = 0xeb7b;
 inline constexpr char16_t pointOfSale = 0xf17e;
 inline constexpr char16_t receiptLong = 0xef6e;
+
+// settings and security screens
+inline constexpr char16_t group = 0xe7ef;                 // employees
+inline constexpr char16_t personAdd = 0xe7fe;             // a new employee
+inline constexpr char16_t key = 0xe73c;                   // an employee's PIN
+inline constexpr char16_t message = 0xe0c9;               // the reminder message
+inline constexpr char16_t insertDriveFile = 0xe24d;       // the Excel export
+inline constexpr char16_t showChart = 0xe6e1;             // the profit method
+inline constexpr char16_t swapHoriz = 0xe8d4;             // rounding, switching the usage mode
+inline constexpr char16_t storage = 0xe1db;               // saved lookups
+inline constexpr char16_t radioButtonChecked = 0xe837;    // the chosen card of a choice
+inline constexpr char16_t radioButtonUnchecked = 0xe836;  // the other cards
+inline constexpr char16_t help = 0xe887;                  // the recovery question
+inline constexpr char16_t visibility = 0xe8f4;            // amounts shown, answer shown
+inline constexpr char16_t visibilityOff = 0xe8f5;         // amounts hidden, answer hidden
+inline constexpr char16_t logout = 0xe9ba;                // signing out
 }  // namespace Glyph
 
 // ---- Glyphs of the home, the start-up pages and the operations log ----

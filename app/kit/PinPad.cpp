@@ -38,9 +38,18 @@ void PinDots::setState(int count, bool error) {
     animation_->start();
 }
 
+namespace {
+
+// The colour of a dot: red on an error, white when entered, faint white when not.
+QColor dotColorOf(bool entered, bool error) {
+    if (error) return QColor::fromRgb(AppColor::errorRed);
+    return entered ? QColor::fromRgb(AppColor::white) : withOpacity(AppColor::white, 0.25);
+}
+
+}  // namespace
+
 QColor PinDots::dotColor(int i) const {
-    if (error_) return QColor::fromRgb(AppColor::errorRed);
-    return i < count_ ? QColor(Qt::white) : withOpacity(Qt::white, 0.25);
+    return dotColorOf(i < count_, error_);
 }
 
 void PinDots::paintEvent(QPaintEvent*) {
@@ -56,9 +65,7 @@ void PinDots::paintEvent(QPaintEvent*) {
     }
     double x = (width() - total) / 2;
     for (int i = 0; i < 4; ++i) {
-        QColor from = previousError_
-                          ? QColor::fromRgb(AppColor::errorRed)
-                          : (i < previousCount_ ? QColor(Qt::white) : withOpacity(Qt::white, 0.25));
+        const QColor from = dotColorOf(i < previousCount_, previousError_);
         p.setBrush(mixColors(from, dotColor(i), progress_));
         p.drawEllipse(QRectF(x, (height() - sizes[i]) / 2, sizes[i], sizes[i]));
         x += sizes[i] + 16;
@@ -76,15 +83,19 @@ PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
-    const QString keyStyle =
-        QStringLiteral(
-            "QPushButton { background: rgba(255,255,255,20); border: 1px "
-            "solid rgba(255,255,255,46);"
-            " border-radius: 18px; color: white; min-height: 0px; padding: 0px; "
-            "font-size: %1px;"
-            " font-weight: 700; }"
-            "QPushButton:pressed { background: rgba(255,255,255,56); }")
-            .arg(std::lround(28 * appTextScale()));
+    const QString keyStyle = QStringLiteral(
+                                 "QPushButton { background: %2; border: 1px "
+                                 "solid %3;"
+                                 " border-radius: 18px; color: %4; min-height: 0px; padding: 0px; "
+                                 "font-size: %1px;"
+                                 " font-weight: %5; }"
+                                 "QPushButton:pressed { background: %6; }")
+                                 .arg(std::lround(TextToken::pinKey.size * appTextScale()))
+                                 .arg(cssColor(withOpacity(AppColor::white, 20 / 255.0)),
+                                      cssColor(withOpacity(AppColor::white, 46 / 255.0)),
+                                      cssColor(QColor::fromRgb(AppColor::white)))
+                                 .arg(TextToken::pinKey.weight)
+                                 .arg(cssColor(withOpacity(AppColor::white, 56 / 255.0)));
     auto addKey = [&](const QString& name, int row, int column, std::function<void()> action) {
         auto* key = new QPushButton(this);
         key->setObjectName(name);
@@ -111,7 +122,7 @@ PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()
     auto* back = addKey(QStringLiteral("pinKeyBackspace"), 3, 2, [this] {
         if (onBackspace_) onBackspace_();
     });
-    back->setIcon(glyphIcon(Glyph::backspace, 28, Qt::white));
+    back->setIcon(glyphIcon(Glyph::backspace, 28, QColor::fromRgb(AppColor::white)));
     back->setIconSize(QSize(28, 28));
     for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 }
@@ -143,4 +154,12 @@ void PinPad::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+PinPad* pinPadFor(PinEntry& entry, const char* objectName, QWidget* parent) {
+    auto* pad = new PinPad([&entry](const QString& digit) { entry.addDigit(digit); },
+                           [&entry] { entry.removeLastDigit(); }, parent);
+    pad->setObjectName(QString::fromLatin1(objectName));
+    pad->setMinimumWidth(320);
+    return pad;
 }

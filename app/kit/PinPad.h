@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class PinEntry;
 class QVariantAnimation;
 
 // Four dots, left to right, 16 apart: the entered ones 20 wide and white, the rest 16 wide and
@@ -48,3 +49,6 @@ class PinPad : public QWidget {
     std::function<void(const QString&)> onDigit_;
     std::function<void()> onBackspace_;
 };
+
+// The keypad that types into the entry (digits and backspace), 320 wide at the least.
+PinPad* pinPadFor(PinEntry& entry, const char* objectName, QWidget* parent = nullptr);

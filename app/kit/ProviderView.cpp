@@ -86,8 +86,13 @@ void ProviderView::rebuild() {
         watchedAncestor_->removeEventFilter(this);
         watchedAncestor_ = nullptr;
     }
-    clearLayout(column_);
     const ViewState now = state();
+    if (now.slot == ViewState::Slot::data && shown_ == ViewState::Slot::data && updateData()) {
+        afterRebuild();
+        return;
+    }
+    clearLayout(column_);
+    shown_ = now.slot;
     switch (now.slot) {
         case ViewState::Slot::loading:
             buildLoading(column_);
@@ -101,6 +106,12 @@ void ProviderView::rebuild() {
         case ViewState::Slot::data:
             buildData(column_);
             break;
+    }
+    // The new slot shows at once rather than on a later turn of the event loop, so the view
+    // never stands empty for a frame.
+    for (int i = 0; i < column_->count(); ++i) {
+        QWidget* w = column_->itemAt(i)->widget();
+        if (w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
     }
     afterRebuild();
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "shell/AsyncValue.h"
@@ -62,7 +63,8 @@ QWidget* makeSpinner(QWidget* parent = nullptr);
 // itself stale and rebuilds when it is shown again. Each rebuild clears the view's column and
 // fills one slot: loading (the spinner), error (the error box with the friendly text), empty or
 // data. A screen says which slot applies in state() and writes the data slot; it may dress the
-// other slots by overriding them.
+// other slots by overriding them. A screen whose widgets keep state of their own (typed text)
+// may take new data into the data slot it shows instead (updateData).
 class ProviderView : public QWidget {
   public:
     explicit ProviderView(QWidget* parent = nullptr);
@@ -84,6 +86,9 @@ class ProviderView : public QWidget {
     virtual void buildLoading(QVBoxLayout* column);
     virtual void buildError(QVBoxLayout* column, const std::exception_ptr& failure);
     virtual void buildEmpty(QVBoxLayout* column);
+    // Asked instead of a rebuild while the data slot is shown and data stays the slot: true when
+    // the view took the new data into the widgets it has, and the column is left as it is.
+    virtual bool updateData() { return false; }
     // Runs after every rebuild, whatever slot was filled.
     virtual void afterRebuild() {}
 
@@ -96,6 +101,7 @@ class ProviderView : public QWidget {
     std::vector<QPointer<ProviderBase>> watched_;
     QPointer<QWidget> watchedAncestor_;
     QVBoxLayout* column_;
+    std::optional<ViewState::Slot> shown_;
     bool pending_ = false;
     bool stale_ = false;
 };

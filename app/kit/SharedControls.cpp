@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "kit/FlowLayout.h"
@@ -16,6 +18,10 @@
 namespace {
 QColor navy() {
     return QColor::fromRgb(AppColor::darkNavy);
+}
+
+QColor white(double opacity = 1.0) {
+    return withOpacity(AppColor::white, opacity);
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
@@ -68,6 +74,38 @@ void paintRoundedFill(QWidget& widget, const QColor& color, qreal radius) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawRoundedRect(QRectF(widget.rect()), radius, radius);
+}
+
+ScrollingColumn buildScrollingColumn(int spacing, int maxWidth, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(spacing);
+    scroll->setWidget(new PageBody(list, maxWidth));
+    return {scroll, column};
+}
+
+QLabel* glyphBadge(char16_t glyph, int side, int glyphSize, const QColor& glyphColor,
+                   const QColor& fill, int radius, QWidget* parent) {
+    auto* badge = new QLabel(parent);
+    badge->setFixedSize(side, side);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(glyphPixmap(glyph, glyphSize, glyphColor));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(fill)).arg(radius));
+    return badge;
+}
+
+QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: %1;%2 }")
+            .arg(cssColor(color), bold ? QStringLiteral(" font-weight: 700;") : QString()));
+    return button;
 }
 
 TapSurface::TapSurface(std::function<void()> onTap, QWidget* parent)
@@ -164,7 +202,7 @@ namespace {
 QWidget* choiceTileBody(const QString& label, bool selected, int minWidth,
                         std::optional<char16_t> icon) {
     const QColor border = selected ? navy() : QColor::fromRgb(AppColor::border);
-    auto* body = new Surface(selected ? navy() : Qt::white, border, 1.8, 14, nullptr);
+    auto* body = new Surface(selected ? navy() : white(), border, 1.8, 14, nullptr);
     body->setMinimumSize(minWidth, 58);
     applyShadows(body, selected ? shadowFor(navy()) : cardShadows());
     auto* row = new QHBoxLayout(body);
@@ -172,13 +210,13 @@ QWidget* choiceTileBody(const QString& label, bool selected, int minWidth,
     row->setSpacing(8);
     row->addStretch(1);
     if (icon) {
-        row->addWidget(new IconLabel(
-            *icon, 22, selected ? QColor(Qt::white) : QColor::fromRgb(AppColor::muted), body));
+        row->addWidget(
+            new IconLabel(*icon, 22, selected ? white() : QColor::fromRgb(AppColor::muted), body));
     }
     auto* text = plainLabel(label, body, "choiceTileLabel");
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    styleText(text, 20, 700, selected ? QColor(Qt::white) : navy());
+    styleText(text, TextToken::choiceTile, selected ? white() : navy());
     row->addWidget(text);
     row->addStretch(1);
     return body;
@@ -204,7 +242,7 @@ SegmentedChoice::SegmentedChoice(const QString& title, const QList<Option>& opti
     column->setSpacing(0);
     if (!title.isEmpty()) {
         auto* t = plainLabel(title, this, "segmentedTitle");
-        styleText(t, 19, 700, navy());
+        styleText(t, TextToken::fieldLabel, navy());
         column->addWidget(t);
         column->addSpacing(10);
     }
@@ -231,8 +269,8 @@ QWidget* actionTileBody(char16_t icon, const QString& title, const QString& subt
                         bool enabled, QColor given) {
     auto* body = new Surface(shown, Qt::transparent, 0, 18, nullptr);
     auto* gradient = new QLinearGradient();
-    gradient->setColorAt(0, mixColors(shown, Qt::white, 0.04));
-    gradient->setColorAt(1, mixColors(shown, Qt::black, 0.16));
+    gradient->setColorAt(0, mixColors(shown, white(), 0.04));
+    gradient->setColorAt(1, mixColors(shown, QColor::fromRgb(AppColor::black), 0.16));
     body->gradient = gradient;
     QObject::connect(body, &QObject::destroyed, [gradient] { delete gradient; });
     body->setMinimumHeight(72);
@@ -241,34 +279,24 @@ QWidget* actionTileBody(char16_t icon, const QString& title, const QString& subt
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(0);
     // Reading order (right to left): the icon square, the texts, the arrow circle.
-    auto* iconBox = new QLabel(body);
-    iconBox->setFixedSize(46, 46);
-    iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setPixmap(glyphPixmap(icon, 26, Qt::white));
-    iconBox->setStyleSheet(
-        QStringLiteral("background: rgba(255,255,255,41); border-radius: 13px;"));
-    row->addWidget(iconBox);
+    row->addWidget(glyphBadge(icon, 46, 26, white(), white(41 / 255.0), 13, body));
     row->addSpacing(12);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* t = plainLabel(title, body, "actionTileTitle");
     t->setWordWrap(true);
-    styleText(t, 20, 800, Qt::white);
+    styleText(t, TextToken::actionTileTitle, white());
     texts->addWidget(t);
     if (!subtitle.isEmpty()) {
         auto* s = plainLabel(subtitle, body, "actionTileSubtitle");
         s->setWordWrap(true);
-        styleText(s, 14.5, 400, withOpacity(Qt::white, 0.82));
+        styleText(s, TextToken::actionTileSubtitle, white(0.82));
         texts->addWidget(s);
     }
     row->addLayout(texts, 1);
     row->addSpacing(10);
-    auto* arrow = new QLabel(body);
-    arrow->setFixedSize(32, 32);
-    arrow->setAlignment(Qt::AlignCenter);
-    arrow->setPixmap(glyphPixmap(forwardArrowGlyph(), 24, withOpacity(Qt::white, 0.9)));
-    arrow->setStyleSheet(QStringLiteral("background: rgba(255,255,255,33); border-radius: 16px;"));
-    row->addWidget(arrow);
+    row->addWidget(
+        glyphBadge(forwardArrowGlyph(), 32, 24, white(0.9), white(33 / 255.0), 16, body));
     return body;
 }
 }  // namespace
@@ -298,7 +326,7 @@ TintedActionButton::TintedActionButton(QWidget* icon, const QString& label, QCol
     if (icon) row->addWidget(icon);
     label_ = new FittedLabel(label, this);
     label_->setObjectName(QStringLiteral("tintedActionLabel"));
-    styleText(label_, 16, 800, color);
+    styleText(label_, TextToken::tintedAction, color);
     label_->setMinimumWidth(0);
     row->addWidget(label_, 0);
     row->addStretch(1);
@@ -326,7 +354,7 @@ IconCaptionButton::IconCaptionButton(char16_t icon, const QString& caption,
     column->addWidget(new IconLabel(icon, 24, navy(), this), 0, Qt::AlignHCenter);
     auto* text = plainLabel(caption, this, "iconCaption");
     text->setAlignment(Qt::AlignCenter);
-    styleText(text, 15, 700, navy());
+    styleText(text, TextToken::iconCaption, navy());
     text->setMinimumWidth(0);
     column->addWidget(text);
 }
@@ -350,7 +378,7 @@ CardMenuAction::CardMenuAction(char16_t icon, const QString& label, std::functio
     row->addWidget(slot);
     auto* text = plainLabel(label, this, "cardMenuLabel");
     text->setWordWrap(true);
-    styleText(text, 17, 700, color);
+    styleText(text, TextToken::cardMenuAction, color);
     row->addWidget(text, 1);
 }
 
@@ -368,9 +396,9 @@ void PhotoCornerButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, pressed_ ? 180 : 140));
+    p.setBrush(withOpacity(AppColor::black, (pressed_ ? 180 : 140) / 255.0));
     p.drawEllipse(rect());
-    p.drawPixmap(QPointF(7, 7), glyphPixmap(Glyph::close, 20, Qt::white));
+    p.drawPixmap(QPointF(7, 7), glyphPixmap(Glyph::close, 20, white()));
 }
 
 PhotoSlotPlaceholder::PhotoSlotPlaceholder(const QString& caption, QWidget* parent)
@@ -380,16 +408,12 @@ PhotoSlotPlaceholder::PhotoSlotPlaceholder(const QString& caption, QWidget* pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addStretch(1);
-    auto* circle = new QLabel(this);
-    circle->setFixedSize(46, 46);
-    circle->setAlignment(Qt::AlignCenter);
-    circle->setPixmap(glyphPixmap(Glyph::addAPhoto, 24, navy()));
-    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 23px;")
-                              .arg(QColor::fromRgb(AppColor::softBlueGrey).name()));
-    column->addWidget(circle, 0, Qt::AlignHCenter);
+    column->addWidget(glyphBadge(Glyph::addAPhoto, 46, 24, navy(),
+                                 QColor::fromRgb(AppColor::softBlueGrey), 23, this),
+                      0, Qt::AlignHCenter);
     auto* text = plainLabel(caption, this, "photoSlotCaption");
     text->setAlignment(Qt::AlignCenter);
-    styleText(text, 14, 700, navy());
+    styleText(text, TextToken::photoCaption, navy());
     column->addWidget(text);
     column->addStretch(1);
 }
@@ -424,10 +448,11 @@ LookupCodeLine::LookupCodeLine(char16_t glyph, const QString& shown, const QStri
     auto* text = plainLabel(shown, this, "lookupLineText");
     if (leftToRight) {
         text->setLayoutDirection(Qt::LeftToRight);
-        text->setText(QChar(0x202A) + shown + QChar(0x202C));  // always written left to right
-        styleText(text, 16, 800, navy(), 1.1);
+        // Always written left to right: a left-to-right embedding around the code.
+        text->setText(QChar(u'\u202A') + shown + QChar(u'\u202C'));
+        styleText(text, TextToken::lookupCode, navy());
     } else {
-        styleText(text, 16, 800, navy());
+        styleText(text, TextToken::lookupLink, navy());
     }
     row->addWidget(text);
     row->addSpacing(8);
@@ -470,39 +495,30 @@ void StartupErrorPage::paintEvent(QPaintEvent*) {
 
 namespace {
 QWidget* userTileBody(const QString& name, UserRole role) {
-    auto* body =
-        new Surface(withOpacity(Qt::white, 0.08), withOpacity(Qt::white, 0.16), 1, 18, nullptr);
+    auto* body = new Surface(white(0.08), white(0.16), 1, 18, nullptr);
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(0);
     const bool manager = role == UserRole::manager;
-    auto* avatar = new QLabel(body);
-    avatar->setObjectName(QStringLiteral("userAvatar"));
-    avatar->setFixedSize(54, 54);
-    avatar->setAlignment(Qt::AlignCenter);
     const QColor accent = QColor::fromRgb(AppColor::tourAccent);
-    avatar->setPixmap(glyphPixmap(manager ? Glyph::adminPanel : Glyph::person, 28,
-                                  manager ? accent : withOpacity(Qt::white, 0.7)));
-    const QColor fill = manager ? withOpacity(accent, 0.18) : withOpacity(Qt::white, 0.10);
-    avatar->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 27px;")
-                              .arg(fill.red())
-                              .arg(fill.green())
-                              .arg(fill.blue())
-                              .arg(fill.alpha()));
+    QLabel* avatar = glyphBadge(manager ? Glyph::adminPanel : Glyph::person, 54, 28,
+                                manager ? accent : white(0.7),
+                                manager ? withOpacity(accent, 0.18) : white(0.10), 27, body);
+    avatar->setObjectName(QStringLiteral("userAvatar"));
     avatar->setProperty("manager", manager);
     row->addWidget(avatar);
     row->addSpacing(14);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* n = plainLabel(name, body, "userName");
-    styleText(n, 22, 800, Qt::white);
+    styleText(n, TextToken::userTileName, white());
     texts->addWidget(n);
     auto* r =
         plainLabel(manager ? QStringLiteral("مدير") : QStringLiteral("موظف"), body, "userRole");
-    styleText(r, 16, 400, withOpacity(Qt::white, 0.6));
+    styleText(r, TextToken::userTileRole, white(0.6));
     texts->addWidget(r);
     row->addLayout(texts, 1);
-    row->addWidget(new IconLabel(forwardArrowGlyph(), 30, withOpacity(Qt::white, 0.5), body));
+    row->addWidget(new IconLabel(forwardArrowGlyph(), 30, white(0.5), body));
     return body;
 }
 }  // namespace
@@ -523,32 +539,27 @@ DarkOptionCard::DarkOptionCard(char16_t icon, const QString& title, const QStrin
     row->setContentsMargins(18, welcome ? 20 : 18, 18, welcome ? 20 : 18);
     row->setSpacing(0);
     const QColor accent = QColor::fromRgb(AppColor::tourAccent);
-    auto* avatar = new QLabel(this);
-    avatar->setFixedSize(2 * radius, 2 * radius);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setPixmap(glyphPixmap(icon, welcome ? 30 : 28, accent));
-    avatar->setStyleSheet(
-        QStringLiteral("background: rgba(74,191,57,46); border-radius: %1px;").arg(radius));
-    row->addWidget(avatar);
+    row->addWidget(glyphBadge(icon, 2 * radius, welcome ? 30 : 28, accent,
+                              withOpacity(accent, 46 / 255.0), radius, this));
     row->addSpacing(14);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
     auto* t = plainLabel(title, this, "darkOptionTitle");
     t->setWordWrap(true);
-    styleText(t, welcome ? 23 : 21, 800, Qt::white);
+    styleText(t, welcome ? TextToken::welcomeOptionTitle : TextToken::darkOptionTitle, white());
     texts->addWidget(t);
     auto* s = plainLabel(text, this, "darkOptionText");
     s->setWordWrap(true);
-    styleText(s, welcome ? 16 : 15, 400, withOpacity(Qt::white, 0.65));
+    styleText(s, welcome ? TextToken::welcomeOptionText : TextToken::darkOptionText, white(0.65));
     texts->addWidget(s);
     row->addLayout(texts, 1);
-    row->addWidget(new IconLabel(forwardArrowGlyph(), 30, withOpacity(Qt::white, 0.5), this));
+    row->addWidget(new IconLabel(forwardArrowGlyph(), 30, white(0.5), this));
 }
 
 void DarkOptionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withOpacity(Qt::white, 0.16), 1));
-    p.setBrush(withOpacity(Qt::white, pressed_ ? 0.14 : 0.08));
+    p.setPen(QPen(white(0.16), 1));
+    p.setBrush(white(pressed_ ? 0.14 : 0.08));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
 }

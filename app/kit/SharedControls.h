@@ -12,11 +12,32 @@
 #include "data/Enums.h"
 #include "kit/SharedViews.h"
 
-// A surface that calls its action on a completed left click (or Enter / Space while focused)
-// and shows a light press tint; the base of the program's small buttons.
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
 // Fills the widget's rectangle with the colour, corners rounded by the radius.
 void paintRoundedFill(QWidget& widget, const QColor& color, qreal radius = 14);
 
+// A scrolling page column: a frameless scroll area holding a page body at most maxWidth wide,
+// whose column has 16 around it and the given spacing between its items.
+struct ScrollingColumn {
+    QScrollArea* scroll;
+    QVBoxLayout* column;
+};
+ScrollingColumn buildScrollingColumn(int spacing, int maxWidth = 760, QWidget* parent = nullptr);
+
+// A glyph centred on a rounded fill of side × side (a circle when the radius is half the side):
+// the avatars and icon boxes of cards and tiles.
+QLabel* glyphBadge(char16_t glyph, int side, int glyphSize, const QColor& glyphColor,
+                   const QColor& fill, int radius, QWidget* parent = nullptr);
+
+// A flat push button: its text in the colour, without fill or border; bold when asked.
+QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold,
+                            QWidget* parent = nullptr);
+
+// A surface that calls its action on a completed left click (or Enter / Space while focused)
+// and shows a light press tint; the base of the program's small buttons.
 class TapSurface : public QWidget {
   public:
     explicit TapSurface(std::function<void()> onTap, QWidget* parent = nullptr);

@@ -69,6 +69,11 @@ inline constexpr QRgb auditOther = softMuted;
 inline constexpr QRgb auditOtherCircle = paleGrey;
 }  // namespace AppColor
 
+// ---- Colours by role: the settings and security screens ----
+namespace AppColor {
+inline constexpr QRgb errorOnDark = 0xffff8a80;  // error lines on the dark sheets and pages
+}  // namespace AppColor
+
 // The colour as a style sheet writes it: #rrggbb, or rgba(r, g, b, a) when not opaque.
 QString cssColor(const QColor& color);
 inline QString cssColor(QRgb color) {
@@ -153,6 +158,58 @@ inline constexpr TextStyle darkField{22, 400};
 inline constexpr TextStyle darkButton{22, 800};
 inline constexpr TextStyle darkLightButton{19, 800};  // the white button on a dark page
 inline constexpr TextStyle darkTextButton{17, 700};
+}  // namespace TextToken
+
+namespace TextToken {
+// settings and security screens
+inline constexpr TextStyle navTileTitle{18.5, 700};     // a settings tile that opens a screen
+inline constexpr TextStyle switchRowTitle{18, 700};     // switch rows and tiles that lead on
+inline constexpr TextStyle rowSubtitle{15, 400};        // the line under such a row's title
+inline constexpr TextStyle rowWarning{15, 700};         // that line when it warns
+inline constexpr TextStyle rowNote{14, 400};            // a third, faint line
+inline constexpr TextStyle permissionPill{14, 700};     // a permission of an employee card
+inline constexpr TextStyle personName{19, 800};         // a name on a user's card
+inline constexpr TextStyle accountName{21, 800};        // the signed-in user's name
+inline constexpr TextStyle roleLine{16, 500};           // the role under a user's name
+inline constexpr TextStyle settingsLine{17, 400};       // the wrapping lines of a section
+inline constexpr TextStyle fieldCaption{16, 500};       // the caption above a text box
+inline constexpr TextStyle fieldText{19, 500};          // what is typed in a text box
+inline constexpr TextStyle fieldLabel{19, 700};         // a field's row label, a choice's title
+inline constexpr TextStyle numberFieldText{24, 800};    // a self-saving number box
+inline constexpr TextStyle fieldSuffix{18, 700};        // the unit after a number box
+inline constexpr TextStyle choiceCardTitle{19, 800};    // a card chosen among others
+inline constexpr TextStyle choiceCardText{16, 400};     // its explanation
+inline constexpr TextStyle choiceCardExample{16, 700};  // its worked example
+inline constexpr TextStyle exampleHeading{17, 800};     // the late-fee example box
+inline constexpr TextStyle exampleText{16, 500};
+inline constexpr TextStyle exampleFigure{26, 800};
+inline constexpr TextStyle boxText{16, 500};           // the text of a coloured notice box
+inline constexpr TextStyle lockedTitle{20, 700};       // the line of a locked screen
+inline constexpr TextStyle sheetHeading{22, 800};      // the heading of a sheet or a choice card
+inline constexpr TextStyle sheetError{16, 700};        // the error line of a dark sheet
+inline constexpr TextStyle promptError{17, 700};       // the error line of the lock set-up
+inline constexpr TextStyle recoveryQuestion{19, 700};  // the question of the PIN recovery
+inline constexpr TextStyle brandTitle{32, 800};        // the program's name on the sign-in
+inline constexpr TextStyle padPrompt{19, 500};         // "type your PIN"
+inline constexpr TextStyle consentLead{17, 500};       // the lookup consent sheet
+inline constexpr TextStyle consentNote{15, 500};
+inline constexpr TextStyle pinKey{28, 700};  // a key of the PIN pad
+// the kit's shared controls
+inline constexpr TextStyle choiceTile{20, 700};
+inline constexpr TextStyle actionTileTitle{20, 800};
+inline constexpr TextStyle actionTileSubtitle{14.5, 400};
+inline constexpr TextStyle tintedAction{16, 800};
+inline constexpr TextStyle iconCaption{15, 700};
+inline constexpr TextStyle cardMenuAction{17, 700};
+inline constexpr TextStyle photoCaption{14, 700};
+inline constexpr TextStyle lookupCode{16, 800, 1.0, 1.1};  // a contract code, spaced
+inline constexpr TextStyle lookupLink{16, 800};
+inline constexpr TextStyle userTileName{22, 800};
+inline constexpr TextStyle userTileRole{16, 400};
+inline constexpr TextStyle darkOptionTitle{21, 800};
+inline constexpr TextStyle darkOptionText{15, 400};
+inline constexpr TextStyle welcomeOptionTitle{23, 800};
+inline constexpr TextStyle welcomeOptionText{16, 400};
 }  // namespace TextToken
 
 // The family name of the program's text font and of the icon font.
