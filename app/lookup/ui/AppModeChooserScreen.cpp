@@ -17,11 +17,9 @@
 
 namespace {
 
-constexpr char16_t storeGlyph = 0xe8d1;
-
 // A white card with a tinted icon box, a bold title and a text.
 QWidget* modeChoiceCard(char16_t glyph, QRgb tint, const QString& title, const QString& text) {
-    auto* card = new CardSurface(Qt::white, 18);
+    auto* card = new CardSurface(QColor::fromRgb(AppColor::white), 18);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(16);
@@ -34,10 +32,10 @@ QWidget* modeChoiceCard(char16_t glyph, QRgb tint, const QString& title, const Q
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
     auto* titleLabel = new QLabel(title, card);
-    styleText(titleLabel, 22, 800, QColor::fromRgb(AppColor::darkNavy));
+    styleText(titleLabel, TextToken::sheetHeading, QColor::fromRgb(AppColor::darkNavy));
     auto* textLabel = new QLabel(text, card);
     textLabel->setWordWrap(true);
-    styleText(textLabel, 17, 400, QColor::fromRgb(AppColor::muted));
+    styleText(textLabel, TextToken::settingsLine, QColor::fromRgb(AppColor::muted));
     texts->addWidget(titleLabel);
     texts->addWidget(textLabel);
     row->addLayout(texts, 1);
@@ -54,7 +52,7 @@ QCoro::Task<void> saveMode(QPointer<AppModeChooserScreen> screen, AppScope* scop
         const QString text = friendlyError(std::current_exception());
         if (!screen) co_return;
         setBusy(false);
-        SnackBar::show(screen, text, QColor::fromRgb(AppColor::errorRed));
+        showErrorSnack(screen, text);
     }
 }
 
@@ -70,13 +68,14 @@ AppModeChooserScreen::AppModeChooserScreen(AppScope& scope, QWidget* parent)
     auto* column = page->column();
     column->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
     column->addSpacing(22);
-    column->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), 30, 800, Qt::white));
+    column->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), TextToken::welcomeTitle,
+                                   QColor::fromRgb(AppColor::white)));
     column->addSpacing(8);
-    column->addWidget(darkPageText(QStringLiteral("انت بتستخدم التطبيق كإيه؟"), 19, 400,
+    column->addWidget(darkPageText(QStringLiteral("انت بتستخدم التطبيق كإيه؟"), TextToken::darkLead,
                                    withOpacity(AppColor::white, 0.72)));
     column->addSpacing(28);
     merchantCard_ =
-        new PressCard(modeChoiceCard(storeGlyph, AppColor::darkNavy, QStringLiteral("صاحب محل"),
+        new PressCard(modeChoiceCard(Glyph::store, AppColor::darkNavy, QStringLiteral("صاحب محل"),
                                      QStringLiteral("تدير عملاءك وعقودك وأقساطك وأرباحك.")),
                       [this] { chooseAppMode(AppMode::merchant); });
     merchantCard_->setObjectName(QStringLiteral("modeMerchantCard"));
@@ -89,8 +88,8 @@ AppModeChooserScreen::AppModeChooserScreen(AppScope& scope, QWidget* parent)
     customerCard_->setObjectName(QStringLiteral("modeCustomerCard"));
     column->addWidget(customerCard_);
     column->addSpacing(24);
-    column->addWidget(darkPageText(QStringLiteral("تقدر تغيّر اختيارك في أي وقت من الإعدادات"), 16,
-                                   400, withOpacity(AppColor::white, 0.6)));
+    column->addWidget(darkPageText(QStringLiteral("تقدر تغيّر اختيارك في أي وقت من الإعدادات"),
+                                   TextToken::darkNote, withOpacity(AppColor::white, 0.6)));
 }
 
 void AppModeChooserScreen::setBusy(bool busy) {

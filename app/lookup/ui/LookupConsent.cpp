@@ -50,7 +50,7 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
                                   QColor::fromRgb(AppColor::successGreen), body));
     auto* heading = new QLabel(QStringLiteral("عايز عميلك يتابع أقساطه بنفسه؟"), body);
     heading->setWordWrap(true);
-    styleText(heading, 22, 800, QColor::fromRgb(AppColor::darkNavy));
+    styleText(heading, TextToken::sheetHeading, QColor::fromRgb(AppColor::darkNavy));
     head->addWidget(heading, 1);
     column->addLayout(head);
     auto* lead = new QLabel(
@@ -58,7 +58,7 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
                        "غير ما يكلّمك، لازم ملخّص العقد يترفع لسيرفرنا."),
         body);
     lead->setWordWrap(true);
-    styleText(lead, 17, 500, QColor::fromRgb(AppColor::darkNavy));
+    styleText(lead, TextToken::consentLead, QColor::fromRgb(AppColor::darkNavy));
     column->addWidget(lead);
     column->addWidget(new InfoBox(
         QStringLiteral("اللي بيترفع — متشفّر ومش قادرين نفكّه:\n• اسم عميلك واسم الجهاز اللي "
@@ -76,11 +76,11 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
                        "الإعدادات — البرنامج بيشتغل عادي في الحالتين."),
         body);
     note->setWordWrap(true);
-    styleText(note, 15, 500, QColor::fromRgb(AppColor::muted));
+    styleText(note, TextToken::consentNote, QColor::fromRgb(AppColor::muted));
     column->addWidget(note);
     auto* yes = new QPushButton(QStringLiteral("شغّل الاستعلام لعملائي"), body);
     yes->setObjectName(QStringLiteral("lookupConsentYes"));
-    yes->setIcon(glyphIcon(Glyph::checkCircle, 20, Qt::white));
+    yes->setIcon(glyphIcon(Glyph::checkCircle, 20, QColor::fromRgb(AppColor::white)));
     yes->setMinimumHeight(52);
     connect(yes, &QPushButton::clicked, this, [this] { answerLookupConsent(true); });
     column->addWidget(yes);

@@ -18,18 +18,6 @@
 #include "security/PinLockout.h"
 #include "shell/AppScope.h"
 
-namespace {
-
-constexpr char16_t helpGlyph = 0xe887;  // help
-
-QLabel* errorLine(const char* name) {
-    auto* label = darkPageText(QString(), 16, 700, QColor(0xff, 0x8a, 0x80), name);
-    label->hide();
-    return label;
-}
-
-}  // namespace
-
 ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     : QWidget(parent), scope_(scope), user_(std::move(user)) {
     setObjectName(QStringLiteral("forgotPinSheet"));
@@ -44,25 +32,21 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     auto* a = new QVBoxLayout(answerPage);
     a->setContentsMargins(0, 0, 0, 0);
     a->setSpacing(12);
-    a->addWidget(new IconLabel(helpGlyph, 44, QColor::fromRgb(AppColor::tourAccent)), 0,
+    a->addWidget(new IconLabel(Glyph::help, 44, QColor::fromRgb(AppColor::tourAccent)), 0,
                  Qt::AlignHCenter);
-    a->addWidget(
-        darkPageText(QStringLiteral("جاوب على سؤالك عشان تعيّن رقم جديد"), 22, 800, Qt::white));
-    a->addWidget(darkPageText(user_.recoveryQuestion.value_or(QString()), 19, 700, Qt::white,
+    a->addWidget(darkPageText(QStringLiteral("جاوب على سؤالك عشان تعيّن رقم جديد"),
+                              TextToken::sheetHeading, QColor::fromRgb(AppColor::white)));
+    a->addWidget(darkPageText(user_.recoveryQuestion.value_or(QString()),
+                              TextToken::recoveryQuestion, QColor::fromRgb(AppColor::white),
                               "recoveryQuestion"));
     answer_ = new QLineEdit();
     answer_->setObjectName(QStringLiteral("recoveryAnswerField"));
     answer_->setPlaceholderText(QStringLiteral("إجابتك"));
     answer_->setMinimumHeight(52);
     a->addWidget(answer_);
-    answerError_ = errorLine("recoveryAnswerError");
+    answerError_ = darkErrorLine("recoveryAnswerError");
     a->addWidget(answerError_);
-    check_ = new QPushButton(QStringLiteral("اتأكد من الإجابة"));
-    check_->setObjectName(QStringLiteral("checkAnswerButton"));
-    check_->setMinimumHeight(56);
-    check_->setStyleSheet(
-        QStringLiteral("QPushButton { background: #27801f; color: white; border-radius: 14px; }"
-                       "QPushButton:disabled { background: #e4e9f0; color: #5f6e85; }"));
+    check_ = darkSheetButton(QStringLiteral("اتأكد من الإجابة"), "checkAnswerButton");
     a->addWidget(check_);
     steps_->addWidget(answerPage);
 
@@ -70,20 +54,17 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     auto* p = new QVBoxLayout(pinPage);
     p->setContentsMargins(0, 0, 0, 0);
     p->setSpacing(12);
-    pinTitle_ = darkPageText(QString(), 22, 800, Qt::white, "newPinTitle");
+    pinTitle_ = darkPageText(QString(), TextToken::sheetHeading, QColor::fromRgb(AppColor::white),
+                             "newPinTitle");
     p->addWidget(pinTitle_);
     dots_ = new PinDots(0, false);
     dots_->setObjectName(QStringLiteral("newPinDots"));
     p->addWidget(dots_, 0, Qt::AlignHCenter);
-    pinError_ = errorLine("newPinError");
+    pinError_ = darkErrorLine("newPinError");
     p->addWidget(pinError_);
-    ring_ = smallProgressRing(20, Qt::white);
+    ring_ = smallProgressRing(20, QColor::fromRgb(AppColor::white));
     p->addWidget(ring_, 0, Qt::AlignHCenter);
-    auto* keys = new PinPad([this](const QString& digit) { entry_.addDigit(digit); },
-                            [this] { entry_.removeLastDigit(); });
-    keys->setObjectName(QStringLiteral("newPinPad"));
-    keys->setMinimumWidth(320);
-    p->addWidget(keys, 0, Qt::AlignHCenter);
+    p->addWidget(pinPadFor(entry_, "newPinPad"), 0, Qt::AlignHCenter);
     steps_->addWidget(pinPage);
 
     connect(check_, &QPushButton::clicked, this, [this] { checkAnswer(); });

@@ -15,23 +15,6 @@
 
 namespace {
 
-constexpr char16_t lockGlyph = 0xe897;  // lock
-constexpr char16_t helpGlyph = 0xe887;  // help
-
-QLabel* errorLine(const char* name) {
-    auto* label = darkPageText(QString(), 16, 700, QColor(0xff, 0x8a, 0x80), name);
-    label->hide();
-    return label;
-}
-
-PinPad* padFor(PinEntry& entry, const char* name) {
-    auto* pad = new PinPad([&entry](const QString& digit) { entry.addDigit(digit); },
-                           [&entry] { entry.removeLastDigit(); });
-    pad->setObjectName(QString::fromLatin1(name));
-    pad->setMinimumWidth(320);
-    return pad;
-}
-
 QVBoxLayout* sheetLayout(QWidget* sheet) {
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -52,10 +35,11 @@ QLineEdit* field(const QString& label, const char* name) {
 CurrentPinSheet::CurrentPinSheet(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("currentPinSheet"));
     auto* layout = sheetLayout(this);
-    layout->addWidget(darkPageText(QStringLiteral("اكتب رقمك السري الحالي"), 22, 800, Qt::white));
+    layout->addWidget(darkPageText(QStringLiteral("اكتب رقمك السري الحالي"),
+                                   TextToken::sheetHeading, QColor::fromRgb(AppColor::white)));
     dots_ = new PinDots(0, false);
     layout->addWidget(dots_, 0, Qt::AlignHCenter);
-    layout->addWidget(padFor(entry_, "currentPinPad"), 0, Qt::AlignHCenter);
+    layout->addWidget(pinPadFor(entry_, "currentPinPad"), 0, Qt::AlignHCenter);
     entry_.onChanged = [this] { dots_->setState(entry_.count(), false); };
     entry_.onComplete = [this](const QString& pin) { popWithValue(this, pin); };
 }
@@ -64,13 +48,14 @@ NewPinSheet::NewPinSheet(QString firstTitle, QWidget* parent)
     : QWidget(parent), firstTitle_(std::move(firstTitle)) {
     setObjectName(QStringLiteral("newPinSheet"));
     auto* layout = sheetLayout(this);
-    title_ = darkPageText(QString(), 22, 800, Qt::white, "newPinSheetTitle");
+    title_ = darkPageText(QString(), TextToken::sheetHeading, QColor::fromRgb(AppColor::white),
+                          "newPinSheetTitle");
     layout->addWidget(title_);
     dots_ = new PinDots(0, false);
     layout->addWidget(dots_, 0, Qt::AlignHCenter);
-    errorLine_ = errorLine("newPinSheetError");
+    errorLine_ = darkErrorLine("newPinSheetError");
     layout->addWidget(errorLine_);
-    layout->addWidget(padFor(entry_, "newPinSheetPad"), 0, Qt::AlignHCenter);
+    layout->addWidget(pinPadFor(entry_, "newPinSheetPad"), 0, Qt::AlignHCenter);
     entry_.onChanged = [this] { refresh(); };
     entry_.onComplete = [this](const QString& pin) { digitsDone(pin); };
     refresh();
@@ -112,27 +97,29 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     auto* p = new QVBoxLayout(pinPage);
     p->setContentsMargins(0, 0, 0, 0);
     p->setSpacing(14);
-    p->addWidget(new IconLabel(lockGlyph, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
+    p->addWidget(new IconLabel(Glyph::lock, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
                  Qt::AlignHCenter);
-    pinTitle_ = darkPageText(QString(), 22, 800, Qt::white, "lockSetupTitle");
+    pinTitle_ = darkPageText(QString(), TextToken::sheetHeading, QColor::fromRgb(AppColor::white),
+                             "lockSetupTitle");
     p->addWidget(pinTitle_);
     dots_ = new PinDots(0, false);
     p->addWidget(dots_, 0, Qt::AlignHCenter);
-    pinError_ = errorLine("lockSetupPinError");
+    pinError_ = darkErrorLine("lockSetupPinError");
     p->addWidget(pinError_);
-    p->addWidget(padFor(entry_, "lockSetupPad"), 0, Qt::AlignHCenter);
+    p->addWidget(pinPadFor(entry_, "lockSetupPad"), 0, Qt::AlignHCenter);
     pages_->addWidget(pinPage);
 
     auto* recovery = new QWidget();
     auto* r = new QVBoxLayout(recovery);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(12);
-    r->addWidget(new IconLabel(helpGlyph, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
+    r->addWidget(new IconLabel(Glyph::help, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
                  Qt::AlignHCenter);
-    r->addWidget(darkPageText(QStringLiteral("سؤال الاسترجاع"), 22, 800, Qt::white));
+    r->addWidget(darkPageText(QStringLiteral("سؤال الاسترجاع"), TextToken::sheetHeading,
+                              QColor::fromRgb(AppColor::white)));
     r->addWidget(darkPageText(QStringLiteral("لو نسيت رقمك يوم، هتجاوب على السؤال ده وتعيّن رقم "
                                              "جديد بنفسك — من غير ما تكلم حد."),
-                              16, 400, withOpacity(AppColor::white, 0.7)));
+                              TextToken::darkNote, withOpacity(AppColor::white, 0.7)));
     auto* chips = new QWidget();
     auto* flow = new FlowLayout(chips);
     question_ = field(QStringLiteral("السؤال — اختار من فوق أو اكتب سؤالك"), "lockQuestionField");
@@ -153,14 +140,11 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     r->addWidget(chips);
     r->addWidget(question_);
     r->addWidget(answer_);
-    recoveryError_ = errorLine("lockSetupRecoveryError");
+    recoveryError_ = darkErrorLine("lockSetupRecoveryError");
     r->addWidget(recoveryError_);
-    auto* submit =
-        new QPushButton(questionOnly ? QStringLiteral("احفظ السؤال") : QStringLiteral("فعّل القفل"));
-    submit->setObjectName(QStringLiteral("lockSetupSubmit"));
-    submit->setMinimumHeight(56);
-    submit->setStyleSheet(
-        QStringLiteral("QPushButton { background: #27801f; color: white; border-radius: 14px; }"));
+    QPushButton* submit =
+        darkSheetButton(questionOnly ? QStringLiteral("احفظ السؤال") : QStringLiteral("فعّل القفل"),
+                        "lockSetupSubmit");
     r->addWidget(submit);
     pages_->addWidget(recovery);
 

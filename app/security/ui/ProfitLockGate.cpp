@@ -70,9 +70,8 @@ PrivacyEyeButton::PrivacyEyeButton(AppScope& scope, QWidget* parent)
 void PrivacyEyeButton::refresh() {
     if (!scope_) return;
     const bool hidden = privacyModeProvider(*scope_).get();
-    // visibility_off (e8f5) while hidden, visibility (e8f4) while shown.
-    setIcon(glyphIcon(hidden ? char16_t(0xe8f5) : char16_t(0xe8f4), 26,
-                      hidden ? QColor::fromRgb(AppColor::tourAccent) : QColor(Qt::white)));
+    setIcon(glyphIcon(hidden ? Glyph::visibilityOff : Glyph::visibility, 26,
+                      QColor::fromRgb(hidden ? AppColor::tourAccent : AppColor::white)));
     setToolTip(hidden ? QStringLiteral("ورّي الأرقام") : QStringLiteral("اخفي الأرقام"));
 }
 
@@ -90,7 +89,7 @@ ProfitLockGate::ProfitLockGate(AppScope& scope, QWidget* child, QWidget* parent)
     column->addWidget(icon, 0, Qt::AlignCenter);
     auto* title = new QLabel(QStringLiteral("الشاشة دي مقفولة برقمك السري"), locked_);
     title->setAlignment(Qt::AlignCenter);
-    styleText(title, 20, 700, QColor::fromRgb(AppColor::darkNavy));
+    styleText(title, TextToken::lockedTitle, QColor::fromRgb(AppColor::darkNavy));
     column->addWidget(title);
     auto* again = new QPushButton(QStringLiteral("اكتب الرقم"), locked_);
     again->setObjectName(QStringLiteral("profitUnlockButton"));

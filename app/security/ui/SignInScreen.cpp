@@ -13,6 +13,7 @@
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
 #include "kit/PinPad.h"
+#include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -30,7 +31,71 @@ QColor accentGreen() {
     return QColor::fromRgb(AppColor::tourAccent);
 }
 
+QColor white(double opacity = 1.0) {
+    return withOpacity(AppColor::white, opacity);
+}
+
+// What the picker shows of a user: a new list with the same users leaves the tiles as they are.
+QString pickerSignature(const std::vector<AppUser>& users) {
+    QString signature;
+    for (const AppUser& user : users)
+        signature += QString::number(user.id) + QLatin1Char(':') + user.name + QLatin1Char(':') +
+                     QString::number(static_cast<int>(user.role)) + QLatin1Char('|');
+    return signature;
+}
+
 }  // namespace
+
+// The users offered for sign-in, one tile each; the tiles are drawn again only when what they
+// show changed.
+class SignInPickerView : public ProviderView {
+  public:
+    SignInPickerView(SignInScreen& screen, AppScope& scope) : screen_(screen), scope_(scope) {
+        column()->setSpacing(12);
+        watch(&usersListProvider(scope));
+        rebuild();
+    }
+
+  protected:
+    ViewState state() override {
+        const auto& users = usersListProvider(scope_).state();
+        if (users.hasValue()) return ViewState::data();
+        if (users.hasError()) return ViewState::error(users.error());
+        return ViewState::loading();
+    }
+
+    bool updateData() override {
+        return pickerSignature(*usersListProvider(scope_).state().value()) == signature_;
+    }
+
+    void buildLoading(QVBoxLayout* column) override {
+        column->addWidget(smallProgressRing(26, white(), this), 0, Qt::AlignHCenter);
+    }
+
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override {
+        auto* box = errorInfoBox(friendlyError(failure), this);
+        box->setObjectName(QStringLiteral("signInListError"));
+        column->addWidget(box);
+    }
+
+    void buildData(QVBoxLayout* column) override {
+        const std::vector<AppUser>& users = *usersListProvider(scope_).state().value();
+        signature_ = pickerSignature(users);
+        int index = 0;
+        SignInScreen* screen = &screen_;
+        for (const AppUser& user : users) {
+            auto* tile = new UserPickTile(user.name, user.role,
+                                          [screen, user] { screen->selectSignInUser(user); });
+            tile->setProperty("userId", QVariant::fromValue<qlonglong>(user.id));
+            column->addWidget(new FadeInItem(index++, tile));
+        }
+    }
+
+  private:
+    SignInScreen& screen_;
+    AppScope& scope_;
+    QString signature_;
+};
 
 SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("signInScreen"));
@@ -47,16 +112,12 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     auto* p = picker->column();
     p->addWidget(new AppLogo(78), 0, Qt::AlignHCenter);
     p->addSpacing(14);
-    p->addWidget(darkPageText(QStringLiteral("بيلومار"), 32, 800, Qt::white));
+    p->addWidget(darkPageText(QStringLiteral("بيلومار"), TextToken::brandTitle, white()));
     p->addSpacing(8);
-    p->addWidget(darkPageText(QStringLiteral("مين اللي هيشتغل دلوقتي؟"), 19, 400,
-                              withOpacity(AppColor::white, 0.72)));
+    p->addWidget(
+        darkPageText(QStringLiteral("مين اللي هيشتغل دلوقتي؟"), TextToken::darkLead, white(0.72)));
     p->addSpacing(24);
-    pickerHolder_ = new QWidget();
-    pickerList_ = new QVBoxLayout(pickerHolder_);
-    pickerList_->setContentsMargins(0, 0, 0, 0);
-    pickerList_->setSpacing(12);
-    p->addWidget(pickerHolder_);
+    p->addWidget(new SignInPickerView(*this, scope));
     faces_->addWidget(picker);
 
     // PIN pad face.
@@ -66,20 +127,19 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     auto* notMe = new QPushButton(QStringLiteral("مش أنا"));
     notMe->setObjectName(QStringLiteral("notMeButton"));
     notMe->setProperty("variant", QStringLiteral("text"));
-    notMe->setIcon(glyphIcon(Glyph::arrowForward, 22, Qt::white));
-    notMe->setStyleSheet(QStringLiteral("color: white;"));
+    notMe->setIcon(glyphIcon(Glyph::arrowForward, 22, white()));
+    notMe->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(white())));
     d->addWidget(notMe, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     d->addSpacing(8);
     padAvatar_ = new IconLabel(Glyph::adminPanel, 44, accentGreen());
     d->addWidget(padAvatar_, 0, Qt::AlignHCenter);
     d->addSpacing(8);
-    padName_ = darkPageText(QString(), 26, 800, Qt::white, "padUserName");
+    padName_ = darkPageText(QString(), TextToken::darkTitle, white(), "padUserName");
     d->addWidget(padName_);
-    padRole_ = darkPageText(QString(), 16, 500, withOpacity(AppColor::white, 0.6), "padUserRole");
+    padRole_ = darkPageText(QString(), TextToken::roleLine, white(0.6), "padUserRole");
     d->addWidget(padRole_);
     d->addSpacing(18);
-    d->addWidget(darkPageText(QStringLiteral("اكتب رقمك السري"), 19, 500,
-                              withOpacity(AppColor::white, 0.8)));
+    d->addWidget(darkPageText(QStringLiteral("اكتب رقمك السري"), TextToken::padPrompt, white(0.8)));
     d->addSpacing(16);
     dots_ = new PinDots(0, false);
     dots_->setObjectName(QStringLiteral("signInDots"));
@@ -89,73 +149,29 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     statusLine->setFixedHeight(48);
     auto* statusLayout = new QVBoxLayout(statusLine);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    status_ = darkPageText(QString(), 16, 700, QColor(0xff, 0x8a, 0x80), "signInError");
+    status_ = darkPageText(QString(), TextToken::sheetError, QColor::fromRgb(AppColor::errorOnDark),
+                           "signInError");
     statusLayout->addWidget(status_);
-    statusRing_ = smallProgressRing(20, Qt::white, statusLine);
+    statusRing_ = smallProgressRing(20, white(), statusLine);
     statusLayout->addWidget(statusRing_, 0, Qt::AlignCenter);
     d->addWidget(statusLine);
     forgot_ = new QPushButton(QStringLiteral("نسيت رقمي السري؟"));
     forgot_->setObjectName(QStringLiteral("forgotPinButton"));
     forgot_->setProperty("variant", QStringLiteral("text"));
-    forgot_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200);"));
+    forgot_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(white(200 / 255.0))));
     d->addWidget(forgot_, 0, Qt::AlignHCenter);
     d->addSpacing(8);
-    auto* keys = new PinPad([this](const QString& digit) { entry_.addDigit(digit); },
-                            [this] { entry_.removeLastDigit(); });
-    keys->setObjectName(QStringLiteral("signInPinPad"));
-    keys->setMinimumWidth(320);
-    d->addWidget(keys, 0, Qt::AlignHCenter);
+    d->addWidget(pinPadFor(entry_, "signInPinPad"), 0, Qt::AlignHCenter);
     faces_->addWidget(pad);
 
     connect(notMe, &QPushButton::clicked, this, [this] { showPicker(); });
     connect(forgot_, &QPushButton::clicked, this, [this] { openForgotPin(); });
-    connect(&usersListProvider(scope), &ProviderBase::changed, this, [this] { rebuildPicker(); });
-    rebuildPicker();
     refreshPad();
 }
 
 void SignInScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgb(AppColor::darkNavy));
-}
-
-void SignInScreen::rebuildPicker() {
-    const auto& state = usersListProvider(scope_).state();
-    // The list is drawn again only when what it shows changed.
-    QString signature;
-    if (state.hasValue()) {
-        for (const AppUser& user : *state.value())
-            signature += QString::number(user.id) + QLatin1Char(':') + user.name +
-                         QLatin1Char(':') + QString::number(static_cast<int>(user.role)) +
-                         QLatin1Char('|');
-    } else {
-        signature = state.hasError() ? QStringLiteral("!error") : QStringLiteral("!loading");
-    }
-    if (signature == pickerSignature_) return;
-    pickerSignature_ = signature;
-    delete pickerContent_;
-    pickerContent_ = new QWidget(pickerHolder_);
-    auto* list = new QVBoxLayout(pickerContent_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(12);
-    pickerList_->addWidget(pickerContent_);
-    if (!state.hasValue()) {
-        if (state.hasError()) {
-            auto* box = errorInfoBox(friendlyError(state.error()));
-            box->setObjectName(QStringLiteral("signInListError"));
-            list->addWidget(box);
-        } else {
-            list->addWidget(smallProgressRing(26, Qt::white), 0, Qt::AlignHCenter);
-        }
-        return;
-    }
-    int index = 0;
-    for (const AppUser& user : *state.value()) {
-        auto* tile =
-            new UserPickTile(user.name, user.role, [this, user] { selectSignInUser(user); });
-        tile->setProperty("userId", QVariant::fromValue<qlonglong>(user.id));
-        list->addWidget(new FadeInItem(index++, tile));
-    }
 }
 
 void SignInScreen::showPicker() {
@@ -171,7 +187,7 @@ void SignInScreen::refreshPad() {
         padName_->setText(selected_->name);
         padRole_->setText(manager ? QStringLiteral("مدير") : QStringLiteral("موظف"));
         static_cast<IconLabel*>(padAvatar_)->setGlyph(manager ? Glyph::adminPanel : Glyph::person);
-        static_cast<IconLabel*>(padAvatar_)->setColor(manager ? accentGreen() : QColor(Qt::white));
+        static_cast<IconLabel*>(padAvatar_)->setColor(manager ? accentGreen() : white());
     }
     dots_->setState(entry_.count(), error_.has_value());
     status_->setText(error_.value_or(QString()));
@@ -201,7 +217,7 @@ QCoro::Task<void> SignInScreen::tapSignIn(AppUser user) {
     } catch (...) {
         message = friendlyError(std::current_exception());
     }
-    if (message && self) SnackBar::show(self, *message, QColor::fromRgb(AppColor::errorRed));
+    if (message && self) showErrorSnack(self, *message);
 }
 
 void SignInScreen::submitPinSignIn(QString pin) {
@@ -251,6 +267,5 @@ QCoro::Task<void> SignInScreen::runForgotPin() {
     self->error_.reset();
     self->entry_.clearEntry();
     self->refreshPad();
-    SnackBar::show(self, QStringLiteral("اتغيّر — ادخل برقمك الجديد"),
-                   QColor::fromRgb(AppColor::successGreen));
+    showSuccessSnack(self, QStringLiteral("اتغيّر — ادخل برقمك الجديد"));
 }

@@ -10,6 +10,7 @@
 
 class AppScope;
 class PinDots;
+class SignInPickerView;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -33,7 +34,7 @@ class SignInScreen : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void rebuildPicker();
+    friend class SignInPickerView;
     void showPicker();
     void refreshPad();
     QCoro::Task<void> tapSignIn(AppUser user);
@@ -47,10 +48,6 @@ class SignInScreen : public QWidget {
     bool submitting_ = false;
 
     QStackedWidget* faces_;
-    QVBoxLayout* pickerList_;
-    QWidget* pickerHolder_;
-    QPointer<QWidget> pickerContent_;
-    QString pickerSignature_ = QStringLiteral("!none");
     QLabel* padName_;
     QLabel* padRole_;
     QLabel* padAvatar_;
