@@ -25,6 +25,15 @@ class AccountCardTest : public SettingsUiTest {
         return card;
     }
     QWidget* part(const char* name) { return findIn<QWidget>(card, QString::fromLatin1(name)); }
+    // The settings are read and the card's privacy switch shows the flag they hold.
+    void waitForPrivacyFlag() {
+        const bool hidden = loadedSettings(*scope).privacyMode;
+        waitUntil([&] {
+            auto* row = static_cast<SwitchRow*>(part("privacyRow"));
+            return row && row->isVisible() && privacyModeProvider(*scope).get() == hidden &&
+                   row->toggle()->isChecked() == hidden;
+        });
+    }
     bool shown(const char* name) {
         QWidget* w = part(name);
         return w && w->isVisible();
@@ -56,6 +65,7 @@ TEST_F(AccountCardTest, AUserWithoutAPinSeesOnlyTheHeaderPrivacyEnableTileAndSig
     EXPECT_FALSE(shown("recoveryQuestionButton"));
     EXPECT_FALSE(shown("removeLockButton"));
     EXPECT_FALSE(shown("removeLockNote"));
+    waitForPrivacyFlag();
     saveScreenshot(*window(), QStringLiteral("account_card_no_pin"));
     clickPart("signOutButton");
     waitUntil([&] { return !users().signedIn() && !shown("privacyRow"); });
@@ -104,6 +114,7 @@ TEST_F(AccountCardTest, EnablingTheLockStoresThePinAndQuestionAndShowsThePinButt
     EXPECT_TRUE(shown("removeLockButton"));
     EXPECT_EQ(snackText(), QStringLiteral("القفل اتفعّل — هتكتب رقمك مع كل دخول"));
     EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::successGreen));
+    waitForPrivacyFlag();
     saveScreenshot(*window(), QStringLiteral("account_card_with_pin"));
 }
 
@@ -202,6 +213,7 @@ TEST_F(AccountCardTest, AnEmployeeWithoutSettingsSeesTheNoteInsteadOfTheRemoveBu
     ASSERT_TRUE(shown("removeLockNote"));
     EXPECT_EQ(findIn<QLabel>(card, QStringLiteral("removeLockNote"))->text(),
               QStringLiteral("شيل القفل بيتعمل من حساب صاحب المحل."));
+    waitForPrivacyFlag();
     saveScreenshot(*window(), QStringLiteral("account_card_employee"));
 }
 

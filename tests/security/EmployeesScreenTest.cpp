@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "SettingsUiFixture.h"
+#include "security/EmployeeSaveRule.h"
 #include "security/Permissions.h"
 #include "security/Users.h"
 #include "security/ui/EmployeeEditor.h"
@@ -75,6 +76,22 @@ TEST_F(EmployeesTest, AnEmployeeOrNobodySeesOnlyTheClosedMessage) {
     spinEventLoop(10);  // the screen must stay closed to him
     EXPECT_NE(findIn<QWidget>(screen, "employeesBlocked"), nullptr);
     EXPECT_EQ(findIn<QWidget>(screen, "newEmployeeButton"), nullptr);
+}
+
+TEST_F(EmployeesTest, TheNewEmployeeButtonGoesWithTheManager) {
+    manager();
+    auto* screen = openScreen();
+    auto* button = findIn<QPushButton>(screen, "newEmployeeButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(findIn<QWidget>(screen, "employeesBlocked"), nullptr);
+    users().signOut();
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* blocked = findIn<QWidget>(screen, "employeesBlocked");
+        return blocked && blocked->isVisible();
+    }));
+    EXPECT_EQ(findIn<QWidget>(screen, "newEmployeeButton"), nullptr);
+    EXPECT_EQ(findIn<QWidget>(screen, "managerCard"), nullptr);
 }
 
 TEST_F(EmployeesTest, TheListShowsTheManagerThenEachEmployeeWithHisState) {

@@ -8,6 +8,9 @@
 #include "data/CompanionForms.h"
 #include "engine/LateFees.h"
 #include "security/Permissions.h"
+#include "security/SettingFieldSave.h"
+#include "security/SettingsEntries.h"
+#include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
 #include "security/ui/SelfSavingField.h"
 #include "security/ui/SettingsScreen.h"
@@ -114,6 +117,7 @@ class SettingsScreenTest : public SettingsUiTest {
             return list && list->isVisible() &&
                    !findIn<QWidget>(screen, QStringLiteral("settingsLoading"));
         });
+        runPostedEvents();  // the list's layouts have placed its entries, so taps land on them
         return screen;
     }
     QWidget* entry(SettingsScreen* screen, SettingsEntry e) {
@@ -603,12 +607,70 @@ TEST_F(SettingsScreenTest, TilesOfLaterScreensOpenAPageNamingTheScreen) {
         findIn<SettingsNavTile>(entry(screen, E::backup), QStringLiteral("settingsNavTile"));
     ASSERT_NE(tile, nullptr);
     tile->tap();
-    waitUntil([&] { return nav->topPage()->objectName() == QLatin1String("plannedScreenPage"); });
+    waitUntil(
+        [&] { return nav->topPage()->objectName() == QLatin1String("plannedScreen_backup"); });
     auto* page = qobject_cast<QWidget*>(nav->topPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), QStringLiteral("plannedScreenPage"));
+    EXPECT_EQ(page->objectName(), QStringLiteral("plannedScreen_backup"));
     EXPECT_EQ(findIn<QLabel>(page, QStringLiteral("plannedScreenName"))->text(),
               QStringLiteral("النسخة الاحتياطية"));
+}
+
+TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
+    auto* screen = openAsManager();
+    struct TileCase {
+        SettingsEntry entry;
+        const char* page;  // the object name of the page the tap opens
+        bool placeholder;  // a screen still to come: the page names the tile's title
+    };
+    const TileCase cases[] = {
+        {E::backup, "plannedScreen_backup", true},
+        {E::employees, "employeesScreen", false},
+        {E::reminderTemplate, "plannedScreen_reminder_template", true},
+        {E::excelExport, "plannedScreen_excel_export", true},
+        {E::operationsLog, "operationsLogScreen", false},
+        {E::lookupByCode, "plannedScreen_lookup_by_code", true},
+    };
+    for (const TileCase& c : cases) {
+        SCOPED_TRACE(c.page);
+        auto* tile =
+            findIn<SettingsNavTile>(entry(screen, c.entry), QStringLiteral("settingsNavTile"));
+        ASSERT_NE(tile, nullptr);
+        tile->tap();
+        ASSERT_TRUE(waitUntil([&] { return nav->topPage() != screen; }));
+        QWidget* page = nav->topPage();
+        EXPECT_EQ(page->objectName(), QString::fromLatin1(c.page));
+        if (c.placeholder) {
+            EXPECT_EQ(findIn<QLabel>(page, QStringLiteral("plannedScreenName"))->text(),
+                      tile->title());
+        }
+        nav->pop();
+        ASSERT_TRUE(waitUntil([&] { return nav->topPage() == screen; }));
+    }
+}
+
+TEST_F(SettingsScreenTest, TypedTextStaysInItsBoxWhileTheSettingsReload) {
+    auto* screen = openAsManager();
+    auto* shop = entry(screen, E::shopData);
+    auto* name = findIn<QLineEdit>(shop, QStringLiteral("shopNameInput"));
+    setText(name, QStringLiteral("لسه بكتب"));
+    // Another setting changes: the list takes the new record in place.
+    QWidget* rounding = entry(screen, E::rounding);
+    tap(tileLabelled(rounding, QStringLiteral("جنيه")));
+    ASSERT_TRUE(storedBecomes(SettingKey::roundingUnit, QStringLiteral("100")));
+    ASSERT_TRUE(waitUntil([&] {
+        ChoiceTile* t = tileLabelled(rounding, QStringLiteral("جنيه"));
+        return t && t->isSelected();
+    }));
+    EXPECT_EQ(entry(screen, E::shopData), shop);
+    EXPECT_EQ(name->text(), QStringLiteral("لسه بكتب"));
+    EXPECT_FALSE(stored().contains(QStringLiteral("business_name")));
+    // Another user signed in: the entries change and the list is built again.
+    signInAs(addUser(QStringLiteral("كريم"), UserRole::employee, QString(),
+                     bit(Permission::manageBackup)));
+    ASSERT_TRUE(waitUntil([&] { return entry(screen, E::shopData) == nullptr; }));
+    EXPECT_EQ(screen->entries(),
+              (std::vector<SettingsEntry>{E::account, E::backup, E::lookupByCode, E::usageMode}));
 }
 
 TEST_F(SettingsScreenTest, Screenshots) {
@@ -618,9 +680,10 @@ TEST_F(SettingsScreenTest, Screenshots) {
     awaitFuture(
         writeSetting(database(), QStringLiteral("late_fee_amount"), QStringLiteral("1000")));
     bumpDataRevision(*scope);
+    // The list has taken the reloaded record: the late-fee fields of the mode show.
     waitUntil([&] {
-        const auto& settings = settingsProvider(*scope).state();
-        return settings.hasValue() && !settings.isLoading();
+        auto* details = findIn<QWidget>(window(), QStringLiteral("lateFeeDetails"));
+        return details && details->isVisible();
     });
     window()->resize(720, 6000);
     waitForAnimations(window());

@@ -40,11 +40,11 @@ QString firstTitle() {
     return QStringLiteral("اختار رقم سري من 4 أرقام");
 }
 
-QLabel* whiteLabel(const QString& text, double size, int weight, QWidget* parent) {
+QLabel* whiteLabel(const QString& text, const TextStyle& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    styleText(label, size, weight, Qt::white);
+    styleText(label, style, rgb(AppColor::white));
     return label;
 }
 
@@ -60,16 +60,16 @@ PinPromptSheet::PinPromptSheet(Kind kind, QWidget* parent) : QWidget(parent), ki
     auto* pinPage = new QWidget(pages_);
     auto* col = new QVBoxLayout(pinPage);
     col->setSpacing(16);
-    auto* icon = new IconLabel(Glyph::lock, 40, Qt::white, pinPage);
+    auto* icon = new IconLabel(Glyph::lock, 40, rgb(AppColor::white), pinPage);
     col->addWidget(icon, 0, Qt::AlignHCenter);
-    title_ = whiteLabel(firstTitle(), 22, 800, pinPage);
+    title_ = whiteLabel(firstTitle(), TextToken::sheetHeading, pinPage);
     title_->setObjectName(QStringLiteral("pinPromptTitle"));
     col->addWidget(title_);
     dots_ = new PinDots(0, false, pinPage);
     col->addWidget(dots_, 0, Qt::AlignHCenter);
-    errorLine_ = whiteLabel(QString(), 17, 700, pinPage);
+    errorLine_ = whiteLabel(QString(), TextToken::promptError, pinPage);
     errorLine_->setObjectName(QStringLiteral("pinPromptError"));
-    styleText(errorLine_, 17, 700, QColor(0xff, 0x8a, 0x80));
+    styleText(errorLine_, TextToken::promptError, rgb(AppColor::errorOnDark));
     col->addWidget(errorLine_);
     auto* pad = new PinPad([this](const QString& d) { addDigit(d); },
                            [this] {
@@ -85,11 +85,12 @@ PinPromptSheet::PinPromptSheet(Kind kind, QWidget* parent) : QWidget(parent), ki
         auto* qPage = new QWidget(pages_);
         auto* q = new QVBoxLayout(qPage);
         q->setSpacing(12);
-        q->addWidget(new IconLabel(0xe887, 40, Qt::white, qPage), 0, Qt::AlignHCenter);
-        q->addWidget(whiteLabel(QStringLiteral("سؤال الاسترجاع"), 22, 800, qPage));
+        q->addWidget(new IconLabel(Glyph::help, 40, rgb(AppColor::white), qPage), 0,
+                     Qt::AlignHCenter);
+        q->addWidget(whiteLabel(QStringLiteral("سؤال الاسترجاع"), TextToken::sheetHeading, qPage));
         q->addWidget(whiteLabel(QStringLiteral("لو نسيت رقمك يوم، هتجاوب على السؤال ده وتعيّن رقم "
                                                "جديد بنفسك — من غير ما تكلم حد."),
-                                16, 400, qPage));
+                                TextToken::darkNote, qPage));
         auto* chips = new QWidget(qPage);
         auto* flow = new FlowLayout(chips, 8, 8);
         question_ = new QLineEdit(qPage);
@@ -114,19 +115,21 @@ PinPromptSheet::PinPromptSheet(Kind kind, QWidget* parent) : QWidget(parent), ki
         answer_->setObjectName(QStringLiteral("answerInput"));
         answer_->setPlaceholderText(QStringLiteral("الإجابة — اختار حاجة مش هتنساها"));
         answer_->setEchoMode(QLineEdit::Password);
-        showAnswer_ = new QPushButton(glyphIcon(0xe8f4, 22, Qt::white), QString(), qPage);
+        showAnswer_ = new QPushButton(glyphIcon(Glyph::visibility, 22, rgb(AppColor::white)),
+                                      QString(), qPage);
         showAnswer_->setObjectName(QStringLiteral("showAnswerButton"));
         showAnswer_->setCheckable(true);
         connect(showAnswer_, &QPushButton::toggled, this, [this](bool shown) {
             answer_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-            showAnswer_->setIcon(glyphIcon(shown ? 0xe8f5 : 0xe8f4, 22, Qt::white));
+            showAnswer_->setIcon(glyphIcon(shown ? Glyph::visibilityOff : Glyph::visibility, 22,
+                                           rgb(AppColor::white)));
         });
         answerRow->addWidget(answer_, 1);
         answerRow->addWidget(showAnswer_);
         q->addLayout(answerRow);
-        questionError_ = whiteLabel(QString(), 17, 700, qPage);
+        questionError_ = whiteLabel(QString(), TextToken::promptError, qPage);
         questionError_->setObjectName(QStringLiteral("questionError"));
-        styleText(questionError_, 17, 700, QColor(0xff, 0x8a, 0x80));
+        styleText(questionError_, TextToken::promptError, rgb(AppColor::errorOnDark));
         q->addWidget(questionError_);
         connect(question_, &QLineEdit::textEdited, questionError_, &QLabel::clear);
         connect(answer_, &QLineEdit::textEdited, questionError_, &QLabel::clear);
@@ -135,9 +138,10 @@ PinPromptSheet::PinPromptSheet(Kind kind, QWidget* parent) : QWidget(parent), ki
                                                                   : QStringLiteral("فعّل القفل"),
                                        qPage);
         submit->setObjectName(QStringLiteral("submitQuestionButton"));
-        submit->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px; "
-                                             "padding: 12px;")
-                                  .arg(rgb(AppColor::successGreen).name()));
+        submit->setStyleSheet(
+            QStringLiteral("background: %1; color: %2; border-radius: 12px; "
+                           "padding: 12px;")
+                .arg(cssColor(rgb(AppColor::successGreen)), cssColor(rgb(AppColor::white))));
         connect(submit, &QPushButton::clicked, this, [this] { submitQuestion(); });
         q->addWidget(submit);
         pages_->addWidget(qPage);
@@ -260,141 +264,130 @@ QCoro::Task<bool> enableLockConfirmed(AppScope& scope, QWidget* contextWidget) {
 
 // ---------------------------------------------------------------------------------------------
 
-AccountCard::AccountCard(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
+AccountCard::AccountCard(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(scope) {
     setObjectName(QStringLiteral("accountCard"));
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&currentUserProvider(scope), &ProviderBase::changed, this, [this] { rebuild(); });
-    connect(&privacyModeProvider(scope), &ProviderBase::changed, this, [this] { rebuild(); });
+    watch(&currentUserProvider(scope));
+    watch(&privacyModeProvider(scope));
     rebuild();
 }
 
-void AccountCard::rebuild() {
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-        content_ = nullptr;
-    }
-    const AppUser* signedIn = currentUserProvider(scope_).user();
-    if (!signedIn) return;  // an empty box while nobody is signed in
-    const AppUser user = *signedIn;
-    const bool manager = user.role == UserRole::manager;
+ViewState AccountCard::state() {
+    return currentUserProvider(scope_).user() ? ViewState::data() : ViewState::empty();
+}
 
+void AccountCard::buildData(QVBoxLayout* column) {
+    const AppUser user = *currentUserProvider(scope_).user();
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
-
-    // Header.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    auto* avatar = new QLabel(body);
-    avatar->setFixedSize(52, 52);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setPixmap(glyphPixmap(manager ? Glyph::adminPanel : Glyph::person, 28, Qt::white));
-    avatar->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 26px;").arg(rgb(AppColor::darkNavy).name()));
-    header->addWidget(avatar);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
-    auto* name = new QLabel(user.name, body);
-    name->setObjectName(QStringLiteral("accountName"));
-    name->setTextFormat(Qt::PlainText);
-    styleText(name, 21, 800, rgb(AppColor::darkNavy));
-    auto* role = new QLabel(manager ? QStringLiteral("مدير") : QStringLiteral("موظف"), body);
-    role->setObjectName(QStringLiteral("accountRole"));
-    styleText(role, 16, 500, rgb(AppColor::muted));
-    names->addWidget(name);
-    names->addWidget(role);
-    header->addLayout(names, 1);
-    col->addLayout(header);
+    col->addLayout(buildHeader(user, body));
 
     // Privacy.
     const bool privacy = privacyModeProvider(scope_).get();
     auto* privacyRow = new SwitchRow(
-        0xe8f5, QStringLiteral("اخفي الأرقام"),
+        Glyph::visibilityOff, QStringLiteral("اخفي الأرقام"),
         QStringLiteral("لو حد واقف قدامك، الأرقام بتتقلب نقط."), privacy,
         [this](bool) { flipPrivacyMode(); }, rgb(AppColor::successGreen), body);
     privacyRow->setObjectName(QStringLiteral("privacyRow"));
     privacyRow->setIconFollowsState(true);
     col->addWidget(privacyRow);
 
-    QPointer<AccountCard> self(this);
-    if (hasPin(user)) {
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(10);
-        auto* change = new QPushButton(QStringLiteral("غيّر رقمي السري"), body);
-        change->setObjectName(QStringLiteral("changePinButton"));
-        const bool hasQuestion = hasRecoveryQuestion(user);
-        auto* question = new QPushButton(
-            hasQuestion ? QStringLiteral("سؤال الاسترجاع") : QStringLiteral("ضيف سؤال استرجاع"),
-            body);
-        question->setObjectName(QStringLiteral("recoveryQuestionButton"));
-        connect(change, &QPushButton::clicked, this, [this] { changePinConfirmed(); });
-        connect(question, &QPushButton::clicked, this, [this] { saveRecoveryQuestion(); });
-        buttons->addWidget(change);
-        buttons->addWidget(question);
-        col->addLayout(buttons);
-        if (!hasQuestion) {
-            auto* warn = new InfoBox(QStringLiteral("مفيش سؤال استرجاع متسجل — لو نسيت رقمك مش "
-                                                    "هتقدر ترجّعه بنفسك. ضيف سؤال دلوقتي."),
-                                     Glyph::warning, rgb(AppColor::warningAmber),
-                                     rgb(AppColor::paleAmber), body);
-            warn->setObjectName(QStringLiteral("noQuestionWarning"));
-            col->addWidget(warn);
-        }
-        if (userHasPermission(SignedInUser{user}, Permission::manageSettings)) {
-            auto* remove = new QPushButton(QStringLiteral("شيل القفل خالص"), body);
-            remove->setObjectName(QStringLiteral("removeLockButton"));
-            remove->setFlat(true);
-            remove->setStyleSheet(
-                QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
-                    .arg(rgb(AppColor::muted).name()));
-            connect(remove, &QPushButton::clicked, this, [this] { removeLockConfirmed(); });
-            col->addWidget(remove, 0, Qt::AlignLeading);
-        } else {
-            auto* note = settingsLine(QStringLiteral("شيل القفل بيتعمل من حساب صاحب المحل."), true);
-            note->setObjectName(QStringLiteral("removeLockNote"));
-            col->addWidget(note);
-        }
-    } else {
-        auto* tile = new TapSurface([self, this] {
-            if (self) enableLockConfirmed(scope_, self);
-        });
-        tile->setObjectName(QStringLiteral("enableLockTile"));
-        auto* row = new QHBoxLayout(tile);
-        row->setContentsMargins(4, 6, 4, 6);
-        row->addWidget(new IconLabel(Glyph::lock, 26, rgb(AppColor::darkNavy), tile));
-        auto* texts = new QVBoxLayout;
-        auto* t = new QLabel(QStringLiteral("فعّل القفل برقم سري"), tile);
-        styleText(t, 18, 700, rgb(AppColor::darkNavy));
-        auto* s = new QLabel(
-            QStringLiteral("البرنامج بيفتح من غير رقم دلوقتي — القفل بيحمي حساباتك."), tile);
-        s->setWordWrap(true);
-        styleText(s, 15, 400, rgb(AppColor::muted));
-        texts->addWidget(t);
-        texts->addWidget(s);
-        row->addLayout(texts, 1);
-        row->addWidget(new IconLabel(forwardArrowGlyph(), 24, rgb(AppColor::muted), tile));
-        col->addWidget(tile);
-    }
+    if (hasPin(user))
+        buildPinActions(user, col, body);
+    else
+        col->addWidget(buildEnableLockTile(body));
 
-    auto* signOut = new QPushButton(glyphIcon(0xe9ba, 22, rgb(AppColor::errorRed)),
-                                    QStringLiteral("اقفل الحساب"), body);
+    QPushButton* signOut =
+        flatTextButton(QStringLiteral("اقفل الحساب"), rgb(AppColor::errorRed), true, body);
+    signOut->setIcon(glyphIcon(Glyph::logout, 22, rgb(AppColor::errorRed)));
     signOut->setObjectName(QStringLiteral("signOutButton"));
-    signOut->setFlat(true);
-    signOut->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
-                       "font-weight: 700; }")
-            .arg(rgb(AppColor::errorRed).name()));
     connect(signOut, &QPushButton::clicked, this,
             [this] { currentUserProvider(scope_).signOut(); });
     col->addWidget(signOut, 0, Qt::AlignLeading);
 
-    auto* card = new SectionCard(SectionCard::Options{}, body);
-    content_ = card;
-    layout_->addWidget(card);
-    card->show();
+    column->addWidget(new SectionCard(SectionCard::Options{}, body));
+}
+
+QHBoxLayout* AccountCard::buildHeader(const AppUser& user, QWidget* body) {
+    const bool manager = user.role == UserRole::manager;
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(glyphBadge(manager ? Glyph::adminPanel : Glyph::person, 52, 28,
+                                 rgb(AppColor::white), rgb(AppColor::darkNavy), 26, body));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* name = new QLabel(user.name, body);
+    name->setObjectName(QStringLiteral("accountName"));
+    name->setTextFormat(Qt::PlainText);
+    styleText(name, TextToken::accountName, rgb(AppColor::darkNavy));
+    auto* role = new QLabel(manager ? QStringLiteral("مدير") : QStringLiteral("موظف"), body);
+    role->setObjectName(QStringLiteral("accountRole"));
+    styleText(role, TextToken::fieldCaption, rgb(AppColor::muted));
+    names->addWidget(name);
+    names->addWidget(role);
+    header->addLayout(names, 1);
+    return header;
+}
+
+void AccountCard::buildPinActions(const AppUser& user, QVBoxLayout* col, QWidget* body) {
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto* change = new QPushButton(QStringLiteral("غيّر رقمي السري"), body);
+    change->setObjectName(QStringLiteral("changePinButton"));
+    const bool hasQuestion = hasRecoveryQuestion(user);
+    auto* question = new QPushButton(
+        hasQuestion ? QStringLiteral("سؤال الاسترجاع") : QStringLiteral("ضيف سؤال استرجاع"), body);
+    question->setObjectName(QStringLiteral("recoveryQuestionButton"));
+    connect(change, &QPushButton::clicked, this, [this] { changePinConfirmed(); });
+    connect(question, &QPushButton::clicked, this, [this] { saveRecoveryQuestion(); });
+    buttons->addWidget(change);
+    buttons->addWidget(question);
+    col->addLayout(buttons);
+    if (!hasQuestion) {
+        auto* warn = new InfoBox(QStringLiteral("مفيش سؤال استرجاع متسجل — لو نسيت رقمك مش "
+                                                "هتقدر ترجّعه بنفسك. ضيف سؤال دلوقتي."),
+                                 Glyph::warning, rgb(AppColor::warningAmber),
+                                 rgb(AppColor::paleAmber), body);
+        warn->setObjectName(QStringLiteral("noQuestionWarning"));
+        col->addWidget(warn);
+    }
+    if (userHasPermission(SignedInUser{user}, Permission::manageSettings)) {
+        QPushButton* remove =
+            flatTextButton(QStringLiteral("شيل القفل خالص"), rgb(AppColor::muted), false, body);
+        remove->setObjectName(QStringLiteral("removeLockButton"));
+        connect(remove, &QPushButton::clicked, this, [this] { removeLockConfirmed(); });
+        col->addWidget(remove, 0, Qt::AlignLeading);
+    } else {
+        auto* note = settingsLine(QStringLiteral("شيل القفل بيتعمل من حساب صاحب المحل."), true);
+        note->setObjectName(QStringLiteral("removeLockNote"));
+        col->addWidget(note);
+    }
+}
+
+QWidget* AccountCard::buildEnableLockTile(QWidget* body) {
+    QPointer<AccountCard> self(this);
+    auto* tile = new TapSurface(
+        [self, this] {
+            if (self) enableLockConfirmed(scope_, self);
+        },
+        body);
+    tile->setObjectName(QStringLiteral("enableLockTile"));
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(4, 6, 4, 6);
+    row->addWidget(new IconLabel(Glyph::lock, 26, rgb(AppColor::darkNavy), tile));
+    auto* texts = new QVBoxLayout;
+    auto* t = new QLabel(QStringLiteral("فعّل القفل برقم سري"), tile);
+    styleText(t, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
+    auto* s =
+        new QLabel(QStringLiteral("البرنامج بيفتح من غير رقم دلوقتي — القفل بيحمي حساباتك."), tile);
+    s->setWordWrap(true);
+    styleText(s, TextToken::rowSubtitle, rgb(AppColor::muted));
+    texts->addWidget(t);
+    texts->addWidget(s);
+    row->addLayout(texts, 1);
+    row->addWidget(new IconLabel(forwardArrowGlyph(), 24, rgb(AppColor::muted), tile));
+    return tile;
 }
 
 QCoro::Task<void> AccountCard::changePinConfirmed() {

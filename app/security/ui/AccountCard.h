@@ -9,9 +9,11 @@
 #include <optional>
 
 #include "data/Rows.h"
+#include "kit/ProviderView.h"
 
 class AppScope;
 class PinDots;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -76,8 +78,9 @@ QCoro::Task<bool> confirmCurrentPin(AppScope& scope, QWidget* contextWidget);
 QCoro::Task<bool> enableLockConfirmed(AppScope& scope, QWidget* contextWidget);
 
 // The card of the signed-in user: name and role, the privacy switch, the PIN lock, the
-// recovery question and the sign-out.
-class AccountCard : public QWidget {
+// recovery question and the sign-out. It follows the signed-in user and the privacy flag; while
+// nobody is signed in it is an empty box.
+class AccountCard : public ProviderView {
   public:
     explicit AccountCard(AppScope& scope, QWidget* parent = nullptr);
 
@@ -86,9 +89,14 @@ class AccountCard : public QWidget {
     QCoro::Task<void> removeLockConfirmed();
     QCoro::Task<void> flipPrivacyMode();
 
+  protected:
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
+
   private:
-    void rebuild();
+    QHBoxLayout* buildHeader(const AppUser& user, QWidget* body);
+    // The PIN buttons, the recovery warning and the lock removal of a user with a PIN.
+    void buildPinActions(const AppUser& user, QVBoxLayout* col, QWidget* body);
+    QWidget* buildEnableLockTile(QWidget* body);
     AppScope& scope_;
-    QVBoxLayout* layout_;
-    QWidget* content_ = nullptr;
 };

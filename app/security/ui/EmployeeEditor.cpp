@@ -30,10 +30,6 @@ QColor rgb(QRgb c) {
 
 }  // namespace
 
-bool canSaveEmployee(const QString& name, bool isNewEmployee, bool pinChosen) {
-    return name.trimmed().size() >= 2 && (!isNewEmployee || pinChosen);
-}
-
 EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWidget* parent)
     : QWidget(parent),
       scope_(scope),
@@ -44,13 +40,9 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildGradientAppBar(row_ ? row_->name : QStringLiteral("موظف جديد")));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    auto* col = new QVBoxLayout(list);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(14);
+    const ScrollingColumn page = buildScrollingColumn(14, 760, this);
+    QVBoxLayout* col = page.column;
+    QWidget* list = col->parentWidget();
 
     // Card "بياناته".
     auto* details = new QWidget;
@@ -58,20 +50,20 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     d->setContentsMargins(0, 0, 0, 0);
     d->setSpacing(12);
     auto* nameCaption = new QLabel(QStringLiteral("اسم الموظف"), details);
-    styleText(nameCaption, 16, 500, rgb(AppColor::muted));
+    styleText(nameCaption, TextToken::fieldCaption, rgb(AppColor::muted));
     d->addWidget(nameCaption);
     name_ = new QLineEdit(row_ ? row_->name : QString(), details);
     name_->setObjectName(QStringLiteral("employeeNameInput"));
-    name_->setFont(appFont(19, 500));
+    name_->setFont(appFont(TextToken::fieldText));
     d->addWidget(name_);
     auto* pinTile = new TapSurface([this] { pickEmployeePin(); }, details);
     pinTile->setObjectName(QStringLiteral("employeePinTile"));
     auto* pinRow = new QHBoxLayout(pinTile);
     pinRow->setContentsMargins(4, 8, 4, 8);
-    pinRow->addWidget(new IconLabel(0xe73c, 26, rgb(AppColor::darkNavy), pinTile));
+    pinRow->addWidget(new IconLabel(Glyph::key, 26, rgb(AppColor::darkNavy), pinTile));
     pinTileText_ = new QLabel(pinTile);
     pinTileText_->setObjectName(QStringLiteral("employeePinText"));
-    styleText(pinTileText_, 18, 700, rgb(AppColor::darkNavy));
+    styleText(pinTileText_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
     pinRow->addWidget(pinTileText_, 1);
     pinRow->addWidget(new IconLabel(forwardArrowGlyph(), 24, rgb(AppColor::muted), pinTile));
     d->addWidget(pinTile);
@@ -108,15 +100,14 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
         SectionCard::Options{.title = QStringLiteral("هو يقدر يعمل إيه؟"), .icon = Glyph::lock},
         perms));
 
-    save_ = new QPushButton(glyphIcon(Glyph::check, 22, Qt::white),
+    save_ = new QPushButton(glyphIcon(Glyph::check, 22, rgb(AppColor::white)),
                             row_ ? QStringLiteral("احفظ التعديلات") : QStringLiteral("ضيف الموظف"),
                             list);
     save_->setObjectName(QStringLiteral("employeeSaveButton"));
     save_->setMinimumHeight(56);
     col->addWidget(save_);
     col->addStretch(1);
-    scroll->setWidget(new PageBody(list, 760));
-    outer->addWidget(scroll, 1);
+    outer->addWidget(page.scroll, 1);
 
     connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveEmployee(); });
@@ -143,9 +134,10 @@ void EmployeeEditor::refresh() {
                    : row_  ? QStringLiteral("احفظ التعديلات")
                            : QStringLiteral("ضيف الموظف"));
     save_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; "
+        QStringLiteral("QPushButton { background: %1; color: %2; "
                        "border-radius: 14px; font-weight: 800; }")
-            .arg(rgb(active || saving_ ? AppColor::successGreen : AppColor::disabledFill).name()));
+            .arg(cssColor(rgb(active || saving_ ? AppColor::successGreen : AppColor::disabledFill)),
+                 cssColor(rgb(AppColor::white))));
 }
 
 QCoro::Task<void> EmployeeEditor::pickEmployeePin() {

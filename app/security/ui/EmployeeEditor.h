@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "data/Rows.h"
+#include "security/EmployeeSaveRule.h"
 #include "security/Permissions.h"
 
 class AppScope;
@@ -13,10 +14,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-
-// The save rule of the editor: a trimmed name of two characters or more, and for a new
-// employee a chosen PIN.
-bool canSaveEmployee(const QString& name, bool isNewEmployee, bool pinChosen);
 
 // Creates one employee (no row) or changes one: name, PIN and permissions. Nothing is written
 // before the save; a successful save closes the page.

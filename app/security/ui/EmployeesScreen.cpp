@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
+#include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -29,24 +29,15 @@
 
 namespace {
 
-QColor rgb(QRgb c) {
-    return QColor::fromRgb(c);
+QLabel* badge(char16_t glyph, const QColor& fg, const QColor& bg, QWidget* parent) {
+    return glyphBadge(glyph, 48, 26, fg, bg, 24, parent);
 }
 
-QLabel* badge(char16_t glyph, QRgb fg, QRgb bg, QWidget* parent) {
-    auto* b = new QLabel(parent);
-    b->setFixedSize(48, 48);
-    b->setAlignment(Qt::AlignCenter);
-    b->setPixmap(glyphPixmap(glyph, 26, rgb(fg)));
-    b->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(rgb(bg).name()));
-    return b;
-}
-
-QLabel* text(const QString& t, double size, int weight, QRgb color, QWidget* parent) {
+QLabel* text(const QString& t, const TextStyle& style, QRgb color, QWidget* parent) {
     auto* l = new QLabel(t, parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
-    styleText(l, size, weight, rgb(color));
+    styleText(l, style, QColor::fromRgb(color));
     return l;
 }
 
@@ -54,13 +45,19 @@ QWidget* pill(Permission p, QWidget* parent) {
     const bool sensitive = isSensitivePermission(p);
     auto* l = new QLabel(permissionLabel(p), parent);
     l->setObjectName(QStringLiteral("permissionPill"));
-    styleText(l, 14, 700, rgb(sensitive ? AppColor::warningAmber : AppColor::darkNavy));
-    l->setStyleSheet(
-        l->styleSheet() +
-        QStringLiteral("background: %1; border-radius: 10px; "
-                       "padding: 4px 10px;")
-            .arg(rgb(sensitive ? AppColor::paleAmber : AppColor::softBlueGrey).name()));
+    styleText(l, TextToken::permissionPill,
+              QColor::fromRgb(sensitive ? AppColor::warningAmber : AppColor::darkNavy));
+    l->setStyleSheet(l->styleSheet() +
+                     QStringLiteral("background: %1; border-radius: 10px; "
+                                    "padding: 4px 10px;")
+                         .arg(cssColor(QColor::fromRgb(sensitive ? AppColor::paleAmber
+                                                                 : AppColor::softBlueGrey))));
     return l;
+}
+
+bool isSignedInManager(AppScope& scope) {
+    const AppUser* me = currentUserProvider(scope).user();
+    return me && me->role == UserRole::manager;
 }
 
 }  // namespace
@@ -69,6 +66,189 @@ QString managerPinFirstTitle() {
     return QStringLiteral("حط رقم سري لحسابك الأول");
 }
 
+// The body of the employees page: the closed message for anybody but a manager; for a manager
+// the list of employeesProvider in a scrolling column (the spinner, the error box with the
+// error's own text, or the cards).
+class EmployeesListView : public ProviderView {
+  public:
+    EmployeesListView(EmployeesScreen& screen, AppScope& scope) : screen_(screen), scope_(scope) {
+        watch(&employeesProvider(scope));
+        watch(&currentUserProvider(scope));
+        rebuild();
+    }
+
+  protected:
+    ViewState state() override {
+        // Asked first: the first ask starts the load, which announces a change and so rebuilds
+        // the view again.
+        const AsyncValue<std::vector<AppUser>>& rows = employeesProvider(scope_).state();
+        if (!isSignedInManager(scope_)) return ViewState::empty();
+        return stateKeepingData(rows);
+    }
+
+    // Anybody but a manager: the closed message.
+    void buildEmpty(QVBoxLayout* column) override {
+        auto* blocked =
+            new EmptyState(Glyph::lock, QStringLiteral("مش من صلاحياتك"),
+                           QStringLiteral("الموظفين والصلاحيات بيتظبطوا من حساب صاحب المحل."));
+        blocked->setObjectName(QStringLiteral("employeesBlocked"));
+        column->addWidget(blocked);
+    }
+
+    void buildLoading(QVBoxLayout* column) override {
+        inList(column, [this](QVBoxLayout* list) {
+            QWidget* spinner = makeSpinner(this);
+            spinner->setObjectName(QStringLiteral("employeesLoading"));
+            list->addWidget(spinner, 0, Qt::AlignCenter);
+        });
+    }
+
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override {
+        inList(column, [&failure](QVBoxLayout* list) {
+            auto* box = errorInfoBox(errorTextForm(failure));
+            box->setObjectName(QStringLiteral("employeesError"));
+            list->addWidget(box);
+        });
+    }
+
+    void buildData(QVBoxLayout* column) override {
+        inList(column, [this](QVBoxLayout* list) {
+            const std::vector<AppUser>& rows = *employeesProvider(scope_).state().valueOrNull();
+            for (const AppUser& row : rows)
+                if (row.role == UserRole::manager) list->addWidget(managerCard(row));
+            int index = 0;
+            for (const AppUser& row : rows)
+                if (row.role == UserRole::employee)
+                    list->addWidget(new FadeInItem(index++, employeeCard(row)));
+            if (index == 0) {
+                auto* empty = new EmptyState(
+                    Glyph::person, QStringLiteral("مفيش موظفين لسه"),
+                    QStringLiteral("لما تضيف موظف، هتحدد بالظبط هو يقدر يعمل إيه ويشوف إيه — "
+                                   "والأرباح مقفولة عليه افتراضيًا."));
+                empty->setObjectName(QStringLiteral("noEmployees"));
+                list->addWidget(empty);
+            }
+        });
+    }
+
+    void afterRebuild() override { screen_.showNewEmployeeButton(isSignedInManager(scope_)); }
+
+  private:
+    // The scrolling list a slot is built in, with room under the floating button.
+    template <class Fill>
+    void inList(QVBoxLayout* column, Fill fill) {
+        const ScrollingColumn list = buildScrollingColumn(12, 760, this);
+        list.scroll->setObjectName(QStringLiteral("employeesList"));
+        fill(list.column);
+        list.column->addSpacing(96);  // room under the floating button
+        list.column->addStretch(1);
+        column->addWidget(list.scroll);
+    }
+
+    QWidget* managerCard(const AppUser& row) {
+        auto* body = new QWidget;
+        auto* h = new QHBoxLayout(body);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(12);
+        h->addWidget(badge(Glyph::adminPanel, QColor::fromRgb(AppColor::white),
+                           QColor::fromRgb(AppColor::darkNavy), body));
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(text(row.name, TextToken::personName, AppColor::darkNavy, body));
+        texts->addWidget(text(QStringLiteral("مدير — عنده كل الصلاحيات"), TextToken::rowSubtitle,
+                              AppColor::muted, body));
+        h->addLayout(texts, 1);
+        auto* card = new SectionCard(SectionCard::Options{}, body);
+        card->setObjectName(QStringLiteral("managerCard"));
+        return card;
+    }
+
+    QWidget* employeeCard(const AppUser& row) {
+        const PermissionSet set(row.permissions);
+        auto* body = new QWidget;
+        auto* v = new QVBoxLayout(body);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(10);
+        v->addLayout(employeeHeader(row, set, body));
+        if (permissionCount(set) == 0) {
+            auto* warn = new InfoBox(QStringLiteral("مفيش أي صلاحية — مش هيقدر يعمل حاجة."),
+                                     Glyph::warning, QColor::fromRgb(AppColor::warningAmber),
+                                     QColor::fromRgb(AppColor::paleAmber), body);
+            warn->setObjectName(QStringLiteral("noPermissionWarning"));
+            v->addWidget(warn);
+        } else {
+            auto* pills = new QWidget(body);
+            auto* flow = new FlowLayout(pills, 6, 6);
+            for (Permission p : heldPermissions(set)) flow->addWidget(pill(p, pills));
+            v->addWidget(pills);
+        }
+        v->addLayout(employeeActions(row, body));
+        auto* card = new SectionCard(SectionCard::Options{}, body);
+        card->setObjectName(QStringLiteral("employeeCard"));
+        card->setProperty("employeeId", qint64(row.id));
+        return card;
+    }
+
+    // The avatar, the name, the state line and the last sign-in.
+    QHBoxLayout* employeeHeader(const AppUser& row, const PermissionSet& set, QWidget* body) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(12);
+        h->addWidget(row.active ? badge(Glyph::person, QColor::fromRgb(AppColor::darkNavy),
+                                        QColor::fromRgb(AppColor::softBlueGrey), body)
+                                : badge(Glyph::person, QColor::fromRgb(AppColor::softMuted),
+                                        QColor::fromRgb(AppColor::paleGrey), body));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* name = text(row.name, TextToken::personName, AppColor::darkNavy, body);
+        name->setObjectName(QStringLiteral("employeeName"));
+        texts->addWidget(name);
+        QLabel* status =
+            row.active ? text(QString::number(permissionCount(set)) + QStringLiteral(" صلاحية"),
+                              TextToken::rowSubtitle, AppColor::softMuted, body)
+                       : text(QStringLiteral("موقوف — مش هيقدر يدخل"), TextToken::rowWarning,
+                              AppColor::errorRed, body);
+        status->setObjectName(QStringLiteral("employeeStatus"));
+        texts->addWidget(status);
+        if (row.lastLoginAt) {
+            auto* last = text(QStringLiteral("آخر دخول ") + relativeDayText(*row.lastLoginAt),
+                              TextToken::rowNote, AppColor::hint, body);
+            last->setObjectName(QStringLiteral("employeeLastLogin"));
+            texts->addWidget(last);
+        }
+        h->addLayout(texts, 1);
+        return h;
+    }
+
+    QHBoxLayout* employeeActions(const AppUser& row, QWidget* body) {
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(8);
+        auto addAction = [&](const char* name, const QString& label, QRgb color,
+                             std::function<void()> onTap) {
+            QPushButton* b = flatTextButton(label, QColor::fromRgb(color), true, body);
+            b->setObjectName(QString::fromLatin1(name));
+            connect(b, &QPushButton::clicked, this, std::move(onTap));
+            actions->addWidget(b);
+        };
+        EmployeesScreen* screen = &screen_;
+        AppScope* scope = &scope_;
+        addAction("editPermissionsButton", QStringLiteral("الصلاحيات"), AppColor::darkNavy,
+                  [screen, scope, row] {
+                      if (Navigator* nav = Navigator::of(screen))
+                          nav->push(new EmployeeEditor(*scope, row));
+                  });
+        addAction("resetPinButton", QStringLiteral("صفّر الرقم"), AppColor::darkNavy,
+                  [screen, row] { screen->resetPin(row); });
+        addAction("toggleActiveButton",
+                  row.active ? QStringLiteral("أوقفه") : QStringLiteral("رجّعه"), AppColor::darkNavy,
+                  [screen, row] { screen->toggleActive(row); });
+        addAction("deleteEmployeeButton", QStringLiteral("امسحه"), AppColor::errorRed,
+                  [screen, row] { screen->confirmDeleteEmployee(row); });
+        return actions;
+    }
+
+    EmployeesScreen& screen_;
+    AppScope& scope_;
+};
+
 EmployeesScreen::EmployeesScreen(AppScope& scope, QWidget* parent)
     : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("employeesScreen"));
@@ -76,192 +256,47 @@ EmployeesScreen::EmployeesScreen(AppScope& scope, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildGradientAppBar(QStringLiteral("الموظفين والصلاحيات")));
-    auto* holder = new QWidget(this);
-    bodyLayout_ = new QVBoxLayout(holder);
-    bodyLayout_->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(holder, 1);
-    connect(&employeesProvider(scope), &ProviderBase::changed, this, [this] { refresh(); });
-    connect(&currentUserProvider(scope), &ProviderBase::changed, this, [this] { refresh(); });
-    refresh();
+    list_ = new EmployeesListView(*this, scope);
+    outer->addWidget(list_, 1);
 }
 
-void EmployeesScreen::refresh() {
-    // Asked first: the first ask starts the load, which announces a change and so runs this
-    // again before anything here is built.
-    const AsyncValue<std::vector<AppUser>>& state = employeesProvider(scope_).state();
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-        content_ = nullptr;
-    }
-    if (fab_) {
-        fab_->hide();
-        fab_->deleteLater();
-        fab_ = nullptr;
-    }
-    const AppUser* me = currentUserProvider(scope_).user();
-    if (!me || me->role != UserRole::manager) {
-        content_ =
-            new EmptyState(Glyph::lock, QStringLiteral("مش من صلاحياتك"),
-                           QStringLiteral("الموظفين والصلاحيات بيتظبطوا من حساب صاحب المحل."));
-        content_->setObjectName(QStringLiteral("employeesBlocked"));
-        bodyLayout_->addWidget(content_);
-        content_->show();
+void EmployeesScreen::showNewEmployeeButton(bool shown) {
+    if (!shown) {
+        if (fab_) {
+            fab_->hide();
+            fab_->setParent(nullptr);
+            fab_->deleteLater();
+            fab_ = nullptr;
+        }
         return;
     }
-    // The floating button over the list, at the reading end's bottom corner.
-    auto* fab =
-        new QPushButton(glyphIcon(0xe7fe, 22, Qt::white), QStringLiteral("موظف جديد"), this);
-    fab->setObjectName(QStringLiteral("newEmployeeButton"));
-    fab->setMinimumHeight(56);
-    fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: "
-                                      "18px; padding: 0 22px; font-weight: 800; }")
-                           .arg(rgb(AppColor::darkNavy).name()));
-    connect(fab, &QPushButton::clicked, this, [this] { addEmployee(); });
-    fab_ = fab;
-
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("employeesList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    auto* col = new QVBoxLayout(list);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(12);
-    if (state.hasError()) {
-        auto* box = errorInfoBox(errorTextForm(state.error()));
-        box->setObjectName(QStringLiteral("employeesError"));
-        col->addWidget(box);
-    } else if (!state.hasValue()) {
-        auto* bar = new QProgressBar;
-        bar->setObjectName(QStringLiteral("employeesLoading"));
-        bar->setRange(0, 0);
-        bar->setMaximumWidth(160);
-        col->addWidget(bar, 0, Qt::AlignCenter);
-    } else {
-        const std::vector<AppUser>& rows = *state.valueOrNull();
-        for (const AppUser& row : rows) {
-            if (row.role != UserRole::manager) continue;
-            auto* body = new QWidget;
-            auto* h = new QHBoxLayout(body);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(12);
-            h->addWidget(badge(Glyph::adminPanel, AppColor::white, AppColor::darkNavy, body));
-            auto* texts = new QVBoxLayout;
-            texts->addWidget(text(row.name, 19, 800, AppColor::darkNavy, body));
-            texts->addWidget(
-                text(QStringLiteral("مدير — عنده كل الصلاحيات"), 15, 400, AppColor::muted, body));
-            h->addLayout(texts, 1);
-            auto* card = new SectionCard(SectionCard::Options{}, body);
-            card->setObjectName(QStringLiteral("managerCard"));
-            col->addWidget(card);
-        }
-        int index = 0;
-        for (const AppUser& row : rows) {
-            if (row.role != UserRole::employee) continue;
-            const PermissionSet set(row.permissions);
-            auto* body = new QWidget;
-            auto* v = new QVBoxLayout(body);
-            v->setContentsMargins(0, 0, 0, 0);
-            v->setSpacing(10);
-            auto* h = new QHBoxLayout;
-            h->setSpacing(12);
-            h->addWidget(
-                row.active ? badge(Glyph::person, AppColor::darkNavy, AppColor::softBlueGrey, body)
-                           : badge(Glyph::person, AppColor::softMuted, 0xffedf0f5, body));
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            auto* name = text(row.name, 19, 800, AppColor::darkNavy, body);
-            name->setObjectName(QStringLiteral("employeeName"));
-            texts->addWidget(name);
-            QLabel* status =
-                row.active ? text(QString::number(permissionCount(set)) + QStringLiteral(" صلاحية"),
-                                  15, 400, AppColor::softMuted, body)
-                           : text(QStringLiteral("موقوف — مش هيقدر يدخل"), 15, 700,
-                                  AppColor::errorRed, body);
-            status->setObjectName(QStringLiteral("employeeStatus"));
-            texts->addWidget(status);
-            if (row.lastLoginAt) {
-                auto* last = text(QStringLiteral("آخر دخول ") + relativeDayText(*row.lastLoginAt),
-                                  14, 400, AppColor::hint, body);
-                last->setObjectName(QStringLiteral("employeeLastLogin"));
-                texts->addWidget(last);
-            }
-            h->addLayout(texts, 1);
-            v->addLayout(h);
-            if (permissionCount(set) == 0) {
-                auto* warn = new InfoBox(QStringLiteral("مفيش أي صلاحية — مش هيقدر يعمل حاجة."),
-                                         Glyph::warning, rgb(AppColor::warningAmber),
-                                         rgb(AppColor::paleAmber), body);
-                warn->setObjectName(QStringLiteral("noPermissionWarning"));
-                v->addWidget(warn);
-            } else {
-                auto* pills = new QWidget(body);
-                auto* flow = new FlowLayout(pills, 6, 6);
-                for (Permission p : heldPermissions(set)) flow->addWidget(pill(p, pills));
-                v->addWidget(pills);
-            }
-            auto* actions = new QHBoxLayout;
-            actions->setSpacing(8);
-            auto addAction = [&](const char* name, const QString& label, QRgb color,
-                                 std::function<void()> onTap) {
-                auto* b = new QPushButton(label, body);
-                b->setObjectName(QString::fromLatin1(name));
-                b->setFlat(true);
-                b->setStyleSheet(
-                    QStringLiteral(
-                        "QPushButton { background: transparent; border: none; color: %1; "
-                        "font-weight: 700; }")
-                        .arg(rgb(color).name()));
-                connect(b, &QPushButton::clicked, this, std::move(onTap));
-                actions->addWidget(b);
-            };
-            AppScope* scope = &scope_;
-            addAction("editPermissionsButton", QStringLiteral("الصلاحيات"), AppColor::darkNavy,
-                      [this, scope, row] {
-                          if (Navigator* nav = Navigator::of(this))
-                              nav->push(new EmployeeEditor(*scope, row));
-                      });
-            addAction("resetPinButton", QStringLiteral("صفّر الرقم"), AppColor::darkNavy,
-                      [this, row] { resetPin(row); });
-            addAction("toggleActiveButton",
-                      row.active ? QStringLiteral("أوقفه") : QStringLiteral("رجّعه"),
-                      AppColor::darkNavy, [this, row] { toggleActive(row); });
-            addAction("deleteEmployeeButton", QStringLiteral("امسحه"), AppColor::errorRed,
-                      [this, row] { confirmDeleteEmployee(row); });
-            v->addLayout(actions);
-            auto* card = new SectionCard(SectionCard::Options{}, body);
-            card->setObjectName(QStringLiteral("employeeCard"));
-            card->setProperty("employeeId", qint64(row.id));
-            col->addWidget(new FadeInItem(index++, card));
-        }
-        if (index == 0) {
-            auto* empty = new EmptyState(
-                Glyph::person, QStringLiteral("مفيش موظفين لسه"),
-                QStringLiteral("لما تضيف موظف، هتحدد بالظبط هو يقدر يعمل إيه ويشوف إيه — والأرباح "
-                               "مقفولة عليه افتراضيًا."));
-            empty->setObjectName(QStringLiteral("noEmployees"));
-            col->addWidget(empty);
-        }
+    if (!fab_) {
+        auto* fab =
+            new QPushButton(glyphIcon(Glyph::personAdd, 22, QColor::fromRgb(AppColor::white)),
+                            QStringLiteral("موظف جديد"), this);
+        fab->setObjectName(QStringLiteral("newEmployeeButton"));
+        fab->setMinimumHeight(56);
+        fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: "
+                                          "18px; padding: 0 22px; font-weight: 800; }")
+                               .arg(cssColor(QColor::fromRgb(AppColor::darkNavy)),
+                                    cssColor(QColor::fromRgb(AppColor::white))));
+        connect(fab, &QPushButton::clicked, this, [this] { addEmployee(); });
+        fab_ = fab;
     }
-    col->addSpacing(96);  // room under the floating button
-    col->addStretch(1);
-    scroll->setWidget(new PageBody(list, 760));
-    content_ = scroll;
-    bodyLayout_->addWidget(scroll);
-    scroll->show();
-    fab->adjustSize();
-    fab->raise();
-    fab->show();
-    auto place = [this] {
-        if (!fab_) return;
-        fab_->adjustSize();
-        const int x = layoutDirection() == Qt::RightToLeft ? 20 : width() - fab_->width() - 20;
-        fab_->move(x, height() - fab_->height() - 20);
-        fab_->raise();
-    };
-    place();
-    QMetaObject::invokeMethod(this, place, Qt::QueuedConnection);
+    fab_->adjustSize();
+    fab_->raise();
+    fab_->show();
+    placeNewEmployeeButton();
+    QMetaObject::invokeMethod(
+        this, [this] { placeNewEmployeeButton(); }, Qt::QueuedConnection);
+}
+
+void EmployeesScreen::placeNewEmployeeButton() {
+    if (!fab_) return;
+    fab_->adjustSize();
+    const int x = layoutDirection() == Qt::RightToLeft ? 20 : width() - fab_->width() - 20;
+    fab_->move(x, height() - fab_->height() - 20);
+    fab_->raise();
 }
 
 QCoro::Task<void> EmployeesScreen::addEmployee() {
@@ -316,15 +351,17 @@ QCoro::Task<void> EmployeesScreen::confirmDeleteEmployee(AppUser row) {
     auto* body = new DialogBody(QStringLiteral("تمسح ") + row.name + QStringLiteral("؟"));
     body->setObjectName(QStringLiteral("deleteEmployeeDialog"));
     body->content()->insertWidget(
-        0, new IconLabel(Glyph::deleteForever, 56, rgb(AppColor::errorRed)), 0, Qt::AlignHCenter);
+        0, new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)), 0,
+        Qt::AlignHCenter);
     body->addMessage(
         QStringLiteral("مش هيقدر يدخل البرنامج تاني. الدفعات اللي سجّلها بتفضل زي ما هي."));
     body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });
     QPushButton* yes =
         body->addFilledButton(QStringLiteral("امسحه"), [body] { popWithTrue(body); });
     yes->setObjectName(QStringLiteral("confirmDeleteButton"));
-    yes->setStyleSheet(
-        QStringLiteral("background: %1; color: white;").arg(rgb(AppColor::errorRed).name()));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                           .arg(cssColor(QColor::fromRgb(AppColor::errorRed)),
+                                cssColor(QColor::fromRgb(AppColor::white))));
     const std::optional<bool> answer = co_await showAppDialog<bool>(this, body);
     if (!answer.value_or(false) || !scope) co_return;
     try {

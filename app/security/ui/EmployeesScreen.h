@@ -7,7 +7,8 @@
 #include "data/Rows.h"
 
 class AppScope;
-class QVBoxLayout;
+class EmployeesListView;
+class QPushButton;
 
 // The manager's list of users: his own card, then one card per employee with its actions, and
 // the button that adds an employee.
@@ -23,11 +24,14 @@ class EmployeesScreen : public QWidget {
     QCoro::Task<void> confirmDeleteEmployee(AppUser row);
 
   private:
-    void refresh();
+    friend class EmployeesListView;
+    // The floating button "موظف جديد" over the list, at the reading end's bottom corner; only
+    // while a manager is signed in.
+    void showNewEmployeeButton(bool shown);
+    void placeNewEmployeeButton();
     AppScope& scope_;
-    QVBoxLayout* bodyLayout_;
-    QWidget* content_ = nullptr;
-    QWidget* fab_ = nullptr;
+    EmployeesListView* list_;
+    QPointer<QPushButton> fab_;
 };
 
 // The texts of the offer to set the manager's PIN before the first employee.

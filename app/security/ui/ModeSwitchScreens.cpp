@@ -8,25 +8,17 @@
 #include "backup/FriendlyError.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "security/ModeSwitch.h"
+#include "security/SettingsSectionRules.h"
+#include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
 
 namespace {
-
-constexpr char16_t swapGlyph = 0xe8d4;     // swap_horiz
-constexpr char16_t storageGlyph = 0xe1db;  // storage
-
-QLabel* mutedText(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    styleText(label, 17, 400, QColor::fromRgb(AppColor::muted));
-    return label;
-}
 
 QPushButton* outlinedButton(const QString& text, const char* name) {
     auto* button = new QPushButton(text);
@@ -68,32 +60,27 @@ QCoro::Task<bool> switchAppModeConfirmed(QWidget* context, AppScope& scope, AppM
     co_return true;
 }
 
+QCoro::Task<void> switchAppModeOrReport(QWidget* contextWidget, AppScope& scope, AppMode target) {
+    QPointer<QWidget> context(contextWidget);
+    try {
+        auto switching = switchAppModeConfirmed(context, scope, target);
+        co_await std::move(switching);
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (context) showErrorSnack(context, text);
+    }
+}
+
 QWidget* createUsageTypeCard(AppScope& scope, AppMode current, QWidget* parent) {
-    const bool merchant = current == AppMode::merchant;
-    auto* button = outlinedButton(
-        merchant ? QStringLiteral("حوّل لوضع العميل") : QStringLiteral("حوّل لوضع صاحب المحل"),
-        "usageTypeSwitchButton");
-    auto* card = sectionCard(
-        QStringLiteral("نوع الاستخدام"), swapGlyph,
-        mutedText(merchant ? QStringLiteral("انت مستخدم التطبيق كصاحب محل — التطبيق كامل.")
-                           : QStringLiteral("انت مستخدم التطبيق كعميل — شاشة الاستعلام بس.")),
-        button);
+    auto* button = outlinedButton(usageModeSwitchText(current), "usageTypeSwitchButton");
+    auto* card = sectionCard(QStringLiteral("نوع الاستخدام"), Glyph::swapHoriz,
+                             settingsLine(usageModeLine(current), true), button);
     card->setParent(parent);
     card->setObjectName(QStringLiteral("usageTypeCard"));
     AppScope* scopePtr = &scope;
-    const AppMode target = merchant ? AppMode::customer : AppMode::merchant;
-    QObject::connect(button, &QPushButton::clicked, card, [card, scopePtr, target] {
-        [](QPointer<QWidget> context, AppScope* s, AppMode t) -> QCoro::Task<void> {
-            try {
-                auto switching = switchAppModeConfirmed(context, *s, t);
-                co_await std::move(switching);
-            } catch (...) {
-                // A failed save leaves the mode as it was.
-                const QString text = friendlyError(std::current_exception());
-                if (context) SnackBar::show(context, text, QColor::fromRgb(AppColor::errorRed));
-            }
-        }(card, scopePtr, target);
-    });
+    const AppMode target = current == AppMode::merchant ? AppMode::customer : AppMode::merchant;
+    QObject::connect(button, &QPushButton::clicked, card,
+                     [card, scopePtr, target] { switchAppModeOrReport(card, *scopePtr, target); });
     return card;
 }
 
@@ -108,16 +95,17 @@ CustomerModeSettingsScreen::CustomerModeSettingsScreen(AppScope& scope, QWidget*
     cards->setContentsMargins(16, 16, 16, 16);
     cards->setSpacing(12);
     auto* toMerchant = outlinedButton(QStringLiteral("حوّل لوضع صاحب المحل"), "toMerchantButton");
-    cards->addWidget(
-        sectionCard(QStringLiteral("نوع الاستخدام"), swapGlyph,
-                    mutedText(QStringLiteral("انت مستخدم التطبيق كعميل — بتستعلم عن عقدك بالكود.")),
-                    toMerchant));
+    cards->addWidget(sectionCard(
+        QStringLiteral("نوع الاستخدام"), Glyph::swapHoriz,
+        settingsLine(QStringLiteral("انت مستخدم التطبيق كعميل — بتستعلم عن عقدك بالكود."), true),
+        toMerchant));
     auto* clear = outlinedButton(QStringLiteral("امسح البيانات المحفوظة"), "clearSavedButton");
-    cards->addWidget(
-        sectionCard(QStringLiteral("البيانات المحفوظة"), storageGlyph,
-                    mutedText(QStringLiteral(
-                        "التطبيق بيحفظ آخر استعلام على تليفونك عشان يفتح بسرعة ويشتغل من غير نت.")),
-                    clear));
+    cards->addWidget(sectionCard(
+        QStringLiteral("البيانات المحفوظة"), Glyph::storage,
+        settingsLine(QStringLiteral(
+                         "التطبيق بيحفظ آخر استعلام على تليفونك عشان يفتح بسرعة ويشتغل من غير نت."),
+                     true),
+        clear));
     cards->addStretch(1);
     layout->addWidget(new PageBody(column, 760), 1);
     connect(toMerchant, &QPushButton::clicked, this, [this] { switchToMerchant(); });
@@ -135,7 +123,7 @@ QCoro::Task<void> CustomerModeSettingsScreen::switchToMerchant() {
         co_await std::move(saving);
     } catch (...) {
         const QString text = friendlyError(std::current_exception());
-        if (self) SnackBar::show(self, text, QColor::fromRgb(AppColor::errorRed));
+        if (self) showErrorSnack(self, text);
         co_return;
     }
     if (!self) co_return;
@@ -150,9 +138,8 @@ QCoro::Task<void> CustomerModeSettingsScreen::clearSaved() {
         co_await std::move(clearing);
     } catch (...) {
         const QString text = friendlyError(std::current_exception());
-        if (self) SnackBar::show(self, text, QColor::fromRgb(AppColor::errorRed));
+        if (self) showErrorSnack(self, text);
         co_return;
     }
-    if (self)
-        SnackBar::show(self, savedLookupDataClearedText(), QColor::fromRgb(AppColor::successGreen));
+    if (self) showSuccessSnack(self, savedLookupDataClearedText());
 }

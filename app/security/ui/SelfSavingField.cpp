@@ -13,53 +13,9 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "security/AppSettings.h"
+#include "security/SettingFieldSave.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
-#include "shell/MoneyText.h"
-
-QString moneySettingText(std::int64_t piasters) {
-    return piasters == 0 ? QString() : plainAmountText(piasters);
-}
-
-FieldSave moneySettingSave(const QString& text, std::int64_t stored) {
-    const QString trimmed = text.trimmed();
-    std::int64_t piasters = 0;
-    if (!trimmed.isEmpty()) {
-        const std::optional<std::int64_t> parsed = parseMoneyInput(trimmed);
-        if (!parsed) return {FieldSaveKind::restore, {}};
-        piasters = *parsed;
-    }
-    if (piasters == stored) return {};
-    return {FieldSaveKind::save, QString::number(piasters)};
-}
-
-FieldSave graceDaysSave(const QString& text) {
-    const std::optional<std::int64_t> days = parseSettingInteger(text.trimmed());
-    if (!days || *days < 0) return {};
-    return {FieldSaveKind::save, QString::number(*days)};
-}
-
-FieldSave numberSettingSave(const QString& text, bool money, std::int64_t storedPiasters) {
-    const QString q = text.trimmed();
-    if (!money) {
-        if (q.isEmpty()) return {};
-        if (parseSettingReal(q)) return {FieldSaveKind::save, q};
-        return {FieldSaveKind::restoreWithMessage, {}};
-    }
-    std::int64_t piasters = 0;
-    if (!q.isEmpty()) {
-        // Whole pounds as typed, or the exact amount the field was filled with.
-        const std::optional<std::int64_t> parsed = parseMoneyInput(q);
-        if (!parsed) return {FieldSaveKind::restoreWithMessage, {}};
-        piasters = *parsed;
-    }
-    if (piasters == storedPiasters) return {};
-    return {FieldSaveKind::save, QString::number(piasters)};
-}
-
-QString numberNotUnderstoodText() {
-    return QStringLiteral("الرقم مش مفهوم — اكتب رقم واحد بس، زي 12.5");
-}
 
 QCoro::Task<bool> saveSettingOrReport(AppScope& scope, QWidget* contextWidget, QString key,
                                       QString value, std::function<void()> onFailure) {
@@ -94,7 +50,7 @@ QLineEdit* numberBox(int width, const QString& pattern, QWidget* parent) {
     box->setFixedWidth(width);
     box->setAlignment(Qt::AlignCenter);
     box->setLayoutDirection(Qt::LeftToRight);
-    box->setFont(appFont(24, 800));
+    box->setFont(appFont(TextToken::numberFieldText));
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
     box->setInputMethodHints(Qt::ImhDigitsOnly);
     return box;
@@ -103,7 +59,7 @@ QLineEdit* numberBox(int width, const QString& pattern, QWidget* parent) {
 QLabel* rowLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    styleText(label, 19, 700, QColor::fromRgb(AppColor::darkNavy));
+    styleText(label, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy));
     return label;
 }
 
@@ -111,7 +67,7 @@ QLabel* suffixLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("fieldSuffix"));
     label->setMinimumWidth(40);  // the boxes of a section line up whatever their suffix
-    styleText(label, 18, 700, QColor::fromRgb(AppColor::muted));
+    styleText(label, TextToken::fieldSuffix, QColor::fromRgb(AppColor::muted));
     return label;
 }
 

@@ -1,6 +1,7 @@
 #include "security/ui/SettingsSections.h"
 
-#include "lookup/ui/LookupConsent.h"  // setLookupSyncEnabled
+#include "lookup/ui/LookupConsent.h"        // setLookupSyncEnabled
+#include "security/ui/ModeSwitchScreens.h"  // switchAppModeOrReport
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,15 +12,16 @@
 
 #include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
-#include "engine/LateFees.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
+#include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "security/CurrentUser.h"
 #include "security/ModeSwitch.h"
 #include "security/PinHash.h"
+#include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
 #include "security/ui/SelfSavingField.h"
 #include "shell/AppScope.h"
@@ -37,7 +39,7 @@ QColor rgb(QRgb c) {
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(rgb(AppColor::border).name()));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(rgb(AppColor::border))));
     return line;
 }
 
@@ -55,6 +57,12 @@ InfoBox* infoBox(const QString& text) {
 
 InfoBox* warningBox(const QString& text) {
     return new InfoBox(text, Glyph::warning, rgb(AppColor::warningAmber), rgb(AppColor::paleAmber));
+}
+
+QList<ChoiceHolder::Option> choiceOptions(const std::vector<SettingChoice>& choices) {
+    QList<ChoiceHolder::Option> out;
+    for (const SettingChoice& choice : choices) out.append({choice.label, qint64(choice.value)});
+    return out;
 }
 
 // Starts a save of a choice; a failure shows its red snack bar (the choice keeps the stored
@@ -85,7 +93,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     // The knob stands at the reading end when on.
     const bool atRight = isChecked() == (layoutDirection() == Qt::LeftToRight);
     const double x = atRight ? track.right() - 3 - d : track.left() + 3;
-    p.setBrush(Qt::white);
+    p.setBrush(rgb(AppColor::white));
     p.drawEllipse(QRectF(x, track.top() + 3, d, d));
 }
 
@@ -102,11 +110,11 @@ SwitchRow::SwitchRow(char16_t icon, const QString& title, const QString& subtitl
     title_ = new QLabel(title, this);
     title_->setObjectName(QStringLiteral("switchTitle"));
     title_->setWordWrap(true);
-    styleText(title_, 18, 700, rgb(AppColor::darkNavy));
+    styleText(title_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
     subtitle_ = new QLabel(subtitle, this);
     subtitle_->setObjectName(QStringLiteral("switchSubtitle"));
     subtitle_->setWordWrap(true);
-    styleText(subtitle_, 15, 400, rgb(AppColor::muted));
+    styleText(subtitle_, TextToken::rowSubtitle, rgb(AppColor::muted));
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
@@ -140,7 +148,7 @@ QLabel* settingsLine(const QString& text, bool muted, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    styleText(label, 17, 400, rgb(muted ? AppColor::muted : AppColor::darkNavy));
+    styleText(label, TextToken::settingsLine, rgb(muted ? AppColor::muted : AppColor::darkNavy));
     return label;
 }
 
@@ -185,11 +193,11 @@ ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, Q
     col->addWidget(settingsLine(QStringLiteral("بتتطبع على إيصالات وكشوف العميل."), true));
     auto addBox = [&](const QString& label, char16_t icon, const QString& text) {
         auto* caption = new QLabel(label, body);
-        styleText(caption, 16, 500, rgb(AppColor::muted));
+        styleText(caption, TextToken::fieldCaption, rgb(AppColor::muted));
         col->addWidget(caption);
         auto* box = new QLineEdit(text, body);
         box->addAction(glyphIcon(icon, 22, rgb(AppColor::muted)), QLineEdit::LeadingPosition);
-        box->setFont(appFont(19, 500));
+        box->setFont(appFont(TextToken::fieldText));
         col->addWidget(box);
         return box;
     };
@@ -198,8 +206,8 @@ ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, Q
     phone_ = addBox(QStringLiteral("تليفون المحل"), Glyph::call, settings.businessPhone);
     phone_->setObjectName(QStringLiteral("shopPhoneInput"));
     phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    auto* save =
-        new QPushButton(glyphIcon(Glyph::check, 22, Qt::white), QStringLiteral("احفظ"), body);
+    auto* save = new QPushButton(glyphIcon(Glyph::check, 22, rgb(AppColor::white)),
+                                 QStringLiteral("احفظ"), body);
     save->setObjectName(QStringLiteral("shopSaveButton"));
     save->setProperty("filled", true);
     col->addWidget(save);
@@ -252,18 +260,7 @@ QCoro::Task<void> ShopDataSection::saveShopData() {
 
 // ---- profit method -------------------------------------------------------------------------
 
-std::int64_t profitMethodExampleProfit(ProfitMethod method) {
-    return method == ProfitMethod::proportional ? 42520 : 0;
-}
-
 namespace {
-
-QString profitMethodExplanation(ProfitMethod method) {
-    return method == ProfitMethod::proportional
-               ? QStringLiteral(
-                     "كل دفعة بتاخد نصيبها من المكسب، فالمكسب بيظهر بالتدريج مع الأقساط.")
-               : QStringLiteral("المكسب مبيظهرش غير بعد ما تكون رجّعت اللي دفعته لمحل الجملة.");
-}
 
 class ProfitMethodCard : public TapSurface {
   public:
@@ -274,25 +271,27 @@ class ProfitMethodCard : public TapSurface {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(12);
-        row->addWidget(new IconLabel(chosen ? 0xe837 : 0xe836, 26, rgb(AppColor::darkNavy), this),
-                       0, Qt::AlignTop);
+        row->addWidget(
+            new IconLabel(chosen ? Glyph::radioButtonChecked : Glyph::radioButtonUnchecked, 26,
+                          rgb(AppColor::darkNavy), this),
+            0, Qt::AlignTop);
         auto* col = new QVBoxLayout;
         col->setSpacing(6);
         auto* title = new QLabel(profitMethodLabel(method), this);
-        styleText(title, 19, 800, rgb(AppColor::darkNavy));
+        styleText(title, TextToken::choiceCardTitle, rgb(AppColor::darkNavy));
         col->addWidget(title);
         auto* text = new QLabel(profitMethodExplanation(method), this);
         text->setWordWrap(true);
-        styleText(text, 16, 400, rgb(AppColor::muted));
+        styleText(text, TextToken::choiceCardText, rgb(AppColor::muted));
         col->addWidget(text);
         auto* example = new QLabel(QStringLiteral("في المثال ده هتشوف مكسبك = ") +
                                        formatMoney(profitMethodExampleProfit(method)),
                                    this);
         example->setObjectName(QStringLiteral("profitExample"));
-        styleText(example, 16, 700, rgb(AppColor::darkNavy));
+        styleText(example, TextToken::choiceCardExample, rgb(AppColor::darkNavy));
         example->setStyleSheet(example->styleSheet() +
                                QStringLiteral("background: %1; border-radius: 8px; padding: 6px;")
-                                   .arg(rgb(AppColor::softBlueGrey).name()));
+                                   .arg(cssColor(rgb(AppColor::softBlueGrey))));
         col->addWidget(example, 0, Qt::AlignLeading);
         row->addLayout(col, 1);
     }
@@ -303,7 +302,7 @@ class ProfitMethodCard : public TapSurface {
         p.setRenderHint(QPainter::Antialiasing);
         const double w = chosen_ ? 2.5 : 1.5;
         p.setPen(QPen(chosen_ ? rgb(AppColor::darkNavy) : rgb(AppColor::border), w));
-        p.setBrush(chosen_ ? rgb(AppColor::softBlueGrey) : QColor(Qt::white));
+        p.setBrush(rgb(chosen_ ? AppColor::softBlueGrey : AppColor::white));
         p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 14, 14);
     }
 
@@ -315,7 +314,7 @@ class ProfitMethodCard : public TapSurface {
 
 ProfitMethodSection::ProfitMethodSection(AppScope& scope, const AppSettings& settings,
                                          QWidget* parent)
-    : SettingsSection(QStringLiteral("المكسب بيتحسب إزاي؟"), 0xe6e1, nullptr, parent),
+    : SettingsSection(QStringLiteral("المكسب بيتحسب إزاي؟"), Glyph::showChart, nullptr, parent),
       scope_(scope),
       settings_(settings) {
     setObjectName(QStringLiteral("profitMethodSection"));
@@ -343,13 +342,7 @@ void ProfitMethodSection::setSettings(const AppSettings& settings) {
 }
 
 void ProfitMethodSection::rebuildCards() {
-    while (QLayoutItem* item = cards_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(cards_);
     for (ProfitMethod method : {ProfitMethod::proportional, ProfitMethod::costRecoveryFirst}) {
         auto* card = new ProfitMethodCard(method, method == settings_.profitMethod, [this, method] {
             saveChoice(scope_, this, SettingKey::profitMethod, profitMethodSettingText(method));
@@ -361,19 +354,10 @@ void ProfitMethodSection::rebuildCards() {
 
 // ---- sale defaults -------------------------------------------------------------------------
 
-QString defaultMarginText(std::int64_t piasters) {
-    return moneySettingText(piasters);
-}
-
-QString defaultInterestText(double percent) {
-    if (percent == static_cast<double>(static_cast<std::int64_t>(percent)))
-        return QString::number(static_cast<std::int64_t>(percent));
-    return QString::number(percent, 'f', 1);
-}
-
 SaleDefaultsSection::SaleDefaultsSection(AppScope& scope, const AppSettings& settings,
                                          QWidget* parent)
-    : SettingsSection(QStringLiteral("القيم اللي بتيجي لوحدها في البيع"), 0xe8b8, nullptr, parent) {
+    : SettingsSection(QStringLiteral("القيم اللي بتيجي لوحدها في البيع"), Glyph::settings, nullptr,
+                      parent) {
     setObjectName(QStringLiteral("saleDefaultsSection"));
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col, 14);
@@ -405,7 +389,7 @@ void SaleDefaultsSection::setSettings(const AppSettings& settings) {
 // ---- rounding ------------------------------------------------------------------------------
 
 RoundingSection::RoundingSection(AppScope& scope, const AppSettings& settings, QWidget* parent)
-    : SettingsSection(QStringLiteral("تقريب القسط"), 0xe8d4, nullptr, parent) {
+    : SettingsSection(QStringLiteral("تقريب القسط"), Glyph::swapHoriz, nullptr, parent) {
     setObjectName(QStringLiteral("roundingSection"));
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
@@ -414,11 +398,7 @@ RoundingSection::RoundingSection(AppScope& scope, const AppSettings& settings, Q
     QPointer<RoundingSection> self(this);
     AppScope* s = &scope;
     choice_ = new ChoiceHolder(
-        QStringLiteral("قرّب لأقرب"),
-        {{QStringLiteral("جنيه"), qint64(100)},
-         {QStringLiteral("5 جنيه"), qint64(500)},
-         {QStringLiteral("10 جنيه"), qint64(1000)},
-         {QStringLiteral("من غير تقريب"), qint64(1)}},
+        QStringLiteral("قرّب لأقرب"), choiceOptions(roundingChoices()),
         [self, s](const QVariant& v) {
             if (self)
                 saveChoice(*s, self, SettingKey::roundingUnit, QString::number(v.toLongLong()));
@@ -435,62 +415,25 @@ void RoundingSection::setSettings(const AppSettings& settings) {
 
 // ---- late fees -----------------------------------------------------------------------------
 
-QString lateFeeModeExplanation(LateFeeMode mode) {
-    switch (mode) {
-        case LateFeeMode::off:
-            return QStringLiteral("العميل المتأخر مش هيتحسب عليه أي زيادة.");
-        case LateFeeMode::perDay:
-            return QStringLiteral("كل يوم تأخير بيزوّد المبلغ — بيضغط على العميل إنه يدفع بسرعة.");
-        case LateFeeMode::fixed:
-            return QStringLiteral("مبلغ واحد على القسط المتأخر مهما طال التأخير.");
-    }
-    return {};
-}
-
-LateFeeExampleResult lateFeeExample(const LateFeeSettings& settings) {
-    // One open month, due ten days before the day counted to, through the engine's rule.
-    const QDateTime day(QDate(2026, 1, 20), QTime(0, 0));
-    ScheduleRow row;
-    row.number = 1;
-    row.dueDate = day.addDays(-10);
-    row.amountDue = 100000;
-    row.originalAmount = 100000;
-    LateFeeSettings uncapped = settings;
-    uncapped.cap = 0;
-    const std::int64_t before = lateFeeForRow(row, day, uncapped);
-    LateFeeExampleResult out;
-    out.fee = lateFeeForRow(row, day, settings);
-    const std::int64_t counted = 10 - settings.grace;
-    if (counted <= 0) {
-        out.line = QStringLiteral("لسه في فترة السماح — مفيش غرامة");
-    } else if (settings.mode == LateFeeMode::perDay) {
-        out.line = QString::number(counted) + QStringLiteral(" يوم محسوب × ") +
-                   formatMoney(settings.amount);
-        if (out.fee < before) out.line += QStringLiteral(" (والسقف قلّلها)");
-    } else {
-        out.line = QStringLiteral("مبلغ ثابت");
-    }
-    return out;
-}
-
 LateFeeExample::LateFeeExample(const LateFeeSettings& settings, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("lateFeeExample"));
-    setStyleSheet(QStringLiteral("#lateFeeExample { background: %1; border: 1px solid %2; "
-                                 "border-radius: 14px; }")
-                      .arg(rgb(AppColor::paleAmber).name(), rgb(AppColor::warningAmber).name()));
+    setStyleSheet(
+        QStringLiteral("#lateFeeExample { background: %1; border: 1px solid %2; "
+                       "border-radius: 14px; }")
+            .arg(cssColor(rgb(AppColor::paleAmber)), cssColor(rgb(AppColor::warningAmber))));
     const LateFeeExampleResult example = lateFeeExample(settings);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(6);
     auto* heading = new QLabel(QStringLiteral("مثال: عميل اتأخر 10 أيام"), this);
-    styleText(heading, 17, 800, rgb(AppColor::warningAmber));
+    styleText(heading, TextToken::exampleHeading, rgb(AppColor::warningAmber));
     auto* line = new QLabel(example.line, this);
     line->setObjectName(QStringLiteral("lateFeeExampleLine"));
     line->setWordWrap(true);
-    styleText(line, 16, 500, rgb(AppColor::darkNavy));
+    styleText(line, TextToken::exampleText, rgb(AppColor::darkNavy));
     auto* fee = new QLabel(QStringLiteral("الغرامة = ") + formatMoney(example.fee), this);
     fee->setObjectName(QStringLiteral("lateFeeExampleFee"));
-    styleText(fee, 26, 800, rgb(AppColor::darkNavy));
+    styleText(fee, TextToken::exampleFigure, rgb(AppColor::darkNavy));
     col->addWidget(heading);
     col->addWidget(line);
     col->addWidget(fee);
@@ -531,9 +474,7 @@ void LateFeeSection::rebuildDetails() {
     const bool on = fee_.mode != LateFeeMode::off;
     details_->setVisible(on);
     if (!on) return;
-    const QString amountLabel = fee_.mode == LateFeeMode::perDay
-                                    ? QStringLiteral("المبلغ عن كل يوم تأخير")
-                                    : QStringLiteral("المبلغ على القسط المتأخر");
+    const QString amountLabel = lateFeeAmountLabel(fee_.mode);
     if (!amount_) {
         detailsLayout_->addWidget(divider(details_));
         amount_ = new MoneySettingField(scope_, amountLabel, QString(), fee_.amount,
@@ -564,8 +505,8 @@ void LateFeeSection::rebuildDetails() {
     }
     // The amount's label follows the mode.
     for (QLabel* label : amount_->findChildren<QLabel*>()) {
-        if (label->text() == QStringLiteral("المبلغ عن كل يوم تأخير") ||
-            label->text() == QStringLiteral("المبلغ على القسط المتأخر"))
+        if (label->text() == lateFeeAmountLabel(LateFeeMode::perDay) ||
+            label->text() == lateFeeAmountLabel(LateFeeMode::fixed))
             label->setText(amountLabel);
     }
 }
@@ -632,11 +573,7 @@ LockSection::LockSection(AppScope& scope, const AppSettings& settings, QWidget* 
     col->addWidget(noPinWarning_);
     QPointer<LockSection> self(this);
     choice_ = new ChoiceHolder(
-        QString(),
-        {{QStringLiteral("مقفول"), qint64(0)},
-         {QStringLiteral("3 دقايق"), qint64(3)},
-         {QStringLiteral("5 دقايق"), qint64(5)},
-         {QStringLiteral("10 دقايق"), qint64(10)}},
+        QString(), choiceOptions(autoLockChoices()),
         [self](const QVariant& v) {
             if (self)
                 saveChoice(self->scope_, self, SettingKey::autoLockMinutes,
@@ -672,16 +609,7 @@ void LockSection::refresh() {
     const bool noPin = user && !hasPin(*user);
     noPinWarning_->setVisible(noPin);
     choice_->setChosen(qint64(settings_.autoLockMinutes));
-    QString subtitle;
-    if (noPin)
-        subtitle = QStringLiteral("محتاج رقم سري على حسابك الأول — من كارت حسابك فوق.");
-    else if (!settings_.profitLock)
-        subtitle = QStringLiteral("مقفول. أي حد قدام الجهاز يقدر يفتح الأرباح ويكشف الأرقام.");
-    else
-        subtitle = QStringLiteral(
-            "شاشة الأرباح وزرار العين بيطلبوا رقمك في كل مرة. إخفاء الأرقام بيفضل بضغطة من غير أي "
-            "رقم.");
-    profitLock_->set(settings_.profitLock, subtitle);
+    profitLock_->set(settings_.profitLock, profitLockSubtitle(noPin, settings_.profitLock));
 }
 
 // ---- customer lookup -----------------------------------------------------------------------
@@ -717,7 +645,7 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     blockedBox_->setObjectName(QStringLiteral("lookupBlockedBox"));
     blockedBox_->setStyleSheet(QStringLiteral("#lookupBlockedBox { background: %1; border-radius: "
                                               "12px; }")
-                                   .arg(rgb(AppColor::paleRed).name()));
+                                   .arg(cssColor(rgb(AppColor::paleRed))));
     auto* blockedRow = new QHBoxLayout(blockedBox_);
     blockedRow->setContentsMargins(14, 12, 14, 12);
     blockedRow->addWidget(new IconLabel(Glyph::errorOutline, 24, rgb(AppColor::errorRed)), 0,
@@ -725,7 +653,7 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     blocked_ = new QLabel(blockedBox_);
     blocked_->setTextFormat(Qt::PlainText);
     blocked_->setWordWrap(true);
-    styleText(blocked_, 16, 500, rgb(AppColor::errorRed));
+    styleText(blocked_, TextToken::boxText, rgb(AppColor::errorRed));
     blockedRow->addWidget(blocked_, 1);
     col->addWidget(blockedBox_);
     auto* rejectedHolder = new QWidget(body);
@@ -742,11 +670,8 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
 
 void LookupUploadSection::setSettings(const AppSettings& settings) {
     const bool on = settings.lookupSyncEnabled;
-    switch_->set(on, on ? QStringLiteral("شغّال. ملخّص كل عقد بيترفع متشفّر بعد كل بيعة وكل قسط.")
-                        : QStringLiteral("مقفول. مفيش أي حاجة بتخرج من الجهاز، وعملاؤك مش "
-                                         "هيقدروا يستعلموا بأكوادهم."));
-    blocked_->setText(QStringLiteral("السيرفر رافض الرفع (") + settings.lookupSyncBlocked +
-                      QStringLiteral(")، فمفيش عقود بتوصل لعملائك."));
+    switch_->set(on, lookupSyncSubtitle(on));
+    blocked_->setText(lookupSyncBlockedText(settings.lookupSyncBlocked));
     blockedBox_->setVisible(on && !settings.lookupSyncBlocked.isEmpty());
     if (rejected_) {
         rejected_->hide();
@@ -754,10 +679,7 @@ void LookupUploadSection::setSettings(const AppSettings& settings) {
         rejected_ = nullptr;
     }
     if (on && settings.lookupSyncRejected > 0) {
-        rejected_ = infoBox(QString::number(settings.lookupSyncRejected) +
-                            QStringLiteral(" عقد مرفعوش في آخر مزامنة. عملاء العقود دي مش "
-                                           "هيلاقوا بياناتهم لو استعلموا. كلّمنا عشان نشوف "
-                                           "السبب."));
+        rejected_ = infoBox(lookupSyncRejectedText(settings.lookupSyncRejected));
         rejected_->setObjectName(QStringLiteral("lookupRejectedBox"));
         rejectedHolder_->addWidget(rejected_);
         rejected_->show();
@@ -766,25 +688,8 @@ void LookupUploadSection::setSettings(const AppSettings& settings) {
 
 // ---- usage mode ----------------------------------------------------------------------------
 
-QCoro::Task<void> switchAppModeConfirmed(AppScope& scope, QWidget* contextWidget, AppMode target) {
-    QPointer<QWidget> context(contextWidget);
-    if (!context) co_return;
-    QPointer<AppScope> guarded(&scope);
-    const bool yes = co_await confirmDialog(
-        context, appModeSwitchTitle(target),
-        target == AppMode::customer ? appModeSwitchToCustomerText() : QString(),
-        QStringLiteral("لأ، سيبها زي ما هي"), QStringLiteral("أيوة، حوّل"));
-    if (!yes || !guarded) co_return;
-    try {
-        co_await switchAppMode(*guarded, target);
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (context) showErrorSnack(context, text);
-    }
-}
-
 UsageModeSection::UsageModeSection(AppScope& scope, const AppSettings& settings, QWidget* parent)
-    : SettingsSection(QStringLiteral("نوع الاستخدام"), 0xe8b8, nullptr, parent),
+    : SettingsSection(QStringLiteral("نوع الاستخدام"), Glyph::settings, nullptr, parent),
       scope_(scope),
       mode_(settings.appMode) {
     setObjectName(QStringLiteral("usageModeSection"));
@@ -798,17 +703,14 @@ UsageModeSection::UsageModeSection(AppScope& scope, const AppSettings& settings,
     col->addWidget(button_);
     SectionCard::body()->layout()->addWidget(body);
     connect(button_, &QPushButton::clicked, this, [this] {
-        switchAppModeConfirmed(scope_, this,
-                               mode_ == AppMode::merchant ? AppMode::customer : AppMode::merchant);
+        switchAppModeOrReport(this, scope_,
+                              mode_ == AppMode::merchant ? AppMode::customer : AppMode::merchant);
     });
     setSettings(settings);
 }
 
 void UsageModeSection::setSettings(const AppSettings& settings) {
     mode_ = settings.appMode;
-    const bool merchant = mode_ == AppMode::merchant;
-    line_->setText(merchant ? QStringLiteral("انت مستخدم التطبيق كصاحب محل — التطبيق كامل.")
-                            : QStringLiteral("انت مستخدم التطبيق كعميل — شاشة الاستعلام بس."));
-    button_->setText(merchant ? QStringLiteral("حوّل لوضع العميل")
-                              : QStringLiteral("حوّل لوضع صاحب المحل"));
+    line_->setText(usageModeLine(mode_));
+    button_->setText(usageModeSwitchText(mode_));
 }

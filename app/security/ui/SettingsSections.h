@@ -110,9 +110,6 @@ class ShopDataSection : public SettingsSection {
     QLineEdit* phone_;
 };
 
-// The fixed example profits of the profit-method cards (piasters).
-std::int64_t profitMethodExampleProfit(ProfitMethod method);
-
 class ProfitMethodSection : public SettingsSection {
   public:
     ProfitMethodSection(AppScope& scope, const AppSettings& settings, QWidget* parent = nullptr);
@@ -135,9 +132,6 @@ class SaleDefaultsSection : public SettingsSection {
     NumberSettingField* interest_;
     NumberSettingField* months_;
 };
-// The shown forms of the sale defaults.
-QString defaultMarginText(std::int64_t piasters);
-QString defaultInterestText(double percent);
 
 class RoundingSection : public SettingsSection {
   public:
@@ -147,15 +141,6 @@ class RoundingSection : public SettingsSection {
   private:
     ChoiceHolder* choice_;
 };
-
-// The worked example of the late-fee rule for a customer ten days late, computed with the
-// engine's own rule.
-struct LateFeeExampleResult {
-    std::int64_t fee = 0;
-    QString line;
-};
-LateFeeExampleResult lateFeeExample(const LateFeeSettings& settings);
-QString lateFeeModeExplanation(LateFeeMode mode);
 
 class LateFeeExample : public QFrame {
   public:

@@ -1,6 +1,8 @@
 // The program's screens by name. A new screen adds its entry here; a screen whose work is
 // still to come has no factory and opens the placeholder page of its title.
+#include "engine/ui/AuditLogScreen.h"
 #include "kit/RouteTable.h"
+#include "security/ui/EmployeesScreen.h"
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
 #include "security/ui/SettingsScreen.h"
@@ -46,6 +48,14 @@ const RouteTable& appRouteTable() {
         placeholder("lookup", QStringLiteral("استعلام عن عقد"), barePage("lookupScreen")),
         screen("customer_mode_settings", QStringLiteral("الإعدادات"),
                [](AppScope& scope) -> QWidget* { return new CustomerModeSettingsScreen(scope); }),
+        // The screens the settings list leads to.
+        screen("employees", QStringLiteral("الموظفين والصلاحيات"),
+               [](AppScope& scope) -> QWidget* { return new EmployeesScreen(scope); }),
+        placeholder("reminder_template", QStringLiteral("رسالة الواتساب")),
+        placeholder("excel_export", QStringLiteral("تصدير البيانات Excel")),
+        screen("operations_log", QStringLiteral("سجل العمليات"),
+               [](AppScope& scope) -> QWidget* { return createOperationsLogScreen(scope); }),
+        placeholder("lookup_by_code", QStringLiteral("استعلام بكود العقد")),
     });
     return table;
 }
