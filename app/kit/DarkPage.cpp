@@ -56,11 +56,6 @@ QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& 
     return label;
 }
 
-QLabel* darkPageText(const QString& text, double size, int weight, const QColor& color,
-                     const char* objectName) {
-    return darkPageText(text, TextStyle{size, weight}, color, objectName);
-}
-
 QLabel* darkErrorLine(const char* objectName) {
     auto* label = darkPageText(QString(), TextToken::sheetError,
                                QColor::fromRgb(AppColor::errorOnDark), objectName);

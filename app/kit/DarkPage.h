@@ -26,8 +26,6 @@ class DarkPage : public QWidget {
 // A centred, wrapped label in the given text style and colour.
 QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& color,
                      const char* objectName = nullptr);
-QLabel* darkPageText(const QString& text, double size, int weight, const QColor& color,
-                     const char* objectName = nullptr);
 // The error line of a dark sheet (the light red on navy), hidden until it is given a text.
 QLabel* darkErrorLine(const char* objectName);
 // The green filled button of a dark sheet, 56 high.
