@@ -108,12 +108,13 @@ class SettingsScreenTest : public SettingsUiTest {
     SettingsScreen* openScreen() {
         auto* screen = push(new SettingsScreen(*scope));
         EXPECT_TRUE(waitUntil([&] { return !screen->entries().empty(); }));
-        // The list shows, and the loading page it replaced has gone.
         waitUntil([&] {
             auto* list = findIn<QScrollArea>(screen, QStringLiteral("settingsList"));
-            return list && list->isVisible() &&
-                   !findIn<QWidget>(screen, QStringLiteral("settingsLoading"));
+            return list && list->isVisible();
         });
+        // The loading page the list replaced is deleted later; these tests run outside the
+        // program's event loop, so it goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return screen;
     }
     QWidget* entry(SettingsScreen* screen, SettingsEntry e) {
