@@ -1,19 +1,18 @@
-// Times the program's operations on the generated large shop, each next to the bare SQL
-// statements it runs (same database, same run), and prints the ratio of each pair.
+// Times the program's operations and the data of its screens on the generated large shop,
+// each next to the bare SQL statements it runs (same database, same run), and prints the
+// ratio of each pair.
 //   PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_bench [benchmark flags]
 // The shop file is copied to a temporary folder first, so the writes never change it.
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
-#include <random>
 
 #include <unistd.h>
 
-#include "BareSql.h"
+#include "BenchShop.h"
+#include "BenchZone.h"
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
 #include "data/Migrations.h"
@@ -29,18 +28,9 @@
 #include "sales/DueRows.h"
 #include "shell/Dates.h"
 
-namespace {
+BenchShop shop;
 
-struct Shop {
-    Db* db = nullptr;
-    sqlite3* h = nullptr;
-    QDateTime today;
-    std::vector<std::int64_t> customers;
-    std::vector<std::int64_t> contracts;
-    std::vector<std::int64_t> openContracts;  // active, with an open month
-    QString snapshotSample;                   // a typical payment snapshot, for the bare side
-};
-Shop shop;
+namespace {
 
 const QStringList kSearches = {QStringLiteral("أحمد"),     QStringLiteral("0100"),
                                QStringLiteral("محمد علي"), QStringLiteral("2990"),
@@ -52,14 +42,6 @@ std::vector<std::int64_t> ids(const char* sql) {
     while (s.step()) out.push_back(s.integer(0));
     return out;
 }
-
-// Each benchmark and its bare twin draw the same sequence of rows.
-struct Picker {
-    std::mt19937_64 rng{7};
-    std::int64_t from(const std::vector<std::int64_t>& list) {
-        return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(rng)];
-    }
-};
 
 // ---- createSale ----
 
@@ -354,26 +336,6 @@ void bundleBare(benchmark::State& state) {
 
 // ---- due rows of today ----
 
-// The two statements of the due rows: the open months with their contract's status, then the
-// contracts and customers of those months, once each.
-QByteArray dueMonthsSql() {
-    return "SELECT " + schema::installmentRows().qualifiedColumnsSql().toUtf8() +
-           " FROM installment_rows"
-           " INNER JOIN contracts ON contracts.id = installment_rows.contract_id"
-           " WHERE +installment_rows.due_date <= ?"
-           " AND installment_rows.settled = 0"
-           " AND installment_rows.amount_paid < installment_rows.amount_due"
-           " AND contracts.status = 0"
-           " ORDER BY +installment_rows.due_date ASC";
-}
-
-QByteArray duePartiesSql() {
-    return "SELECT " + schema::contracts().qualifiedColumnsSql().toUtf8() + ", " +
-           schema::customers().qualifiedColumnsSql().toUtf8() +
-           " FROM contracts INNER JOIN customers ON customers.id = contracts.customer_id"
-           " WHERE contracts.id IN (SELECT value FROM json_each(?))";
-}
-
 void dueProgram(benchmark::State& state) {
     std::size_t n = 0;
     for (auto _ : state) {
@@ -385,8 +347,10 @@ void dueProgram(benchmark::State& state) {
 }
 
 void dueBare(benchmark::State& state) {
-    const QByteArray monthsSql = dueMonthsSql();
-    const QByteArray partiesSql = duePartiesSql();
+    // The two statements of the due rows: the open months with their contract's status, then
+    // the contracts and customers of those months, once each.
+    const QByteArray monthsSql = dueStatements::months().toUtf8();
+    const QByteArray partiesSql = dueStatements::parties().toUtf8();
     int contractColumn = 0;
     while (schema::installmentRows().columns[contractColumn].name != QLatin1String("contract_id"))
         ++contractColumn;
@@ -394,7 +358,8 @@ void dueBare(benchmark::State& state) {
         QByteArray ids = "[";
         {
             BareStatement s(shop.h, monthsSql.constData());
-            s.bind(1, unixSecondsOf(shop.today));
+            s.bind(1, unixSecondsOf(shop.today))
+                .bind(2, std::get<std::int64_t>(toSqlValue(ContractStatusKind::active)));
             while (s.step()) {
                 benchmark::DoNotOptimize(s.touchRow());
                 if (ids.size() > 1) ids += ',';
@@ -432,6 +397,8 @@ void searchBare(benchmark::State& state) {
 // Prints the usual table, then the ratio of each operation to its bare SQL.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal.
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         // One time per benchmark: the run itself, or with repetitions their median, which a
@@ -443,7 +410,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
     }
     void printRatios() const {
-        std::printf("\n%-22s %14s %14s %8s\n", "operation", "program", "bare SQL", "ratio");
+        std::printf("\n%-22s %14s %14s %8s\n", "operation", "program µs", "bare SQL µs", "ratio");
         for (const auto& [name, time] : times_) {
             if (name.ends_with("/bareSql")) continue;
             const auto bare = times_.find(name + "/bareSql");
@@ -457,11 +424,43 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> times_;
 };
 
+// Google Benchmark's flags, with the defaults of this bench put before the given ones (a flag
+// given later wins): each pair's sides run in random order, repetition after repetition, so a
+// busy moment of the machine falls on both alike; only the aggregates are printed.
+std::vector<char*> withDefaultFlags(int argc, char** argv) {
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    std::vector<char*> out = {argv[0], repetitions, interleaving, aggregates};
+    out.insert(out.end(), argv + 1, argv + argc);
+    out.push_back(nullptr);
+    return out;
+}
+
 }  // namespace
 
+void registerOperationBenchmarks() {
+    addBenchmark("createSale", createSaleProgram);
+    addBenchmark("createSale/bareSql", createSaleBare);
+    addBenchmark("collectPayment", collectProgram);
+    addBenchmark("collectPayment/bareSql", collectBare);
+    addBenchmark("undoPayment", undoProgram);
+    addBenchmark("undoPayment/bareSql", undoBare);
+    addBenchmark("loadContractBundle", bundleProgram);
+    addBenchmark("loadContractBundle/bareSql", bundleBare);
+    addBenchmark("dueRowsToday", dueProgram);
+    addBenchmark("dueRowsToday/bareSql", dueBare);
+    addBenchmark("searchCustomers", searchProgram);
+    addBenchmark("searchCustomers/bareSql", searchBare);
+}
+
 int main(int argc, char** argv) {
+    useShopZone();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> flags = withDefaultFlags(argc, argv);
+    int flagCount = static_cast<int>(flags.size()) - 1;
+    benchmark::Initialize(&flagCount, flags.data());
+    if (benchmark::ReportUnrecognizedArguments(flagCount, flags.data())) return 2;
     const QString source = qEnvironmentVariableIsSet("PELLOMAR_BENCH_DB")
                                ? qEnvironmentVariable("PELLOMAR_BENCH_DB")
                                : QStringLiteral("bench-shop/morvek.sqlite");
@@ -507,21 +506,8 @@ int main(int argc, char** argv) {
     }
     shop.snapshotSample = buildContractSnapshot(db, shop.openContracts.front());
 
-    const auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond);
-    };
-    add("createSale", createSaleProgram);
-    add("createSale/bareSql", createSaleBare);
-    add("collectPayment", collectProgram);
-    add("collectPayment/bareSql", collectBare);
-    add("undoPayment", undoProgram);
-    add("undoPayment/bareSql", undoBare);
-    add("loadContractBundle", bundleProgram);
-    add("loadContractBundle/bareSql", bundleBare);
-    add("dueRowsToday", dueProgram);
-    add("dueRowsToday/bareSql", dueBare);
-    add("searchCustomers", searchProgram);
-    add("searchCustomers/bareSql", searchBare);
+    registerOperationBenchmarks();
+    registerScreenBenchmarks();
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

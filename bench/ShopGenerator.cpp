@@ -16,6 +16,9 @@
 #include "engine/Plan.h"
 #include "lookup/LookupCode.h"
 #include "sales/Replan.h"
+#include "security/AppSettings.h"
+#include "security/Permissions.h"
+#include "security/PinHash.h"
 
 namespace {
 
@@ -81,6 +84,19 @@ std::int64_t seconds(const QDateTime& d) {
     return unixSecondsOf(d);
 }
 
+// A business date as the program stores it: the local midnight of the calendar day.
+QDateTime dayStart(const QDate& day) {
+    return day.startOfDay();
+}
+
+// A salt as the program draws one (16 bytes as padded base64url), from a seeded sequence so
+// that the same seed still gives the same file.
+QString saltFrom(std::mt19937_64& rng) {
+    QByteArray bytes;
+    for (int i = 0; i < pinSaltBytes; ++i) bytes += static_cast<char>(between(rng, 0, 255));
+    return base64UrlText(bytes);
+}
+
 // How a contract's customer pays.
 enum class Payer { onTime, late, defaulting, cancelled };
 
@@ -102,10 +118,51 @@ ShopCounts generateShop(const QString& path, const QDate& today, const ShopSize&
     bareExec(h, "BEGIN");
 
     std::mt19937_64 rng(size.seed);
-    const QDateTime end = today.startOfDay();
-    const QDateTime start = QDate(today.year() - size.years, today.month(), 1).startOfDay();
-    const std::int64_t spanDays = start.daysTo(end);
+    const QDate firstDay(today.year() - size.years, today.month(), 1);
+    const QDateTime end = dayStart(today);
+    const QDateTime start = dayStart(firstDay);
+    const std::int64_t spanDays = firstDay.daysTo(today);
     ShopCounts counts;
+
+    // The users the program signs in with, and the settings of a shop in daily use: the
+    // usage mode chosen, the first-run questions and tour answered.
+    {
+        struct User {
+            const char* name;
+            const char* pin;
+            UserRole role;
+            PermissionSet permissions;
+        };
+        const User users[] = {
+            {kUsers[0], "1234", UserRole::manager, allPermissions()},
+            {kUsers[1], "2580", UserRole::employee,
+             withPermission(newEmployeePermissions(), Permission::createSales)},
+            {kUsers[2], "1470", UserRole::employee, newEmployeePermissions()},
+        };
+        BareStatement insert(h,
+                             "INSERT INTO app_users (name, pin_hash, pin_salt, role, "
+                             "permissions, active, created_at) VALUES (?, ?, ?, ?, ?, 1, ?)");
+        // The salts come from a sequence of their own, so the rest of the shop does not move.
+        std::mt19937_64 saltRng(size.seed + 1);
+        for (const User& u : users) {
+            const QString salt = saltFrom(saltRng);
+            insert.bind(1, QString::fromUtf8(u.name));
+            insert.bind(2, hashPin(QString::fromLatin1(u.pin), salt)).bind(3, salt);
+            insert.bind(4, static_cast<int>(u.role)).bind(5, u.permissions.mask());
+            insert.bind(6, seconds(start));
+            insert.run();
+            ++counts.users;
+        }
+        BareStatement setting(h, "INSERT OR REPLACE INTO app_settings (key, value) VALUES (?, ?)");
+        const std::pair<const char*, const char*> settings[] = {
+            {SettingKey::appMode, "merchant"},
+            {SettingKey::businessName, "معرض مورفيك للأجهزة"},
+            {SettingKey::lookupSyncAsked, "true"},
+            {"tour_done", "true"},
+        };
+        for (const auto& [key, value] : settings)
+            setting.bind(1, QString::fromLatin1(key)).bind(2, QString::fromUtf8(value)).run();
+    }
 
     // Customers, joined over the years.
     {
@@ -131,7 +188,7 @@ ShopCounts generateShop(const QString& path, const QDate& today, const ShopSize&
                 insert.bind(8, QStringLiteral("01") + digits(rng, 9));
             }
             if (chance(rng, 0.1)) insert.bind(9, QStringLiteral("بيدفع أول الشهر"));
-            insert.bind(10, seconds(start.addDays(between(rng, 0, spanDays))));
+            insert.bind(10, seconds(dayStart(firstDay.addDays(between(rng, 0, spanDays)))));
             insert.bind(11, chance(rng, 0.02) ? 1 : 0);
             insert.run();
             ++counts.customers;
@@ -142,7 +199,7 @@ ShopCounts generateShop(const QString& path, const QDate& today, const ShopSize&
     std::vector<QDateTime> saleDates;
     saleDates.reserve(static_cast<std::size_t>(size.contracts));
     for (int i = 0; i < size.contracts; ++i)
-        saleDates.push_back(start.addDays(between(rng, 0, spanDays - 1)));
+        saleDates.push_back(dayStart(firstDay.addDays(between(rng, 0, spanDays - 1))));
     std::sort(saleDates.begin(), saleDates.end());
 
     BareStatement contractInsert(
@@ -276,7 +333,8 @@ ShopCounts generateShop(const QString& path, const QDate& today, const ShopSize&
             std::int64_t lateFee = 0;
             if (k <= paidCount) {
                 const bool lateOne = payer != Payer::onTime || chance(rng, 0.05);
-                paidAt = dueDate.addDays(lateOne ? between(rng, 3, 40) : between(rng, -3, 2));
+                paidAt = dayStart(
+                    dueDate.date().addDays(lateOne ? between(rng, 3, 40) : between(rng, -3, 2)));
                 if (*paidAt > end) paidAt = end;
                 amountPaid = amount;
                 settled = true;
@@ -285,7 +343,7 @@ ShopCounts generateShop(const QString& path, const QDate& today, const ShopSize&
             } else if (partial && k == paidCount + 1) {
                 amountPaid = amount / 2 / 1000 * 1000;
                 if (amountPaid > 0) {
-                    paidAt = dueDate.addDays(between(rng, 0, 10));
+                    paidAt = dayStart(dueDate.date().addDays(between(rng, 0, 10)));
                     if (*paidAt > end) paidAt = end;
                     paid.push_back({k, amountPaid, *paidAt});
                 }
@@ -302,7 +360,7 @@ ShopCounts generateShop(const QString& path, const QDate& today, const ShopSize&
                 rowInsert.bind(10, QStringLiteral("هيعدي آخر الأسبوع"));
             rowInsert.bind(11, missed ? 1 : 0).bind(12, missed ? 1 : 0);
             if (open && status == ContractStatusKind::active && chance(rng, 0.15))
-                rowInsert.bind(13, seconds(end.addDays(between(rng, -5, 10))));
+                rowInsert.bind(13, seconds(dayStart(today.addDays(between(rng, -5, 10)))));
             rowInsert.run();
             ++counts.scheduleRows;
             if (lateFee > 0)
@@ -348,7 +406,8 @@ ShopCounts generateShop(const QString& path, const QDate& today, const ShopSize&
         BareStatement insert(h,
                              "INSERT INTO expenses (date, amount, category, description, "
                              "created_at) VALUES (?, ?, ?, ?, ?)");
-        for (QDateTime d = start; d <= end; d = d.addDays(7)) {
+        for (QDate day = firstDay; day <= today; day = day.addDays(7)) {
+            const QDateTime d = dayStart(day);
             insert.bind(1, seconds(d)).bind(2, between(rng, 10, 500) * 1000);
             insert.bind(3, QString::fromUtf8(pick(rng, kExpenseKinds)));
             if (chance(rng, 0.3)) insert.bind(4, QStringLiteral("فاتورة الشهر"));

@@ -3,11 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSaveFile>
-#include <QWidget>
 
-#include "kit/Dialogs.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -89,26 +86,4 @@ std::optional<HandoffRole> cachedHandoverRole() {
 
 void resetHandoverRoleCache() {
     cachedRole().reset();
-}
-
-QCoro::Task<bool> canWriteHere(QWidget* context) {
-    const auto cached = cachedRole();
-    if (!cached) {
-        // The start-up load has not finished yet: it runs now and this write goes ahead.
-        loadHandoverRoleQuietly();
-        co_return true;
-    }
-    if (*cached != HandoffRole::notHolder) co_return true;
-    QPointer<QWidget> guard(context);
-    if (!guard) co_return false;
-    auto asking = confirmDialog(context, QStringLiteral("الشغل مع الجهاز التاني"),
-                                QStringLiteral("آخر مرة اتشيكنا، الشغل كان متسلّم لجهاز تاني. اللي "
-                                               "هتسجّله هنا هيضيع مع أول «استلام شغل» جاي.") +
-                                    QStringLiteral("\n\n") +
-                                    QStringLiteral("لو استلمت الشغل على الجهاز ده الأول من شاشة "
-                                                   "النسخ الاحتياطي، هتسجّل من غير السؤال ده."),
-                                QStringLiteral("إلغاء"), QStringLiteral("سجّل برضه"));
-    const bool go = co_await std::move(asking);
-    if (!guard) co_return false;
-    co_return go;
 }

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QString>
 #include <optional>
 
 #include "backup/HandoffRole.h"
 
-class QWidget;
-
 // This computer's hand-over role, kept in a small file of the application-support folder and
-// cached for the whole run.
+// cached for the whole run. The question a write asks on a computer that gave the work away is
+// the gate in backup/ui/HandoverGate.h.
 
 // The role file's path, or none when the system names no application-support folder.
 std::optional<QString> handoverRoleFile();
@@ -26,8 +24,3 @@ void writeHandoverRole(HandoffRole role);
 std::optional<HandoffRole> cachedHandoverRole();
 // Forgets the cached role, as at the start of a new run (tests).
 void resetHandoverRoleCache();
-
-// Whether a write (payment, sale, deletion, undo) may proceed on this computer. On a computer
-// that gave the work away it asks the user first; a dismissed question, or a context that went
-// away, answers false.
-QCoro::Task<bool> canWriteHere(QWidget* context);

@@ -1,7 +1,5 @@
 #include "data/AppDatabase.h"
 
-#include "lookup/LookupCode.h"
-
 AppDatabase::AppDatabase(std::shared_ptr<DatabaseConnection> connection)
     : connection_(std::move(connection)) {}
 
@@ -83,8 +81,7 @@ QFuture<std::optional<Contract>> AppDatabase::contractById(std::int64_t id) {
     return run([id](Db& db) { return ::contractById(db, id); });
 }
 
-QFuture<std::optional<Contract>> AppDatabase::contractByLookupCode(const QString& typedCode) {
-    const QString code = normalizeLookupCode(typedCode);
+QFuture<std::optional<Contract>> AppDatabase::contractByLookupCode(const QString& code) {
     if (code.isEmpty()) return QtFuture::makeReadyFuture(std::optional<Contract>());
     return run([code](Db& db) { return ::contractByLookupCode(db, code); });
 }

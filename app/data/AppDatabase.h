@@ -57,8 +57,9 @@ class AppDatabase {
     QFuture<std::vector<InstallmentRow>> installmentsOfContract(std::int64_t contractId);
     QFuture<std::optional<Customer>> customerById(std::int64_t id);
     QFuture<std::optional<Contract>> contractById(std::int64_t id);
-    // Answers none at once, without reaching the worker, when the text is no code.
-    QFuture<std::optional<Contract>> contractByLookupCode(const QString& typedCode);
+    // The code in its stored form; none at once, without reaching the worker, for the empty
+    // text.
+    QFuture<std::optional<Contract>> contractByLookupCode(const QString& code);
     QFuture<bool> replaceAppUser(const AppUser& user);
     QFuture<std::int64_t> insertAppUser(const AppUsersCompanion& user);
 

@@ -3,7 +3,6 @@
 #include "data/RowOps.h"
 #include "data/RowReaders.h"
 #include "data/Schema.h"
-#include "lookup/LookupCode.h"
 
 namespace {
 
@@ -37,8 +36,7 @@ std::optional<Contract> contractById(Db& db, std::int64_t id) {
                                readContractRow);
 }
 
-std::optional<Contract> contractByLookupCode(Db& db, const QString& typedCode) {
-    const QString code = normalizeLookupCode(typedCode);
+std::optional<Contract> contractByLookupCode(Db& db, const QString& code) {
     if (code.isEmpty()) return std::nullopt;
     return singleRow<Contract>(db, QStringLiteral("SELECT * FROM contracts WHERE lookup_code = ?"),
                                {code}, readContractRow);

@@ -16,9 +16,10 @@ std::vector<InstallmentRow> installmentsOfContract(Db& db, std::int64_t contract
 std::optional<Customer> customerById(Db& db, std::int64_t id);
 std::optional<Contract> contractById(Db& db, std::int64_t id);
 
-// The contract holding the typed code in its stored form; none at once, without a query, when
-// the text is no code.
-std::optional<Contract> contractByLookupCode(Db& db, const QString& typedCode);
+// The contract holding the code, given in its stored form ("ZR-ABCD-EFG-HJK"); none at once,
+// without a query, for the empty text. What a person typed is put in the stored form by the
+// lookup subsystem first (contractByTypedLookupCode).
+std::optional<Contract> contractByLookupCode(Db& db, const QString& code);
 
 // Rewrites every column but id of the user's row from the given row (nulls written); false
 // when no row has that id.

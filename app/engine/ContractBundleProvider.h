@@ -7,6 +7,7 @@
 #include "engine/ContractBundle.h"
 #include "shell/AppScope.h"
 #include "shell/Providers.h"
+#include "shell/ScopedProvider.h"
 
 // The per-contract bundle providers of the root scope: one entry per contract id while
 // somebody holds it. Each loads its bundle at first use and again after every raise of the data
@@ -36,4 +37,4 @@ std::shared_ptr<FutureProvider<ContractBundle>> contractBundleProvider(AppScope&
                                                                        std::int64_t contractId);
 
 // The provider's body: the settings of the scope, then the bundle as of today.
-QCoro::Task<ContractBundle> loadContractBundle(QPointer<AppScope> scope, std::int64_t contractId);
+QCoro::Task<ContractBundle> loadContractBundle(ScopeRef scope, std::int64_t contractId);

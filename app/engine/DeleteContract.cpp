@@ -10,11 +10,10 @@
 #include "engine/ContractSnapshot.h"
 #include "engine/PaymentQueries.h"
 #include "engine/SafeMath.h"
-#include "platform/Platform.h"
 #include "shell/Dates.h"
 
-std::optional<QString> deleteContractBody(Db& db, const QString& userName,
-                                          std::int64_t contractId) {
+std::optional<QString> deleteContractBody(Db& db, const QString& userName, std::int64_t contractId,
+                                          const QDateTime& now) {
     const std::optional<Contract> contract = contractById(db, contractId);
     if (!contract) return QStringLiteral("العقد مش موجود");
     const std::optional<Customer> customer = customerById(db, contract->customerId);
@@ -31,7 +30,7 @@ std::optional<QString> deleteContractBody(Db& db, const QString& userName,
     }
     Schedule schedule;
     for (const auto& r : rows) schedule.push_back(scheduleRowFromInstallmentRow(r));
-    const ContractStats stats = computeContractStats(schedule, todayOf(Platform::clock().now()));
+    const ContractStats stats = computeContractStats(schedule, todayOf(now));
 
     RowJson snapshot = RowJson::object();
     snapshot["contract"] = contractToJson(*contract);
@@ -73,11 +72,12 @@ std::optional<QString> deleteContractBody(Db& db, const QString& userName,
     return std::nullopt;
 }
 
-std::optional<QString> deleteContract(Db& db, const QString& userName, std::int64_t contractId) {
-    return db.transaction([&] { return deleteContractBody(db, userName, contractId); });
+std::optional<QString> deleteContract(Db& db, const QString& userName, std::int64_t contractId,
+                                      const QDateTime& now) {
+    return db.transaction([&] { return deleteContractBody(db, userName, contractId, now); });
 }
 
 QFuture<std::optional<QString>> deleteContract(AppDatabase& database, const QString& userName,
-                                               std::int64_t contractId) {
-    return database.run([=](Db& db) { return deleteContract(db, userName, contractId); });
+                                               std::int64_t contractId, const QDateTime& now) {
+    return database.run([=](Db& db) { return deleteContract(db, userName, contractId, now); });
 }

@@ -13,7 +13,6 @@
 #include "engine/SafeMath.h"
 #include "engine/ScheduleRow.h"
 #include "engine/UndoPayment.h"
-#include "platform/Platform.h"
 #include "shell/Dates.h"
 
 namespace {
@@ -90,7 +89,8 @@ bool setInstallmentPromise(Db& db, std::int64_t contractId, std::int64_t number,
 }
 
 std::optional<QString> writeOffInstallment(Db& db, const QString& userName, std::int64_t contractId,
-                                           const OptText& note, std::int64_t number) {
+                                           const OptText& note, std::int64_t number,
+                                           const QDateTime& now) {
     return db.transaction([&]() -> std::optional<QString> {
         if (!contractById(db, contractId)) return QStringLiteral("العقد مش موجود");
         const std::vector<InstallmentRow> stored = installmentsOfContract(db, contractId);
@@ -109,7 +109,7 @@ std::optional<QString> writeOffInstallment(Db& db, const QString& userName, std:
                    {QStringLiteral("settled"), toSqlValue(true)},
                    {QStringLiteral("missed"), toSqlValue(false)},
                    {QStringLiteral("written_off"), SqlValue(w)},
-                   {QStringLiteral("written_off_at"), toSqlValue(Platform::clock().now())}},
+                   {QStringLiteral("written_off_at"), toSqlValue(now)}},
                   QStringLiteral("id = ?"), {month->id});
         const QString t = note ? note->trimmed() : QString();
         if (!t.isEmpty()) setInstallmentNote(db, contractId, t, number);
@@ -133,9 +133,9 @@ std::optional<QString> writeOffInstallment(Db& db, const QString& userName, std:
 
 QFuture<std::optional<QString>> writeOffInstallment(AppDatabase& database, const QString& userName,
                                                     std::int64_t contractId, const OptText& note,
-                                                    std::int64_t number) {
+                                                    std::int64_t number, const QDateTime& now) {
     return database.run(
-        [=](Db& db) { return writeOffInstallment(db, userName, contractId, note, number); });
+        [=](Db& db) { return writeOffInstallment(db, userName, contractId, note, number, now); });
 }
 
 QString settlementPaymentEditRefusal() {

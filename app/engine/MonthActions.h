@@ -32,13 +32,14 @@ bool setInstallmentNote(Db& db, std::int64_t contractId, const QString& text, st
 bool setInstallmentPromise(Db& db, std::int64_t contractId, std::int64_t number,
                            const OptDateTime& date);
 
-// Writes the open month off as a loss (logged "write_off" with a contract snapshot); an active
-// contract left without open months becomes completed.
+// Writes the open month off as a loss at now (logged "write_off" with a contract snapshot); an
+// active contract left without open months becomes completed.
 std::optional<QString> writeOffInstallment(Db& db, const QString& userName, std::int64_t contractId,
-                                           const OptText& note, std::int64_t number);
+                                           const OptText& note, std::int64_t number,
+                                           const QDateTime& now);
 QFuture<std::optional<QString>> writeOffInstallment(AppDatabase& database, const QString& userName,
                                                     std::int64_t contractId, const OptText& note,
-                                                    std::int64_t number);
+                                                    std::int64_t number, const QDateTime& now);
 
 // The refusal of editLastPayment for the payment of an early settlement.
 QString settlementPaymentEditRefusal();

@@ -12,11 +12,10 @@
 #include "engine/ContractSnapshot.h"
 #include "engine/Reschedule.h"
 #include "engine/RowChanges.h"
-#include "platform/Platform.h"
 #include "shell/Dates.h"
 
 Schedule rescheduleRemaining(Db& db, const QString& userName, std::int64_t contractId,
-                             std::int64_t months) {
+                             std::int64_t months, const QDateTime& now) {
     return db.transaction([&]() -> Schedule {
         const std::optional<Contract> contract = contractById(db, contractId);
         if (!contract || contract->status != ContractStatusKind::active || months < 1) return {};
@@ -30,8 +29,8 @@ Schedule rescheduleRemaining(Db& db, const QString& userName, std::int64_t contr
             db, QStringLiteral("reschedule"),
             QStringLiteral("جدولة الباقي على ") + QString::number(months) + QStringLiteral(" شهر"),
             userName, {.contractId = contractId, .snapshot = snapshot});
-        const Schedule next = rescheduleRows(contract->dueDay, months, contract->roundingUnit,
-                                             current, todayOf(Platform::clock().now()));
+        const Schedule next =
+            rescheduleRows(contract->dueDay, months, contract->roundingUnit, current, todayOf(now));
         writeRowChanges(db, contractId, stored, next);
         markContractsUnsynced(db, {.contractId = contractId});
         QSet<std::int64_t> kept;
@@ -54,9 +53,10 @@ Schedule rescheduleRemaining(Db& db, const QString& userName, std::int64_t contr
 }
 
 QFuture<Schedule> rescheduleRemaining(AppDatabase& database, const QString& userName,
-                                      std::int64_t contractId, std::int64_t months) {
+                                      std::int64_t contractId, std::int64_t months,
+                                      const QDateTime& now) {
     return database.run(
-        [=](Db& db) { return rescheduleRemaining(db, userName, contractId, months); });
+        [=](Db& db) { return rescheduleRemaining(db, userName, contractId, months, now); });
 }
 
 std::int64_t changeDueDay(Db& db, const QString& userName, std::int64_t contractId,

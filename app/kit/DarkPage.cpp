@@ -55,6 +55,11 @@ QLabel* darkPageText(const QString& text, double size, int weight, const QColor&
     return label;
 }
 
+QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& color,
+                     const char* objectName) {
+    return darkPageText(text, style.size, style.weight, color, objectName);
+}
+
 namespace {
 
 class Ring : public QWidget {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "kit/Theme.h"
+
 class QVBoxLayout;
 class QPushButton;
 
@@ -23,6 +25,8 @@ class DarkPage : public QWidget {
 
 // A centred, wrapped label in the given size, weight and colour.
 QLabel* darkPageText(const QString& text, double size, int weight, const QColor& color,
+                     const char* objectName = nullptr);
+QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& color,
                      const char* objectName = nullptr);
 // A small white progress ring (the busy state of a button or a status line).
 QWidget* smallProgressRing(int side, const QColor& color, QWidget* parent = nullptr);

@@ -54,6 +54,24 @@ inline constexpr char16_t pointOfSale = 0xf17e;
 inline constexpr char16_t receiptLong = 0xef6e;
 }  // namespace Glyph
 
+// ---- Glyphs of the home, the start-up pages and the operations log ----
+namespace Glyph {
+inline constexpr char16_t settings = 0xe8b8;
+inline constexpr char16_t undo = 0xe166;
+inline constexpr char16_t restore = 0xe8b3;
+inline constexpr char16_t settingsBackupRestore = 0xe8ba;
+inline constexpr char16_t personRemove = 0xef66;
+inline constexpr char16_t assignmentReturn = 0xe85c;
+inline constexpr char16_t event = 0xe878;
+inline constexpr char16_t tune = 0xe429;
+inline constexpr char16_t description = 0xe873;
+inline constexpr char16_t history = 0xe889;
+inline constexpr char16_t store = 0xe8d1;
+inline constexpr char16_t rocketLaunch = 0xeb9b;
+inline constexpr char16_t systemUpdateAlt = 0xe923;
+inline constexpr char16_t download = 0xf090;
+}  // namespace Glyph
+
 // The arrow at the end of a tile that leads on: it points toward the reading end.
 char16_t forwardArrowGlyph(Qt::LayoutDirection direction = Qt::RightToLeft);
 

@@ -6,46 +6,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "engine/Calendar.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
 #include "kit/Theme.h"
-#include "shell/DateText.h"
-#include "shell/Dates.h"
-
-QString monthCountLabel(int n) {
-    const QString base = QString::number(n) + QStringLiteral(" شهر");
-    if (n < 12 || n % 12 != 0) return base;
-    QString years;
-    if (n == 12)
-        years = QStringLiteral("سنة");
-    else if (n == 24)
-        years = QStringLiteral("سنتين");
-    else
-        years = QString::number(n / 12) + QStringLiteral(" سنين");
-    return base + QStringLiteral(" (") + years + QStringLiteral(")");
-}
-
-QString firstDuePresetLabel(const QDateTime& date, const QDateTime& saleDate) {
-    static const char* const places[] = {"بعد شهر",    "بعد شهرين",  "بعد 3 شهور",
-                                         "بعد 4 شهور", "بعد 5 شهور", "بعد 6 شهور"};
-    const QDate day = dateOnly(date).date();
-    for (int k = 1; k <= 6; ++k) {
-        if (addMonths(saleDate, k).date() == day)
-            return QString::fromUtf8(places[k - 1]) + QStringLiteral(" — ") +
-                   formatDateArabic(date);
-    }
-    return formatDateArabic(date);
-}
-
-QList<int> monthOptions(int current) {
-    QList<int> options;
-    const int last = current <= 36 ? 36 : 84;
-    for (int n = 1; n <= last; ++n) options.append(n);
-    return options;
-}
+#include "sales/MonthChoices.h"
 
 int choiceSheetOffset(int position) {
     return position >= 4 ? (position - 3) * 56 : 0;
@@ -64,7 +30,8 @@ class ChoiceRow : public TapSurface {
         row->setContentsMargins(20, 0, 20, 0);
         auto* text = new QLabel(label, this);
         text->setTextFormat(Qt::PlainText);
-        styleText(text, 20, current ? 800 : 500, QColor::fromRgb(AppColor::darkNavy));
+        styleText(text, current ? TextToken::choiceCurrent : TextToken::choice,
+                  QColor::fromRgb(AppColor::darkNavy));
         row->addWidget(text, 1);
         if (current)
             row->addWidget(new IconLabel(Glyph::checkCircle, 24,
@@ -96,7 +63,7 @@ QCoro::Task<std::optional<QVariant>> showChoiceDialog(
     t->setObjectName(QStringLiteral("choiceSheetTitle"));
     t->setTextFormat(Qt::PlainText);
     t->setAlignment(Qt::AlignCenter);
-    styleText(t, 21, 800, QColor::fromRgb(AppColor::darkNavy));
+    styleText(t, TextToken::heading, QColor::fromRgb(AppColor::darkNavy));
     column->addWidget(t);
     column->addSpacing(6);
 
@@ -129,7 +96,7 @@ QCoro::Task<std::optional<QVariant>> showChoiceDialog(
                                      QColor::fromRgb(AppColor::darkNavy), free));
     auto* freeText = new QLabel(freeEntryLabel, free);
     freeText->setTextFormat(Qt::PlainText);
-    styleText(freeText, 20, 700, QColor::fromRgb(AppColor::darkNavy));
+    styleText(freeText, TextToken::choiceAction, QColor::fromRgb(AppColor::darkNavy));
     freeRow->addWidget(freeText, 1);
     rows->addWidget(free);
     scroll->setWidget(list);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -11,12 +10,6 @@
 
 #include "kit/ModalRoute.h"
 
-// n + " شهر", with the years in brackets for whole multiples of 12.
-QString monthCountLabel(int n);
-// "بعد شهر — " … for the six presets (sale date + 1 .. 6 months), else the date alone.
-QString firstDuePresetLabel(const QDateTime& date, const QDateTime& saleDate);
-// The offered counts: 1 .. 36 while current ≤ 36, else 1 .. 84.
-QList<int> monthOptions(int current);
 // The first scroll offset of a choice sheet: (p − 3) × 56 for p ≥ 4, else 0.
 int choiceSheetOffset(int position);
 

@@ -39,6 +39,7 @@ ProviderView::ProviderView(QWidget* parent) : QWidget(parent), column_(new QVBox
 
 void ProviderView::watch(ProviderBase* provider) {
     if (!provider) return;
+    watched_.emplace_back(provider);
     connect(provider, &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
 }
 
@@ -78,6 +79,8 @@ bool ProviderView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ProviderView::rebuild() {
+    for (const QPointer<ProviderBase>& provider : watched_)
+        if (!provider) return;
     stale_ = false;
     if (watchedAncestor_) {
         watchedAncestor_->removeEventFilter(this);

@@ -23,14 +23,29 @@ struct ViewState {
     static ViewState data() { return {Slot::data, nullptr}; }
 };
 
+// The error of the first of the values that failed, or null.
+template <class... T>
+std::exception_ptr firstFailureOf(const AsyncValue<T>&... values) {
+    std::exception_ptr failure;
+    ((failure = failure ? failure : (values.hasError() ? values.error() : nullptr)), ...);
+    return failure;
+}
+
 // The state of several asynchronous values together: an error when any failed, loading while
 // any has no fresh data, else data.
 template <class... T>
 ViewState stateOfAll(const AsyncValue<T>&... values) {
-    std::exception_ptr failure;
-    ((failure = failure ? failure : (values.hasError() ? values.error() : nullptr)), ...);
-    if (failure) return ViewState::error(failure);
+    if (std::exception_ptr failure = firstFailureOf(values...)) return ViewState::error(failure);
     if (!(values.hasData() && ...)) return ViewState::loading();
+    return ViewState::data();
+}
+
+// The same, but the data a value had stays on screen while it loads again: an error when any
+// failed, loading while any has no data at all, else data.
+template <class... T>
+ViewState stateKeepingData(const AsyncValue<T>&... values) {
+    if (std::exception_ptr failure = firstFailureOf(values...)) return ViewState::error(failure);
+    if (!(values.hasValue() && ...)) return ViewState::loading();
     return ViewState::data();
 }
 
@@ -54,7 +69,7 @@ class ProviderView : public QWidget {
 
     // Rebuilds whenever the provider changes, for as long as both live.
     void watch(ProviderBase* provider);
-    // Rebuilds now.
+    // Rebuilds now; nothing happens once a watched provider is gone (there is nothing to read).
     void rebuild();
     // Rebuilds on the next turn of the event loop (once, however often it is asked).
     void scheduleRebuild();
@@ -78,6 +93,7 @@ class ProviderView : public QWidget {
     // The nearest ancestor that was hidden on purpose (a page under another one), or null.
     QWidget* hiddenAncestor() const;
 
+    std::vector<QPointer<ProviderBase>> watched_;
     QPointer<QWidget> watchedAncestor_;
     QVBoxLayout* column_;
     bool pending_ = false;

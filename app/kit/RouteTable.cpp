@@ -28,7 +28,8 @@ void RouteTable::open(AppScope& scope, QWidget* context, const QString& name) co
         openPage(context, route->factory(scope));
         return;
     }
-    openPage(context, createPlaceholderPage(name, titleOf(name)));
+    openPage(context, createPlaceholderPage(name, titleOf(name),
+                                            route ? route->placeholder : PlaceholderOptions{}));
 }
 
 void openRoute(AppScope& scope, QWidget* context, const QString& name) {
@@ -36,18 +37,28 @@ void openRoute(AppScope& scope, QWidget* context, const QString& name) {
 }
 
 QWidget* createPlaceholderPage(const QString& screenName, const QString& title, QWidget* parent) {
+    return createPlaceholderPage(screenName, title, PlaceholderOptions{}, parent);
+}
+
+QWidget* createPlaceholderPage(const QString& screenName, const QString& title,
+                               const PlaceholderOptions& options, QWidget* parent) {
     auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("plannedScreen_") + screenName);
+    page->setObjectName(options.pageName.isEmpty() ? QStringLiteral("plannedScreen_") + screenName
+                                                   : options.pageName);
     page->setProperty("screenName", screenName);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildGradientAppBar(title, {}, false, page));
+    column->addWidget(buildGradientAppBar(title, options.actions, options.firstPage, page));
+    if (options.bare) {
+        column->addStretch(1);
+        return page;
+    }
     auto* label = new QLabel(title, page);
     label->setObjectName(QStringLiteral("plannedScreenName"));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    styleText(label, 22, 700, QColor::fromRgb(AppColor::muted));
+    styleText(label, TextToken::screenName, QColor::fromRgb(AppColor::muted));
     column->addWidget(label, 1);
     return page;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -7,12 +8,23 @@
 class AppScope;
 class QWidget;
 
+// How a placeholder page differs from the plain one, which is named "plannedScreen_" and the
+// screen's name, has the app bar of its title with the way back, and repeats the title in its
+// middle.
+struct PlaceholderOptions {
+    QString pageName;         // the page's object name instead
+    bool bare = false;        // the app bar alone, nothing in the middle
+    bool firstPage = false;   // the app bar of the program's first page: the logo, no way back
+    QList<QWidget*> actions;  // the app bar's buttons (for a page made with arguments)
+};
+
 // A screen the program can open by name: its title and the factory that makes its page. A
 // route without a factory opens the placeholder page of a screen still to come.
 struct Route {
     QString name;
     QString title;
     std::function<QWidget*(AppScope& scope)> factory;
+    PlaceholderOptions placeholder;  // how its placeholder page looks while it has no factory
 };
 
 // The screens by name. The table itself is written once, above every subsystem's screens
@@ -40,6 +52,9 @@ const RouteTable& appRouteTable();
 // Opens the named screen through the program's route table.
 void openRoute(AppScope& scope, QWidget* context, const QString& name);
 
-// A plain page that names a screen still to come, with the app bar of its title.
+// The page of a screen still to come: the app bar of its title and, unless bare, the title
+// again in its middle.
 QWidget* createPlaceholderPage(const QString& screenName, const QString& title,
                                QWidget* parent = nullptr);
+QWidget* createPlaceholderPage(const QString& screenName, const QString& title,
+                               const PlaceholderOptions& options, QWidget* parent = nullptr);

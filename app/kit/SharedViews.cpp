@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "kit/Icons.h"
+#include "kit/StatusColors.h"
 #include "shell/MoneyText.h"
 
 std::array<BoxShadow, 2> shadowFor(const QColor& color) {

@@ -127,6 +127,27 @@ void styleText(QWidget* widget, double pixelSize, int weight, const QColor& colo
     widget->setPalette(p);
 }
 
+QString cssColor(const QColor& color) {
+    if (color.alpha() == 255) return color.name();
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QFont appFont(const TextStyle& style) {
+    return appFont(style.size, style.weight, style.letterSpacing);
+}
+
+void styleText(QWidget* widget, const TextStyle& style, const QColor& color) {
+    styleText(widget, style.size, style.weight, color, style.letterSpacing);
+}
+
+QString cssFont(const TextStyle& style) {
+    return QStringLiteral("font-size: %1; font-weight: %2;").arg(px(style.size)).arg(style.weight);
+}
+
 AppTheme buildAppTheme() {
     AppTheme theme;
     theme.font = appFont(TextRole::bodyMedium);

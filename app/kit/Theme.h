@@ -31,6 +31,50 @@ inline constexpr QRgb whatsAppGreen = 0xff25d366;
 inline constexpr QRgb white = 0xffffffff;
 }  // namespace AppColor
 
+// ---- Colours by role: the home, the start-up pages, the operations log and the installment
+// statuses (each an alias of a base colour where one fits) ----
+namespace AppColor {
+inline constexpr QRgb black = 0xff000000;
+inline constexpr QRgb paleGrey = 0xffedf0f5;
+inline constexpr QRgb chipIdle = 0xfff0f2f6;        // an unselected period chip
+inline constexpr QRgb incomeGlowFrom = 0xffeaf8e6;  // the income figure's light green gradient
+inline constexpr QRgb incomeGlowTo = 0xfff7fcf5;
+
+// An installment's status: its colour and the soft one behind its icon.
+inline constexpr QRgb statusPaid = successGreen;
+inline constexpr QRgb statusPaidSoft = paleGreen;
+inline constexpr QRgb statusPartial = warningAmber;
+inline constexpr QRgb statusPartialSoft = paleAmber;
+inline constexpr QRgb statusDueToday = warningAmber;
+inline constexpr QRgb statusDueTodaySoft = paleAmber;
+inline constexpr QRgb statusLate = errorRed;
+inline constexpr QRgb statusLateSoft = paleRed;
+inline constexpr QRgb statusMissed = errorRed;
+inline constexpr QRgb statusMissedSoft = paleRed;
+inline constexpr QRgb statusUpcoming = softMuted;
+inline constexpr QRgb statusUpcomingSoft = paleGrey;
+inline constexpr QRgb statusWrittenOff = muted;
+inline constexpr QRgb statusWrittenOffSoft = page;
+
+// An entry of the operations log: the icon's colour and its circle, by what the action did.
+inline constexpr QRgb auditGain = successGreen;  // money in, something brought back
+inline constexpr QRgb auditGainCircle = paleGreen;
+inline constexpr QRgb auditLoss = errorRed;  // undone, deleted, taken back, written off
+inline constexpr QRgb auditLossCircle = paleRed;
+inline constexpr QRgb auditEdit = darkNavy;  // settled, edited, a new contract
+inline constexpr QRgb auditEditCircle = softBlueGrey;
+inline constexpr QRgb auditDates = warningAmber;  // rescheduled, dates moved
+inline constexpr QRgb auditDatesCircle = paleAmber;
+inline constexpr QRgb auditOther = softMuted;
+inline constexpr QRgb auditOtherCircle = paleGrey;
+}  // namespace AppColor
+
+// The colour as a style sheet writes it: #rrggbb, or rgba(r, g, b, a) when not opaque.
+QString cssColor(const QColor& color);
+inline QString cssColor(QRgb color) {
+    return cssColor(QColor::fromRgba(color));
+}
+
 // The colour with the given opacity (0 .. 1).
 QColor withOpacity(QRgb color, double opacity);
 QColor withOpacity(const QColor& color, double opacity);
@@ -65,6 +109,52 @@ struct TextStyle {
 
 TextStyle textStyleOf(TextRole role);
 
+// ---- Text tokens: the size and weight of a text by the role it plays on a screen ----
+namespace TextToken {
+// Titles and headings.
+inline constexpr TextStyle heading{21, 800};     // sheets, card headers, the tour card
+inline constexpr TextStyle rowTitle{17, 700};    // list rows, the income figure's label
+inline constexpr TextStyle itemTitle{16, 700};   // menu tiles, log entries, amount choices
+inline constexpr TextStyle tileTitle{19, 700};   // the name on an installment tile
+inline constexpr TextStyle screenName{22, 700};  // the name on a placeholder page
+// Secondary lines.
+inline constexpr TextStyle detail{15, 500};        // lines under a title, subtitles of cards
+inline constexpr TextStyle detailStrong{15, 600};  // a figure's label, a moved amount
+inline constexpr TextStyle tileSubtitle{15.5, 500};
+inline constexpr TextStyle caption{14, 500};        // row subtitles, counts
+inline constexpr TextStyle captionStrong{14, 600};  // a mark beside a row
+inline constexpr TextStyle dialogText{17, 500};
+inline constexpr TextStyle tourText{16.5, 400};
+// Amounts.
+inline constexpr TextStyle heroAmount{40, 800};    // the income collected
+inline constexpr TextStyle figureAmount{26, 800};  // the due and overdue figures
+inline constexpr TextStyle amount{22, 800};        // a tile's or a choice's amount
+inline constexpr TextStyle amountWord{17, 800};    // a word in the amount's place
+// Chips and choices.
+inline constexpr TextStyle chip{15, 500};
+inline constexpr TextStyle chipSelected{15, 700};
+inline constexpr TextStyle chipDate{14, 700};  // the chosen day on the calendar chip
+inline constexpr TextStyle countPill{15, 800};
+inline constexpr TextStyle methodChip{17, 500};
+inline constexpr TextStyle methodChipSelected{17, 700};
+inline constexpr TextStyle choice{20, 500};  // a row of a choice sheet
+inline constexpr TextStyle choiceCurrent{20, 800};
+inline constexpr TextStyle choiceAction{20, 700};      // the free entry of a choice sheet
+inline constexpr TextStyle strongTextButton{19, 700};  // a text button in bold: a row's undo
+// The dark pages (start-up, update notice).
+inline constexpr TextStyle welcomeTitle{30, 800};
+inline constexpr TextStyle darkTitle{26, 800};
+inline constexpr TextStyle darkHeadline{27, 800};
+inline constexpr TextStyle darkLead{19, 400};
+inline constexpr TextStyle darkBody{18, 400};
+inline constexpr TextStyle darkNote{16, 400};
+inline constexpr TextStyle darkFieldLabel{19, 700};
+inline constexpr TextStyle darkField{22, 400};
+inline constexpr TextStyle darkButton{22, 800};
+inline constexpr TextStyle darkLightButton{19, 800};  // the white button on a dark page
+inline constexpr TextStyle darkTextButton{17, 700};
+}  // namespace TextToken
+
 // The family name of the program's text font and of the icon font.
 QString appFontFamily();
 QString iconFontFamily();
@@ -84,6 +174,12 @@ QFont appFont(TextRole role);
 // Sets the font and the text colour of a widget in one call.
 void styleText(QWidget* widget, double pixelSize, int weight, const QColor& color,
                double letterSpacing = 0);
+
+// The same with a text token's size and weight.
+QFont appFont(const TextStyle& style);
+void styleText(QWidget* widget, const TextStyle& style, const QColor& color);
+// The font-size (after the text scale) and font-weight of the style, for a style sheet.
+QString cssFont(const TextStyle& style);
 
 // The program's theme: one palette and one style sheet.
 struct AppTheme {

@@ -1,9 +1,12 @@
 #include "sales/BusyCounter.h"
 
-#include "security/IdleLock.h"
-
 namespace {
 int counter = 0;
+
+std::function<void()>& activityHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 }  // namespace
 
 int busyCounter() {
@@ -16,5 +19,9 @@ void raiseBusyCounter() {
 
 void lowerBusyCounter() {
     if (counter > 0) --counter;
-    if (IdleLockGuard* guard = IdleLockGuard::current()) guard->stampActivity();
+    if (const auto& hook = activityHook()) hook();
+}
+
+void setBusyCounterActivityHook(std::function<void()> hook) {
+    activityHook() = std::move(hook);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -10,8 +11,12 @@
 
 int busyCounter();
 void raiseBusyCounter();
-// Subtracts one unless the count is 0, then stamps activity on the live idle lock, if any.
+// Subtracts one unless the count is 0, then calls the activity hook, if one is set.
 void lowerBusyCounter();
+
+// What every lowering calls: the live idle lock sets it to stamp activity, and clears it (an
+// empty function) when it goes.
+void setBusyCounterActivityHook(std::function<void()> hook);
 
 // Holds the counter raised for its lifetime.
 class BusyCounterHold {

@@ -99,7 +99,7 @@ void editContractItem(Db& db, const QString& userName, std::int64_t contractId,
 }
 
 std::optional<QString> editContractTerms(Db& db, const QString& userName, std::int64_t contractId,
-                                         const ContractTermsEdit& edit) {
+                                         const ContractTermsEdit& edit, const QDateTime& now) {
     return db.transaction([&]() -> std::optional<QString> {
         const PlanResult& plan = edit.planResult;
         const std::optional<Contract> stored = contractById(db, contractId);
@@ -157,7 +157,7 @@ std::optional<QString> editContractTerms(Db& db, const QString& userName, std::i
             PaymentsCompanion topUp;
             topUp.contractId = contractId;
             topUp.amount = edit.extraDownPayment;
-            topUp.paidAt = today();
+            topUp.paidAt = todayOf(now);
             topUp.kind = PaymentKind::downPayment;
             topUp.note = OptText(QStringLiteral("زيادة على المقدم — تعديل حساب العقد"));
             topUpId = db.insert(schema::payments(), columnValues(topUp));
@@ -265,6 +265,8 @@ QFuture<void> editContractItem(AppDatabase& database, const QString& userName,
 
 QFuture<std::optional<QString>> editContractTerms(AppDatabase& database, const QString& userName,
                                                   std::int64_t contractId,
-                                                  const ContractTermsEdit& edit) {
-    return database.run([=](Db& db) { return editContractTerms(db, userName, contractId, edit); });
+                                                  const ContractTermsEdit& edit,
+                                                  const QDateTime& now) {
+    return database.run(
+        [=](Db& db) { return editContractTerms(db, userName, contractId, edit, now); });
 }

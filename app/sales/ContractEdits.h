@@ -42,10 +42,11 @@ struct ContractTermsEdit {
     OptText supplier;
 };
 
-// New terms with the schedule rebuilt around the months already paid. Answers none when done,
-// or the refusal to show, with nothing written.
+// New terms with the schedule rebuilt around the months already paid; now is the moment of the
+// edit (a top-up of the down payment is dated its day). Answers none when done, or the refusal
+// to show, with nothing written.
 std::optional<QString> editContractTerms(Db& db, const QString& userName, std::int64_t contractId,
-                                         const ContractTermsEdit& edit);
+                                         const ContractTermsEdit& edit, const QDateTime& now);
 
 QFuture<bool> changeSaleDate(AppDatabase& database, const QString& userName,
                              std::int64_t contractId, const QDateTime& newSaleDate,
@@ -56,4 +57,5 @@ QFuture<void> editContractItem(AppDatabase& database, const QString& userName,
                                const OptText& supplier);
 QFuture<std::optional<QString>> editContractTerms(AppDatabase& database, const QString& userName,
                                                   std::int64_t contractId,
-                                                  const ContractTermsEdit& edit);
+                                                  const ContractTermsEdit& edit,
+                                                  const QDateTime& now);

@@ -22,8 +22,19 @@ struct DueRow {
 };
 
 // The open months (not settled, paid below due) of active contracts due on or before bound,
-// by due date.
+// by due date (months of one date in the order they were written).
 std::vector<DueRow> dueRowsUntil(Db& db, const QDateTime& bound);
+
+// The first rows of a list and the length of the whole list.
+struct DueRowsPage {
+    std::vector<DueRow> rows;
+    std::int64_t total = 0;
+    bool operator==(const DueRowsPage&) const = default;
+};
+
+// The first limit rows of dueRowsUntil(bound), in its order (limit at least 1), and the number
+// of rows it holds.
+DueRowsPage firstDueRowsUntil(Db& db, const QDateTime& bound, std::int64_t limit);
 
 // The open months of active contracts, not written off, whose promise falls on or before
 // bound, by promise date.
@@ -31,3 +42,15 @@ std::vector<DueRow> promisedRowsUntil(Db& db, const QDateTime& bound);
 
 QFuture<std::vector<DueRow>> dueRowsUntil(AppDatabase& database, const QDateTime& bound);
 QFuture<std::vector<DueRow>> promisedRowsUntil(AppDatabase& database, const QDateTime& bound);
+QFuture<DueRowsPage> firstDueRowsUntil(AppDatabase& database, const QDateTime& bound,
+                                       std::int64_t limit);
+
+// The statement texts of the due rows, for the benchmarks' bare side. months binds the bound;
+// firstMonthIds the bound and the limit, and answers each month's id and the count of all;
+// monthsOfIds a JSON array of month ids; parties a JSON array of contract ids.
+namespace dueStatements {
+const QString& months();
+const QString& firstMonthIds();
+const QString& monthsOfIds();
+const QString& parties();
+}  // namespace dueStatements

@@ -35,42 +35,6 @@ QString installmentStatusBadgeText(InstallmentStatus status) {
     return QString();
 }
 
-QColor installmentStatusColor(InstallmentStatus status) {
-    switch (status) {
-        case InstallmentStatus::paid:
-            return QColor(0x27801F);
-        case InstallmentStatus::partial:
-        case InstallmentStatus::dueToday:
-            return QColor(0xB46A00);
-        case InstallmentStatus::late:
-        case InstallmentStatus::missed:
-            return QColor(0xB3261E);
-        case InstallmentStatus::upcoming:
-            return QColor(0x64758C);
-        case InstallmentStatus::writtenOff:
-            return QColor(0x5A6980);
-    }
-    return QColor();
-}
-
-QColor installmentStatusSoftColor(InstallmentStatus status) {
-    switch (status) {
-        case InstallmentStatus::paid:
-            return QColor(0xE9F7E4);
-        case InstallmentStatus::partial:
-        case InstallmentStatus::dueToday:
-            return QColor(0xFFF4E3);
-        case InstallmentStatus::late:
-        case InstallmentStatus::missed:
-            return QColor(0xFDECEA);
-        case InstallmentStatus::upcoming:
-            return QColor(0xEDF0F5);
-        case InstallmentStatus::writtenOff:
-            return QColor(0xF2F4F8);
-    }
-    return QColor();
-}
-
 bool isCoveredByOverpayment(const ScheduleRow& row) {
     return row.amountDue == 0 && row.amountPaid == 0 && row.writtenOff <= 0;
 }
@@ -94,17 +58,4 @@ bool isMissedAndOpen(const ScheduleRow& row) {
 std::int64_t daysPaidLate(const ScheduleRow& row) {
     if (!row.paidAt) return 0;
     return std::max<std::int64_t>(0, daysBetween(*row.paidAt, row.dueDate));
-}
-
-QLinearGradient lightenedDiagonalGradient(const QColor& color) {
-    const QColor from = color.toRgb();
-    auto mix = [](int c) {
-        return std::clamp(static_cast<int>(c + (255 - c) * 0.55 + 0.5), 0, 255);
-    };
-    const QColor to(mix(from.red()), mix(from.green()), mix(from.blue()), from.alpha());
-    QLinearGradient g(QPointF(1, 0), QPointF(0, 1));
-    g.setCoordinateMode(QGradient::ObjectMode);
-    g.setColorAt(0, from);
-    g.setColorAt(1, to);
-    return g;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QColor>
 #include <QDateTime>
-#include <QLinearGradient>
 #include <QString>
 #include <cstdint>
 
@@ -17,10 +15,8 @@ PELLOMAR_ENUM_INFO(InstallmentStatus, "paid", "partial", "late", "dueToday", "up
 // The month's status on day (its calendar day is what counts).
 InstallmentStatus classifyInstallment(const ScheduleRow& row, const QDateTime& day);
 
-// The badge word, the status colour and its soft background.
+// The badge word; the status colours are the kit's (kit/StatusColors.h).
 QString installmentStatusBadgeText(InstallmentStatus status);
-QColor installmentStatusColor(InstallmentStatus status);
-QColor installmentStatusSoftColor(InstallmentStatus status);
 
 // An earlier overpayment emptied the month.
 bool isCoveredByOverpayment(const ScheduleRow& row);
@@ -33,7 +29,3 @@ bool hasOpenPromise(const ScheduleRow& row);
 bool isMissedAndOpen(const ScheduleRow& row);
 // Whole calendar days from the due date to the day of paidAt; 0 without paidAt or when on time.
 std::int64_t daysPaidLate(const ScheduleRow& row);
-
-// From the top-right corner to the bottom-left corner of the painted box, from color to color
-// mixed 55 % of the way toward white.
-QLinearGradient lightenedDiagonalGradient(const QColor& color);

@@ -1,11 +1,11 @@
 #include "sales/SalesProviders.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 
 #include "data/AppDatabase.h"
 #include "sales/CustomerSearch.h"
 #include "shell/Dates.h"
+#include "shell/ScopedProvider.h"
 
 namespace {
 
@@ -15,13 +15,11 @@ using DueRows = std::vector<DueRow>;
 std::unique_ptr<FutureProvider<DueRows>> dueRowsProvider(
     AppScope& scope, QDateTime (*boundOf)(const QDateTime& today),
     QFuture<DueRows> (*query)(AppDatabase&, const QDateTime&)) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<DueRows>>(
-        [guarded, boundOf, query]() -> QCoro::Task<DueRows> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            co_return co_await query(guarded->database(), boundOf(today()));
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
+    return makeScopedProvider<DueRows>(scope, {&scope.dataRevision()},
+                                       [boundOf, query](ScopeRef scope) -> QCoro::Task<DueRows> {
+                                           auto rows = query(scope->database(), boundOf(today()));
+                                           co_return co_await rows;
+                                       });
 }
 
 QDateTime sameDay(const QDateTime& day) {
@@ -37,13 +35,13 @@ QDateTime weekAhead(const QDateTime& day) {
 }  // namespace
 
 CustomerSearchFamily::CustomerSearchFamily(AppScope& scope)
-    : family_([guarded = QPointer<AppScope>(&scope)](const QString& text) {
-          return std::make_unique<FutureProvider<std::vector<Customer>>>(
-              [guarded, text]() -> QCoro::Task<std::vector<Customer>> {
-                  if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-                  co_return co_await searchCustomers(guarded->database(), text);
-              },
-              std::vector<ProviderBase*>{&guarded->dataRevision()});
+    : family_([family = ScopeRef(scope)](const QString& text) {
+          return makeScopedProvider<std::vector<Customer>>(
+              *family, {&family->dataRevision()},
+              [text](ScopeRef scope) -> QCoro::Task<std::vector<Customer>> {
+                  auto found = searchCustomers(scope->database(), text);
+                  co_return co_await found;
+              });
       }) {}
 
 std::unique_ptr<CustomerSearchFamily> CustomerSearchProviderTag::create(AppScope& scope) {

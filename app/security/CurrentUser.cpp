@@ -1,8 +1,10 @@
 #include "security/CurrentUser.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 
 #include "data/AppDatabase.h"
+#include "security/Permissions.h"
 #include "security/PinHash.h"
 #include "security/PinLockout.h"
 #include "shell/AppScope.h"
@@ -16,12 +18,7 @@ namespace {
 }  // namespace
 
 CurrentUserController::CurrentUserController(AppScope& scope, QObject* parent)
-    : ProviderBase(parent), scope_(&scope) {}
-
-AppScope& CurrentUserController::scopeOrThrow() const {
-    if (!scope_) throw StateError(QStringLiteral("the app scope is gone"));
-    return *scope_;
-}
+    : ProviderBase(parent), scope_(scope) {}
 
 void CurrentUserController::setValue(std::optional<SignedInUser> value) {
     if (!value && !value_) return;
@@ -31,14 +28,13 @@ void CurrentUserController::setValue(std::optional<SignedInUser> value) {
 
 QCoro::Task<std::optional<QString>> CurrentUserController::signIn(AppUser user) {
     QPointer<CurrentUserController> self(this);
-    const std::optional<AppUser> before = co_await findUserById(scopeOrThrow().database(), user.id);
+    const std::optional<AppUser> before = co_await findUserById(scope_->database(), user.id);
     if (!self) gone();
     if (!before) co_return PinTexts::removedUser();
     if (!before->active) co_return PinTexts::suspended();
-    co_await stampLastLogin(self->scopeOrThrow().database(), user.id);
+    co_await stampLastLogin(self->scope_->database(), user.id);
     if (!self) gone();
-    const std::optional<AppUser> row =
-        co_await findUserById(self->scopeOrThrow().database(), user.id);
+    const std::optional<AppUser> row = co_await findUserById(self->scope_->database(), user.id);
     if (!self) gone();
     if (!row) co_return PinTexts::removedUser();
     if (!row->active) co_return PinTexts::suspended();
@@ -50,12 +46,12 @@ QCoro::Task<std::optional<QString>> CurrentUserController::signInWithPin(AppUser
                                                                          QString pin) {
     if (!user.active) co_return PinTexts::suspended();
     QPointer<CurrentUserController> self(this);
-    const std::optional<AppUser> row = co_await findUserById(scopeOrThrow().database(), user.id);
+    const std::optional<AppUser> row = co_await findUserById(scope_->database(), user.id);
     if (!self) gone();
     if (!row) co_return PinTexts::removedUser();
     if (!row->active) co_return PinTexts::suspended();
     const std::optional<QString> refusal =
-        co_await checkPinAttempt(self->scopeOrThrow().database(), *row, pin);
+        co_await checkPinAttempt(self->scope_->database(), *row, pin);
     if (!self) gone();
     if (refusal) co_return refusal;
     co_return co_await self->signIn(*row);
@@ -65,7 +61,7 @@ QCoro::Task<std::optional<QString>> CurrentUserController::trySignInWithoutPin(A
     if (!user.active) co_return PinTexts::suspended();
     if (hasPin(user)) co_return PinTexts::hasPinRefusal();
     QPointer<CurrentUserController> self(this);
-    const std::optional<AppUser> row = co_await findUserById(scopeOrThrow().database(), user.id);
+    const std::optional<AppUser> row = co_await findUserById(scope_->database(), user.id);
     if (!self) gone();
     if (!row) co_return PinTexts::removedUser();
     if (!row->active) co_return PinTexts::suspended();
@@ -77,7 +73,7 @@ QCoro::Task<void> CurrentUserController::refreshSignedInUser() {
     if (!value_) co_return;
     QPointer<CurrentUserController> self(this);
     const std::int64_t id = value_->user.id;
-    const std::optional<AppUser> row = co_await findUserById(scopeOrThrow().database(), id);
+    const std::optional<AppUser> row = co_await findUserById(scope_->database(), id);
     if (!self) gone();
     // Signed out (or another user signed in) meanwhile: that newer state stands.
     if (!self->value_ || self->value_->user.id != id) co_return;
@@ -91,10 +87,10 @@ QCoro::Task<std::optional<QString>> CurrentUserController::confirmSignedInPin(QS
     if (!value_) throw StateError(QStringLiteral("nobody is signed in"));
     QPointer<CurrentUserController> self(this);
     const std::int64_t id = value_->user.id;
-    const std::optional<AppUser> row = co_await findUserById(scopeOrThrow().database(), id);
+    const std::optional<AppUser> row = co_await findUserById(scope_->database(), id);
     if (!self) gone();
     if (!row) co_return PinTexts::removedUser();
-    co_return co_await checkPinAttempt(self->scopeOrThrow().database(), *row, pin);
+    co_return co_await checkPinAttempt(self->scope_->database(), *row, pin);
 }
 
 QCoro::Task<std::optional<QString>> CurrentUserController::removePinLock(QString pin) {
@@ -104,11 +100,11 @@ QCoro::Task<std::optional<QString>> CurrentUserController::removePinLock(QString
     if (refusal) co_return refusal;
     if (!self->value_) co_return std::nullopt;
     const AppUser user = self->value_->user;
-    co_await clearUserPin(self->scopeOrThrow().database(), user);
+    co_await clearUserPin(self->scope_->database(), user);
     if (!self) gone();
     co_await self->refreshSignedInUser();
     if (!self) gone();
-    bumpDataRevision(self->scopeOrThrow());
+    bumpDataRevision(*self->scope_);
     co_return std::nullopt;
 }
 
@@ -118,4 +114,9 @@ std::unique_ptr<CurrentUserController> CurrentUserProviderTag::create(AppScope& 
 
 CurrentUserController& currentUserProvider(AppScope& scope) {
     return scope.provider<CurrentUserProviderTag>();
+}
+
+bool hasPermission(AppScope& scope, Permission permission) {
+    const auto& value = currentUserProvider(scope).value();
+    return value && userHasPermission(*value, permission);
 }

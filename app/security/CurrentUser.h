@@ -1,19 +1,16 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QString>
 #include <optional>
 
+#include "data/Enums.h"
 #include "data/Rows.h"
+#include "security/SignedInUser.h"
 #include "shell/Providers.h"
+#include "shell/ScopedProvider.h"
 
 class AppScope;
-
-// The signed-in user: his row as read at sign-in or at the last refresh.
-struct SignedInUser {
-    AppUser user;
-};
 
 // The holder of the signed-in user (none at every start; nothing of it is stored) and its
 // operations. Every sign-in decides on the user's freshly read row: a row that is gone or
@@ -51,9 +48,7 @@ class CurrentUserController : public ProviderBase {
     QCoro::Task<std::optional<QString>> removePinLock(QString pin);
 
   private:
-    AppScope& scopeOrThrow() const;
-
-    QPointer<AppScope> scope_;
+    ScopeRef scope_;
     std::optional<SignedInUser> value_;
 };
 
@@ -63,3 +58,7 @@ struct CurrentUserProviderTag {
 };
 
 CurrentUserController& currentUserProvider(AppScope& scope);
+
+// The signed-in user of the scope holds the permission; false while nobody is signed in.
+// Views that ask follow changes of currentUserProvider(scope).
+bool hasPermission(AppScope& scope, Permission permission);

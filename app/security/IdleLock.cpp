@@ -36,6 +36,7 @@ bool isActivity(QEvent::Type type) {
 
 IdleLockGuard::IdleLockGuard(AppScope& scope, QObject* parent) : QObject(parent), scope_(&scope) {
     live = this;
+    setBusyCounterActivityHook([this] { stampActivity(); });
     stampActivity();
     timer_.setInterval(checkIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &IdleLockGuard::checkIdleLock);
@@ -49,7 +50,10 @@ IdleLockGuard::IdleLockGuard(AppScope& scope, QObject* parent) : QObject(parent)
 IdleLockGuard::~IdleLockGuard() {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
     timer_.stop();
-    if (live == this) live = nullptr;
+    if (live == this) {
+        live = nullptr;
+        setBusyCounterActivityHook({});
+    }
 }
 
 IdleLockGuard* IdleLockGuard::current() {

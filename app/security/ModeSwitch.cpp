@@ -1,13 +1,13 @@
 #include "security/ModeSwitch.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 
 #include "data/AppDatabase.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
+#include "shell/ScopedProvider.h"
 
 namespace {
 
@@ -21,10 +21,6 @@ QString modeName(AppMode mode) {
             break;
     }
     return QStringLiteral("لسه مختارش");
-}
-
-[[noreturn]] void scopeGone() {
-    throw StateError(QStringLiteral("the app scope is gone"));
 }
 
 }  // namespace
@@ -48,10 +44,9 @@ QString savedLookupDataClearedText() {
 }
 
 QCoro::Task<void> switchAppMode(AppScope& scope, AppMode target) {
-    QPointer<AppScope> guarded(&scope);
+    const ScopeRef guarded(scope);
     co_await writeSetting(scope.database(), QString::fromLatin1(SettingKey::appMode),
                           appModeSettingText(target));
-    if (!guarded) scopeGone();
     currentUserProvider(*guarded).signOut();
     bumpDataRevision(*guarded);
 }
@@ -61,16 +56,14 @@ QCoro::Task<void> switchToMerchantMode(AppScope& scope) {
 }
 
 QCoro::Task<void> clearSavedLookupData(AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
+    const ScopeRef guarded(scope);
     const SettingsMap map = co_await loadSettingsMap(scope.database());
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const QString& key = it.key();
         if (!key.startsWith(QStringLiteral("lookup_cache|")) &&
             key != QStringLiteral("saved_lookup_codes"))
             continue;
-        if (!guarded) scopeGone();
         co_await writeSetting(guarded->database(), key, QString());
     }
-    if (!guarded) scopeGone();
     bumpDataRevision(*guarded);
 }

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "security/CurrentUser.h"
-
 namespace {
 
 static_assert(enumCount<Permission>() == permissionKinds);
@@ -91,9 +89,4 @@ PermissionSet permissionSetOf(const SignedInUser& user) {
 bool userHasPermission(const SignedInUser& user, Permission permission) {
     if (user.user.role == UserRole::manager) return true;
     return containsPermission(permissionSetOf(user), permission);
-}
-
-bool hasPermission(AppScope& scope, Permission permission) {
-    const auto& value = currentUserProvider(scope).value();
-    return value && userHasPermission(*value, permission);
 }

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "data/Enums.h"
-
-class AppScope;
-struct SignedInUser;
+#include "security/SignedInUser.h"
 
 // A set of permissions: the bit mask stored in app_users.permissions. Bit 1 << index grants
 // the permission of that index; bits above the eighth count for nothing. Immutable: every
@@ -46,6 +44,5 @@ bool isSensitivePermission(Permission permission);
 // Every permission for a manager, whatever his stored bits; the stored bits otherwise.
 PermissionSet permissionSetOf(const SignedInUser& user);
 bool userHasPermission(const SignedInUser& user, Permission permission);
-// The signed-in user of the scope holds the permission; false while nobody is signed in.
-// Views that ask follow changes of currentUserProvider(scope).
-bool hasPermission(AppScope& scope, Permission permission);
+// The check against the signed-in user of a scope, hasPermission(scope, permission), is beside
+// the current-user provider (security/CurrentUser.h).

@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 
 #include "data/AppDatabase.h"
+#include "shell/ScopedProvider.h"
 
 SettingsMap loadSettingsMap(Db& db) {
     SettingsMap out;
@@ -19,14 +20,11 @@ QFuture<SettingsMap> loadSettingsMap(AppDatabase& database) {
 }
 
 std::unique_ptr<FutureProvider<AppSettings>> SettingsProviderTag::create(AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<AppSettings>>(
-        [guarded]() -> QCoro::Task<AppSettings> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            const SettingsMap map = co_await loadSettingsMap(guarded->database());
-            co_return parseSettings(map);
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
+    return makeScopedProvider<AppSettings>(scope, {&scope.dataRevision()},
+                                           [](ScopeRef scope) -> QCoro::Task<AppSettings> {
+                                               auto map = loadSettingsMap(scope->database());
+                                               co_return parseSettings(co_await map);
+                                           });
 }
 
 FutureProvider<AppSettings>& settingsProvider(AppScope& scope) {

@@ -1,13 +1,13 @@
 #include "security/SettingsStore.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 
 #include "data/AppDatabase.h"
 #include "data/Companions.h"
 #include "data/QueryHelpers.h"
 #include "data/Schema.h"
 #include "shell/AppScope.h"
+#include "shell/ScopedProvider.h"
 
 void writeSetting(Db& db, const QString& key, const QString& value) {
     db.insertOrUpdateOnConflict(schema::appSettings(),
@@ -19,8 +19,7 @@ QFuture<void> writeSetting(AppDatabase& database, const QString& key, const QStr
 }
 
 QCoro::Task<void> saveSetting(AppScope& scope, QString key, QString value) {
-    QPointer<AppScope> guarded(&scope);
+    const ScopeRef guarded(scope);
     co_await writeSetting(scope.database(), key, value);
-    if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
     bumpDataRevision(*guarded);
 }

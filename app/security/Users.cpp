@@ -13,6 +13,7 @@
 #include "security/PinHash.h"
 #include "security/PinLockout.h"
 #include "shell/AppScope.h"
+#include "shell/ScopedProvider.h"
 
 namespace UserTexts {
 QString managerOnly() {
@@ -42,21 +43,21 @@ std::vector<AppUser> readUsers(Db& db, const QString& sql) {
     return out;
 }
 
-UserListProvider::Compute listCompute(AppScope& scope, std::vector<AppUser> (*list)(Db&)) {
-    QPointer<AppScope> guarded(&scope);
-    return [guarded, list]() -> QCoro::Task<std::vector<AppUser>> {
-        if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-        QFuture<std::vector<AppUser>> rows =
-            guarded->database().run([list](Db& db) { return list(db); });
-        co_return co_await rows;
-    };
+// A list of users, read again after every raise of the revision.
+std::unique_ptr<UserListProvider> userListProvider(AppScope& scope,
+                                                   std::vector<AppUser> (*list)(Db&)) {
+    return makeScopedProvider<std::vector<AppUser>>(
+        scope, {&scope.dataRevision()},
+        [list](ScopeRef scope) -> QCoro::Task<std::vector<AppUser>> {
+            auto rows = scope->database().run([list](Db& db) { return list(db); });
+            co_return co_await rows;
+        });
 }
 
 // The signed-in user's id, or a refusal while nobody is signed in.
-std::int64_t signedInId(AppScope& scope) {
-    const AppUser* user = currentUserProvider(scope).user();
-    if (!user) throw UserRefusal(UserTexts::managerOnly());
-    return user->id;
+std::int64_t signedInId(const std::optional<SignedInUser>& signedIn) {
+    if (!signedIn) throw UserRefusal(UserTexts::managerOnly());
+    return signedIn->user.id;
 }
 
 // The manager's fresh row; a refusal when it is gone, suspended or no manager's.
@@ -92,11 +93,11 @@ void updateColumns(Db& db, std::int64_t id, const ColumnValues& set) {
 //
 // The worker's futures are made in statements of their own and then awaited: with GCC 12 a
 // lambda that captures by value, made inside a co_await expression, is destroyed twice.
-QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, QString name, PermissionSet permissions,
-                                         QString pin) {
+QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                         QString name, PermissionSet permissions, QString pin) {
     const QString trimmed = checkedName(name);
     checkPin(pin);
-    const std::int64_t managerId = signedInId(scope);
+    const std::int64_t managerId = signedInId(signedIn);
     const QString salt = newPinSalt();
     const QString hash = hashPin(pin, salt);
     const std::int64_t mask = permissions.mask();
@@ -111,10 +112,10 @@ QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, QString name, Permissi
     co_return co_await inserted;
 }
 
-QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::int64_t id, QString name,
-                                       PermissionSet permissions) {
+QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                       std::int64_t id, QString name, PermissionSet permissions) {
     const QString trimmed = checkedName(name);
-    const std::int64_t managerId = signedInId(scope);
+    const std::int64_t managerId = signedInId(signedIn);
     const std::int64_t mask = permissions.mask();
     auto written = scope.database().run([=](Db& db) {
         return db.transaction([&] {
@@ -129,9 +130,10 @@ QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::int64_t id, QString
     co_return co_await written;
 }
 
-QCoro::Task<void> writeEmployeePin(AppScope& scope, std::int64_t id, QString pin) {
+QCoro::Task<void> writeEmployeePin(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                   std::int64_t id, QString pin) {
     checkPin(pin);
-    const std::int64_t managerId = signedInId(scope);
+    const std::int64_t managerId = signedInId(signedIn);
     const QString salt = newPinSalt();
     const QString hash = hashPin(pin, salt);
     auto written = scope.database().run([=](Db& db) {
@@ -162,24 +164,19 @@ bool hasManager(Db& db) {
 }
 
 std::unique_ptr<UserListProvider> UsersListProviderTag::create(AppScope& scope) {
-    return std::make_unique<UserListProvider>(listCompute(scope, &activeUsers),
-                                              std::vector<ProviderBase*>{&scope.dataRevision()});
+    return userListProvider(scope, &activeUsers);
 }
 
 std::unique_ptr<UserListProvider> EmployeesProviderTag::create(AppScope& scope) {
-    return std::make_unique<UserListProvider>(listCompute(scope, &allUsers),
-                                              std::vector<ProviderBase*>{&scope.dataRevision()});
+    return userListProvider(scope, &allUsers);
 }
 
 std::unique_ptr<FutureProvider<bool>> NeedsOwnerSetupProviderTag::create(AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<bool>>(
-        [guarded]() -> QCoro::Task<bool> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            QFuture<bool> any = guarded->database().run([](Db& db) { return hasManager(db); });
+    return makeScopedProvider<bool>(
+        scope, {&scope.dataRevision()}, [](ScopeRef scope) -> QCoro::Task<bool> {
+            QFuture<bool> any = scope->database().run([](Db& db) { return hasManager(db); });
             co_return !(co_await any);
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
+        });
 }
 
 UserListProvider& usersListProvider(AppScope& scope) {
@@ -201,25 +198,26 @@ bool isValidPin(const QString& pin) {
     return true;
 }
 
-QCoro::Task<std::int64_t> createEmployee(AppScope& scope, QString name, PermissionSet permissions,
-                                         QString pin) {
+QCoro::Task<std::int64_t> createEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                         QString name, PermissionSet permissions, QString pin) {
     QPointer<AppScope> guarded(&scope);
-    const std::int64_t id = co_await insertEmployee(scope, name, permissions, pin);
+    const std::int64_t id = co_await insertEmployee(scope, signedIn, name, permissions, pin);
     if (guarded) bumpDataRevision(*guarded);
     co_return id;
 }
 
-QCoro::Task<bool> updateEmployee(AppScope& scope, std::int64_t id, QString name,
-                                 PermissionSet permissions) {
+QCoro::Task<bool> updateEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                 std::int64_t id, QString name, PermissionSet permissions) {
     QPointer<AppScope> guarded(&scope);
-    const bool written = co_await writeEmployeeDetails(scope, id, name, permissions);
+    const bool written = co_await writeEmployeeDetails(scope, signedIn, id, name, permissions);
     if (guarded) bumpDataRevision(*guarded);
     co_return written;
 }
 
-QCoro::Task<bool> deleteEmployee(AppScope& scope, std::int64_t id) {
+QCoro::Task<bool> deleteEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                 std::int64_t id) {
     QPointer<AppScope> guarded(&scope);
-    const std::int64_t managerId = signedInId(scope);
+    const std::int64_t managerId = signedInId(signedIn);
     auto deletedRow = scope.database().run([=](Db& db) {
         return db.transaction([&] {
             requireManager(db, managerId);
@@ -233,9 +231,10 @@ QCoro::Task<bool> deleteEmployee(AppScope& scope, std::int64_t id) {
     co_return deleted;
 }
 
-QCoro::Task<void> toggleEmployeeActive(AppScope& scope, AppUser row) {
+QCoro::Task<void> toggleEmployeeActive(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                       AppUser row) {
     QPointer<AppScope> guarded(&scope);
-    const std::int64_t managerId = signedInId(scope);
+    const std::int64_t managerId = signedInId(signedIn);
     const std::int64_t id = row.id;
     const bool active = !row.active;
     auto written = scope.database().run([=](Db& db) {
@@ -249,24 +248,26 @@ QCoro::Task<void> toggleEmployeeActive(AppScope& scope, AppUser row) {
     if (guarded) bumpDataRevision(*guarded);
 }
 
-QCoro::Task<void> resetEmployeePin(AppScope& scope, AppUser row, QString pin) {
+QCoro::Task<void> resetEmployeePin(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                   AppUser row, QString pin) {
     QPointer<AppScope> guarded(&scope);
-    co_await writeEmployeePin(scope, row.id, pin);
+    co_await writeEmployeePin(scope, signedIn, row.id, pin);
     if (guarded) bumpDataRevision(*guarded);
 }
 
-QCoro::Task<void> saveEmployee(AppScope& scope, std::optional<AppUser> row, QString name,
-                               PermissionSet permissions, std::optional<QString> newPin) {
+QCoro::Task<void> saveEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                               std::optional<AppUser> row, QString name, PermissionSet permissions,
+                               std::optional<QString> newPin) {
     QPointer<AppScope> guarded(&scope);
     if (!row) {
         if (!newPin) throw UserRefusal(UserTexts::pinNotFourDigits());
-        co_await insertEmployee(scope, name, permissions, *newPin);
+        co_await insertEmployee(scope, signedIn, name, permissions, *newPin);
     } else {
         // Checked before the first write, so a bad PIN leaves the name and permissions too.
         if (newPin) checkPin(*newPin);
-        co_await writeEmployeeDetails(scope, row->id, name, permissions);
+        co_await writeEmployeeDetails(scope, signedIn, row->id, name, permissions);
         if (!guarded) co_return;
-        if (newPin) co_await writeEmployeePin(*guarded, row->id, *newPin);
+        if (newPin) co_await writeEmployeePin(*guarded, signedIn, row->id, *newPin);
     }
     if (!guarded) co_return;
     bumpDataRevision(*guarded);

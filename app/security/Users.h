@@ -9,6 +9,7 @@
 #include "data/Errors.h"
 #include "data/Rows.h"
 #include "security/Permissions.h"
+#include "security/SignedInUser.h"
 #include "shell/Providers.h"
 
 class AppScope;
@@ -55,29 +56,34 @@ UserListProvider& employeesProvider(AppScope& scope);
 FutureProvider<bool>& needsOwnerSetupProvider(AppScope& scope);
 
 // ---- employee operations ----
-// Each needs a signed-in, active manager (read fresh) and refuses a manager's row with a
-// UserRefusal; each writes only its own columns by id and raises the data revision after
-// the write (deleteEmployee and saveEmployee included).
+// Each is given the signed-in user (currentUserProvider(scope).value() at the call) and
+// needs him to be an active manager, his row read fresh; each refuses a manager's row with a
+// UserRefusal, writes only its own columns by id and raises the data revision after the write
+// (deleteEmployee and saveEmployee included).
 
 // A new active employee with the trimmed name, the permissions and the hashed PIN; refused
 // while the signed-in manager has no PIN. Answers the new id.
-QCoro::Task<std::int64_t> createEmployee(AppScope& scope, QString name, PermissionSet permissions,
-                                         QString pin);
+QCoro::Task<std::int64_t> createEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                         QString name, PermissionSet permissions, QString pin);
 // New name and permissions of an employee; false when the row is gone.
-QCoro::Task<bool> updateEmployee(AppScope& scope, std::int64_t id, QString name,
-                                 PermissionSet permissions);
+QCoro::Task<bool> updateEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                 std::int64_t id, QString name, PermissionSet permissions);
 // Deletes an employee's row; a manager's row or a missing id is left alone (false).
-QCoro::Task<bool> deleteEmployee(AppScope& scope, std::int64_t id);
+QCoro::Task<bool> deleteEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                 std::int64_t id);
 // Suspends an active employee or restores a suspended one (by the given row's flag).
-QCoro::Task<void> toggleEmployeeActive(AppScope& scope, AppUser row);
+QCoro::Task<void> toggleEmployeeActive(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                       AppUser row);
 // A new PIN for an employee: fresh salt and hash, failures 0, lock cleared.
-QCoro::Task<void> resetEmployeePin(AppScope& scope, AppUser row, QString pin);
+QCoro::Task<void> resetEmployeePin(AppScope& scope, std::optional<SignedInUser> signedIn,
+                                   AppUser row, QString pin);
 
 // The employee editor's save: creates (row none; a PIN is required) or updates the row and,
 // when a new PIN is given, stores it; then the revision is raised and the signed-in user
 // refreshed.
-QCoro::Task<void> saveEmployee(AppScope& scope, std::optional<AppUser> row, QString name,
-                               PermissionSet permissions, std::optional<QString> newPin);
+QCoro::Task<void> saveEmployee(AppScope& scope, std::optional<SignedInUser> signedIn,
+                               std::optional<AppUser> row, QString name, PermissionSet permissions,
+                               std::optional<QString> newPin);
 
 // A PIN is exactly four Latin digits.
 bool isValidPin(const QString& pin);

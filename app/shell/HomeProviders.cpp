@@ -1,10 +1,10 @@
 #include "shell/HomeProviders.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 
 #include "sales/SalesProviders.h"
 #include "shell/Dates.h"
+#include "shell/ScopedProvider.h"
 
 std::unique_ptr<StateProvider<HomePeriodSelection>> HomePeriodProviderTag::create(AppScope&) {
     return std::make_unique<StateProvider<HomePeriodSelection>>(
@@ -17,15 +17,13 @@ StateProvider<HomePeriodSelection>& homePeriodProvider(AppScope& scope) {
 
 std::unique_ptr<FutureProvider<HomeIncomeFigures>> HomeIncomeFiguresProviderTag::create(
     AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<HomeIncomeFigures>>(
-        [guarded]() -> QCoro::Task<HomeIncomeFigures> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            const HomePeriodSelection selection = homePeriodProvider(*guarded).get();
-            auto future = homeIncomeFigures(guarded->database(), selection, today());
+    return makeScopedProvider<HomeIncomeFigures>(
+        scope, {&scope.dataRevision(), &homePeriodProvider(scope)},
+        [](ScopeRef scope) -> QCoro::Task<HomeIncomeFigures> {
+            const HomePeriodSelection selection = homePeriodProvider(*scope).get();
+            auto future = homeIncomeFigures(scope->database(), selection, today());
             co_return co_await future;
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision(), &homePeriodProvider(scope)});
+        });
 }
 
 FutureProvider<HomeIncomeFigures>& homeIncomeFiguresProvider(AppScope& scope) {
@@ -34,14 +32,12 @@ FutureProvider<HomeIncomeFigures>& homeIncomeFiguresProvider(AppScope& scope) {
 
 std::unique_ptr<FutureProvider<std::vector<NearFinishingEntry>>> NearFinishingProviderTag::create(
     AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<std::vector<NearFinishingEntry>>>(
-        [guarded]() -> QCoro::Task<std::vector<NearFinishingEntry>> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            auto future = nearFinishing(guarded->database(), today());
+    return makeScopedProvider<std::vector<NearFinishingEntry>>(
+        scope, {&scope.dataRevision()},
+        [](ScopeRef scope) -> QCoro::Task<std::vector<NearFinishingEntry>> {
+            auto future = nearFinishing(scope->database(), today());
             co_return co_await future;
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
+        });
 }
 
 FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope& scope) {
@@ -50,6 +46,21 @@ FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope&
 
 FutureProvider<std::vector<DueEntry>>& dueListProvider(AppScope& scope) {
     return todayDueRowsProvider(scope);
+}
+
+std::unique_ptr<FutureProvider<DueRowsPage>> DueTodayCardProviderTag::create(AppScope& scope) {
+    QPointer<AppScope> guarded(&scope);
+    return std::make_unique<FutureProvider<DueRowsPage>>(
+        [guarded]() -> QCoro::Task<DueRowsPage> {
+            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
+            auto future = firstDueRowsUntil(guarded->database(), today(), dueTodayCardRows);
+            co_return co_await future;
+        },
+        std::vector<ProviderBase*>{&scope.dataRevision()});
+}
+
+FutureProvider<DueRowsPage>& dueTodayCardProvider(AppScope& scope) {
+    return scope.provider<DueTodayCardProviderTag>();
 }
 
 std::unique_ptr<FutureProvider<BackupAge>> DaysWithoutBackupProviderTag::create(AppScope& scope) {

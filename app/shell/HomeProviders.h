@@ -7,7 +7,7 @@
 #include "sales/DueRows.h"
 #include "shell/AppScope.h"
 #include "shell/HomeQueries.h"
-#include "shell/ui/UpdateNotice.h"
+#include "shell/UpdateNotice.h"
 
 // The providers behind the home screen, all in the root scope.
 
@@ -36,6 +36,15 @@ FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope&
 using DueEntry = DueRow;
 // The open months due today or earlier (the sales subsystem's provider).
 FutureProvider<std::vector<DueEntry>>& dueListProvider(AppScope& scope);
+
+// What the due-today card shows of that list: its first rows and the length of the whole list;
+// again after every data revision.
+inline constexpr int dueTodayCardRows = 40;
+struct DueTodayCardProviderTag {
+    using Provider = FutureProvider<DueRowsPage>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+FutureProvider<DueRowsPage>& dueTodayCardProvider(AppScope& scope);
 
 // How long the shop has gone without a backup, as the no-backup banner reads it.
 struct BackupAge {

@@ -1,11 +1,11 @@
 #include "shell/HomeQueries.h"
 
-#include <QStringList>
-
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
+#include "data/FieldValues.h"
 #include "data/RowReaders.h"
+#include "data/Schema.h"
 #include "shell/Dates.h"
 
 namespace {
@@ -13,13 +13,6 @@ namespace {
 std::int64_t intOr0(const SqlValue& v) {
     if (const auto* n = std::get_if<std::int64_t>(&v)) return *n;
     return 0;
-}
-
-// "?, ?, ?" for n values.
-QString placeholders(std::size_t n) {
-    QStringList marks;
-    for (std::size_t i = 0; i < n; ++i) marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -60,17 +53,65 @@ QDateTime endOfDay(const QDateTime& day) {
     return day.date().addDays(1).startOfDay().addMSecs(-1);
 }
 
-HomeDueFigures homeDueFigures(Db& db, const QDateTime& from, const QDateTime& to) {
+namespace homeStatements {
+
+// Every query here starts from the active contracts and reaches their months through the
+// contract index. A shop with years of history holds nearly all its months under finished
+// contracts; walking the due-date index instead visits almost every month in date order, and
+// a plain scan of the months reads all of them.
+const QString& dueFigures() {
     static const QString sql = QStringLiteral(
         "SELECT"
         " SUM(CASE WHEN r.due_date >= ?1 THEN r.amount_due - r.amount_paid END),"
         " COUNT(CASE WHEN r.due_date >= ?1 THEN r.id END),"
         " SUM(CASE WHEN r.due_date < ?1 THEN r.amount_due - r.amount_paid END),"
         " COUNT(CASE WHEN r.due_date < ?1 THEN r.id END)"
-        " FROM installment_rows r INNER JOIN contracts c ON c.id = r.contract_id"
-        " WHERE r.due_date <= ?2 AND r.settled = 0 AND r.amount_paid < r.amount_due"
-        " AND c.status = 0");
-    const auto row = db.queryOne(sql, {unixSecondsOf(from), unixSecondsOf(to)});
+        " FROM contracts c CROSS JOIN installment_rows r ON r.contract_id = c.id"
+        " WHERE c.status = ?3 AND r.settled = 0 AND +r.due_date <= ?2"
+        " AND r.amount_paid < r.amount_due");
+    return sql;
+}
+
+const QString& paymentSums() {
+    static const QString sql = QStringLiteral(
+        "SELECT SUM(amount),"
+        " SUM(CASE WHEN kind = ?3 THEN amount END),"
+        " SUM(CASE WHEN kind = ?4 THEN amount END)"
+        " FROM payments WHERE paid_at >= ?1 AND paid_at <= ?2");
+    return sql;
+}
+
+const QString& activeContractCount() {
+    static const QString sql = QStringLiteral("SELECT COUNT(*) FROM contracts WHERE status = ?");
+    return sql;
+}
+
+// The open months are grouped per active contract (in contract id order, as the contracts
+// are walked); only the few groups kept are joined to their contract and customer.
+const QString& nearFinishing() {
+    static const QString sql =
+        QStringLiteral("SELECT ") + schema::contracts().qualifiedColumnsSql() +
+        QStringLiteral(", ") + schema::customers().qualifiedColumnsSql() +
+        QStringLiteral(
+            ", g.open_count, g.remaining FROM ("
+            "SELECT c.id AS contract_id, COUNT(r.id) AS open_count,"
+            " SUM(r.amount_due - r.amount_paid) AS remaining,"
+            " COUNT(CASE WHEN r.due_date < ?1 THEN r.id END) AS overdue"
+            " FROM contracts c CROSS JOIN installment_rows r ON r.contract_id = c.id"
+            " WHERE c.status = ?2 AND r.amount_paid < r.amount_due"
+            " GROUP BY c.id HAVING open_count <= 2 AND overdue = 0) g"
+            " CROSS JOIN contracts ON contracts.id = g.contract_id"
+            " CROSS JOIN customers ON customers.id = contracts.customer_id"
+            " ORDER BY contracts.id");
+    return sql;
+}
+
+}  // namespace homeStatements
+
+HomeDueFigures homeDueFigures(Db& db, const QDateTime& from, const QDateTime& to) {
+    const auto row = db.queryOne(
+        homeStatements::dueFigures(),
+        {unixSecondsOf(from), unixSecondsOf(to), toSqlValue(ContractStatusKind::active)});
     HomeDueFigures out;
     if (!row) return out;
     out.dueAmount = intOr0(row->at(0));
@@ -91,9 +132,16 @@ std::vector<Payment> paymentsInPeriod(Db& db, const QDateTime& from, const QDate
 
 std::vector<Contract> listActiveContracts(Db& db) {
     std::vector<Contract> out;
-    for (const auto& r : db.query(QStringLiteral("SELECT * FROM contracts WHERE status = 0")))
+    for (const auto& r : db.query(QStringLiteral("SELECT * FROM contracts WHERE status = ?"),
+                                  {toSqlValue(ContractStatusKind::active)}))
         out.push_back(readContractRow(r));
     return out;
+}
+
+std::int64_t countActiveContracts(Db& db) {
+    const auto row = db.queryOne(homeStatements::activeContractCount(),
+                                 {toSqlValue(ContractStatusKind::active)});
+    return row ? intOr0(row->at(0)) : 0;
 }
 
 HomeIncomeFigures homeIncomeFigures(Db& db, const HomePeriodSelection& selection,
@@ -105,59 +153,29 @@ HomeIncomeFigures homeIncomeFigures(Db& db, const HomePeriodSelection& selection
     out.dueCount = due.dueCount;
     out.overdueAmount = due.overdueAmount;
     out.overdueCount = due.overdueCount;
-    for (const Payment& p : paymentsInPeriod(db, from, endOfDay(to))) {
-        out.collected += p.amount;
-        if (p.kind == PaymentKind::downPayment) out.downPayments += p.amount;
-        if (p.kind == PaymentKind::lateFee) out.lateFees += p.amount;
+    // The sums of paymentsInPeriod(from, endOfDay(to)), taken in SQL.
+    if (const auto sums =
+            db.queryOne(homeStatements::paymentSums(),
+                        {unixSecondsOf(from), unixSecondsOf(endOfDay(to)),
+                         toSqlValue(PaymentKind::downPayment), toSqlValue(PaymentKind::lateFee)})) {
+        out.collected = intOr0(sums->at(0));
+        out.downPayments = intOr0(sums->at(1));
+        out.lateFees = intOr0(sums->at(2));
     }
-    out.activeContracts = static_cast<std::int64_t>(listActiveContracts(db).size());
+    out.activeContracts = countActiveContracts(db);
     return out;
 }
 
 std::vector<NearFinishingEntry> nearFinishing(Db& db, const QDateTime& today) {
-    static const QString groups = QStringLiteral(
-        "SELECT contract_id,"
-        " COUNT(CASE WHEN amount_paid < amount_due THEN id END) AS open_count,"
-        " SUM(CASE WHEN amount_paid < amount_due THEN amount_due - amount_paid END) AS remaining,"
-        " COUNT(CASE WHEN amount_paid < amount_due AND due_date < ? THEN id END) AS overdue"
-        " FROM installment_rows GROUP BY contract_id"
-        " HAVING open_count > 0 AND open_count <= 2 AND overdue = 0"
-        " ORDER BY contract_id");
-    struct Group {
-        std::int64_t openCount;
-        std::int64_t remaining;
-    };
-    std::map<std::int64_t, Group> kept;
-    for (const auto& r : db.query(groups, {unixSecondsOf(dateOnly(today))}))
-        kept[intOr0(r.at(0))] = {intOr0(r.at(1)), intOr0(r.at(2))};
-    if (kept.empty()) return {};
-
-    std::vector<SqlValue> ids;
-    for (const auto& [id, g] : kept) ids.emplace_back(id);
-    std::vector<Contract> contracts;
-    for (const auto& r : db.query(QStringLiteral("SELECT * FROM contracts WHERE status = 0 AND id "
-                                                 "IN (") +
-                                      placeholders(ids.size()) + QStringLiteral(") ORDER BY id"),
-                                  ids))
-        contracts.push_back(readContractRow(r));
-    if (contracts.empty()) return {};
-
-    std::vector<SqlValue> customerIds;
-    for (const auto& c : contracts) customerIds.emplace_back(c.customerId);
-    std::map<std::int64_t, Customer> customers;
-    for (const auto& r : db.query(QStringLiteral("SELECT * FROM customers WHERE id IN (") +
-                                      placeholders(customerIds.size()) + QStringLiteral(")"),
-                                  customerIds)) {
-        Customer c = readCustomerRow(r);
-        customers.emplace(c.id, std::move(c));
-    }
+    static const std::size_t customerAt = schema::contracts().columns.size();
+    static const std::size_t countsAt = customerAt + schema::customers().columns.size();
     std::vector<NearFinishingEntry> out;
-    for (const auto& c : contracts) {
-        auto it = customers.find(c.customerId);
-        if (it == customers.end()) continue;
-        const Group& g = kept.at(c.id);
-        out.push_back({c, it->second, g.openCount, g.remaining});
-    }
+    db.queryEach(homeStatements::nearFinishing(),
+                 {unixSecondsOf(dateOnly(today)), toSqlValue(ContractStatusKind::active)},
+                 [&](const ResultRow& row) {
+                     out.push_back({readContractRowAt(row, 0), readCustomerRowAt(row, customerAt),
+                                    intOr0(row.at(countsAt)), intOr0(row.at(countsAt + 1))});
+                 });
     return out;
 }
 

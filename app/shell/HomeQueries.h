@@ -66,11 +66,23 @@ HomeDueFigures homeDueFigures(Db& db, const QDateTime& from, const QDateTime& to
 // Payments with from <= paid_at <= to, newest paid_at first.
 std::vector<Payment> paymentsInPeriod(Db& db, const QDateTime& from, const QDateTime& to);
 std::vector<Contract> listActiveContracts(Db& db);
+// The number of contracts listActiveContracts answers, counted in SQL.
+std::int64_t countActiveContracts(Db& db);
 HomeIncomeFigures homeIncomeFigures(Db& db, const HomePeriodSelection& selection,
                                     const QDateTime& today);
 // Active contracts with one or two open months (paid below due, settled or not) and none of
 // them due before today, by contract id; a contract without its customer is left out.
 std::vector<NearFinishingEntry> nearFinishing(Db& db, const QDateTime& today);
+
+// The statement texts of the queries above, for the benchmarks' bare side. dueFigures binds
+// (from, to, active status), paymentSums (from, end of the last day, down-payment kind,
+// late-fee kind), activeContractCount (active status), nearFinishing (today, active status).
+namespace homeStatements {
+const QString& dueFigures();
+const QString& paymentSums();
+const QString& activeContractCount();
+const QString& nearFinishing();
+}  // namespace homeStatements
 
 QFuture<HomeIncomeFigures> homeIncomeFigures(AppDatabase& database,
                                              const HomePeriodSelection& selection,

@@ -8,6 +8,7 @@
 #include "lookup/LookupCodeStore.h"
 #include "security/Permissions.h"
 #include "security/SettingsProvider.h"
+#include "shell/ScopedProvider.h"
 
 LookupCodeBackfill::LookupCodeBackfill(AppScope& scope, QObject* parent) : ProviderBase(parent) {
     run(QPointer<AppScope>(&scope));
@@ -64,18 +65,15 @@ struct DriveCheckRunsTag {
 }  // namespace
 
 std::unique_ptr<FutureProvider<bool>> DriveStartupCheckProviderTag::create(AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<bool>>(
-        [guarded]() -> QCoro::Task<bool> {
-            if (!guarded) co_return false;
-            guarded->provider<DriveCheckRunsTag>().update([](int n) { return n + 1; });
-            auto settings = settingsProvider(*guarded).read();
+    return makeScopedProvider<bool>(
+        scope, {&settingsProvider(scope)}, [](ScopeRef scope) -> QCoro::Task<bool> {
+            scope->provider<DriveCheckRunsTag>().update([](int n) { return n + 1; });
+            auto settings = settingsProvider(*scope).read();
             co_await std::move(settings);
             // Stand-in: no Drive account can be linked until the Drive subsystem lands, so
             // there is never an account to load here.
             co_return false;
-        },
-        std::vector<ProviderBase*>{&settingsProvider(scope)});
+        });
 }
 
 FutureProvider<bool>& driveStartupCheckProvider(AppScope& scope) {

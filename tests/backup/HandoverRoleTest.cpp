@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "backup/ui/HandoverGate.h"
 #include "kit/ModalRoute.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/TempFolders.h"

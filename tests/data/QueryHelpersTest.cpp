@@ -43,30 +43,6 @@ TEST(QueryHelpers, RowsByKey) {
     EXPECT_FALSE(awaitFuture(fx.database().contractById(contract + 100)).has_value());
 }
 
-TEST(QueryHelpers, ContractByLookupCodeNormalisesTheTypedText) {
-    FreshDatabase fx;
-    const auto id = fx.run([](Db& db) {
-        auto c = testContractCompanion(insertTestCustomer(db));
-        c.lookupCode = OptText(QStringLiteral("ZR-ABCD-EFG-HJK"));
-        insertTestContract(db, testContractCompanion(insertTestCustomer(db)));
-        return insertTestContract(db, c);
-    });
-    const auto found =
-        awaitFuture(fx.database().contractByLookupCode(QStringLiteral(" zr abcd efg hjk ")));
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->id, id);
-    EXPECT_FALSE(awaitFuture(fx.database().contractByLookupCode(QStringLiteral("ZR-2345-678-9AB")))
-                     .has_value());
-
-    // A text that is no code is answered without the worker: it works even once closed,
-    // while a real code then fails.
-    fx.database().close();
-    for (const char* text : {"", "abc", "ZR-ABCD-EFG-HJKM"})
-        EXPECT_FALSE(
-            awaitFuture(fx.database().contractByLookupCode(QString::fromUtf8(text))).has_value());
-    EXPECT_ANY_THROW(awaitFuture(fx.database().contractByLookupCode(QStringLiteral("ABCDEFGHJK"))));
-}
-
 TEST(QueryHelpers, UserInsertReplaceAndCopy) {
     FreshDatabase fx;
     const auto id = awaitFuture(fx.database().insertAppUser(

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "engine/AuditLog.h"
+#include "engine/AuditLogEntries.h"
 #include "engine/UndoPayment.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/ModalRoute.h"

@@ -40,7 +40,7 @@ TEST_F(DeleteContractTest, DeletesEverythingOfTheContractAndLogsIt) {
     const auto rows = rowsOf(c);
     const auto pays = paymentsOfContractNewest(db, c);
     const auto other = contractWithRows(cust, {1000});
-    EXPECT_EQ(deleteContract(db, QStringLiteral("منى"), c), std::nullopt);
+    EXPECT_EQ(deleteContract(db, QStringLiteral("منى"), c, clock->now()), std::nullopt);
     EXPECT_FALSE(contractById(db, c));
     EXPECT_EQ(intScalar(db,
                         QStringLiteral("SELECT count(*) FROM installment_rows WHERE "
@@ -80,7 +80,7 @@ TEST_F(DeleteContractTest, AlreadyQueuedCodeKeepsItsFirstRow) {
     db.execute(
         QStringLiteral("INSERT INTO lookup_deletions (lookup_code, requested_at) VALUES "
                        "('ABCD2345', 42)"));
-    EXPECT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    EXPECT_EQ(deleteContract(db, QString(), c, clock->now()), std::nullopt);
     EXPECT_EQ(intScalar(db, QStringLiteral("SELECT requested_at FROM lookup_deletions")), 42);
     EXPECT_EQ(rowCount(db, QStringLiteral("lookup_deletions")), 1);
 }
@@ -96,12 +96,12 @@ TEST_F(DeleteContractTest, CashSaleOrNoCodeQueuesNothingAndCountsZeroMonths) {
     db.execute(QStringLiteral("INSERT INTO payments (contract_id, amount, paid_at, kind) VALUES "
                               "(?, 80000, 100, 0)"),
                {cash});
-    EXPECT_EQ(deleteContract(db, QString(), cash), std::nullopt);
+    EXPECT_EQ(deleteContract(db, QString(), cash, clock->now()), std::nullopt);
     EXPECT_EQ(rowCount(db, QStringLiteral("lookup_deletions")), 0);
     EXPECT_EQ(audit().at(0).details, QStringLiteral("حذف عقد «تلاجة» — حسن: اتحصّل 800 ج من 800 "
                                                     "ج (0 من 0 قسط)، التكلفة 800 ج، مكسب 0 ج"));
     db.execute(QStringLiteral("UPDATE contracts SET lookup_code = NULL WHERE id = ?"), {c});
-    EXPECT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    EXPECT_EQ(deleteContract(db, QString(), c, clock->now()), std::nullopt);
     EXPECT_EQ(rowCount(db, QStringLiteral("lookup_deletions")), 0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(DeleteContractTest, MissingCustomerStillDeletes) {
     db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     db.execute(QStringLiteral("DELETE FROM customers"));
     db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-    EXPECT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    EXPECT_EQ(deleteContract(db, QString(), c, clock->now()), std::nullopt);
     const auto e = audit().at(0);
     EXPECT_TRUE(e.details.startsWith(QStringLiteral("حذف عقد «تلاجة» — : اتحصّل")));
     const RowJson s = RowJson::parse(e.snapshot->toStdString());
@@ -119,10 +119,10 @@ TEST_F(DeleteContractTest, MissingCustomerStillDeletes) {
 
 TEST_F(DeleteContractTest, MissingContractIsRefusedAndFailureLeavesEverything) {
     const auto before = allTables();
-    EXPECT_EQ(deleteContract(db, QString(), 999), QStringLiteral("العقد مش موجود"));
+    EXPECT_EQ(deleteContract(db, QString(), 999, clock->now()), QStringLiteral("العقد مش موجود"));
     EXPECT_EQ(allTables(), before);
     failOn(QStringLiteral("audit_log"));
-    EXPECT_ANY_THROW(deleteContract(db, QString(), c));
+    EXPECT_ANY_THROW(deleteContract(db, QString(), c, clock->now()));
     EXPECT_EQ(allTables(), before);
 }
 
@@ -141,7 +141,7 @@ TEST_F(DeleteContractTest, SnapshotGolden) {
                        "4, 1, 1707523200)"),
         {small});
     const auto rowId = rowsOf(small).at(0).id;
-    ASSERT_EQ(deleteContract(db, QString(), small), std::nullopt);
+    ASSERT_EQ(deleteContract(db, QString(), small, clock->now()), std::nullopt);
     const std::string expected =
         R"({"contract":{"id":)" + std::to_string(small) + R"(,"customerId":)" +
         std::to_string(cust) +

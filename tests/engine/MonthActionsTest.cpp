@@ -86,11 +86,19 @@ TEST_F(MonthActionsTest, PromisesKeepOnePerContract) {
     EXPECT_TRUE(synced());
 }
 
+// The write-off is stamped with the moment it is given, not the clock's.
+TEST_F(MonthActionsTest, WriteOffIsStampedWithTheGivenMoment) {
+    const QDateTime later = clock->now().addDays(40).addSecs(37);
+    EXPECT_EQ(writeOffInstallment(db, QString(), c, std::nullopt, 5, later), std::nullopt);
+    EXPECT_EQ(row(c, 5).writtenOffAt, later);
+}
+
 TEST_F(MonthActionsTest, WriteOffWorkedExample) {
     db.execute(
         QStringLiteral("UPDATE installment_rows SET amount_paid = 300, missed = 1, note = "
                        "'قديمة', note_done = 0 WHERE number = 5"));
-    EXPECT_EQ(writeOffInstallment(db, QStringLiteral("منى"), c, std::nullopt, 5), std::nullopt);
+    EXPECT_EQ(writeOffInstallment(db, QStringLiteral("منى"), c, std::nullopt, 5, clock->now()),
+              std::nullopt);
     const auto r = row(c, 5);
     EXPECT_EQ(r.amountDue, 300);
     EXPECT_EQ(r.amountPaid, 300);
@@ -113,13 +121,14 @@ TEST_F(MonthActionsTest, WriteOffOfTheLastOpenMonthCompletesAnActiveContractOnly
     db.execute(
         QStringLiteral("UPDATE installment_rows SET amount_paid = amount_due, settled = 1 "
                        "WHERE number < 5"));
-    EXPECT_EQ(writeOffInstallment(db, QString(), c, QStringLiteral(" ملاحظة "), 5), std::nullopt);
+    EXPECT_EQ(writeOffInstallment(db, QString(), c, QStringLiteral(" ملاحظة "), 5, clock->now()),
+              std::nullopt);
     EXPECT_EQ(contract(c).status, ContractStatusKind::completed);
     EXPECT_EQ(row(c, 5).note, QStringLiteral("ملاحظة"));
 
     const auto d = contractWithRows(customer(), {1000});
     db.execute(QStringLiteral("UPDATE contracts SET status = 2 WHERE id = ?"), {d});
-    EXPECT_EQ(writeOffInstallment(db, QString(), d, std::nullopt, 1), std::nullopt);
+    EXPECT_EQ(writeOffInstallment(db, QString(), d, std::nullopt, 1, clock->now()), std::nullopt);
     EXPECT_EQ(contract(d).status, ContractStatusKind::defaulted);
 }
 
@@ -132,7 +141,7 @@ TEST_F(MonthActionsTest, WriteOffRefusalsWriteNothing) {
                            "القسط ده مقفول خلاص"};
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(writeOffInstallment(db, QString(), cases[i].first, QStringLiteral("ن"),
-                                      cases[i].second),
+                                      cases[i].second, clock->now()),
                   QString::fromUtf8(texts[i]));
     EXPECT_EQ(allTables(), before);
 }
@@ -247,7 +256,7 @@ TEST_F(EditLastPaymentTest, FailingRepostLeavesEverything) {
 TEST_F(MonthActionsTest, FailingWriteOffLeavesEverything) {
     const auto before = allTables();
     failOn(QStringLiteral("audit_log"));
-    EXPECT_ANY_THROW(writeOffInstallment(db, QString(), c, QStringLiteral("ن"), 1));
+    EXPECT_ANY_THROW(writeOffInstallment(db, QString(), c, QStringLiteral("ن"), 1, clock->now()));
     EXPECT_EQ(allTables(), before);
 }
 

@@ -22,7 +22,7 @@ TEST_F(RescheduleOpsTest, KeepsPaidMonthsAndWritesNewOnesOverTheOld) {
     db.execute(QStringLiteral("UPDATE installment_rows SET amount_paid = 400 WHERE number = 4"));
     const auto ids = rowsOf(c);
     const QString before = buildContractSnapshot(db, c);
-    const Schedule out = rescheduleRemaining(db, QStringLiteral("منى"), c, 2);
+    const Schedule out = rescheduleRemaining(db, QStringLiteral("منى"), c, 2, clock->now());
     ASSERT_EQ(out.size(), 6u);
     const auto rows = rowsOf(c);
     ASSERT_EQ(rows.size(), 6u);
@@ -42,9 +42,17 @@ TEST_F(RescheduleOpsTest, KeepsPaidMonthsAndWritesNewOnesOverTheOld) {
     EXPECT_EQ(e.snapshot, before);
 }
 
+// The new months start after the day of the given moment, not the clock's.
+TEST_F(RescheduleOpsTest, NewMonthsStartAfterTheGivenDay) {
+    const QDateTime yearOn = clock->now().addYears(1);
+    const Schedule out = rescheduleRemaining(db, QString(), c, 3, yearOn);
+    ASSERT_EQ(out.size(), 3u);
+    for (const auto& r : rowsOf(c)) EXPECT_GT(r.dueDate, yearOn) << r.number;
+}
+
 TEST_F(RescheduleOpsTest, FewerMonthsDeleteTheDroppedRows) {
     db.execute(QStringLiteral("DELETE FROM installment_rows WHERE number > 4"));
-    rescheduleRemaining(db, QString(), c, 2);
+    rescheduleRemaining(db, QString(), c, 2, clock->now());
     const auto rows = rowsOf(c);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].amountDue + rows[1].amountDue, 4000);
@@ -58,18 +66,18 @@ TEST_F(RescheduleOpsTest, NothingWrittenWhenItCannotApply) {
     db.execute(QStringLiteral("UPDATE installment_rows SET settled = 1 WHERE contract_id = ?"),
                {closed});
     const auto before = allTables();
-    EXPECT_TRUE(rescheduleRemaining(db, QString(), 999, 3).empty());
-    EXPECT_TRUE(rescheduleRemaining(db, QString(), c, 0).empty());
-    EXPECT_TRUE(rescheduleRemaining(db, QString(), c, -2).empty());
-    EXPECT_TRUE(rescheduleRemaining(db, QString(), inactive, 3).empty());
-    EXPECT_TRUE(rescheduleRemaining(db, QString(), closed, 3).empty());
+    EXPECT_TRUE(rescheduleRemaining(db, QString(), 999, 3, clock->now()).empty());
+    EXPECT_TRUE(rescheduleRemaining(db, QString(), c, 0, clock->now()).empty());
+    EXPECT_TRUE(rescheduleRemaining(db, QString(), c, -2, clock->now()).empty());
+    EXPECT_TRUE(rescheduleRemaining(db, QString(), inactive, 3, clock->now()).empty());
+    EXPECT_TRUE(rescheduleRemaining(db, QString(), closed, 3, clock->now()).empty());
     EXPECT_EQ(allTables(), before);
 }
 
 TEST_F(RescheduleOpsTest, MarksTheContractUnsyncedButKeepsTheMark) {
     db.execute(QStringLiteral("UPDATE contracts SET synced_at = 5"));
     db.execute(QStringLiteral("INSERT INTO sync_marks (contract_id, value) VALUES (?, 1)"), {c});
-    rescheduleRemaining(db, QString(), c, 3);
+    rescheduleRemaining(db, QString(), c, 3, clock->now());
     EXPECT_FALSE(contract(c).syncedAt);
     EXPECT_EQ(rowCount(db, QStringLiteral("sync_marks")), 1);
 }
@@ -77,7 +85,7 @@ TEST_F(RescheduleOpsTest, MarksTheContractUnsyncedButKeepsTheMark) {
 TEST_F(RescheduleOpsTest, FailureMidwayLeavesEverything) {
     const auto before = allTables();
     failOn(QStringLiteral("contracts"), QStringLiteral("UPDATE"));
-    EXPECT_ANY_THROW(rescheduleRemaining(db, QString(), c, 2));
+    EXPECT_ANY_THROW(rescheduleRemaining(db, QString(), c, 2, clock->now()));
     EXPECT_EQ(allTables(), before);
     EXPECT_TRUE(audit().empty());
 }

@@ -204,10 +204,10 @@ const RoundTrip roundTrips[] = {
     {"repossess",
      [](UndoFixture& f) { repossessContract(f.db, QString(), f.c, QStringLiteral("رجع"), f.now); },
      "undo_repossess"},
-    {"reschedule", [](UndoFixture& f) { rescheduleRemaining(f.db, QString(), f.c, 5); },
+    {"reschedule", [](UndoFixture& f) { rescheduleRemaining(f.db, QString(), f.c, 5, f.now); },
      "undo_reschedule"},
     {"rescheduleShorter",
-     [](UndoFixture& f) { rescheduleRemaining(f.db, QString(), f.c, 1); },
+     [](UndoFixture& f) { rescheduleRemaining(f.db, QString(), f.c, 1, f.now); },
      "undo_reschedule",
      {},
      true},
@@ -217,11 +217,11 @@ const RoundTrip roundTrips[] = {
      "undo_due_day"},
     {"writeOff",
      [](UndoFixture& f) {
-         writeOffInstallment(f.db, QString(), f.c, QStringLiteral("مش هيدفع"), 2);
+         writeOffInstallment(f.db, QString(), f.c, QStringLiteral("مش هيدفع"), 2, f.now);
      },
      "undo_write_off"},
     {"writeOffLastMonth",
-     [](UndoFixture& f) { writeOffInstallment(f.db, QString(), f.c, std::nullopt, 4); },
+     [](UndoFixture& f) { writeOffInstallment(f.db, QString(), f.c, std::nullopt, 4, f.now); },
      "undo_write_off",
      [](UndoFixture& f) {
          f.db.execute(
@@ -230,7 +230,7 @@ const RoundTrip roundTrips[] = {
     {"itemNote",
      [](UndoFixture& f) { saveItemNote(f.db, QString(), f.c, QStringLiteral("جديدة")); },
      "undo_edit_item"},
-    {"deleteContract", [](UndoFixture& f) { deleteContract(f.db, QString(), f.c); },
+    {"deleteContract", [](UndoFixture& f) { deleteContract(f.db, QString(), f.c, f.now); },
      "restore_contract"},
     {"editTerms", [](UndoFixture& f) { f.editTermsDirectly(); }, "undo_edit_terms"},
     {"saleDate", [](UndoFixture& f) { f.changeSaleDateDirectly(); }, "undo_sale_date"},
@@ -314,7 +314,7 @@ TEST_F(UndoPaymentTest, LaterContractChangeBlocksUntilItIsUndone) {
     const auto pay = payments().back().id;
     saveItemNote(db, QString(), c, QStringLiteral("لا تمنع"));  // an item edit does not block
     setInstallmentNote(db, c, QStringLiteral("ولا دي"), 4);     // nor an unlogged note
-    ASSERT_EQ(writeOffInstallment(db, QString(), c, std::nullopt, 4), std::nullopt);
+    ASSERT_EQ(writeOffInstallment(db, QString(), c, std::nullopt, 4, now), std::nullopt);
     const auto writeOff = lastEntryId();
     EXPECT_EQ(undoPayment(db, pay, QString()),
               QStringLiteral("بعد الدفعة دي حصلت عملية «شطب قسط كخسارة» على العقد. التراجع "
@@ -421,7 +421,7 @@ TEST_F(UndoAuditTest, EntryRefusals) {
 }
 
 TEST_F(UndoAuditTest, RescheduleFollowedByPaymentIsBlocked) {
-    rescheduleRemaining(db, QString(), c, 3);
+    rescheduleRemaining(db, QString(), c, 3, now);
     const auto entry = lastEntryId();
     postInstallmentPayment(db, 100, QString(), c, PaymentMethod::cash, now);
     const auto before = allTables();
@@ -458,7 +458,7 @@ TEST_F(UndoAuditTest, TermsEditBlockedByItemEditButWriteOffIsNot) {
               QStringLiteral("بعد العملية دي حصل «تعديل بيانات السلعة» على العقد — اتراجع عنه "
                              "الأول."));
     const auto d = contractWithRows(cust, {1000, 1000});
-    ASSERT_EQ(writeOffInstallment(db, QString(), d, std::nullopt, 1), std::nullopt);
+    ASSERT_EQ(writeOffInstallment(db, QString(), d, std::nullopt, 1, now), std::nullopt);
     const auto writeOff = lastEntryId();
     const QString snapshot = buildItemSnapshot(contract(d));
     writeAuditEntry(db, QStringLiteral("edit_item"), QString(), QString(),
@@ -514,7 +514,7 @@ TEST_F(UndoAuditTest, DueDayFallsBackToTheDetails) {
 }
 
 TEST_F(UndoAuditTest, OldRescheduleAndRepossessionSnapshotsUseTheirFallbacks) {
-    rescheduleRemaining(db, QString(), c, 2);
+    rescheduleRemaining(db, QString(), c, 2, now);
     RowJson s = RowJson::parse(audit().back().snapshot->toStdString());
     s["contract"]["installmentAmount"] = nullptr;
     db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ? WHERE id = ?"),
@@ -545,7 +545,7 @@ TEST_F(UndoAuditTest, StripRepossessionNote) {
 
 TEST_F(UndoAuditTest, RestoredContractComesBackWithItsCodeAndUnsynced) {
     db.execute(QStringLiteral("UPDATE contracts SET synced_at = 5"));
-    ASSERT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    ASSERT_EQ(deleteContract(db, QString(), c, now), std::nullopt);
     ASSERT_EQ(rowCount(db, QStringLiteral("lookup_deletions")), 1);
     const auto entry = lastEntryId();
     EXPECT_EQ(undo(entry), std::nullopt);
@@ -561,7 +561,7 @@ TEST_F(UndoAuditTest, RestoredContractComesBackWithItsCodeAndUnsynced) {
 }
 
 TEST_F(UndoAuditTest, RestoreRefusalsForContracts) {
-    ASSERT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    ASSERT_EQ(deleteContract(db, QString(), c, now), std::nullopt);
     const auto entry = lastEntryId();
     // the code went to another contract meanwhile
     auto k = testContractCompanion(cust);
@@ -630,7 +630,7 @@ TEST_F(UndoAuditTest, RemoveLookupDeletions) {
 }
 
 TEST_F(UndoAuditTest, FailureMidwayOfARestoreLeavesEverything) {
-    ASSERT_EQ(deleteContract(db, QString(), c), std::nullopt);
+    ASSERT_EQ(deleteContract(db, QString(), c, now), std::nullopt);
     const auto before = allTables();
     failOn(QStringLiteral("payments"));
     EXPECT_ANY_THROW(undo(lastEntryId()));
@@ -638,7 +638,7 @@ TEST_F(UndoAuditTest, FailureMidwayOfARestoreLeavesEverything) {
 }
 
 TEST_F(UndoAuditTest, FailureMidwayOfAContractChangeLeavesEverything) {
-    rescheduleRemaining(db, QString(), c, 6);
+    rescheduleRemaining(db, QString(), c, 6, now);
     const auto before = allTables();
     failOn(QStringLiteral("sync_marks"), QStringLiteral("DELETE"));
     db.execute(QStringLiteral("INSERT INTO sync_marks (contract_id, value) VALUES (?, 1)"), {c});

@@ -5,6 +5,7 @@
 #include "data/Errors.h"
 #include "lookup/LookupCode.h"
 #include "lookup/LookupCodeStore.h"
+#include "testkit/AwaitFuture.h"
 #include "testkit/Fakes.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/ShopRows.h"
@@ -74,4 +75,30 @@ TEST(LookupCodeStore, BackfillGivesEveryContractWithoutACodeAFreshOne) {
     });
     // Nothing is left without a code: a second run selects nothing and writes nothing.
     EXPECT_EQ(awaitFuture(backfillLookupCodes(fx.database())), 0);
+}
+
+TEST(LookupCodeStore, ContractByTypedLookupCodeNormalisesTheTypedText) {
+    FreshDatabase fx;
+    const auto id = fx.run([](Db& db) {
+        auto c = testContractCompanion(insertTestCustomer(db));
+        c.lookupCode = OptText(QStringLiteral("ZR-ABCD-EFG-HJK"));
+        insertTestContract(db, testContractCompanion(insertTestCustomer(db)));
+        return insertTestContract(db, c);
+    });
+    const auto found =
+        awaitFuture(contractByTypedLookupCode(fx.database(), QStringLiteral(" zr abcd efg hjk ")));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, id);
+    EXPECT_FALSE(
+        awaitFuture(contractByTypedLookupCode(fx.database(), QStringLiteral("ZR-2345-678-9AB")))
+            .has_value());
+
+    // A text that is no code is answered without the worker: it works even once closed,
+    // while a real code then fails.
+    fx.database().close();
+    for (const char* text : {"", "abc", "ZR-ABCD-EFG-HJKM"})
+        EXPECT_FALSE(awaitFuture(contractByTypedLookupCode(fx.database(), QString::fromUtf8(text)))
+                         .has_value());
+    EXPECT_ANY_THROW(
+        awaitFuture(contractByTypedLookupCode(fx.database(), QStringLiteral("ABCDEFGHJK"))));
 }

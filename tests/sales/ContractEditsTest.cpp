@@ -263,7 +263,9 @@ TEST_F(ContractEdits, TermsRefusalsComeBeforeAnyWrite) {
             ContractTermsEdit edit = editOf(*contractById(db, id), termsInput(600000, 0, 5, 50000));
             c.change(db, id, edit);
             const auto before = dumpTables(db);
-            EXPECT_EQ(editContractTerms(db, QString(), id, edit), OptText(c.refusal)) << c.name;
+            EXPECT_EQ(editContractTerms(db, QString(), id, edit, Platform::clock().now()),
+                      OptText(c.refusal))
+                << c.name;
             EXPECT_EQ(dumpTables(db), before) << c.name;
         });
     }
@@ -280,7 +282,8 @@ TEST_F(ContractEdits, TermsKeepThePaidMonthsAndRebuildTheRest) {
         edit.itemName = QStringLiteral(" تلاجة نوفا ");
         edit.serial = QStringLiteral("S1");
         edit.supplier = QStringLiteral("المورد");
-        EXPECT_EQ(editContractTerms(db, QStringLiteral("علي"), id, edit), std::nullopt);
+        EXPECT_EQ(editContractTerms(db, QStringLiteral("علي"), id, edit, Platform::clock().now()),
+                  std::nullopt);
 
         const auto rows = installmentsOfContract(db, id);
         ASSERT_EQ(rows.size(), 5u);
@@ -317,12 +320,27 @@ TEST_F(ContractEdits, TermsKeepThePaidMonthsAndRebuildTheRest) {
     });
 }
 
+// The top-up is dated by the moment the edit is given, whatever the clock says meanwhile (a
+// late evening moment counts as its own calendar day).
+TEST_F(ContractEdits, ExtraDownPaymentIsDatedTheDayOfTheGivenMoment) {
+    fx.run([](Db& db) {
+        const auto id = sale(db, 600000, 100000, 5);
+        const auto edit = editOf(*contractById(db, id), termsInput(600000, 150000, 5), 50000);
+        const QDateTime evening(QDate(2025, 4, 5), QTime(23, 40));
+        EXPECT_EQ(editContractTerms(db, QString(), id, edit, evening), std::nullopt);
+        const auto payments = paymentsOf(db, id);
+        ASSERT_EQ(payments.size(), 2u);
+        EXPECT_EQ(payments[1].paidAt, day(2025, 4, 5));
+    });
+}
+
 TEST_F(ContractEdits, ExtraDownPaymentIsANewPaymentDatedTodayInTheLogEntry) {
     fx.run([](Db& db) {
         const auto id = sale(db, 600000, 100000, 5);
         const Contract before = *contractById(db, id);
         const auto edit = editOf(before, termsInput(600000, 150000, 5), 50000);
-        EXPECT_EQ(editContractTerms(db, QString(), id, edit), std::nullopt);
+        EXPECT_EQ(editContractTerms(db, QString(), id, edit, Platform::clock().now()),
+                  std::nullopt);
         const auto payments = paymentsOf(db, id);
         ASSERT_EQ(payments.size(), 2u);
         EXPECT_EQ(payments[1].amount, 50000);
@@ -345,18 +363,21 @@ TEST_F(ContractEdits, OnlyTheSaleDayDownPaymentFollowsANewSaleDate) {
         const auto withDown = sale(db, 600000, 100000, 5);
         auto edit = editOf(*contractById(db, withDown), termsInput(600000, 100000, 5));
         edit.saleDate = day(2024, 1, 5);
-        EXPECT_EQ(editContractTerms(db, QString(), withDown, edit), std::nullopt);
+        EXPECT_EQ(editContractTerms(db, QString(), withDown, edit, Platform::clock().now()),
+                  std::nullopt);
         EXPECT_EQ(paymentsOf(db, withDown).at(0).paidAt, day(2024, 1, 5));
 
         // No sale-day payment; the first down-payment record is a later top-up: it keeps its day.
         const auto noDown = sale(db, 600000, 0, 5);
         EXPECT_EQ(editContractTerms(
                       db, QString(), noDown,
-                      editOf(*contractById(db, noDown), termsInput(600000, 50000, 5), 50000)),
+                      editOf(*contractById(db, noDown), termsInput(600000, 50000, 5), 50000),
+                      Platform::clock().now()),
                   std::nullopt);
         auto later = editOf(*contractById(db, noDown), termsInput(600000, 50000, 5));
         later.saleDate = day(2024, 1, 5);
-        EXPECT_EQ(editContractTerms(db, QString(), noDown, later), std::nullopt);
+        EXPECT_EQ(editContractTerms(db, QString(), noDown, later, Platform::clock().now()),
+                  std::nullopt);
         const auto payments = paymentsOf(db, noDown);
         ASSERT_EQ(payments.size(), 1u);
         EXPECT_EQ(payments[0].paidAt, day(2025, 3, 1));
@@ -373,7 +394,8 @@ TEST_F(ContractEdits, CashPriceEditCorrectsTheSaleDayPayment) {
         ContractTermsEdit edit = editOf(*contractById(db, id), cashInput(800000));
         edit.planResult = cashPlan(800000, 950000);
         edit.saleDate = day(2025, 2, 22);
-        EXPECT_EQ(editContractTerms(db, QString(), id, edit), std::nullopt);
+        EXPECT_EQ(editContractTerms(db, QString(), id, edit, Platform::clock().now()),
+                  std::nullopt);
         const auto payments = paymentsOf(db, id);
         ASSERT_EQ(payments.size(), 1u);
         EXPECT_EQ(payments[0].amount, 950000);
@@ -391,7 +413,8 @@ TEST_F(ContractEdits, CashPriceEditCorrectsTheSaleDayPayment) {
 
         // Without a sale-day payment the edit records one.
         db.execute(QStringLiteral("DELETE FROM payments WHERE contract_id = ?"), {id});
-        EXPECT_EQ(editContractTerms(db, QString(), id, edit), std::nullopt);
+        EXPECT_EQ(editContractTerms(db, QString(), id, edit, Platform::clock().now()),
+                  std::nullopt);
         ASSERT_EQ(paymentsOf(db, id).size(), 1u);
         EXPECT_EQ(paymentsOf(db, id)[0].amount, 950000);
         EXPECT_EQ(paymentsOf(db, id)[0].kind, PaymentKind::downPayment);
@@ -404,14 +427,15 @@ TEST_F(ContractEdits, StatusFollowsWhetherAnOpenMonthIsLeft) {
         payMonths(db, id, {1, 2, 3});
         // Same total over the same months: every month is closed.
         EXPECT_EQ(editContractTerms(db, QString(), id,
-                                    editOf(*contractById(db, id), termsInput(300000, 0, 3))),
+                                    editOf(*contractById(db, id), termsInput(300000, 0, 3)),
+                                    Platform::clock().now()),
                   std::nullopt);
         EXPECT_EQ(contractById(db, id)->status, ContractStatusKind::completed);
         // One more month with something on it opens the contract again.
-        EXPECT_EQ(
-            editContractTerms(db, QString(), id,
-                              editOf(*contractById(db, id), termsInput(300000, 0, 4, 100000))),
-            std::nullopt);
+        EXPECT_EQ(editContractTerms(db, QString(), id,
+                                    editOf(*contractById(db, id), termsInput(300000, 0, 4, 100000)),
+                                    Platform::clock().now()),
+                  std::nullopt);
         EXPECT_EQ(contractById(db, id)->status, ContractStatusKind::active);
         EXPECT_EQ(installmentsOfContract(db, id).size(), 4u);
     });
@@ -432,7 +456,8 @@ TEST_F(ContractEdits, AFailingStatementMidwayInATermsEditLeavesNothing) {
             edit.saleDate = day(2024, 1, 8);
             const auto before = dumpTables(db);
             injectFailure(db, QString::fromLatin1(step.table), QString::fromLatin1(step.event));
-            EXPECT_ANY_THROW(editContractTerms(db, QString(), id, edit)) << step.table;
+            EXPECT_ANY_THROW(editContractTerms(db, QString(), id, edit, Platform::clock().now()))
+                << step.table;
             dropInjectedFailure(db);
             EXPECT_EQ(dumpTables(db), before) << step.table << " " << step.event;
         });

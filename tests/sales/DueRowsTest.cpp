@@ -113,3 +113,49 @@ TEST_F(DueRows, PromisesThatHaveComeOfOpenMonthsByPromiseDate) {
     EXPECT_EQ(keysOf(awaitFuture(promisedRowsUntil(fx.database(), inDays(1)))),
               (K{{active, 7}, {active, 5}, {active, 8}}));
 }
+
+TEST_F(DueRows, APageIsTheListsFirstRowsAndCountsTheWholeList) {
+    for (const QDateTime& bound : {inDays(-30), kToday, inDays(7)}) {
+        const auto all = awaitFuture(dueRowsUntil(fx.database(), bound));
+        for (std::int64_t limit : {1, 2, 3, 40}) {
+            const DueRowsPage page = awaitFuture(firstDueRowsUntil(fx.database(), bound, limit));
+            EXPECT_EQ(page.total, static_cast<std::int64_t>(all.size())) << limit;
+            const auto n = std::min<std::size_t>(all.size(), static_cast<std::size_t>(limit));
+            EXPECT_EQ(page.rows, std::vector<DueRow>(all.begin(), all.begin() + n)) << limit;
+        }
+    }
+    // Nothing due: an empty page.
+    const DueRowsPage none = awaitFuture(firstDueRowsUntil(fx.database(), inDays(-60), 40));
+    EXPECT_EQ(none.total, 0);
+    EXPECT_TRUE(none.rows.empty());
+}
+
+TEST_F(DueRows, MonthsOfOneDueDateComeInTheOrderTheyWereWrittenOnEveryPage) {
+    // Five more months due today, over three contracts written in turn: the list and every page
+    // cut inside the run of equal dates agree on which months come first.
+    const auto extra = fx.run([](Db& db) {
+        const auto sami = insertTestCustomer(db, QStringLiteral("سامي"));
+        std::vector<std::int64_t> ids;
+        for (int k = 0; k < 3; ++k)
+            ids.push_back(
+                contractWith(db, sami, ContractStatusKind::active, {{1, 0}, {2, 0, 100000, 10}}));
+        return ids;
+    });
+    const auto all = awaitFuture(dueRowsUntil(fx.database(), kToday));
+    using K = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    EXPECT_EQ(keysOf(all), (K{{active, 1},
+                              {other, 1},
+                              {active, 4},
+                              {extra[0], 1},
+                              {extra[0], 2},
+                              {extra[1], 1},
+                              {extra[1], 2},
+                              {extra[2], 1},
+                              {extra[2], 2}}));
+    const K keys = keysOf(all);
+    for (std::int64_t limit = 1; limit <= 9; ++limit) {
+        const DueRowsPage page = awaitFuture(firstDueRowsUntil(fx.database(), kToday, limit));
+        EXPECT_EQ(page.total, 9);
+        EXPECT_EQ(keysOf(page.rows), K(keys.begin(), keys.begin() + limit)) << limit;
+    }
+}

@@ -65,7 +65,8 @@ TEST(EditUndo, EveryEditComesBackExactlyFromItsLogEntry) {
              e.planInput = termsInput(600000, 150000, 4, 30000);
              e.planResult = computePlan(e.planInput);
              e.saleDate = day(2024, 1, 8);
-             ASSERT_EQ(editContractTerms(db, QString(), id, e), std::nullopt);
+             ASSERT_EQ(editContractTerms(db, QString(), id, e, Platform::clock().now()),
+                       std::nullopt);
          }},
     };
     auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
@@ -117,7 +118,7 @@ TEST(EditUndo, CashPriceEditComesBackWithTheSaleDayPayment) {
         e.planInput = in;
         e.planResult = cashPlan(800000, 950000);
         e.saleDate = day(2025, 2, 22);
-        ASSERT_EQ(editContractTerms(db, QString(), id, e), std::nullopt);
+        ASSERT_EQ(editContractTerms(db, QString(), id, e, Platform::clock().now()), std::nullopt);
         EXPECT_NE(dumpTables(db, false, false), before);
         EXPECT_EQ(undoAuditEntry(db, lastEntryId(db), QString()), std::nullopt);
         EXPECT_EQ(dumpTables(db, false, false), before);

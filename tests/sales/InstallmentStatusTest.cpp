@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/StatusColors.h"
 #include "sales/InstallmentStatus.h"
 #include "testkit/ScheduleRows.h"
 

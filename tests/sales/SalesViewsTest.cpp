@@ -14,6 +14,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/MonthsPicker.h"
 #include "kit/Navigator.h"
+#include "sales/MonthChoices.h"
 #include "sales/ui/AmountChoiceCard.h"
 #include "sales/ui/InstallmentTile.h"
 #include "sales/ui/PaymentMethodPicker.h"

@@ -1,4 +1,5 @@
 #include "SecurityFixture.h"
+#include "security/CurrentUser.h"
 #include "security/Permissions.h"
 
 namespace {

@@ -52,34 +52,34 @@ TEST_F(Users, NeedsOwnerSetupFollowsTheRevision) {
 
 TEST_F(Users, CreateEmployeeNeedsASignedInManagerWithAPin) {
     const PermissionSet perms(1 + 4);
-    EXPECT_EQ(
-        refusalOf(createEmployee(*scope, QStringLiteral("وليد"), perms, QStringLiteral("1234"))),
-        UserTexts::managerOnly());
+    EXPECT_EQ(refusalOf(createEmployee(*scope, users().value(), QStringLiteral("وليد"), perms,
+                                       QStringLiteral("1234"))),
+              UserTexts::managerOnly());
 
     const auto employee = addUser(QStringLiteral("موظف"), UserRole::employee, QString(), 255);
     signInAs(employee);
-    EXPECT_EQ(
-        refusalOf(createEmployee(*scope, QStringLiteral("وليد"), perms, QStringLiteral("1234"))),
-        UserTexts::managerOnly());
+    EXPECT_EQ(refusalOf(createEmployee(*scope, users().value(), QStringLiteral("وليد"), perms,
+                                       QStringLiteral("1234"))),
+              UserTexts::managerOnly());
 
     const auto tapManager = addUser(QStringLiteral("مالك بلا رقم"), UserRole::manager);
     signInAs(tapManager);
-    EXPECT_EQ(
-        refusalOf(createEmployee(*scope, QStringLiteral("وليد"), perms, QStringLiteral("1234"))),
-        UserTexts::managerNeedsPin());
+    EXPECT_EQ(refusalOf(createEmployee(*scope, users().value(), QStringLiteral("وليد"), perms,
+                                       QStringLiteral("1234"))),
+              UserTexts::managerNeedsPin());
 
     signInAs(managerId);
-    EXPECT_EQ(
-        refusalOf(createEmployee(*scope, QStringLiteral(" و "), perms, QStringLiteral("1234"))),
-        UserTexts::nameTooShort());
-    EXPECT_EQ(
-        refusalOf(createEmployee(*scope, QStringLiteral("وليد"), perms, QStringLiteral("12a4"))),
-        UserTexts::pinNotFourDigits());
+    EXPECT_EQ(refusalOf(createEmployee(*scope, users().value(), QStringLiteral(" و "), perms,
+                                       QStringLiteral("1234"))),
+              UserTexts::nameTooShort());
+    EXPECT_EQ(refusalOf(createEmployee(*scope, users().value(), QStringLiteral("وليد"), perms,
+                                       QStringLiteral("12a4"))),
+              UserTexts::pinNotFourDigits());
     EXPECT_EQ(readProvider(employeesProvider(*scope)).size(), 3u);  // nothing was added
 
     const auto revision = scope->dataRevision().get();
-    const auto id = awaitTask(
-        createEmployee(*scope, QStringLiteral("  وليد  "), perms, QStringLiteral("1234")));
+    const auto id = awaitTask(createEmployee(*scope, users().value(), QStringLiteral("  وليد  "),
+                                             perms, QStringLiteral("1234")));
     const AppUser row = userRow(id);
     EXPECT_EQ(row.name, QStringLiteral("وليد"));
     EXPECT_EQ(row.role, UserRole::employee);
@@ -95,15 +95,17 @@ TEST_F(Users, EmployeeOperationsRefuseAManagersRow) {
     const auto second = addUser(QStringLiteral("مدير تاني"), UserRole::manager);
     signInAs(managerId);
     const AppUser target = userRow(second);
-    EXPECT_EQ(refusalOf(toggleEmployeeActive(*scope, target)), UserTexts::managerRowRefused());
-    EXPECT_EQ(refusalOf(resetEmployeePin(*scope, target, QStringLiteral("1111"))),
+    EXPECT_EQ(refusalOf(toggleEmployeeActive(*scope, users().value(), target)),
               UserTexts::managerRowRefused());
-    EXPECT_EQ(refusalOf(updateEmployee(*scope, second, QStringLiteral("اسم"), PermissionSet(0))),
+    EXPECT_EQ(refusalOf(resetEmployeePin(*scope, users().value(), target, QStringLiteral("1111"))),
               UserTexts::managerRowRefused());
-    EXPECT_FALSE(awaitTask(deleteEmployee(*scope, second)));
-    EXPECT_FALSE(awaitTask(deleteEmployee(*scope, managerId)));
+    EXPECT_EQ(refusalOf(updateEmployee(*scope, users().value(), second, QStringLiteral("اسم"),
+                                       PermissionSet(0))),
+              UserTexts::managerRowRefused());
+    EXPECT_FALSE(awaitTask(deleteEmployee(*scope, users().value(), second)));
+    EXPECT_FALSE(awaitTask(deleteEmployee(*scope, users().value(), managerId)));
     EXPECT_EQ(userRow(second), target);  // untouched
-    EXPECT_FALSE(awaitTask(deleteEmployee(*scope, 999)));
+    EXPECT_FALSE(awaitTask(deleteEmployee(*scope, users().value(), 999)));
 }
 
 TEST_F(Users, EmployeeWritesKeepOtherColumns) {
@@ -114,8 +116,8 @@ TEST_F(Users, EmployeeWritesKeepOtherColumns) {
     const AppUser before = userRow(id);
     signInAs(managerId);
 
-    EXPECT_TRUE(
-        awaitTask(updateEmployee(*scope, id, QStringLiteral("سامي علي"), PermissionSet(9))));
+    EXPECT_TRUE(awaitTask(
+        updateEmployee(*scope, users().value(), id, QStringLiteral("سامي علي"), PermissionSet(9))));
     AppUser row = userRow(id);
     EXPECT_EQ(row.name, QStringLiteral("سامي علي"));
     EXPECT_EQ(row.permissions, 9);
@@ -123,7 +125,7 @@ TEST_F(Users, EmployeeWritesKeepOtherColumns) {
     EXPECT_EQ(row.pinHash, before.pinHash);
     EXPECT_EQ(row.recoveryAnswerHash, before.recoveryAnswerHash);
 
-    awaitTask(toggleEmployeeActive(*scope, row));
+    awaitTask(toggleEmployeeActive(*scope, users().value(), row));
     row = userRow(id);
     EXPECT_FALSE(row.active);
     EXPECT_EQ(row.name, QStringLiteral("سامي علي"));
@@ -132,29 +134,29 @@ TEST_F(Users, EmployeeWritesKeepOtherColumns) {
     EXPECT_EQ(awaitTask(users().signInWithPin(row, QStringLiteral("1111"))),
               QStringLiteral("الحساب ده موقوف. كلّم المدير."));
     signInAs(managerId);
-    awaitTask(toggleEmployeeActive(*scope, row));
+    awaitTask(toggleEmployeeActive(*scope, users().value(), row));
     EXPECT_TRUE(userRow(id).active);
 
     setColumn(id, "pin_fails", std::int64_t{7});
-    awaitTask(resetEmployeePin(*scope, userRow(id), QStringLiteral("2222")));
+    awaitTask(resetEmployeePin(*scope, users().value(), userRow(id), QStringLiteral("2222")));
     row = userRow(id);
     EXPECT_TRUE(verifyPin(QStringLiteral("2222"), row));
     EXPECT_EQ(row.pinFails, 0);
     EXPECT_EQ(row.lastLoginAt, before.lastLoginAt);
     EXPECT_EQ(row.recoveryQuestion, before.recoveryQuestion);  // the question stays
 
-    EXPECT_TRUE(awaitTask(deleteEmployee(*scope, id)));
+    EXPECT_TRUE(awaitTask(deleteEmployee(*scope, users().value(), id)));
     EXPECT_FALSE(awaitFuture(findUserById(database(), id)).has_value());
 }
 
 TEST_F(Users, SaveEmployeeCreatesOrUpdatesThenRefreshes) {
     signInAs(managerId);
     const auto revision = scope->dataRevision().get();
-    EXPECT_EQ(refusalOf(saveEmployee(*scope, std::nullopt, QStringLiteral("حسن"),
+    EXPECT_EQ(refusalOf(saveEmployee(*scope, users().value(), std::nullopt, QStringLiteral("حسن"),
                                      newEmployeePermissions(), std::nullopt)),
               UserTexts::pinNotFourDigits());
-    awaitTask(saveEmployee(*scope, std::nullopt, QStringLiteral("حسن"), newEmployeePermissions(),
-                           QStringLiteral("4321")));
+    awaitTask(saveEmployee(*scope, users().value(), std::nullopt, QStringLiteral("حسن"),
+                           newEmployeePermissions(), QStringLiteral("4321")));
     const auto list = readProvider(employeesProvider(*scope));
     ASSERT_EQ(list.size(), 2u);
     const AppUser created = list.back();
@@ -163,21 +165,21 @@ TEST_F(Users, SaveEmployeeCreatesOrUpdatesThenRefreshes) {
 
     // Saved without a new PIN: PIN, failures and lock stay as they were.
     setColumn(created.id, "pin_fails", std::int64_t{3});
-    awaitTask(
-        saveEmployee(*scope, created, QStringLiteral("حسن محمود"), PermissionSet(3), std::nullopt));
+    awaitTask(saveEmployee(*scope, users().value(), created, QStringLiteral("حسن محمود"),
+                           PermissionSet(3), std::nullopt));
     AppUser row = userRow(created.id);
     EXPECT_EQ(row.name, QStringLiteral("حسن محمود"));
     EXPECT_EQ(row.pinHash, created.pinHash);
     EXPECT_EQ(row.pinFails, 3);
 
     // A bad new PIN writes nothing at all.
-    EXPECT_EQ(refusalOf(saveEmployee(*scope, row, QStringLiteral("اسم جديد"), PermissionSet(0),
-                                     QStringLiteral("12"))),
+    EXPECT_EQ(refusalOf(saveEmployee(*scope, users().value(), row, QStringLiteral("اسم جديد"),
+                                     PermissionSet(0), QStringLiteral("12"))),
               UserTexts::pinNotFourDigits());
     EXPECT_EQ(userRow(created.id).name, QStringLiteral("حسن محمود"));
 
-    awaitTask(saveEmployee(*scope, row, QStringLiteral("حسن محمود"), PermissionSet(3),
-                           QStringLiteral("5678")));
+    awaitTask(saveEmployee(*scope, users().value(), row, QStringLiteral("حسن محمود"),
+                           PermissionSet(3), QStringLiteral("5678")));
     row = userRow(created.id);
     EXPECT_TRUE(verifyPin(QStringLiteral("5678"), row));
     EXPECT_EQ(row.pinFails, 0);

@@ -3,8 +3,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "customers/PhoneContact.h"
+#include "documents/ReminderText.h"
 #include "kit/SnackBar.h"
 #include "platform/Platform.h"
+#include "shell/HomeTexts.h"
 #include "shell/ui/HomeCards.h"
 #include "testkit/FakeUrlOpener.h"
 #include "testkit/UiHost.h"

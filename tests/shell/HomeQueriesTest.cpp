@@ -2,6 +2,7 @@
 
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
+#include "engine/MonthActions.h"
 #include "platform/Platform.h"
 #include "shell/AppScope.h"
 #include "shell/HomeProviders.h"
@@ -226,6 +227,129 @@ TEST_F(HomeQueries, ProvidersFollowThePeriodAndTheDataRevision) {
     contract({{day(2024, 6, 20), 100000}});
     bumpDataRevision(*scope);
     EXPECT_EQ(read(nearProvider).size(), 2u);
+}
+
+TEST_F(HomeQueries, EachPeriodCountsFromItsFirstSecondToItsLastAndNoFurther) {
+    // Around the edges of each period: a payment one second before its first moment and one at
+    // the next day's midnight stay out; the first moment and the last second of the last day
+    // count. A month due at the first moment is due, one a second earlier overdue, one at the
+    // last day's midnight due, one a second later in no figure.
+    const auto c = contract({});
+    struct Case {
+        HomePeriod period;
+        QDateTime chosen;
+    } cases[] = {{HomePeriod::today, {}},
+                 {HomePeriod::week, {}},
+                 {HomePeriod::month, {}},
+                 {HomePeriod::custom, QDateTime(QDate(2024, 3, 2), QTime(17, 30))}};
+    for (const Case& k : cases) {
+        const auto [from, to] =
+            homePeriodRange({k.chosen.isValid() ? k.chosen : today, k.period}, today);
+        const QDateTime nextMidnight = to.date().addDays(1).startOfDay();
+        run([&, c = c](Db& db) {
+            db.execute(QStringLiteral("DELETE FROM payments"));
+            db.execute(QStringLiteral("DELETE FROM installment_rows"));
+            std::int64_t n = 0;
+            for (const QDateTime& due : {from.addSecs(-1), from, to, to.addSecs(1)}) {
+                ++n;
+                insertTestInstallment(db, c, n, due, 1000 * n);
+            }
+        });
+        payment(c, 1, from.addSecs(-1));
+        payment(c, 10, from);
+        payment(c, 100, nextMidnight.addSecs(-1));
+        payment(c, 1000, nextMidnight);
+        const HomeIncomeFigures f = figures(k.period, k.chosen);
+        const int p = static_cast<int>(k.period);
+        EXPECT_EQ(f.collected, 110) << p;
+        EXPECT_EQ(f.overdueCount, 1) << p;
+        EXPECT_EQ(f.overdueAmount, 1000) << p;
+        EXPECT_EQ(f.dueCount, 2) << p;
+        EXPECT_EQ(f.dueAmount, 2000 + 3000) << p;
+    }
+}
+
+TEST_F(HomeQueries, DaysOfTheClockChangeStartAtTheirFirstMoment) {
+    // Cairo's clocks jumped from 00:00 to 01:00 on 2024-04-26: that day starts at 01:00, and
+    // the week ending on the 27th starts six days of 24 hours before the 27th, which across the
+    // jump is an hour before the 21st's midnight there.
+    for (const QDate last : {QDate(2024, 4, 26), QDate(2024, 4, 27)}) {
+        today = last.startOfDay();
+        run([](Db& db) {
+            db.execute(QStringLiteral("DELETE FROM payments"));
+            db.execute(QStringLiteral("DELETE FROM installment_rows"));
+        });
+        const auto c = contract({{today, 5000}, {today.addSecs(-1), 700}});
+        payment(c, 10, today);
+        payment(c, 1, today.addSecs(-1));
+        const HomeIncomeFigures d = figures(HomePeriod::today);
+        EXPECT_EQ(d.collected, 10) << last.day();
+        EXPECT_EQ(d.dueAmount, 5000) << last.day();
+        EXPECT_EQ(d.overdueAmount, 700) << last.day();
+
+        const auto [from, to] = homePeriodRange({today, HomePeriod::week}, today);
+        EXPECT_EQ(from.secsTo(to), 518400);
+        const auto w = contract({{from, 30000}, {from.addSecs(-1), 400000}});
+        payment(w, 20, from);
+        payment(w, 2, from.addSecs(-1));
+        const HomeIncomeFigures week = figures(HomePeriod::week);
+        EXPECT_EQ(week.collected, 10 + 1 + 20) << last.day();
+        EXPECT_EQ(week.dueAmount, 5000 + 700 + 30000) << last.day();
+        EXPECT_EQ(week.overdueAmount, 400000) << last.day();
+    }
+}
+
+TEST_F(HomeQueries, WrittenOffMonthsAreClosedInEveryFigure) {
+    // Written off as the program does it: the month's due lowered to what was paid, settled.
+    const auto c = contract(
+        {{day(2024, 6, 1), 100000, 20000}, {day(2024, 6, 15), 100000}, {day(2024, 7, 15), 100000}},
+        ContractStatusKind::active, QStringLiteral("ع"));
+    EXPECT_EQ(figures(HomePeriod::today).overdueCount, 1);
+    EXPECT_TRUE(near().empty());  // three open months, one of them overdue
+    const auto refusal = run([c, now = clock->now()](Db& db) {
+        return writeOffInstallment(db, QStringLiteral("م"), c, {}, 1, now);
+    });
+    ASSERT_FALSE(refusal.has_value()) << refusal->toStdString();
+    const HomeIncomeFigures f = figures(HomePeriod::today);
+    EXPECT_EQ(f.overdueCount, 0);
+    EXPECT_EQ(f.overdueAmount, 0);
+    EXPECT_EQ(f.dueCount, 1);
+    EXPECT_EQ(f.dueAmount, 100000);
+    EXPECT_EQ(f.activeContracts, 1);
+    const auto entries = near();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].contract.id, c);
+    EXPECT_EQ(entries[0].openCount, 2);
+    EXPECT_EQ(entries[0].remaining, 200000);
+}
+
+TEST_F(HomeQueries, ActiveContractsAreCountedWithOrWithoutMonths) {
+    contract({});
+    contract({{day(2024, 5, 1), 1000, 1000, true}});
+    contract({{day(2024, 7, 1), 1000}});
+    for (auto status : {ContractStatusKind::completed, ContractStatusKind::defaulted,
+                        ContractStatusKind::cancelled})
+        contract({{day(2024, 7, 1), 1000}}, status);
+    EXPECT_EQ(figures(HomePeriod::today).activeContracts, 3);
+    EXPECT_EQ(run([](Db& db) { return countActiveContracts(db); }), 3);
+    EXPECT_EQ(run([](Db& db) { return listActiveContracts(db).size(); }), 3u);
+}
+
+TEST_F(HomeQueries, TheDueCardReadsTheFirstRowsOfTodaysListAndItsLength) {
+    auto& card = dueTodayCardProvider(*scope);
+    EXPECT_EQ(read(card).total, 0);
+    EXPECT_TRUE(read(card).rows.empty());
+    const auto a = contract({{day(2024, 6, 15), 1000}, {day(2024, 6, 16), 1000}});
+    for (int i = 0; i < dueTodayCardRows; ++i) contract({{day(2024, 6, 10), 500}});
+    bumpDataRevision(*scope);
+    const DueRowsPage page = read(card);
+    const auto all = read(dueListProvider(*scope));
+    EXPECT_EQ(page.total, dueTodayCardRows + 1);
+    EXPECT_EQ(page.total, static_cast<std::int64_t>(all.size()));
+    ASSERT_EQ(page.rows.size(), static_cast<std::size_t>(dueTodayCardRows));
+    EXPECT_EQ(page.rows, std::vector<DueRow>(all.begin(), all.begin() + dueTodayCardRows));
+    // Today's month of the first contract comes last, after the older ones.
+    EXPECT_EQ(all.back().contract.id, a);
 }
 
 TEST_F(HomeQueries, PeriodStartsAtTodayAndNothingIsReportedWithoutData) {

@@ -59,8 +59,8 @@ class HomeScreenTest : public HomeShopFixture {
     bool loaded() {
         return homeIncomeFiguresProvider(*scope).state().hasValue() &&
                !homeIncomeFiguresProvider(*scope).state().isLoading() &&
-               dueListProvider(*scope).state().hasValue() &&
-               !dueListProvider(*scope).state().isLoading() &&
+               dueTodayCardProvider(*scope).state().hasValue() &&
+               !dueTodayCardProvider(*scope).state().isLoading() &&
                nearFinishingProvider(*scope).state().hasValue() &&
                settingsProvider(*scope).state().hasValue();
     }

@@ -108,26 +108,3 @@ TEST(RootGateDecision, SettingsErrorTexts) {
 }
 
 }  // namespace
-
-#include <QLabel>
-
-#include "kit/WhenData.h"
-
-namespace {
-
-TEST(WhenDataOrElse, ShowsDataOnlyWhileItIsFresh) {
-    const auto data = [](int n) -> QWidget* { return new QLabel(QString::number(n)); };
-    const auto fallback = []() -> QWidget* { return new QLabel(QStringLiteral("-")); };
-    const auto shown = [&](const AsyncValue<int>& v) {
-        std::unique_ptr<QWidget> w(whenDataOrElse(v, data, fallback));
-        return static_cast<QLabel*>(w.get())->text();
-    };
-    EXPECT_EQ(shown(AsyncValue<int>::data(7)), QStringLiteral("7"));
-    EXPECT_EQ(shown(AsyncValue<int>::loading()), QStringLiteral("-"));
-    EXPECT_EQ(shown(AsyncValue<int>::loading(7)), QStringLiteral("-"));
-    EXPECT_EQ(
-        shown(AsyncValue<int>::error(std::make_exception_ptr(StateError(QStringLiteral("e"))), 7)),
-        QStringLiteral("-"));
-}
-
-}  // namespace

@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/QueryHelpers.h"
+#include "kit/GradientAppBar.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "kit/PinPad.h"
@@ -32,7 +34,7 @@
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
 #include "shell/ui/RootGate.h"
-#include "shell/ui/UpdateNotice.h"
+#include "shell/ui/UpdateNoticeScreen.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Screenshot.h"
@@ -265,6 +267,29 @@ TEST_F(StartupScreens, CustomerModeRunsNoDriveCheckButTheBackfill) {
     spinEventLoop(50);  // no drive check may start meanwhile
     EXPECT_EQ(driveStartupCheckRuns(*scope), 0);
     EXPECT_TRUE(lookupCodeBackfillProvider(*scope).finished());
+}
+
+TEST_F(StartupScreens, TheCustomerModeHomeLeadsToTheCustomerModeSettings) {
+    setting("app_mode", QStringLiteral("customer"));
+    Navigator navigator(host.window.get());
+    appNavigatorKey().attach(&navigator);
+    navigator.resize(host.window->size());
+    navigator.show();
+    auto* gate = new RootGate(*scope);
+    navigator.push(gate);
+    waitUntil([&] { return gate->currentScreen() == RootScreen::lookup; });
+    ASSERT_EQ(gate->currentScreen(), RootScreen::lookup);
+    EXPECT_EQ(gate->currentView()->objectName(), QStringLiteral("lookupScreen"));
+    auto* bar = gate->currentView()->findChild<GradientAppBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->title(), QStringLiteral("بيلومار"));
+    EXPECT_TRUE(bar->hasLogo());
+    auto* settings = find<QToolButton>("lookupSettingsButton");
+    ASSERT_NE(settings, nullptr);
+    settings->click();
+    waitUntil([&] { return navigator.depth() == 2; });
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.topPage()->objectName(), QStringLiteral("customerModeSettingsScreen"));
 }
 
 TEST_F(StartupScreens, UsageTypeSwitchSavesOnlyOnYes) {

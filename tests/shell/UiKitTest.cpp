@@ -1,5 +1,5 @@
 // Widget tests of the shared kit: the money field, section card, busy guard, dialogs, sheets,
-// snack bars, navigator and the copy chips.
+// snack bars, the provider-backed view, navigator and the copy chips.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,16 +23,21 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "backup/FriendlyError.h"
 #include "kit/Actions.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
+#include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"
+#include "kit/ProviderView.h"
+#include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "shell/MoneyText.h"
+#include "shell/Providers.h"
 #include "shell/RecordBoundField.h"
 #include "shell/ui/AppRoot.h"
 #include "testkit/AwaitTask.h"
@@ -432,6 +437,169 @@ TEST_F(UiKitTest, CopyLinkButtonShowsTheTickThenClearsIt) {
     CopyLinkButton::copiedMs = 2000;
 }
 
+// ---- provider-backed view --------------------------------------------------------------------
+
+// A view of the given providers that counts its rebuilds and shows the slot the test sets.
+class CountingView : public ProviderView {
+  public:
+    explicit CountingView(std::vector<ProviderBase*> providers) {
+        for (ProviderBase* p : providers) watch(p);
+        rebuild();
+    }
+    int builds = 0;
+    ViewState next = ViewState::data();
+
+  protected:
+    ViewState state() override { return next; }
+    void buildData(QVBoxLayout* column) override {
+        auto* label = new QLabel(QStringLiteral("data"));
+        label->setObjectName(QStringLiteral("viewData"));
+        column->addWidget(label);
+    }
+    void buildEmpty(QVBoxLayout* column) override {
+        auto* label = new QLabel(QStringLiteral("empty"));
+        label->setObjectName(QStringLiteral("viewEmpty"));
+        column->addWidget(label);
+    }
+    void afterRebuild() override { ++builds; }
+};
+
+TEST_F(UiKitTest, ProvidersChangingInOneTurnRebuildTheViewOnce) {
+    StateProvider<int> a(0), b(0), c(0);
+    auto* view = place(new CountingView({&a, &b, &c}));
+    ASSERT_EQ(view->builds, 1);
+    a.set(1);
+    b.set(1);
+    c.set(1);
+    a.set(2);
+    EXPECT_EQ(view->builds, 1);  // never inside the provider's signal
+    runPostedEvents();
+    EXPECT_EQ(view->builds, 2);
+    runPostedEvents();
+    EXPECT_EQ(view->builds, 2);
+    // The next turn's change is heard again.
+    b.set(2);
+    runPostedEvents();
+    EXPECT_EQ(view->builds, 3);
+}
+
+TEST_F(UiKitTest, AViewUnderAnotherPageRebuildsWhenShownAgain) {
+    StateProvider<int> a(0), b(0);
+    auto* nav = place(new Navigator());
+    auto* page = new QWidget();
+    auto* view = new CountingView({&a, &b});
+    (new QVBoxLayout(page))->addWidget(view);
+    nav->push(page);
+    runPostedEvents();
+    ASSERT_EQ(view->builds, 1);
+    EXPECT_FALSE(view->isStale());
+
+    nav->push(new QLabel(QStringLiteral("above")));
+    a.set(1);
+    runPostedEvents();
+    b.set(1);
+    runPostedEvents();
+    EXPECT_EQ(view->builds, 1);  // nothing built while hidden
+    EXPECT_TRUE(view->isStale());
+
+    nav->pop();
+    runPostedEvents();
+    EXPECT_EQ(view->builds, 2);  // once, for both changes
+    EXPECT_FALSE(view->isStale());
+
+    // Shown again without a change in between: nothing to rebuild.
+    nav->push(new QLabel(QStringLiteral("above")));
+    runPostedEvents();
+    nav->pop();
+    runPostedEvents();
+    EXPECT_EQ(view->builds, 2);
+}
+
+TEST_F(UiKitTest, EachStateFillsItsOneSlot) {
+    StateProvider<int> a(0);
+    auto* view = place(new CountingView({&a}));
+    const auto failure = std::make_exception_ptr(StateError(QStringLiteral("قفل")));
+    struct Case {
+        const char* name;
+        ViewState state;
+        const char* shown;
+    } cases[] = {
+        {"loading", ViewState::loading(), "spinner"},
+        {"error", ViewState::error(failure), "friendlyErrorBox"},
+        {"empty", ViewState::empty(), "viewEmpty"},
+        {"data", ViewState::data(), "viewData"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->next = c.state;
+        view->rebuild();
+        // Only the slot's own content is left in the view.
+        ASSERT_EQ(view->column()->count(), 1);
+        QWidget* shown = view->column()->itemAt(0)->widget();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->objectName(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(view->findChildren<QWidget*>(QString::fromLatin1(c.shown)).size(), 1);
+        for (const Case& other : cases) {
+            if (&other == &c) continue;
+            EXPECT_EQ(view->findChild<QWidget*>(QString::fromLatin1(other.shown)), nullptr)
+                << other.name;
+        }
+    }
+    view->next = ViewState::error(failure);
+    view->rebuild();
+    auto* box = view->findChild<InfoBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), friendlyError(failure));
+}
+
+TEST_F(UiKitTest, AViewWhoseProviderIsGoneBuildsNoMore) {
+    StateProvider<int> kept(0);
+    auto gone = std::make_unique<StateProvider<int>>(0);
+    auto* view = place(new CountingView({&kept, gone.get()}));
+    ASSERT_EQ(view->builds, 1);
+    gone.reset();
+    kept.set(1);
+    runPostedEvents();
+    view->rebuild();
+    EXPECT_EQ(view->builds, 1);
+}
+
+TEST(ViewStates, OfOneOrSeveralAsyncValues) {
+    using S = ViewState::Slot;
+    const auto e = std::make_exception_ptr(StateError(QStringLiteral("e")));
+    const AsyncValue<int> data = AsyncValue<int>::data(7);
+    const AsyncValue<int> first = AsyncValue<int>::loading();
+    const AsyncValue<int> again = AsyncValue<int>::loading(7);
+    const AsyncValue<int> failed = AsyncValue<int>::error(e, 7);
+    const AsyncValue<int> failedFirst = AsyncValue<int>::error(e);
+    // stateOfAll shows data only while it is fresh; stateKeepingData keeps the data it had.
+    struct Case {
+        const char* name;
+        ViewState all, keeping;
+        S expectedAll, expectedKeeping;
+    } cases[] = {
+        {"data", stateOfAll(data), stateKeepingData(data), S::data, S::data},
+        {"first load", stateOfAll(first), stateKeepingData(first), S::loading, S::loading},
+        {"loading again", stateOfAll(again), stateKeepingData(again), S::loading, S::data},
+        {"failed after data", stateOfAll(failed), stateKeepingData(failed), S::error, S::error},
+        {"failed at once", stateOfAll(failedFirst), stateKeepingData(failedFirst), S::error,
+         S::error},
+        {"data and loading again", stateOfAll(data, again), stateKeepingData(data, again),
+         S::loading, S::data},
+        {"data and first load", stateOfAll(data, first), stateKeepingData(data, first), S::loading,
+         S::loading},
+        {"loading and failed", stateOfAll(first, failed), stateKeepingData(first, failed), S::error,
+         S::error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.all.slot, c.expectedAll);
+        EXPECT_EQ(c.keeping.slot, c.expectedKeeping);
+        EXPECT_EQ(c.all.failure == e, c.expectedAll == S::error);
+        EXPECT_EQ(c.keeping.failure == e, c.expectedKeeping == S::error);
+    }
+}
+
 // ---- navigator and root -----------------------------------------------------------------------
 
 TEST_F(UiKitTest, NavigatorPushPopReplaceAndPopToFirst) {
@@ -454,6 +622,55 @@ TEST_F(UiKitTest, NavigatorPushPopReplaceAndPopToFirst) {
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(nav->topPage(), first);
     EXPECT_EQ(Navigator::of(first), nav);
+}
+
+TEST_F(UiKitTest, PlaceholderPagesTakeTheirOptions) {
+    auto* nav = place(new Navigator());
+    nav->push(new QLabel(QStringLiteral("first")));
+    struct Case {
+        const char* name;
+        PlaceholderOptions options;
+        const char* pageName;
+        bool namesScreen;
+        bool logo;
+        int actions;
+    } cases[] = {
+        {"plain", {}, "plannedScreen_restore", true, false, 0},
+        {"named and bare",
+         {QStringLiteral("restoreScreen"), true, false, {}},
+         "restoreScreen",
+         false,
+         false,
+         0},
+        {"first page with a button",
+         {QStringLiteral("lookupScreen"), true, true, {new QToolButton()}},
+         "lookupScreen",
+         false,
+         true,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* page =
+            createPlaceholderPage(QStringLiteral("restore"), QStringLiteral("العنوان"), c.options);
+        nav->push(page);
+        EXPECT_EQ(page->objectName(), QString::fromLatin1(c.pageName));
+        EXPECT_EQ(page->property("screenName").toString(), QStringLiteral("restore"));
+        auto* bar = page->findChild<GradientAppBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->title(), QStringLiteral("العنوان"));
+        EXPECT_EQ(bar->hasLogo(), c.logo);
+        int actions = 0;
+        for (QToolButton* button : bar->findChildren<QToolButton*>())
+            if (button != bar->backButton()) ++actions;
+        EXPECT_EQ(actions, c.actions);
+        auto* name = page->findChild<QLabel*>(QStringLiteral("plannedScreenName"));
+        EXPECT_EQ(name != nullptr, c.namesScreen);
+        if (name) {
+            EXPECT_EQ(name->text(), QStringLiteral("العنوان"));
+        }
+        nav->pop();
+    }
 }
 
 TEST_F(UiKitTest, AppRootGivesItsNavigatorToTheKeyAndRunsRightToLeft) {

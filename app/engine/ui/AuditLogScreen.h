@@ -1,42 +1,18 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFuture>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 #include <optional>
-#include <vector>
 
 #include "data/Rows.h"
-#include "shell/Providers.h"
+#include "engine/AuditLogEntries.h"
 
-class AppDatabase;
 class AppScope;
-class Db;
 class QVBoxLayout;
 
-// The newest 200 entries of the operations log, newest first.
-std::vector<AuditLogData> latestAuditEntries(Db& db);
-QFuture<std::vector<AuditLogData>> latestAuditEntries(AppDatabase& database);
-
-// latestAuditEntries, again after every data revision.
-struct OperationsLogProviderTag {
-    using Provider = FutureProvider<std::vector<AuditLogData>>;
-    static std::unique_ptr<Provider> create(AppScope& scope);
-};
-FutureProvider<std::vector<AuditLogData>>& operationsLogProvider(AppScope& scope);
-
-// The undo_of values among the entries.
-QSet<std::int64_t> undoneEntryIds(const std::vector<AuditLogData>& entries);
-// An entry that may be undone: not an undo itself, not undone, of an undoable action, with its
-// payment id for a payment, and with a snapshot.
-bool canUndoEntry(const AuditLogData& entry, const QSet<std::int64_t>& undone);
-// What the confirmation says the undo brings back.
-QString undoEffectText(const QString& action);
-// The subtitle of a row: user name, time and contract joined by " • ".
-QString auditEntrySubtitle(const AuditLogData& entry);
 // The icon (a Material Icons glyph) and its colour and circle of an action.
 struct AuditEntryLook {
     char16_t glyph;
@@ -49,6 +25,9 @@ AuditEntryLook auditEntryLook(const QString& action);
 // The hand-over gate asked before an undo writes: false stops without a message.
 QCoro::Task<bool> undoWriteGate(QWidget* context);
 
+class OperationsLogList;
+
+// The operations log: the app bar and the list, and the undo of an entry.
 class OperationsLogScreen : public QWidget {
   public:
     OperationsLogScreen(AppScope& scope, QWidget* parent = nullptr);
@@ -56,12 +35,11 @@ class OperationsLogScreen : public QWidget {
     QCoro::Task<> confirmAndUndoEntry(AuditLogData entry);
 
   private:
-    void rebuild();
-    QWidget* buildRow(const AuditLogData& entry, const QSet<std::int64_t>& undone, bool mayUndo);
+    // Marks the entry whose undo runs (none when it ended) and shows the list again.
+    void setBusy(std::optional<std::int64_t> entryId);
     QPointer<AppScope> scope_;
-    QVBoxLayout* body_;
+    OperationsLogList* list_;
     std::optional<std::int64_t> busy_;
-    bool pending_ = false;
 };
 
 QWidget* createOperationsLogScreen(AppScope& scope, QWidget* parent = nullptr);

@@ -14,6 +14,7 @@
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "security/AppSettings.h"
+#include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"

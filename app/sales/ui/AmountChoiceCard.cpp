@@ -21,12 +21,12 @@ AmountChoiceCard::AmountChoiceCard(const QString& label, std::int64_t amount, QC
     l->setObjectName(QStringLiteral("amountChoiceLabel"));
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
-    styleText(l, 16, 700, color);
+    styleText(l, TextToken::itemTitle, color);
     column->addWidget(l);
     amount_ = new QLabel(formatMoney(amount), this);
     amount_->setObjectName(QStringLiteral("amountChoiceAmount"));
     amount_->setTextFormat(Qt::PlainText);
-    styleText(amount_, 22, 800, color);
+    styleText(amount_, TextToken::amount, color);
     column->addWidget(amount_);
 }
 

@@ -8,19 +8,20 @@
 #include <QVBoxLayout>
 
 #include "kit/Icons.h"
+#include "kit/StatusColors.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 
 namespace {
 
-QLabel* line(const QString& text, QWidget* parent, const char* name, double size, int weight,
+QLabel* line(const QString& text, QWidget* parent, const char* name, const TextStyle& style,
              const QColor& color) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
-    styleText(l, size, weight, color);
+    styleText(l, style, color);
     return l;
 }
 
@@ -31,7 +32,7 @@ QWidget* iconLine(char16_t icon, const QString& text, const QColor& color, QWidg
     row->setContentsMargins(0, 2, 0, 0);
     row->setSpacing(5);
     row->addWidget(new IconLabel(icon, 16, color, w), 0, Qt::AlignTop);
-    row->addWidget(line(text, w, name, 15, 500, color), 1);
+    row->addWidget(line(text, w, name, TextToken::detail, color), 1);
     return w;
 }
 
@@ -108,10 +109,10 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
                               : options.title;
     auto* titleLabel = new ElidedLabel(title, main);
     titleLabel->setObjectName(QStringLiteral("tileTitle"));
-    styleText(titleLabel, 19, 700, QColor::fromRgb(AppColor::darkNavy));
+    styleText(titleLabel, TextToken::tileTitle, QColor::fromRgb(AppColor::darkNavy));
     texts->addWidget(titleLabel);
     texts->addWidget(
-        line(installmentSubtitle(row, today), main, "tileSubtitle", 15.5, 500,
+        line(installmentSubtitle(row, today), main, "tileSubtitle", TextToken::tileSubtitle,
              status_ == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey));
     if (hasInstallmentNote(row)) {
         const bool done = row.noteDone;
@@ -129,15 +130,15 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
                                   "tilePromise"));
     }
     if (isClosedShort(row)) {
-        texts->addWidget(line(QStringLiteral("ناقص ") +
-                                  formatMoney(row.originalAmount - row.amountPaid) +
-                                  QStringLiteral(" اتضاف على آخر قسط"),
-                              main, "tileMoved", 15, 600, QColor::fromRgb(AppColor::warningAmber)));
+        texts->addWidget(line(
+            QStringLiteral("ناقص ") + formatMoney(row.originalAmount - row.amountPaid) +
+                QStringLiteral(" اتضاف على آخر قسط"),
+            main, "tileMoved", TextToken::detailStrong, QColor::fromRgb(AppColor::warningAmber)));
     } else if (isClosedOver(row)) {
-        texts->addWidget(line(QStringLiteral("زيادة ") +
-                                  formatMoney(row.amountPaid - row.originalAmount) +
-                                  QStringLiteral(" اتخصمت من آخر قسط"),
-                              main, "tileMoved", 15, 600, QColor::fromRgb(AppColor::successGreen)));
+        texts->addWidget(line(
+            QStringLiteral("زيادة ") + formatMoney(row.amountPaid - row.originalAmount) +
+                QStringLiteral(" اتخصمت من آخر قسط"),
+            main, "tileMoved", TextToken::detailStrong, QColor::fromRgb(AppColor::successGreen)));
     }
     row1->addLayout(texts, 1);
 
@@ -158,21 +159,21 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     auto* amounts = new QVBoxLayout();
     amounts->setSpacing(0);
     QString mainText;
-    double mainSize = 22;
+    TextStyle mainStyle = TextToken::amount;
     if (isCoveredByOverpayment(row)) {
         mainText = QStringLiteral("اتغطّى");
-        mainSize = 17;
+        mainStyle = TextToken::amountWord;
     } else {
         mainText = formatMoney(status_ == InstallmentStatus::paid ? row.amountPaid
                                                                   : installmentRemaining(row));
     }
-    auto* amount = line(mainText, main, "tileAmount", mainSize, 800, statusColor);
+    auto* amount = line(mainText, main, "tileAmount", mainStyle, statusColor);
     amount->setWordWrap(false);
     amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     amounts->addWidget(amount, 0, Qt::AlignTrailing);
     if (isRowOpen(row) && row.amountPaid > 0) {
         auto* paid = line(QStringLiteral("دفع ") + formatMoney(row.amountPaid), main, "tilePaid",
-                          14, 500, grey);
+                          TextToken::caption, grey);
         paid->setWordWrap(false);
         amounts->addWidget(paid, 0, Qt::AlignTrailing);
     }

@@ -5,14 +5,13 @@
 #include "data/EnumTraits.h"
 #include "kit/FlowLayout.h"
 #include "kit/Icons.h"
+#include "kit/Theme.h"
 #include "shell/EnumLabels.h"
 
 namespace {
 QWidget* chipsBox(PaymentMethod selected, const std::function<void(PaymentMethod)>& onChanged) {
     auto* box = new QWidget();
     auto* flow = new FlowLayout(box, 8, 8);
-    const QString navy = QColor::fromRgb(AppColor::darkNavy).name();
-    const QString soft = QColor::fromRgb(AppColor::softBlueGrey).name();
     for (PaymentMethod method :
          {PaymentMethod::cash, PaymentMethod::wallet, PaymentMethod::instapay, PaymentMethod::bank,
           PaymentMethod::other}) {
@@ -23,14 +22,13 @@ QWidget* chipsBox(PaymentMethod selected, const std::function<void(PaymentMethod
         chip->setCheckable(true);
         chip->setChecked(on);
         chip->setCursor(Qt::PointingHandCursor);
-        if (on) chip->setIcon(glyphIcon(Glyph::check, 18, Qt::white));
+        if (on) chip->setIcon(glyphIcon(Glyph::check, 18, QColor::fromRgb(AppColor::white)));
         chip->setStyleSheet(
             QStringLiteral("QPushButton { min-height: 40px; border-radius: 14px; border: none;"
-                           " padding: 0 16px; font-size: %1px; font-weight: %2;"
-                           " background: %3; color: %4; }")
-                .arg(std::lround(17 * appTextScale()))
-                .arg(on ? 700 : 500)
-                .arg(on ? navy : soft, on ? QStringLiteral("white") : navy));
+                           " padding: 0 16px; %1 background: %2; color: %3; }")
+                .arg(cssFont(on ? TextToken::methodChipSelected : TextToken::methodChip),
+                     cssColor(on ? AppColor::darkNavy : AppColor::softBlueGrey),
+                     cssColor(on ? AppColor::white : AppColor::darkNavy)));
         QObject::connect(chip, &QPushButton::clicked, chip, [chip, onChanged, method, on] {
             chip->setChecked(on);  // the owner rebuilds with the new selection
             if (onChanged) onChanged(method);
@@ -45,7 +43,7 @@ PaymentMethodPicker::PaymentMethodPicker(PaymentMethod selected,
                                          std::function<void(PaymentMethod)> onChanged,
                                          QWidget* parent)
     : SectionCard(Options{QStringLiteral("دفع بإيه؟"), Glyph::payments, QMargins(18, 18, 18, 18),
-                          Qt::white, nullptr, std::nullopt},
+                          QColor::fromRgb(AppColor::white), nullptr, std::nullopt},
                   chipsBox(selected, onChanged), parent) {
     setObjectName(QStringLiteral("paymentMethodPicker"));
     chips_ = findChildren<QPushButton*>(QStringLiteral("paymentMethodChip"));

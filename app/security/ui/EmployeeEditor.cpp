@@ -16,6 +16,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "security/CurrentUser.h"
 #include "security/Users.h"
 #include "security/ui/AccountCard.h"
 #include "security/ui/SettingsSections.h"
@@ -160,7 +161,8 @@ QCoro::Task<void> EmployeeEditor::saveEmployee() {
     QPointer<EmployeeEditor> self(this);
     QPointer<Navigator> nav(Navigator::of(this));
     try {
-        co_await ::saveEmployee(scope_, row_, name_->text().trimmed(), set_, newPin_);
+        co_await ::saveEmployee(scope_, currentUserProvider(scope_).value(), row_,
+                                name_->text().trimmed(), set_, newPin_);
     } catch (...) {
         const QString text = errorTextForm(std::current_exception());
         if (self) {

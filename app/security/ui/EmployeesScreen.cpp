@@ -290,7 +290,7 @@ QCoro::Task<void> EmployeesScreen::resetPin(AppUser row) {
     const std::optional<QString> pin = co_await askEmployeePin(this);
     if (!pin || !scope) co_return;
     try {
-        co_await resetEmployeePin(*scope, row, *pin);
+        co_await resetEmployeePin(*scope, currentUserProvider(*scope).value(), row, *pin);
         if (self)
             showSuccessSnack(
                 self, QStringLiteral("رقم ") + row.name + QStringLiteral(" اتغيّر — قوله عليه."));
@@ -303,7 +303,7 @@ QCoro::Task<void> EmployeesScreen::resetPin(AppUser row) {
 QCoro::Task<void> EmployeesScreen::toggleActive(AppUser row) {
     QPointer<EmployeesScreen> self(this);
     try {
-        co_await toggleEmployeeActive(scope_, row);
+        co_await toggleEmployeeActive(scope_, currentUserProvider(scope_).value(), row);
     } catch (...) {
         const QString t = errorTextForm(std::current_exception());
         if (self) showErrorSnack(self, t);
@@ -328,7 +328,7 @@ QCoro::Task<void> EmployeesScreen::confirmDeleteEmployee(AppUser row) {
     const std::optional<bool> answer = co_await showAppDialog<bool>(this, body);
     if (!answer.value_or(false) || !scope) co_return;
     try {
-        co_await deleteEmployee(*scope, row.id);
+        co_await deleteEmployee(*scope, currentUserProvider(*scope).value(), row.id);
     } catch (...) {
         const QString t = errorTextForm(std::current_exception());
         if (self) showErrorSnack(self, t);

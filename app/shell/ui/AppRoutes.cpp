@@ -1,13 +1,23 @@
 // The program's screens by name. A new screen adds its entry here; a screen whose work is
 // still to come has no factory and opens the placeholder page of its title.
 #include "kit/RouteTable.h"
+#include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
 #include "security/ui/SettingsScreen.h"
 
 namespace {
 
-Route placeholder(const char* name, QString title) {
-    return Route{QString::fromLatin1(name), std::move(title), nullptr};
+Route placeholder(const char* name, QString title, PlaceholderOptions options = {}) {
+    return Route{QString::fromLatin1(name), std::move(title), nullptr, std::move(options)};
+}
+
+Route screen(const char* name, QString title, std::function<QWidget*(AppScope&)> factory) {
+    return Route{QString::fromLatin1(name), std::move(title), std::move(factory), {}};
+}
+
+// The page of a screen still to come that already has its own name: only its app bar.
+PlaceholderOptions barePage(const char* pageName) {
+    return PlaceholderOptions{QString::fromLatin1(pageName), true, false, {}};
 }
 
 }  // namespace
@@ -21,17 +31,21 @@ const RouteTable& appRouteTable() {
         placeholder("installments", QStringLiteral("الأقساط والمتأخرات")),
         placeholder("customer_scores", QStringLiteral("تصنيف العملاء")),
         placeholder("calculator", QStringLiteral("الحاسبة السريعة")),
-        Route{QStringLiteral("profit"), QStringLiteral("الأرباح"),
-              [](AppScope& scope) -> QWidget* {
-                  return new ProfitLockGate(
-                      scope,
-                      createPlaceholderPage(QStringLiteral("profit"), QStringLiteral("الأرباح")));
-              }},
+        screen("profit", QStringLiteral("الأرباح"),
+               [](AppScope& scope) -> QWidget* {
+                   return new ProfitLockGate(
+                       scope,
+                       createPlaceholderPage(QStringLiteral("profit"), QStringLiteral("الأرباح")));
+               }),
         placeholder("expenses", QStringLiteral("المصاريف")),
         placeholder("backup", QStringLiteral("النسخة الاحتياطية")),
-        Route{QStringLiteral("settings"), QStringLiteral("الحساب والإعدادات"),
-              [](AppScope& scope) -> QWidget* { return new SettingsScreen(scope); }},
+        screen("settings", QStringLiteral("الحساب والإعدادات"),
+               [](AppScope& scope) -> QWidget* { return new SettingsScreen(scope); }),
         placeholder("customer_file", QStringLiteral("ملف العميل")),
+        placeholder("restore", QStringLiteral("استرجاع نسخة احتياطية"), barePage("restoreScreen")),
+        placeholder("lookup", QStringLiteral("استعلام عن عقد"), barePage("lookupScreen")),
+        screen("customer_mode_settings", QStringLiteral("الإعدادات"),
+               [](AppScope& scope) -> QWidget* { return new CustomerModeSettingsScreen(scope); }),
     });
     return table;
 }

@@ -62,7 +62,7 @@ void paintSpotlight(QPainter& p, const QRectF& area, const std::optional<QRectF>
         cut.addRoundedRect(*hole, 18, 18);
         dim = dim.subtracted(cut);
     }
-    p.fillPath(dim, QColor(0, 0, 0, static_cast<int>(0.74 * 255 + 0.5)));
+    p.fillPath(dim, withOpacity(AppColor::black, 0.74));
     if (hole) {
         QPen pen(QColor::fromRgb(AppColor::tourAccent), 2.5);
         p.setPen(pen);
@@ -121,19 +121,20 @@ TourOverlay::TourOverlay(QWidget* window)
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("tourCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(QStringLiteral("#tourCard { background: white; border-radius: 20px; }"));
+    card_->setStyleSheet(QStringLiteral("#tourCard { background: %1; border-radius: 20px; }")
+                             .arg(cssColor(AppColor::white)));
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(12);
     title_ = new QLabel(card_);
     title_->setObjectName(QStringLiteral("tourTitle"));
     title_->setWordWrap(true);
-    styleText(title_, 21, 800, QColor::fromRgb(AppColor::darkNavy));
+    styleText(title_, TextToken::heading, QColor::fromRgb(AppColor::darkNavy));
     column->addWidget(title_);
     text_ = new QLabel(card_);
     text_->setObjectName(QStringLiteral("tourText"));
     text_->setWordWrap(true);
-    styleText(text_, 16.5, 400, QColor::fromRgb(AppColor::muted));
+    styleText(text_, TextToken::tourText, QColor::fromRgb(AppColor::muted));
     column->addWidget(text_);
     dots_ = new QWidget(card_);
     new QHBoxLayout(dots_);
@@ -222,15 +223,15 @@ void TourOverlay::refreshCard() {
         auto* skip = new QPushButton(QStringLiteral("عدّي الجولة"), buttons_);
         skip->setObjectName(QStringLiteral("tourSkip"));
         skip->setProperty("variant", QStringLiteral("text"));
-        skip->setStyleSheet(
-            QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColor::hint).name()));
+        skip->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColor::hint)));
         connect(skip, &QPushButton::clicked, this, [this] { close(std::nullopt); });
         row->addWidget(skip);
         row->addStretch(1);
         auto* next = new QPushButton(
             index_ == 0 ? QStringLiteral("يلا نبدأ") : QStringLiteral("التالي"), buttons_);
         next->setObjectName(QStringLiteral("tourNext"));
-        next->setIcon(glyphIcon(forwardArrowGlyph(layoutDirection()), 18, Qt::white));
+        next->setIcon(
+            glyphIcon(forwardArrowGlyph(layoutDirection()), 18, QColor::fromRgb(AppColor::white)));
         next->setLayoutDirection(Qt::LeftToRight);  // the arrow after the text when read
         next->setMinimumHeight(46);
         const int nextIndex = index_ + 1;

@@ -1,7 +1,5 @@
 #include "shell/ui/HomeCards.h"
 
-#include "security/ui/SettingsScreen.h"
-
 #include <QClipboard>
 #include <QCoroTask>
 #include <QFrame>
@@ -11,17 +9,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
+#include "customers/PhoneContact.h"
+#include "documents/ReminderText.h"
 #include "engine/ScheduleRow.h"
-#include "engine/ui/AuditLogScreen.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
@@ -31,82 +27,17 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "platform/Platform.h"
 #include "sales/ui/InstallmentTile.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsProvider.h"
-#include "security/ui/ProfitLockGate.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/EnumLabels.h"
+#include "shell/HomeTexts.h"
 #include "shell/MoneyText.h"
-
-// ---- Phone actions ----
-
-QString stripPhoneNumber(const QString& phone) {
-    static const QRegularExpression notDialChar(QStringLiteral("[^0-9+]"));
-    QString out = phone;
-    return out.remove(notDialChar);
-}
-
-bool hasDialableNumber(const std::optional<QString>& phone) {
-    if (!phone) return false;
-    QString digits = stripPhoneNumber(*phone);
-    digits.remove(QLatin1Char('+'));
-    return digits.size() >= 7;
-}
-
-std::optional<QString> whatsAppNumber(const std::optional<QString>& phone) {
-    if (!hasDialableNumber(phone)) return std::nullopt;
-    QString s = stripPhoneNumber(*phone);
-    if (s.startsWith(QLatin1Char('+'))) s.remove(0, 1);
-    if (s.startsWith(QLatin1String("00"))) s.remove(0, 2);
-    if (s.startsWith(QLatin1Char('0'))) return QStringLiteral("20") + s.mid(1);
-    if (s.startsWith(QLatin1String("20"))) return s;
-    return QStringLiteral("20") + s;
-}
-
-std::optional<QString> contactPhoneOf(const Customer& customer) {
-    if (hasDialableNumber(customer.phone1)) return customer.phone1;
-    return customer.phone2;
-}
-
-QUrl whatsAppChatLink(const QString& number, const QString& message) {
-    QByteArray link = QByteArrayLiteral("https://wa.me/") + QUrl::toPercentEncoding(number);
-    if (!message.isEmpty()) link += QByteArrayLiteral("?text=") + QUrl::toPercentEncoding(message);
-    return QUrl::fromEncoded(link, QUrl::StrictMode);
-}
-
-namespace {
-
-bool openThroughPlatform(const QUrl& link) {
-    try {
-        return openExternalUrl(link);
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
-
-std::optional<QString> openWhatsAppReminder(const QString& message,
-                                            const std::optional<QString>& phone) {
-    const std::optional<QString> number = whatsAppNumber(phone);
-    if (!number) return QStringLiteral("رقم التليفون غير موجود");
-    if (!openThroughPlatform(whatsAppChatLink(*number, message)))
-        return QStringLiteral("مقدرناش نفتح واتساب");
-    return std::nullopt;
-}
-
-std::optional<QString> dialPhone(const std::optional<QString>& phone) {
-    if (!hasDialableNumber(phone)) return QStringLiteral("رقم التليفون غير موجود");
-    const QUrl link(QStringLiteral("tel:") + stripPhoneNumber(*phone));
-    if (!openThroughPlatform(link)) return QStringLiteral("مقدرناش نفتح لوحة الاتصال");
-    return std::nullopt;
-}
 
 void reportContactFailure(QWidget* context, const QString& failure,
                           const std::optional<QString>& phone) {
@@ -119,75 +50,7 @@ void reportContactFailure(QWidget* context, const QString& failure,
     showErrorSnack(context, text);
 }
 
-// ---- The reminder text ----
-
-QString defaultReminderTemplate() {
-    return QStringLiteral(
-        "السلام عليكم {الاسم}،\n"
-        "حان موعد سداد القسط رقم {رقم القسط} بقيمة {المبلغ}.\n"
-        "برجاء التواصل معنا للسداد. شكرًا لتعاملك معنا.");
-}
-
-QString tidyReminderText(const QString& text) {
-    QString s = text;
-    s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    s.replace(QRegularExpression(QStringLiteral(" +([،,.])")), QStringLiteral("\\1"));
-    s.replace(QRegularExpression(QStringLiteral("(^|\\n)[،,]\\s*")), QStringLiteral("\\1"));
-    s.replace(QRegularExpression(QStringLiteral("\\n{3,}")), QStringLiteral("\n\n"));
-    QStringList lines = s.split(QLatin1Char('\n'));
-    for (QString& line : lines) line = line.trimmed();
-    return lines.join(QLatin1Char('\n')).trimmed();
-}
-
-QString fillReminderTemplate(std::int64_t amount, const QString& businessName,
-                             const QString& customerName, const QDateTime& dueDate,
-                             std::int64_t installmentNumber, const QString& savedTemplate) {
-    const QString name = customerName.trimmed();
-    const QString nameText = name.isEmpty() ? QString() : QStringLiteral("أ/ ") + name;
-    QString text = savedTemplate.trimmed().isEmpty() ? defaultReminderTemplate() : savedTemplate;
-    text.replace(QStringLiteral("{الاسم}"), nameText);
-    text.replace(QStringLiteral("{رقم القسط}"), QString::number(installmentNumber));
-    text.replace(QStringLiteral("{المبلغ}"), formatMoney(amount));
-    text.replace(QStringLiteral("{الميعاد}"), formatDateArabic(dueDate));
-    text.replace(QStringLiteral("{المحل}"), businessName.trimmed());
-    return tidyReminderText(text);
-}
-
 // ---- Texts ----
-
-QString incomeTitle(const HomePeriodSelection& selection) {
-    return homePeriodTitle(selection.period, selection.day);
-}
-
-QString incomeSubtitle(const HomeIncomeFigures& f) {
-    QStringList parts;
-    if (f.downPayments > 0) parts << QStringLiteral("مقدمات ") + formatMoney(f.downPayments);
-    if (f.lateFees > 0) parts << QStringLiteral("غرامات ") + formatMoney(f.lateFees);
-    if (!parts.isEmpty()) return QStringLiteral("منها ") + parts.join(QStringLiteral(" و"));
-    if (f.activeContracts == 1) return QStringLiteral("عقد واحد شغال");
-    return QString::number(f.activeContracts) + QStringLiteral(" عقود شغالة");
-}
-
-std::optional<QString> noBackupBannerText(const BackupAge& age) {
-    if (!age.known) return std::nullopt;
-    if (!age.days) return QStringLiteral("مفيش أي نسخة احتياطية لبياناتك. اضغط هنا وخد نسخة.");
-    if (*age.days < 7) return std::nullopt;
-    return QStringLiteral("بقى لك ") + QString::number(*age.days) +
-           QStringLiteral(" يوم من غير نسخة احتياطية. اضغط هنا.");
-}
-
-QString lookupBlockedBannerText() {
-    return QStringLiteral(
-        "عملاؤك مش قادرين يستعلموا على عقودهم دلوقتي — مفيش أي عقد بيوصل للسيرفر. اضغط هنا "
-        "وابعتلنا كود الجهاز.");
-}
-
-QString maskMoneyIn(const QString& text) {
-    static const QRegularExpression money(
-        QStringLiteral("-?[0-9\\x{0660}-\\x{0669}][0-9\\x{0660}-\\x{0669},.]*\\x{00A0}ج"));
-    QString out = text;
-    return out.replace(money, privacyMask());
-}
 
 void maskAmountsIn(QWidget* widget) {
     for (QLabel* label : widget->findChildren<QLabel*>()) {
@@ -198,36 +61,16 @@ void maskAmountsIn(QWidget* widget) {
 
 // ---- Sections ----
 
-HomeSection::HomeSection(AppScope& scope, QWidget* parent)
-    : QWidget(parent), scope_(&scope), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+HomeSection::HomeSection(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(&scope) {}
+
+void HomeSection::afterRebuild() {
+    setVisible(column()->count() > 0);
 }
 
-void HomeSection::follow(ProviderBase* provider) {
-    connect(provider, &ProviderBase::changed, this, [this] {
-        if (pending_) return;
-        pending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            pending_ = false;
-            rebuild();
-        });
-    });
-}
-
-void HomeSection::rebuild() {
-    if (!scope_) return;
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once, so nothing finds the old content before it goes.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    build(layout_);
-    setVisible(layout_->count() > 0);
+std::function<void()> HomeSection::routeOpener(const QString& name) {
+    return [guarded = QPointer<AppScope>(scope_), self = QPointer<QWidget>(this), name] {
+        if (guarded && self) openRoute(*guarded, self, name);
+    };
 }
 
 namespace {
@@ -243,11 +86,11 @@ QFrame* thinDivider(QWidget* parent, bool vertical = false) {
     return line;
 }
 
-QLabel* textLabel(const QString& text, double size, int weight, QColor color, QWidget* parent,
+QLabel* textLabel(const QString& text, const TextStyle& style, QColor color, QWidget* parent,
                   const char* name = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    styleText(label, size, weight, color);
+    styleText(label, style, color);
     if (name) label->setObjectName(QString::fromLatin1(name));
     return label;
 }
@@ -278,64 +121,68 @@ class TappableBox : public QWidget {
     std::function<void()> onTap_;
 };
 
+// A banner: the box, tappable, and the gap under it.
+void addBanner(QVBoxLayout* column, QWidget* box, std::function<void()> onTap, QWidget* parent) {
+    column->addWidget(new TappableBox(box, std::move(onTap), parent));
+    addGap(column, 12);
+}
+
 }  // namespace
 
 LookupBlockedBanner::LookupBlockedBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("lookupBlockedBanner"));
-    follow(&settingsProvider(s));
-    follow(&currentUserProvider(s));
+    watch(&settingsProvider(s));
+    watch(&currentUserProvider(s));
     rebuild();
 }
 
-void LookupBlockedBanner::build(QVBoxLayout* layout) {
-    if (!hasPermission(scope(), Permission::manageSettings)) return;
+ViewState LookupBlockedBanner::state() {
+    if (!hasPermission(scope(), Permission::manageSettings)) return ViewState::empty();
     const AppSettings* settings = settingsProvider(scope()).currentValue();
-    if (!settings || !settings->lookupSyncEnabled || settings->lookupSyncBlocked.isEmpty()) return;
-    QPointer<AppScope> guarded(&scope());
-    QPointer<QWidget> self(this);
+    if (!settings || !settings->lookupSyncEnabled || settings->lookupSyncBlocked.isEmpty())
+        return ViewState::empty();
+    return ViewState::data();
+}
+
+void LookupBlockedBanner::buildData(QVBoxLayout* column) {
     auto* box = errorInfoBox(lookupBlockedBannerText());
     box->setObjectName(QStringLiteral("lookupBlockedText"));
-    layout->addWidget(new TappableBox(
-        box,
-        [guarded, self] {
-            if (guarded && self) openRoute(*guarded, self, QStringLiteral("settings"));
-        },
-        this));
-    addGap(layout, 12);
+    addBanner(column, box, routeOpener(QStringLiteral("settings")), this);
 }
 
 NoBackupBanner::NoBackupBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("noBackupBanner"));
-    follow(&daysWithoutBackupProvider(s));
+    watch(&daysWithoutBackupProvider(s));
     rebuild();
 }
 
-void NoBackupBanner::build(QVBoxLayout* layout) {
-    const BackupAge* age = daysWithoutBackupProvider(scope()).currentValue();
-    if (!age || daysWithoutBackupProvider(scope()).state().isLoading()) return;
-    const std::optional<QString> text = noBackupBannerText(*age);
-    if (!text) return;
-    QPointer<AppScope> guarded(&scope());
-    QPointer<QWidget> self(this);
-    layout->addWidget(new TappableBox(
-        errorInfoBox(*text),
-        [guarded, self] {
-            if (guarded && self) openRoute(*guarded, self, QStringLiteral("backup"));
-        },
-        this));
-    addGap(layout, 12);
+ViewState NoBackupBanner::state() {
+    auto& provider = daysWithoutBackupProvider(scope());
+    const BackupAge* age = provider.currentValue();
+    if (!age || provider.state().isLoading() || !noBackupBannerText(*age))
+        return ViewState::empty();
+    return ViewState::data();
+}
+
+void NoBackupBanner::buildData(QVBoxLayout* column) {
+    const BackupAge& age = *daysWithoutBackupProvider(scope()).currentValue();
+    addBanner(column, errorInfoBox(*noBackupBannerText(age)), routeOpener(QStringLiteral("backup")),
+              this);
 }
 
 UpdateBanner::UpdateBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("updateBanner"));
-    follow(&homeUpdateNoticeProvider(s));
+    watch(&homeUpdateNoticeProvider(s));
     rebuild();
 }
 
-void UpdateBanner::build(QVBoxLayout* layout) {
+ViewState UpdateBanner::state() {
     const auto* notice = homeUpdateNoticeProvider(scope()).currentValue();
-    if (!notice || !*notice) return;
-    const UpdateNotice n = **notice;
+    return notice && *notice ? ViewState::data() : ViewState::empty();
+}
+
+void UpdateBanner::buildData(QVBoxLayout* column) {
+    const UpdateNotice n = **homeUpdateNoticeProvider(scope()).currentValue();
     const QString text = n.link.isEmpty() ? QStringLiteral("فيه نسخة أحدث من البرنامج (") +
                                                 n.version + QStringLiteral(").")
                                           : QStringLiteral("فيه نسخة أحدث من البرنامج (") +
@@ -349,13 +196,20 @@ void UpdateBanner::build(QVBoxLayout* layout) {
             if (auto failure = openUpdateLink(link); failure && self)
                 showErrorSnack(self, *failure);
         };
-    layout->addWidget(new TappableBox(box, onTap, this));
-    addGap(layout, 12);
+    addBanner(column, box, onTap, this);
 }
 
 // ---- Income card ----
 
 namespace {
+
+// The look of the period chips and the calendar chip: a pill 40 high.
+QString pillSheet(const char* type, QRgb text, QRgb background) {
+    return QStringLiteral(
+               "%1 { border: none; border-radius: 20px; padding: 0 10px;"
+               " min-height: 40px; max-height: 40px; color: %2; background: %3; }")
+        .arg(QLatin1String(type), cssColor(text), cssColor(background));
+}
 
 QWidget* periodChip(const QString& label, bool selected, std::function<void()> onTap,
                     QWidget* parent, const QString& name) {
@@ -365,13 +219,9 @@ QWidget* periodChip(const QString& label, bool selected, std::function<void()> o
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFixedHeight(40);
-    chip->setFont(appFont(15, selected ? 700 : 500));
-    chip->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: 20px; padding: 0 10px;"
-                       " min-height: 40px; max-height: 40px; color: %1; background: %2; }")
-            .arg(selected ? QStringLiteral("white") : QColor::fromRgb(AppColor::muted).name(),
-                 selected ? QColor::fromRgb(AppColor::darkNavy).name()
-                          : QColor::fromRgb(0xfff0f2f6).name()));
+    chip->setFont(appFont(selected ? TextToken::chipSelected : TextToken::chip));
+    chip->setStyleSheet(pillSheet("QPushButton", selected ? AppColor::white : AppColor::muted,
+                                  selected ? AppColor::darkNavy : AppColor::chipIdle));
     QObject::connect(chip, &QPushButton::clicked, chip, [onTap] { onTap(); });
     return chip;
 }
@@ -388,12 +238,14 @@ QWidget* smallFigure(const QString& label, const QString& amount, const QString&
     auto* head = new QHBoxLayout();
     head->setSpacing(6);
     head->addWidget(new IconLabel(icon, 20, shown, box));
-    auto* labelView = textLabel(label, 15, 600, QColor::fromRgb(AppColor::muted), box);
+    auto* labelView =
+        textLabel(label, TextToken::detailStrong, QColor::fromRgb(AppColor::muted), box);
     labelView->setWordWrap(true);
     head->addWidget(labelView, 1);
     l->addLayout(head);
-    l->addWidget(textLabel(amount, 26, 800, shown, box, "figureAmount"));
-    l->addWidget(textLabel(count, 14, 500, QColor::fromRgb(AppColor::muted), box, "figureCount"));
+    l->addWidget(textLabel(amount, TextToken::figureAmount, shown, box, "figureAmount"));
+    l->addWidget(
+        textLabel(count, TextToken::caption, QColor::fromRgb(AppColor::muted), box, "figureCount"));
     return box;
 }
 
@@ -407,8 +259,8 @@ class GreenGradientBox : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(rect().topRight(), rect().bottomLeft());
-        g.setColorAt(0, QColor::fromRgb(0xffeaf8e6));
-        g.setColorAt(1, QColor::fromRgb(0xfff7fcf5));
+        g.setColorAt(0, QColor::fromRgb(AppColor::incomeGlowFrom));
+        g.setColorAt(1, QColor::fromRgb(AppColor::incomeGlowTo));
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(QRectF(rect()), 14, 14);
@@ -419,33 +271,36 @@ class GreenGradientBox : public QWidget {
 
 IncomeCard::IncomeCard(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("incomeCard"));
-    follow(&homeIncomeFiguresProvider(s));
-    follow(&homePeriodProvider(s));
-    follow(&privacyModeProvider(s));
+    watch(&homeIncomeFiguresProvider(s));
+    watch(&homePeriodProvider(s));
+    watch(&privacyModeProvider(s));
     rebuild();
 }
 
-void IncomeCard::build(QVBoxLayout* layout) {
-    if (privacyModeProvider(scope()).get()) return;
-    const auto& state = homeIncomeFiguresProvider(scope()).state();
-    if (state.isLoading()) {
-        auto* box = new QWidget(this);
-        box->setObjectName(QStringLiteral("incomeLoading"));
-        box->setFixedHeight(110);
-        auto* l = new QVBoxLayout(box);
-        l->addWidget(makeSpinner(box), 0, Qt::AlignCenter);
-        layout->addWidget(box);
-        addGap(layout, 12);
-        return;
-    }
-    if (state.hasError()) {
-        auto* box = errorInfoBox(friendlyError(state.error()), this);
-        box->setObjectName(QStringLiteral("incomeError"));
-        layout->addWidget(box);
-        addGap(layout, 12);
-        return;
-    }
-    const HomeIncomeFigures f = *state.value();
+ViewState IncomeCard::state() {
+    if (privacyModeProvider(scope()).get()) return ViewState::empty();
+    return stateOfAll(homeIncomeFiguresProvider(scope()).state());
+}
+
+void IncomeCard::buildLoading(QVBoxLayout* column) {
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("incomeLoading"));
+    box->setFixedHeight(110);
+    auto* l = new QVBoxLayout(box);
+    l->addWidget(makeSpinner(box), 0, Qt::AlignCenter);
+    column->addWidget(box);
+    addGap(column, 12);
+}
+
+void IncomeCard::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    auto* box = errorInfoBox(friendlyError(failure), this);
+    box->setObjectName(QStringLiteral("incomeError"));
+    column->addWidget(box);
+    addGap(column, 12);
+}
+
+void IncomeCard::buildData(QVBoxLayout* layout) {
+    const HomeIncomeFigures f = *homeIncomeFiguresProvider(scope()).state().value();
     const HomePeriodSelection selection = homePeriodProvider(scope()).get();
     QPointer<AppScope> guarded(&scope());
     QPointer<QWidget> self(this);
@@ -469,14 +324,11 @@ void IncomeCard::build(QVBoxLayout* layout) {
     calendar->setMinimumWidth(40);
     calendar->setToolButtonStyle(custom ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     calendar->setIcon(glyphIcon(Glyph::calendarMonth, 20,
-                                custom ? QColor(Qt::white) : QColor::fromRgb(AppColor::muted)));
+                                QColor::fromRgb(custom ? AppColor::white : AppColor::muted)));
     if (custom) calendar->setText(formatDateArabic(selection.day));
-    calendar->setFont(appFont(14, 700));
-    calendar->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 20px; padding: 0 10px;"
-                       " min-height: 40px; max-height: 40px; color: white; background: %1; }")
-            .arg(custom ? QColor::fromRgb(AppColor::darkNavy).name()
-                        : QColor::fromRgb(0xfff0f2f6).name()));
+    calendar->setFont(appFont(TextToken::chipDate));
+    calendar->setStyleSheet(pillSheet("QToolButton", AppColor::white,
+                                      custom ? AppColor::darkNavy : AppColor::chipIdle));
     connect(calendar, &QToolButton::clicked, calendar, [guarded, self] {
         if (!guarded || !self) return;
         [](QPointer<AppScope> scope, QPointer<QWidget> view) -> QCoro::Task<> {
@@ -511,13 +363,13 @@ void IncomeCard::build(QVBoxLayout* layout) {
     auto* mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(16, 12, 16, 12);
     mainColumn->setSpacing(2);
-    mainColumn->addWidget(textLabel(incomeTitle(selection), 17, 700,
+    mainColumn->addWidget(textLabel(incomeTitle(selection), TextToken::rowTitle,
                                     QColor::fromRgb(AppColor::muted), main, "incomeTitle"));
-    mainColumn->addWidget(textLabel(formatMoney(f.collected), 40, 800,
+    mainColumn->addWidget(textLabel(formatMoney(f.collected), TextToken::heroAmount,
                                     QColor::fromRgb(AppColor::successGreen), main,
                                     "incomeCollected"));
-    mainColumn->addWidget(textLabel(incomeSubtitle(f), 15, 500, QColor::fromRgb(AppColor::muted),
-                                    main, "incomeSubtitle"));
+    mainColumn->addWidget(textLabel(incomeSubtitle(f), TextToken::detail,
+                                    QColor::fromRgb(AppColor::muted), main, "incomeSubtitle"));
     column->addWidget(main);
     column->addWidget(thinDivider(content));
 
@@ -544,10 +396,18 @@ void IncomeCard::build(QVBoxLayout* layout) {
 
 NearFinishingSection::NearFinishingSection(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("nearFinishingSection"));
-    follow(&nearFinishingProvider(s));
-    follow(&privacyModeProvider(s));
-    follow(&currentUserProvider(s));
+    watch(&nearFinishingProvider(s));
+    watch(&privacyModeProvider(s));
+    watch(&currentUserProvider(s));
     rebuild();
+}
+
+ViewState NearFinishingSection::state() {
+    if (!hasPermission(scope(), Permission::createSales)) return ViewState::empty();
+    const auto& entries = nearFinishingProvider(scope()).state();
+    if (stateOfAll(entries).slot != ViewState::Slot::data || entries.value()->empty())
+        return ViewState::empty();
+    return ViewState::data();
 }
 
 namespace {
@@ -564,10 +424,10 @@ class ListRow : public TapSurface {
         row->addWidget(new IconLabel(icon, 24, QColor::fromRgb(AppColor::successGreen), this));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(
-            textLabel(title, 17, 700, QColor::fromRgb(AppColor::darkNavy), this, "rowTitle"));
-        auto* sub =
-            textLabel(subtitle, 14, 500, QColor::fromRgb(AppColor::muted), this, "rowSubtitle");
+        texts->addWidget(textLabel(title, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy),
+                                   this, "rowTitle"));
+        auto* sub = textLabel(subtitle, TextToken::caption, QColor::fromRgb(AppColor::muted), this,
+                              "rowSubtitle");
         sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -578,31 +438,24 @@ class ListRow : public TapSurface {
 
 }  // namespace
 
-void NearFinishingSection::build(QVBoxLayout* layout) {
-    if (!hasPermission(scope(), Permission::createSales)) return;
-    auto& provider = nearFinishingProvider(scope());
-    const auto& state = provider.state();
-    if (state.isLoading() || state.hasError() || !state.value() || state.value()->empty()) return;
+void NearFinishingSection::buildData(QVBoxLayout* layout) {
+    const std::vector<NearFinishingEntry>& entries =
+        *nearFinishingProvider(scope()).state().value();
     const bool privacy = privacyModeProvider(scope()).get();
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QPointer<AppScope> guarded(&scope());
     int shown = 0;
-    for (const NearFinishingEntry& e : *state.value()) {
+    for (const NearFinishingEntry& e : entries) {
         if (shown++ == 5) break;
         const QString amount = privacy ? QStringLiteral("•••") : formatMoney(e.remaining);
         const QString subtitle =
             e.contract.deviceName + QStringLiteral(" — ") +
             (e.openCount == 1 ? QStringLiteral("فاضل قسط واحد") : QStringLiteral("فاضل قسطين")) +
             QStringLiteral(" (") + amount + QStringLiteral(")");
-        auto* row = new ListRow(
-            Glyph::taskAlt, e.customer.name, subtitle,
-            [guarded, content] {
-                if (guarded) openRoute(*guarded, content, QStringLiteral("customer_file"));
-            },
-            content);
+        auto* row = new ListRow(Glyph::taskAlt, e.customer.name, subtitle,
+                                routeOpener(QStringLiteral("customer_file")), content);
         row->setObjectName(QStringLiteral("nearFinishingRow"));
         row->setProperty("customerId", static_cast<qlonglong>(e.customer.id));
         column->addWidget(row);
@@ -618,7 +471,7 @@ void NearFinishingSection::build(QVBoxLayout* layout) {
 
 QuickActions::QuickActions(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("quickActions"));
-    follow(&currentUserProvider(s));
+    watch(&currentUserProvider(s));
     rebuild();
 }
 
@@ -631,7 +484,7 @@ class HomeMenuTile : public PressCard {
 
   private:
     static QWidget* makeBody(char16_t icon, const QString& title) {
-        auto* card = new CardSurface(Qt::white, 18);
+        auto* card = new CardSurface(QColor::fromRgb(AppColor::white), 18);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
@@ -642,8 +495,8 @@ class HomeMenuTile : public PressCard {
         square->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
                                   .arg(QColor::fromRgb(AppColor::softBlueGrey).name()));
         row->addWidget(square);
-        auto* label =
-            textLabel(title, 16, 700, QColor::fromRgb(AppColor::darkNavy), card, "menuTileTitle");
+        auto* label = textLabel(title, TextToken::itemTitle, QColor::fromRgb(AppColor::darkNavy),
+                                card, "menuTileTitle");
         label->setWordWrap(true);
         row->addWidget(label, 1);
         return card;
@@ -652,14 +505,7 @@ class HomeMenuTile : public PressCard {
 
 }  // namespace
 
-void QuickActions::build(QVBoxLayout* layout) {
-    QPointer<AppScope> guarded(&scope());
-    QPointer<QWidget> self(this);
-    auto opener = [guarded, self](QString name) {
-        return [guarded, self, name] {
-            if (guarded && self) openRoute(*guarded, self, name);
-        };
-    };
+void QuickActions::buildData(QVBoxLayout* layout) {
     struct Tile {
         char16_t icon;
         QString title, subtitle;
@@ -681,8 +527,8 @@ void QuickActions::build(QVBoxLayout* layout) {
     for (const Tile& t : tiles) {
         if (!t.shown) continue;
         if (index > 0) addGap(layout, 12);
-        auto* tile =
-            new ActionTile(t.icon, t.title, t.subtitle, QColor::fromRgb(t.color), opener(t.screen));
+        auto* tile = new ActionTile(t.icon, t.title, t.subtitle, QColor::fromRgb(t.color),
+                                    routeOpener(t.screen));
         tile->setObjectName(QStringLiteral("quickAction_") + t.screen);
         tile->setProperty("tourKey", t.tourKey);
         auto* item = new FadeInItem(index, tile, this);
@@ -722,7 +568,7 @@ void QuickActions::build(QVBoxLayout* layout) {
     int n = 0;
     for (const Entry& e : entries) {
         if (!e.shown) continue;
-        auto* tile = new HomeMenuTile(e.icon, e.title, opener(e.screen));
+        auto* tile = new HomeMenuTile(e.icon, e.title, routeOpener(e.screen));
         tile->setObjectName(QStringLiteral("menuTile_") + e.screen);
         if (e.screen == QLatin1String("installments"))
             tile->setProperty("tourKey", QStringLiteral("tour_installments"));
@@ -738,40 +584,62 @@ void QuickActions::build(QVBoxLayout* layout) {
 
 DueTodayCard::DueTodayCard(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
     setObjectName(QStringLiteral("dueTodayCard"));
-    follow(&dueListProvider(s));
-    follow(&settingsProvider(s));
-    follow(&privacyModeProvider(s));
+    watch(&dueTodayCardProvider(s));
+    watch(&settingsProvider(s));
+    watch(&privacyModeProvider(s));
     rebuild();
 }
 
-void DueTodayCard::build(QVBoxLayout* layout) {
+namespace {
+
+// The card every slot of the due-today card stands in; its column is returned.
+QVBoxLayout* addCard(QVBoxLayout* layout, QWidget* parent) {
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    layout->addWidget(new AppCard(content, this));
-    const auto& state = dueListProvider(scope()).state();
-    if (state.isLoading() && !state.value()) {
-        QWidget* busy = makeSpinner(content);
-        busy->setObjectName(QStringLiteral("dueLoading"));
-        column->addSpacing(40);
-        column->addWidget(busy, 0, Qt::AlignCenter);
-        column->addSpacing(40);
-        return;
-    }
-    if (state.hasError()) {
-        column->addWidget(buildFriendlyErrorBox(state.error(), content));
-        return;
-    }
-    const std::vector<DueEntry>& entries = *state.value();
-    if (entries.empty()) {
-        auto* empty = new EmptyState(
-            Glyph::taskAlt, QStringLiteral("مفيش أقساط مستحقة النهاردة"),
-            QStringLiteral("كل حاجة تمام. لما ييجي ميعاد أي قسط هيظهر هنا."), nullptr, content);
-        empty->setObjectName(QStringLiteral("dueEmpty"));
-        column->addWidget(empty);
-        return;
-    }
+    layout->addWidget(new AppCard(content, parent));
+    return column;
+}
+
+}  // namespace
+
+ViewState DueTodayCard::state() {
+    const auto& page = dueTodayCardProvider(scope()).state();
+    const ViewState now = stateKeepingData(page);
+    if (now.slot == ViewState::Slot::data && page.value()->rows.empty()) return ViewState::empty();
+    return now;
+}
+
+void DueTodayCard::buildLoading(QVBoxLayout* layout) {
+    QVBoxLayout* column = addCard(layout, this);
+    QWidget* busy = makeSpinner(column->parentWidget());
+    busy->setObjectName(QStringLiteral("dueLoading"));
+    column->addSpacing(40);
+    column->addWidget(busy, 0, Qt::AlignCenter);
+    column->addSpacing(40);
+}
+
+void DueTodayCard::buildError(QVBoxLayout* layout, const std::exception_ptr& failure) {
+    QVBoxLayout* column = addCard(layout, this);
+    column->addWidget(buildFriendlyErrorBox(failure, column->parentWidget()));
+}
+
+void DueTodayCard::buildEmpty(QVBoxLayout* layout) {
+    QVBoxLayout* column = addCard(layout, this);
+    auto* empty = new EmptyState(Glyph::taskAlt, QStringLiteral("مفيش أقساط مستحقة النهاردة"),
+                                 QStringLiteral("كل حاجة تمام. لما ييجي ميعاد أي قسط هيظهر هنا."),
+                                 nullptr, column->parentWidget());
+    empty->setObjectName(QStringLiteral("dueEmpty"));
+    column->addWidget(empty);
+}
+
+void DueTodayCard::buildData(QVBoxLayout* layout) {
+    QVBoxLayout* column = addCard(layout, this);
+    QWidget* content = column->parentWidget();
+    const auto& page = *dueTodayCardProvider(scope()).state().value();
+    const std::vector<DueEntry>& entries = page.rows;
+    const std::int64_t total = page.total;
     const QDateTime todayDate = today();
     const AppSettings* settings = settingsProvider(scope()).currentValue();
     const bool privacy = privacyModeProvider(scope()).get();
@@ -787,10 +655,11 @@ void DueTodayCard::build(QVBoxLayout* layout) {
     iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;")
                                .arg(QColor::fromRgb(AppColor::paleAmber).name()));
     headerRow->addWidget(iconBox);
-    headerRow->addWidget(textLabel(QStringLiteral("محتاج تحصيل"), 21, 800,
+    headerRow->addWidget(textLabel(QStringLiteral("محتاج تحصيل"), TextToken::heading,
                                    QColor::fromRgb(AppColor::darkNavy), header),
                          1);
-    auto* pill = textLabel(QString::number(entries.size()), 15, 800, Qt::white, header, "duePill");
+    auto* pill = textLabel(QString::number(total), TextToken::countPill,
+                           QColor::fromRgb(AppColor::white), header, "duePill");
     pill->setAlignment(Qt::AlignCenter);
     pill->setMinimumWidth(34);
     pill->setStyleSheet(pill->styleSheet() +
@@ -800,7 +669,6 @@ void DueTodayCard::build(QVBoxLayout* layout) {
     column->addWidget(header);
     column->addWidget(thinDivider(content));
 
-    QPointer<AppScope> guarded(&scope());
     QPointer<QWidget> self(this);
     const std::size_t shown = std::min<std::size_t>(entries.size(), shownLimit);
     for (std::size_t i = 0; i < shown; ++i) {
@@ -816,9 +684,7 @@ void DueTodayCard::build(QVBoxLayout* layout) {
                                        settings ? settings->whatsappReminder : QString());
         InstallmentTile::Options options;
         options.title = e.customer.name;
-        options.onTap = [guarded, self] {
-            if (guarded && self) openRoute(*guarded, self, QStringLiteral("collect"));
-        };
+        options.onTap = routeOpener(QStringLiteral("collect"));
         options.onCall = [self, phone] {
             if (auto failure = dialPhone(phone); failure && self)
                 reportContactFailure(self, *failure, phone);
@@ -833,17 +699,15 @@ void DueTodayCard::build(QVBoxLayout* layout) {
         if (i > 0) column->addWidget(thinDivider(content));
         column->addWidget(new FadeInItem(static_cast<int>(i), tile, content));
     }
-    if (entries.size() > static_cast<std::size_t>(shownLimit)) {
-        auto* more = new QPushButton(QStringLiteral("شوف الباقي (") +
-                                         QString::number(entries.size() - shownLimit) +
-                                         QStringLiteral(") في شاشة التحصيل"),
-                                     content);
+    if (total > shownLimit) {
+        auto* more =
+            new QPushButton(QStringLiteral("شوف الباقي (") + QString::number(total - shownLimit) +
+                                QStringLiteral(") في شاشة التحصيل"),
+                            content);
         more->setObjectName(QStringLiteral("dueMoreButton"));
         more->setProperty("variant", QStringLiteral("text"));
         more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
-        connect(more, &QPushButton::clicked, more, [guarded, self] {
-            if (guarded && self) openRoute(*guarded, self, QStringLiteral("collect"));
-        });
+        connect(more, &QPushButton::clicked, more, routeOpener(QStringLiteral("collect")));
         column->addWidget(thinDivider(content));
         column->addWidget(more);
     }

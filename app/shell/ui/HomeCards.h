@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -19,101 +18,84 @@ class QVBoxLayout;
 
 // ---- Phone actions of the due-today card ----
 
-// Every character but 0-9 and "+" removed.
-QString stripPhoneNumber(const QString& phone);
-// At least 7 digits once everything but digits is dropped.
-bool hasDialableNumber(const std::optional<QString>& phone);
-// The number in international form for a chat link (Egypt's 20 added when missing), or none.
-std::optional<QString> whatsAppNumber(const std::optional<QString>& phone);
-// phone1 when dialable, otherwise phone2 whatever it holds.
-std::optional<QString> contactPhoneOf(const Customer& customer);
-// The click-to-chat link of the number, with the message percent-encoded after "?text=" when
-// the message is not empty.
-QUrl whatsAppChatLink(const QString& number, const QString& message);
-// None on success, else the failure text. Both go through the platform's URL opener.
-std::optional<QString> openWhatsAppReminder(const QString& message,
-                                            const std::optional<QString>& phone);
-std::optional<QString> dialPhone(const std::optional<QString>& phone);
 // Copies the number (when dialable) and shows the failure in a red snack bar.
 void reportContactFailure(QWidget* context, const QString& failure,
                           const std::optional<QString>& phone);
 
-// ---- The reminder text ----
-
-QString defaultReminderTemplate();
-QString tidyReminderText(const QString& text);
-QString fillReminderTemplate(std::int64_t amount, const QString& businessName,
-                             const QString& customerName, const QDateTime& dueDate,
-                             std::int64_t installmentNumber, const QString& savedTemplate);
-
 // ---- Texts of the cards ----
 
-QString incomeTitle(const HomePeriodSelection& selection);
-QString incomeSubtitle(const HomeIncomeFigures& figures);
-std::optional<QString> noBackupBannerText(const BackupAge& age);
-QString lookupBlockedBannerText();
-// Replaces every money figure in the text by the privacy mask.
-QString maskMoneyIn(const QString& text);
 // maskMoneyIn over every label under the widget.
 void maskAmountsIn(QWidget* widget);
 
 // ---- The sections ----
 
-// A section that rebuilds its content whenever one of the providers it follows changes.
-class HomeSection : public QWidget {
+// A section of the home: a provider-backed view of the root scope's providers that takes no
+// room while it shows nothing.
+class HomeSection : public ProviderView {
   public:
     HomeSection(AppScope& scope, QWidget* parent);
-    void rebuild();
 
   protected:
-    virtual void build(QVBoxLayout* layout) = 0;
-    void follow(ProviderBase* provider);
     AppScope& scope() const { return *scope_; }
+    void afterRebuild() override;
+    // Opens the named screen from this section, while the section and the scope live.
+    std::function<void()> routeOpener(const QString& name);
 
   private:
     QPointer<AppScope> scope_;
-    QVBoxLayout* layout_;
-    bool pending_ = false;
 };
 
+// The blocked lookup sync, for a user who may change the settings.
 class LookupBlockedBanner : public HomeSection {
   public:
     LookupBlockedBanner(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
 };
 
+// The days without a backup, from a week on.
 class NoBackupBanner : public HomeSection {
   public:
     NoBackupBanner(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
 };
 
+// A newer version of the program, with its download link when the settings give one.
 class UpdateBanner : public HomeSection {
   public:
     UpdateBanner(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
 };
 
+// The period chips, the money collected in the period and its due and overdue figures; nothing
+// in privacy mode.
 class IncomeCard : public HomeSection {
   public:
     IncomeCard(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
+    void buildLoading(QVBoxLayout* column) override;
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
 };
 
+// The customers one or two months from the end of a contract, for a user who may sell.
 class NearFinishingSection : public HomeSection {
   public:
     NearFinishingSection(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
 };
 
 // The action tiles and, last, the menu grid.
@@ -122,16 +104,21 @@ class QuickActions : public HomeSection {
     QuickActions(AppScope& scope, QWidget* parent = nullptr);
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    void buildData(QVBoxLayout* column) override;
 };
 
+// The months due today or earlier, each with its call and chat buttons.
 class DueTodayCard : public HomeSection {
   public:
     DueTodayCard(AppScope& scope, QWidget* parent = nullptr);
-    static constexpr int shownLimit = 40;
+    static constexpr int shownLimit = dueTodayCardRows;
 
   protected:
-    void build(QVBoxLayout* layout) override;
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
+    void buildLoading(QVBoxLayout* column) override;
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
+    void buildEmpty(QVBoxLayout* column) override;
 };
 
 // The widget under root that carries the tour key (the "tourKey" property), or null.

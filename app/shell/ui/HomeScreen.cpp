@@ -57,7 +57,7 @@ HomeScreen::HomeScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scop
     settings->setProperty("tourKey", QStringLiteral("tour_settings"));
     settings->setAutoRaise(true);
     settings->setIconSize(QSize(26, 26));
-    settings->setIcon(glyphIcon(0xe8b8, 26, Qt::white));  // settings
+    settings->setIcon(glyphIcon(Glyph::settings, 26, QColor::fromRgb(AppColor::white)));
     settings->setStyleSheet(
         QStringLiteral("QToolButton { border: none; background: transparent; }"));
     QPointer<AppScope> guarded(&scope);

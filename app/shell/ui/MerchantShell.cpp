@@ -5,7 +5,7 @@
 
 #include "shell/AppScope.h"
 #include "shell/ui/MerchantHome.h"
-#include "shell/ui/UpdateNotice.h"
+#include "shell/ui/UpdateNoticeScreen.h"
 
 MerchantShell::MerchantShell(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("merchantShell"));

@@ -9,24 +9,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "backup/ui/RestoreScreenStandIn.h"
 #include "kit/Actions.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
+#include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "shell/AppScope.h"
 #include "shell/StartupProviders.h"
-
-namespace {
-
-constexpr char16_t storeGlyph = 0xe8d1;
-constexpr char16_t restoreGlyph = 0xe8ba;  // restore
-constexpr char16_t rocketGlyph = 0xeb9b;   // rocket_launch
-
-}  // namespace
 
 OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     : QWidget(parent), scope_(scope) {
@@ -42,21 +34,23 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     auto* c = choice->column();
     c->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
     c->addSpacing(22);
-    c->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), 30, 800, Qt::white));
+    c->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), TextToken::welcomeTitle,
+                              QColor::fromRgb(AppColor::white)));
     c->addSpacing(8);
-    c->addWidget(
-        darkPageText(QStringLiteral("نبدأ منين؟"), 19, 400, withOpacity(AppColor::white, 0.72)));
+    c->addWidget(darkPageText(QStringLiteral("نبدأ منين؟"), TextToken::darkLead,
+                              withOpacity(AppColor::white, 0.72)));
     c->addSpacing(28);
     auto* fresh = new DarkOptionCard(
-        storeGlyph, QStringLiteral("محل جديد"), QStringLiteral("هنكتب اسمك ونبدأ شغل على طول"),
+        Glyph::store, QStringLiteral("محل جديد"), QStringLiteral("هنكتب اسمك ونبدأ شغل على طول"),
         [this] { showNameStep(true); }, DarkOptionCard::Variant::welcomeChoice);
     fresh->setObjectName(QStringLiteral("newShopCard"));
     c->addWidget(fresh);
     c->addSpacing(14);
     auto* restore = new DarkOptionCard(
-        restoreGlyph, QStringLiteral("كنت شغال قبل كده"),
+        Glyph::settingsBackupRestore, QStringLiteral("كنت شغال قبل كده"),
         QStringLiteral("رجّع بياناتك من نسخة احتياطية — درايف أو ملف"),
-        [this] { openPage(this, createRestoreScreen()); }, DarkOptionCard::Variant::welcomeChoice);
+        [this] { openRoute(scope_, this, QStringLiteral("restore")); },
+        DarkOptionCard::Variant::welcomeChoice);
     restore->setObjectName(QStringLiteral("restoreCard"));
     c->addWidget(restore);
     steps_->addWidget(choice);
@@ -69,20 +63,22 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     back_->setObjectName(QStringLiteral("ownerBackButton"));
     back_->setProperty("variant", QStringLiteral("text"));
     back_->setIcon(glyphIcon(Glyph::arrowForward, 22, withOpacity(AppColor::white, 0.7)));
-    back_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
+    back_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(cssColor(withOpacity(AppColor::white, 0.7))));
     n->addWidget(back_, 0, Qt::AlignLeading);
     n->addSpacing(12);
     n->addWidget(new AppLogo(74), 0, Qt::AlignHCenter);
     n->addSpacing(18);
-    n->addWidget(darkPageText(QStringLiteral("اكتب اسمك ويلا نشتغل"), 26, 800, Qt::white));
+    n->addWidget(darkPageText(QStringLiteral("اكتب اسمك ويلا نشتغل"), TextToken::darkTitle,
+                              QColor::fromRgb(AppColor::white)));
     n->addSpacing(10);
     n->addWidget(darkPageText(
         QStringLiteral("الحساب ده هيبقى حساب المدير — عنده كل الصلاحيات،\nومنه بتضيف موظفينك "
                        "وتحدّد كل واحد يعمل إيه."),
-        18, 400, withOpacity(AppColor::white, 0.72)));
+        TextToken::darkBody, withOpacity(AppColor::white, 0.72)));
     n->addSpacing(24);
     auto* label = new QLabel(QStringLiteral("اسمك"));
-    styleText(label, 19, 700, Qt::white);
+    styleText(label, TextToken::darkFieldLabel, QColor::fromRgb(AppColor::white));
     n->addWidget(label);
     n->addSpacing(8);
     name_ = new QLineEdit();
@@ -91,14 +87,14 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     name_->addAction(glyphIcon(Glyph::person, 22, QColor::fromRgb(AppColor::muted)),
                      QLineEdit::LeadingPosition);
     name_->setMinimumHeight(56);
-    name_->setFont(appFont(22));
+    name_->setFont(appFont(TextToken::darkField));
     n->addWidget(name_);
     n->addSpacing(12);
     auto* note =
         new QLabel(QStringLiteral("من غير أرقام سرية ولا تعقيد — ولو حبيت تقفل البرنامج "
                                   "برقم سري بعدين، من الإعدادات في أي وقت."));
     note->setWordWrap(true);
-    styleText(note, 16, 400, withOpacity(AppColor::white, 0.6));
+    styleText(note, TextToken::darkNote, withOpacity(AppColor::white, 0.6));
     n->addWidget(note);
     n->addSpacing(16);
     errorHolder_ = new QWidget();
@@ -108,14 +104,16 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     submit_ = new QPushButton(QStringLiteral("يلا نبدأ"));
     submit_->setObjectName(QStringLiteral("ownerSubmitButton"));
     submit_->setMinimumHeight(70);
-    submit_->setIcon(glyphIcon(rocketGlyph, 24, Qt::white));
-    submit_->setFont(appFont(22, 800));
+    submit_->setIcon(glyphIcon(Glyph::rocketLaunch, 24, QColor::fromRgb(AppColor::white)));
+    submit_->setFont(appFont(TextToken::darkButton));
     submit_->setStyleSheet(
-        QStringLiteral("QPushButton { background: #27801f; color: white; border-radius: 14px; "
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
                        "text-align: center; }"
-                       "QPushButton:disabled { background: #e4e9f0; color: #5f6e85; }"));
+                       "QPushButton:disabled { background: %3; color: %4; }")
+            .arg(cssColor(AppColor::successGreen), cssColor(AppColor::white),
+                 cssColor(AppColor::disabledFill), cssColor(AppColor::disabledText)));
     auto* submitLayout = new QHBoxLayout(submit_);
-    busyRing_ = smallProgressRing(26, Qt::white, submit_);
+    busyRing_ = smallProgressRing(26, QColor::fromRgb(AppColor::white), submit_);
     submitLayout->addWidget(busyRing_, 0, Qt::AlignCenter);
     busyRing_->hide();
     n->addWidget(submit_);
@@ -141,7 +139,8 @@ void OwnerSetupScreen::refresh() {
     submit_->setEnabled(!busy_ && name_->text().trimmed().size() >= 2);
     back_->setEnabled(!busy_);
     submit_->setText(busy_ ? QString() : QStringLiteral("يلا نبدأ"));
-    submit_->setIcon(busy_ ? QIcon() : glyphIcon(rocketGlyph, 24, Qt::white));
+    submit_->setIcon(busy_ ? QIcon()
+                           : glyphIcon(Glyph::rocketLaunch, 24, QColor::fromRgb(AppColor::white)));
     busyRing_->setVisible(busy_);
     while (QLayoutItem* item = errorHolder_->layout()->takeAt(0)) {
         delete item->widget();

@@ -3,16 +3,18 @@
 #include <QCoroTask>
 #include <QPainter>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
 #include "data/DatabaseTooNewError.h"
 #include "kit/DarkPage.h"
+#include "kit/Icons.h"
+#include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "lookup/ui/AppModeChooserScreen.h"
-#include "lookup/ui/LookupScreenStandIn.h"
 #include "security/CurrentUser.h"
 #include "security/PinHash.h"
 #include "security/SettingsProvider.h"
@@ -63,6 +65,26 @@ QString settingsErrorText(const std::exception_ptr& error) {
     } catch (...) {
     }
     return QStringLiteral("مشكلة في قراءة الإعدادات: ") + friendlyError(error);
+}
+
+QWidget* createCustomerModeHome(AppScope& scope) {
+    const Route* lookup = appRouteTable().find(QStringLiteral("lookup"));
+    PlaceholderOptions options = lookup->placeholder;
+    options.firstPage = true;
+    // The way back to the shop's settings of customer mode.
+    auto* settings = new QToolButton();
+    settings->setObjectName(QStringLiteral("lookupSettingsButton"));
+    settings->setToolTip(QStringLiteral("الإعدادات"));
+    settings->setIcon(glyphIcon(Glyph::settings, 24, QColor::fromRgb(AppColor::white)));
+    settings->setAutoRaise(true);
+    QObject::connect(settings, &QToolButton::clicked, settings,
+                     [guarded = QPointer<AppScope>(&scope), settings] {
+                         if (guarded)
+                             openRoute(*guarded, settings,
+                                       QStringLiteral("customer_mode_settings"));
+                     });
+    options.actions = {settings};
+    return createPlaceholderPage(lookup->name, QStringLiteral("بيلومار"), options);
 }
 
 StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
@@ -213,7 +235,7 @@ QWidget* RootGate::makeView(const GateDecision& decision) {
             view = new AppModeChooserScreen(scope);
             break;
         case RootScreen::lookup:
-            view = createLookupScreen(scope, true);
+            view = createCustomerModeHome(scope);
             break;
         case RootScreen::ownerSetup:
             view = new OwnerSetupScreen(scope);

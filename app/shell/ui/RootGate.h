@@ -74,6 +74,10 @@ GateValue<U> gateValueOf(const AsyncValue<T>& state, F&& map,
     return GateValue<U>::loading();
 }
 
+// The home of customer mode: the lookup screen as the program's first page, with the settings
+// button of customer mode in its app bar.
+QWidget* createCustomerModeHome(AppScope& scope);
+
 // The page shown while the gate waits: the logo and a spinning ring on dark navy, no text.
 class StartupLoadingPage : public QWidget {
   public:

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QSet>
 #include <QString>
-#include <QWidget>
-#include <functional>
 #include <optional>
 
 #include "security/AppSettings.h"
 #include "shell/AppScope.h"
 #include "shell/Providers.h"
 
-class QLabel;
-class QPushButton;
+// This program's version, the newer one the settings may advertise, and the providers that
+// tell the user of it: the page after sign-in (once per version) and the home's banner.
 
 // This program's version.
 inline constexpr char currentAppVersion[] = "1.5.9";
@@ -55,27 +52,3 @@ StateProvider<QSet<QString>>& seenUpdateVersions(AppScope& scope);
 // Opens the download page: none when opened, else the text to show. Only http and https links
 // with a host are opened.
 std::optional<QString> openUpdateLink(const QString& link);
-
-// The full page that announces a newer version.
-class UpdateNoticeScreen : public QWidget {
-  public:
-    UpdateNoticeScreen(AppScope& scope, UpdateNotice notice, std::function<void()> done,
-                       QWidget* parent = nullptr);
-    bool isOpening() const { return opening_; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QCoro::Task<void> markSeen();
-    void updateNow();
-    void refresh();
-    AppScope& scope_;
-    UpdateNotice notice_;
-    std::function<void()> done_;
-    bool opening_ = false;
-    std::optional<QString> error_;
-    QWidget* errorHolder_;
-    QPushButton* update_ = nullptr;
-    QPushButton* later_;
-};

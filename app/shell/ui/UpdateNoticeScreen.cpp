@@ -1,4 +1,4 @@
-#include "shell/ui/UpdateNotice.h"
+#include "shell/ui/UpdateNoticeScreen.h"
 
 #include <QCoroFuture>
 #include <QPainter>
@@ -18,94 +18,6 @@
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 
-namespace {
-
-constexpr char16_t updateGlyph = 0xe923;  // system_update_alt
-
-int versionPart(const QStringList& parts, int i) {
-    if (i >= parts.size()) return 0;
-    bool ok = false;
-    const int n = parts[i].trimmed().toInt(&ok);
-    return ok ? n : 0;
-}
-
-}  // namespace
-
-bool isNewerVersion(const QString& candidate, const QString& current) {
-    const QStringList a = candidate.split(QLatin1Char('.'));
-    const QStringList b = current.split(QLatin1Char('.'));
-    for (int i = 0; i < 3; ++i) {
-        const int x = versionPart(a, i);
-        const int y = versionPart(b, i);
-        if (x != y) return x > y;
-    }
-    return false;
-}
-
-std::optional<UpdateNotice> latestUpdateInfo(const SettingsMap& settings) {
-    const QString version = settings.value(QStringLiteral("latest_app_version")).trimmed();
-    if (version.isEmpty() || !isNewerVersion(version)) return std::nullopt;
-    return UpdateNotice{settings.value(QStringLiteral("latest_app_url")).trimmed(), version};
-}
-
-std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> UpdateNoticeProviderTag::create(
-    AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
-        [guarded]() -> QCoro::Task<std::optional<UpdateNotice>> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            QFuture<SettingsMap> loading = loadSettingsMap(guarded->database());
-            const SettingsMap map = co_await loading;
-            auto notice = latestUpdateInfo(map);
-            if (!notice) co_return std::nullopt;
-            const QString seen = map.value(QStringLiteral("latest_app_seen")).trimmed();
-            if (!seen.isEmpty() && !isNewerVersion(notice->version, seen)) co_return std::nullopt;
-            co_return notice;
-        });
-}
-
-FutureProvider<std::optional<UpdateNotice>>& updateNoticeProvider(AppScope& scope) {
-    return scope.provider<UpdateNoticeProviderTag>();
-}
-
-std::unique_ptr<FutureProvider<std::optional<UpdateNotice>>> HomeUpdateNoticeProviderTag::create(
-    AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    return std::make_unique<FutureProvider<std::optional<UpdateNotice>>>(
-        [guarded]() -> QCoro::Task<std::optional<UpdateNotice>> {
-            if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
-            QFuture<SettingsMap> loading = loadSettingsMap(guarded->database());
-            const SettingsMap map = co_await loading;
-            co_return latestUpdateInfo(map);
-        },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
-}
-
-FutureProvider<std::optional<UpdateNotice>>& homeUpdateNoticeProvider(AppScope& scope) {
-    return scope.provider<HomeUpdateNoticeProviderTag>();
-}
-
-std::unique_ptr<StateProvider<QSet<QString>>> SeenUpdateVersionsTag::create(AppScope&) {
-    return std::make_unique<StateProvider<QSet<QString>>>(QSet<QString>());
-}
-
-StateProvider<QSet<QString>>& seenUpdateVersions(AppScope& scope) {
-    return scope.provider<SeenUpdateVersionsTag>();
-}
-
-std::optional<QString> openUpdateLink(const QString& link) {
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty())
-        return QStringLiteral("لينك التحديث مش مظبوط");
-    try {
-        if (openExternalUrl(url)) return std::nullopt;
-    } catch (...) {
-    }
-    return QStringLiteral("مقدرناش نفتح صفحة التحديث");
-}
-
 UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
                                        std::function<void()> done, QWidget* parent)
     : QWidget(parent), scope_(scope), notice_(std::move(notice)), done_(std::move(done)) {
@@ -115,18 +27,20 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
     auto* page = new DarkPage(520, this);
     outer->addWidget(page);
     auto* c = page->column();
-    c->addWidget(new IconLabel(updateGlyph, 88, Qt::white), 0, Qt::AlignHCenter);
+    c->addWidget(new IconLabel(Glyph::systemUpdateAlt, 88, QColor::fromRgb(AppColor::white)), 0,
+                 Qt::AlignHCenter);
     c->addSpacing(18);
-    c->addWidget(darkPageText(QStringLiteral("فيه نسخة أحدث من بيلومار"), 27, 800, Qt::white));
+    c->addWidget(darkPageText(QStringLiteral("فيه نسخة أحدث من بيلومار"), TextToken::darkHeadline,
+                              QColor::fromRgb(AppColor::white)));
     c->addSpacing(10);
     c->addWidget(darkPageText(
         QStringLiteral("النسخة اللي عندك ") + QString::fromLatin1(currentAppVersion) +
             QStringLiteral("، والمتاح دلوقتي ") + notice_.version + QStringLiteral("."),
-        18, 400, withOpacity(AppColor::white, 0.7), "updateVersions"));
+        TextToken::darkBody, withOpacity(AppColor::white, 0.7), "updateVersions"));
     c->addSpacing(8);
     c->addWidget(darkPageText(QStringLiteral("التحديث بيجيب آخر التحسينات والإصلاحات. بياناتك زي "
                                              "ما هي — مفيش حاجة بتضيع."),
-                              16, 400, withOpacity(AppColor::white, 0.6)));
+                              TextToken::darkNote, withOpacity(AppColor::white, 0.6)));
     c->addSpacing(20);
     errorHolder_ = new QWidget();
     errorHolder_->setLayout(new QVBoxLayout());
@@ -136,10 +50,11 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
         update_ = new QPushButton(QStringLiteral("حدّث دلوقتي"));
         update_->setObjectName(QStringLiteral("updateNowButton"));
         update_->setMinimumHeight(58);
-        update_->setIcon(glyphIcon(0xf090, 22, QColor::fromRgb(AppColor::darkNavy)));
-        update_->setFont(appFont(19, 800));
-        update_->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #131d2e; border-radius: 14px; }"));
+        update_->setIcon(glyphIcon(Glyph::download, 22, QColor::fromRgb(AppColor::darkNavy)));
+        update_->setFont(appFont(TextToken::darkLightButton));
+        update_->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
+                .arg(cssColor(AppColor::white), cssColor(AppColor::darkNavy)));
         c->addWidget(update_);
         c->addSpacing(8);
         connect(update_, &QPushButton::clicked, this, [this] { updateNow(); });
@@ -148,8 +63,9 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
                                                     : QStringLiteral("بعدين — كمّل شغل"));
     later_->setObjectName(QStringLiteral("updateLaterButton"));
     later_->setProperty("variant", QStringLiteral("text"));
-    later_->setFont(appFont(17, 700));
-    later_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
+    later_->setFont(appFont(TextToken::darkTextButton));
+    later_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(cssColor(withOpacity(AppColor::white, 0.7))));
     c->addWidget(later_);
     connect(later_, &QPushButton::clicked, this, [this] { markSeen(); });
     refresh();

@@ -1,0 +1,195 @@
+// The data behind each screen, read as its provider reads it, next to the same statements
+// run bare: the home's income figures of every period, its near-finishing list and due-today
+// card, the operations log, the settings, the user lists and the lookup-code check of every
+// start.
+#include <QByteArray>
+#include <QStringList>
+
+#include "BenchShop.h"
+#include "data/DateTimeValues.h"
+#include "data/Db.h"
+#include "data/FieldValues.h"
+#include "engine/ui/AuditLogScreen.h"
+#include "lookup/LookupCodeStore.h"
+#include "sales/DueRows.h"
+#include "security/AppSettings.h"
+#include "security/SettingsProvider.h"
+#include "security/Users.h"
+#include "shell/HomeProviders.h"
+#include "shell/HomeQueries.h"
+
+namespace {
+
+// A statement text as the bare side prepares it.
+QByteArray utf8(const QString& sql) {
+    return sql.toUtf8();
+}
+
+std::int64_t activeStatus() {
+    return std::get<std::int64_t>(toSqlValue(ContractStatusKind::active));
+}
+
+// Steps every row of a prepared statement with the values bound, touching each column.
+template <class... Values>
+void touchAll(const char* sql, Values... values) {
+    BareStatement s(shop.h, sql);
+    int i = 1;
+    (s.bind(i++, values), ...);
+    benchmark::DoNotOptimize(s.touchAll());
+}
+
+// ---- the home's income figures ----
+
+// The chosen day of the period picker: four weeks back.
+HomePeriodSelection selectionOf(HomePeriod period) {
+    return {shop.today.addDays(-28), period};
+}
+
+void incomeProgram(benchmark::State& state, HomePeriod period) {
+    const HomePeriodSelection selection = selectionOf(period);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(homeIncomeFigures(*shop.db, selection, shop.today));
+}
+
+void incomeBare(benchmark::State& state, HomePeriod period) {
+    const auto [from, to] = homePeriodRange(selectionOf(period), shop.today);
+    const QByteArray due = utf8(homeStatements::dueFigures());
+    const QByteArray payments = utf8(homeStatements::paymentSums());
+    const QByteArray active = utf8(homeStatements::activeContractCount());
+    const std::int64_t fromSeconds = unixSecondsOf(from);
+    const std::int64_t toSeconds = unixSecondsOf(to);
+    const std::int64_t endSeconds = unixSecondsOf(endOfDay(to));
+    const auto kind = [](PaymentKind k) { return std::get<std::int64_t>(toSqlValue(k)); };
+    for (auto _ : state) {
+        touchAll(due.constData(), fromSeconds, toSeconds, activeStatus());
+        touchAll(payments.constData(), fromSeconds, endSeconds, kind(PaymentKind::downPayment),
+                 kind(PaymentKind::lateFee));
+        touchAll(active.constData(), activeStatus());
+    }
+}
+
+// ---- near finishing ----
+
+void nearProgram(benchmark::State& state) {
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto entries = nearFinishing(*shop.db, shop.today);
+        n = entries.size();
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["rows"] = static_cast<double>(n);
+}
+
+void nearBare(benchmark::State& state) {
+    const QByteArray sql = utf8(homeStatements::nearFinishing());
+    for (auto _ : state) touchAll(sql.constData(), unixSecondsOf(shop.today), activeStatus());
+}
+
+// ---- the due-today card ----
+
+void dueCardProgram(benchmark::State& state) {
+    std::int64_t total = 0;
+    for (auto _ : state) {
+        const DueRowsPage page = firstDueRowsUntil(*shop.db, shop.today, dueTodayCardRows);
+        total = page.total;
+        benchmark::DoNotOptimize(page.rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(total);
+}
+
+// "[a,b,c]" of the first column's values of every row, each row touched on the way.
+QByteArray idListOf(BareStatement& s, int column) {
+    QByteArray ids = "[";
+    while (s.step()) {
+        benchmark::DoNotOptimize(s.touchRow());
+        if (ids.size() > 1) ids += ',';
+        ids += QByteArray::number(static_cast<qlonglong>(s.integer(column)));
+    }
+    s.reset();
+    return ids + ']';
+}
+
+void dueCardBare(benchmark::State& state) {
+    const QByteArray idsSql = utf8(dueStatements::firstMonthIds());
+    const QByteArray monthsSql = utf8(dueStatements::monthsOfIds());
+    const QByteArray partiesSql = utf8(dueStatements::parties());
+    int contractColumn = 0;
+    while (schema::installmentRows().columns[contractColumn].name != QLatin1String("contract_id"))
+        ++contractColumn;
+    for (auto _ : state) {
+        BareStatement first(shop.h, idsSql.constData());
+        first.bind(1, unixSecondsOf(shop.today))
+            .bind(2, std::get<std::int64_t>(toSqlValue(ContractStatusKind::active)))
+            .bind(3, dueTodayCardRows);
+        const QByteArray monthIds = idListOf(first, 0);
+        BareStatement months(shop.h, monthsSql.constData());
+        months.bind(1, monthIds);
+        const QByteArray contractIds = idListOf(months, contractColumn);
+        touchAll(partiesSql.constData(), contractIds);
+    }
+}
+
+// ---- the operations log, the settings, the users ----
+
+void logProgram(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(latestAuditEntries(*shop.db));
+}
+
+void logBare(benchmark::State& state) {
+    for (auto _ : state) touchAll("SELECT * FROM audit_log ORDER BY id DESC LIMIT 200");
+}
+
+void settingsProgram(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(parseSettings(loadSettingsMap(*shop.db)));
+}
+
+void settingsBare(benchmark::State& state) {
+    for (auto _ : state) touchAll("SELECT key, value FROM app_settings");
+}
+
+void usersProgram(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(allUsers(*shop.db));
+}
+
+void usersBare(benchmark::State& state) {
+    for (auto _ : state) touchAll("SELECT * FROM app_users ORDER BY role ASC, id ASC");
+}
+
+// ---- the lookup-code backfill of every start, on a shop whose contracts all have a code ----
+
+void backfillProgram(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(backfillLookupCodes(*shop.db));
+}
+
+void backfillBare(benchmark::State& state) {
+    for (auto _ : state)
+        touchAll(
+            "SELECT (SELECT COUNT(*) FROM contracts)"
+            " > (SELECT COUNT(*) FROM contracts WHERE lookup_code IS NOT NULL)");
+}
+
+}  // namespace
+
+void registerScreenBenchmarks() {
+    const std::pair<const char*, HomePeriod> periods[] = {{"today", HomePeriod::today},
+                                                          {"week", HomePeriod::week},
+                                                          {"month", HomePeriod::month},
+                                                          {"day", HomePeriod::custom}};
+    for (const auto& [name, period] : periods) {
+        const std::string base = std::string("homeIncome/") + name;
+        addBenchmark(base, [period](benchmark::State& s) { incomeProgram(s, period); });
+        addBenchmark(base + "/bareSql", [period](benchmark::State& s) { incomeBare(s, period); });
+    }
+    addBenchmark("nearFinishing", nearProgram);
+    addBenchmark("nearFinishing/bareSql", nearBare);
+    addBenchmark("dueTodayCard", dueCardProgram);
+    addBenchmark("dueTodayCard/bareSql", dueCardBare);
+    addBenchmark("operationsLog", logProgram);
+    addBenchmark("operationsLog/bareSql", logBare);
+    addBenchmark("settings", settingsProgram);
+    addBenchmark("settings/bareSql", settingsBare);
+    addBenchmark("userList", usersProgram);
+    addBenchmark("userList/bareSql", usersBare);
+    addBenchmark("lookupBackfill", backfillProgram);
+    addBenchmark("lookupBackfill/bareSql", backfillBare);
+}

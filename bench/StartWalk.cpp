@@ -1,0 +1,189 @@
+// Opens the program on a copy of the generated shop, as its host does, and walks it: the
+// sign-in, the home until its figures are on screen, the settings, the operations log four
+// times and the due list's rows. Prints how long each step took, the longest time the UI
+// thread was held in it, and the memory of the process.
+//   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "BenchZone.h"
+#include "data/Db.h"
+#include "data/RowReaders.h"
+#include "engine/ui/AuditLogScreen.h"
+#include "kit/Navigator.h"
+#include "kit/RouteTable.h"
+#include "kit/Theme.h"
+#include "sales/SalesProviders.h"
+#include "security/SettingsProvider.h"
+#include "security/ui/SignInScreen.h"
+#include "shell/AppScope.h"
+#include "shell/HomeProviders.h"
+#include "shell/ui/AppMain.h"
+
+namespace {
+
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+long statusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ')[0].toLong();
+    return -1;
+}
+
+// The longest gap between two turns of the event loop while a step runs.
+class StallWatch : public QObject {
+  public:
+    StallWatch() {
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ > 0 && now - last_ > longest_) longest_ = now - last_;
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double takeLongestMs() {
+        const double ms = static_cast<double>(longest_) / 1e6;
+        longest_ = 0;
+        return ms;
+    }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// Spins the event loop until done() holds; false after the time limit.
+bool waitFor(const std::function<bool()>& done, int limitMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QWidget* findNamed(QWidget* root, const char* name) {
+    return root->findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    useShopZone();
+    const QByteArray source = qEnvironmentVariableIsSet("PELLOMAR_BENCH_DB")
+                                  ? qgetenv("PELLOMAR_BENCH_DB")
+                                  : QByteArrayLiteral("bench-shop/morvek.sqlite");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    const QString shopPath = home.path() + QStringLiteral("/Documents/morvek.sqlite");
+    if (!QFile::copy(QString::fromUtf8(source), shopPath)) {
+        std::fprintf(stderr, "cannot copy %s\n", source.constData());
+        return 1;
+    }
+    std::vector<AppUser> users;
+    {
+        Db db = Db::open(shopPath);
+        for (const auto& r : db.query(QStringLiteral("SELECT * FROM app_users ORDER BY id")))
+            users.push_back(readAppUserRow(r));
+    }
+    if (users.empty()) {
+        std::fprintf(stderr, "the shop has no users\n");
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    QApplication application(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    applyAppTheme(application);
+    QMainWindow window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(720, 1024);
+    StallWatch stalls;
+    appMain(window, {});
+    window.show();
+    auto* scope = window.findChild<AppScope*>();
+    const auto step = [&](const char* name, qint64 since) {
+        std::printf("%-34s %8.0f ms  longest UI stall %6.1f ms  RSS %6ld MB  peak %6ld MB\n", name,
+                    static_cast<double>(clock.elapsed() - since), stalls.takeLongestMs(),
+                    statusKb("VmRSS") / 1024, statusKb("VmHWM") / 1024);
+    };
+
+    qint64 t = clock.elapsed();
+    SignInScreen* signIn = nullptr;
+    if (!waitFor([&] {
+            signIn = static_cast<SignInScreen*>(findNamed(&window, "signInScreen"));
+            return signIn && signIn->isVisible() && findNamed(signIn, "userPickTile");
+        }))
+        std::fprintf(stderr, "no sign-in screen\n");
+    step("start to the sign-in screen", 0);
+
+    t = clock.elapsed();
+    if (signIn) {
+        signIn->selectSignInUser(users.front());
+        signIn->submitPinSignIn(QStringLiteral("1234"));
+    }
+    // The home's cards built from their data: the due card's pill and the near-finishing list.
+    // (The income card is not shown while privacy mode is on, as in the generated shop.)
+    const bool homeShown = waitFor([&] {
+        if (!scope) return false;
+        const auto ready = [](auto& provider) {
+            return provider.started() && provider.state().hasValue() &&
+                   !provider.state().isLoading();
+        };
+        QWidget* pill = findNamed(&window, "duePill");
+        return ready(dueTodayCardProvider(*scope)) && ready(nearFinishingProvider(*scope)) &&
+               pill && pill->isVisible();
+    });
+    if (!homeShown) std::fprintf(stderr, "the home's cards never showed\n");
+    step("sign-in to the home's cards", t);
+    std::printf("%-34s %8lld ms\n", "start to the home's cards", clock.elapsed());
+
+    auto* navigator = window.findChild<Navigator*>(QString(), Qt::FindChildrenRecursively);
+    if (!scope || !navigator) {
+        std::fprintf(stderr, "no scope or navigator\n");
+        return 1;
+    }
+    t = clock.elapsed();
+    openRoute(*scope, navigator, QStringLiteral("settings"));
+    waitFor([&] { return findNamed(&window, "settingsScreen") != nullptr; });
+    waitFor([&] { return settingsProvider(*scope).state().hasValue(); });
+    waitFor([] { return false; }, 100);
+    step("the settings", t);
+    navigator->pop();
+
+    for (int i = 1; i <= 4; ++i) {
+        t = clock.elapsed();
+        navigator->push(createOperationsLogScreen(*scope));
+        waitFor([&] { return findNamed(&window, "auditRow") != nullptr; });
+        waitFor([] { return false; }, 50);
+        step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
+        navigator->pop();
+        waitFor([] { return false; }, 50);
+    }
+
+    t = clock.elapsed();
+    auto& due = dueListRowsProvider(*scope);
+    waitFor([&] { return due.state().hasValue() && !due.state().isLoading(); });
+    step("the due list's rows", t);
+    std::printf("%-34s %8zu\n", "due list rows", due.state().value()->size());
+    return 0;
+}

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Self-test of check-layers.py: one small tree per case (a file and the include it holds),
+the built-in list of widget headers, and a copy of this repository with one include added."""
+
+import importlib.util
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK = os.path.join(HERE, "check-layers.py")
+REPO = os.path.dirname(HERE)
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+_spec = importlib.util.spec_from_file_location("check_layers", CHECK)
+check_layers = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(check_layers)
+
+WIDGETS = "a file outside ui/ and kit/ includes a QtWidgets header"
+UI_OR_KIT = "a file outside ui/ and kit/ includes a ui/ or kit/ header"
+KIT_UI = "a file in kit/ includes a subsystem's ui/ header"
+DATA = "a file in data/ includes a subsystem's header"
+PLATFORM = "a file in platform/ includes a subsystem's header"
+PLATFORM_DATA = "a file in platform/ includes a data/ header"
+
+# (the including file, its include line, the rule it breaks or None)
+CASES = [
+    ("app/sales/DueRows.cpp", "#include <QWidget>", WIDGETS),
+    ("app/sales/DueRows.cpp", "#include <QtWidgets/QLabel>", WIDGETS),
+    ("app/sales/DueRows.cpp", "#include <QtWidgets>", WIDGETS),
+    ("app/engine/Plan.h", "#include <qpushbutton.h>", WIDGETS),
+    ("app/backup/HandoverRole.cpp", "#  include <QApplication>", WIDGETS),
+    ("app/shell/HomeProviders.h", '#include "shell/ui/UpdateNotice.h"', UI_OR_KIT),
+    ("app/sales/DueRows.cpp", '#include "kit/Theme.h"', UI_OR_KIT),
+    ("app/sales/DueRows.cpp", '#include "ui/DueList.h"', UI_OR_KIT),  # beside the file
+    ("app/data/Db.cpp", "#include <QMainWindow>", WIDGETS),
+    ("app/data/Db.cpp", '#include "lookup/LookupCode.h"', DATA),
+    ("app/data/Db.cpp", '#include "shell/AppScope.h"', DATA),
+    ("app/platform/Clock.h", '#include "security/AppMode.h"', PLATFORM),
+    ("app/platform/Clock.h", '#include "data/Db.h"', PLATFORM_DATA),
+    ("app/kit/Theme.cpp", '#include "shell/ui/AppMain.h"', KIT_UI),
+    ("app/kit/Theme.cpp", '#include "sales/ui/DueList.h"', KIT_UI),
+    # allowed
+    ("app/kit/Theme.cpp", "#include <QWidget>", None),
+    ("app/kit/SharedViews.cpp", '#include "sales/InstallmentStatus.h"', None),
+    ("app/shell/ui/AppMain.cpp", "#include <QMainWindow>", None),
+    ("app/sales/ui/DueList.cpp", '#include "kit/Theme.h"', None),
+    ("app/sales/ui/DueList.cpp", '#include "shell/ui/AppMain.h"', None),
+    ("app/sales/DueRows.cpp", "#include <QColor>", None),
+    ("app/sales/DueRows.cpp", "#include <QCoroTask>", None),
+    ("app/sales/DueRows.cpp", '#include "security/CurrentUser.h"', None),
+    ("app/sales/DueRows.cpp", "// #include <QWidget>", None),
+    ("app/data/Db.cpp", '#include "platform/Clock.h"', None),
+    ("app/data/Db.cpp", "#include <sqlite3.h>", None),
+    ("host/main.cpp", "#include <QApplication>", None),
+    ("host/main.cpp", '#include "shell/ui/AppMain.h"', None),
+]
+
+
+def run_check(root, *extra):
+    return subprocess.run([sys.executable, CHECK, "--root", root, *extra], capture_output=True,
+                          text=True, check=False)
+
+
+def write(root, path, text):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+class Fixtures(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="check-layers-")
+        # The headers the cases name, so that includes written beside a file resolve.
+        write(self.root, "app/sales/ui/DueList.h", "#pragma once\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def test_each_case(self):
+        widgets = check_layers.widget_headers()
+        for path, line, rule in CASES:
+            with self.subTest(path=path, line=line):
+                write(self.root, path, f"#pragma once\n\n{line}\n")
+                found = check_layers.violations(self.root, widgets)
+                os.remove(os.path.join(self.root, path))
+                expected = [] if rule is None else [(path, 3, rule)]
+                self.assertEqual([(f, n, r) for f, n, _, r in found], expected)
+
+    def test_a_clean_tree_passes_and_a_broken_one_fails_with_one_line_per_include(self):
+        write(self.root, "app/sales/A.cpp", '#include "data/Db.h"\n#include <QString>\n')
+        result = run_check(self.root)
+        self.assertEqual((result.returncode, result.stdout), (0, ""))
+        write(self.root, "app/sales/B.cpp", "#include <QString>\n#include <QLabel>\n")
+        result = run_check(self.root)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, f"app/sales/B.cpp:2: <QLabel>: {WIDGETS}\n")
+
+    def test_built_in_list_without_the_qt_headers(self):
+        write(self.root, "app/sales/A.cpp", "#include <QWidget>\n#include <qlabel.h>\n"
+                                            "#include <QString>\n")
+        fallback = check_layers.widget_headers(os.path.join(self.root, "none"))
+        found = check_layers.violations(self.root, fallback)
+        self.assertEqual([(f, n) for f, n, _, _ in found],
+                         [("app/sales/A.cpp", 1), ("app/sales/A.cpp", 2)])
+
+    def test_every_offending_include_is_listed(self):
+        write(self.root, "app/data/A.cpp", '#include "engine/Plan.h"\n#include <QString>\n'
+                                           '#include "kit/Theme.h"\n')
+        write(self.root, "app/kit/B.cpp", '#include "backup/ui/Gate.h"\n')
+        found = check_layers.violations(self.root, check_layers.widget_headers())
+        self.assertEqual([(f, n) for f, n, _, _ in found],
+                         [("app/data/A.cpp", 1), ("app/data/A.cpp", 3), ("app/kit/B.cpp", 1)])
+
+
+class RepositoryCopy(unittest.TestCase):
+    """On a copy of this repository, a QtWidgets include added to a rule file is the one new
+    report (whatever the tree reports already)."""
+
+    def test_an_added_widget_include_is_reported(self):
+        with tempfile.TemporaryDirectory(prefix="check-layers-") as root:
+            for folder in ("app", "host"):
+                shutil.copytree(os.path.join(REPO, folder), os.path.join(root, folder))
+            before = run_check(root).stdout.splitlines()
+            target = os.path.join(root, "app", "sales", "DueRows.cpp")
+            with open(target, encoding="utf-8") as f:
+                count = sum(1 for _ in f)
+            with open(target, "a", encoding="utf-8") as f:
+                f.write("#include <QWidget>\n")
+            result = run_check(root)
+            self.assertEqual(result.returncode, 1)
+            added = sorted(set(result.stdout.splitlines()) - set(before))
+            self.assertEqual(added, [f"app/sales/DueRows.cpp:{count + 1}: <QWidget>: {WIDGETS}"])
+
+
+if __name__ == "__main__":
+    # Quiet when every case passes (CI runs it before every build); the full report otherwise.
+    report = io.StringIO()
+    outcome = unittest.main(exit=False, testRunner=unittest.TextTestRunner(stream=report)).result
+    if not outcome.wasSuccessful():
+        sys.stderr.write(report.getvalue())
+        sys.exit(1)

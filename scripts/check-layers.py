@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Checks the #include lines of app/ and host/ against the layer order of the code base.
+
+Layers, from the bottom: platform services (app/platform), data (app/data), the subsystems'
+rules, queries, transactions, services and providers (app/<subsystem>/), the UI kit (app/kit/),
+the screens (app/<subsystem>/ui/), and the host program (host/) on top, which may use anything.
+A file may include only what sits in its own layer or below it:
+
+  - a file outside every ui/ folder and outside app/kit/ includes no QtWidgets header and no
+    ui/ or kit/ header;
+  - a file in app/kit/ includes no subsystem's ui/ header;
+  - a file in app/data/ or app/platform/ includes no subsystem's header, and app/platform/
+    includes nothing of app/data/.
+
+Prints one line per offending include (file, line, include, rule) and exits with 1 when there
+is one. Usage: check-layers.py [--root REPO] [--qt-widgets-headers FOLDER]
+"""
+
+import argparse
+import os
+import re
+import sys
+
+SUBSYSTEMS = {"engine", "shell", "security", "sales", "customers", "documents", "backup", "lookup"}
+APP_FOLDERS = SUBSYSTEMS | {"data", "platform", "kit"}
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+QT_WIDGETS_DIR = "/usr/include/x86_64-linux-gnu/qt6/QtWidgets"
+
+# Used when the Qt headers are not installed where QT_WIDGETS_DIR says: the widget classes a
+# screen is likely to name. Lower-case forms (<qwidget.h>) are derived from these.
+FALLBACK_WIDGET_HEADERS = """
+    QAbstractButton QAbstractItemView QAbstractScrollArea QAbstractSlider QAbstractSpinBox
+    QApplication QBoxLayout QButtonGroup QCalendarWidget QCheckBox QColorDialog QComboBox
+    QCompleter QDateEdit QDateTimeEdit QDialog QDialogButtonBox QDockWidget QDoubleSpinBox
+    QFileDialog QFormLayout QFrame QGraphicsDropShadowEffect QGraphicsEffect
+    QGraphicsOpacityEffect QGraphicsScene QGraphicsView QGridLayout QGroupBox QHBoxLayout
+    QHeaderView QInputDialog QLabel QLayout QLayoutItem QLineEdit QListView QListWidget
+    QMainWindow QMenu QMenuBar QMessageBox QPlainTextEdit QProgressBar QProgressDialog
+    QProxyStyle QPushButton QRadioButton QScrollArea QScrollBar QScroller QSizePolicy QSlider
+    QSpacerItem QSpinBox QSplashScreen QSplitter QStackedLayout QStackedWidget QStatusBar QStyle
+    QStyleFactory QStyleOption QStylePainter QStyledItemDelegate QSystemTrayIcon QTabBar
+    QTabWidget QTableView QTableWidget QTextBrowser QTextEdit QTimeEdit QToolBar QToolButton
+    QToolTip QTreeView QTreeWidget QVBoxLayout QWidget QWidgetAction QWizard QWizardPage
+    QtWidgets
+""".split()
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def widget_headers(folder=QT_WIDGETS_DIR):
+    """The header names of the QtWidgets module: read from the installed headers when there."""
+    try:
+        names = set(os.listdir(folder))
+    except OSError:
+        names = set()
+    if not names:
+        names = set(FALLBACK_WIDGET_HEADERS)
+        names |= {n.lower() + ".h" for n in FALLBACK_WIDGET_HEADERS}
+    return names
+
+
+def is_widgets_header(name, widgets):
+    if name == "QtWidgets" or name.startswith("QtWidgets/"):
+        return True
+    return name in widgets
+
+
+class Place:
+    """Where a file of app/ sits: its top folder under app/ and whether it is in a ui/ folder."""
+
+    def __init__(self, app_relative):
+        parts = app_relative.split("/")
+        self.folder = parts[0] if len(parts) > 1 else ""
+        self.in_ui = "ui" in parts[:-1]
+
+    @property
+    def is_subsystem(self):
+        return self.folder in SUBSYSTEMS
+
+
+def app_target(include, including_dir, app_root):
+    """The app/-relative path a quoted include names, or None when it names no file of app/."""
+    first = include.split("/")[0]
+    if first in APP_FOLDERS:
+        return include
+    beside = os.path.normpath(os.path.join(including_dir, include))
+    if os.path.isfile(beside) and beside.startswith(app_root + os.sep):
+        return os.path.relpath(beside, app_root).replace(os.sep, "/")
+    return None
+
+
+def rule_broken(place, include, target, widgets):
+    """The rule that including `include` from a file at `place` breaks, or None."""
+    below_ui = not place.in_ui and place.folder != "kit"
+    if below_ui and is_widgets_header(include, widgets):
+        return "a file outside ui/ and kit/ includes a QtWidgets header"
+    if target is None:
+        return None
+    to = Place(target)
+    if below_ui and (to.in_ui or to.folder == "kit"):
+        return "a file outside ui/ and kit/ includes a ui/ or kit/ header"
+    if place.folder == "kit" and not place.in_ui and to.in_ui:
+        return "a file in kit/ includes a subsystem's ui/ header"
+    if place.folder in ("data", "platform") and (to.is_subsystem or to.folder == "kit"):
+        return f"a file in {place.folder}/ includes a subsystem's header"
+    if place.folder == "platform" and to.folder == "data":
+        return "a file in platform/ includes a data/ header"
+    return None
+
+
+def source_files(top):
+    for folder, dirs, files in os.walk(top):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.join(folder, name)
+
+
+def violations(root, widgets):
+    """(file, line number, include as written, rule) for every include against the layers."""
+    app_root = os.path.join(root, "app")
+    found = []
+    # host/ is the top layer: it may include anything, so only app/ is read.
+    for path in source_files(app_root):
+        place = Place(os.path.relpath(path, app_root).replace(os.sep, "/"))
+        with open(path, encoding="utf-8", errors="replace") as source:
+            for number, text in enumerate(source, 1):
+                match = INCLUDE.match(text)
+                if not match:
+                    continue
+                bracket, include = match.groups()
+                target = None
+                if bracket == '"':
+                    target = app_target(include, os.path.dirname(path), app_root)
+                rule = rule_broken(place, include, target, widgets)
+                if rule:
+                    written = f'"{include}"' if bracket == '"' else f"<{include}>"
+                    found.append((os.path.relpath(path, root), number, written, rule))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    default_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser.add_argument("--root", default=default_root, help="the repository to check")
+    parser.add_argument("--qt-widgets-headers", default=QT_WIDGETS_DIR, metavar="FOLDER",
+                        help="where the QtWidgets headers are (the built-in list when missing)")
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    if not os.path.isdir(os.path.join(root, "app")):
+        print(f"check-layers: no app/ folder in {root}", file=sys.stderr)
+        return 2
+    found = violations(root, widget_headers(args.qt_widgets_headers))
+    for path, number, include, rule in found:
+        print(f"{path}:{number}: {include}: {rule}")
+    if found:
+        print(f"check-layers: {len(found)} include(s) against the layer order", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
