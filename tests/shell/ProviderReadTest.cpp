@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "shell/Providers.h"
-#include "testkit/AwaitTask.h"
 #include "testkit/Wait.h"
+#include "testkit/WorkerCalls.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ TEST(ProviderRead, WaitingReaderSurvivesTwoChangesInOneTurn) {
         }
         co_return call;  // later ones finish at once
     });
-    auto reader = [](FutureProvider<int>* p) -> QCoro::Task<int> { co_return co_await p->read(); };
     // The reader waits on the first computation; meanwhile a refresh starts one that finishes
     // at once, so "loading" and "data" are announced in the same turn.
     bool refreshed = false;
@@ -32,7 +31,7 @@ TEST(ProviderRead, WaitingReaderSurvivesTwoChangesInOneTurn) {
         provider.refresh();
         refreshed = true;
     });
-    EXPECT_EQ(awaitTask(reader(&provider)), 2);
+    EXPECT_EQ(readProvider(provider), 2);
     EXPECT_TRUE(refreshed);
     waitUntil([&] { return firstEnded; });  // the overtaken first computation ends without effect
     EXPECT_EQ(provider.currentValue() ? *provider.currentValue() : 0, 2);

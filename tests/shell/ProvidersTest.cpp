@@ -96,8 +96,7 @@ TEST(FutureProvider, ErrorKeepsThePreviousDataAndReadRethrows) {
     EXPECT_TRUE(p.state().hasError());
     EXPECT_EQ(*p.state().valueOrNull(), 5);
     EXPECT_EQ(p.currentValue(), nullptr);
-    auto read = [&]() -> QCoro::Task<int> { co_return co_await p.read(); };
-    EXPECT_THROW(awaitTask(read()), StateError);
+    EXPECT_THROW(readProvider(p), StateError);
 }
 
 TEST(FutureProvider, ReadWaitsForTheRunningComputation) {

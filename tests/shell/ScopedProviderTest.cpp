@@ -5,18 +5,7 @@
 #include <memory>
 
 #include "shell/ScopedProvider.h"
-#include "testkit/AwaitTask.h"
-
-namespace {
-
-// Waits for the provider's running computation.
-template <class T>
-T readNow(FutureProvider<T>& provider) {
-    auto read = [&provider]() -> QCoro::Task<T> { co_return co_await provider.read(); };
-    return awaitTask(read());
-}
-
-}  // namespace
+#include "testkit/WorkerCalls.h"
 
 TEST(ScopedProvider, ComputesWithItsScopeAndAgainWhenAWatchedProviderChanges) {
     AppScope scope;
@@ -29,11 +18,11 @@ TEST(ScopedProvider, ComputesWithItsScopeAndAgainWhenAWatchedProviderChanges) {
             co_return scope->dataRevision().get() * factor.get();
         });
     EXPECT_EQ(runs, 0);  // nothing runs before the first use
-    EXPECT_EQ(readNow(*provider), 0);
+    EXPECT_EQ(readProvider(*provider), 0);
     bumpDataRevision(scope);
-    EXPECT_EQ(readNow(*provider), 10);
+    EXPECT_EQ(readProvider(*provider), 10);
     factor.set(3);
-    EXPECT_EQ(readNow(*provider), 3);
+    EXPECT_EQ(readProvider(*provider), 3);
     EXPECT_EQ(runs, 3);
 }
 
@@ -54,7 +43,7 @@ TEST(ScopedProvider, AComputationThatOutlivesItsScopeEndsWithAStateError) {
     gate->addResult(1);
     gate->finish();
     try {
-        readNow(*provider);
+        readProvider(*provider);
         FAIL() << "no error";
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("the app scope is gone"));
