@@ -304,7 +304,7 @@ TEST_F(StartupScreens, CustomerModeSettingsClearTheSavedLookupsOnly) {
     show(new CustomerModeSettingsScreen(*scope));
     saveScreenshot(*host.window, QStringLiteral("customer-mode-settings"));
     QTest::mouseClick(find<QPushButton>("clearSavedButton"), Qt::LeftButton);
-    spinUi(100);
+    (void)QTest::qWaitFor([this] { return !snackText().isEmpty(); }, 10000);
     EXPECT_EQ(snackText(), QStringLiteral("البيانات المحفوظة اتمسحت"));
     const auto map = awaitFuture(loadSettingsMap(db()));
     EXPECT_EQ(map.value(QStringLiteral("lookup_cache|ZR-AAAA-BBB-CCC")), QString());
@@ -314,7 +314,12 @@ TEST_F(StartupScreens, CustomerModeSettingsClearTheSavedLookupsOnly) {
     QTest::mouseClick(find<QPushButton>("toMerchantButton"), Qt::LeftButton);
     spinUi(30);
     QTest::mouseClick(find<QPushButton>("confirmYes"), Qt::LeftButton);
-    spinUi(100);
+    (void)QTest::qWaitFor(
+        [this] {
+            return awaitFuture(loadSettingsMap(db())).value(QStringLiteral("app_mode")) ==
+                   QStringLiteral("merchant");
+        },
+        10000);
     EXPECT_EQ(awaitFuture(loadSettingsMap(db())).value(QStringLiteral("app_mode")),
               QStringLiteral("merchant"));
 }
