@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,11 +54,15 @@ void say(const QString& line) {
         std::exit(3);
 }
 
-// A serial that grows across runs of the driver: microseconds of the wall clock.
-std::int64_t serialNow() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+// A serial above the one stored (so a later write is always told from an earlier one, even
+// when the clock steps back between runs): microseconds of the wall clock as a rule.
+std::int64_t serialAfter(const std::optional<ResultRow>& stored) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const auto* text = stored ? std::get_if<QString>(&stored->at(0)) : nullptr;
+    const std::optional<std::int64_t> last = text ? crashlines::serialOf(*text) : std::nullopt;
+    return last ? std::max(now, *last + 1) : now;
 }
 
 class Driver {
@@ -106,8 +111,12 @@ class Driver {
     void writeNote() {
         const auto id = randomId(QStringLiteral("SELECT id FROM customers"));
         if (!id) return;
-        const std::int64_t serial = serialNow();
-        setCustomerNote(db_, *id, crashlines::noteText(serial));
+        const std::int64_t serial = db_.transaction([&] {
+            const std::int64_t next = serialAfter(
+                db_.queryOne(QStringLiteral("SELECT notes FROM customers WHERE id = ?"), {*id}));
+            setCustomerNote(db_, *id, crashlines::noteText(next));
+            return next;
+        });
         say(crashlines::note(*id, serial));
     }
 
@@ -193,8 +202,13 @@ class Driver {
     }
 
     void saveSetting() {
-        const std::int64_t serial = serialNow();
-        writeSetting(db_, QStringLiteral("business_name"), crashlines::settingText(serial));
+        const QString key = QStringLiteral("business_name");
+        const std::int64_t serial = db_.transaction([&] {
+            const std::int64_t next = serialAfter(db_.queryOne(
+                QStringLiteral("SELECT value FROM app_settings WHERE key = ?"), {key}));
+            writeSetting(db_, key, crashlines::settingText(next));
+            return next;
+        });
         say(crashlines::setting(serial));
     }
 
