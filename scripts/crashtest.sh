@@ -8,11 +8,18 @@
 #     scripts/crashtest.sh copies 1000  1000 saves in a row while another process copies the file
 #                                       with VACUUM INTO every 0.3 s; every save must succeed
 #
-# It builds into build/tests (the test build); PELLOMAR_BUILD names another build folder.
+# It builds the two programs in a test build that is already there (build/tests, else
+# build/sanitize), or configures build/tests; PELLOMAR_BUILD names another build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-build="${PELLOMAR_BUILD:-$root/build/tests}"
+build="${PELLOMAR_BUILD:-}"
+if [ -z "$build" ]; then
+  build="$root/build/tests"
+  if [ ! -f "$build/CMakeCache.txt" ] && [ -f "$root/build/sanitize/CMakeCache.txt" ]; then
+    build="$root/build/sanitize"
+  fi
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLOMAR_WERROR=ON >/dev/null
 fi
