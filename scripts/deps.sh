@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev libssl-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   g++-mingw-w64-x86-64-posix
+  clang-14 libclang-rt-14-dev
   fonts-noto-core
 )
 

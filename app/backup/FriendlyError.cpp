@@ -1,11 +1,15 @@
 #include "backup/FriendlyError.h"
 
+#include <sqlite3.h>
+
 #include <QDebug>
 #include <QRegularExpression>
 #include <filesystem>
+#include <optional>
 
 #include "backup/FileSystemError.h"
 #include "backup/NetworkError.h"
+#include "data/Sqlite.h"
 
 namespace {
 
@@ -14,6 +18,8 @@ struct ErrorFacts {
     bool timeout = false;
     bool connectionFailure = false;
     bool fileSystem = false;
+    std::optional<int> sqliteCode =
+        std::nullopt;  // the primary result code of a failure SQLite reported
 };
 
 ErrorFacts factsOf(const std::exception& e) {
@@ -24,6 +30,8 @@ ErrorFacts factsOf(const std::exception& e) {
         f.connectionFailure = net->isConnectionFailure();
     f.fileSystem = dynamic_cast<const FileSystemError*>(&e) != nullptr ||
                    dynamic_cast<const std::filesystem::filesystem_error*>(&e) != nullptr;
+    if (const auto* sqlite = dynamic_cast<const SqliteError*>(&e))
+        f.sqliteCode = sqlite->resultCode;
     return f;
 }
 
@@ -57,6 +65,10 @@ QString withoutPrefix(QString text) {
     return text;
 }
 
+QString storageSentence() {
+    return QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية.");
+}
+
 QString sentenceFor(const ErrorFacts& f) {
     qDebug().noquote() << QStringLiteral("friendlyError: ") + f.text;
     if (f.timeout) return QStringLiteral("النت بطيء — جرّب تاني.");
@@ -68,12 +80,41 @@ QString sentenceFor(const ErrorFacts& f) {
     if (f.text.contains(QStringLiteral("database is locked")) ||
         f.text.contains(QStringLiteral("SQLITE_BUSY")))
         return QStringLiteral("في عملية تانية شغالة على البيانات — استنى ثانية وجرّب تاني.");
-    if (f.fileSystem)
-        return QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    if (f.sqliteCode) {
+        switch (*f.sqliteCode) {
+            case SQLITE_READONLY:  // a read-only file or folder
+            case SQLITE_FULL:
+            case SQLITE_IOERR:
+            case SQLITE_PERM:
+                return storageSentence();
+            case SQLITE_CANTOPEN:
+                return cannotOpenFileSentence();
+            case SQLITE_NOTADB:
+                return notADatabaseSentence();
+            case SQLITE_CORRUPT:
+                return damagedFileSentence();
+            default:
+                break;
+        }
+    }
+    if (f.fileSystem) return storageSentence();
     return QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية الأول.");
 }
 
 }  // namespace
+
+QString cannotOpenFileSentence() {
+    return QStringLiteral(
+        "مقدرناش نفتح ملف البيانات — اتأكد إن فولدر المستندات موجود ومفتوح، وجرّب تاني.");
+}
+
+QString notADatabaseSentence() {
+    return QStringLiteral("ملف البيانات مش ملف بيانات سليم — متمسحوش، ورجّع آخر نسخة احتياطية.");
+}
+
+QString damagedFileSentence() {
+    return QStringLiteral("ملف البيانات فيه تلف — متمسحوش، ورجّع آخر نسخة احتياطية.");
+}
 
 QString friendlyError(const std::exception_ptr& error) {
     return sentenceFor(factsOf(error));

@@ -5,9 +5,16 @@
 
 // The one Egyptian Arabic sentence shown for a caught error: the error's own Arabic message
 // without its kind prefix, or a fixed sentence for time-outs, lost connections, duplicate data,
-// a busy database and storage failures. Writes one debug line per call; never fails.
+// a busy database, storage failures (a full disk, a read-only file or folder), a database file
+// that cannot be opened, one that is no database and one that is damaged. Writes one debug line
+// per call; never fails.
 QString friendlyError(const std::exception_ptr& error);
 QString friendlyError(const std::exception& error);
+
+// The sentences of the database file's own failures.
+QString cannotOpenFileSentence();
+QString notADatabaseSentence();
+QString damagedFileSentence();
 
 // What an error reports as its description: its message; "null" for no error.
 QString errorTextForm(const std::exception_ptr& error);

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <optional>
 
+#include "data/AppConnection.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -52,9 +53,16 @@ class DatabaseWorker : public QObject {
     DatabaseWorker(DatabaseConnection* owner, QString path)
         : owner_(owner), path_(std::move(path)) {}
 
-    void handle(const DatabaseConnection::Request& request) {
+    // sequence: the request's place among all requests posted to this worker.
+    void handle(const DatabaseConnection::Request& request, std::uint64_t sequence) {
+        // A request sent while the last try to open was failing for a passing cause (a lock
+        // held past the busy wait) fails with it at once instead of waiting as long again.
+        if (!db_ && !openFailure_ && passingFailure_ && sequence <= passingFailedUpTo_) {
+            request(nullptr, passingFailure_);
+            return;
+        }
         if (!ensureOpen()) {
-            request(nullptr, openFailure_);
+            request(nullptr, openFailure_ ? openFailure_ : passingFailure_);
             return;
         }
         request(&*db_, nullptr);
@@ -71,15 +79,23 @@ class DatabaseWorker : public QObject {
         if (db_) return true;
         if (openFailure_) return false;
         try {
-            Db db = Db::open(path_);
+            Db db = openAppConnection(path_);
             runOpeningSequence(db, owner_->migrationPlan());
             db.setUpdateListener(
                 [owner = owner_](const TableUpdateSet& updates) { owner->announce(updates); });
             db_.emplace(std::move(db));
             return true;
         } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (isPassingOpenFailure(failure)) {
+                // A lock, a full or read-only disk: the requests sent until now fail, a later
+                // one tries to open the file again.
+                passingFailure_ = failure;
+                passingFailedUpTo_ = owner_->posted_.load();
+                return false;
+            }
             // Kept for the rest of the run; the file is not touched again.
-            openFailure_ = std::current_exception();
+            openFailure_ = failure;
             return false;
         }
     }
@@ -88,6 +104,8 @@ class DatabaseWorker : public QObject {
     QString path_;
     std::optional<Db> db_;
     std::exception_ptr openFailure_;
+    std::exception_ptr passingFailure_;    // of the last try to open, when it may pass
+    std::uint64_t passingFailedUpTo_ = 0;  // the requests posted before that try ended
 };
 
 DatabaseConnection::DatabaseConnection() : plan_(buildMigrationPlan()) {}
@@ -139,8 +157,12 @@ void DatabaseConnection::start() {
 }
 
 void DatabaseConnection::post(Request request) {
+    const std::uint64_t sequence = ++posted_;
     QMetaObject::invokeMethod(
-        worker_, [worker = worker_, request = std::move(request)] { worker->handle(request); },
+        worker_,
+        [worker = worker_, request = std::move(request), sequence] {
+            worker->handle(request, sequence);
+        },
         Qt::QueuedConnection);
 }
 

@@ -5,6 +5,7 @@
 #include <QPromise>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,8 +27,10 @@ inline const QString appDatabaseFileName = QStringLiteral("morvek.sqlite");
 //
 // It starts on the next turn of the event loop of the thread that made it (see
 // openAppDatabase); requests sent before that wait for it. The first request opens the file
-// and runs the migration plan; a failure there is kept and every later request fails with the
-// same error without touching the file. After close() every request fails with a StateError.
+// (openAppConnection) and runs the migration plan; a failure there is kept and every later
+// request fails with the same error without touching the file, unless it may pass (a lock, a
+// read-only or full disk: isPassingOpenFailure), when the next request tries again. After
+// close() every request fails with a StateError.
 class DatabaseConnection : public QObject {
     Q_OBJECT
   public:
@@ -76,6 +79,7 @@ class DatabaseConnection : public QObject {
     QString path_;
     Db::UpdateListener listener_;
     std::atomic<bool> announcing_{true};
+    std::atomic<std::uint64_t> posted_{0};  // requests handed to the worker so far
     QThread* thread_ = nullptr;
     DatabaseWorker* worker_ = nullptr;
 };

@@ -56,6 +56,8 @@ std::optional<QDateTime> tryParseDateTime(const QString& text) {
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch()) return std::nullopt;
     const auto number = [&m](int group) { return m.captured(group).toInt(); };
+    // Years past 9999 have no place in the program (nor in the texts it writes).
+    if (number(1) > 9999) return std::nullopt;
     const QDate date(number(1), number(2), number(3));
     if (!date.isValid()) return std::nullopt;
     int msec = 0;
@@ -67,9 +69,16 @@ std::optional<QDateTime> tryParseDateTime(const QString& text) {
     const QTime time(m.hasCaptured(4) ? number(4) : 0, m.hasCaptured(5) ? number(5) : 0,
                      m.hasCaptured(6) ? number(6) : 0, msec);
     if (!time.isValid()) return std::nullopt;
+    // An instant beyond the range of DateTimeValues.h is no date-time of the program.
+    const auto inRange = [](const QDateTime& d) -> std::optional<QDateTime> {
+        if (!d.isValid()) return std::nullopt;
+        const qint64 millis = d.toMSecsSinceEpoch();
+        if (millis < -maxDateTimeMillis || millis > maxDateTimeMillis) return std::nullopt;
+        return d;
+    };
     if (!m.hasCaptured(8)) {
         const QDateTime local(date, time, Qt::LocalTime);
-        if (local.isValid()) return local;
+        if (local.isValid()) return inRange(local);
         // A wall-clock time that the local zone skips (clocks jumping forward at midnight) is
         // read with the offset in force before the jump, so it lands just after the jump.
         const qint64 wall = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
@@ -77,8 +86,7 @@ std::optional<QDateTime> tryParseDateTime(const QString& text) {
             QDateTime::fromMSecsSinceEpoch(wall - 86'400'000, Qt::LocalTime).offsetFromUtc();
         const QDateTime moved =
             QDateTime::fromMSecsSinceEpoch(wall - qint64{offset} * 1000, Qt::LocalTime);
-        if (!moved.isValid()) return std::nullopt;
-        return moved;
+        return inRange(moved);
     }
     QDateTime utc(date, time, Qt::UTC);
     if (m.hasCaptured(9)) {
@@ -86,6 +94,5 @@ std::optional<QDateTime> tryParseDateTime(const QString& text) {
         const int offset = number(10) * 3600 + (m.hasCaptured(11) ? number(11) : 0) * 60;
         utc = utc.addSecs(-sign * static_cast<qint64>(offset));
     }
-    if (!utc.isValid()) return std::nullopt;
-    return utc;
+    return inRange(utc);
 }

@@ -28,5 +28,6 @@ QDateTime dateTimeFromUnixSeconds(std::int64_t seconds);
 QString dateTimeText(const QDateTime& dateTime);
 
 // The date-time of an ISO-8601 text as the program writes it into settings and snapshots:
-// local time without a zone, the UTC instant with one. None for any other text.
+// local time without a zone, the UTC instant with one. None for any other text, for a year past
+// 9999 and for an instant beyond 8.64e15 milliseconds on either side of the epoch.
 std::optional<QDateTime> tryParseDateTime(const QString& text);

@@ -43,6 +43,11 @@ void SqliteConnection::close() {
     }
 }
 
+void SqliteConnection::setBusyTimeout(int milliseconds) const {
+    if (!handle_) throw StateError(QStringLiteral("the database connection is closed"));
+    sqlite3_busy_timeout(handle_, milliseconds);
+}
+
 void SqliteConnection::throwLastError(int code) const {
     if (!handle_) throw SqliteError(code & 0xff, code, QString::fromUtf8(sqlite3_errstr(code)));
     throw SqliteError(code & 0xff, sqlite3_extended_errcode(handle_),

@@ -39,6 +39,10 @@ class SqliteConnection {
     sqlite3* handle() const { return handle_; }
     void close();
 
+    // How long a statement waits for a lock that another connection holds before it fails
+    // with SQLITE_BUSY; 0 (the default) fails at once.
+    void setBusyTimeout(int milliseconds) const;
+
     // The error SQLite reports for the last failed call on this connection.
     [[noreturn]] void throwLastError(int code) const;
 

@@ -6,7 +6,9 @@ RowJson parseObject(const QString& text) {
     RowJson json;
     try {
         json = RowJson::parse(text.toStdString());
-    } catch (const RowJson::parse_error&) {
+    } catch (const RowJson::exception&) {
+        // Not only syntax errors: a number beyond the range of a double ("431e308") fails
+        // as the JSON library's out_of_range, and is just as much a damaged snapshot.
         throw FormatError(QStringLiteral("the snapshot is not valid JSON"));
     }
     if (!json.is_object()) throw TypeError(QStringLiteral("the snapshot is not a JSON object"));

@@ -477,7 +477,12 @@ LookupLinkLine::LookupLinkLine(const QString& link, QWidget* parent)
 
 // ---------------------------------------------------------------------------------------------
 
-StartupErrorPage::StartupErrorPage(const QString& message, QWidget* parent) : QWidget(parent) {
+StartupErrorPage::StartupErrorPage(const QString& message, QWidget* parent)
+    : StartupErrorPage(message, {}, parent) {}
+
+StartupErrorPage::StartupErrorPage(const QString& message, std::function<void()> onRetry,
+                                   QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("startupErrorPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -485,6 +490,15 @@ StartupErrorPage::StartupErrorPage(const QString& message, QWidget* parent) : QW
     auto* box = errorInfoBox(message, this);
     box->setObjectName(QStringLiteral("startupErrorBox"));
     column->addWidget(box);
+    if (onRetry) {
+        column->addSpacing(16);
+        auto* retry = new QPushButton(QStringLiteral("جرّب تاني"), this);
+        retry->setObjectName(QStringLiteral("startupRetryButton"));
+        retry->setProperty("variant", QStringLiteral("outlined"));  // white on the navy page
+        retry->setMinimumSize(200, 48);
+        connect(retry, &QPushButton::clicked, this, std::move(onRetry));
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
 }
 

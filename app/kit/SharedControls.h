@@ -180,10 +180,13 @@ class LookupLinkLine : public LookupCodeLine {
     explicit LookupLinkLine(const QString& link, QWidget* parent = nullptr);
 };
 
-// A full dark page with the error box centred.
+// A full dark page with the error box centred; with onRetry, a "جرّب تاني" button under it
+// (object name "startupRetryButton") that calls it.
 class StartupErrorPage : public QWidget {
   public:
     explicit StartupErrorPage(const QString& message, QWidget* parent = nullptr);
+    StartupErrorPage(const QString& message, std::function<void()> onRetry,
+                     QWidget* parent = nullptr);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

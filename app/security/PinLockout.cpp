@@ -129,6 +129,14 @@ void writeRecoveryAnswer(Db& db, std::int64_t id, const QString& question,
                        {QStringLiteral("recovery_answer_salt"), SqlValue{answerSalt}}});
 }
 
+void writeLockSetup(Db& db, std::int64_t id, const QString& pinHash, const QString& pinSalt,
+                    const QString& question, const QString& answerHash, const QString& answerSalt) {
+    db.transaction([&] {
+        writeUserPin(db, id, pinHash, pinSalt);
+        writeRecoveryAnswer(db, id, question, answerHash, answerSalt);
+    });
+}
+
 // ---- asynchronous forms ----
 
 QFuture<std::optional<AppUser>> findUserById(AppDatabase& database, std::int64_t id) {
@@ -169,6 +177,19 @@ QFuture<void> setRecoveryAnswer(AppDatabase& database, const QString& answer,
     const std::int64_t id = user.id;
     return database.run(
         [id, trimmed, hash, salt](Db& db) { writeRecoveryAnswer(db, id, trimmed, hash, salt); });
+}
+
+QFuture<void> setUserPinAndRecoveryAnswer(AppDatabase& database, const QString& pin,
+                                          const QString& answer, const QString& question,
+                                          const AppUser& user) {
+    const QString pinSalt = newPinSalt();
+    const QString pinHash = hashPin(pin, pinSalt);
+    const QString answerSalt = newPinSalt();
+    const QString answerHash = hashPin(normalizeRecoveryAnswer(answer), answerSalt);
+    const QString trimmed = question.trimmed();
+    const std::int64_t id = user.id;
+    return database.run(
+        [=](Db& db) { writeLockSetup(db, id, pinHash, pinSalt, trimmed, answerHash, answerSalt); });
 }
 
 QCoro::Task<QString> recordPinFailure(AppDatabase& database, AppUser user, QString message) {

@@ -64,6 +64,10 @@ void writeUserPin(Db& db, std::int64_t id, const QString& hash, const QString& s
 void clearUserPin(Db& db, std::int64_t id);
 void writeRecoveryAnswer(Db& db, std::int64_t id, const QString& question,
                          const QString& answerHash, const QString& answerSalt);
+// Turning the lock on: the PIN (as writeUserPin) and the recovery question with its answer (as
+// writeRecoveryAnswer), in one transaction, so a failure leaves neither.
+void writeLockSetup(Db& db, std::int64_t id, const QString& pinHash, const QString& pinSalt,
+                    const QString& question, const QString& answerHash, const QString& answerSalt);
 
 // ---- asynchronous forms ----
 QFuture<std::optional<AppUser>> findUserById(AppDatabase& database, std::int64_t id);
@@ -77,6 +81,10 @@ QFuture<void> clearUserPin(AppDatabase& database, const AppUser& user);
 // The trimmed question with the hash of the normalised answer under a fresh salt.
 QFuture<void> setRecoveryAnswer(AppDatabase& database, const QString& answer,
                                 const QString& question, const AppUser& user);
+// setUserPin and setRecoveryAnswer in one transaction (writeLockSetup).
+QFuture<void> setUserPinAndRecoveryAnswer(AppDatabase& database, const QString& pin,
+                                          const QString& answer, const QString& question,
+                                          const AppUser& user);
 
 // Counts one failure for the user and answers the text to show.
 QCoro::Task<QString> recordPinFailure(AppDatabase& database, AppUser user, QString message);

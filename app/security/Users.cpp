@@ -112,11 +112,17 @@ QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, std::optional<SignedIn
     co_return co_await inserted;
 }
 
+// The name and permissions and, with newPin, the PIN too, in one transaction: a failure leaves
+// all of them as they were.
 QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::optional<SignedInUser> signedIn,
-                                       std::int64_t id, QString name, PermissionSet permissions) {
+                                       std::int64_t id, QString name, PermissionSet permissions,
+                                       std::optional<QString> newPin = std::nullopt) {
+    if (newPin) checkPin(*newPin);
     const QString trimmed = checkedName(name);
     const std::int64_t managerId = signedInId(signedIn);
     const std::int64_t mask = permissions.mask();
+    const QString salt = newPin ? newPinSalt() : QString();
+    const QString hash = newPin ? hashPin(*newPin, salt) : QString();
     auto written = scope.database().run([=](Db& db) {
         return db.transaction([&] {
             requireManager(db, managerId);
@@ -124,6 +130,7 @@ QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::optional<SignedInUs
             updateColumns(db, id,
                           {{QStringLiteral("name"), SqlValue{trimmed}},
                            {QStringLiteral("permissions"), SqlValue{mask}}});
+            if (newPin) writeUserPin(db, id, hash, salt);
             return true;
         });
     });
@@ -263,11 +270,8 @@ QCoro::Task<void> saveEmployee(AppScope& scope, std::optional<SignedInUser> sign
         if (!newPin) throw UserRefusal(UserTexts::pinNotFourDigits());
         co_await insertEmployee(scope, signedIn, name, permissions, *newPin);
     } else {
-        // Checked before the first write, so a bad PIN leaves the name and permissions too.
-        if (newPin) checkPin(*newPin);
-        co_await writeEmployeeDetails(scope, signedIn, row->id, name, permissions);
-        if (!guarded) co_return;
-        if (newPin) co_await writeEmployeePin(*guarded, signedIn, row->id, *newPin);
+        // One transaction: a bad PIN or a failed write leaves the name and permissions too.
+        co_await writeEmployeeDetails(scope, signedIn, row->id, name, permissions, newPin);
     }
     if (!guarded) co_return;
     bumpDataRevision(*guarded);

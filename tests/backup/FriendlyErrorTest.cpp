@@ -9,6 +9,7 @@
 #include "backup/FriendlyError.h"
 #include "backup/NetworkError.h"
 #include "data/DatabaseTooNewError.h"
+#include "data/Sqlite.h"
 #include "testkit/QtPrinters.h"
 
 namespace {
@@ -38,6 +39,12 @@ std::function<std::exception_ptr()> error(Args... args) {
 
 std::function<std::exception_ptr()> runtime(const QString& text) {
     return [=] { return std::make_exception_ptr(std::runtime_error(text.toStdString())); };
+}
+
+std::function<std::exception_ptr()> sqlite(int code, int extended, const char* message) {
+    return [=] {
+        return std::make_exception_ptr(SqliteError(code, extended, QString::fromLatin1(message)));
+    };
 }
 
 std::vector<Case> cases() {
@@ -103,6 +110,23 @@ std::vector<Case> cases() {
          error<FileSystemError>(QStringLiteral("copy failed: database is locked"),
                                 QStringLiteral("/tmp/x")),
          busy},
+        // Failures SQLite reports, told by their result code.
+        {"read-only file", sqlite(8, 8, "attempt to write a readonly database"), storage},
+        {"read-only folder", sqlite(8, 1544, "attempt to write a readonly database"), storage},
+        {"full disk", sqlite(13, 13, "database or disk is full"), storage},
+        {"disk read error", sqlite(10, 266, "disk I/O error"), storage},
+        {"access denied", sqlite(3, 3, "access permission denied"), storage},
+        {"file that cannot be opened", sqlite(14, 14, "unable to open database file"),
+         cannotOpenFileSentence()},
+        {"file that is no database", sqlite(26, 26, "file is not a database"),
+         notADatabaseSentence()},
+        {"damaged file", sqlite(11, 11, "database disk image is malformed"), damagedFileSentence()},
+        {"busy file", sqlite(5, 5, "database is locked"), busy},
+        {"unique index", sqlite(19, 2067, "UNIQUE constraint failed: contracts.lookup_code"),
+         duplicate},
+        {"any other SQLite failure", sqlite(1, 1, "no such table: x"), generic},
+        {"SQLite's wording from elsewhere", runtime(QStringLiteral("file is not a database")),
+         generic},
         // Storage.
         {"file-system error",
          error<FileSystemError>(QStringLiteral("No space left on device"),

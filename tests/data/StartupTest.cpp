@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/DatabaseTooNewError.h"
 #include "kit/Navigator.h"
@@ -107,8 +108,8 @@ TEST_F(StartupTest, OtherFailuresShowTheStartupErrorText) {
     waitForFirstStatement();
     QLabel* error = page("startupErrorPage");
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->text(), QStringLiteral("مشكلة في قراءة الإعدادات: ") +
-                                 QStringLiteral("file is not a database"));
+    // SQLite's own text ("file is not a database") never reaches the screen.
+    EXPECT_EQ(error->text(), QStringLiteral("مشكلة في قراءة الإعدادات: ") + notADatabaseSentence());
 }
 
 TEST_F(StartupTest, WindowClosedBeforeTheAnswerIsLeftAlone) {

@@ -246,6 +246,16 @@ INSTANTIATE_TEST_SUITE_P(EveryAction, UndoRoundTripTest, ::testing::ValuesIn(rou
 
 using UndoPaymentTest = UndoFixture;
 
+TEST_F(UndoPaymentTest, ASnapshotNumberBeyondARealFailsAsTheSnapshotsOwnFormatError) {
+    postInstallmentPayment(db, 500, QString(), c, PaymentMethod::cash, now);
+    const auto paid = payments().back().id;
+    db.execute(QStringLiteral("UPDATE audit_log SET snapshot = ? WHERE payment_id = ?"),
+               {QStringLiteral("{\"contract\": {\"cost\": 431e308}, \"rows\": []}"), paid});
+    const auto before = allTables();
+    EXPECT_THROW(undoPayment(db, paid, QString()), FormatError);
+    EXPECT_EQ(allTables(), before);
+}
+
 TEST_F(UndoPaymentTest, RefusalsInOrderWriteNothing) {
     const auto down = payments()[0].id;
     const auto older = payments()[1].id;  // recorded without a log entry

@@ -118,6 +118,35 @@ TEST_F(AccountCardTest, EnablingTheLockStoresThePinAndQuestionAndShowsThePinButt
     saveScreenshot(*window(), QStringLiteral("account_card_with_pin"));
 }
 
+TEST_F(AccountCardTest, AFailureBetweenTheTwoWritesOfTheLockLeavesNeither) {
+    const std::int64_t id = addUser(QStringLiteral("عم حسن"), UserRole::manager);
+    signInAs(id);
+    // The second write (the recovery answer) fails on the program's own connection.
+    run([](Db& db) {
+        db.execute(QStringLiteral(
+            "CREATE TEMP TRIGGER fail_answer BEFORE UPDATE OF recovery_answer_hash ON app_users "
+            "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    });
+    const AppUser before = userRow(id);
+    openCard();
+    static_cast<TapSurface*>(part("enableLockTile"))->tap();
+    PinPromptSheet* sheet = waitForPrompt();
+    ASSERT_NE(sheet, nullptr);
+    typePin(sheet, QStringLiteral("2580"));
+    typePin(sheet, QStringLiteral("2580"));
+    ASSERT_TRUE(sheet->onQuestionPage());
+    sheet->questionInput()->setText(QStringLiteral("اسم والدتك؟"));
+    sheet->answerInput()->setText(QStringLiteral("فاطمة"));
+    sheet->submitQuestion();
+    ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }));
+    EXPECT_EQ(snackText(), QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة "
+                                          "احتياطية الأول."));
+    EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
+    // No PIN without its recovery answer: the row is as it was, and the lock is still off.
+    EXPECT_EQ(userRow(id), before);
+    EXPECT_TRUE(shown("enableLockTile"));
+}
+
 TEST_F(AccountCardTest, ChangingThePinFirstAsksTheCurrentPinOnTheCountedPath) {
     const std::int64_t id = managerWithPin();
     awaitFuture(setRecoveryAnswer(database(), QStringLiteral("فاطمة"),

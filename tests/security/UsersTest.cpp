@@ -186,3 +186,19 @@ TEST_F(Users, SaveEmployeeCreatesOrUpdatesThenRefreshes) {
     ASSERT_TRUE(users().signedIn());
     EXPECT_EQ(users().user()->id, managerId);
 }
+
+TEST_F(Users, AnEmployeeEditWhosePinWriteFailsLeavesTheDetailsToo) {
+    const auto id = addUser(QStringLiteral("سامي"), UserRole::employee, QStringLiteral("1111"), 1);
+    signInAs(managerId);
+    const AppUser before = userRow(id);
+    // The PIN, written after the name and permissions, fails on the program's own connection.
+    run([](Db& db) {
+        db.execute(
+            QStringLiteral("CREATE TEMP TRIGGER fail_pin BEFORE UPDATE OF pin_hash ON app_users "
+                           "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    });
+    EXPECT_THROW(awaitTask(saveEmployee(*scope, before, QStringLiteral("سامي علي"),
+                                        PermissionSet(9), QStringLiteral("2222"))),
+                 SqliteError);
+    EXPECT_EQ(userRow(id), before);
+}

@@ -172,6 +172,15 @@ TEST(DateText, TryParseDateTime) {
         {"2024-05-01T10:20.5", std::nullopt},
         {"2024-05-01T10:20:30+2", std::nullopt},
         {"\u0662\u0660\u0662\u0664-\u0660\u0665-\u0660\u0661", std::nullopt},
+        // Years up to 9999 and instants within 8.64e15 ms of the epoch only.
+        {"9999-12-31T23:59:59.999", local(9999, 12, 31, 23, 59, 59, 999)},
+        {"+009999-12-31", local(9999, 12, 31)},
+        {"10000-01-01", std::nullopt},
+        {"+010000-01-01", std::nullopt},
+        {"+275760-09-13T00:00:00Z", std::nullopt},
+        {"-100000-01-01T00:00:00Z", utc(-100000, 1, 1)},
+        {"-271822-01-01T00:00:00Z", std::nullopt},
+        {"-999999-01-01", std::nullopt},
     };
     for (const ParseCase& c : cases) {
         const auto got = tryParseDateTime(QString::fromUtf8(c.text));

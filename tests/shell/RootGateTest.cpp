@@ -3,6 +3,7 @@
 
 #include "data/AppDatabase.h"
 #include "data/DatabaseTooNewError.h"
+#include "data/Sqlite.h"
 #include "shell/ui/RootGate.h"
 
 namespace {
@@ -25,6 +26,12 @@ GateInputs merchant(bool driveSettled, GB owner, bool signedIn, GU users, bool f
     in.signedIn = signedIn;
     in.users = users;
     in.autoSignInFailed = failed;
+    return in;
+}
+
+GateInputs autoSignInFailedWith(const QString& text) {
+    GateInputs in = merchant(true, GB::of(false), false, GU::of(SignInUsers{1, false}));
+    in.autoSignInError = text;
     return in;
 }
 
@@ -77,6 +84,16 @@ TEST(RootGateDecision, ChoosesTheScreenForEveryState) {
         {"lone user's sign-in refused",
          merchant(true, GB::of(false), false, GU::of(loneWithoutPin), true),
          {RootScreen::signIn, {}}},
+        // A failure that may pass (a lock, a full or read-only disk) offers "جرّب تاني".
+        {"settings failed, may pass",
+         GateInputs{GV::failed(QStringLiteral("x"), true), {}, {}, {}, {}, {}},
+         {RootScreen::error, QStringLiteral("x"), true}},
+        {"owner check failed, may pass",
+         merchant(true, GB::failed(QStringLiteral("bad"), true), false, GU{}),
+         {RootScreen::error, QStringLiteral("bad"), true}},
+        {"lone user's sign-in failed with an error",
+         autoSignInFailedWith(QStringLiteral("s")),
+         {RootScreen::error, QStringLiteral("s"), true}},
     };
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +122,11 @@ TEST(RootGateDecision, SettingsErrorTexts) {
               newerDataVersionMessage(16, 15));
     EXPECT_EQ(settingsErrorText(std::make_exception_ptr(StateError(QStringLiteral("قفل")))),
               QStringLiteral("مشكلة في قراءة الإعدادات: قفل"));
+    // SQLite's English never follows the prefix.
+    EXPECT_EQ(settingsErrorText(
+                  std::make_exception_ptr(SqliteError(5, 5, QStringLiteral("database is locked")))),
+              QStringLiteral("مشكلة في قراءة الإعدادات: في عملية تانية شغالة على البيانات — "
+                             "استنى ثانية وجرّب تاني."));
 }
 
 }  // namespace

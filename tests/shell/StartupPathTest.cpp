@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoroFuture>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
+#include "data/Migrations.h"
 #include "data/QueryHelpers.h"
 #include "kit/Dialogs.h"
 #include "kit/ModalRoute.h"
@@ -34,6 +41,8 @@
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Fakes.h"
+#include "testkit/FileCallFaults.h"
+#include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"
 #include "testkit/TempFolders.h"
 #include "testkit/UiHost.h"
@@ -350,6 +359,134 @@ TEST_F(StartupPath, IdleTimeSignsOutAndClosesEveryPageAndDialog) {
     // A fresh sign-in screen starts on the picker.
     EXPECT_FALSE(signInScreen()->selectedUser().has_value());
     shot("path-10-after-idle-sign-out");
+}
+
+// ---- start-up when the file cannot be used as it is ----
+
+const QString settingsPrefix = QStringLiteral("مشكلة في قراءة الإعدادات: ");
+const QString storageText =
+    QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية.");
+const QString busyText =
+    QStringLiteral("في عملية تانية شغالة على البيانات — استنى ثانية وجرّب تاني.");
+
+bool hasLatinLetters(const QString& text) {
+    for (const QChar c : text)
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return true;
+    return false;
+}
+
+class StartupFailure : public StartupPath {
+  protected:
+    QString file() const { return folders.documentsFile(QStringLiteral("morvek.sqlite")); }
+    QString errorText() {
+        auto* label = find<QLabel>(QStringLiteral("startupErrorPage"));
+        return label ? label->text() : QString();
+    }
+    QPushButton* retryButton() { return find<QPushButton>(QStringLiteral("startupRetryButton")); }
+    // The error page, reached without the gate ever leaving the loading page for another one.
+    bool waitForErrorPage(int ms = 15000) { return waitForScreen(RootScreen::error, ms); }
+};
+
+struct StartFailureCase {
+    const char* name;
+    std::function<void(const QString& file)> prepare;
+    std::optional<FileCallFaults::Fault> fault;
+    QString expected;
+    bool retry;  // "جرّب تاني" offered, and after the cause is gone it goes on
+    std::function<void(const QString& file)> mend = nullptr;
+};
+
+TEST_F(StartupFailure, EachFailureOfTheFileHasItsOwnArabicSentence) {
+    const StartFailureCase cases[] = {
+        {"a file that is no database",
+         [](const QString& f) {
+             QFile out(f);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(QByteArray(4096, 'x'));
+         },
+         std::nullopt, settingsPrefix + notADatabaseSentence(), false},
+        {"a file that cannot be opened (a folder in its place)",
+         [](const QString& f) { ASSERT_TRUE(QDir().mkpath(f)); }, std::nullopt,
+         settingsPrefix + cannotOpenFileSentence(), true,
+         [](const QString& f) { ASSERT_TRUE(QDir(f).removeRecursively()); }},
+        {"a full disk under a new file", [](const QString&) {}, FileCallFaults::Fault::fullDisk,
+         settingsPrefix + storageText, true},
+        {"a read-only folder with no file yet", [](const QString&) {},
+         FileCallFaults::Fault::readOnlyFolder, settingsPrefix + storageText, true},
+        {"a read-only file that needs an upgrade",
+         [](const QString& f) { oldversions::buildDatabaseFile(f, 14); },
+         FileCallFaults::Fault::readOnlyFile, settingsPrefix + storageText, true},
+    };
+    for (const StartFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file());
+        QDir(file()).removeRecursively();
+        c.prepare(file());
+        auto fault =
+            c.fault ? std::make_unique<FileCallFaults>(*c.fault, folders.documents()) : nullptr;
+        start();
+        ASSERT_TRUE(waitForErrorPage());
+        EXPECT_EQ(errorText(), c.expected);
+        EXPECT_FALSE(hasLatinLetters(errorText())) << errorText().toStdString();
+        EXPECT_EQ(retryButton() != nullptr, c.retry);
+        if (c.retry) {
+            // The failure was not kept for the run: once its cause is gone, a tap goes on.
+            fault.reset();
+            if (c.mend) c.mend(file());
+            QTest::mouseClick(retryButton(), Qt::LeftButton);
+            EXPECT_TRUE(waitForScreen(RootScreen::modeChooser));
+            EXPECT_EQ(oldversions::userVersionOfFile(file()), 15);
+        }
+        stop();
+        fault.reset();
+    }
+}
+
+TEST_F(StartupFailure, AReadOnlyFolderStopsTheAutomaticSignInWithTheStorageSentence) {
+    prepareShop({{QStringLiteral("منى"), UserRole::manager, {}, {}, {}}});
+    auto fault = std::make_unique<FileCallFaults>(FileCallFaults::Fault::readOnlyFolder,
+                                                  folders.documents());
+    start();
+    // Reading works; signing in writes the time of the sign-in, which the folder refuses.
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(errorText(), storageText);
+    ASSERT_NE(retryButton(), nullptr);
+    shot("startup-read-only-folder");
+    fault.reset();
+    QTest::mouseClick(retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitForScreen(RootScreen::merchantShell));
+}
+
+TEST_F(StartupFailure, ALockHeldAtStartUpIsWaitedFor) {
+    Db holder = Db::open(file());
+    runOpeningSequence(holder, buildMigrationPlan());
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    QElapsedTimer waited;
+    waited.start();
+    QTimer::singleShot(2000, [&holder] { holder.execute(QStringLiteral("COMMIT")); });
+    start();
+    bool sawError = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sawError = sawError || (gate() && gate()->currentScreen() == RootScreen::error);
+            return gate() && gate()->currentScreen() == RootScreen::modeChooser;
+        },
+        15000));
+    EXPECT_FALSE(sawError);
+    EXPECT_GE(waited.elapsed(), 1900);
+}
+
+TEST_F(StartupFailure, ALockHeldPastTheWaitOffersATryAgainThatGoesOn) {
+    Db holder = Db::open(file());
+    runOpeningSequence(holder, buildMigrationPlan());
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    start();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(errorText(), settingsPrefix + busyText);
+    ASSERT_NE(retryButton(), nullptr);
+    holder.execute(QStringLiteral("COMMIT"));
+    QTest::mouseClick(retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitForScreen(RootScreen::modeChooser));
 }
 
 }  // namespace

@@ -331,9 +331,11 @@ TEST_F(StartupScreens, CustomerModeSettingsClearTheSavedLookupsOnly) {
 
     QTest::mouseClick(find<QPushButton>("toMerchantButton"), Qt::LeftButton);
     waitUntil([&] { return find<QPushButton>("confirmYes") != nullptr; });
-    const std::int64_t before = revision();
     QTest::mouseClick(find<QPushButton>("confirmYes"), Qt::LeftButton);
-    waitUntil([&] { return revision() > before; });  // the switch is saved
+    waitUntil([&] {
+        return awaitFuture(loadSettingsMap(db())).value(QStringLiteral("app_mode")) ==
+               QStringLiteral("merchant");
+    });
     EXPECT_EQ(awaitFuture(loadSettingsMap(db())).value(QStringLiteral("app_mode")),
               QStringLiteral("merchant"));
 }

@@ -245,15 +245,16 @@ QCoro::Task<bool> enableLockConfirmed(AppScope& scope, QWidget* contextWidget) {
     const AppUser user = *signedIn;
     const std::optional<LockSetupAnswer> got = co_await askLockSetup(context, false);
     if (!got || !guarded) co_return false;
-    auto pinWritten = setUserPin(guarded->database(), got->pin, user);
-    co_await pinWritten;
-    if (!guarded) co_return false;
-    auto fresh = findUserById(guarded->database(), user.id);
-    const std::optional<AppUser> row = co_await fresh;
-    if (!guarded) co_return false;
-    auto answered =
-        setRecoveryAnswer(guarded->database(), got->answer, got->question, row.value_or(user));
-    co_await answered;
+    try {
+        auto written = setUserPinAndRecoveryAnswer(guarded->database(), got->pin, got->answer,
+                                                   got->question, user);
+        co_await written;
+    } catch (...) {
+        // Nothing was written: the PIN and the recovery answer go in together or not at all.
+        const QString text = friendlyError(std::current_exception());
+        if (context) showErrorSnack(context, text);
+        co_return false;
+    }
     if (!guarded) co_return false;
     co_await currentUserProvider(*guarded).refreshSignedInUser();
     if (!guarded) co_return false;

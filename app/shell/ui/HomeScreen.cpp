@@ -15,6 +15,7 @@
 #include "security/ui/ProfitLockGate.h"
 #include "shell/AppScope.h"
 #include "shell/ui/AppRoot.h"
+#include "shell/ui/DamagedFileBanner.h"
 #include "shell/ui/GuidedTour.h"
 #include "shell/ui/HomeCards.h"
 #include "shell/ui/MerchantHome.h"
@@ -74,6 +75,7 @@ HomeScreen::HomeScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scop
     auto* bannerColumn = new QVBoxLayout(banners_);
     bannerColumn->setContentsMargins(0, 0, 0, 0);
     bannerColumn->setSpacing(0);
+    bannerColumn->addWidget(new DamagedFileBanner(scope, banners_));
     bannerColumn->addWidget(new LookupConsentAsker(scope, banners_));
     bannerColumn->addWidget(new TourLauncher(scope, banners_));
     bannerColumn->addWidget(new LookupBlockedBanner(scope, banners_));

@@ -25,11 +25,18 @@
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
 
+namespace {
+
+template <class T>
+GateDecision failedOrLoading(const GateValue<T>& v) {
+    if (v.error) return {RootScreen::error, *v.error, v.errorMayPass};
+    return {RootScreen::loading, {}};
+}
+
+}  // namespace
+
 GateDecision decideRootScreen(const GateInputs& in) {
-    if (!in.mode.value) {
-        if (in.mode.error) return {RootScreen::error, *in.mode.error};
-        return {RootScreen::loading, {}};
-    }
+    if (!in.mode.value) return failedOrLoading(in.mode);
     switch (*in.mode.value) {
         case AppMode::customer:
             return {RootScreen::lookup, {}};
@@ -39,19 +46,14 @@ GateDecision decideRootScreen(const GateInputs& in) {
             break;
     }
     if (!in.driveCheckSettled) return {RootScreen::loading, {}};
-    if (!in.needsOwner.value) {
-        if (in.needsOwner.error) return {RootScreen::error, *in.needsOwner.error};
-        return {RootScreen::loading, {}};
-    }
+    if (!in.needsOwner.value) return failedOrLoading(in.needsOwner);
     if (*in.needsOwner.value) return {RootScreen::ownerSetup, {}};
     if (in.signedIn) return {RootScreen::merchantShell, {}};
-    if (!in.users.value) {
-        if (in.users.error) return {RootScreen::error, *in.users.error};
-        return {RootScreen::loading, {}};
-    }
+    if (!in.users.value) return failedOrLoading(in.users);
     const SignInUsers& users = *in.users.value;
     if (users.count != 1 || users.loneUserHasPin || in.autoSignInFailed)
         return {RootScreen::signIn, {}};
+    if (in.autoSignInError) return {RootScreen::error, *in.autoSignInError, true};
     return {RootScreen::autoSignIn, {}};
 }
 
@@ -60,8 +62,6 @@ QString settingsErrorText(const std::exception_ptr& error) {
         if (error) std::rethrow_exception(error);
     } catch (const DatabaseTooNewError& e) {
         return newerDataVersionMessage(e.storedVersion, e.supportedVersion);
-    } catch (const std::exception& e) {
-        return QStringLiteral("مشكلة في قراءة الإعدادات: ") + QString::fromUtf8(e.what());
     } catch (...) {
     }
     return QStringLiteral("مشكلة في قراءة الإعدادات: ") + friendlyError(error);
@@ -85,6 +85,10 @@ QWidget* createCustomerModeHome(AppScope& scope) {
                      });
     options.actions = {settings};
     return createPlaceholderPage(lookup->name, QStringLiteral("بيلومار"), options);
+}
+
+QString startupErrorText(const std::exception_ptr& error) {
+    return friendlyError(error);
 }
 
 StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
@@ -142,7 +146,7 @@ GateInputs RootGate::readInputs() {
     in.driveCheckSettled = drive.hasValue() || drive.hasError();
     if (!in.driveCheckSettled) return in;
     in.needsOwner = gateValueOf<bool, bool>(
-        needsOwnerSetupProvider(scope).state(), [](bool b) { return b; }, &errorTextForm);
+        needsOwnerSetupProvider(scope).state(), [](bool b) { return b; }, &startupErrorText);
     if (in.needsOwner.value != false) return in;
 
     CurrentUserController& current = currentUserProvider(scope);
@@ -150,6 +154,7 @@ GateInputs RootGate::readInputs() {
     if (in.signedIn) {
         autoSignInUser_.reset();
         autoSignInFailed_ = false;
+        autoSignInError_.reset();
         return in;
     }
     const auto& users = usersListProvider(scope).state();
@@ -159,8 +164,9 @@ GateInputs RootGate::readInputs() {
             return SignInUsers{static_cast<int>(list.size()),
                                list.size() == 1 && hasPin(list.front())};
         },
-        &errorTextForm);
+        &startupErrorText);
     in.autoSignInFailed = autoSignInFailed_;
+    in.autoSignInError = autoSignInError_;
     return in;
 }
 
@@ -199,21 +205,41 @@ void RootGate::rebuild() {
 QCoro::Task<void> RootGate::signInLoneUser(AppUser user) {
     QPointer<RootGate> self(this);
     std::optional<QString> refusal;
-    bool failed = false;
+    std::exception_ptr error;
     try {
         if (!scope_) co_return;
         auto attempt = currentUserProvider(*scope_).trySignInWithoutPin(std::move(user));
         refusal = co_await std::move(attempt);
-        failed = refusal.has_value();
     } catch (...) {
-        failed = true;
+        error = std::current_exception();
     }
     if (!self) co_return;
-    if (failed) {
+    if (error) {
+        // A file that cannot be written, say: its sentence and "جرّب تاني" instead of a
+        // sign-in screen whose every tap fails the same way.
+        self->autoSignInError_ = friendlyError(error);
+        self->scheduleRebuild();
+    } else if (refusal) {
         // The sign-in screen shows instead of waiting for ever.
         self->autoSignInFailed_ = true;
         self->scheduleRebuild();
     }
+}
+
+void RootGate::retryFailedStart() {
+    if (!scope_) return;
+    AppScope& scope = *scope_;
+    const auto refreshFailed = [](auto& provider) {
+        if (provider.started() && provider.state().hasError()) provider.refresh();
+    };
+    refreshFailed(settingsProvider(scope));
+    refreshFailed(needsOwnerSetupProvider(scope));
+    refreshFailed(usersListProvider(scope));
+    if (autoSignInError_) {
+        autoSignInError_.reset();
+        autoSignInUser_.reset();
+    }
+    scheduleRebuild();
 }
 
 QWidget* RootGate::makeView(const GateDecision& decision) {
@@ -225,7 +251,9 @@ QWidget* RootGate::makeView(const GateDecision& decision) {
             view = new StartupLoadingPage();
             break;
         case RootScreen::error: {
-            view = new StartupErrorPage(decision.errorText);
+            std::function<void()> retry;
+            if (decision.offerRetry) retry = [this] { retryFailedStart(); };
+            view = new StartupErrorPage(decision.errorText, std::move(retry));
             // The message answers to the page's name too, for code that reads the text.
             if (auto* text = view->findChild<QLabel*>(QStringLiteral("infoBoxText")))
                 text->setObjectName(QStringLiteral("startupErrorPage"));

@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 
+#include "data/AppConnection.h"
 #include "security/AppMode.h"
 #include "shell/AsyncValue.h"
 
@@ -27,15 +28,19 @@ enum class RootScreen {
 };
 
 // One input of the decision as the gate reads it: the value (also the previous one kept while
-// it loads again or after a later failure); else the error text; else still loading.
+// it loads again or after a later failure); else the error text, and whether that failure may
+// pass when tried again (a lock, a full or read-only disk); else still loading.
 template <class T>
 struct GateValue {
     std::optional<T> value;
     std::optional<QString> error;
+    bool errorMayPass = false;
 
     static GateValue loading() { return {}; }
     static GateValue of(T v) { return {std::move(v), std::nullopt}; }
-    static GateValue failed(QString text) { return {std::nullopt, std::move(text)}; }
+    static GateValue failed(QString text, bool mayPass = false) {
+        return {std::nullopt, std::move(text), mayPass};
+    }
 };
 
 struct SignInUsers {
@@ -50,11 +55,14 @@ struct GateInputs {
     bool signedIn = false;
     GateValue<SignInUsers> users;
     bool autoSignInFailed = false;  // the lone user's automatic sign-in was refused
+    // The sentence of an automatic sign-in that failed with an error (not a refusal).
+    std::optional<QString> autoSignInError = std::nullopt;
 };
 
 struct GateDecision {
     RootScreen screen = RootScreen::loading;
-    QString errorText;  // for RootScreen::error
+    QString errorText;        // for RootScreen::error
+    bool offerRetry = false;  // for RootScreen::error: "جرّب تاني" under the text
     bool operator==(const GateDecision&) const = default;
 };
 
@@ -62,15 +70,18 @@ struct GateDecision {
 GateDecision decideRootScreen(const GateInputs& inputs);
 
 // The error text of a settings load that failed: the newer-version message for a database of
-// a newer program, else "مشكلة في قراءة الإعدادات: " and the error's text.
+// a newer program, else "مشكلة في قراءة الإعدادات: " and the friendly sentence of the error.
 QString settingsErrorText(const std::exception_ptr& error);
+// The error text of any other start-up value that failed: the friendly sentence of the error.
+QString startupErrorText(const std::exception_ptr& error);
 
 // Reads a provider's asynchronous value the way the gate does.
 template <class T, class U, class F>
 GateValue<U> gateValueOf(const AsyncValue<T>& state, F&& map,
                          QString (*errorText)(const std::exception_ptr&)) {
     if (state.hasValue()) return GateValue<U>::of(map(*state.value()));
-    if (state.hasError()) return GateValue<U>::failed(errorText(state.error()));
+    if (state.hasError())
+        return GateValue<U>::failed(errorText(state.error()), isPassingOpenFailure(state.error()));
     return GateValue<U>::loading();
 }
 
@@ -104,6 +115,8 @@ class RootGate : public QWidget {
     GateInputs readInputs();
     QWidget* makeView(const GateDecision& decision);
     QCoro::Task<void> signInLoneUser(AppUser user);
+    // "جرّب تاني": the failed start-up values load again, the automatic sign-in is tried again.
+    void retryFailedStart();
 
     QPointer<AppScope> scope_;
     GateDecision shown_;
@@ -111,4 +124,5 @@ class RootGate : public QWidget {
     bool rebuildPending_ = false;
     std::optional<std::int64_t> autoSignInUser_;  // the lone user tried, while not signed in
     bool autoSignInFailed_ = false;
+    std::optional<QString> autoSignInError_;
 };

@@ -1,0 +1,47 @@
+#include "shell/ui/DamagedFileBanner.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "kit/Icons.h"
+#include "kit/RouteTable.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+#include "shell/AppScope.h"
+#include "shell/FileDamageCheck.h"
+
+DamagedFileBanner::DamagedFileBanner(AppScope& scope, QWidget* parent)
+    : ProviderView(parent), scope_(&scope) {
+    setObjectName(QStringLiteral("damagedFileBanner"));
+    watch(&fileDamageProvider(scope));
+    rebuild();
+}
+
+QString DamagedFileBanner::text() {
+    return QStringLiteral(
+        "ملف البيانات فيه تلف، وممكن شوية بيانات تكون ضاعت أو اتلخبطت. اضغط هنا ورجّع آخر نسخة "
+        "احتياطية.");
+}
+
+ViewState DamagedFileBanner::state() {
+    if (!scope_) return ViewState::empty();
+    const AsyncValue<bool>& damaged = fileDamageProvider(*scope_).state();
+    if (damaged.hasError()) return ViewState::error(damaged.error());
+    if (!damaged.hasData()) return ViewState::loading();
+    return *damaged.value() ? ViewState::data() : ViewState::empty();
+}
+
+void DamagedFileBanner::buildData(QVBoxLayout* column) {
+    auto* box = new InfoBox(text(), Glyph::warning, QColor::fromRgb(AppColor::errorRed),
+                            QColor::fromRgb(AppColor::paleRed), this);
+    box->setObjectName(QStringLiteral("damagedFileText"));
+    column->addWidget(box);
+    column->addSpacing(12);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void DamagedFileBanner::mouseReleaseEvent(QMouseEvent* event) {
+    ProviderView::mouseReleaseEvent(event);
+    if (scope_ && state().slot == ViewState::Slot::data)
+        openRoute(*scope_, this, QStringLiteral("backup"));
+}

@@ -1,0 +1,258 @@
+// The crash test's driver: performs the program's own operations on a shop file through the real
+// database layer, with the program's connection settings, and prints one line per operation
+// right after its commit. The supervisor kills it at random moments and holds the file to those
+// lines.
+//
+//     pellomar_crash_driver work FILE SEED       operations until killed
+//     pellomar_crash_driver saves FILE COUNT     COUNT settings saves in a row, one line each
+//
+// Lines (UTF-8, one write each, so a kill never leaves half a line):
+//     ack customer ID
+//     ack note CUSTOMER SERIAL
+//     ack sale CONTRACT MONTHS DOWN
+//     ack payment CONTRACT INSTALLMENT-PAYMENT LATE-FEE-PAYMENT   (0 for none)
+//     try undo PAYMENT                                            (before the transaction)
+//     ack undo PAYMENT
+//     ack setting SERIAL
+//     saved N | failed N TEXT                                     (saves mode)
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CrashLines.h"
+#include "customers/CustomerWrites.h"
+#include "data/AppConnection.h"
+#include "data/CompanionForms.h"
+#include "data/Companions.h"
+#include "data/FieldValues.h"
+#include "data/Migrations.h"
+#include "data/QueryHelpers.h"
+#include "data/Schema.h"
+#include "engine/Plan.h"
+#include "engine/PostPayment.h"
+#include "engine/UndoPayment.h"
+#include "sales/CreateSale.h"
+#include "security/SettingsStore.h"
+
+namespace {
+
+const QString user = QStringLiteral("المدير");
+
+void say(const QString& line) {
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    // One write of a short line: the pipe takes it whole or not at all.
+    if (::write(STDOUT_FILENO, bytes.constData(), static_cast<size_t>(bytes.size())) < 0)
+        std::exit(3);
+}
+
+// A serial above the one stored (so a later write is always told from an earlier one, even
+// when the clock steps back between runs): microseconds of the wall clock as a rule.
+std::int64_t serialAfter(const std::optional<ResultRow>& stored) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const auto* text = stored ? std::get_if<QString>(&stored->at(0)) : nullptr;
+    const std::optional<std::int64_t> last = text ? crashlines::serialOf(*text) : std::nullopt;
+    return last ? std::max(now, *last + 1) : now;
+}
+
+class Driver {
+  public:
+    Driver(Db& db, std::uint64_t seed) : db_(db), rng_(seed) {}
+
+    void step() {
+        const int pick = between(1, 100);
+        if (pick <= 10 || count(QStringLiteral("customers")) == 0) return addCustomer();
+        if (pick <= 16) return writeNote();
+        if (pick <= 32 || activeContracts() == 0) return sell();
+        if (pick <= 70) return pay();
+        if (pick <= 85) return undo();
+        return saveSetting();
+    }
+
+  private:
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+
+    std::int64_t count(const QString& table) {
+        const auto row = db_.queryOne(QStringLiteral("SELECT count(*) FROM ") + table);
+        return std::get<std::int64_t>(row->at(0));
+    }
+    std::int64_t activeContracts() {
+        const auto row = db_.queryOne(
+            QStringLiteral("SELECT count(*) FROM contracts WHERE status = ? AND sale_kind = ?"),
+            {toSqlValue(ContractStatusKind::active), toSqlValue(SaleKind::installment)});
+        return std::get<std::int64_t>(row->at(0));
+    }
+    // The id at a random place among the rows the query gives.
+    std::optional<std::int64_t> randomId(const QString& sql, const Db::Binds& binds = {}) {
+        const std::vector<ResultRow> rows = db_.query(sql, binds);
+        if (rows.empty()) return std::nullopt;
+        const int at = between(0, static_cast<int>(rows.size()) - 1);
+        return std::get<std::int64_t>(rows[static_cast<std::size_t>(at)].at(0));
+    }
+
+    void addCustomer() {
+        CustomersCompanion c;
+        c.name = QStringLiteral("عميل %1").arg(between(1, 1000000));
+        c.phone1 = QStringLiteral("0100%1").arg(between(1000000, 9999999));
+        const std::int64_t id = db_.insert(schema::customers(), columnValues(c));
+        say(crashlines::customer(id));
+    }
+
+    void writeNote() {
+        const auto id = randomId(QStringLiteral("SELECT id FROM customers"));
+        if (!id) return;
+        const std::int64_t serial = db_.transaction([&] {
+            const std::int64_t next = serialAfter(
+                db_.queryOne(QStringLiteral("SELECT notes FROM customers WHERE id = ?"), {*id}));
+            setCustomerNote(db_, *id, crashlines::noteText(next));
+            return next;
+        });
+        say(crashlines::note(*id, serial));
+    }
+
+    void sell() {
+        const auto customer = randomId(QStringLiteral("SELECT id FROM customers"));
+        if (!customer) return;
+        PlanInput in;
+        in.cost = 1000 * between(100, 2000);
+        in.marginType = MarginType::percent;
+        in.marginValue = 20;
+        in.months = between(3, 12);
+        in.downPayment = between(0, 1) ? in.cost / 10 : 0;
+        in.interestMode = InterestMode::totalPercent;
+        in.roundingUnit = 100;
+        const PlanResult plan = computePlan(in);
+        const QDateTime saleDate = QDate::currentDate().addDays(-between(20, 700)).startOfDay();
+        const std::int64_t id = createSale(db_, user, *customer, QStringLiteral("تلاجة"),
+                                           std::nullopt, between(1, 28), in, plan, saleDate);
+        say(crashlines::sale(id, in.months, plan.downPayment));
+    }
+
+    void pay() {
+        const auto contract =
+            randomId(QStringLiteral("SELECT id FROM contracts WHERE status = ? AND sale_kind = ?"),
+                     {toSqlValue(ContractStatusKind::active), toSqlValue(SaleKind::installment)});
+        if (!contract) return;
+        const std::vector<InstallmentRow> rows = installmentsOfContract(db_, *contract);
+        const QDateTime now = QDateTime::currentDateTime();
+        std::int64_t remaining = 0;
+        std::optional<std::int64_t> overdue;
+        for (const InstallmentRow& r : rows) {
+            if (r.settled) continue;
+            remaining += r.amountDue - r.amountPaid;
+            if (!overdue && r.dueDate < now) overdue = r.number;
+        }
+        if (remaining <= 0) return;
+        const std::int64_t amount =
+            between(0, 3) == 0 ? remaining : 1 + rng_() % static_cast<std::uint64_t>(remaining);
+        std::int64_t lateFee = 0;
+        std::vector<LateFeeItem> items;
+        if (overdue && between(0, 1)) {
+            lateFee = 100 * between(1, 50);
+            items.push_back(LateFeeItem{*overdue, 1, lateFee});
+        }
+        // The ids of the rows this payment adds, read inside its own transaction.
+        const auto [installment, fee] = db_.transaction([&] {
+            const std::int64_t before = maxPaymentId();
+            collectPayment(db_, amount, user, *contract, items, std::nullopt, lateFee,
+                           PaymentMethod::cash, now);
+            std::int64_t installmentId = 0, feeId = 0;
+            for (const ResultRow& r : db_.query(
+                     QStringLiteral("SELECT id, kind FROM payments WHERE id > ?"), {before})) {
+                const auto id = std::get<std::int64_t>(r.at(0));
+                if (r.at(1) == toSqlValue(PaymentKind::lateFee))
+                    feeId = id;
+                else
+                    installmentId = id;
+            }
+            return std::pair{installmentId, feeId};
+        });
+        if (installment || fee) say(crashlines::payment(*contract, installment, fee));
+    }
+
+    std::int64_t maxPaymentId() {
+        const auto row = db_.queryOne(QStringLiteral("SELECT coalesce(max(id), 0) FROM payments"));
+        return std::get<std::int64_t>(row->at(0));
+    }
+
+    // Undoes the newest installment or late-fee payment of a contract (what the undo allows).
+    void undo() {
+        const SqlValue installment = toSqlValue(PaymentKind::installment);
+        const SqlValue fee = toSqlValue(PaymentKind::lateFee);
+        const auto contract = randomId(
+            QStringLiteral("SELECT DISTINCT contract_id FROM payments WHERE kind IN (?, ?)"),
+            {installment, fee});
+        if (!contract) return;
+        const auto row = db_.queryOne(
+            QStringLiteral("SELECT max(id) FROM payments WHERE contract_id = ? AND kind IN (?, ?)"),
+            {*contract, installment, fee});
+        const auto payment = std::get<std::int64_t>(row->at(0));
+        say(crashlines::tryUndo(payment));
+        if (!undoPayment(db_, payment, user)) say(crashlines::undone(payment));
+    }
+
+    void saveSetting() {
+        const QString key = QStringLiteral("business_name");
+        const std::int64_t serial = db_.transaction([&] {
+            const std::int64_t next = serialAfter(db_.queryOne(
+                QStringLiteral("SELECT value FROM app_settings WHERE key = ?"), {key}));
+            writeSetting(db_, key, crashlines::settingText(next));
+            return next;
+        });
+        say(crashlines::setting(serial));
+    }
+
+    Db& db_;
+    std::mt19937_64 rng_;
+};
+
+int work(const QString& file, std::uint64_t seed) {
+    Db db = openAppConnection(file);
+    runOpeningSequence(db, buildMigrationPlan());
+    Driver driver(db, seed);
+    for (;;) driver.step();
+}
+
+int saves(const QString& file, int count) {
+    Db db = openAppConnection(file);
+    runOpeningSequence(db, buildMigrationPlan());
+    for (int i = 1; i <= count; ++i) {
+        try {
+            writeSetting(db, QStringLiteral("business_name"), crashlines::settingText(i));
+            say(QStringLiteral("saved %1").arg(i));
+        } catch (const std::exception& e) {
+            say(QStringLiteral("failed %1 ").arg(i) + QString::fromUtf8(e.what()));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s work FILE SEED | saves FILE COUNT\n", argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    try {
+        if (mode == "work") return work(file, std::strtoull(argv[3], nullptr, 10));
+        if (mode == "saves") return saves(file, std::atoi(argv[3]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "driver stopped: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "unknown mode %s\n", argv[1]);
+    return 2;
+}

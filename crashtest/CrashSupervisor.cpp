@@ -1,0 +1,245 @@
+// The crash test's supervisor. It runs the driver on a shop file, kills it at random moments
+// (after a random number of acknowledged operations, then a random few milliseconds more, so
+// kills land inside transactions as well as between them), and after every kill checks a copy
+// of the file and its journal: integrity and foreign keys, every acknowledged operation there,
+// none half written. Then the driver goes on with the same file.
+//
+//     pellomar_crash_supervisor DRIVER WORK-FOLDER kills COUNT [SEED]
+//     pellomar_crash_supervisor DRIVER WORK-FOLDER copies COUNT
+//
+// "copies" runs COUNT settings saves in a row in the driver while this process copies the file
+// with VACUUM INTO every 0.3 s, as a backup's side connection does after every write; every
+// save must succeed.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "CrashChecks.h"
+#include "CrashLines.h"
+#include "data/AppConnection.h"
+#include "data/Db.h"
+#include "data/Migrations.h"
+
+namespace {
+
+// A running driver with its output pipe.
+class DriverProcess {
+  public:
+    DriverProcess(const std::string& driver, const std::vector<std::string>& args) {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(driver.c_str()));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(driver.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~DriverProcess() {
+        if (pid_ > 0 && !exited_) kill();
+        if (out_ >= 0) ::close(out_);
+    }
+
+    // Reads what is there within ms milliseconds and hands over each whole line; false at the
+    // end of the output.
+    template <class F>
+    bool read(int ms, F&& onLine) {
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return true;
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        pending_.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+            onLine(QString::fromUtf8(pending_.data(), static_cast<qsizetype>(end)));
+            pending_.erase(0, end + 1);
+        }
+        return true;
+    }
+
+    // True when the driver ended by itself; its exit status then.
+    bool ended(int& status) {
+        if (exited_) return true;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true;
+        return exited_;
+    }
+
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+    }
+
+    // Everything still in the pipe after the driver is gone.
+    template <class F>
+    void drain(F&& onLine) {
+        while (read(0, onLine)) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) break;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool exited_ = false;
+    std::string pending_;
+};
+
+bool copyWithJournal(const QString& file, const QString& copy) {
+    for (const QString& suffix : {QString(), QStringLiteral("-journal")}) {
+        QFile::remove(copy + suffix);
+        if (QFile::exists(file + suffix) && !QFile::copy(file + suffix, copy + suffix))
+            return false;
+    }
+    return true;
+}
+
+int runKills(const std::string& driver, const QString& work, int kills, std::uint64_t seed) {
+    const QString file = work + QStringLiteral("/morvek.sqlite");
+    const QString copy = work + QStringLiteral("/check/morvek.sqlite");
+    QDir().mkpath(work + QStringLiteral("/check"));
+    std::mt19937_64 rng(seed);
+    crashlines::Acks acks;
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 1; k <= kills; ++k) {
+        const int acksBeforeKill = std::uniform_int_distribution<int>(0, 8)(rng);
+        const int extraMs = std::uniform_int_distribution<int>(0, 40)(rng);
+        int acksThisRun = 0;
+        const auto onLine = [&](const QString& line) {
+            if (acks.read(line) && line.startsWith(QLatin1String("ack"))) ++acksThisRun;
+        };
+        {
+            DriverProcess process(driver, {"work", file.toStdString(), std::to_string(rng())});
+            QElapsedTimer run;
+            run.start();
+            int status = 0;
+            while (acksThisRun < acksBeforeKill && run.elapsed() < 20000) {
+                process.read(20, onLine);
+                if (process.ended(status)) {
+                    std::fprintf(stderr, "run %d: the driver stopped by itself (status %d)\n", k,
+                                 status);
+                    return 1;
+                }
+            }
+            QElapsedTimer extra;
+            extra.start();
+            while (extra.elapsed() < extraMs) process.read(1, onLine);
+            process.kill();
+            process.drain(onLine);
+        }
+        if (!copyWithJournal(file, copy)) {
+            std::fprintf(stderr, "run %d: the file could not be copied\n", k);
+            return 1;
+        }
+        const QStringList problems = checkShopFile(copy, acks);
+        if (!problems.isEmpty()) {
+            std::fprintf(stderr, "after kill %d (%d acknowledged operations), the copy in %s:\n", k,
+                         acks.count, qPrintable(copy));
+            for (const QString& p : problems) std::fprintf(stderr, "  %s\n", qPrintable(p));
+            return 1;
+        }
+        if (k % 10 == 0 || k == kills)
+            std::printf("%d kills, %d acknowledged operations, all there\n", k, acks.count);
+        std::fflush(stdout);
+    }
+    std::printf(
+        "done: %d kills, %d acknowledged operations, nothing lost or half written "
+        "(%.1f s)\n",
+        kills, acks.count, clock.elapsed() / 1000.0);
+    return 0;
+}
+
+int runCopies(const std::string& driver, const QString& work, int saves) {
+    const QString file = work + QStringLiteral("/morvek.sqlite");
+    const QString copy = work + QStringLiteral("/copy.sqlite");
+    {
+        // The schema first, so that the copier has a file to copy from the start.
+        Db db = openAppConnection(file);
+        runOpeningSequence(db, buildMigrationPlan());
+    }
+    Db copier = Db::open(file);
+    copier.connection().setBusyTimeout(appBusyTimeoutMs);
+    int saved = 0, failed = 0, copies = 0, copyFailures = 0;
+    QStringList failures;
+    DriverProcess process(driver, {"saves", file.toStdString(), std::to_string(saves)});
+    const auto onLine = [&](const QString& line) {
+        if (line.startsWith(QLatin1String("saved "))) {
+            ++saved;
+        } else if (line.startsWith(QLatin1String("failed "))) {
+            ++failed;
+            if (failures.size() < 5) failures << line;
+        }
+    };
+    QElapsedTimer sinceCopy;
+    sinceCopy.start();
+    while (process.read(10, onLine)) {
+        if (sinceCopy.elapsed() >= 300) {
+            sinceCopy.restart();
+            QFile::remove(copy);
+            try {
+                copier.execute(QStringLiteral("VACUUM INTO ?"), {copy});
+                ++copies;
+            } catch (const std::exception&) {
+                ++copyFailures;
+            }
+        }
+    }
+    int status = 0;
+    while (!process.ended(status)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::printf("%d saves, %d failed, %d copies made (%d could not be made)\n", saved, failed,
+                copies, copyFailures);
+    for (const QString& f : failures) std::printf("  %s\n", qPrintable(f));
+    return saved == saves && failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: %s DRIVER WORK-FOLDER kills COUNT [SEED]\n"
+                     "       %s DRIVER WORK-FOLDER copies COUNT\n",
+                     argv[0], argv[0]);
+        return 2;
+    }
+    const std::string driver = argv[1];
+    const QString work = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    const std::string mode = argv[3];
+    const int count = std::atoi(argv[4]);
+    // A fresh folder for every run.
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    if (mode == "kills") {
+        const std::uint64_t seed =
+            argc > 5 ? std::strtoull(argv[5], nullptr, 10) : std::random_device{}();
+        std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+        return runKills(driver, work, count, seed);
+    }
+    if (mode == "copies") return runCopies(driver, work, count);
+    std::fprintf(stderr, "unknown mode %s\n", argv[3]);
+    return 2;
+}

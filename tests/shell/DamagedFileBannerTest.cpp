@@ -1,0 +1,118 @@
+// The home's banner for a damaged file: SQLite's quick check runs once on the worker after the
+// home shows; a damaged page brings the red banner, a sound file shows none.
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "data/Sqlite.h"
+#include "kit/Navigator.h"
+#include "kit/SharedViews.h"
+#include "shell/FileDamageCheck.h"
+#include "shell/ui/DamagedFileBanner.h"
+#include "shell/ui/MerchantHome.h"
+#include "testkit/HomeShop.h"
+#include "testkit/Screenshot.h"
+#include "testkit/SqlHelpers.h"
+
+namespace {
+
+class DamagedFileBannerTest : public HomeShopFixture {
+  protected:
+    void SetUp() override {
+        HomeShopFixture::SetUp();
+        buildShop();
+        setting(QStringLiteral("lookup_sync_asked"), QStringLiteral("true"));
+        setting(QStringLiteral("tour_done"), QStringLiteral("true"));
+    }
+    QString file() const { return folders.documentsFile(QStringLiteral("morvek.sqlite")); }
+
+    // The home in a navigator, once the quick check has answered.
+    void showHome() {
+        signIn(UserRole::manager);
+        host = std::make_unique<UiHost>();
+        auto* layout = new QVBoxLayout(host->window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(host->window.get());
+        layout->addWidget(navigator);
+        navigator->push(createMerchantHome(*scope));
+        ASSERT_TRUE(spinUntil([this] {
+            const auto& checked = fileDamageProvider(*scope).state();
+            return checked.hasData() || checked.hasError();
+        }));
+        spinUi(30);  // the banner rebuilds on the next turn
+    }
+    InfoBox* bannerText() {
+        return host->window->findChild<InfoBox*>(QStringLiteral("damagedFileText"));
+    }
+
+    // Ends the run, then flips the header bytes of the payments table's page in a copy of the
+    // file and puts the copy in its place; the next run opens the damaged file.
+    void damageThePaymentsPage() {
+        host.reset();
+        scope.reset();
+        spinUi(5);
+        std::int64_t page = 0;
+        std::int64_t pageSize = 0;
+        {
+            Db db = Db::open(file());
+            page = intScalar(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE "
+                                                "type = 'table' AND name = 'payments'"));
+            pageSize = intScalar(db, QStringLiteral("PRAGMA page_size"));
+        }
+        const QString copy = folders.temporary() + QStringLiteral("/damaged.sqlite");
+        ASSERT_TRUE(QFile::copy(file(), copy));
+        {
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek((page - 1) * pageSize));
+            QByteArray header = f.read(8);
+            for (char& c : header) c = static_cast<char>(c ^ 0xff);
+            ASSERT_TRUE(f.seek((page - 1) * pageSize));
+            ASSERT_EQ(f.write(header), 8);
+        }
+        ASSERT_TRUE(QFile::remove(file()));
+        ASSERT_TRUE(QFile::rename(copy, file()));
+        scope = std::make_unique<AppScope>();
+    }
+
+    Navigator* navigator = nullptr;
+};
+
+TEST_F(DamagedFileBannerTest, ASoundFileShowsNoBanner) {
+    showHome();
+    EXPECT_EQ(fileDamageProvider(*scope).state().value(), std::optional<bool>(false));
+    EXPECT_EQ(bannerText(), nullptr);
+}
+
+TEST_F(DamagedFileBannerTest, ADamagedPageShowsTheRedBannerThatLeadsToTheBackups) {
+    damageThePaymentsPage();
+    showHome();
+    EXPECT_EQ(fileDamageProvider(*scope).state().value(), std::optional<bool>(true));
+    InfoBox* text = bannerText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isVisibleTo(host->window.get()));
+    EXPECT_EQ(text->text(), DamagedFileBanner::text());
+    EXPECT_EQ(text->foreground(), QColor::fromRgb(AppColor::errorRed));
+    // Nothing else changes: the home's other parts are all there.
+    EXPECT_NE(host->window->findChild<QWidget*>(QStringLiteral("homeScreen")), nullptr);
+    host->window->resize(720, 1024);
+    spinUi(50);
+    saveScreenshot(*host->window, QStringLiteral("home-damaged-file"));
+
+    QWidget* banner = host->window->findChild<QWidget*>(QStringLiteral("damagedFileBanner"));
+    ASSERT_NE(banner, nullptr);
+    QTest::mouseClick(banner, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([this] { return navigator->depth() == 2; }));
+}
+
+TEST_F(DamagedFileBannerTest, TheCheckRunsOncePerRun) {
+    showHome();
+    int checks = 0;
+    QObject::connect(&fileDamageProvider(*scope), &ProviderBase::changed, [&checks] { ++checks; });
+    bumpDataRevision(*scope);
+    spinUi(100);
+    EXPECT_EQ(checks, 0);
+}
+
+}  // namespace

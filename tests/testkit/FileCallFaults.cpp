@@ -1,0 +1,126 @@
+#include "testkit/FileCallFaults.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using OpenCall = int (*)(const char*, int, int);
+using AccessCall = int (*)(const char*, int);
+using UnlinkCall = int (*)(const char*);
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+
+FileCallFaults::Fault activeFault;
+std::string folderPath;  // with a trailing "/"
+OpenCall realOpen = nullptr;
+AccessCall realAccess = nullptr;
+UnlinkCall realUnlink = nullptr;
+bool active = false;
+
+sqlite3_vfs* unixVfs() {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs || !vfs->xSetSystemCall)
+        throw std::runtime_error("SQLite's file layer has no system-call hooks");
+    return vfs;
+}
+
+bool underFolder(const char* path) {
+    return path && std::string(path).rfind(folderPath, 0) == 0;
+}
+
+bool isFolder(const char* path) {
+    return path && std::string(path) + "/" == folderPath;
+}
+
+bool exists(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+int fakeOpen(const char* path, int flags, int mode) {
+    if (underFolder(path)) {
+        const bool writes = (flags & (O_WRONLY | O_RDWR)) != 0;
+        const bool creates = (flags & O_CREAT) != 0 && !exists(path);
+        if ((activeFault == FileCallFaults::Fault::readOnlyFile && writes) ||
+            (activeFault == FileCallFaults::Fault::readOnlyFolder && creates)) {
+            errno = EACCES;
+            return -1;
+        }
+    }
+    return realOpen(path, flags, mode);
+}
+
+int fakeAccess(const char* path, int mode) {
+    if ((mode & W_OK) &&
+        ((activeFault == FileCallFaults::Fault::readOnlyFolder && isFolder(path)) ||
+         (activeFault == FileCallFaults::Fault::readOnlyFile && underFolder(path)))) {
+        errno = EACCES;
+        return -1;
+    }
+    return realAccess(path, mode);
+}
+
+int fakeUnlink(const char* path) {
+    if (underFolder(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return realUnlink(path);
+}
+
+ssize_t fullWrite(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+ssize_t fullPwrite(int, const void*, size_t, off_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+void hook(sqlite3_vfs* vfs, const char* name, sqlite3_syscall_ptr call) {
+    // A call this build does not use (pwrite when it writes with lseek and write) is absent.
+    vfs->xSetSystemCall(vfs, name, call);
+}
+
+}  // namespace
+
+FileCallFaults::FileCallFaults(Fault fault, const QString& folder) {
+    if (active) throw std::runtime_error("only one FileCallFaults at a time");
+    sqlite3_vfs* vfs = unixVfs();
+    activeFault = fault;
+    folderPath = QDir(folder).absolutePath().toStdString() + "/";
+    realOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+    realAccess = reinterpret_cast<AccessCall>(vfs->xGetSystemCall(vfs, "access"));
+    realUnlink = reinterpret_cast<UnlinkCall>(vfs->xGetSystemCall(vfs, "unlink"));
+    active = true;
+    switch (fault) {
+        case Fault::readOnlyFile:
+        case Fault::readOnlyFolder:
+            hook(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&fakeOpen));
+            hook(vfs, "access", reinterpret_cast<sqlite3_syscall_ptr>(&fakeAccess));
+            if (fault == Fault::readOnlyFolder)
+                hook(vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(&fakeUnlink));
+            break;
+        case Fault::fullDisk:
+            hook(vfs, "write", reinterpret_cast<sqlite3_syscall_ptr>(&fullWrite));
+            hook(vfs, "pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&fullPwrite));
+            hook(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&fullPwrite));
+            break;
+    }
+}
+
+FileCallFaults::~FileCallFaults() {
+    sqlite3_vfs* vfs = unixVfs();
+    for (const char* name : {"open", "access", "unlink", "write", "pwrite", "pwrite64"})
+        vfs->xSetSystemCall(vfs, name, nullptr);  // back to SQLite's own
+    active = false;
+}

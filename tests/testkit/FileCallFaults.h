@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Makes SQLite's file layer meet a read-only file, a read-only folder or a full disk for the
+// lifetime of the object, for the files under one folder. It works through SQLite's own hooks
+// for the system calls of its Unix file layer, so SQLite answers exactly as it does in the field
+// (a test running as root could not make a real folder read-only). Only one at a time; make and
+// end it while no connection is busy (before the program starts, once it waits on a screen).
+class FileCallFaults {
+  public:
+    enum class Fault {
+        readOnlyFile,    // files under the folder open for reading only
+        readOnlyFolder,  // nothing can be created or removed in the folder
+        fullDisk,        // every write fails with "no space left on device"
+    };
+
+    FileCallFaults(Fault fault, const QString& folder);
+    ~FileCallFaults();
+    FileCallFaults(const FileCallFaults&) = delete;
+    FileCallFaults& operator=(const FileCallFaults&) = delete;
+};
