@@ -202,13 +202,10 @@ TEST_F(EmployeesTest, AManagerWithoutAPinIsFirstOfferedToSetOne) {
     ASSERT_TRUE(waitUntil([&] { return (yes = buttonWithText(QStringLiteral("حط رقم سري"))); }));
     EXPECT_EQ(topEditor(), nullptr);
     yes->click();
-    PinPromptSheet* sheet = waitForPrompt();
-    ASSERT_NE(sheet, nullptr);
-    typePin(sheet, QStringLiteral("1357"));
-    typePin(sheet, QStringLiteral("1357"));
-    sheet->questionInput()->setText(QStringLiteral("اسم والدتك؟"));
-    sheet->answerInput()->setText(QStringLiteral("فاطمة"));
-    sheet->submitQuestion();
+    ASSERT_NE(waitForLockSetup(), nullptr);
+    typeOnPad("lockSetupPad", QStringLiteral("1357"));
+    typeOnPad("lockSetupPad", QStringLiteral("1357"));
+    answerLockQuestion(QStringLiteral("اسم والدتك؟"), QStringLiteral("فاطمة"));
     ASSERT_TRUE(waitUntil([&] { return topEditor() != nullptr; }));
     EXPECT_TRUE(verifyPin(QStringLiteral("1357"), userRow(id)));
     EXPECT_TRUE(topEditor()->isNewEmployee());
