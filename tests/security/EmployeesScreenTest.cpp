@@ -3,6 +3,8 @@
 #include <QLabel>
 
 #include "SettingsUiFixture.h"
+#include "data/EnumTraits.h"
+#include "kit/Icons.h"
 #include "security/EmployeeSaveRule.h"
 #include "security/Permissions.h"
 #include "security/Users.h"
@@ -236,6 +238,37 @@ TEST_F(EmployeesTest, OnlyYesDeletesAnEmployee) {
     ASSERT_TRUE(waitUntil([&] { return cardOf(screen, id) == nullptr; }));
     EXPECT_THROW(userRow(id), std::runtime_error);
     EXPECT_NE(findIn<QWidget>(screen, "noEmployees"), nullptr);
+}
+
+TEST_F(EmployeesTest, OnlyTheSwitchSaysWhetherARightIsGrantedSensitiveOnesCarryAWarning) {
+    manager();
+    // Payments and the profit granted; the rest off.
+    const std::int64_t id = addUser(QStringLiteral("كريم"), UserRole::employee, "2222", 1 | 16);
+    push(new EmployeeEditor(*scope, userRow(id)));
+    auto rowOf = [&](Permission p) {
+        return static_cast<SwitchRow*>(
+            findShown(window(), QStringLiteral("permission_") + enumValueName(p)));
+    };
+    auto expectMarks = [&] {
+        for (int i = 0; i < permissionKinds; ++i) {
+            const auto p = static_cast<Permission>(i);
+            SCOPED_TRACE(i);
+            SwitchRow* row = rowOf(p);
+            ASSERT_NE(row, nullptr);
+            EXPECT_FALSE(row->icon()->isVisible());  // no check beside a right, granted or not
+            IconLabel* mark = row->titleMark();
+            EXPECT_EQ(mark && mark->isVisible(), isSensitivePermission(p));
+        }
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(Permission::manageSettings) != nullptr; }));
+    EXPECT_TRUE(rowOf(Permission::recordPayments)->toggle()->isChecked());
+    EXPECT_FALSE(rowOf(Permission::manageCustomers)->toggle()->isChecked());
+    expectMarks();
+    rowOf(Permission::manageCustomers)->toggle()->click();
+    rowOf(Permission::recordPayments)->toggle()->click();
+    runPostedEvents();
+    expectMarks();
+    saveScreenshot(*window(), QStringLiteral("employee_editor_permissions"));
 }
 
 TEST_F(EmployeesTest, EditorScreenshotOfAnExistingEmployee) {
