@@ -7,11 +7,13 @@
 #include "SettingsUiFixture.h"
 #include "data/CompanionForms.h"
 #include "engine/LateFees.h"
+#include "kit/ModalRoute.h"
 #include "security/Permissions.h"
 #include "security/SettingFieldSave.h"
 #include "security/SettingsEntries.h"
 #include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
+#include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/SelfSavingField.h"
 #include "security/ui/SettingsScreen.h"
 #include "security/ui/SettingsSections.h"
@@ -367,6 +369,39 @@ TEST(SettingFieldTexts, MoneyShowsTheExactStoredAmount) {
     EXPECT_EQ(moneySettingText(1200), QStringLiteral("12"));
     EXPECT_EQ(defaultInterestText(20.0), QStringLiteral("20"));
     EXPECT_EQ(defaultInterestText(17.5), QStringLiteral("17.5"));
+}
+
+TEST_F(SettingsScreenTest, TheShopBoxesHoldTextAndCaretAtTheRightEdge) {
+    awaitFuture(
+        writeSetting(database(), QStringLiteral("business_name"), QStringLiteral("محل النور")));
+    awaitFuture(
+        writeSetting(database(), QStringLiteral("business_phone"), QStringLiteral("01012345678")));
+    auto* screen = openAsManager();
+    auto* shop = entry(screen, E::shopData);
+    auto* name = findIn<QLineEdit>(shop, QStringLiteral("shopNameInput"));
+    auto* phone = findIn<QLineEdit>(shop, QStringLiteral("shopPhoneInput"));
+    auto caretX = [](QLineEdit* box, int position) {
+        box->setCursorPosition(position);
+        return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    // The phone (Latin digits) stands at the right edge like the name above it: both of its
+    // ends lie in the right half of the box.
+    EXPECT_GT(caretX(phone, 0), phone->width() / 2);
+    EXPECT_GT(caretX(phone, phone->text().size()), phone->width() * 3 / 4);
+    EXPECT_GT(caretX(name, 0), name->width() * 3 / 4);
+    saveScreenshot(*shop, QStringLiteral("shop_data_phone_right"));
+    // An empty box shows its caret at the right edge, where Arabic typing starts.
+    setText(phone, QString());
+    EXPECT_TRUE(phone->hasFocus());
+    EXPECT_GT(caretX(phone, 0), phone->width() * 3 / 4);
+    // A box given its own alignment keeps it.
+    auto* centred = new QLineEdit(screen);
+    centred->setAlignment(Qt::AlignCenter);
+    centred->show();
+    EXPECT_EQ(centred->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    delete centred;
+    waitForAnimations(window());
+    saveScreenshot(*shop, QStringLiteral("shop_data_empty_phone_caret"));
 }
 
 class SettingFieldWidgets : public SettingsUiTest {
