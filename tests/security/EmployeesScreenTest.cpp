@@ -271,6 +271,33 @@ TEST_F(EmployeesTest, OnlyTheSwitchSaysWhetherARightIsGrantedSensitiveOnesCarryA
     saveScreenshot(*window(), QStringLiteral("employee_editor_permissions"));
 }
 
+TEST_F(EmployeesTest, TheNewEmployeeButtonIsGreenAndTheDeleteDialogShowsItsIconOverACentredTitle) {
+    manager();
+    const std::int64_t id = addUser(QStringLiteral("كريم"), UserRole::employee, "2222", 1);
+    auto* screen = openScreen();
+    auto* fab = findIn<QPushButton>(screen, "newEmployeeButton");
+    ASSERT_NE(fab, nullptr);
+    EXPECT_EQ(fab->grab().toImage().pixelColor(10, fab->height() / 2),
+              QColor::fromRgb(AppColor::successGreen));
+    qobject_cast<QPushButton*>(findIn<QWidget>(cardOf(screen, id), "deleteEmployeeButton"))
+        ->click();
+    ASSERT_TRUE(waitForShown("deleteEmployeeDialog"));
+    runPostedEvents();
+    auto* title = qobject_cast<QLabel*>(shownNamed("dialogTitle"));
+    QWidget* icon = shownNamed("dialogIcon");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("تمسح كريم؟"));
+    EXPECT_LT(icon->mapTo(window(), QPoint()).y(), title->mapTo(window(), QPoint()).y());
+    EXPECT_TRUE(title->alignment() & Qt::AlignHCenter);
+    const int iconCentre = icon->mapTo(window(), icon->rect().center()).x();
+    const int titleCentre = title->mapTo(window(), title->rect().center()).x();
+    EXPECT_NEAR(iconCentre, titleCentre, 2);
+    saveScreenshot(*window(), QStringLiteral("delete_employee_dialog"));
+    tap(buttonWithText(QStringLiteral("لأ")));
+    EXPECT_TRUE(waitUntil([&] { return shownNamed("deleteEmployeeDialog") == nullptr; }));
+}
+
 TEST_F(EmployeesTest, EditorScreenshotOfAnExistingEmployee) {
     manager();
     const std::int64_t id = addUser(QStringLiteral("كريم"), UserRole::employee, "2222", 1 | 4 | 32);

@@ -404,6 +404,57 @@ TEST_F(SettingsScreenTest, TheShopBoxesHoldTextAndCaretAtTheRightEdge) {
     saveScreenshot(*shop, QStringLiteral("shop_data_empty_phone_caret"));
 }
 
+namespace {
+
+// The colour a button is filled with, read from its drawn pixels inside its rounded border.
+QColor fillOf(QWidget* button) {
+    return button->grab().toImage().pixelColor(12, button->height() / 2);
+}
+
+}  // namespace
+
+TEST_F(SettingsScreenTest, BothModeSwitchButtonsAreOutlinedAndTheDialogWithoutTextHasNoGap) {
+    awaitFuture(writeSetting(database(), QStringLiteral("app_mode"), QStringLiteral("merchant")));
+    auto* merchant = openAsManager();
+    auto* usage = findIn<QPushButton>(merchant, QStringLiteral("usageModeButton"));
+    ASSERT_NE(usage, nullptr);
+    EXPECT_EQ(usage->text(), QStringLiteral("حوّل لوضع العميل"));
+    EXPECT_EQ(fillOf(usage), QColor(Qt::white));
+    saveScreenshot(*entry(merchant, E::usageMode), QStringLiteral("usage_mode_merchant"));
+
+    auto* customer = push(new CustomerModeSettingsScreen(*scope));
+    auto* toMerchant = findIn<QPushButton>(customer, QStringLiteral("toMerchantButton"));
+    ASSERT_NE(toMerchant, nullptr);
+    EXPECT_EQ(fillOf(toMerchant), QColor(Qt::white));
+    tap(toMerchant);
+    ASSERT_TRUE(waitForShown("confirmDialog"));
+    runPostedEvents();
+    // No message line under the title: the buttons follow the title at the column's spacing.
+    EXPECT_EQ(shownNamed("dialogMessage"), nullptr);
+    QWidget* title = shownNamed("dialogTitle");
+    QWidget* no = shownNamed("confirmNo");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(no, nullptr);
+    const int gap =
+        no->mapTo(window(), QPoint()).y() - title->mapTo(window(), QPoint(0, title->height())).y();
+    EXPECT_LE(gap, 32);
+    saveScreenshot(*window(), QStringLiteral("switch_to_merchant_dialog"));
+    tap(no);
+    EXPECT_TRUE(waitUntil([&] { return ModalRoute::topOf(window()) == nullptr; }));
+}
+
+TEST_F(SettingsScreenTest, TheSaleDefaultBoxesShowTheirNumbersIn24Bold) {
+    auto* screen = openAsManager();
+    auto* defaults = entry(screen, E::saleDefaults);
+    const QList<QLineEdit*> boxes = defaults->findChildren<QLineEdit*>();
+    ASSERT_EQ(boxes.size(), 3);
+    for (QLineEdit* box : boxes) {
+        EXPECT_EQ(QFontInfo(box->font()).pixelSize(), 24);
+        EXPECT_GE(box->font().weight(), QFont::ExtraBold);
+    }
+    saveScreenshot(*defaults, QStringLiteral("sale_defaults"));
+}
+
 class SettingFieldWidgets : public SettingsUiTest {
   protected:
     std::int64_t baseline = 0;

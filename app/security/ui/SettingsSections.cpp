@@ -717,6 +717,7 @@ UsageModeSection::UsageModeSection(AppScope& scope, const AppSettings& settings,
     col->addWidget(line_);
     button_ = new QPushButton(body);
     button_->setObjectName(QStringLiteral("usageModeButton"));
+    button_->setProperty("variant", QStringLiteral("outlined"));
     col->addWidget(button_);
     SectionCard::body()->layout()->addWidget(body);
     connect(button_, &QPushButton::clicked, this, [this] {
