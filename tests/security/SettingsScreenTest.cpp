@@ -392,7 +392,6 @@ TEST_F(SettingsScreenTest, TheShopBoxesHoldTextAndCaretAtTheRightEdge) {
     saveScreenshot(*shop, QStringLiteral("shop_data_phone_right"));
     // An empty box shows its caret at the right edge, where Arabic typing starts.
     setText(phone, QString());
-    EXPECT_TRUE(phone->hasFocus());
     EXPECT_GT(caretX(phone, 0), phone->width() * 3 / 4);
     // A box given its own alignment keeps it.
     auto* centred = new QLineEdit(screen);

@@ -56,9 +56,11 @@ TEST_F(SheetFocus, TheForgotPinAnswerTakesTheKeysAndThePadGetsThemBackOnEscape) 
     EXPECT_EQ(focusName(), QStringLiteral("recoveryAnswerField"));
     typeText(QApplication::focusWidget(), QStringLiteral("فاطمة"));
     EXPECT_EQ(shownField("recoveryAnswerField")->text(), QStringLiteral("فاطمة"));
+    saveScreenshot(*window(), QStringLiteral("forgot-pin-answer-focused"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(window()) == nullptr; }));
     expectTypingReachesThePad(screen);
+    waitForAnimations(window());
     saveScreenshot(*window(), QStringLiteral("sign-in-after-forgot-escape"));
 }
 
