@@ -383,14 +383,15 @@ class TableRowBlock final : public Block {
                              *row_.background);
         double right = rect.right();
         painter.save();
-        painter.setPen(QPen(border_.colour, border_.width));
-        painter.setBrush(Qt::NoBrush);
         for (std::size_t i = 0; i < row_.cells.size(); ++i) {
             const QRectF cell(right - widths[i], rect.top(), widths[i], height);
             const BlockPtr& content = row_.cells[i].content;
             const double h = content->heightFor(widths[i]);
             content->paint(painter,
                            QRectF(cell.left(), cell.top() + (height - h) / 2, cell.width(), h));
+            // The cell's text leaves its own pen behind.
+            painter.setPen(QPen(border_.colour, border_.width));
+            painter.setBrush(Qt::NoBrush);
             painter.drawRect(cell);
             right -= widths[i];
         }
