@@ -21,12 +21,12 @@ PrintPageFormat printFormatOf(const PdfPageFormat& format) {
 QCoro::Task<bool> printPdfJob(QString jobName, std::optional<PdfPageFormat> format,
                               QByteArray bytes) {
     const PrintPageFormat paper = printFormatOf(format.value_or(PdfPageFormat::printDefault()));
-    co_return co_await runWithBusyCounter([jobName, paper, bytes]() -> QCoro::Task<bool> {
-        // Every document here is made before the dialog opens; the paper asked for does not
-        // change it.
-        co_return co_await Platform::pdfPrinter().printPdf(
-            jobName, paper, [bytes](const PrintPageFormat&) { return bytes; });
-    });
+    BusyCounterHold hold;
+    // Every document here is made before the dialog opens; the paper asked for does not
+    // change it.
+    auto printing = Platform::pdfPrinter().printPdf(
+        jobName, paper, [bytes](const PrintPageFormat&) { return bytes; });
+    co_return co_await printing;
 }
 
 QCoro::Task<QString> sharePdfBytes(QString folderName, QString fileName, QByteArray bytes) {
