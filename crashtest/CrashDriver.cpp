@@ -4,7 +4,7 @@
 // lines.
 //
 //     pellomar_crash_driver work FILE SEED       operations until killed
-//     pellomar_crash_driver saves FILE COUNT     COUNT settings saves in a row, one line each
+//     pellomar_crash_driver saves FILE COUNT     COUNT settings saves 10 ms apart, one line each
 //
 // Lines (UTF-8, one write each, so a kill never leaves half a line):
 //     ack customer ID
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CrashLines.h"
@@ -230,6 +231,7 @@ int saves(const QString& file, int count) {
         try {
             writeSetting(db, QStringLiteral("business_name"), crashlines::settingText(i));
             say(QStringLiteral("saved %1").arg(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } catch (const std::exception& e) {
             say(QStringLiteral("failed %1 ").arg(i) + QString::fromUtf8(e.what()));
         }

@@ -9,7 +9,9 @@
 //
 // "copies" runs COUNT settings saves in a row in the driver while this process copies the file
 // with VACUUM INTO every 0.3 s, as a backup's side connection does after every write; every
-// save must succeed.
+// save must succeed. The driver pauses a few milliseconds between saves, as a user's saves are
+// apart, so that the saves run through many copies; at least one copy must be made for every
+// second of saving.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,7 @@
 #include "data/AppConnection.h"
 #include "data/Db.h"
 #include "data/Migrations.h"
+#include "security/SettingsStore.h"
 
 namespace {
 
@@ -180,6 +184,13 @@ int runCopies(const std::string& driver, const QString& work, int saves) {
         // The schema first, so that the copier has a file to copy from the start.
         Db db = openAppConnection(file);
         runOpeningSequence(db, buildMigrationPlan());
+        // A few megabytes of rows, so that each copy holds its read lock for a while, as a
+        // copy of a shop with years of data does.
+        db.transaction([&] {
+            const QString filler(200, QLatin1Char('x'));
+            for (int i = 0; i < 20000; ++i)
+                writeSetting(db, QStringLiteral("copies_filler_%1").arg(i), filler);
+        });
     }
     Db copier = Db::open(file);
     copier.connection().setBusyTimeout(appBusyTimeoutMs);
@@ -213,7 +224,10 @@ int runCopies(const std::string& driver, const QString& work, int saves) {
     std::printf("%d saves, %d failed, %d copies made (%d could not be made)\n", saved, failed,
                 copies, copyFailures);
     for (const QString& f : failures) std::printf("  %s\n", qPrintable(f));
-    return saved == saves && failed == 0 ? 0 : 1;
+    // A run the copier never overlapped would prove nothing.
+    const bool overlapped = copies >= std::max(1, saves / 100);
+    if (!overlapped) std::printf("too few copies were made while saving\n");
+    return saved == saves && failed == 0 && overlapped ? 0 : 1;
 }
 
 }  // namespace

@@ -94,8 +94,10 @@ class TextBlock final : public Block {
     void paint(QPainter& painter, const QRectF& rect) const override {
         QTextLayout layout(content_, font_, &measureDevice());
         lay(layout, rect.width());
+        painter.save();
         painter.setPen(style_.colour);
         layout.draw(&painter, rect.topLeft());
+        painter.restore();
     }
 
   private:
@@ -381,20 +383,22 @@ class TableRowBlock final : public Block {
         if (row_.background)
             painter.fillRect(QRectF(rect.topLeft(), QSizeF(rect.width(), height)),
                              *row_.background);
+        std::vector<QRectF> cells;
         double right = rect.right();
-        painter.save();
         for (std::size_t i = 0; i < row_.cells.size(); ++i) {
             const QRectF cell(right - widths[i], rect.top(), widths[i], height);
             const BlockPtr& content = row_.cells[i].content;
             const double h = content->heightFor(widths[i]);
             content->paint(painter,
                            QRectF(cell.left(), cell.top() + (height - h) / 2, cell.width(), h));
-            // The cell's text leaves its own pen behind.
-            painter.setPen(QPen(border_.colour, border_.width));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(cell);
+            cells.push_back(cell);
             right -= widths[i];
         }
+        // The lines go over the cells, in the border's own pen.
+        painter.save();
+        painter.setPen(QPen(border_.colour, border_.width));
+        painter.setBrush(Qt::NoBrush);
+        for (const QRectF& cell : cells) painter.drawRect(cell);
         painter.restore();
     }
 

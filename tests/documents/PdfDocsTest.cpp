@@ -166,6 +166,7 @@ std::vector<pdf::BlockPtr> longTable(int rows) {
 TEST(PdfFlow, LongTableSplitsWithItsHeaderRowsOnEveryPage) {
     const QByteArray pdf = PdfDocs::renderFlow(themeOf(PdfPageFormat::a4Document()), longTable(90),
                                                footerOf(QStringLiteral("محل النور")));
+    savePdfImages(pdf, QStringLiteral("pdf-kit-long-table"));
     const QStringList pages = pdfPagesText(pdf);
     ASSERT_EQ(pages.size(), 3);
     int expected = 1;

@@ -498,7 +498,7 @@ void LateFeeSection::rebuildDetails() {
         grace_->setValue(fee_.grace);
         cap_->setValue(fee_.cap);
         auto* example = new LateFeeExample(fee_, details_);
-        detailsLayout_->replaceWidget(example_, example);
+        delete detailsLayout_->replaceWidget(example_, example);  // the old item is ours to free
         example_->deleteLater();
         example_ = example;
         example_->show();

@@ -1,0 +1,79 @@
+#include "sales/CsvText.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct CellCase {
+    const char* name;
+    QString text;
+    QString written;
+};
+
+class CsvCellTable : public testing::TestWithParam<CellCase> {};
+
+TEST_P(CsvCellTable, WritesTheCellSoExcelReadsItAsText) {
+    EXPECT_EQ(csvCell(GetParam().text), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CsvCellTable,
+    testing::Values(
+        CellCase{"plain", QStringLiteral("أحمد سمير"), QStringLiteral("أحمد سمير")},
+        CellCase{"digits", QStringLiteral("01012345678"), QStringLiteral("01012345678")},
+        CellCase{"empty", QString(), QString()},
+        CellCase{"comma", QStringLiteral("تلاجة, ٢ باب"), QStringLiteral("\"تلاجة, ٢ باب\"")},
+        CellCase{"quote", QStringLiteral("شاشة 55\" سمارت"),
+                 QStringLiteral("\"شاشة 55\"\" سمارت\"")},
+        CellCase{"lineFeed", QStringLiteral("سطر\nتاني"), QStringLiteral("\"سطر\nتاني\"")},
+        CellCase{"carriageReturnInside", QStringLiteral("a\rb"), QStringLiteral("\"a\rb\"")},
+        CellCase{"plusPhone", QStringLiteral("+201012345678"),
+                 QStringLiteral("\"'+201012345678\"")},
+        CellCase{"onlyHyphen", QStringLiteral("-"), QStringLiteral("\"'-\"")},
+        CellCase{"formula", QStringLiteral("=HYPERLINK(\"x\")"),
+                 QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\"")},
+        CellCase{"at", QStringLiteral("@SUM(A1)"), QStringLiteral("\"'@SUM(A1)\"")},
+        CellCase{"tab", QStringLiteral("\tx"), QStringLiteral("\"'\tx\"")},
+        CellCase{"leadingCarriageReturn", QStringLiteral("\rx"), QStringLiteral("\"'\rx\"")},
+        CellCase{"hyphenInside", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05")}),
+    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+
+TEST(CsvText, ADocumentIsTheByteOrderMarkThenEveryRowWithCrLf) {
+    const QString text =
+        buildCsvText({{QStringLiteral("a"), QStringLiteral("b")}, {}, {QStringLiteral("x")}});
+    EXPECT_EQ(text, QString(QChar(0xFEFF)) + QStringLiteral("a,b\r\n\r\nx\r\n"));
+    EXPECT_TRUE(text.toUtf8().startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(buildCsvText({}), QString(QChar(0xFEFF)));
+}
+
+TEST(CsvText, TheExactBytesOfATwoRowReport) {
+    const QString text = buildCsvText(
+        {{QStringLiteral("العميل"), QStringLiteral("التليفون"), QStringLiteral("المبلغ")},
+         {QStringLiteral("منى، عادل"), QStringLiteral("+2010"), csvMoney(-150)}});
+    const QByteArray expected =
+        QByteArray("\xEF\xBB\xBF") + QStringLiteral(
+                                         "العميل,التليفون,المبلغ\r\n"
+                                         "منى، عادل,\"'+2010\",\"'-1.50\"\r\n")
+                                         .toUtf8();
+    EXPECT_EQ(text.toUtf8(), expected);
+}
+
+TEST(CsvText, MoneyIsPoundsWithPiastersOnlyWhenThereAreSome) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {300, "3"},         {350, "3.50"},
+        {5, "0.05"},        {-150, "-1.50"},
+        {-200, "-2"},       {0, "0"},
+        {-5, "-0.05"},      {123456789, "1234567.89"},
+        {1000000, "10000"}, {std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08"}};
+    for (const auto& [piasters, written] : cases)
+        EXPECT_EQ(csvMoney(piasters), QString::fromLatin1(written)) << piasters;
+}
+
+TEST(CsvText, DatesAreYearMonthDayWithLeadingZeros) {
+    EXPECT_EQ(csvDate(QDate(2026, 3, 5)), QStringLiteral("2026-03-05"));
+    EXPECT_EQ(csvDate(QDate(2026, 12, 31)), QStringLiteral("2026-12-31"));
+}
+
+}  // namespace
