@@ -8,6 +8,7 @@
 #include "documents/DocumentFiles.h"
 #include "documents/ui/DocumentActions.h"
 #include "documents/ui/PaymentDoneDialog.h"
+#include "lookup/LookupLink.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
 #include "testkit/PdfReaders.h"
@@ -157,6 +158,22 @@ TEST_F(DocumentActionsTest, PrintedSharedAndSavedReceiptsShowTheSameAmount) {
     EXPECT_EQ(shownSnackText(context()),
               QStringLiteral("الوصل اتحفظ صورة والمجلد اتفتح. اسحب الصورة على واتساب — والكلام "
                              "اتنسخ جاهز تلزقه."));
+}
+
+TEST_F(DocumentActionsTest, TheSavedReceiptPictureCarriesTheCustomersLinkAsAQrCode) {
+    const std::int64_t id = sale(QStringLiteral("سامي"), 3);
+    run([id](Db& db) {
+        db.execute(QStringLiteral("UPDATE contracts SET lookup_code = 'K7PQ2M' WHERE id = ?"),
+                   {id});
+    });
+    storeSettingAndRaise(*scope, QString::fromLatin1(SettingKey::lookupSyncEnabled),
+                         QStringLiteral("true"));
+    awaitTask(saveReceiptImage(*scope, context(), collected(id)));
+    const auto link = buildLookupLink(QStringLiteral("K7PQ2M"), true,
+                                      ReceiptLinkPart{1, 15050, QDate(2026, 1, 15).startOfDay()});
+    ASSERT_TRUE(link);
+    EXPECT_EQ(decodeQrCodes(receipts() + QStringLiteral("/وصل-سداد-سامي.png")), QStringList{*link});
+    EXPECT_TRUE(fakes.clipboard->text().contains(*link)) << fakes.clipboard->text();
 }
 
 TEST_F(DocumentActionsTest, ARollPaperPrintsTheRollReceiptOnItsOwnWidth) {
