@@ -53,10 +53,14 @@ QByteArray pngOf(const QImage& image) {
 
 QStringList saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
                                     const QString& folderName) {
+    // Every picture is encoded before the first file is written, so a picture that cannot be
+    // made replaces none of the files of an earlier save.
+    std::vector<QByteArray> pngs;
+    for (const NamedImage& named : images) pngs.push_back(pngOf(named.image));
     const QString folder = documentsSubfolder(folderName);
     QStringList written;
-    for (const NamedImage& named : images)
-        written << writeFileInFolder(folder, named.fileName, pngOf(named.image));
+    for (std::size_t i = 0; i < images.size(); ++i)
+        written << writeFileInFolder(folder, images[i].fileName, pngs[i]);
     Platform::clipboard().setText(text);
     if (!written.isEmpty()) Platform::fileRevealer().reveal(written.first());
     return written;

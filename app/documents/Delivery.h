@@ -40,7 +40,8 @@ struct NamedImage {
 // Saves the pictures as PNG files into the Documents folder of that name (made when missing),
 // replacing files of the same names, puts the text on the clipboard and shows the first file
 // in the file manager. Answers the paths written, in order. A picture that cannot be encoded
-// or written fails, after the ones before it were saved.
+// fails before anything is written; a file that cannot be written fails, each file being
+// written aside and renamed.
 QStringList saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
                                     const QString& folderName);
 

@@ -9,6 +9,7 @@
 #include "documents/ui/DocumentActions.h"
 #include "documents/ui/PaymentDoneDialog.h"
 #include "lookup/LookupLink.h"
+#include "sales/BusyCounter.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
 #include "testkit/PdfReaders.h"
@@ -113,7 +114,12 @@ TEST_F(DocumentActionsTest, StatementPagesReplaceAnEarlierLongerSaveInTheirFolde
 
 TEST_F(DocumentActionsTest, StatementPrintAndPdfCarryTheStatement) {
     const std::int64_t id = sale(trickyName, 3);
+    // The idle lock never signs the user out while the print dialog is open.
+    int busyInDialog = -1;
+    fakes.printer->onDialog = [&] { busyInDialog = busyCounter(); };
     awaitTask(printStatement(*scope, context(), id));
+    EXPECT_EQ(busyInDialog, 1);
+    EXPECT_EQ(busyCounter(), 0);
     ASSERT_EQ(fakes.printer->jobs.size(), 1);
     const FakePdfPrinter::Job& job = fakes.printer->jobs.front();
     EXPECT_EQ(job.name, QStringLiteral("كشف-حساب-") + trickyName);
