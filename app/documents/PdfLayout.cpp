@@ -74,21 +74,17 @@ class TextBlock final : public Block {
           font_(fontOf(style)) {}
 
     double naturalWidth() const override {
-        QTextLayout layout(content_, font_, &measureDevice());
-        layout.setTextOption(option(false));
-        double widest = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(1e6);
-            widest = std::max(widest, line.naturalTextWidth());
-        }
-        layout.endLayout();
-        return std::ceil(widest * 100) / 100;
+        if (!natural_) natural_ = measureNaturalWidth();
+        return *natural_;
     }
 
     double heightFor(double width) const override {
-        QTextLayout layout(content_, font_, &measureDevice());
-        return lay(layout, width);
+        if (width != measuredWidth_) {
+            QTextLayout layout(content_, font_, &measureDevice());
+            measuredHeight_ = lay(layout, width);
+            measuredWidth_ = width;
+        }
+        return measuredHeight_;
     }
 
     void paint(QPainter& painter, const QRectF& rect) const override {
@@ -101,6 +97,19 @@ class TextBlock final : public Block {
     }
 
   private:
+    double measureNaturalWidth() const {
+        QTextLayout layout(content_, font_, &measureDevice());
+        layout.setTextOption(option(false));
+        double widest = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(1e6);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        return std::ceil(widest * 100) / 100;
+    }
+
     QTextOption option(bool wrap) const {
         QTextOption option(qtAlignment(style_.align));
         option.setTextDirection(style_.ltr ? Qt::LeftToRight : Qt::RightToLeft);
@@ -124,6 +133,10 @@ class TextBlock final : public Block {
     QString content_;
     TextStyle style_;
     QFont font_;
+    // The last measures: pages ask a block for its height several times while they lay out.
+    mutable std::optional<double> natural_;
+    mutable double measuredWidth_ = -1;
+    mutable double measuredHeight_ = 0;
 };
 
 class SpaceBlock final : public Block {
@@ -266,12 +279,14 @@ class RowBlock final : public Block {
                 fixed += widths[i];
             }
         }
-        // Natural items that together overflow the width are shrunk in proportion, so that a
-        // long value wraps inside the page instead of running off it.
-        if (fixed > width && fixed > 0) {
+        // Natural items that together overflow the width (or, beside flexible items, more than
+        // 70 % of it) are shrunk in proportion, so that a long value wraps inside the page
+        // instead of running off it or leaving its label no room.
+        const double room = parts > 0 ? width * 0.7 : width;
+        if (fixed > room && fixed > 0) {
             for (std::size_t i = 0; i < items_.size(); ++i)
-                if (items_[i].flex <= 0) widths[i] *= width / fixed;
-            fixed = width;
+                if (items_[i].flex <= 0) widths[i] *= room / fixed;
+            fixed = room;
         }
         const double free = std::max(0.0, width - fixed);
         for (std::size_t i = 0; i < items_.size(); ++i)

@@ -199,6 +199,7 @@ TEST(PaymentReceipt, RollPage) {
     AppSettings settings = shopSettings();
     settings.receiptPaper = ReceiptPaper::roll80;
     const QByteArray pdf = buildRollReceipt(receiptOf(50000, 0, bundleOf(), settings));
+    savePdfImages(pdf, QStringLiteral("receipt-roll80"));
     EXPECT_EQ(pdfPageSize(pdf).width(), 227);
     const QStringList lines = linesOf(pdfText(pdf));
     for (const QString& line :

@@ -246,4 +246,18 @@ TEST(PdfKit, LookupCodeLineAndSignatureRow) {
     EXPECT_EQ(lines.last(), QStringLiteral("توقيع العميل توقيع المستلم"));
 }
 
+TEST(PdfKit, LongInfoValuesWrapInsideTheRow) {
+    const QString label = QStringLiteral("العميل");
+    const QString longName = QStringList(12, QStringLiteral("عبد الرحمن")).join(u' ');
+    const double width = PdfPageFormat::a5Receipt().contentWidth();
+    const pdf::BlockPtr one = PdfDocs::pdfInfoRow(label, QStringLiteral("علي"));
+    const pdf::BlockPtr wrapped = PdfDocs::pdfInfoRow(label, longName, {.emphasis = true});
+    EXPECT_GT(wrapped->heightFor(width), one->heightFor(width) * 2);
+    // The label keeps its line and every word of the value is on the page.
+    const QString text =
+        pdfText(PdfDocs::renderPage(themeOf(PdfPageFormat::a5Receipt()), pdf::column({wrapped})));
+    EXPECT_TRUE(text.startsWith(label + u' ')) << text;
+    EXPECT_EQ(text.count(QStringLiteral("الرحمن")), 12) << text;
+}
+
 }  // namespace
