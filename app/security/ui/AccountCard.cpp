@@ -32,10 +32,6 @@
 
 namespace {
 
-QColor rgb(QRgb c) {
-    return QColor::fromRgb(c);
-}
-
 QString firstTitle() {
     return QStringLiteral("اختار رقم سري من 4 أرقام");
 }
