@@ -80,6 +80,11 @@ inline QString cssColor(QRgb color) {
     return cssColor(QColor::fromRgba(color));
 }
 
+// A named colour where a QColor is taken.
+inline QColor rgb(QRgb color) {
+    return QColor::fromRgb(color);
+}
+
 // The colour with the given opacity (0 .. 1).
 QColor withOpacity(QRgb color, double opacity);
 QColor withOpacity(const QColor& color, double opacity);
