@@ -36,11 +36,13 @@ class DamagedFileBannerTest : public HomeShopFixture {
         navigator = new Navigator(host->window.get());
         layout->addWidget(navigator);
         navigator->push(createMerchantHome(*scope));
-        ASSERT_TRUE(spinUntil([this] {
+        ASSERT_TRUE(waitUntil([this] {
             const auto& checked = fileDamageProvider(*scope).state();
             return checked.hasData() || checked.hasError();
         }));
-        spinUi(30);  // the banner rebuilds on the next turn
+        // The banner rebuilds on the next turn and shows what it added on the turn after.
+        runPostedEvents();
+        runPostedEvents();
     }
     InfoBox* bannerText() {
         return host->window->findChild<InfoBox*>(QStringLiteral("damagedFileText"));
@@ -51,7 +53,7 @@ class DamagedFileBannerTest : public HomeShopFixture {
     void damageThePaymentsPage() {
         host.reset();
         scope.reset();
-        spinUi(5);
+        runPostedEvents();
         std::int64_t page = 0;
         std::int64_t pageSize = 0;
         {
@@ -97,13 +99,13 @@ TEST_F(DamagedFileBannerTest, ADamagedPageShowsTheRedBannerThatLeadsToTheBackups
     // Nothing else changes: the home's other parts are all there.
     EXPECT_NE(host->window->findChild<QWidget*>(QStringLiteral("homeScreen")), nullptr);
     host->window->resize(720, 1024);
-    spinUi(50);
+    waitForAnimations(host->window.get());
     saveScreenshot(*host->window, QStringLiteral("home-damaged-file"));
 
     QWidget* banner = host->window->findChild<QWidget*>(QStringLiteral("damagedFileBanner"));
     ASSERT_NE(banner, nullptr);
     QTest::mouseClick(banner, Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([this] { return navigator->depth() == 2; }));
+    EXPECT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
 }
 
 TEST_F(DamagedFileBannerTest, TheCheckRunsOncePerRun) {
@@ -111,7 +113,7 @@ TEST_F(DamagedFileBannerTest, TheCheckRunsOncePerRun) {
     int checks = 0;
     QObject::connect(&fileDamageProvider(*scope), &ProviderBase::changed, [&checks] { ++checks; });
     bumpDataRevision(*scope);
-    spinUi(100);
+    spinEventLoop(100);
     EXPECT_EQ(checks, 0);
 }
 

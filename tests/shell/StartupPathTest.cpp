@@ -82,8 +82,8 @@ class StartupPath : public ::testing::Test {
         return findShown<T>(window.get(), name);
     }
     // Waits until the gate shows the screen; false when it does not come.
-    bool waitForScreen(RootScreen screen) {
-        return waitUntil([&] { return gate() && gate()->currentScreen() == screen; });
+    bool waitForScreen(RootScreen screen, int timeoutMs = 10000) {
+        return waitUntil([&] { return gate() && gate()->currentScreen() == screen; }, timeoutMs);
     }
     void shot(const char* name) {
         waitForAnimations(window.get());  // fade-ins settle
