@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+
+#include "kit/ButtonPainter.h"
 
 QColor withOpacity(QRgb color, double opacity) {
     return withOpacity(QColor::fromRgb(color), opacity);
@@ -232,4 +235,10 @@ void applyAppTheme(QApplication& application) {
     QApplication::setFont(theme.font);
     QApplication::setPalette(theme.palette);
     application.setStyleSheet(theme.styleSheet);
+    // Push buttons with an icon and a text are painted by the kit (see ButtonPainter).
+    static QPointer<ButtonPainter> buttons;
+    if (!buttons) {
+        buttons = new ButtonPainter(&application);
+        application.installEventFilter(buttons);
+    }
 }

@@ -26,6 +26,7 @@
 #include "backup/FriendlyError.h"
 #include "kit/Actions.h"
 #include "kit/BottomSheet.h"
+#include "kit/ButtonPainter.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
@@ -41,8 +42,10 @@
 #include "shell/RecordBoundField.h"
 #include "shell/ui/AppRoot.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/Screenshot.h"
 #include "testkit/UiHost.h"
 #include "testkit/WidgetFixture.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -735,5 +738,56 @@ TEST(RecordBoundField, NationalIdFollowsWhenTheFieldHoldsTheOldValue) {
     EXPECT_EQ(followNationalId(QString(), std::nullopt, QStringLiteral("456")),
               QStringLiteral("456"));
 }
+
+// ---- push buttons with an icon ---------------------------------------------------------------
+
+struct IconButtonCase {
+    const char* name;
+    Qt::LayoutDirection direction;
+    bool iconAfterText;
+    bool iconOnRight;
+};
+
+class IconButtonLayout : public UiKitTest, public ::testing::WithParamInterface<IconButtonCase> {};
+
+TEST_P(IconButtonLayout, IconAndTextStandTogetherInTheMiddle) {
+    auto* button = new QPushButton(glyphIcon(Glyph::checkCircle, 20, QColor(Qt::white)),
+                                   QStringLiteral("شغّل الاستعلام لعملائي"));
+    button->setObjectName(QStringLiteral("wideIconButton"));
+    button->setIconSize(QSize(20, 20));
+    button->setLayoutDirection(GetParam().direction);
+    setIconAfterText(button, GetParam().iconAfterText);
+    window()->resize(640, 200);
+    place(button);
+    ASSERT_GE(button->width(), 600);
+    const ButtonLabelRects rects = buttonLabelRects(*button);
+    EXPECT_EQ(rects.icon.center().x() > rects.text.center().x(), GetParam().iconOnRight);
+    EXPECT_FALSE(rects.icon.intersects(rects.text));
+
+    // What is painted: one group of ink, as far from the left edge as from the right, the icon
+    // at its named end.
+    const QImage shot = button->grab().toImage();
+    const QPoint fill(shot.width() / 2, 4);
+    const QRect inside = shot.rect().adjusted(20, 0, -20, 0);  // past the rounded corners
+    const InkColumns ink = inkColumns(shot, fill, inside);
+    ASSERT_GE(ink.last, 0);
+    EXPECT_NEAR(ink.first, shot.width() - 1 - ink.last, 4);
+    const InkColumns iconInk =
+        inkColumns(shot, fill, QRect(0, rects.icon.top(), shot.width(), rects.icon.height()));
+    if (GetParam().iconOnRight)
+        EXPECT_GE(iconInk.last, rects.icon.left());
+    else
+        EXPECT_LE(iconInk.first, rects.icon.right());
+    EXPECT_GT(ink.last - ink.first, 150);  // the text is there beside the icon
+    if (GetParam().direction == Qt::RightToLeft && !GetParam().iconAfterText)
+        saveScreenshot(*window(), QStringLiteral("kit_wide_icon_button"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IconButtonLayout,
+    ::testing::Values(IconButtonCase{"RightToLeft", Qt::RightToLeft, false, true},
+                      IconButtonCase{"RightToLeftArrowAfter", Qt::RightToLeft, true, false},
+                      IconButtonCase{"LeftToRight", Qt::LeftToRight, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
