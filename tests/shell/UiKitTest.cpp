@@ -383,6 +383,39 @@ TEST_F(UiKitTest, PickDateOpensOnTheDayAndAnswersMidnight) {
     EXPECT_EQ(awaitTask(std::move(cancelled)), std::nullopt);
 }
 
+TEST_F(UiKitTest, DatePickerSpeaksWesternDigitsAndTheEgyptianWeekend) {
+    window()->resize(720, 900);
+    window()->show();
+    const QDateTime first(QDate(2026, 1, 1), QTime(0, 0));
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    auto pending = pickDate(window(), first, QStringLiteral("اختار اليوم"), day,
+                            QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    auto* calendar = window()->findChild<DatePickerCalendar*>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    const QColor weekend = QColor::fromRgb(AppColor::errorRed);
+    for (Qt::DayOfWeek d : {Qt::Friday, Qt::Saturday})
+        EXPECT_EQ(calendar->weekdayTextFormat(d).foreground().color(), weekend) << d;
+    for (Qt::DayOfWeek d : {Qt::Sunday, Qt::Monday, Qt::Thursday})
+        EXPECT_NE(calendar->weekdayTextFormat(d).foreground().color(), weekend) << d;
+    EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Saturday);
+    EXPECT_EQ(DatePickerCalendar::dayText(QDate(2026, 3, 10)), QStringLiteral("10"));
+    auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->text(), QStringLiteral("2026"));
+    calendar->setCurrentPage(2026, 11);
+    EXPECT_EQ(year->text(), QStringLiteral("2026"));
+    for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+        auto* arrow = calendar->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_FALSE(arrow->icon().isNull()) << name;
+    }
+    calendar->setCurrentPage(2026, 3);
+    waitForAnimations(window());
+    saveScreenshot(*window(), QStringLiteral("kit_date_picker"));
+    QTest::mouseClick(find<QPushButton>("datePickerCancel"), Qt::LeftButton);
+    EXPECT_EQ(awaitTask(std::move(pending)), std::nullopt);
+}
+
 // ---- snack bars -------------------------------------------------------------------------------
 
 TEST_F(UiKitTest, SnackBarsTakeTheirColoursAndDurations) {
