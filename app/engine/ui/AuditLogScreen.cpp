@@ -188,9 +188,12 @@ const QString undoneText = QStringLiteral("اتراجعت عنها");
 const QString undoText = QStringLiteral("تراجع");
 const QString busyText = QStringLiteral("…");
 
-int wrappedHeight(const QFont& font, int width, const QString& text) {
-    return QFontMetrics(font)
-        .boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text)
+// The height of the text wrapped to the width; a text that fits takes one line and is not
+// laid out again (the layout asks for several widths before it settles).
+int wrappedHeight(const QFont& font, int width, const QString& text, int naturalWidth) {
+    const QFontMetrics metrics(font);
+    if (naturalWidth <= width) return metrics.height();
+    return metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text)
         .height();
 }
 
@@ -208,6 +211,12 @@ OperationsLogRows::OperationsLogRows(std::vector<Row> rows,
       endFont_(appFont(TextToken::captionStrong)),
       undoFont_(appFont(TextToken::strongTextButton)) {
     struckTitleFont_.setStrikeOut(true);
+    const QFontMetrics title(titleFont_);
+    const QFontMetrics subtitle(subtitleFont_);
+    for (Row& r : rows_) {
+        r.titleWidth = title.horizontalAdvance(r.title);
+        r.subtitleWidth = subtitle.horizontalAdvance(r.subtitle);
+    }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -244,8 +253,8 @@ const std::vector<OperationsLogRows::Geometry>& OperationsLogRows::geometryAt(in
     for (const Row& r : rows_) {
         const int end = endWidth(r);
         const int textWidth = width - 2 * rowPaddingX - iconSide - gap - (end > 0 ? end + gap : 0);
-        const int title = wrappedHeight(titleFont_, textWidth, r.title);
-        const int subtitle = wrappedHeight(subtitleFont_, textWidth, r.subtitle);
+        const int title = wrappedHeight(titleFont_, textWidth, r.title, r.titleWidth);
+        const int subtitle = wrappedHeight(subtitleFont_, textWidth, r.subtitle, r.subtitleWidth);
         const int height = std::max(iconSide, title + 2 + subtitle) + 2 * rowPaddingY;
         geometry_.push_back({top, height, title});
         top += height + 1;  // the divider under every row but the last

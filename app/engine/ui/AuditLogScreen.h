@@ -43,6 +43,9 @@ class OperationsLogRows : public QWidget {
         AuditEntryLook look;
         End end = End::none;
         bool undoEnabled = false;
+        // The widths of the two texts on one line (measured once).
+        int titleWidth = 0;
+        int subtitleWidth = 0;
     };
 
     OperationsLogRows(std::vector<Row> rows, std::function<void(const AuditLogData&)> onUndo,
