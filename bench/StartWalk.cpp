@@ -176,8 +176,10 @@ int main(int argc, char** argv) {
         waitFor([&] { return findNamed(&window, "operationsLogRows") != nullptr; });
         waitFor([] { return false; }, 50);
         step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
+        t = clock.elapsed();
         navigator->pop();
         waitFor([] { return false; }, 50);
+        step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
     }
 
     t = clock.elapsed();
