@@ -81,6 +81,14 @@ void paintButton(QPushButton& button) {
     const QString text = button.fontMetrics().elidedText(button.text(), Qt::ElideRight,
                                                          rects.text.width(), Qt::TextShowMnemonic);
     painter.drawText(rects.text, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextHideMnemonic, text);
+    if (option.state & QStyle::State_HasFocus) {
+        // The keyboard focus shows as the style draws it on every other button.
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect =
+            button.style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, &button);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(Users, AnEmployeeEditWhosePinWriteFailsLeavesTheDetailsToo) {
             QStringLiteral("CREATE TEMP TRIGGER fail_pin BEFORE UPDATE OF pin_hash ON app_users "
                            "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
     });
-    EXPECT_THROW(awaitTask(saveEmployee(*scope, before, QStringLiteral("سامي علي"),
+    EXPECT_THROW(awaitTask(saveEmployee(*scope, users().value(), before, QStringLiteral("سامي علي"),
                                         PermissionSet(9), QStringLiteral("2222"))),
                  SqliteError);
     EXPECT_EQ(userRow(id), before);

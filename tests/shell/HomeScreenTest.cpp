@@ -373,6 +373,10 @@ TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
         } else {
             ASSERT_NE(more, nullptr);
             EXPECT_EQ(more->text(), QStringLiteral("شوف الباقي (1) في شاشة التحصيل"));
+            // The forward chevron after the text: on its left in right to left.
+            const ButtonLabelRects label = buttonLabelRects(*more);
+            EXPECT_LT(label.icon.center().x(), label.text.center().x());
+            EXPECT_EQ(more->layoutDirection(), Qt::RightToLeft);
             more->click();
             EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_collect"));
         }
