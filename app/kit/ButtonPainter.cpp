@@ -78,9 +78,17 @@ void paintButton(QPushButton& button) {
     painter.setFont(button.font());
     painter.setPen(button.palette().color(enabled ? QPalette::Active : QPalette::Disabled,
                                           QPalette::ButtonText));
-    const QString text = button.fontMetrics().elidedText(button.text(), Qt::ElideRight,
-                                                         rects.text.width(), Qt::TextShowMnemonic);
-    painter.drawText(rects.text, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextHideMnemonic, text);
+    // Cut only a text that is wider than its room (the measure of the shaped text and of the
+    // elision differ by a pixel now and then).
+    const QFontMetrics metrics = button.fontMetrics();
+    const bool fits = metrics.horizontalAdvance(button.text()) <= rects.text.width();
+    const QString text = fits ? button.text()
+                              : metrics.elidedText(button.text(), Qt::ElideRight,
+                                                   rects.text.width(), Qt::TextShowMnemonic);
+    painter.drawText(
+        rects.text,
+        Qt::AlignCenter | Qt::TextSingleLine | Qt::TextHideMnemonic | (fits ? Qt::TextDontClip : 0),
+        text);
     if (option.state & QStyle::State_HasFocus) {
         // The keyboard focus shows as the style draws it on every other button.
         QStyleOptionFocusRect focus;

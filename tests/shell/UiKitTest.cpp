@@ -811,7 +811,9 @@ TEST_P(IconButtonLayout, IconAndTextStandTogetherInTheMiddle) {
         EXPECT_GE(iconInk.last, rects.icon.left());
     else
         EXPECT_LE(iconInk.first, rects.icon.right());
-    EXPECT_GT(ink.last - ink.first, 150);  // the text is there beside the icon
+    // The whole text is there beside the icon: as wide as the text itself, nothing cut.
+    const int textInk = ink.last - ink.first + 1 - rects.icon.width();
+    EXPECT_GE(textInk, button->fontMetrics().horizontalAdvance(button->text()) - 2);
     if (GetParam().direction == Qt::RightToLeft && !GetParam().iconAfterText)
         saveScreenshot(*window(), QStringLiteral("kit_wide_icon_button"));
 }
