@@ -173,11 +173,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= 4; ++i) {
         t = clock.elapsed();
         navigator->push(createOperationsLogScreen(*scope));
-        waitFor([&] { return findNamed(&window, "auditRow") != nullptr; });
+        waitFor([&] { return findNamed(&window, "operationsLogRows") != nullptr; });
         waitFor([] { return false; }, 50);
         step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
+        t = clock.elapsed();
         navigator->pop();
         waitFor([] { return false; }, 50);
+        step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
     }
 
     t = clock.elapsed();

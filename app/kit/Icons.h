@@ -86,6 +86,8 @@ inline constexpr char16_t store = 0xe8d1;
 inline constexpr char16_t rocketLaunch = 0xeb9b;
 inline constexpr char16_t systemUpdateAlt = 0xe923;
 inline constexpr char16_t download = 0xf090;
+inline constexpr char16_t wavingHand = 0xe766;   // the tour's welcome
+inline constexpr char16_t celebration = 0xea65;  // the tour's last step
 }  // namespace Glyph
 
 // The arrow at the end of a tile that leads on: it points toward the reading end.

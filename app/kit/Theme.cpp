@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ButtonPainter.h"
+
 QColor withOpacity(QRgb color, double opacity) {
     return withOpacity(QColor::fromRgb(color), opacity);
 }
@@ -276,4 +278,10 @@ void applyAppTheme(QApplication& application) {
     QApplication::setFont(theme.font);
     QApplication::setPalette(theme.palette);
     application.setStyleSheet(theme.styleSheet);
+    // Push buttons with an icon and a text are painted by the kit (see ButtonPainter).
+    static QPointer<ButtonPainter> buttons;
+    if (!buttons) {
+        buttons = new ButtonPainter(&application);
+        application.installEventFilter(buttons);
+    }
 }

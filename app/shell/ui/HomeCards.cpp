@@ -19,6 +19,7 @@
 #include "documents/ReminderText.h"
 #include "engine/ScheduleRow.h"
 #include "kit/Actions.h"
+#include "kit/ButtonPainter.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
@@ -707,6 +708,8 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
         more->setObjectName(QStringLiteral("dueMoreButton"));
         more->setProperty("variant", QStringLiteral("text"));
         more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
+        more->setIconSize(QSize(18, 18));
+        setIconAfterText(more);
         connect(more, &QPushButton::clicked, more, routeOpener(QStringLiteral("collect")));
         column->addWidget(thinDivider(content));
         column->addWidget(more);
