@@ -97,6 +97,7 @@ void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBun
         more->setToolTip(QStringLiteral("إجراءات العقد"));
         more->setIcon(glyphIcon(Glyph::tune, 26, QColor::fromRgb(AppColor::white)));
         more->setAutoRaise(true);
+        more->setIconSize(QSize(26, 26));
         connect(more, &QToolButton::clicked, this, [this] { openContractActions(); });
         actions << more;
         auto* edit = new QToolButton;
@@ -104,6 +105,7 @@ void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBun
         edit->setToolTip(QStringLiteral("تعديل السلعة وحسابها"));
         edit->setIcon(glyphIcon(Glyph::edit, 26, QColor::fromRgb(AppColor::white)));
         edit->setAutoRaise(true);
+        edit->setIconSize(QSize(26, 26));
         connect(edit, &QToolButton::clicked, this, [this] {
             openRoute(scope_, this, QStringLiteral("contract_edit"),
                       {{QStringLiteral("contractId"), qint64(contractId_)}});
@@ -293,11 +295,15 @@ QWidget* CustomerFileContractSheet::itemNoteBlock(const Contract& contract) {
         noteDraft_.reset();
         rebuild();
     });
+    const QString shown = (noteDraft_ ? *noteDraft_ : savedNote_.value_or(QString())).trimmed();
+    const bool changed = shown != savedNote_.value_or(QString()).trimmed();
+    save->setVisible(changed || savingNote_);
+    cancel->setVisible(changed || savingNote_);
+    save->setEnabled(!savingNote_);
+    cancel->setEnabled(!savingNote_);
     buttons->addWidget(save, 1);
     buttons->addWidget(cancel);
     block.column->addLayout(buttons);
-    QMetaObject::invokeMethod(
-        this, [this] { refreshNoteButtons(); }, Qt::QueuedConnection);
     return block.card;
 }
 
