@@ -23,18 +23,6 @@ OptText trimmedTextOrNull(const QString& text) {
     return t;
 }
 
-QString interestChoiceText(InterestMode mode, double value) {
-    switch (mode) {
-        case InterestMode::fixedAmount:
-            return formatMoney(static_cast<std::int64_t>(std::llround(value)));
-        case InterestMode::monthlyPercent:
-            return wholeOrPlainText(value) + QStringLiteral("% شهري");
-        case InterestMode::totalPercent:
-            break;
-    }
-    return wholeOrPlainText(value) + QStringLiteral("%");
-}
-
 ContractEditForm contractEditFormFrom(const Contract& contract, const Schedule& rows) {
     ContractEditForm f;
     f.itemName = contract.deviceName;

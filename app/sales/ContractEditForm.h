@@ -9,6 +9,7 @@
 #include "engine/Plan.h"
 #include "engine/ScheduleRow.h"
 #include "sales/ContractEdits.h"
+#include "sales/InterestChoice.h"
 #include "sales/Replan.h"
 
 // What the contract edit screen holds while the user types, and the rules that read it against
@@ -35,8 +36,6 @@ struct ContractEditForm {
 QString moneyEditText(std::int64_t piasters);
 // The text trimmed; none when nothing is left.
 OptText trimmedTextOrNull(const QString& text);
-// The short text of an interest choice: an amount in pounds, or a percentage ("% شهري" monthly).
-QString interestChoiceText(InterestMode mode, double value);
 
 // The form filled from a contract and its schedule: the first due date is month 1's, else the
 // earliest month's, else a month after the sale.

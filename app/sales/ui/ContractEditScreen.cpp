@@ -28,6 +28,7 @@
 #include "sales/MonthChoices.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
+#include "sales/ui/InterestSheet.h"
 #include "shell/AppScope.h"
 #include "shell/DataChanged.h"
 #include "shell/DateText.h"
@@ -460,6 +461,16 @@ QCoro::Task<void> ContractEditScreen::pickTermsMonths() {
     const std::optional<int> months = co_await std::move(picking);
     if (!months || !self) co_return;
     form_.months = *months;
+    refreshDerived();
+}
+
+QCoro::Task<void> ContractEditScreen::pickTermsInterest() {
+    QPointer<ContractEditScreen> self(this);
+    auto picking = showInterestSheet(this, form_.interestMode, form_.months, form_.interestValue);
+    const std::optional<InterestChoice> choice = co_await std::move(picking);
+    if (!choice || !self) co_return;
+    form_.interestMode = choice->mode;
+    form_.interestValue = choice->value;
     refreshDerived();
 }
 

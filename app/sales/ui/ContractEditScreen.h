@@ -25,6 +25,7 @@ class ContractEditScreen : public ProviderView {
     bool isSaving() const { return saving_; }
     QCoro::Task<void> saveContractEdit();
     QCoro::Task<void> pickTermsMonths();
+    QCoro::Task<void> pickTermsInterest();
     QCoro::Task<void> pickFirstDue();
     QCoro::Task<void> pickEditSaleDate();
 

@@ -19,6 +19,7 @@
 #include "engine/UndoPayment.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
+#include "kit/FlowLayout.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/MonthsPicker.h"
@@ -54,6 +55,27 @@ QColor changeColor(std::int64_t x) {
 }
 
 }  // namespace
+
+QWidget* dueDaySheet(std::int64_t current) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("dueDaySheet"));
+    auto* v = new QVBoxLayout(sheet);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(12);
+    v->addWidget(plainText(QStringLiteral("موعد السداد يوم كام في الشهر؟"), TextToken::sheetHeading,
+                           AppColor::darkNavy));
+    auto* days = new QWidget(sheet);
+    auto* flow = new FlowLayout(days, 8, 8);
+    for (int d = 1; d <= 31; ++d) {
+        auto* tile = new ChoiceTile(
+            QString::number(d), d == current, [sheet, d] { popWithValue(sheet, d); }, 56);
+        tile->setObjectName(QStringLiteral("dueDayTile"));
+        tile->setProperty("day", d);
+        flow->addWidget(tile);
+    }
+    v->addWidget(days);
+    return sheet;
+}
 
 QCoro::Task<bool> mayEditContractNow(AppScope& scope, QWidget* context) {
     QPointer<QWidget> guard(context);
@@ -299,6 +321,7 @@ ViewState SettlementSheet::state() {
 void SettlementSheet::setMode(Mode mode) {
     if (mode == mode_ || busy_) return;
     mode_ = mode;
+    modeSwitched_ = true;  // a new section: built again, not refreshed
     rebuild();
 }
 
@@ -308,6 +331,7 @@ std::int64_t SettlementSheet::waivedFees() {
 }
 
 void SettlementSheet::buildData(QVBoxLayout* column) {
+    modeSwitched_ = false;
     column->setSpacing(12);
     column->addWidget(
         plainText(QStringLiteral("تسوية العقد"), TextToken::sheetHeading, AppColor::darkNavy));
@@ -372,6 +396,7 @@ void SettlementSheet::buildData(QVBoxLayout* column) {
 }
 
 bool SettlementSheet::updateData() {
+    if (modeSwitched_) return false;
     if (mode_ == Mode::settlement) refreshSettlementParts();
     return true;
 }
@@ -382,12 +407,14 @@ void SettlementSheet::refreshSettlementParts() {
     const std::int64_t f =
         b ? interestInRemaining(b->contract.interestAmount, remaining_, b->contract.totalDeferred)
           : 0;
-    delete dynamic_->layout();
-    for (QWidget* child : dynamic_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        child->deleteLater();
-    auto* v = new QVBoxLayout(dynamic_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
+    auto* v = qobject_cast<QVBoxLayout*>(dynamic_->layout());
+    if (v) {
+        clearLayout(v);
+    } else {
+        v = new QVBoxLayout(dynamic_);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(10);
+    }
     if (f > 0)
         v->addWidget(notice(QStringLiteral("الباقي ده جواه فايدة قدرها ") + formatMoney(f) +
                                 QStringLiteral(" — دي اللي بتتنازل عن جزء منها لما تعمل خصم."),
@@ -560,15 +587,10 @@ QCoro::Task<bool> openSettlementSheet(AppScope& scope, QWidget* context, std::in
 QCoro::Task<void> askDueDayChange(AppScope& scope, QWidget* screen, ContractBundle bundle) {
     QPointer<QWidget> self(screen);
     const std::int64_t current = bundle.contract.dueDay;
-    QList<QVariant> days;
-    for (int d = 1; d <= 31; ++d) days << d;
-    auto asking = showChoiceDialog(
-        screen, QStringLiteral("موعد السداد يوم كام؟"), QVariant(qint64(current)), days,
-        [](const QVariant& v) { return QStringLiteral("يوم ") + QString::number(v.toInt()); }, {},
-        QString());
-    const std::optional<QVariant> chosen = co_await std::move(asking);
+    auto asking = showBottomSheet<int>(screen, dueDaySheet(current));
+    const std::optional<int> chosen = co_await std::move(asking);
     if (!chosen || !self) co_return;
-    const std::int64_t day = chosen->toLongLong();
+    const std::int64_t day = *chosen;
     if (day == current) co_return;
     const bool go = co_await mayEditContractNow(scope, screen);
     if (!go || !self) co_return;

@@ -65,6 +65,7 @@ class SettlementSheet : public ProviderView {
     std::int64_t remaining_;
     std::shared_ptr<FutureProvider<ContractBundle>> bundle_;
     Mode mode_ = Mode::settlement;
+    bool modeSwitched_ = false;
     bool busy_ = false;
     QString amountText_;
     QString noteText_;
@@ -79,6 +80,9 @@ QCoro::Task<bool> openSettlementSheet(AppScope& scope, QWidget* context, std::in
                                       std::int64_t remaining);
 QCoro::Task<void> askDueDayChange(AppScope& scope, QWidget* screen, ContractBundle bundle);
 QCoro::Task<void> confirmUndoLastPayment(AppScope& scope, QWidget* screen, Payment payment);
+
+// The days 1 to 31 with the current one marked; a tap closes it with that day.
+QWidget* dueDaySheet(std::int64_t current);
 
 // The write gate of a contract change: the signed-in user still holds editContracts (else a
 // red snack bar says so) and this computer may write.
