@@ -2,6 +2,7 @@
 // due day and the undo of the last payment, each through its widgets; and the interest sheet.
 #include <QCoroTask>
 #include <QTest>
+#include <QToolButton>
 
 #include "ContractScreensFixture.h"
 #include "kit/SharedControls.h"
@@ -9,6 +10,8 @@
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/InterestSheet.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/FakeDelivery.h"
+#include "testkit/PdfReaders.h"
 
 namespace {
 
@@ -206,4 +209,27 @@ TEST_F(ContractSheetsTest, InterestSheetAnswersTheChoice) {
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(choice);
     EXPECT_EQ(*choice, (InterestChoice{InterestMode::monthlyPercent, 3}));
+}
+
+TEST_F(ContractSheetsTest, DocumentsSheetHandsOnTheStatementAndTheLastReceipt) {
+    DeliveryFakes fakes;
+    signIn(UserRole::employee, 0);  // papers are for every user
+    auto* page = open<CustomerFileContractSheet>("contract", phone, "contractStanding");
+    const auto choose = [&](const char* action) {
+        auto* button = findShown<QToolButton>(page, "contractDocumentsButton");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ModalRoute* route = waitForRoute();
+        ASSERT_NE(route, nullptr);
+        auto* item = findShown<TapSurface>(route, action);
+        ASSERT_NE(item, nullptr) << action;
+        item->tap();
+    };
+    choose("statementPdfAction");
+    ASSERT_TRUE(waitUntil([&] { return fakes.shareSheet->shared.size() == 1; }));
+    EXPECT_EQ(fakes.shareSheet->shared.front().bytes.left(5), QByteArray("%PDF-"));
+    choose("receiptPrintAction");
+    ASSERT_TRUE(waitUntil([&] { return fakes.printer->jobs.size() == 1; }));
+    EXPECT_TRUE(
+        pdfText(fakes.printer->jobs.front().bytes).contains(QStringLiteral("إيصال استلام")));
 }

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "backup/FriendlyError.h"
+#include "documents/PaymentReceipt.h"
+#include "documents/ui/DocumentActions.h"
 #include "engine/ContractBundleProvider.h"
 #include "engine/Plan.h"
 #include "engine/RescheduleOps.h"
@@ -54,11 +56,6 @@ QString kindLabel(PaymentKind kind) {
     return QStringLiteral("قسط");
 }
 
-// The serial written left to right inside the right-to-left line.
-QString isolateLtr(const QString& text) {
-    return QChar(0x2066) + text + QChar(0x2069);
-}
-
 LabelValueRow* line(QVBoxLayout* column, const char* name, const QString& label,
                     const QString& value, bool bold = false, QRgb color = AppColor::darkNavy) {
     auto* row = new LabelValueRow(label, value, QColor::fromRgb(color), bold);
@@ -91,6 +88,16 @@ ViewState CustomerFileContractSheet::state() {
 
 void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBundle* bundle) {
     QList<QWidget*> actions;
+    if (bundle) {
+        auto* papers = new QToolButton;
+        papers->setObjectName(QStringLiteral("contractDocumentsButton"));
+        papers->setToolTip(QStringLiteral("كشف الحساب والإيصالات"));
+        papers->setIcon(glyphIcon(Glyph::receiptLong, 26, QColor::fromRgb(AppColor::white)));
+        papers->setIconSize(QSize(26, 26));
+        papers->setAutoRaise(true);
+        connect(papers, &QToolButton::clicked, this, [this] { openContractDocuments(); });
+        actions << papers;
+    }
     if (bundle && hasPermission(scope_, Permission::editContracts)) {
         auto* more = new QToolButton;
         more->setObjectName(QStringLiteral("contractActionsButton"));
@@ -369,7 +376,7 @@ QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
         a->setObjectName(QString::fromLatin1(name));
         v->addWidget(a);
     };
-    enum Choice { settle = 1, dueDay, undoPay, remove, statement };
+    enum Choice { settle = 1, dueDay, undoPay, remove };
     if (b.contract.status == ContractStatusKind::active && b.stats.remaining > 0)
         add("settleAction", Glyph::handshake, QStringLiteral("تسوية: سداد معجّل أو سحب الجهاز"),
             settle);
@@ -382,7 +389,6 @@ QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
     const Payment* newest = b.payments.empty() ? nullptr : &b.payments.front();
     if (newest && newest->kind != PaymentKind::downPayment)
         add("undoPaymentAction", Glyph::undo, QStringLiteral("تراجع عن الدفعة دي"), undoPay);
-    add("statementAction", Glyph::description, QStringLiteral("كشف حساب"), statement);
     add("deleteContractAction", Glyph::deleteForever, QStringLiteral("حذف العقد نهائيًا"), remove,
         AppColor::errorRed);
     auto asking = showBottomSheet<int>(this, body);
@@ -398,12 +404,67 @@ QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
         case undoPay:
             co_await confirmUndoLastPayment(scope_, this, *newest);
             break;
-        case statement:
-            openRoute(scope_, this, QStringLiteral("account_statement"));
-            break;
         case remove:
             if (co_await openDeleteContractSheet(scope_, this, contractId_) && self)
                 if (Navigator* nav = Navigator::of(self)) nav->pop();
+            break;
+        default:
+            break;
+    }
+}
+
+QCoro::Task<void> CustomerFileContractSheet::openContractDocuments() {
+    const ContractBundle* loaded = bundle_->currentValue();
+    if (!loaded) co_return;
+    const ContractBundle b = *loaded;
+    QPointer<CustomerFileContractSheet> self(this);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("contractDocumentsSheet"));
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(8);
+    v->addWidget(plainText(QStringLiteral("كشف الحساب والإيصالات"), TextToken::sheetHeading,
+                           AppColor::darkNavy));
+    const auto add = [&](const char* name, char16_t icon, const QString& label, int answer) {
+        auto* a = new CardMenuAction(icon, label, [body, answer] { popWithValue(body, answer); });
+        a->setObjectName(QString::fromLatin1(name));
+        v->addWidget(a);
+    };
+    enum Choice { statementPdf = 1, statementPrint, statementImages, receiptPdf, receiptPrint };
+    add("statementPdfAction", Glyph::pictureAsPdf, QStringLiteral("كشف الحساب PDF"), statementPdf);
+    add("statementPrintAction", Glyph::print, QStringLiteral("اطبع كشف الحساب"), statementPrint);
+    add("statementImagesAction", Glyph::image, QStringLiteral("كشف الحساب صور"), statementImages);
+    // The receipt of the newest installment or down payment.
+    std::optional<ReceiptRequest> receipt;
+    for (const Payment& p : b.payments) {
+        if (p.kind == PaymentKind::lateFee) continue;
+        receipt = receiptRequestForPayment(b, p.id);
+        break;
+    }
+    if (receipt) {
+        add("receiptPdfAction", Glyph::receiptLong, QStringLiteral("إيصال آخر دفعة PDF"),
+            receiptPdf);
+        add("receiptPrintAction", Glyph::print, QStringLiteral("اطبع إيصال آخر دفعة"),
+            receiptPrint);
+    }
+    auto asking = showBottomSheet<int>(this, body);
+    const std::optional<int> choice = co_await std::move(asking);
+    if (!choice || !self) co_return;
+    switch (*choice) {
+        case statementPdf:
+            co_await shareStatementPdf(scope_, this, contractId_);
+            break;
+        case statementPrint:
+            co_await printStatement(scope_, this, contractId_);
+            break;
+        case statementImages:
+            co_await saveStatementImages(scope_, this, contractId_);
+            break;
+        case receiptPdf:
+            if (receipt) co_await shareReceiptPdf(scope_, this, *receipt);
+            break;
+        case receiptPrint:
+            if (receipt) co_await printPaymentReceipt(scope_, this, *receipt);
             break;
         default:
             break;

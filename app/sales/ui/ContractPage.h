@@ -25,6 +25,8 @@ class CustomerFileContractSheet : public ProviderView {
     QCoro::Task<void> submitNoteSheet();
     // The contract's actions: settlement, due day, undo of the last payment, deletion.
     QCoro::Task<void> openContractActions();
+    // The statement and the newest payment's receipt, for every user.
+    QCoro::Task<void> openContractDocuments();
 
   protected:
     ViewState state() override;

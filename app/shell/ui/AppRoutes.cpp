@@ -80,7 +80,6 @@ const RouteTable& appRouteTable() {
                              scope, a.value(QStringLiteral("contractId")).toLongLong());
                      }),
         placeholder("installment_editor", QStringLiteral("تعديل القسط")),
-        placeholder("account_statement", QStringLiteral("كشف حساب")),
     });
     return table;
 }
