@@ -233,3 +233,23 @@ TEST_F(ContractSheetsTest, DocumentsSheetHandsOnTheStatementAndTheLastReceipt) {
     EXPECT_TRUE(
         pdfText(fakes.printer->jobs.front().bytes).contains(QStringLiteral("إيصال استلام")));
 }
+
+TEST_F(ContractSheetsTest, ItemNoteSheetClearingTheNoteStillSaysSaved) {
+    run([this](Db& db) {
+        db.execute(QStringLiteral("UPDATE contracts SET notes = 'خدش' WHERE id = ?"), {phone});
+    });
+    bool saved = false;
+    auto task = [&]() -> QCoro::Task<void> {
+        saved = co_await openItemNoteSheet(*scope, screen(), contract(phone));
+    }();
+    ModalRoute* route = waitForRoute();
+    auto* save = findShown<QPushButton>(route, "itemNoteSheetSave");
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());  // nothing changed yet
+    findShown<QPlainTextEdit>(route, "itemNoteSheetField")->setPlainText(QStringLiteral("   "));
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return saved; }));
+    EXPECT_EQ(shownSnackText(window()), QStringLiteral("الملاحظة اتحفظت"));
+    EXPECT_EQ(contract(phone).notes, std::nullopt);
+}

@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -640,4 +641,69 @@ QCoro::Task<void> confirmUndoLastPayment(AppScope& scope, QWidget* screen, Payme
     }
     afterWrite();
     if (self) showSuccessSnack(self, QStringLiteral("اتراجعنا عن الدفعة والجدول رجع زي ما كان"));
+}
+
+// ---- The item note ----
+
+ItemNoteSheet::ItemNoteSheet(AppScope& scope, const Contract& contract, QWidget* parent)
+    : QWidget(parent), scope_(scope), contract_(contract) {
+    setObjectName(QStringLiteral("itemNoteSheet"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(12);
+    v->addWidget(plainText(QStringLiteral("ملاحظة على السلعة"), TextToken::sheetHeading,
+                           AppColor::darkNavy));
+    v->addWidget(plainText(contract.deviceName, TextToken::detail, AppColor::muted));
+    field_ = new QPlainTextEdit(contract.notes.value_or(QString()), this);
+    field_->setObjectName(QStringLiteral("itemNoteSheetField"));
+    field_->setFixedHeight(120);
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+    v->addWidget(field_);
+    save_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, std::nullopt, this);
+    save_->setObjectName(QStringLiteral("itemNoteSheetSave"));
+    connect(save_, &QPushButton::clicked, this, [this] { submitItemNote(); });
+    v->addWidget(save_);
+    refresh();
+}
+
+bool ItemNoteSheet::isItemNoteChanged() const {
+    return field_->toPlainText().trimmed() != contract_.notes.value_or(QString()).trimmed();
+}
+
+void ItemNoteSheet::refresh() {
+    save_->setText(saving_ ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ"));
+    save_->setEnabled(!saving_ && isItemNoteChanged());
+}
+
+QCoro::Task<void> ItemNoteSheet::submitItemNote() {
+    if (saving_ || !isItemNoteChanged()) co_return;
+    const QString trimmed = field_->toPlainText().trimmed();
+    QPointer<ItemNoteSheet> self(this);
+    const bool go = co_await mayEditContractNow(scope_, this);
+    if (!go || !self || saving_) co_return;
+    saving_ = true;
+    refresh();
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    try {
+        auto saving = saveItemNote(scope_.database(), logUserName(scope_), contract_.id,
+                                   trimmed.isEmpty() ? OptText() : OptText(trimmed));
+        co_await saving;
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (!self) co_return;
+        saving_ = false;
+        refresh();
+        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
+        co_return;
+    }
+    afterWrite();
+    if (self) popWithTrue(self);
+}
+
+QCoro::Task<bool> openItemNoteSheet(AppScope& scope, QWidget* context, Contract contract) {
+    QPointer<QWidget> guard(context);
+    auto showing = showBottomSheet<bool>(context, new ItemNoteSheet(scope, contract));
+    const bool saved = (co_await std::move(showing)).value_or(false);
+    if (saved && guard) showSuccessSnack(guard, QStringLiteral("الملاحظة اتحفظت"));
+    co_return saved;
 }

@@ -87,3 +87,24 @@ QWidget* dueDaySheet(std::int64_t current);
 // The write gate of a contract change: the signed-in user still holds editContracts (else a
 // red snack bar says so) and this computer may write.
 QCoro::Task<bool> mayEditContractNow(AppScope& scope, QWidget* context);
+
+// The sheet that edits the note on a sold item; its save closes it with true.
+class ItemNoteSheet : public QWidget {
+  public:
+    ItemNoteSheet(AppScope& scope, const Contract& contract, QWidget* parent = nullptr);
+    // The trimmed text differs from the saved note.
+    bool isItemNoteChanged() const;
+    QCoro::Task<void> submitItemNote();
+
+  private:
+    void refresh();
+
+    AppScope& scope_;
+    Contract contract_;
+    class QPlainTextEdit* field_;
+    QPushButton* save_;
+    bool saving_ = false;
+};
+
+// Opens the item-note sheet; true when a note was saved (the green message is shown here).
+QCoro::Task<bool> openItemNoteSheet(AppScope& scope, QWidget* context, Contract contract);
