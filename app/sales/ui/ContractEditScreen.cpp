@@ -257,14 +257,31 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
                                        "الملاحظة على السلعة بتتكتب من آخر صفحتها."),
                         NoticeKind::info);
     list.column->addWidget(info);
-    saveButton_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, Glyph::check);
+    // The floating save button over the list, at the reading end's bottom corner; the list
+    // keeps room under its last line.
+    if (saveButton_) saveButton_->deleteLater();
+    saveButton_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, Glyph::check, this);
     saveButton_->setObjectName(QStringLiteral("editSaveButton"));
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveContractEdit(); });
-    list.column->addWidget(saveButton_);
+    saveButton_->show();
+    placeSaveButton();
     list.column->addSpacing(100);
     list.column->addStretch(1);
     built_ = true;
     refreshDerived();
+}
+
+void ContractEditScreen::placeSaveButton() {
+    if (!saveButton_) return;
+    saveButton_->adjustSize();
+    const int x = layoutDirection() == Qt::RightToLeft ? 20 : width() - saveButton_->width() - 20;
+    saveButton_->move(x, height() - saveButton_->height() - 20);
+    saveButton_->raise();
+}
+
+void ContractEditScreen::resizeEvent(QResizeEvent* event) {
+    ProviderView::resizeEvent(event);
+    placeSaveButton();
 }
 
 void ContractEditScreen::refreshDerived() {
@@ -295,6 +312,7 @@ void ContractEditScreen::refreshDerived() {
                                          previewBlocksSave(editPreview(form_, c, current.rows)));
         saveButton_->setText(saving_ ? QStringLiteral("بيتحفظ...") : QStringLiteral("احفظ"));
         saveButton_->setEnabled(!saving_ && !blocked);
+        placeSaveButton();
     }
 }
 

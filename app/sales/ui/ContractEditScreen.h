@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
+#include <QPushButton>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +37,7 @@ class ContractEditScreen : public ProviderView {
     void buildLoading(QVBoxLayout* column) override;
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
     bool updateData() override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QCoro::Task<void> saveContractTerms(ContractBundle captured, QString itemName);
@@ -44,6 +47,7 @@ class ContractEditScreen : public ProviderView {
     QCoro::Task<void> showTermsEditResult(const ContractBundle& b,
                                           const std::optional<ReplanPreview>& preview);
     void refreshDerived();
+    void placeSaveButton();
     void fillTermsDerived(QVBoxLayout* v, const ContractBundle& current);
     void fillAfterCard(QVBoxLayout* v, const ContractBundle& current);
     void stopSaving();
@@ -59,7 +63,7 @@ class ContractEditScreen : public ProviderView {
     QWidget* termsDerived_ = nullptr;
     QWidget* afterHolder_ = nullptr;
     QWidget* saleDateNotice_ = nullptr;
-    QPushButton* saveButton_ = nullptr;
+    QPointer<QPushButton> saveButton_;
 };
 
 // The texts of the "بعد التعديل" card's schedule lines for a preview; shared by the card and the
