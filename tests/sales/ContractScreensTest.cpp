@@ -269,3 +269,19 @@ TEST_F(ContractScreensTest, EveryWriteAsksAgainForTheRightToEditContracts) {
     EXPECT_TRUE(waitUntil([&] { return !screen->isSaving(); }));
     EXPECT_EQ(auditActions(), before);
 }
+
+TEST_F(ContractScreensTest, ANewTotalBelowWhatWasPaidCannotBeSaved) {
+    ContractEditScreen* screen = openEdit(phone);
+    auto* save = findShown<QPushButton>(screen, "editSaveButton");
+    ASSERT_TRUE(save->isEnabled());  // nothing changed: saving only says so
+    // A price equal to the down payment leaves no installments, but 1000 ج were paid on them.
+    typeMoney(screen, "edit-cost", QStringLiteral("1000"));
+    ASSERT_TRUE(waitUntil([&] { return findShown(screen, "edit-after") != nullptr; }));
+    EXPECT_FALSE(save->isEnabled());
+    bool warned = false;
+    for (auto* label : findShown(screen, "edit-after")->findChildren<QLabel*>())
+        warned = warned || label->text().startsWith(QStringLiteral("المدفوع من الأقساط ("));
+    EXPECT_TRUE(warned);
+    typeMoney(screen, "edit-cost", QStringLiteral("6000"));
+    EXPECT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+}
