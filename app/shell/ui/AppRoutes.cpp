@@ -2,6 +2,8 @@
 // still to come has no factory and opens the placeholder page of its title.
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/RouteTable.h"
+#include "sales/ui/ContractEditScreen.h"
+#include "sales/ui/ContractPage.h"
 #include "security/ui/EmployeesScreen.h"
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
@@ -15,6 +17,14 @@ Route placeholder(const char* name, QString title, PlaceholderOptions options = 
 
 Route screen(const char* name, QString title, std::function<QWidget*(AppScope&)> factory) {
     return Route{QString::fromLatin1(name), std::move(title), std::move(factory), {}};
+}
+
+// A screen made for one record: the factory reads the arguments of the call that opens it.
+Route recordScreen(const char* name, QString title,
+                   std::function<QWidget*(AppScope&, const QVariantMap&)> factory) {
+    Route route{QString::fromLatin1(name), std::move(title), nullptr, {}};
+    route.factoryWithArguments = std::move(factory);
+    return route;
 }
 
 // The page of a screen still to come that already has its own name: only its app bar.
@@ -56,6 +66,20 @@ const RouteTable& appRouteTable() {
         screen("operations_log", QStringLiteral("سجل العمليات"),
                [](AppScope& scope) -> QWidget* { return createOperationsLogScreen(scope); }),
         placeholder("lookup_by_code", QStringLiteral("استعلام بكود العقد")),
+        // A contract's screens, opened with its id ("contractId") and, for the page, the item
+        // name its opener knows ("title").
+        recordScreen("contract", QStringLiteral("السلعة"),
+                     [](AppScope& scope, const QVariantMap& a) -> QWidget* {
+                         return new CustomerFileContractSheet(
+                             scope, a.value(QStringLiteral("contractId")).toLongLong(),
+                             a.value(QStringLiteral("title")).toString());
+                     }),
+        recordScreen("contract_edit", QStringLiteral("تعديل السلعة"),
+                     [](AppScope& scope, const QVariantMap& a) -> QWidget* {
+                         return new ContractEditScreen(
+                             scope, a.value(QStringLiteral("contractId")).toLongLong());
+                     }),
+        placeholder("installment_editor", QStringLiteral("تعديل القسط")),
     });
     return table;
 }

@@ -1,0 +1,128 @@
+#include "sales/ui/InterestSheet.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "kit/BottomSheet.h"
+#include "kit/ModalRoute.h"
+#include "kit/ProviderView.h"
+#include "kit/SharedControls.h"
+#include "sales/ui/ContractViews.h"
+
+Q_DECLARE_METATYPE(InterestChoice)
+
+namespace {
+
+QVBoxLayout* freshColumn(QWidget* holder) {
+    if (holder->layout()) {
+        clearLayout(holder->layout());
+        return static_cast<QVBoxLayout*>(holder->layout());
+    }
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    return v;
+}
+
+}  // namespace
+
+InterestSheet::InterestSheet(InterestMode mode, std::int64_t months, double value, QWidget* parent)
+    : QWidget(parent), mode_(mode), months_(months) {
+    setObjectName(QStringLiteral("interestSheet"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(12);
+    v->addWidget(
+        plainText(QStringLiteral("فايدة التقسيط"), TextToken::sheetHeading, AppColor::darkNavy));
+    modes_ = new QWidget(this);
+    v->addWidget(modes_);
+    presets_ = new QWidget(this);
+    v->addWidget(presets_);
+    field_ = new QLineEdit(interestFieldText(mode, value), this);
+    field_->setObjectName(QStringLiteral("interestValue"));
+    field_->setPlaceholderText(QStringLiteral("0"));
+    field_->setLayoutDirection(Qt::LeftToRight);
+    field_->setAlignment(Qt::AlignCenter);
+    field_->setFont(appFont(TextToken::numberFieldText));
+    field_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field_));
+    connect(field_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    v->addWidget(field_);
+    notes_ = new QWidget(this);
+    v->addWidget(notes_);
+    QPushButton* done =
+        filledButton(QStringLiteral("تمام"), AppColor::darkNavy, std::nullopt, this);
+    done->setObjectName(QStringLiteral("interestDone"));
+    connect(done, &QPushButton::clicked, this, [this] {
+        popWithValue(this, QVariant::fromValue(interestChoiceOf(mode_, field_->text())));
+    });
+    v->addWidget(done);
+    refresh();
+}
+
+QString InterestSheet::text() const {
+    return field_->text();
+}
+
+void InterestSheet::switchMode(InterestMode mode) {
+    if (mode == mode_) return;
+    const QString next = switchedInterestText(mode_, mode, field_->text(), months_);
+    mode_ = mode;
+    field_->setText(next);
+    refresh();
+}
+
+void InterestSheet::refresh() {
+    QVBoxLayout* m = freshColumn(modes_);
+    auto* row = new QHBoxLayout;
+    const std::pair<InterestMode, QString> modes[] = {
+        {InterestMode::totalPercent, QStringLiteral("نسبة على كل المبلغ")},
+        {InterestMode::monthlyPercent, QStringLiteral("نسبة كل شهر")},
+        {InterestMode::fixedAmount, QStringLiteral("مبلغ محدد")},
+    };
+    for (const auto& [mode, label] : modes) {
+        const InterestMode chosen = mode;
+        auto* tile = new ChoiceTile(label, mode == mode_, [this, chosen] { switchMode(chosen); });
+        tile->setObjectName(QStringLiteral("interestMode"));
+        row->addWidget(tile, 1);
+    }
+    m->addLayout(row);
+
+    QVBoxLayout* p = freshColumn(presets_);
+    if (mode_ != InterestMode::fixedAmount) {
+        const int total[] = {0, 10, 15, 20, 25, 30};
+        const int monthly[] = {0, 1, 2, 3, 4, 5};
+        const int* values = mode_ == InterestMode::totalPercent ? total : monthly;
+        auto* presets = new QHBoxLayout;
+        const double typed = typedInterest(field_->text());
+        for (int i = 0; i < 6; ++i) {
+            const int n = values[i];
+            auto* tile = new ChoiceTile(
+                n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%"),
+                !field_->text().trimmed().isEmpty() && typed == n,
+                [this, n] { field_->setText(QString::number(n)); });
+            tile->setObjectName(QStringLiteral("interestPreset"));
+            presets->addWidget(tile, 1);
+        }
+        p->addLayout(presets);
+    }
+    QVBoxLayout* n = freshColumn(notes_);
+    if (mode_ == InterestMode::monthlyPercent) {
+        const QString line = monthlyInterestExplanation(field_->text(), months_);
+        if (!line.isEmpty()) n->addWidget(plainText(line, TextToken::detail, AppColor::muted));
+    } else if (mode_ == InterestMode::fixedAmount) {
+        n->addWidget(plainText(QStringLiteral("مبلغ بيتضاف على الباقي زي ما هو — مهما كانت المدة."),
+                               TextToken::detail, AppColor::muted));
+    }
+}
+
+QCoro::Task<std::optional<InterestChoice>> showInterestSheet(QWidget* context, InterestMode mode,
+                                                             std::int64_t months, double value) {
+    auto showing = showBottomSheet<QVariant>(context, new InterestSheet(mode, months, value));
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    if (!answer || !answer->canConvert<InterestChoice>()) co_return std::nullopt;
+    co_return answer->value<InterestChoice>();
+}
