@@ -11,7 +11,7 @@
 
 namespace {
 
-const QDateTime printDay = day(2026, 12, 16);
+const QDateTime statementDay = day(2026, 12, 16);
 
 AppSettings shop() {
     AppSettings s;
@@ -59,7 +59,7 @@ ContractBundle installmentSale(int months, int paid) {
     }
     // Newest first, as the bundle holds them.
     std::reverse(b.payments.begin(), b.payments.end());
-    b.stats = computeContractStats(b.rows, printDay);
+    b.stats = computeContractStats(b.rows, statementDay);
     return b;
 }
 
@@ -75,7 +75,7 @@ ContractBundle cashSale() {
 }
 
 QByteArray statementOf(const ContractBundle& b, std::optional<QString> link = std::nullopt) {
-    return buildStatementPdf(statementDataOf(shop(), b, std::move(link), printDay));
+    return buildStatementPdf(statementDataOf(shop(), b, std::move(link), statementDay));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <future>
 
 #include "engine/AuditLog.h"
 #include "engine/AuditLogEntries.h"
@@ -259,12 +260,18 @@ TEST_F(OperationsLogScreenTest, TheSpinnerShowsUntilTheLogIsRead) {
     host->window->resize(720, 1000);
     navigator = fillWithNavigator(host->window.get());
     navigator->push(new QWidget());
+    // The worker waits on a gate, so the log cannot be read before the spinner is looked at.
+    auto gate = std::make_shared<std::promise<void>>();
+    auto held =
+        scope->database().run([opened = gate->get_future().share()](Db&) { opened.wait(); });
     screen = static_cast<OperationsLogScreen*>(createOperationsLogScreen(*scope));
     navigator->push(screen);
-    ASSERT_FALSE(loaded());
+    runPostedEvents();
+    EXPECT_FALSE(loaded());
     QWidget* spinner = screen->findChild<QWidget*>(QStringLiteral("operationsLogLoading"));
-    ASSERT_NE(spinner, nullptr);
-    EXPECT_TRUE(spinner->isVisibleTo(screen));
+    EXPECT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner && spinner->isVisibleTo(screen));
+    gate->set_value();
     ASSERT_TRUE(waitUntil([this] { return list() != nullptr; }));
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("operationsLogLoading")), nullptr);
 }

@@ -31,9 +31,11 @@ class ContractSheetsTest : public ContractScreensFixture {
 
 TEST_F(ContractSheetsTest, SettlementShowsTheDiscountAndClosesTheContract) {
     bool closed = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The coroutine keeps a pointer to its lambda, so the lambda must outlive it.
+    auto taskBody = [&]() -> QCoro::Task<void> {
         closed = co_await openSettlementSheet(*scope, screen(), phone, 400000);
-    }();
+    };
+    auto task = taskBody();
     ModalRoute* route = waitForRoute();
     ASSERT_NE(route, nullptr);
     auto* sheet = static_cast<SettlementSheet*>(
@@ -71,9 +73,11 @@ TEST_F(ContractSheetsTest, SettlementShowsTheDiscountAndClosesTheContract) {
 
 TEST_F(ContractSheetsTest, RepossessionWritesOffWhatRemains) {
     bool closed = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The coroutine keeps a pointer to its lambda, so the lambda must outlive it.
+    auto taskBody = [&]() -> QCoro::Task<void> {
         closed = co_await openSettlementSheet(*scope, screen(), phone, 400000);
-    }();
+    };
+    auto task = taskBody();
     ModalRoute* route = waitForRoute();
     auto* sheet = static_cast<SettlementSheet*>(
         route->findChild<QWidget*>(QStringLiteral("settlementSheet")));
@@ -94,9 +98,11 @@ TEST_F(ContractSheetsTest, RepossessionWritesOffWhatRemains) {
 TEST_F(ContractSheetsTest, DeletionNeedsTheRightAndAConfirmation) {
     signIn(UserRole::employee, 1);  // recordPayments only
     bool deleted = false;
-    auto first = [&]() -> QCoro::Task<void> {
+    // The coroutine keeps a pointer to its lambda, so the lambda must outlive it.
+    auto firstBody = [&]() -> QCoro::Task<void> {
         deleted = co_await openDeleteContractSheet(*scope, screen(), phone);
-    }();
+    };
+    auto first = firstBody();
     ModalRoute* route = waitForRoute();
     ASSERT_TRUE(waitUntil([&] { return findShown(route, "deleteImpactCard") != nullptr; }));
     EXPECT_NE(findShown(route, "deleteNotAllowed"), nullptr);
@@ -106,9 +112,11 @@ TEST_F(ContractSheetsTest, DeletionNeedsTheRightAndAConfirmation) {
     EXPECT_FALSE(deleted);
 
     signIn(UserRole::manager);
-    auto second = [&]() -> QCoro::Task<void> {
+    // The coroutine keeps a pointer to its lambda, so the lambda must outlive it.
+    auto secondBody = [&]() -> QCoro::Task<void> {
         deleted = co_await openDeleteContractSheet(*scope, screen(), phone);
-    }();
+    };
+    auto second = secondBody();
     route = waitForRoute();
     ASSERT_TRUE(waitUntil([&] { return findShown(route, "deleteContractButton") != nullptr; }));
     // Phone: 2000 ج came in against a cost of 6000 ج.
@@ -126,10 +134,12 @@ TEST_F(ContractSheetsTest, DueDayChangeMovesTheOpenMonthsOrSaysThereAreNone) {
     const auto change = [&](std::int64_t id, int tileDay) {
         const ContractBundle b = readProvider(*contractBundleProvider(*scope, id));
         bool done = false;
-        auto task = [&]() -> QCoro::Task<void> {
+        // The coroutine keeps a pointer to its lambda, so the lambda must outlive it.
+        auto taskBody = [&]() -> QCoro::Task<void> {
             co_await askDueDayChange(*scope, screen(), b);
             done = true;
-        }();
+        };
+        auto task = taskBody();
         ModalRoute* route = waitForRoute();
         for (auto* tile : route->findChildren<ChoiceTile*>(QStringLiteral("dueDayTile")))
             if (tile->property("day").toInt() == tileDay)
@@ -151,10 +161,12 @@ TEST_F(ContractSheetsTest, UndoOfTheLastPaymentPutsTheScheduleBack) {
     const ContractBundle b = readProvider(*contractBundleProvider(*scope, phone));
     ASSERT_EQ(b.payments.front().kind, PaymentKind::installment);
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The coroutine keeps a pointer to its lambda, so the lambda must outlive it.
+    auto taskBody = [&]() -> QCoro::Task<void> {
         co_await confirmUndoLastPayment(*scope, screen(), b.payments.front());
         done = true;
-    }();
+    };
+    auto task = taskBody();
     answer("confirmYes");
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(shownSnackText(window()), QStringLiteral("اتراجعنا عن الدفعة والجدول رجع زي ما كان"));
@@ -191,10 +203,12 @@ TEST(InterestChoice, SwitchingModesAndReadingTheField) {
 TEST_F(ContractSheetsTest, InterestSheetAnswersTheChoice) {
     std::optional<InterestChoice> choice;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The coroutine keeps a pointer to its lambda, so the lambda must outlive it.
+    auto taskBody = [&]() -> QCoro::Task<void> {
         choice = co_await showInterestSheet(screen(), InterestMode::totalPercent, 12, 20.0);
         done = true;
-    }();
+    };
+    auto task = taskBody();
     ModalRoute* route = waitForRoute();
     auto* sheet =
         static_cast<InterestSheet*>(route->findChild<QWidget*>(QStringLiteral("interestSheet")));
@@ -239,9 +253,11 @@ TEST_F(ContractSheetsTest, ItemNoteSheetClearingTheNoteStillSaysSaved) {
         db.execute(QStringLiteral("UPDATE contracts SET notes = 'خدش' WHERE id = ?"), {phone});
     });
     bool saved = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The coroutine keeps a pointer to its lambda, so the lambda must outlive it.
+    auto taskBody = [&]() -> QCoro::Task<void> {
         saved = co_await openItemNoteSheet(*scope, screen(), contract(phone));
-    }();
+    };
+    auto task = taskBody();
     ModalRoute* route = waitForRoute();
     auto* save = findShown<QPushButton>(route, "itemNoteSheetSave");
     ASSERT_NE(save, nullptr);

@@ -16,10 +16,6 @@
 
 namespace {
 
-QColor rgb(QRgb c) {
-    return QColor::fromRgb(c);
-}
-
 QLabel* centredLabel(const QString& text, const TextStyle& style, QRgb color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
