@@ -127,28 +127,74 @@ QString numberInArabicWords(std::int64_t n) {
     return wordsOf(static_cast<std::uint64_t>(n));
 }
 
-QString amountInWords(std::int64_t piasters) {
-    // Whole pounds, halves away from zero, in integers: the same as rounding the real quotient
-    // for every amount below 2^53 piasters, and still exact above.
-    const std::uint64_t magnitude = piasters < 0
-                                        ? std::uint64_t{0} - static_cast<std::uint64_t>(piasters)
-                                        : static_cast<std::uint64_t>(piasters);
-    const auto wholePounds = static_cast<std::int64_t>((magnitude + 50) / 100);
-    const std::int64_t d = piasters < 0 ? -wholePounds : wholePounds;
-    if (d == 0) return QStringLiteral("صفر جنيه");
-    QString currency;
+namespace {
+
+// The four forms of a counted word: after one, after two, after three to ten (by the last two
+// digits), and the accusative singular after eleven to ninety-nine; a round hundred takes
+// the singular.
+struct CountedWord {
+    QString singular;
+    QString dual;
+    QString plural;
+    QString accusative;
+};
+
+const CountedWord& poundWord() {
+    static const CountedWord w{QStringLiteral("جنيه"), QStringLiteral("جنيهان"),
+                               QStringLiteral("جنيهات"), QStringLiteral("جنيهًا")};
+    return w;
+}
+
+const CountedWord& piasterWord() {
+    static const CountedWord w{QStringLiteral("قرش"), QStringLiteral("قرشان"),
+                               QStringLiteral("قروش"), QStringLiteral("قرشًا")};
+    return w;
+}
+
+// The number in words and the fitting form of the word counted.
+QString counted(std::int64_t d, const CountedWord& word) {
+    QString form;
     if (d == 1) {
-        currency = QStringLiteral("جنيه");
+        form = word.singular;
     } else if (d == 2) {
-        currency = QStringLiteral("جنيهان");
+        form = word.dual;
     } else {
         const std::int64_t m = ((d % 100) + 100) % 100;
         if (m == 0)
-            currency = QStringLiteral("جنيه");
+            form = word.singular;
         else if (m >= 3 && m <= 10)
-            currency = QStringLiteral("جنيهات");
+            form = word.plural;
         else
-            currency = QStringLiteral("جنيهًا");
+            form = word.accusative;
     }
-    return numberInArabicWords(d) + u' ' + currency;
+    return numberInArabicWords(d) + u' ' + form;
+}
+
+std::uint64_t magnitudeOf(std::int64_t n) {
+    return n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+}
+
+}  // namespace
+
+QString amountInWords(std::int64_t piasters) {
+    // Whole pounds, halves away from zero, in integers: the same as rounding the real quotient
+    // for every amount below 2^53 piasters, and still exact above.
+    const std::uint64_t magnitude = magnitudeOf(piasters);
+    const auto wholePounds = static_cast<std::int64_t>((magnitude + 50) / 100);
+    const std::int64_t d = piasters < 0 ? -wholePounds : wholePounds;
+    if (d == 0) return QStringLiteral("صفر جنيه");
+    return counted(d, poundWord());
+}
+
+QString exactAmountInWords(std::int64_t piasters) {
+    if (piasters == 0) return QStringLiteral("صفر جنيه");
+    const std::uint64_t magnitude = magnitudeOf(piasters);
+    const auto pounds = static_cast<std::int64_t>(magnitude / 100);
+    const auto rest = static_cast<std::int64_t>(magnitude % 100);
+    QString words;
+    if (pounds > 0) words = counted(pounds, poundWord());
+    if (rest > 0)
+        words +=
+            (words.isEmpty() ? QString() : QStringLiteral(" و")) + counted(rest, piasterWord());
+    return piasters < 0 ? QStringLiteral("سالب ") + words : words;
 }

@@ -212,6 +212,14 @@ inline constexpr TextStyle welcomeOptionTitle{23, 800};
 inline constexpr TextStyle welcomeOptionText{16, 400};
 }  // namespace TextToken
 
+namespace TextToken {
+// documents
+inline constexpr TextStyle dialogHeading{24, 800};        // a dialog's title
+inline constexpr TextStyle paymentDoneLine{21, 700};      // what was collected, from whom
+inline constexpr TextStyle receiptSectionLabel{16, 700};  // the caption over the receipt buttons
+inline constexpr TextStyle receiptAction{17, 700};        // a receipt button's label
+}  // namespace TextToken
+
 // The family name of the program's text font and of the icon font.
 QString appFontFamily();
 QString iconFontFamily();

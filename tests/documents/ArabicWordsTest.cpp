@@ -105,4 +105,25 @@ TEST(ArabicWords, CurrencyWordByTheLastTwoDigits) {
     }
 }
 
+TEST(ArabicWords, ExactAmountsKeepThePiasters) {
+    const AmountCase cases[] = {
+        {0, QStringLiteral("صفر جنيه")},
+        {1, QStringLiteral("واحد قرش")},
+        {2, QStringLiteral("اثنان قرشان")},
+        {5, QStringLiteral("خمسة قروش")},
+        {49, QStringLiteral("تسعة وأربعون قرشًا")},
+        {100, QStringLiteral("واحد جنيه")},
+        {15'050, QStringLiteral("مائة وخمسون جنيهًا وخمسون قرشًا")},
+        {16'050, QStringLiteral("مائة وستون جنيهًا وخمسون قرشًا")},
+        {52'500, QStringLiteral("خمسمائة وخمسة وعشرون جنيهًا")},
+        {150'010, QStringLiteral("ألف وخمسمائة جنيه وعشرة قروش")},
+        {-250, QStringLiteral("سالب اثنان جنيهان وخمسون قرشًا")},
+    };
+    for (const AmountCase& c : cases)
+        EXPECT_EQ(exactAmountInWords(c.piasters), c.words) << c.piasters;
+    // Whole amounts read as amountInWords reads them.
+    for (const std::int64_t pounds : {3, 11, 100, 525, 1'500, 12'345})
+        EXPECT_EQ(exactAmountInWords(pounds * 100), amountInWords(pounds * 100)) << pounds;
+}
+
 }  // namespace

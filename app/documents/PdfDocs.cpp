@@ -1,0 +1,322 @@
+#include "documents/PdfDocs.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include "data/Errors.h"
+#include "security/AppSettings.h"
+#include "shell/DateText.h"
+
+using namespace pdf;
+
+namespace {
+
+constexpr double pointsPerMm = 72.0 / 25.4;
+
+// Writes pages of one size into PDF bytes; each page starts painted white.
+class PdfPages {
+  public:
+    explicit PdfPages(const QSizeF& page) : page_(page) {
+        buffer_.open(QIODevice::WriteOnly);
+        writer_.emplace(&buffer_);
+        writer_->setResolution(72);  // one device unit is one point
+        writer_->setCreator(QStringLiteral("بيلومار"));
+        writer_->setPageLayout(
+            QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        if (!painter_.begin(&*writer_)) throw AppError(QStringLiteral("مقدرناش نعمل ملف الـ PDF"));
+        startPage();
+    }
+
+    QPainter& painter() { return painter_; }
+
+    void newPage() {
+        writer_->newPage();
+        startPage();
+    }
+
+    QByteArray finish() {
+        painter_.end();
+        writer_.reset();
+        return buffer_.data();
+    }
+
+  private:
+    void startPage() {
+        painter_.setRenderHint(QPainter::Antialiasing);
+        painter_.setRenderHint(QPainter::TextAntialiasing);
+        PdfDocs::whitePageBackground(painter_, page_);
+    }
+
+    QSizeF page_;
+    QBuffer buffer_;
+    std::optional<QPdfWriter> writer_;
+    QPainter painter_;
+};
+
+QRectF contentRect(const PdfPageTheme& theme, double pageHeight) {
+    const QMarginsF& m = theme.margins;
+    return QRectF(m.left(), m.top(), theme.contentWidth(), pageHeight - m.top() - m.bottom());
+}
+
+double contentHeight(const PdfPageTheme& theme) {
+    return theme.format.height - theme.margins.top() - theme.margins.bottom();
+}
+
+PdfPageFormat format(double widthMm, double heightMm, double marginPt, QMarginsF content) {
+    return PdfPageFormat{widthMm * pointsPerMm, heightMm * pointsPerMm, marginPt, content};
+}
+
+}  // namespace
+
+PdfPageFormat PdfPageFormat::a5Receipt() {
+    return format(148, 210, 2 * 10 * pointsPerMm, QMarginsF(26, 26, 26, 26));
+}
+
+PdfPageFormat PdfPageFormat::a4Document() {
+    return format(210, 297, 2 * 10 * pointsPerMm, QMarginsF(30, 26, 30, 36));
+}
+
+PdfPageFormat PdfPageFormat::roll80() {
+    return format(80, 0, 5 * pointsPerMm, QMarginsF(8, 10, 8, 10));
+}
+
+PdfPageFormat PdfPageFormat::roll57() {
+    return format(57, 0, 5 * pointsPerMm, QMarginsF(8, 10, 8, 10));
+}
+
+PdfPageFormat PdfPageFormat::printDefault() {
+    return a4Document();
+}
+
+PdfPageFormat PdfPageFormat::rollFor(ReceiptPaper paper) {
+    return paper == ReceiptPaper::roll80 ? roll80() : roll57();
+}
+
+PdfPageTheme PdfDocs::buildRtlPageTheme(const PdfPageFormat& format, const QMarginsF& margins,
+                                        const PdfFont& regular, const PdfFont& bold) {
+    PdfPageTheme theme;
+    theme.format = format;
+    theme.margins = margins;
+    theme.regular = regular;
+    theme.bold = bold;
+    return theme;
+}
+
+void PdfDocs::whitePageBackground(QPainter& painter, const QSizeF& page) {
+    painter.fillRect(QRectF(QPointF(0, 0), page), PdfPalette::white);
+}
+
+TextStyle PdfDocs::style(double size, const QColor& colour, bool bold) {
+    const PdfFonts fonts = loadPdfFonts();
+    return style(size, colour, bold ? fonts.bold : fonts.regular);
+}
+
+TextStyle PdfDocs::style(double size, const QColor& colour, const PdfFont& font) {
+    TextStyle s;
+    s.size = size;
+    s.colour = colour;
+    s.font = font;
+    return s;
+}
+
+BlockPtr PdfDocs::buildPdfHeader(const AppSettings& settings, const QString& title,
+                                 const std::optional<QString>& number,
+                                 const std::optional<QString>& qrData) {
+    const QString name = settings.businessName.trimmed();
+    const QString phone = settings.businessPhone.trimmed();
+
+    std::vector<BlockPtr> shop{text(name.isEmpty() ? QStringLiteral("بيع بالتقسيط") : name,
+                                    style(19, PdfPalette::navy, true))};
+    if (!phone.isEmpty()) {
+        TextStyle phoneStyle = style(10.5, PdfPalette::grey);
+        phoneStyle.ltr = true;
+        shop.push_back(text(phone, phoneStyle));
+    }
+
+    std::vector<BlockPtr> titleBlock{
+        box(text(title, style(13, PdfPalette::white, true)),
+            BoxStyle{QMarginsF(14, 6, 14, 6), PdfPalette::navy, std::nullopt, 0, 6})};
+    if (number) {
+        TextStyle numberStyle = style(9, PdfPalette::grey);
+        numberStyle.ltr = true;
+        titleBlock.push_back(vspace(4));
+        titleBlock.push_back(row({{text(QStringLiteral("رقم "), style(9, PdfPalette::grey))},
+                                  {text(*number, numberStyle)}}));
+    }
+
+    std::vector<RowItem> top{flexItem(column(std::move(shop), ColumnAlign::start))};
+    if (qrData) {
+        top.push_back({pdfQrCode(*qrData, 58, PdfPalette::ink)});
+        top.push_back({hspace(10)});
+    }
+    top.push_back({column(std::move(titleBlock), ColumnAlign::end)});
+
+    return column(
+        {row(std::move(top), CrossAlign::top), vspace(10), filledBar(2.5, PdfPalette::navy)});
+}
+
+BlockPtr PdfDocs::pdfInfoRow(const QString& label, const QString& value,
+                             const PdfInfoRowOptions& options) {
+    const QColor colour = options.valueColour.value_or(PdfPalette::ink);
+    TextStyle valueStyle = options.emphasis ? style(12.5, colour, true) : style(11, colour);
+    valueStyle.wrap = options.wide;
+    std::vector<RowItem> items{
+        flexItem(text(label, style(10.5, PdfPalette::grey)), options.wide ? 4 : 1), {hspace(8)}};
+    if (options.wide)
+        items.push_back(flexItem(text(value, valueStyle), 7));
+    else
+        items.push_back({text(value, valueStyle)});
+    return padded(row(std::move(items), CrossAlign::top), QMarginsF(0, 1.1, 0, 1.1));
+}
+
+TableBorder PdfDocs::pdfTableBorder() {
+    return TableBorder{0.6, PdfPalette::line};
+}
+
+BlockPtr PdfDocs::pdfTableCell(const QString& content, const PdfCellOptions& options) {
+    TextStyle s = style(9.5, options.colour, options.bold);
+    s.align = options.align;
+    return padded(text(content, s), QMarginsF(3, 4, 3, 4));
+}
+
+BlockPtr PdfDocs::pdfLabelOverValue(const QString& label, const QString& value,
+                                    const std::optional<QColor>& valueColour) {
+    TextStyle labelStyle = style(9, PdfPalette::grey);
+    labelStyle.align = Align::centre;
+    TextStyle valueStyle = style(11.5, valueColour.value_or(PdfPalette::ink), true);
+    valueStyle.align = Align::centre;
+    return column({text(label, labelStyle), vspace(1), text(value, valueStyle)},
+                  ColumnAlign::centre);
+}
+
+BlockPtr PdfDocs::pdfPageFooter(const QString& shopName, const PdfPageContext& page,
+                                const QDateTime& today) {
+    const QString name = shopName.trimmed();
+    const TextStyle s = style(8.5, PdfPalette::grey);
+    const QString dot = QStringLiteral("  •  ");
+    const QString pageText =
+        QStringLiteral("صفحة %1 من %2").arg(page.pageNumber).arg(page.pageCount);
+    return column({vspace(12), filledBar(0.6, PdfPalette::line), vspace(8),
+                   row({{text(name.isEmpty() ? QStringLiteral("بيلومار") : name, s)},
+                        {text(dot, s)},
+                        {text(pageText, s)},
+                        {text(dot, s)},
+                        {text(formatDateArabic(today), s)}},
+                       CrossAlign::top, Align::centre)});
+}
+
+BlockPtr PdfDocs::pdfLookupCodeLine(const QString& code, const PdfFont& font) {
+    TextStyle codeStyle = style(12.5, PdfPalette::navy, font);
+    codeStyle.letterSpacing = 1.2;
+    codeStyle.ltr = true;
+    return column(
+        {vspace(3), row({{text(QStringLiteral("كود الاستعلام: "), style(10.5, PdfPalette::grey))},
+                         {text(code, codeStyle)}},
+                        CrossAlign::centre)});
+}
+
+BlockPtr PdfDocs::pdfSignatureRow() {
+    const auto signature = [](const QString& label) {
+        TextStyle s = style(9.5, PdfPalette::grey);
+        s.align = Align::centre;
+        return column({filledBar(0.8, PdfPalette::grey), vspace(5), text(label, s)});
+    };
+    return row({flexItem(signature(QStringLiteral("توقيع العميل"))),
+                {hspace(50)},
+                flexItem(signature(QStringLiteral("توقيع المستلم")))});
+}
+
+BlockPtr PdfDocs::pdfQrCode(const QString& content, double size, const QColor& colour) {
+    return qrCode(content, size, colour);
+}
+
+QByteArray PdfDocs::renderPage(const PdfPageTheme& theme, const BlockPtr& content) {
+    const double width = theme.format.width;
+    const double height = theme.format.isRoll()
+                              ? theme.margins.top() + content->heightFor(theme.contentWidth()) +
+                                    theme.margins.bottom()
+                              : theme.format.height;
+    PdfPages pages(QSizeF(width, height));
+    content->paint(pages.painter(), contentRect(theme, height));
+    return pages.finish();
+}
+
+std::vector<std::vector<BlockPtr>> PdfDocs::paginate(const PdfPageTheme& theme,
+                                                     const std::vector<BlockPtr>& flow,
+                                                     const FooterBuilder& footer) {
+    const double width = theme.contentWidth();
+    const double footerHeight = footer ? footer(PdfPageContext{})->heightFor(width) : 0;
+    const double available = contentHeight(theme) - footerHeight;
+
+    std::vector<std::vector<BlockPtr>> pages(1);
+    double used = 0;
+    const auto fits = [&](double h) { return used + h <= available + 0.01; };
+    const auto place = [&](const BlockPtr& block, double h) {
+        pages.back().push_back(block);
+        used += h;
+    };
+    const auto breakPage = [&] {
+        pages.emplace_back();
+        used = 0;
+    };
+
+    for (const BlockPtr& block : flow) {
+        const auto* table = dynamic_cast<const TableBlock*>(block.get());
+        if (!table) {
+            const double h = block->heightFor(width);
+            if (!fits(h) && !pages.back().empty()) breakPage();
+            place(block, h);
+            continue;
+        }
+        double headerHeight = 0;
+        for (const BlockPtr& r : table->headerRows()) headerHeight += r->heightFor(width);
+        const auto placeHeader = [&] {
+            for (const BlockPtr& r : table->headerRows()) place(r, r->heightFor(width));
+        };
+        // The header never stands alone at the foot of a page: it goes with the first row.
+        const double first =
+            table->bodyRows().empty() ? 0 : table->bodyRows().front()->heightFor(width);
+        if (!fits(headerHeight + first) && !pages.back().empty()) breakPage();
+        placeHeader();
+        bool rowsOnPage = false;
+        for (const BlockPtr& r : table->bodyRows()) {
+            const double h = r->heightFor(width);
+            if (!fits(h) && rowsOnPage) {
+                breakPage();
+                placeHeader();
+            }
+            place(r, h);
+            rowsOnPage = true;
+        }
+    }
+    return pages;
+}
+
+QByteArray PdfDocs::renderFlow(const PdfPageTheme& theme, const std::vector<BlockPtr>& flow,
+                               const FooterBuilder& footer) {
+    if (theme.format.isRoll())
+        throw StateError(std::string("a page flow needs pages of a fixed height"));
+    const std::vector<std::vector<BlockPtr>> laid = paginate(theme, flow, footer);
+    const double width = theme.contentWidth();
+    const QRectF area = contentRect(theme, theme.format.height);
+    PdfPages pages(QSizeF(theme.format.width, theme.format.height));
+    const int count = static_cast<int>(laid.size());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) pages.newPage();
+        double y = area.top();
+        for (const BlockPtr& block : laid[static_cast<std::size_t>(i)]) {
+            const double h = block->heightFor(width);
+            block->paint(pages.painter(), QRectF(area.left(), y, width, h));
+            y += h;
+        }
+        if (footer) {
+            const BlockPtr foot = footer(PdfPageContext{i + 1, count});
+            const double h = foot->heightFor(width);
+            foot->paint(pages.painter(), QRectF(area.left(), area.bottom() - h, width, h));
+        }
+    }
+    return pages.finish();
+}

@@ -1,0 +1,44 @@
+#include "lookup/LookupLink.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#ifndef PELLOMAR_LOOKUP_BASE_URL
+#error "the build names the lookup server's base address in PELLOMAR_LOOKUP_BASE_URL"
+#endif
+
+namespace {
+
+void addItem(QUrlQuery& query, const QString& key, const QString& value) {
+    // QUrlQuery keeps "+" as it is, which a page that reads the query as a form would take for
+    // a space; every value goes in already encoded.
+    query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+}
+
+}  // namespace
+
+QString lookupServerBase() {
+    return QStringLiteral(PELLOMAR_LOOKUP_BASE_URL);
+}
+
+std::optional<QString> buildLookupLink(const QString& base, const std::optional<QString>& code,
+                                       bool publishing,
+                                       const std::optional<ReceiptLinkPart>& receipt) {
+    QString root = base.trimmed();
+    const QString trimmedCode = code.value_or(QString()).trimmed();
+    if (root.isEmpty() || trimmedCode.isEmpty() || !publishing) return std::nullopt;
+    QUrlQuery query;
+    addItem(query, QStringLiteral("c"), trimmedCode);
+    if (receipt && receipt->amount > 0) {
+        addItem(query, QStringLiteral("n"), QString::number(receipt->installmentNumber));
+        addItem(query, QStringLiteral("a"), QString::number(receipt->amount));
+        addItem(query, QStringLiteral("t"), QString::number(receipt->paidAt.toMSecsSinceEpoch()));
+    }
+    if (root.endsWith(u'/')) root.chop(1);
+    return root + QStringLiteral("/v#") + query.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> buildLookupLink(const std::optional<QString>& code, bool publishing,
+                                       const std::optional<ReceiptLinkPart>& receipt) {
+    return buildLookupLink(lookupServerBase(), code, publishing, receipt);
+}

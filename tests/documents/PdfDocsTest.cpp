@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "data/Errors.h"
+#include "documents/PdfDocs.h"
+#include "security/AppSettings.h"
+#include "testkit/PdfReaders.h"
+#include "testkit/QtPrinters.h"
+
+namespace {
+
+const QDateTime printDay(QDate(2026, 12, 16), QTime(10, 0));
+
+PdfPageTheme themeOf(const PdfPageFormat& format) {
+    const PdfFonts fonts = loadPdfFonts();
+    return PdfDocs::buildRtlPageTheme(format, format.contentMargins, fonts.regular, fonts.bold);
+}
+
+AppSettings shop(const QString& name, const QString& phone) {
+    AppSettings settings;
+    settings.businessName = name;
+    settings.businessPhone = phone;
+    return settings;
+}
+
+PdfDocs::FooterBuilder footerOf(const QString& shopName) {
+    return [shopName](const PdfPageContext& page) {
+        return PdfDocs::pdfPageFooter(shopName, page, printDay);
+    };
+}
+
+// One A4 page: the header of the given values and nothing else but the footer.
+QByteArray headerPage(const AppSettings& settings, const std::optional<QString>& number,
+                      const std::optional<QString>& qr) {
+    return PdfDocs::renderFlow(
+        themeOf(PdfPageFormat::a4Document()),
+        {PdfDocs::buildPdfHeader(settings, QStringLiteral("كشف حساب"), number, qr)},
+        footerOf(settings.businessName));
+}
+
+QStringList qrCodesOf(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    QStringList codes;
+    for (const QString& image : pdfPageImages(pdf, dir.path(), QStringLiteral("page"), 200))
+        codes << decodeQrCodes(image);
+    return codes;
+}
+
+struct HeaderCase {
+    const char* what;
+    QString name;
+    QString phone;
+    std::optional<QString> number;
+    QStringList present;
+    QStringList absent;
+};
+
+TEST(PdfHeader, ShopNamePhoneAndNumberWithTheirFallbacks) {
+    const HeaderCase cases[] = {
+        {"full",
+         QStringLiteral("محل النور"),
+         QStringLiteral("01012345678"),
+         QStringLiteral("12-345"),
+         {QStringLiteral("محل النور كشف حساب"), QStringLiteral("01012345678"),
+          QStringLiteral("رقم 12-345"), QStringLiteral("محل النور • صفحة 1 من 1 • 16 ديسمبر 2026")},
+         {QStringLiteral("بيع بالتقسيط"), QStringLiteral("بيلومار")}},
+        {"blank name",
+         QStringLiteral("   "),
+         QString(),
+         std::nullopt,
+         {QStringLiteral("بيع بالتقسيط كشف حساب"),
+          QStringLiteral("بيلومار • صفحة 1 من 1 • 16 ديسمبر 2026")},
+         {QStringLiteral("رقم")}},
+        {"name with spaces around",
+         QStringLiteral("  محل النور  "),
+         QStringLiteral("  "),
+         std::nullopt,
+         {QStringLiteral("محل النور كشف حساب"),
+          QStringLiteral("محل النور • صفحة 1 من 1 • 16 ديسمبر 2026")},
+         {QStringLiteral("بيع بالتقسيط"), QStringLiteral("رقم")}},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList lines =
+            pdfText(headerPage(shop(c.name, c.phone), c.number, std::nullopt)).split(u'\n');
+        for (const QString& text : c.present)
+            EXPECT_TRUE(lines.contains(text)) << text << lines.join(u'\n');
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(lines.join(u'\n').contains(text)) << text << lines.join(u'\n');
+        // The header and the footer and, with a phone or a number, one line for each.
+        const qsizetype expected = 2 + (c.phone.trimmed().isEmpty() ? 0 : 1) + (c.number ? 1 : 0);
+        EXPECT_EQ(lines.size(), expected) << lines.join(u'\n');
+    }
+}
+
+TEST(PdfHeader, QrCodeOnlyWhenGivenDataAndItDecodesToIt) {
+    const QString link = QStringLiteral("https://lookup.example/v#c=ZR-ABCD-EFG-HJK&n=3");
+    EXPECT_EQ(qrCodesOf(headerPage(shop(QStringLiteral("محل"), QString()), std::nullopt, link)),
+              QStringList{link});
+    EXPECT_TRUE(
+        qrCodesOf(headerPage(shop(QStringLiteral("محل"), QString()), std::nullopt, std::nullopt))
+            .isEmpty());
+}
+
+TEST(PdfPages, FormatsAndRollPagesAsLongAsTheirContent) {
+    const auto single = [](const PdfPageFormat& format, int lines) {
+        std::vector<pdf::BlockPtr> blocks;
+        for (int i = 0; i < lines; ++i)
+            blocks.push_back(PdfDocs::pdfInfoRow(QStringLiteral("سطر"), QString::number(i + 1)));
+        return PdfDocs::renderPage(themeOf(format), pdf::column(std::move(blocks)));
+    };
+    // pdfinfo reports whole points.
+    EXPECT_EQ(pdfPageSize(single(PdfPageFormat::a5Receipt(), 3)), QSizeF(420, 595));
+    const QSizeF shortRoll = pdfPageSize(single(PdfPageFormat::roll80(), 3));
+    const QSizeF longRoll = pdfPageSize(single(PdfPageFormat::roll80(), 30));
+    EXPECT_EQ(shortRoll.width(), 227);
+    EXPECT_EQ(pdfPageSize(single(PdfPageFormat::roll57(), 3)).width(), 162);
+    EXPECT_GT(longRoll.height(), shortRoll.height() * 5);
+    EXPECT_EQ(pdfPagesText(single(PdfPageFormat::roll80(), 30)).size(), 1);
+
+    EXPECT_EQ(PdfPageFormat::rollFor(ReceiptPaper::roll80).width, PdfPageFormat::roll80().width);
+    EXPECT_EQ(PdfPageFormat::rollFor(ReceiptPaper::roll57).width, PdfPageFormat::roll57().width);
+    EXPECT_TRUE(PdfPageFormat::roll57().isRoll());
+    EXPECT_FALSE(PdfPageFormat::a5Receipt().isRoll());
+}
+
+TEST(PdfPages, TheThreeFontsAreEmbedded) {
+    const PdfFonts fonts = loadPdfFonts();
+    const QByteArray pdf = PdfDocs::renderPage(
+        themeOf(PdfPageFormat::a5Receipt()),
+        pdf::column({pdf::text(QStringLiteral("عادي"), PdfDocs::style(10, PdfPalette::ink)),
+                     pdf::text(QStringLiteral("عريض"), PdfDocs::style(10, PdfPalette::ink, true)),
+                     pdf::text(QStringLiteral("أعرض"),
+                               PdfDocs::style(10, PdfPalette::ink, fonts.extraBold))}));
+    QStringList embedded = pdfEmbeddedFonts(pdf);
+    for (QString& name : embedded) name = name.mid(name.indexOf(u'+') + 1);  // subset prefix
+    embedded.sort();
+    EXPECT_EQ(embedded,
+              (QStringList{QStringLiteral("Tajawal-Bold"), QStringLiteral("Tajawal-ExtraBold"),
+                           QStringLiteral("Tajawal-Regular")}));
+}
+
+// A table of `rows` numbered rows under a caption and a header row, after a header block.
+std::vector<pdf::BlockPtr> longTable(int rows) {
+    pdf::Table table;
+    table.ratios = {1, 3, 2};
+    table.border = PdfDocs::pdfTableBorder();
+    table.header.push_back(
+        {{{PdfDocs::pdfTableCell(QStringLiteral("جدول الأقساط"), {.bold = true}), 3}},
+         PdfPalette::pale});
+    table.header.push_back({{{PdfDocs::pdfTableCell(QStringLiteral("رقم"), {.bold = true})},
+                             {PdfDocs::pdfTableCell(QStringLiteral("البيان"), {.bold = true})},
+                             {PdfDocs::pdfTableCell(QStringLiteral("المبلغ"), {.bold = true})}},
+                            std::nullopt});
+    for (int i = 1; i <= rows; ++i)
+        table.body.push_back({{{PdfDocs::pdfTableCell(QString::number(i))},
+                               {PdfDocs::pdfTableCell(QStringLiteral("قسط"))},
+                               {PdfDocs::pdfTableCell(QString::number(i * 100))}},
+                              std::nullopt});
+    return {PdfDocs::buildPdfHeader(shop(QStringLiteral("محل النور"), QString()),
+                                    QStringLiteral("كشف حساب")),
+            pdf::vspace(12), pdf::table(table)};
+}
+
+TEST(PdfFlow, LongTableSplitsWithItsHeaderRowsOnEveryPage) {
+    const QByteArray pdf = PdfDocs::renderFlow(themeOf(PdfPageFormat::a4Document()), longTable(90),
+                                               footerOf(QStringLiteral("محل النور")));
+    const QStringList pages = pdfPagesText(pdf);
+    ASSERT_EQ(pages.size(), 3);
+    int expected = 1;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        const QStringList lines = pages[p].split(u'\n');
+        const qsizetype caption = lines.indexOf(QStringLiteral("جدول الأقساط"));
+        ASSERT_GE(caption, 0) << lines.join(u'\n');
+        EXPECT_EQ(lines[caption + 1], QStringLiteral("رقم البيان المبلغ"));
+        // The rows continue where the page before stopped, none lost and none repeated.
+        for (qsizetype i = caption + 2; i < lines.size() - 1; ++i, ++expected)
+            EXPECT_EQ(lines[i], QStringLiteral("%1 قسط %2").arg(expected).arg(expected * 100));
+        EXPECT_EQ(lines.last(),
+                  QStringLiteral("محل النور • صفحة %1 من 3 • 16 ديسمبر 2026").arg(p + 1));
+    }
+    EXPECT_EQ(expected, 91);
+    EXPECT_TRUE(pages[0].startsWith(QStringLiteral("محل النور كشف حساب")));
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("كشف حساب")));
+}
+
+TEST(PdfFlow, BlocksThatDoNotFitStartANewPage) {
+    const PdfPageTheme theme = themeOf(PdfPageFormat::a4Document());
+    const double available = theme.format.height - theme.margins.top() - theme.margins.bottom();
+    const std::vector<pdf::BlockPtr> flow{pdf::vspace(available * 0.6),
+                                          pdf::vspace(available * 0.6), pdf::vspace(available * 2),
+                                          pdf::vspace(1)};
+    const auto pages = PdfDocs::paginate(theme, flow, footerOf(QString()));
+    // A block taller than a page still gets a page of its own instead of being lost.
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[2].front(), flow[2]);
+    EXPECT_EQ(pages[3].front(), flow[3]);
+}
+
+TEST(PdfFonts, ReadOnceAndRetriedAfterAFailure) {
+    QStringList reads;
+    bool failBold = true;
+    PdfFontCache cache([&](const QString& path) {
+        reads << path.section(u'/', -1);
+        if (failBold && path.contains(QStringLiteral("-Bold"))) return QByteArray("not a font");
+        return PdfFontCache::readResource(path);
+    });
+    EXPECT_THROW(cache.load(), AppError);
+    EXPECT_EQ(reads, (QStringList{QStringLiteral("Tajawal-Regular.ttf"),
+                                  QStringLiteral("Tajawal-Bold.ttf")}));
+
+    failBold = false;
+    reads.clear();
+    const PdfFonts fonts = cache.load();
+    EXPECT_EQ(reads, (QStringList{QStringLiteral("Tajawal-Bold.ttf"),
+                                  QStringLiteral("Tajawal-ExtraBold.ttf")}));
+    EXPECT_EQ(fonts.regular.weight, QFont::Normal);
+    EXPECT_EQ(fonts.bold.weight, QFont::Bold);
+    EXPECT_EQ(fonts.extraBold.weight, QFont::ExtraBold);
+
+    reads.clear();
+    cache.load();
+    EXPECT_TRUE(reads.isEmpty());
+
+    EXPECT_THROW(PdfFontCache([](const QString& path) -> QByteArray {
+                     throw AppError(QStringLiteral("مفيش ") + path);
+                 }).load(),
+                 AppError);
+}
+
+TEST(PdfKit, LookupCodeLineAndSignatureRow) {
+    const PdfFonts fonts = loadPdfFonts();
+    const QString text = pdfText(PdfDocs::renderPage(
+        themeOf(PdfPageFormat::a5Receipt()),
+        pdf::column(
+            {PdfDocs::pdfLookupCodeLine(QStringLiteral("ZR-ABCD-EFG-HJK"), fonts.bold),
+             PdfDocs::pdfLabelOverValue(QStringLiteral("المدفوع"), QStringLiteral("1,500 ج")),
+             pdf::flexibleSpace(), PdfDocs::pdfSignatureRow()})));
+    const QStringList lines = text.split(u'\n');
+    EXPECT_EQ(lines.first(), QStringLiteral("كود الاستعلام: ZR-ABCD-EFG-HJK"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("المدفوع")));
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("1,500 ج"))) << lines.join(u'\n');
+    EXPECT_EQ(lines.last(), QStringLiteral("توقيع العميل توقيع المستلم"));
+}
+
+}  // namespace
