@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -15,10 +16,14 @@
 #include "kit/RouteTable.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "sales/BusyCounter.h"
+#include "sales/DueReminder.h"
 #include "sales/ReportFiles.h"
 
 #include "sales/ui/DueListScreen.h"
 #include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "testkit/AwaitTask.h"
 #include "testkit/Dates.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
@@ -141,6 +146,18 @@ TEST_F(DueListScreenTest, EachChipCountsTheRowsItShows) {
         EXPECT_EQ(shownNames(), e.names);
         EXPECT_EQ(chip(e.filter)->count(), e.names.size());
     }
+    // A chip chosen at the far end of a scrolled chip bar stays in view.
+    auto* bar = findShown<QScrollArea>(navigator, "dueFilterBar");
+    ASSERT_NE(bar, nullptr);
+    QScrollBar* scroll = bar->horizontalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the chips fit the window: nothing to scroll";
+    scroll->setValue(scroll->maximum());
+    const int far = scroll->value();
+    select(DueFilter::thisWeek);
+    bar = findShown<QScrollArea>(navigator, "dueFilterBar");
+    EXPECT_TRUE(waitUntil([&] { return bar->horizontalScrollBar()->value() == far; }));
+    select(DueFilter::all);
+
     // 6 × 1,000 and 500.50: whole pounds in the header.
     EXPECT_EQ(headerText(), QStringLiteral("7 قسط • إجمالي 6,501\u00A0ج"));
     EXPECT_EQ(chip(DueFilter::late30Plus)->accent(), QColor::fromRgb(AppColor::errorRed));
@@ -267,7 +284,7 @@ TEST_F(DueListScreenTest, AFailedCsvExportShowsTheRedMessage) {
     EXPECT_EQ(SnackBar::current(view)->background(), QColor::fromRgb(AppColor::errorRed));
 }
 
-TEST_F(DueListScreenTest, PdfShareHandsTheDocumentOverWithTheCounterHeld) {
+TEST_F(DueListScreenTest, PdfShareHandsTheListOverAsOneFile) {
     monthDueIn(-1, QStringLiteral("امبارح"));
     open();
     auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
@@ -278,4 +295,61 @@ TEST_F(DueListScreenTest, PdfShareHandsTheDocumentOverWithTheCounterHeld) {
     ASSERT_TRUE(waitUntil([&] { return !fakes.shareSheet->shared.isEmpty(); }, 30000));
     EXPECT_EQ(fakes.shareSheet->shared.first().fileName, QStringLiteral("الأقساط-المستحقة.pdf"));
     EXPECT_TRUE(fakes.shareSheet->shared.first().bytes.startsWith("%PDF"));
+}
+
+TEST_F(DueListScreenTest, AFailedQueryShowsTheFriendlyTextNeverTheRawError) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    open();
+    run([](Db& db) {
+        db.execute(QStringLiteral("ALTER TABLE installment_rows RENAME TO installment_rows_gone"));
+    });
+    bumpDataRevision(*scope);
+    ASSERT_TRUE(waitUntil([&] { return findShown(navigator, "dueListError") != nullptr; }));
+    QStringList texts;
+    for (QLabel* l : findShown(navigator, "dueListError")->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("installment_rows")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(findShown(navigator, "dueFilterBar"), nullptr);
+}
+
+namespace {
+
+// Records the busy counter at the moment the PDF is handed over.
+class CounterReadingShareSheet final : public ShareSheet {
+  public:
+    QString share(const QString& folder, const QString& file, const QByteArray&) override {
+        counterDuringShare = busyCounter();
+        return folder + QLatin1Char('/') + file;
+    }
+    int counterDuringShare = -1;
+};
+
+}  // namespace
+
+TEST_F(DueListScreenTest, ThePdfIsHandedOverWithTheBusyCounterRaisedAndLoweredAfter) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    auto sheet = std::make_shared<CounterReadingShareSheet>();
+    Platform::setShareSheet(sheet);
+    DueListView* view = open();
+    const int before = busyCounter();
+    auto task = view->sharePdf();
+    ASSERT_TRUE(waitUntil([&] { return sheet->counterDuringShare >= 0; }, 30000));
+    EXPECT_EQ(sheet->counterDuringShare, before + 1);
+    EXPECT_TRUE(waitUntil([&] { return busyCounter() == before; }));
+}
+
+// The reminder of tomorrow's installments has nothing to show here: it ends at once and never
+// fails, even over a file whose months cannot be read.
+TEST_F(DueListScreenTest, TheReminderCheckEndsAtOnceAndLeavesNoTrace) {
+    run([](Db& db) {
+        db.execute(QStringLiteral("ALTER TABLE installment_rows RENAME TO installment_rows_gone"));
+    });
+    EXPECT_FALSE(awaitTask(notificationsSupported()));
+    auto check = checkTomorrowDueReminder(scope->database());
+    EXPECT_TRUE(check.isReady());
+    awaitTask(std::move(check));
+    const std::int64_t revision = scope->dataRevision().get();
+    makeDataChangedCallback (*scope)();
+    EXPECT_EQ(scope->dataRevision().get(), revision + 1);
 }

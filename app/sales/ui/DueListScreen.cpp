@@ -91,6 +91,13 @@ QColor CountFilterChip::accent() const {
     return QColor::fromRgb(alert_ && count_ > 0 ? AppColor::errorRed : AppColor::darkNavy);
 }
 
+void CountFilterChip::animateFrom(bool wasSelected) {
+    if (wasSelected == selected_) return;
+    fill_->setStartValue(wasSelected ? 1.0 : 0.0);
+    fill_->setEndValue(selected_ ? 1.0 : 0.0);
+    fill_->start();
+}
+
 void CountFilterChip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
@@ -257,7 +264,9 @@ void DueRowsList::measure() {
         plain, today_, [] {}, nullptr);
     sample.setAttribute(Qt::WA_DontShowOnScreen);
     sample.resize(width, 10);
-    baseHeight_ = std::max(sample.sizeHint().height(), sample.minimumSizeHint().height());
+    const int natural =
+        sample.hasHeightForWidth() ? sample.heightForWidth(width) : sample.sizeHint().height();
+    baseHeight_ = std::max(natural, sample.minimumSizeHint().height());
     lineHeight_ = metricsOf(TextToken::detail).lineSpacing() + 4;
     for (auto& [index, widget] : built_) delete widget;
     built_.clear();
@@ -332,8 +341,10 @@ DueListView::DueListView(AppScope& scope, QWidget* parent) : ProviderView(parent
 }
 
 void DueListView::selectFilter(DueFilter filter) {
+    previous_ = filter_;
     filter_ = filter;
     rebuild();
+    previous_ = filter_;
 }
 
 std::vector<DueRow> DueListView::shownRows() const {
@@ -452,10 +463,21 @@ QWidget* DueListView::buildChipBar() {
             strip);
         chip->setObjectName(QStringLiteral("dueFilterChip_") +
                             QString::number(static_cast<int>(f)));
+        // The chips are made again on every switch: the one left and the one chosen change
+        // their look over 200 ms all the same.
+        chip->animateFrom(f == previous_);
         row->addWidget(chip);
     }
     row->addStretch(1);
     bar->setWidget(strip);
+    // The bar keeps where it was scrolled to (a chip at the far end stays under the finger).
+    QPointer<QScrollArea> guardedBar(bar);
+    const int scrolled = chipScroll_;
+    connect(bar->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { chipScroll_ = value; });
+    connect(bar->horizontalScrollBar(), &QScrollBar::rangeChanged, bar, [guardedBar, scrolled] {
+        if (guardedBar) guardedBar->horizontalScrollBar()->setValue(scrolled);
+    });
     bar->setFixedHeight(chipHeight + 20 + bar->horizontalScrollBar()->sizeHint().height());
     return bar;
 }

@@ -31,6 +31,8 @@ class CountFilterChip : public QWidget {
     bool isSelected() const { return selected_; }
     QColor accent() const;
     void setSelected(bool selected);
+    // Changes from the look it had (selected or not) to the one it has now.
+    void animateFrom(bool wasSelected);
     QSize sizeHint() const override;
 
   protected:
@@ -110,6 +112,8 @@ class DueListView : public ProviderView {
 
     QPointer<AppScope> scope_;
     DueFilter filter_ = DueFilter::all;
+    DueFilter previous_ = DueFilter::all;  // the filter before a switch, while it rebuilds
+    int chipScroll_ = -1;                  // where the chip bar was scrolled to; -1: not yet
     bool indexStale_ = true;
     std::shared_ptr<const std::vector<DueRow>> due_;
     std::shared_ptr<const std::vector<DueRow>> promised_;
