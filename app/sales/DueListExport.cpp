@@ -85,6 +85,9 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
     };
     const TextStyle head = PdfDocs::style(10, PdfPalette::white, true);
     const TextStyle body = PdfDocs::style(10, PdfPalette::ink);
+    TextStyle phone = body;
+    phone.ltr = true;  // "+20 ..." keeps its plus sign in front
+
     Table table;
     table.ratios = {1.8, 1.2, 1.4, 1.3, 0.9, 1.1};
     table.border = PdfDocs::pdfTableBorder();
@@ -99,7 +102,7 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
         TableRow line;
         line.cells = {
             cell(r.customer.name, body),
-            cell(r.customer.phone1, body),
+            cell(r.customer.phone1, phone),
             cell(r.contract.deviceName, body),
             cell(formatDateArabic(r.row.dueDate), body),
             cell(late > 0 ? QString::number(late) + QStringLiteral(" يوم") : QStringLiteral("—"),

@@ -151,12 +151,14 @@ TEST_F(DueListScreenTest, EachChipCountsTheRowsItShows) {
     ASSERT_NE(bar, nullptr);
     QScrollBar* scroll = bar->horizontalScrollBar();
     ASSERT_GT(scroll->maximum(), 0) << "the chips fit the window: nothing to scroll";
+    const int start = scroll->value();
     scroll->setValue(scroll->maximum());
     const int far = scroll->value();
     select(DueFilter::thisWeek);
     bar = findShown<QScrollArea>(navigator, "dueFilterBar");
     EXPECT_TRUE(waitUntil([&] { return bar->horizontalScrollBar()->value() == far; }));
     select(DueFilter::all);
+    findShown<QScrollArea>(navigator, "dueFilterBar")->horizontalScrollBar()->setValue(start);
 
     // 6 × 1,000 and 500.50: whole pounds in the header.
     EXPECT_EQ(headerText(), QStringLiteral("7 قسط • إجمالي 6,501\u00A0ج"));

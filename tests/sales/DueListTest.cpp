@@ -239,7 +239,7 @@ TEST(DueListPdf, TextReadBackWithDaysLateAndTotals) {
           QStringLiteral("فلتر: الكل"), QStringLiteral("المطلوب تحصيله"), QStringLiteral("2 قسط"),
           QStringLiteral("1,550.50"), QStringLiteral("العميل"), QStringLiteral("التأخير"),
           QStringLiteral("1,250.50"), QStringLiteral("يوم"), QStringLiteral("—"),
-          QStringLiteral("منى")})
+          QStringLiteral("منى"), QStringLiteral("+201012345678")})
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     savePdfImages(pdf, QStringLiteral("due-list-pdf"));
 }

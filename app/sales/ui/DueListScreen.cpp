@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "backup/FriendlyError.h"
+#include "documents/PaymentReceipt.h"
 #include "documents/PdfFonts.h"
 #include "engine/ScheduleRow.h"
 #include "kit/Actions.h"
@@ -178,7 +179,8 @@ class DueRowItem : public QWidget {
         auto* line = new QHBoxLayout();
         line->setSpacing(10);
         QString detail = due.contract.deviceName;
-        if (!due.customer.phone1.isEmpty()) detail += QStringLiteral(" • ") + due.customer.phone1;
+        if (!due.customer.phone1.isEmpty())
+            detail += QStringLiteral(" • ") + isolateLtr(due.customer.phone1);
         auto* detailLabel = new ElidedLabel(detail, this);
         detailLabel->setObjectName(QStringLiteral("dueRowDetail"));
         styleText(detailLabel, TextToken::dueRowDetail, QColor::fromRgb(AppColor::muted));
@@ -208,11 +210,10 @@ class DueRowItem : public QWidget {
 
 }  // namespace
 
-DueRowsList::DueRowsList(std::shared_ptr<const std::vector<DueRow>> source,
-                         std::vector<std::int32_t> positions, const QDateTime& today, OpenRow open,
-                         QWidget* parent)
+DueRowsList::DueRowsList(const std::vector<DueRow>* source, std::vector<std::int32_t> positions,
+                         const QDateTime& today, OpenRow open, QWidget* parent)
     : QAbstractScrollArea(parent),
-      source_(std::move(source)),
+      source_(source),
       positions_(std::move(positions)),
       today_(today),
       open_(std::move(open)) {
@@ -228,6 +229,16 @@ DueRowsList::DueRowsList(std::shared_ptr<const std::vector<DueRow>> source,
 
 const DueRow& DueRowsList::rowAt(std::size_t index) const {
     return (*source_)[static_cast<std::size_t>(positions_.at(index))];
+}
+
+void DueRowsList::detach() {
+    for (auto& [index, widget] : built_) delete widget;
+    built_.clear();
+    positions_.clear();
+    tops_.assign(1, 0);
+    source_ = nullptr;
+    measuredWidth_ = -1;
+    verticalScrollBar()->setRange(0, 0);
 }
 
 std::vector<std::size_t> DueRowsList::builtRows() const {
@@ -333,11 +344,18 @@ DueListView::DueListView(AppScope& scope, QWidget* parent) : ProviderView(parent
     for (ProviderBase* provider : std::initializer_list<ProviderBase*>{
              &dueListRowsProvider(scope), &promisedRowsProvider(scope)}) {
         watch(provider);
-        connect(provider, &ProviderBase::changed, this, [this] { indexStale_ = true; });
+        connect(provider, &ProviderBase::changed, this, [this] { onRowsChanged(); });
     }
     column()->setContentsMargins(0, 0, 0, 0);
     column()->setSpacing(0);
     rebuild();
+}
+
+void DueListView::onRowsChanged() {
+    indexStale_ = true;
+    index_ = DueListIndex();
+    shown_.clear();
+    if (list_) list_->detach();
 }
 
 void DueListView::selectFilter(DueFilter filter) {
@@ -380,17 +398,16 @@ void DueListView::refreshIndex() {
     const QDateTime now = today();
     if (indexStale_) {
         indexStale_ = false;
-        due_ = std::make_shared<const std::vector<DueRow>>(
-            *dueListRowsProvider(*scope_).state().value());
+        // The rows are read where the providers keep them, never copied: every change of a
+        // provider detaches the list at once (onRowsChanged), before anything can draw.
+        due_ = dueListRowsProvider(*scope_).state().valueOrNull();
         // A promised-rows query that failed or still runs counts as no promises.
         const auto& promised = promisedRowsProvider(*scope_).state();
-        promised_ = std::make_shared<const std::vector<DueRow>>(
-            promised.hasError() || !promised.hasValue() ? std::vector<DueRow>{}
-                                                        : *promised.value());
+        promised_ = promised.hasError() ? nullptr : promised.valueOrNull();
     } else if (index_.today() == now) {
         return;
     }
-    index_ = DueListIndex(due_.get(), promised_.get(), now);
+    index_ = DueListIndex(due_, promised_, now);
 }
 
 void DueListView::buildData(QVBoxLayout* column) {
@@ -408,11 +425,12 @@ void DueListView::buildData(QVBoxLayout* column) {
         QPointer<AppScope> scope = scope_;
         QPointer<DueListView> self(this);
         auto* list = new DueRowsList(
-            filter_ == DueFilter::promised ? promised_ : due_, shown_, index_.today(),
+            &index_.sourceOf(filter_), shown_, index_.today(),
             [scope, self](const DueRow& row) {
                 if (scope && self) openCollectForContract(*scope, self, row);
             },
             this);
+        list_ = list;
         // At most as wide as a page body, and as tall as the screen leaves.
         auto* holder = new QWidget(this);
         auto* centred = new QHBoxLayout(holder);

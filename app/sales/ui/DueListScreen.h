@@ -53,15 +53,17 @@ class CountFilterChip : public QWidget {
 class DueRowsList : public QAbstractScrollArea {
   public:
     using OpenRow = std::function<void(const DueRow&)>;
-    DueRowsList(std::shared_ptr<const std::vector<DueRow>> source,
-                std::vector<std::int32_t> positions, const QDateTime& today, OpenRow open,
-                QWidget* parent = nullptr);
+    // source must outlive the list or be let go by detach() before it changes.
+    DueRowsList(const std::vector<DueRow>* source, std::vector<std::int32_t> positions,
+                const QDateTime& today, OpenRow open, QWidget* parent = nullptr);
 
     std::size_t rowCount() const { return positions_.size(); }
     const DueRow& rowAt(std::size_t index) const;
     // The rows that have widgets now, by index in the list.
     std::vector<std::size_t> builtRows() const;
     QWidget* rowWidget(std::size_t index) const;
+    // Lets the rows go (they are about to change): the list shows nothing until it is replaced.
+    void detach();
     // Scrolls so that the row stands at the top.
     void scrollToRow(std::size_t index);
 
@@ -76,7 +78,7 @@ class DueRowsList : public QAbstractScrollArea {
     void layoutRows();
     QWidget* buildRow(std::size_t index);
 
-    std::shared_ptr<const std::vector<DueRow>> source_;
+    const std::vector<DueRow>* source_;
     std::vector<std::int32_t> positions_;
     QDateTime today_;
     OpenRow open_;
@@ -106,6 +108,8 @@ class DueListView : public ProviderView {
     void buildData(QVBoxLayout* column) override;
 
   private:
+    // A provider's rows changed: the index and the list let the old rows go at once.
+    void onRowsChanged();
     void refreshIndex();
     QWidget* buildChipBar();
     QWidget* buildHeader(std::size_t count, std::int64_t total);
@@ -115,8 +119,9 @@ class DueListView : public ProviderView {
     DueFilter previous_ = DueFilter::all;  // the filter before a switch, while it rebuilds
     int chipScroll_ = -1;                  // where the chip bar was scrolled to; -1: not yet
     bool indexStale_ = true;
-    std::shared_ptr<const std::vector<DueRow>> due_;
-    std::shared_ptr<const std::vector<DueRow>> promised_;
+    const std::vector<DueRow>* due_ = nullptr;
+    const std::vector<DueRow>* promised_ = nullptr;
+    QPointer<DueRowsList> list_;
     DueListIndex index_;
     std::vector<std::int32_t> shown_;
 };
