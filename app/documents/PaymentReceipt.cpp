@@ -132,8 +132,7 @@ QByteArray buildA5Receipt(const ReceiptData& r) {
     std::vector<BlockPtr> amount{
         text(QStringLiteral("استلمنا مبلغ"), PdfDocs::style(12, PdfPalette::grey)),
         vspace(6),
-        text(formatMoneyExact(r.total()),
-             leftToRight(PdfDocs::style(34, PdfPalette::green, fonts.extraBold))),
+        text(formatMoneyExact(r.total()), PdfDocs::style(34, PdfPalette::green, fonts.extraBold)),
         vspace(6),
         text(amountWordsLine(r.total()), centred(PdfDocs::style(11, PdfPalette::ink))),
     };
@@ -243,10 +242,8 @@ QByteArray buildRollReceipt(const ReceiptData& r) {
                                 installmentText(*r.installmentNumber, r.contract.months), true));
 
     std::vector<BlockPtr> amount{
-        centredText(QStringLiteral("المبلغ المدفوع"), regular(9)),
-        vspace(2),
-        centredText(formatMoneyExact(r.total()), leftToRight(extraBold(20))),
-        vspace(2),
+        centredText(QStringLiteral("المبلغ المدفوع"), regular(9)), vspace(2),
+        centredText(formatMoneyExact(r.total()), extraBold(20)),   vspace(2),
         centredText(amountWordsLine(r.total()), regular(7.5)),
     };
     if (r.lateFee > 0) {

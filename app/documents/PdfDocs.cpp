@@ -161,8 +161,9 @@ BlockPtr PdfDocs::buildPdfHeader(const AppSettings& settings, const QString& tit
 BlockPtr PdfDocs::pdfInfoRow(const QString& label, const QString& value,
                              const PdfInfoRowOptions& options) {
     const QColor colour = options.valueColour.value_or(PdfPalette::ink);
+    // A value that fits stays on one line; one longer than the row wraps instead of running off
+    // the page.
     TextStyle valueStyle = options.emphasis ? style(12.5, colour, true) : style(11, colour);
-    valueStyle.wrap = options.wide;
     std::vector<RowItem> items{
         flexItem(text(label, style(10.5, PdfPalette::grey)), options.wide ? 4 : 1), {hspace(8)}};
     if (options.wide)

@@ -74,6 +74,30 @@ class TextBlock final : public Block {
           font_(fontOf(style)) {}
 
     double naturalWidth() const override {
+        if (!natural_) natural_ = measureNaturalWidth();
+        return *natural_;
+    }
+
+    double heightFor(double width) const override {
+        if (width != measuredWidth_) {
+            QTextLayout layout(content_, font_, &measureDevice());
+            measuredHeight_ = lay(layout, width);
+            measuredWidth_ = width;
+        }
+        return measuredHeight_;
+    }
+
+    void paint(QPainter& painter, const QRectF& rect) const override {
+        QTextLayout layout(content_, font_, &measureDevice());
+        lay(layout, rect.width());
+        painter.save();
+        painter.setPen(style_.colour);
+        layout.draw(&painter, rect.topLeft());
+        painter.restore();
+    }
+
+  private:
+    double measureNaturalWidth() const {
         QTextLayout layout(content_, font_, &measureDevice());
         layout.setTextOption(option(false));
         double widest = 0;
@@ -86,19 +110,6 @@ class TextBlock final : public Block {
         return std::ceil(widest * 100) / 100;
     }
 
-    double heightFor(double width) const override {
-        QTextLayout layout(content_, font_, &measureDevice());
-        return lay(layout, width);
-    }
-
-    void paint(QPainter& painter, const QRectF& rect) const override {
-        QTextLayout layout(content_, font_, &measureDevice());
-        lay(layout, rect.width());
-        painter.setPen(style_.colour);
-        layout.draw(&painter, rect.topLeft());
-    }
-
-  private:
     QTextOption option(bool wrap) const {
         QTextOption option(qtAlignment(style_.align));
         option.setTextDirection(style_.ltr ? Qt::LeftToRight : Qt::RightToLeft);
@@ -122,6 +133,10 @@ class TextBlock final : public Block {
     QString content_;
     TextStyle style_;
     QFont font_;
+    // The last measures: pages ask a block for its height several times while they lay out.
+    mutable std::optional<double> natural_;
+    mutable double measuredWidth_ = -1;
+    mutable double measuredHeight_ = 0;
 };
 
 class SpaceBlock final : public Block {
@@ -264,12 +279,14 @@ class RowBlock final : public Block {
                 fixed += widths[i];
             }
         }
-        // Natural items that together overflow the width are shrunk in proportion, so that a
-        // long value wraps inside the page instead of running off it.
-        if (fixed > width && fixed > 0) {
+        // Natural items that together overflow the width (or, beside flexible items, more than
+        // 70 % of it) are shrunk in proportion, so that a long value wraps inside the page
+        // instead of running off it or leaving its label no room.
+        const double room = parts > 0 ? width * 0.7 : width;
+        if (fixed > room && fixed > 0) {
             for (std::size_t i = 0; i < items_.size(); ++i)
-                if (items_[i].flex <= 0) widths[i] *= width / fixed;
-            fixed = width;
+                if (items_[i].flex <= 0) widths[i] *= room / fixed;
+            fixed = room;
         }
         const double free = std::max(0.0, width - fixed);
         for (std::size_t i = 0; i < items_.size(); ++i)
@@ -381,19 +398,22 @@ class TableRowBlock final : public Block {
         if (row_.background)
             painter.fillRect(QRectF(rect.topLeft(), QSizeF(rect.width(), height)),
                              *row_.background);
+        std::vector<QRectF> cells;
         double right = rect.right();
-        painter.save();
-        painter.setPen(QPen(border_.colour, border_.width));
-        painter.setBrush(Qt::NoBrush);
         for (std::size_t i = 0; i < row_.cells.size(); ++i) {
             const QRectF cell(right - widths[i], rect.top(), widths[i], height);
             const BlockPtr& content = row_.cells[i].content;
             const double h = content->heightFor(widths[i]);
             content->paint(painter,
                            QRectF(cell.left(), cell.top() + (height - h) / 2, cell.width(), h));
-            painter.drawRect(cell);
+            cells.push_back(cell);
             right -= widths[i];
         }
+        // The lines go over the cells, in the border's own pen.
+        painter.save();
+        painter.setPen(QPen(border_.colour, border_.width));
+        painter.setBrush(Qt::NoBrush);
+        for (const QRectF& cell : cells) painter.drawRect(cell);
         painter.restore();
     }
 

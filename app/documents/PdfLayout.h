@@ -16,10 +16,11 @@
 // into a rectangle (paint). Pages read right to left: the first item of a row stands at the
 // right, "start" means the right edge and "end" the left edge.
 //
-// Blocks are immutable values shared by pointer (BlockPtr); build them with the free functions
-// below (text, column, row, box, ...) and hand the root to PdfDocs::renderPage or renderFlow.
-// Texts are shaped by Qt (Arabic joining and right-to-left order included), in the fonts named
-// by their style; the PDF writer embeds the fonts it draws with.
+// Blocks are immutable values shared by pointer (BlockPtr), used on one thread (they keep their
+// last measures); build them with the free functions below (text, column, row, box, ...) and hand
+// the root to PdfDocs::renderPage or renderFlow. Texts are shaped by Qt (Arabic joining and
+// right-to-left order included), in the fonts named by their style; the PDF writer embeds the fonts
+// it draws with.
 namespace pdf {
 
 // One font of the page kit: a family registered with Qt and a weight within it.

@@ -166,6 +166,7 @@ std::vector<pdf::BlockPtr> longTable(int rows) {
 TEST(PdfFlow, LongTableSplitsWithItsHeaderRowsOnEveryPage) {
     const QByteArray pdf = PdfDocs::renderFlow(themeOf(PdfPageFormat::a4Document()), longTable(90),
                                                footerOf(QStringLiteral("محل النور")));
+    savePdfImages(pdf, QStringLiteral("pdf-kit-long-table"));
     const QStringList pages = pdfPagesText(pdf);
     ASSERT_EQ(pages.size(), 3);
     int expected = 1;
@@ -243,6 +244,20 @@ TEST(PdfKit, LookupCodeLineAndSignatureRow) {
     EXPECT_TRUE(lines.contains(QStringLiteral("المدفوع")));
     EXPECT_TRUE(lines.contains(QString::fromUtf8("1,500 ج"))) << lines.join(u'\n');
     EXPECT_EQ(lines.last(), QStringLiteral("توقيع العميل توقيع المستلم"));
+}
+
+TEST(PdfKit, LongInfoValuesWrapInsideTheRow) {
+    const QString label = QStringLiteral("العميل");
+    const QString longName = QStringList(12, QStringLiteral("عبد الرحمن")).join(u' ');
+    const double width = PdfPageFormat::a5Receipt().contentWidth();
+    const pdf::BlockPtr one = PdfDocs::pdfInfoRow(label, QStringLiteral("علي"));
+    const pdf::BlockPtr wrapped = PdfDocs::pdfInfoRow(label, longName, {.emphasis = true});
+    EXPECT_GT(wrapped->heightFor(width), one->heightFor(width) * 2);
+    // The label keeps its line and every word of the value is on the page.
+    const QString text =
+        pdfText(PdfDocs::renderPage(themeOf(PdfPageFormat::a5Receipt()), pdf::column({wrapped})));
+    EXPECT_TRUE(text.startsWith(label + u' ')) << text;
+    EXPECT_EQ(text.count(QStringLiteral("الرحمن")), 12) << text;
 }
 
 }  // namespace

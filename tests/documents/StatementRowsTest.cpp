@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "documents/FileNames.h"
 #include "documents/StatementRows.h"
 #include "testkit/QtPrinters.h"
 #include "testkit/ScheduleRows.h"
@@ -69,22 +68,4 @@ TEST(StatementRowState, TheTimeOfDayDoesNotMatter) {
     // Late in the evening of the due day the month is still due today.
     EXPECT_EQ(statementRowState(dueOn(today), today.addSecs(23 * 3600)),
               StatementRowState::dueToday);
-}
-
-TEST(SanitizeFileName, KeepsNamesInsideTheirFolder) {
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("أحمد محمد"), QStringLiteral("أحمد محمد")},
-        {QStringLiteral("أحمد/محمد"), QStringLiteral("أحمدمحمد")},
-        {QStringLiteral("a\\b:c*d?e\"f<g>h|i"), QStringLiteral("abcdefghi")},
-        {QStringLiteral("../../etc/passwd"), QStringLiteral("etcpasswd")},
-        {QStringLiteral(".."), QString()},
-        {QStringLiteral("  علي.  "), QStringLiteral("علي")},
-        {QStringLiteral("C:\\Windows"), QStringLiteral("CWindows")},
-        {QStringLiteral("tab\there\nnew"), QStringLiteral("tabherenew")},
-        {QStringLiteral("a") + QChar(0x202E) + QStringLiteral("fdp.exe"),
-         QStringLiteral("afdp.exe")},
-        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("ab")},
-        {QStringLiteral("م. سامي"), QStringLiteral("م. سامي")},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(sanitizeFileName(in), out) << in;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -59,10 +60,13 @@ class FakePdfPrinter final : public PdfPrinter {
     QCoro::Task<bool> printPdf(QString jobName, PrintPageFormat format,
                                std::function<QByteArray(const PrintPageFormat&)> produce) override {
         if (throws) throw std::runtime_error("printer failed");
+        if (onDialog) onDialog();
         jobs.append({jobName, format, produce(format)});
         co_return answer;
     }
     QList<Job> jobs;
+    // Called while the dialog would be open.
+    std::function<void()> onDialog;
     bool answer = true;
     bool throws = false;
 };

@@ -79,10 +79,18 @@ QString readPage(std::vector<Glyph> glyphs) {
     for (std::vector<Glyph>& line : lines) {
         std::sort(line.begin(), line.end(),
                   [](const Glyph& a, const Glyph& b) { return a.xMax > b.xMax; });
+        // A mark (a vowel sign over its letter) has a box of its own but joins its letter.
+        const auto isMark = [](const Glyph& g) {
+            return !g.text.isEmpty() && g.text.front().isMark();
+        };
         QString text = line.front().text;
+        std::size_t base = 0;
         for (std::size_t i = 1; i < line.size(); ++i) {
-            const double gap = line[i - 1].xMin - line[i].xMax;
-            if (gap > 0.12 * std::min(line[i - 1].height(), line[i].height())) text += u' ';
+            if (!isMark(line[i])) {
+                const double gap = line[base].xMin - line[i].xMax;
+                if (gap > 0.12 * std::min(line[base].height(), line[i].height())) text += u' ';
+                base = i;
+            }
             text += line[i].text;
         }
         out << text;
