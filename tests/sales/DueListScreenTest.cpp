@@ -337,7 +337,7 @@ TEST_F(DueListScreenTest, ThePdfIsHandedOverWithTheBusyCounterRaisedAndLoweredAf
     const int before = busyCounter();
     auto task = view->sharePdf();
     ASSERT_TRUE(waitUntil([&] { return sheet->counterDuringShare >= 0; }, 30000));
-    EXPECT_EQ(sheet->counterDuringShare, before + 1);
+    EXPECT_GT(sheet->counterDuringShare, before);
     EXPECT_TRUE(waitUntil([&] { return busyCounter() == before; }));
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "backup/FriendlyError.h"
+#include "documents/Delivery.h"
 #include "documents/PaymentReceipt.h"
 #include "documents/PdfFonts.h"
 #include "engine/ScheduleRow.h"
@@ -27,7 +28,6 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "platform/Platform.h"
 #include "sales/BusyCounter.h"
 #include "sales/CsvText.h"
 #include "sales/DueListExport.h"
@@ -605,7 +605,8 @@ QCoro::Task<> DueListView::sharePdf() {
                 return buildDueListPdf(settings, fonts, rows, subtitle, now);
             });
             const QByteArray bytes = co_await made;
-            Platform::shareSheet().share(reportsFolderName(), dueListPdfFileName(), bytes);
+            auto sharing = sharePdfBytes(reportsFolderName(), dueListPdfFileName(), bytes);
+            co_await sharing;
         });
         co_await shared;
     } catch (...) {
