@@ -1,7 +1,7 @@
 // The data behind each screen, read as its provider reads it, next to the same statements
 // run bare: the home's income figures of every period, its near-finishing list and due-today
-// card, the operations log, the settings, the user lists and the lookup-code check of every
-// start.
+// card, the due list (its rows and index, and its six filters), the operations log, the settings,
+// the user lists and the lookup-code check of every start.
 #include <QByteArray>
 #include <QStringList>
 
@@ -11,6 +11,7 @@
 #include "data/FieldValues.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "lookup/LookupCodeStore.h"
+#include "sales/DueFilter.h"
 #include "sales/DueRows.h"
 #include "security/AppSettings.h"
 #include "security/SettingsProvider.h"
@@ -129,6 +130,37 @@ void dueCardBare(benchmark::State& state) {
     }
 }
 
+// ---- the due list ----
+
+// The due list's data as the screen takes it: the open months up to a week ahead, the promised
+// months, and the index of their day counts that every chip and filter reads.
+void dueListProgram(benchmark::State& state) {
+    const QDateTime bound = shop.today.date().addDays(7).startOfDay();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto due = dueRowsUntil(*shop.db, bound);
+        const auto promised = promisedRowsUntil(*shop.db, shop.today);
+        const DueListIndex index(&due, &promised, shop.today);
+        benchmark::DoNotOptimize(index.count(DueFilter::late30Plus));
+        n = due.size();
+    }
+    state.counters["rows"] = static_cast<double>(n);
+}
+
+// A switch of filter once the rows are there: the shown rows of each filter and their total.
+void dueListFilters(benchmark::State& state) {
+    const auto due = dueRowsUntil(*shop.db, shop.today.date().addDays(7).startOfDay());
+    const auto promised = promisedRowsUntil(*shop.db, shop.today);
+    const DueListIndex index(&due, &promised, shop.today);
+    for (auto _ : state) {
+        for (DueFilter f : allDueFilters) {
+            const auto shown = index.shownPositions(f);
+            benchmark::DoNotOptimize(dueRemainingTotal(index.sourceOf(f), shown));
+        }
+    }
+    state.counters["rows"] = static_cast<double>(due.size());
+}
+
 // ---- the operations log, the settings, the users ----
 
 void logProgram(benchmark::State& state) {
@@ -184,6 +216,8 @@ void registerScreenBenchmarks() {
     addBenchmark("nearFinishing/bareSql", nearBare);
     addBenchmark("dueTodayCard", dueCardProgram);
     addBenchmark("dueTodayCard/bareSql", dueCardBare);
+    addBenchmark("dueList", dueListProgram);
+    addBenchmark("dueList/sixFilters", dueListFilters);
     addBenchmark("operationsLog", logProgram);
     addBenchmark("operationsLog/bareSql", logBare);
     addBenchmark("settings", settingsProgram);

@@ -88,6 +88,8 @@ inline constexpr char16_t systemUpdateAlt = 0xe923;
 inline constexpr char16_t download = 0xf090;
 inline constexpr char16_t wavingHand = 0xe766;   // the tour's welcome
 inline constexpr char16_t celebration = 0xea65;  // the tour's last step
+inline constexpr char16_t share = 0xe80d;       // the due list's export menu
+inline constexpr char16_t tableChart = 0xe265;  // a CSV file for Excel
 }  // namespace Glyph
 
 // The arrow at the end of a tile that leads on: it points toward the reading end.

@@ -226,6 +226,16 @@ inline constexpr TextStyle receiptSectionLabel{16, 700};  // the caption over th
 inline constexpr TextStyle receiptAction{17, 700};        // a receipt button's label
 }  // namespace TextToken
 
+namespace TextToken {
+// the due list
+inline constexpr TextStyle countChipLabel{18, 700};  // a filter chip's label
+inline constexpr TextStyle countChipCount{17, 800};  // the count in its badge
+inline constexpr TextStyle dueRowDetail{16, 400};    // the item and phone under a due month
+inline constexpr TextStyle dueListHeader{17, 700};   // "n قسط • إجمالي ..."
+inline constexpr TextStyle collectButton{18, 700};   // "استلم"
+inline constexpr TextStyle menuItem{17, 500};        // an item of a drop-down menu
+}  // namespace TextToken
+
 // The family name of the program's text font and of the icon font.
 QString appFontFamily();
 QString iconFontFamily();

@@ -13,6 +13,8 @@
 #include "kit/Navigator.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "sales/ui/DueListScreen.h"
+#include "sales/ui/InstallmentTile.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/SettingsScreen.h"
@@ -346,6 +348,31 @@ TEST_F(HomeScreenTest, DueCardActionsGoThroughTheUrlOpener) {
         }
     ASSERT_EQ(opener->opened.size(), 3);
     EXPECT_EQ(opener->opened[2].toEncoded(), QByteArrayLiteral("https://wa.me/201112223333"));
+}
+
+// The due card's months open the collect page of their contract; the menu's tile
+// "الأقساط والمتأخرات" opens the due list with the same months under "الكل".
+TEST_F(HomeScreenTest, TheDueCardAndTheInstallmentsTileLeadToTheirScreens) {
+    prepare();
+    showHome();
+    const auto tiles = home->findChildren<InstallmentTile*>(QStringLiteral("installmentTile"));
+    ASSERT_EQ(tiles.size(), 2);
+    const qlonglong contract = tiles[0]->property("contractId").toLongLong();
+    QTest::mouseClick(tiles[0], Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
+    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_collect"));
+    EXPECT_EQ(navigator->topPage()->property("contractId").toLongLong(), contract);
+    navigator->pop();
+
+    auto* tile = home->findChild<PressCard*>(QStringLiteral("menuTile_installments"));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    ASSERT_TRUE(waitUntil(
+        [this] { return navigator->topPage()->objectName() == QLatin1String("dueListScreen"); }));
+    ASSERT_TRUE(waitUntil([this] {
+        auto* list = navigator->topPage()->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
+        return list && list->rowCount() >= 2;
+    }));
 }
 
 TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {

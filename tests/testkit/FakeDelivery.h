@@ -22,8 +22,12 @@ class FakeClipboard final : public Clipboard {
 
 class FakeFileRevealer final : public FileRevealer {
   public:
-    void reveal(const QString& filePath) override { revealed.append(filePath); }
+    void reveal(const QString& filePath) override {
+        revealed.append(filePath);
+        if (throws) throw std::runtime_error("file manager failed");
+    }
     QStringList revealed;
+    bool throws = false;  // a file manager that breaks its promise never to fail
 };
 
 // Keeps every shared file in memory; throws when told to.

@@ -4,6 +4,7 @@
 #include "kit/RouteTable.h"
 #include "sales/ui/ContractEditScreen.h"
 #include "sales/ui/ContractPage.h"
+#include "sales/ui/DueListScreen.h"
 #include "security/ui/EmployeesScreen.h"
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
@@ -40,7 +41,8 @@ const RouteTable& appRouteTable() {
         placeholder("new_sale", QStringLiteral("بيع جديد")),
         placeholder("customers", QStringLiteral("العملاء")),
         placeholder("cash_sale", QStringLiteral("بيع كاش")),
-        placeholder("installments", QStringLiteral("الأقساط والمتأخرات")),
+        screen("installments", QStringLiteral("الأقساط والمتأخرات"),
+               [](AppScope& scope) -> QWidget* { return new DueListScreen(scope); }),
         placeholder("customer_scores", QStringLiteral("تصنيف العملاء")),
         placeholder("calculator", QStringLiteral("الحاسبة السريعة")),
         screen("profit", QStringLiteral("الأرباح"),

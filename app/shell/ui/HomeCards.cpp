@@ -28,6 +28,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "sales/ui/DueListScreen.h"
 #include "sales/ui/InstallmentTile.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
@@ -685,7 +686,9 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
                                        settings ? settings->whatsappReminder : QString());
         InstallmentTile::Options options;
         options.title = e.customer.name;
-        options.onTap = routeOpener(QStringLiteral("collect"));
+        options.onTap = [guarded = QPointer<AppScope>(&scope()), self, contractId = e.contract.id] {
+            if (guarded && self) openCollectForContract(*guarded, self, contractId);
+        };
         options.onCall = [self, phone] {
             if (auto failure = dialPhone(phone); failure && self)
                 reportContactFailure(self, *failure, phone);
