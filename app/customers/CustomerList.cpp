@@ -8,6 +8,7 @@
 #include "data/FieldValues.h"
 #include "data/RowReaders.h"
 #include "sales/CustomerSearch.h"
+#include "shell/DateText.h"
 
 QString noteFilterLabel(NoteFilter filter) {
     switch (filter) {
@@ -203,9 +204,6 @@ QFuture<std::vector<CustomerListEntry>> loadCustomerListEntries(AppDatabase& dat
 }
 
 QString dayAndMonthText(const QDateTime& date) {
-    static const char16_t* const months[] = {u"يناير",  u"فبراير", u"مارس",   u"إبريل",
-                                             u"مايو",   u"يونيو",  u"يوليو",  u"أغسطس",
-                                             u"سبتمبر", u"أكتوبر", u"نوفمبر", u"ديسمبر"};
     const QDate d = date.date();
-    return QString::number(d.day()) + QLatin1Char(' ') + QString::fromUtf16(months[d.month() - 1]);
+    return QString::number(d.day()) + QLatin1Char(' ') + arabicMonthName(d.month());
 }
