@@ -12,7 +12,7 @@ QString onlyAsciiDigits(const QString& text) {
 
 void keepAsciiDigitsOnly(QLineEdit* field) {
     field->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhNoPredictiveText);
-    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& text) {
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
         const QString kept = onlyAsciiDigits(text);
         if (kept == text) return;
         const int cursor =

@@ -25,7 +25,8 @@ CustomerNoteBlock::CustomerNoteBlock(AppScope& scope, const Customer& customer, 
       customerId_(customer.id),
       file_(customerFileProvider(scope, customer.id)),
       saved_(customer.notes.value_or(QString())),
-      draft_(saved_) {
+      draft_(saved_),
+      rowNote_(saved_) {
     setObjectName(QStringLiteral("customerNoteBlock"));
     watch(file_.get());
     watch(&currentUserProvider(scope));
@@ -50,15 +51,25 @@ void CustomerNoteBlock::takeStoredNote(const QString& note) {
     }
 }
 
+void CustomerNoteBlock::takeRowNote(const QString& note) {
+    if (note == rowNote_) return;
+    rowNote_ = note;
+    takeStoredNote(note);
+}
+
+void CustomerNoteBlock::takeFileData() {
+    const AsyncValue<CustomerFileData>& file = file_->state();
+    if (file.hasData()) takeRowNote(file.value()->customer.notes.value_or(QString()));
+}
+
 void CustomerNoteBlock::setCustomer(const Customer& customer) {
-    takeStoredNote(customer.notes.value_or(QString()));
+    takeRowNote(customer.notes.value_or(QString()));
     if (!updateData()) rebuild();
 }
 
 void CustomerNoteBlock::buildData(QVBoxLayout* column) {
     builtEditable_ = editable();
-    if (const CustomerFileData* data = file_->state().valueOrNull())
-        takeStoredNote(data->customer.notes.value_or(QString()));
+    takeFileData();
     auto* body = new QWidget(this);
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
@@ -124,8 +135,7 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
 
 bool CustomerNoteBlock::updateData() {
     if (builtEditable_ != editable()) return false;
-    if (const CustomerFileData* data = file_->state().valueOrNull())
-        takeStoredNote(data->customer.notes.value_or(QString()));
+    takeFileData();
     if (readOnly_) readOnly_->setText(saved_);
     refreshButtons();
     return true;

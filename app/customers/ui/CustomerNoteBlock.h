@@ -36,7 +36,12 @@ class CustomerNoteBlock : public ProviderView {
     void afterRebuild() override;
 
   private:
+    // A new saved note; the field takes it unless the user has typed there.
     void takeStoredNote(const QString& note);
+    // The note of the customer row as the page or the file's fresh data has it: taken only when
+    // it differs from the row seen before (the previous data kept while a reload runs is not).
+    void takeRowNote(const QString& note);
+    void takeFileData();
     void refreshButtons();
     bool editable() const;
 
@@ -44,7 +49,8 @@ class CustomerNoteBlock : public ProviderView {
     std::int64_t customerId_;
     std::shared_ptr<FutureProvider<CustomerFileData>> file_;
     QString saved_;
-    QString draft_;  // the field's text, kept across rebuilds
+    QString draft_;    // the field's text, kept across rebuilds
+    QString rowNote_;  // the note of the last customer row seen
     bool saving_ = false;
     bool builtEditable_ = false;
     QPointer<QPlainTextEdit> field_;

@@ -259,9 +259,14 @@ class CustomersListView : public ProviderView {
         auto next = customerListProvider(scope_).watch(options.filter, screen_.search_->text(),
                                                        options.sort);
         if (next == handle_) return;
-        if (handle_ && handle_->state().hasValue()) previous_ = handle_;
+        if (handle_) {
+            disconnect(handle_.get(), nullptr, this, nullptr);
+            if (handle_->state().hasValue()) previous_ = handle_;
+        }
         handle_ = std::move(next);
-        watch(handle_.get());
+        // Followed by hand rather than watched: a watched provider must outlive the view, and
+        // this one goes with the next keystroke.
+        connect(handle_.get(), &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
         scheduleRebuild();
     }
 
