@@ -269,6 +269,8 @@ TEST_F(CustomerScreens, EditFormRefusesSavesTrimmedAndCloses) {
     auto* id = findShown<QLineEdit>(form, "editNationalId");
     auto* phone2 = findShown<QLineEdit>(form, "editPhone2");
     EXPECT_EQ(phone2->text(), QStringLiteral("+20 111 222 3333"));  // the stored text as it is
+    waitForAnimations(host->window.get());
+    saveScreenshot(*host->window, QStringLiteral("customer_edit_form"));
 
     name->setText(QStringLiteral("   "));
     findShown<QPushButton>(form, "saveCustomerButton")->click();
@@ -288,8 +290,6 @@ TEST_F(CustomerScreens, EditFormRefusesSavesTrimmedAndCloses) {
     phone2->clear();
     findShown<QLineEdit>(form, "editPhone1")->clear();
     findShown<QLineEdit>(form, "editAddress")->setText(QStringLiteral("  شبرا  "));
-    waitForAnimations(host->window.get());
-    saveScreenshot(*host->window, QStringLiteral("customer_edit_form"));
     QPointer<QWidget> alive(form);
     findShown<QPushButton>(form, "saveCustomerButton")->click();
     ASSERT_TRUE(waitUntil([&] { return top() != alive.data(); }));

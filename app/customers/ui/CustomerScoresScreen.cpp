@@ -69,7 +69,7 @@ class ScoreRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(option.rect.width(), 100);
+        return QSize(option.rect.width(), 116);
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -80,7 +80,8 @@ class ScoreRowDelegate : public QStyledItemDelegate {
         const QRect row = option.rect;
         const Qt::LayoutDirection dir = option.direction;
         auto place = [&](const QRect& r) { return QStyle::visualRect(dir, row, r); };
-        const Qt::Alignment start = dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        // The painter mirrors a leading alignment by its layout direction.
+        const Qt::Alignment start = Qt::AlignLeading;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         // The divider under every row but the last.
@@ -88,7 +89,7 @@ class ScoreRowDelegate : public QStyledItemDelegate {
             p->setPen(QColor::fromRgb(AppColor::border));
             p->drawLine(row.left() + 16, row.bottom(), row.right() - 16, row.bottom());
         }
-        const QRect tile = place(QRect(row.left() + 16, row.top() + 16, 52, 52));
+        const QRect tile = place(QRect(row.left() + 16, row.top() + 18, 52, 52));
         QPainterPath rounded;
         rounded.addRoundedRect(tile, 14, 14);
         p->fillPath(rounded, style.background);
@@ -113,7 +114,7 @@ class ScoreRowDelegate : public QStyledItemDelegate {
         if (const MoneyLine money = moneyLineOf(e); !money.text.isEmpty())
             line(money.text, money.bold ? TextToken::captionStrong : TextToken::caption,
                  money.color);
-        const QRect chevron = place(QRect(row.right() - 40, row.top() + 38, 24, 24));
+        const QRect chevron = place(QRect(row.right() - 40, row.top() + 46, 24, 24));
         p->drawPixmap(chevron,
                       glyphPixmap(forwardArrowGlyph(dir), 24, QColor::fromRgb(AppColor::hint)));
         p->restore();
@@ -235,7 +236,11 @@ class CustomerScoresView : public ProviderView {
             });
             v->addWidget(list, 1);
         }
-        column->addWidget(new PageBody(body), 1);
+        // At most 760 wide, centred, and the list takes the height left.
+        body->setMaximumWidth(760);
+        auto* centred = new QHBoxLayout;
+        centred->addWidget(body, 1);
+        column->addLayout(centred, 1);
     }
 
   private:
@@ -246,7 +251,7 @@ class CustomerScoresView : public ProviderView {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedHeight(50);
+        scroll->setFixedHeight(56);
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 4, 0, 4);

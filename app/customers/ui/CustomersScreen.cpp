@@ -174,7 +174,8 @@ void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     const QRect line(row.left() + padding, row.top(), row.width() - 2 * padding, mainLineHeight);
     const RowCells cells = cellsOf(line, collectColumn_);
-    const Qt::Alignment start = (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    // The painter mirrors a leading alignment by its layout direction.
+    const Qt::Alignment start = Qt::AlignLeading;
 
     if (collectColumn_ && e.nextContractId) {
         const QRect circle = collectRect(row, dir);
