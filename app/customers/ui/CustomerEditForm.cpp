@@ -177,13 +177,9 @@ QCoro::Task<void> CustomerEditForm::save() {
         fields.nationalId = stored.nationalId;
         fields.notes = stored.notes;
     }
-    setSaving(true);
     const bool go = co_await canWriteHere(this);
-    if (!self) co_return;
-    if (!go) {
-        setSaving(false);
-        co_return;
-    }
+    if (!self || !go || saving_) co_return;
+    setSaving(true);
     QPointer<AppScope> scope(&scope_);
     const auto afterWrite = makeDataChangedCallback(scope_);
     try {
