@@ -196,13 +196,15 @@ void customerListBare(benchmark::State& state) {
                                 "SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC");
         const QByteArray customerIds = idListOf(customers, 0);
         BareStatement contracts(shop.h,
-                                "SELECT * FROM contracts WHERE status = ?1 AND customer_id IN "
+                                "SELECT id, customer_id, installment_amount FROM contracts WHERE "
+                                "status = ?1 AND customer_id IN "
                                 "(SELECT value FROM json_each(?2)) ORDER BY id");
         contracts.bind(1, active).bind(2, customerIds);
         const QByteArray contractIds = idListOf(contracts, 0);
         touchAll(
             "SELECT * FROM installment_rows WHERE contract_id IN (SELECT value FROM "
-            "json_each(?1)) ORDER BY contract_id, number",
+            "json_each(?1)) AND ((settled = 0 AND amount_paid < amount_due) OR (note_done = 0 "
+            "AND note IS NOT NULL AND note != '')) ORDER BY contract_id, number",
             contractIds);
     }
 }

@@ -65,7 +65,7 @@ CustomerListEntry customerListEntry(const Customer& customer,
     entry.hasActiveContract = !contracts.empty();
     const ActiveContractRows* nextContract = nullptr;
     for (const ActiveContractRows* c : contracts) {
-        entry.monthlyTotal += c->contract.installmentAmount;
+        entry.monthlyTotal += c->installmentAmount;
         for (const ScheduleRow& row : c->rows) {
             if (hasPendingNote(row)) entry.hasPendingNote = true;
             if (!isRowOpen(row)) continue;
@@ -76,7 +76,7 @@ CustomerListEntry customerListEntry(const Customer& customer,
         }
     }
     if (nextContract) {
-        entry.nextContractId = nextContract->contract.id;
+        entry.nextContractId = nextContract->contractId;
         for (const ScheduleRow& row : nextContract->rows)
             if (hasPendingNote(row)) entry.nextRowNote = row.note;
     }
@@ -161,23 +161,32 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
     const SqlValue active = toSqlValue(ContractStatusKind::active);
 
     std::vector<ActiveContractRows> contracts;
-    db.queryEach(QStringLiteral("SELECT * FROM contracts WHERE status = ?1 AND customer_id IN "
-                                "(SELECT value FROM json_each(?2)) ORDER BY id"),
+    db.queryEach(QStringLiteral("SELECT id, customer_id, installment_amount FROM contracts WHERE "
+                                "status = ?1 AND customer_id IN (SELECT value FROM json_each(?2)) "
+                                "ORDER BY id"),
                  {active, ids}, [&](const ResultRow& row) {
-                     contracts.push_back({readContractRow(row), {}});
+                     contracts.push_back({std::get<std::int64_t>(row.at(0)),
+                                          std::get<std::int64_t>(row.at(1)),
+                                          std::get<std::int64_t>(row.at(2)),
+                                          {}});
                  });
 
     QHash<std::int64_t, std::size_t> contractAt;
     contractAt.reserve(static_cast<qsizetype>(contracts.size()));
     for (std::size_t i = 0; i < contracts.size(); ++i)
-        contractAt.insert(contracts[i].contract.id, i);
+        contractAt.insert(contracts[i].contractId, i);
     if (!contracts.empty()) {
         std::vector<std::int64_t> contractIds;
         contractIds.reserve(contracts.size());
-        for (const auto& c : contracts) contractIds.push_back(c.contract.id);
+        for (const auto& c : contracts) contractIds.push_back(c.contractId);
+        // Only the months an entry can use: the open ones and those with a note not marked
+        // done (a note of white space alone is left out below). A shop with years of history
+        // has many more closed months than these.
         db.queryEach(
             QStringLiteral("SELECT * FROM installment_rows WHERE contract_id IN "
-                           "(SELECT value FROM json_each(?1)) ORDER BY contract_id, number"),
+                           "(SELECT value FROM json_each(?1)) AND ((settled = 0 AND amount_paid < "
+                           "amount_due) OR (note_done = 0 AND note IS NOT NULL AND note != '')) "
+                           "ORDER BY contract_id, number"),
             {idListJson(contractIds)}, [&](const ResultRow& row) {
                 const InstallmentRow month = readInstallmentRow(row);
                 const auto it = contractAt.constFind(month.contractId);
@@ -187,7 +196,7 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
     }
 
     QHash<std::int64_t, std::vector<const ActiveContractRows*>> byCustomer;
-    for (const auto& c : contracts) byCustomer[c.contract.customerId].push_back(&c);
+    for (const auto& c : contracts) byCustomer[c.customerId].push_back(&c);
     std::vector<CustomerListEntry> out;
     out.reserve(customers.size());
     static const std::vector<const ActiveContractRows*> none;

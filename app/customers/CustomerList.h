@@ -44,9 +44,12 @@ struct CustomerListEntry {
     bool operator==(const CustomerListEntry&) const = default;
 };
 
-// One active contract with its months by number, as the list reads it.
+// What the list reads of one active contract: its ids, its monthly installment and its months
+// by number (those an entry can use).
 struct ActiveContractRows {
-    Contract contract;
+    std::int64_t contractId = 0;
+    std::int64_t customerId = 0;
+    std::int64_t installmentAmount = 0;
     Schedule rows;
 };
 

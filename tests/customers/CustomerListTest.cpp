@@ -16,8 +16,8 @@ ScheduleRow noted(ScheduleRow r, const char* note, bool done = false) {
 
 ActiveContractRows contract(std::int64_t id, std::int64_t installment, Schedule rows) {
     ActiveContractRows c;
-    c.contract.id = id;
-    c.contract.installmentAmount = installment;
+    c.contractId = id;
+    c.installmentAmount = installment;
     c.rows = std::move(rows);
     return c;
 }
