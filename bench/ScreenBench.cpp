@@ -192,20 +192,21 @@ void customerListProgram(benchmark::State& state) {
 void customerListBare(benchmark::State& state) {
     const std::int64_t active = activeStatus();
     for (auto _ : state) {
-        BareStatement customers(shop.h,
-                                "SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC");
-        const QByteArray customerIds = idListOf(customers, 0);
-        BareStatement contracts(shop.h,
-                                "SELECT id, customer_id, installment_amount FROM contracts WHERE "
-                                "status = ?1 AND customer_id IN "
-                                "(SELECT value FROM json_each(?2)) ORDER BY id");
-        contracts.bind(1, active).bind(2, customerIds);
-        const QByteArray contractIds = idListOf(contracts, 0);
+        touchAll("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC");
         touchAll(
-            "SELECT * FROM installment_rows WHERE contract_id IN (SELECT value FROM "
-            "json_each(?1)) AND ((settled = 0 AND amount_paid < amount_due) OR (note_done = 0 "
-            "AND note IS NOT NULL AND note != '')) ORDER BY contract_id, number",
-            contractIds);
+            "SELECT contracts.id, contracts.customer_id, contracts.installment_amount FROM "
+            "contracts CROSS JOIN customers ON customers.id = contracts.customer_id WHERE "
+            "contracts.status = ?1 AND customers.archived = 0 ORDER BY contracts.id",
+            active);
+        touchAll(
+            "SELECT installment_rows.* FROM contracts CROSS JOIN customers ON customers.id = "
+            "contracts.customer_id CROSS JOIN installment_rows ON installment_rows.contract_id"
+            " = contracts.id WHERE contracts.status = ?1 AND customers.archived = 0 AND "
+            "((installment_rows.settled = 0 AND installment_rows.amount_paid < "
+            "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
+            "installment_rows.note IS NOT NULL AND installment_rows.note != '')) ORDER BY "
+            "contracts.id, installment_rows.number",
+            active);
     }
 }
 

@@ -154,46 +154,66 @@ QString idListJson(const std::vector<std::int64_t>& ids) {
 std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text) {
     const std::vector<Customer> customers = searchCustomers(db, text);
     if (customers.empty()) return {};
-    std::vector<std::int64_t> customerIds;
-    customerIds.reserve(customers.size());
-    for (const Customer& c : customers) customerIds.push_back(c.id);
-    const SqlValue ids = idListJson(customerIds);
-    const SqlValue active = toSqlValue(ContractStatusKind::active);
+    // Every customer not archived when nothing is typed; else the (at most 50) found, by id.
+    const bool everyone = text.trimmed().isEmpty();
+    Db::Binds binds = {toSqlValue(ContractStatusKind::active)};
+    if (!everyone) {
+        std::vector<std::int64_t> customerIds;
+        customerIds.reserve(customers.size());
+        for (const Customer& c : customers) customerIds.push_back(c.id);
+        binds.push_back(idListJson(customerIds));
+    }
+    // All listed: the contracts are scanned by status and their customer reached by id, cheaper
+    // than a look-up of every customer's contracts.
+    const QString joins = everyone ? QStringLiteral(
+                                         " CROSS JOIN customers ON customers.id = "
+                                         "contracts.customer_id")
+                                   : QString();
+    const QString where =
+        everyone ? QStringLiteral(" WHERE contracts.status = ?1 AND customers.archived = 0")
+                 : QStringLiteral(
+                       " WHERE contracts.status = ?1 AND contracts.customer_id IN "
+                       "(SELECT value FROM json_each(?2))");
 
     std::vector<ActiveContractRows> contracts;
-    db.queryEach(QStringLiteral("SELECT id, customer_id, installment_amount FROM contracts WHERE "
-                                "status = ?1 AND customer_id IN (SELECT value FROM json_each(?2)) "
-                                "ORDER BY id"),
-                 {active, ids}, [&](const ResultRow& row) {
+    db.queryEach(QStringLiteral("SELECT contracts.id, contracts.customer_id, "
+                                "contracts.installment_amount FROM contracts") +
+                     joins + where + QStringLiteral(" ORDER BY contracts.id"),
+                 binds, [&](const ResultRow& row) {
                      contracts.push_back({std::get<std::int64_t>(row.at(0)),
                                           std::get<std::int64_t>(row.at(1)),
                                           std::get<std::int64_t>(row.at(2)),
                                           {}});
                  });
+    if (contracts.empty()) {
+        std::vector<CustomerListEntry> out;
+        out.reserve(customers.size());
+        for (const Customer& customer : customers) out.push_back(customerListEntry(customer, {}));
+        return out;
+    }
 
     QHash<std::int64_t, std::size_t> contractAt;
     contractAt.reserve(static_cast<qsizetype>(contracts.size()));
     for (std::size_t i = 0; i < contracts.size(); ++i)
         contractAt.insert(contracts[i].contractId, i);
-    if (!contracts.empty()) {
-        std::vector<std::int64_t> contractIds;
-        contractIds.reserve(contracts.size());
-        for (const auto& c : contracts) contractIds.push_back(c.contractId);
-        // Only the months an entry can use: the open ones and those with a note not marked
-        // done (a note of white space alone is left out below). A shop with years of history
-        // has many more closed months than these.
-        db.queryEach(
-            QStringLiteral("SELECT * FROM installment_rows WHERE contract_id IN "
-                           "(SELECT value FROM json_each(?1)) AND ((settled = 0 AND amount_paid < "
-                           "amount_due) OR (note_done = 0 AND note IS NOT NULL AND note != '')) "
-                           "ORDER BY contract_id, number"),
-            {idListJson(contractIds)}, [&](const ResultRow& row) {
-                const InstallmentRow month = readInstallmentRow(row);
-                const auto it = contractAt.constFind(month.contractId);
-                if (it != contractAt.constEnd())
-                    contracts[*it].rows.push_back(scheduleRowFromInstallmentRow(month));
-            });
-    }
+    // Only the months an entry can use: the open ones and those with a note not marked done (a
+    // note of white space alone is left out later). A shop with years of history has many more
+    // closed months than these.
+    db.queryEach(
+        QStringLiteral("SELECT installment_rows.* FROM contracts") + joins +
+            QStringLiteral(" CROSS JOIN installment_rows ON installment_rows.contract_id = "
+                           "contracts.id") +
+            where +
+            QStringLiteral(" AND ((installment_rows.settled = 0 AND installment_rows.amount_paid < "
+                           "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
+                           "installment_rows.note IS NOT NULL AND installment_rows.note != ''))"
+                           " ORDER BY contracts.id, installment_rows.number"),
+        binds, [&](const ResultRow& row) {
+            const InstallmentRow month = readInstallmentRow(row);
+            const auto it = contractAt.constFind(month.contractId);
+            if (it != contractAt.constEnd())
+                contracts[*it].rows.push_back(scheduleRowFromInstallmentRow(month));
+        });
 
     QHash<std::int64_t, std::vector<const ActiveContractRows*>> byCustomer;
     for (const auto& c : contracts) byCustomer[c.customerId].push_back(&c);
