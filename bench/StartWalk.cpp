@@ -1,9 +1,10 @@
 // Opens the program on a copy of the generated shop, as its host does, and walks it: the
 // sign-in, the home until its figures are on screen, the settings, the operations log four
-// times, the due list (opened, each filter chosen, scrolled to its end) and its CSV. Prints how
-// long each step took, the longest time the UI thread was held in it, and the memory of the
-// process.
+// times, the due list (opened, each filter chosen, scrolled to its end) and its CSV, the customers
+// list opened and put in another order, and the grading list. Prints how long each step took,
+// the longest time the UI thread was held in it, and the memory of the process.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <functional>
 
 #include "BenchZone.h"
+#include "customers/CustomerProviders.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
 #include "engine/ui/AuditLogScreen.h"
@@ -241,5 +243,34 @@ int main(int argc, char** argv) {
     waitFor([&] { return !QDir(reports).entryList(QDir::Files).isEmpty(); });
     waitFor([] { return false; }, 50);
     step("the due list's CSV", t);
+
+    // The customers list: opened until its table shows every customer, then put in the due
+    // order until the table shows the new first row; the grading list until its rows show.
+    const auto tableRows = [&](const char* name) {
+        auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, name));
+        return list && list->isVisible() && list->model() ? list->model()->rowCount() : -1;
+    };
+    const auto firstRow = [&] {
+        auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, "customersTable"));
+        return list ? list->model()->index(0, 0).data().toString() : QString();
+    };
+    t = clock.elapsed();
+    openRoute(*scope, navigator, QStringLiteral("customers"));
+    waitFor([&] { return tableRows("customersTable") > 0; });
+    step("the customers list", t);
+    std::printf("%-34s %8d\n", "customers listed", tableRows("customersTable"));
+    const QString byName = firstRow();
+    t = clock.elapsed();
+    setCustomerListOptions(*scope, std::nullopt, CustomerSort::dueSoonest);
+    waitFor([&] { return firstRow() != byName; });
+    step("the customers list re-sorted", t);
+    setCustomerListOptions(*scope, std::nullopt, CustomerSort::nameAsc);
+    navigator->pop();
+
+    t = clock.elapsed();
+    openRoute(*scope, navigator, QStringLiteral("customer_scores"));
+    waitFor([&] { return tableRows("scoresList") > 0; });
+    step("the grading list", t);
+    navigator->pop();
     return 0;
 }

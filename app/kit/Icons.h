@@ -92,6 +92,27 @@ inline constexpr char16_t share = 0xe80d;       // the due list's export menu
 inline constexpr char16_t tableChart = 0xe265;  // a CSV file for Excel
 }  // namespace Glyph
 
+// ---- Glyphs of the customer screens ----
+namespace Glyph {
+inline constexpr char16_t search = 0xe8b6;
+inline constexpr char16_t sort = 0xe164;
+inline constexpr char16_t filterList = 0xe152;    // the note filter, nothing kept out
+inline constexpr char16_t filterAlt = 0xef4f;     // the note filter while it keeps some out
+inline constexpr char16_t stickyNote = 0xf1fc;    // a month's note on a list row, note fields
+inline constexpr char16_t verified = 0xef76;      // grade: pays on time
+inline constexpr char16_t thumbUp = 0xe8dc;       // grade: good
+inline constexpr char16_t trendingDown = 0xe8e3;  // grade: often late
+inline constexpr char16_t report = 0xe160;        // grade: danger
+inline constexpr char16_t fiberNew = 0xe05e;      // a customer without contracts
+inline constexpr char16_t save = 0xe161;
+inline constexpr char16_t badge = 0xea67;       // national id
+inline constexpr char16_t locationOn = 0xe55f;  // address
+inline constexpr char16_t work = 0xe8f9;        // job
+inline constexpr char16_t shield = 0xe9e0;      // guarantor
+inline constexpr char16_t notes = 0xe26c;       // free notes
+inline constexpr char16_t peopleAlt = 0xea21;   // the empty customers list
+}  // namespace Glyph
+
 // The arrow at the end of a tile that leads on: it points toward the reading end.
 char16_t forwardArrowGlyph(Qt::LayoutDirection direction = Qt::RightToLeft);
 

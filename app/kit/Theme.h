@@ -74,6 +74,22 @@ namespace AppColor {
 inline constexpr QRgb errorOnDark = 0xffff8a80;  // error lines on the dark sheets and pages
 }  // namespace AppColor
 
+// ---- Colours by role: the customer screens ----
+namespace AppColor {
+inline constexpr QRgb listRowTint = 0xfff6f8fb;  // every other row of a long list
+// A customer's grade: its colour and its background.
+inline constexpr QRgb gradeExcellent = successGreen;
+inline constexpr QRgb gradeExcellentSoft = paleGreen;
+inline constexpr QRgb gradeGood = nearBlackNavy;
+inline constexpr QRgb gradeGoodSoft = softBlueGrey;
+inline constexpr QRgb gradeRisky = warningAmber;
+inline constexpr QRgb gradeRiskySoft = paleAmber;
+inline constexpr QRgb gradeDanger = errorRed;
+inline constexpr QRgb gradeDangerSoft = paleRed;
+inline constexpr QRgb newCustomer = softMuted;  // a customer without contracts
+inline constexpr QRgb newCustomerSoft = paleGrey;
+}  // namespace AppColor
+
 // The colour as a style sheet writes it: #rrggbb, or rgba(r, g, b, a) when not opaque.
 QString cssColor(const QColor& color);
 inline QString cssColor(QRgb color) {
@@ -234,6 +250,13 @@ inline constexpr TextStyle dueRowDetail{16, 400};    // the item and phone under
 inline constexpr TextStyle dueListHeader{17, 700};   // "n قسط • إجمالي ..."
 inline constexpr TextStyle collectButton{18, 700};   // "استلم"
 inline constexpr TextStyle menuItem{17, 500};        // an item of a drop-down menu
+// the customer screens
+inline constexpr TextStyle tableHeader{14, 700};  // the header cells of a table
+inline constexpr TextStyle tableAmount{16, 800};  // an amount in a table cell
+inline constexpr TextStyle tableDate{15, 700};    // a date in a table cell
+inline constexpr TextStyle pill{15, 700};         // an option pill over a list
+inline constexpr TextStyle gradeLabel{16, 800};   // the grade on its card
+inline constexpr TextStyle formSection{18, 800};  // a section title of a form
 }  // namespace TextToken
 
 // The family name of the program's text font and of the icon font.

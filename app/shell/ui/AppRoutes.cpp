@@ -1,5 +1,7 @@
 // The program's screens by name. A new screen adds its entry here; a screen whose work is
 // still to come has no factory and opens the placeholder page of its title.
+#include "customers/ui/CustomerScoresScreen.h"
+#include "customers/ui/CustomersScreen.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/RouteTable.h"
 #include "sales/ui/ContractEditScreen.h"
@@ -39,11 +41,13 @@ const RouteTable& appRouteTable() {
     static const RouteTable table({
         placeholder("collect", QStringLiteral("استلام قسط")),
         placeholder("new_sale", QStringLiteral("بيع جديد")),
-        placeholder("customers", QStringLiteral("العملاء")),
+        screen("customers", QStringLiteral("العملاء"),
+               [](AppScope& scope) -> QWidget* { return new CustomersScreen(scope); }),
         placeholder("cash_sale", QStringLiteral("بيع كاش")),
         screen("installments", QStringLiteral("الأقساط والمتأخرات"),
                [](AppScope& scope) -> QWidget* { return new DueListScreen(scope); }),
-        placeholder("customer_scores", QStringLiteral("تصنيف العملاء")),
+        screen("customer_scores", QStringLiteral("تصنيف العملاء"),
+               [](AppScope& scope) -> QWidget* { return new CustomerScoresScreen(scope); }),
         placeholder("calculator", QStringLiteral("الحاسبة السريعة")),
         screen("profit", QStringLiteral("الأرباح"),
                [](AppScope& scope) -> QWidget* {
