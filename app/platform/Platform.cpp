@@ -9,6 +9,7 @@ struct Services {
     std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
     std::shared_ptr<SecureRandom> random = std::make_shared<SystemSecureRandom>();
     std::shared_ptr<UrlOpener> urlOpener = std::make_shared<SystemUrlOpener>();
+    std::shared_ptr<ImagePicker> imagePicker = std::make_shared<FileDialogImagePicker>();
 };
 
 std::mutex& servicesMutex() {
@@ -41,6 +42,16 @@ SecureRandom& Platform::secureRandom() {
 UrlOpener& Platform::urlOpener() {
     std::lock_guard lock(servicesMutex());
     return *services().urlOpener;
+}
+
+ImagePicker& Platform::imagePicker() {
+    std::lock_guard lock(servicesMutex());
+    return *services().imagePicker;
+}
+
+void Platform::setImagePicker(std::shared_ptr<ImagePicker> picker) {
+    std::lock_guard lock(servicesMutex());
+    services().imagePicker = std::move(picker);
 }
 
 void Platform::setUrlOpener(std::shared_ptr<UrlOpener> opener) {

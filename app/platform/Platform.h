@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/ImagePicker.h"
 #include "platform/KnownFolders.h"
 #include "platform/SecureRandom.h"
 #include "platform/UrlOpener.h"
@@ -15,11 +16,13 @@ class Platform {
     static Clock& clock();
     static SecureRandom& secureRandom();
     static UrlOpener& urlOpener();
+    static ImagePicker& imagePicker();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
     static void setSecureRandom(std::shared_ptr<SecureRandom> random);
     static void setUrlOpener(std::shared_ptr<UrlOpener> opener);
+    static void setImagePicker(std::shared_ptr<ImagePicker> picker);
     // Back to the system services.
     static void reset();
 };
