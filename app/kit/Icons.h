@@ -86,6 +86,11 @@ inline constexpr char16_t store = 0xe8d1;
 inline constexpr char16_t rocketLaunch = 0xeb9b;
 inline constexpr char16_t systemUpdateAlt = 0xe923;
 inline constexpr char16_t download = 0xf090;
+inline constexpr char16_t brokenImage = 0xe3ad;  // a picture that does not read
+inline constexpr char16_t badge = 0xea67;        // the identity card section
+inline constexpr char16_t photo = 0xe410;        // the extra photos
+inline constexpr char16_t photoLibrary = 0xe413;
+inline constexpr char16_t zoomIn = 0xe8ff;
 }  // namespace Glyph
 
 // The arrow at the end of a tile that leads on: it points toward the reading end.
