@@ -79,6 +79,13 @@ QString customerPhotosDirectory() {
     return *folderPath();
 }
 
+void customerPhotosDirectoryQuietly() {
+    try {
+        customerPhotosDirectory();
+    } catch (...) {
+    }
+}
+
 std::optional<QString> knownCustomerPhotosDirectory() {
     std::lock_guard lock(folderMutex());
     return folderPath();

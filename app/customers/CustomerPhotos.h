@@ -31,6 +31,8 @@ const OptText& storedPhotoPath(const Customer& customer, PhotoKind kind);
 // the photos folder of the process. Throws an Arabic sentence when there is no Documents folder
 // or the folder cannot be made.
 QString customerPhotosDirectory();
+// customerPhotosDirectory at start-up: a failure is swallowed (the next photo save reports it).
+void customerPhotosDirectoryQuietly();
 // The folder the last call of customerPhotosDirectory gave, or none before the first.
 std::optional<QString> knownCustomerPhotosDirectory();
 

@@ -1,6 +1,8 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "customers/CustomerPhotos.h"
@@ -255,6 +257,7 @@ TEST_F(PhotoViews, WithoutManageCustomersTheSectionOnlyShows) {
     open();
     EXPECT_EQ(findShown(host->window.get(), "photoCornerButton"), nullptr);
     EXPECT_EQ(findShown(host->window.get(), "extraPhotoAddTile"), nullptr);
+    EXPECT_TRUE(findShown<QLineEdit>(host->window.get(), "nationalIdEdit")->isReadOnly());
     tapBox("photoSlotBack");
     runPostedEvents();
     EXPECT_TRUE(picker->titles.isEmpty());
@@ -263,4 +266,37 @@ TEST_F(PhotoViews, WithoutManageCustomersTheSectionOnlyShows) {
     ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
     EXPECT_EQ(findShown(navigator->topPage(), "photoViewerReplace"), nullptr);
     EXPECT_EQ(findShown(navigator->topPage(), "photoViewerDelete"), nullptr);
+}
+
+TEST_F(PhotoViews, TheNationalIdIsTypedAsDigitsAndSavedAloneOrRefused) {
+    signIn(UserRole::manager);
+    run([&](Db& db) { setCustomerNationalId(db, id, QStringLiteral("111")); });
+    const auto other = customer(QStringLiteral("منى عادل"), QStringLiteral("0111"));
+    run([&](Db& db) { setCustomerNationalId(db, other, QStringLiteral("29901011234567")); });
+    open();
+    auto* edit = findShown<QLineEdit>(host->window.get(), "nationalIdEdit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("111"));
+    EXPECT_EQ(findShown(host->window.get(), "nationalIdSave"), nullptr);
+
+    typeText(edit, QStringLiteral("2a٣ -"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1112"));
+    EXPECT_NE(findShown(host->window.get(), "nationalIdSave"), nullptr);
+    edit->setText(QStringLiteral("111"));  // the stored one again: nothing to save
+    EXPECT_EQ(findShown(host->window.get(), "nationalIdSave"), nullptr);
+
+    edit->setText(QStringLiteral("29901011234567"));
+    findShown<QToolButton>(host->window.get(), "nationalIdSave")->click();
+    ASSERT_TRUE(waitUntil([this] { return !shownSnackText(host->window.get()).isEmpty(); }));
+    EXPECT_EQ(shownSnackText(host->window.get()), QStringLiteral("الرقم ده مسجّل على منى عادل"));
+    EXPECT_EQ(row().nationalId, QStringLiteral("111"));
+
+    edit->clear();
+    findShown<QToolButton>(host->window.get(), "nationalIdSave")->click();
+    ASSERT_TRUE(waitUntil([this] {
+        return shownSnackText(host->window.get()) == QStringLiteral("الرقم القومي اتحفظ");
+    }));
+    EXPECT_FALSE(row().nationalId);  // cleared: none, not an empty text
+    EXPECT_EQ(findShown(host->window.get(), "nationalIdSave"), nullptr);
+    EXPECT_EQ(row().name, QStringLiteral("سامي فؤاد"));
 }

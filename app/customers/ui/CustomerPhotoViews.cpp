@@ -17,6 +17,7 @@
 
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
+#include "customers/ui/NationalIdQuickField.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
 #include "kit/GradientAppBar.h"
@@ -603,6 +604,7 @@ IdCardPhotosStatus::IdCardPhotosStatus(AppScope& scope, const Customer& customer
     noticeHolder_ = new QVBoxLayout();
     noticeHolder_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(noticeHolder_);
+    column->addWidget(new NationalIdQuickField(scope, customer));
 
     auto* slotRow = new QHBoxLayout();
     slotRow->setSpacing(12);

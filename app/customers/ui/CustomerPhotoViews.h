@@ -115,7 +115,7 @@ class ExtraPhotosBlock : public ProviderView {
 };
 
 // The section card "بطاقة العميل" of the customer file: the notice of missing card sides, the
-// two slots and the extra photos.
+// national-id field, the two slots and the extra photos.
 class IdCardPhotosStatus : public QWidget {
   public:
     IdCardPhotosStatus(AppScope& scope, const Customer& customer, QWidget* parent = nullptr);
