@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 #include <filesystem>
 #include <mutex>
@@ -206,8 +207,19 @@ std::optional<QString> deleteCustomerWithPhotos(Db& db, const QString& userName,
     for (const ExtraPhoto& photo : extraPhotosOf(db, customerId)) files.push_back(photo.path);
     if (auto refusal = deleteCustomer(db, userName, customerId)) return refusal;
     // Only once the deletion holds: a rolled-back one keeps every picture.
-    if (!db.inTransaction())
-        for (const OptText& file : files) deleteFileIfExists(file);
+    if (db.inTransaction()) return std::nullopt;
+    // A file that another row still names (data put together from two shops, a restored copy)
+    // stays for that row.
+    QSet<QString> stillNamed;
+    db.queryEach(QStringLiteral("SELECT photo_path FROM customers UNION ALL SELECT id_front_path "
+                                "FROM customers UNION ALL SELECT id_back_path FROM customers "
+                                "UNION ALL SELECT path FROM extra_photos"),
+                 {}, [&](const ResultRow& row) {
+                     if (const auto* text = std::get_if<QString>(&row.at(0)))
+                         stillNamed.insert(storedPhotoFileName(*text));
+                 });
+    for (const OptText& file : files)
+        if (file && !stillNamed.contains(storedPhotoFileName(*file))) deleteFileIfExists(file);
     return std::nullopt;
 }
 

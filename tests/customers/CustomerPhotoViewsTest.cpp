@@ -88,9 +88,14 @@ class PhotoViews : public HomeShopFixture {
         auto* title = findShown<QLabel>(extras(), "extraPhotosTitle");
         return title ? title->text() : QString();
     }
-    int extraTiles() {
-        return host->window->findChildren<QWidget*>(QStringLiteral("extraPhotoTile")).size();
+    // The tiles shown (a rebuild hides the old ones before they go).
+    QList<QWidget*> shownTiles() {
+        QList<QWidget*> out;
+        for (QWidget* w : host->window->findChildren<QWidget*>(QStringLiteral("extraPhotoTile")))
+            if (w->isVisibleTo(host->window.get())) out.append(w);
+        return out;
     }
+    int extraTiles() { return shownTiles().size(); }
 
     std::shared_ptr<FakeImagePicker> picker = std::make_shared<FakeImagePicker>();
     QString folder;
@@ -131,7 +136,9 @@ TEST_F(PhotoViews, TheSectionShowsWhatIsMissingAndWhatIsThere) {
     EXPECT_TRUE(waitUntil([this] { return extrasTitle() == QStringLiteral("صور تانية (2)"); }))
         << extrasTitle().toStdString();
     EXPECT_EQ(extraTiles(), 2);
-    EXPECT_EQ(extras()->findChildren<QWidget*>(QStringLiteral("photoBroken")).size(), 1);
+    int broken = 0;
+    for (QWidget* tile : shownTiles()) broken += findShown(tile, "photoBroken") ? 1 : 0;
+    EXPECT_EQ(broken, 1);
     waitForAnimations(host->window.get());
     saveScreenshot(*host->window, QStringLiteral("customer_photos_filled"));
 }
@@ -183,8 +190,8 @@ TEST_F(PhotoViews, TheCornerButtonDeletesTheSlotPhotoOnlyWhenConfirmed) {
 
     tap(findShown(slot("photoSlotBack"), "photoCornerButton"));
     answerDelete(true);
-    ASSERT_TRUE(waitUntil([this] { return !row().idBackPath; }));
-    EXPECT_FALSE(QFile::exists(file));
+    // The row is cleared first, then the file goes.
+    ASSERT_TRUE(waitUntil([&] { return !row().idBackPath && !QFile::exists(file); }));
     ASSERT_TRUE(waitUntil(
         [this] { return findShown(slot("photoSlotBack"), "photoSlotPlaceholder") != nullptr; }));
 }
@@ -229,7 +236,7 @@ TEST_F(PhotoViews, ExtraPhotosAreAddedReplacedAsNewOnesAndDeleted) {
 
     // "Replace" from the viewer adds a second picture and keeps the first.
     clock->advanceSeconds(1);
-    tap(host->window->findChild<QWidget*>(QStringLiteral("extraPhotoTile")));
+    tap(shownTiles().value(0));
     ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
     picker->queueFile(picture(QStringLiteral("serial.jpg"), Qt::darkMagenta));
     findShown<QPushButton>(navigator->topPage(), "photoViewerReplace")->click();
@@ -238,8 +245,7 @@ TEST_F(PhotoViews, ExtraPhotosAreAddedReplacedAsNewOnesAndDeleted) {
     ASSERT_EQ(rows.size(), 2u);
     for (const ExtraPhoto& p : rows) EXPECT_TRUE(QFile::exists(p.path));
 
-    tap(findShown(host->window->findChild<QWidget*>(QStringLiteral("extraPhotoTile")),
-                  "photoCornerButton"));
+    tap(findShown(shownTiles().value(0), "photoCornerButton"));
     answerDelete(true);
     ASSERT_TRUE(waitUntil([this] { return extraTiles() == 1; }));
     ASSERT_EQ(extraRows().size(), 1u);

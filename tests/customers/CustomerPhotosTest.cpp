@@ -225,6 +225,18 @@ TEST_F(CustomerPhotos, DeletingACustomerDeletesHisFilesInsideTheFolderOnly) {
     EXPECT_TRUE(QFile::exists(secret));
 }
 
+TEST_F(CustomerPhotos, AFileAnotherCustomerStillNamesStaysWhenACustomerIsDeleted) {
+    const QString shared = writeTestPicture(inFolder(QStringLiteral("عميل-2-بطاقة-وجه.jpg")));
+    fx.run([&](Db& db) {
+        const auto gone = insertTestCustomer(db);
+        const auto kept = insertTestCustomer(db);
+        setCustomerPhotoPath(db, kept, PhotoKind::idFront, shared);
+        insertExtraPhoto(db, gone, QStringLiteral("E:\\old\\عميل-2-بطاقة-وجه.jpg"));
+        EXPECT_FALSE(deleteCustomerWithPhotos(db, QString(), gone));
+    });
+    EXPECT_TRUE(QFile::exists(shared));
+}
+
 TEST_F(CustomerPhotos, ARefusedDeletionKeepsEveryFile) {
     const QString front = writeTestPicture(inFolder(QStringLiteral("عميل-1-بطاقة-وجه.jpg")));
     const auto refusal = fx.run([&](Db& db) {
