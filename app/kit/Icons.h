@@ -111,6 +111,10 @@ inline constexpr char16_t work = 0xe8f9;        // job
 inline constexpr char16_t shield = 0xe9e0;      // guarantor
 inline constexpr char16_t notes = 0xe26c;       // free notes
 inline constexpr char16_t peopleAlt = 0xea21;   // the empty customers list
+inline constexpr char16_t brokenImage = 0xe3ad;  // a picture that does not read
+inline constexpr char16_t photo = 0xe410;        // the extra photos
+inline constexpr char16_t photoLibrary = 0xe413;
+inline constexpr char16_t zoomIn = 0xe8ff;
 }  // namespace Glyph
 
 // The arrow at the end of a tile that leads on: it points toward the reading end.

@@ -14,6 +14,7 @@ struct Services {
     std::shared_ptr<ShareSheet> shareSheet = std::make_shared<DesktopShareSheet>();
     std::shared_ptr<PdfPrinter> pdfPrinter = std::make_shared<SystemPdfPrinter>();
     std::shared_ptr<PdfRasteriser> pdfRasteriser = std::make_shared<QtPdfRasteriser>();
+    std::shared_ptr<ImagePicker> imagePicker = std::make_shared<FileDialogImagePicker>();
 };
 
 std::mutex& servicesMutex() {
@@ -55,6 +56,14 @@ SecureRandom& Platform::secureRandom() {
 
 UrlOpener& Platform::urlOpener() {
     return serviceOf(&Services::urlOpener);
+}
+
+ImagePicker& Platform::imagePicker() {
+    return serviceOf(&Services::imagePicker);
+}
+
+void Platform::setImagePicker(std::shared_ptr<ImagePicker> picker) {
+    replaceService(&Services::imagePicker, std::move(picker));
 }
 
 void Platform::setUrlOpener(std::shared_ptr<UrlOpener> opener) {

@@ -5,6 +5,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/FileReveal.h"
+#include "platform/ImagePicker.h"
 #include "platform/KnownFolders.h"
 #include "platform/PdfPrinter.h"
 #include "platform/PdfRasteriser.h"
@@ -25,6 +26,7 @@ class Platform {
     static ShareSheet& shareSheet();
     static PdfPrinter& pdfPrinter();
     static PdfRasteriser& pdfRasteriser();
+    static ImagePicker& imagePicker();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
@@ -35,6 +37,7 @@ class Platform {
     static void setShareSheet(std::shared_ptr<ShareSheet> sheet);
     static void setPdfPrinter(std::shared_ptr<PdfPrinter> printer);
     static void setPdfRasteriser(std::shared_ptr<PdfRasteriser> rasteriser);
+    static void setImagePicker(std::shared_ptr<ImagePicker> picker);
     // Back to the system services.
     static void reset();
 };
