@@ -5,12 +5,6 @@
 #include "data/Db.h"
 #include "data/Errors.h"
 
-OptText trimmedTextOrNull(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    return t;
-}
-
 CustomerEditFields editFieldsOf(const Customer& c) {
     return {c.name,
             c.phone1,

@@ -11,9 +11,6 @@ class Db;
 
 // The edit of a customer's data from the edit form: nine text columns, the others kept.
 
-// The text trimmed, or none when nothing is left.
-OptText trimmedTextOrNull(const QString& text);
-
 // What the form holds, as typed.
 struct CustomerEditFields {
     QString name, phone1, phone2, nationalId, address, job, notes, guarantorName, guarantorPhone;

@@ -17,12 +17,6 @@ QString moneyEditText(std::int64_t piasters) {
     return negative ? QLatin1Char('-') + text : text;
 }
 
-OptText trimmedTextOrNull(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    return t;
-}
-
 ContractEditForm contractEditFormFrom(const Contract& contract, const Schedule& rows) {
     ContractEditForm f;
     f.itemName = contract.deviceName;

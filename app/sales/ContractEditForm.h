@@ -34,8 +34,6 @@ struct ContractEditForm {
 
 // Empty for 0, whole pounds when the piasters make whole pounds, else pounds with two decimals.
 QString moneyEditText(std::int64_t piasters);
-// The text trimmed; none when nothing is left.
-OptText trimmedTextOrNull(const QString& text);
 
 // The form filled from a contract and its schedule: the first due date is month 1's, else the
 // earliest month's, else a month after the sale.
