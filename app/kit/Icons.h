@@ -88,8 +88,8 @@ inline constexpr char16_t systemUpdateAlt = 0xe923;
 inline constexpr char16_t download = 0xf090;
 inline constexpr char16_t wavingHand = 0xe766;   // the tour's welcome
 inline constexpr char16_t celebration = 0xea65;  // the tour's last step
-inline constexpr char16_t share = 0xe80d;       // the due list's export menu
-inline constexpr char16_t tableChart = 0xe265;  // a CSV file for Excel
+inline constexpr char16_t share = 0xe80d;        // the due list's export menu
+inline constexpr char16_t tableChart = 0xe265;   // a CSV file for Excel
 }  // namespace Glyph
 
 // ---- Glyphs of the customer screens ----
@@ -105,12 +105,12 @@ inline constexpr char16_t trendingDown = 0xe8e3;  // grade: often late
 inline constexpr char16_t report = 0xe160;        // grade: danger
 inline constexpr char16_t fiberNew = 0xe05e;      // a customer without contracts
 inline constexpr char16_t save = 0xe161;
-inline constexpr char16_t badge = 0xea67;       // national id
-inline constexpr char16_t locationOn = 0xe55f;  // address
-inline constexpr char16_t work = 0xe8f9;        // job
-inline constexpr char16_t shield = 0xe9e0;      // guarantor
-inline constexpr char16_t notes = 0xe26c;       // free notes
-inline constexpr char16_t peopleAlt = 0xea21;   // the empty customers list
+inline constexpr char16_t badge = 0xea67;        // national id
+inline constexpr char16_t locationOn = 0xe55f;   // address
+inline constexpr char16_t work = 0xe8f9;         // job
+inline constexpr char16_t shield = 0xe9e0;       // guarantor
+inline constexpr char16_t notes = 0xe26c;        // free notes
+inline constexpr char16_t peopleAlt = 0xea21;    // the empty customers list
 inline constexpr char16_t brokenImage = 0xe3ad;  // a picture that does not read
 inline constexpr char16_t photo = 0xe410;        // the extra photos
 inline constexpr char16_t photoLibrary = 0xe413;

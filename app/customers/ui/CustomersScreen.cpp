@@ -358,8 +358,10 @@ class CustomersListView : public ProviderView {
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (table_ && watched == table_->viewport() &&
-            event->type() == QEvent::MouseButtonRelease) {
+        // The event's type first: while the table is being destroyed its viewport still sends
+        // events here, and the table must not be looked at then.
+        if (event->type() == QEvent::MouseButtonRelease && table_ &&
+            watched == table_->viewport()) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) tapAt(mouse->position().toPoint());
         }
