@@ -155,8 +155,11 @@ TEST_F(DueListScreenTest, EachChipCountsTheRowsItShows) {
     scroll->setValue(scroll->maximum());
     const int far = scroll->value();
     select(DueFilter::thisWeek);
-    bar = findShown<QScrollArea>(navigator, "dueFilterBar");
-    EXPECT_TRUE(waitUntil([&] { return bar->horizontalScrollBar()->value() == far; }));
+    // The chip bar is built again with the view: look it up each time, never keep the old one.
+    EXPECT_TRUE(waitUntil([&] {
+        auto* shown = findShown<QScrollArea>(navigator, "dueFilterBar");
+        return shown && shown->horizontalScrollBar()->value() == far;
+    }));
     select(DueFilter::all);
     findShown<QScrollArea>(navigator, "dueFilterBar")->horizontalScrollBar()->setValue(start);
 
