@@ -103,15 +103,15 @@ void GradientAppBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF bar(0, 0, width(), height() - stripHeight);
     QLinearGradient background(bar.topRight(), bar.topLeft());
-    background.setColorAt(0.0, QColor(0x2b, 0x45, 0x71));
-    background.setColorAt(0.5, QColor(0x18, 0x29, 0x4a));
-    background.setColorAt(1.0, QColor(0x0b, 0x12, 0x20));
+    background.setColorAt(0.0, rgb(AppColor::appBarStart));
+    background.setColorAt(0.5, rgb(AppColor::appBarMiddle));
+    background.setColorAt(1.0, rgb(AppColor::appBarEnd));
     p.fillRect(QRectF(0, 0, width(), height()), background);
     const QRectF strip(0, height() - stripHeight, width(), stripHeight);
     QLinearGradient green(strip.topRight(), strip.topLeft());
-    green.setColorAt(0.0, QColor(0x4a, 0xbf, 0x39));
-    green.setColorAt(0.45, QColor(0x2e, 0x8b, 0x25));
-    green.setColorAt(1.0, QColor(0x2e, 0x8b, 0x25, 0));
+    green.setColorAt(0.0, rgb(AppColor::appBarStripLight));
+    green.setColorAt(0.45, rgb(AppColor::appBarStripDeep));
+    green.setColorAt(1.0, withOpacity(rgb(AppColor::appBarStripDeep), 0));
     p.fillRect(strip, green);
 }
 

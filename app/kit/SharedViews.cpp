@@ -26,8 +26,8 @@ std::array<BoxShadow, 2> shadowFor(const QColor& color) {
 }
 
 std::array<BoxShadow, 2> cardShadows() {
-    return {BoxShadow{QColor(0x0f, 0x1f, 0x2b, 10), QPointF(0, 1), 2},
-            BoxShadow{QColor(0x0f, 0x1f, 0x2b, 15), QPointF(0, 6), 18}};
+    return {BoxShadow{withOpacity(AppColor::cardShadow, 10 / 255.0), QPointF(0, 1), 2},
+            BoxShadow{withOpacity(AppColor::cardShadow, 15 / 255.0), QPointF(0, 6), 18}};
 }
 
 void applyShadows(QWidget* widget, const std::array<BoxShadow, 2>& shadows) {

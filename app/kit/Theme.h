@@ -31,6 +31,16 @@ inline constexpr QRgb whatsAppGreen = 0xff25d366;
 inline constexpr QRgb white = 0xffffffff;
 }  // namespace AppColor
 
+// ---- Colours by role: the gradient app bar and the cards' shadow ----
+namespace AppColor {
+inline constexpr QRgb appBarStart = 0xff2b4571;  // the bar's gradient, from the start side
+inline constexpr QRgb appBarMiddle = 0xff18294a;
+inline constexpr QRgb appBarEnd = 0xff0b1220;
+inline constexpr QRgb appBarStripLight = 0xff4abf39;  // the green strip under the bar
+inline constexpr QRgb appBarStripDeep = 0xff2e8b25;
+inline constexpr QRgb cardShadow = 0xff0f1f2b;  // drawn at a low alpha under every card
+}  // namespace AppColor
+
 // ---- Colours by role: the home, the start-up pages, the operations log and the installment
 // statuses (each an alias of a base colour where one fits) ----
 namespace AppColor {
