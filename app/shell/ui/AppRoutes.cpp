@@ -85,7 +85,6 @@ const RouteTable& appRouteTable() {
                          return new ContractEditScreen(
                              scope, a.value(QStringLiteral("contractId")).toLongLong());
                      }),
-        placeholder("installment_editor", QStringLiteral("تعديل القسط")),
     });
     return table;
 }
