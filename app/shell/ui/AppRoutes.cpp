@@ -7,6 +7,7 @@
 #include "sales/ui/ContractEditScreen.h"
 #include "sales/ui/ContractPage.h"
 #include "sales/ui/DueListScreen.h"
+#include "sales/ui/EarlierPaymentsScreen.h"
 #include "security/ui/EmployeesScreen.h"
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
@@ -83,6 +84,11 @@ const RouteTable& appRouteTable() {
         recordScreen("contract_edit", QStringLiteral("تعديل السلعة"),
                      [](AppScope& scope, const QVariantMap& a) -> QWidget* {
                          return new ContractEditScreen(
+                             scope, a.value(QStringLiteral("contractId")).toLongLong());
+                     }),
+        recordScreen("earlier_payments", QStringLiteral("أقساط اتدفعت قبل كده"),
+                     [](AppScope& scope, const QVariantMap& a) -> QWidget* {
+                         return new EarlierPaymentsScreen(
                              scope, a.value(QStringLiteral("contractId")).toLongLong());
                      }),
     });
