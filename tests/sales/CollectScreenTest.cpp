@@ -105,6 +105,15 @@ class CollectScreenTest : public ContractScreensFixture {
         confirmButton(page)->click();
         ModalRoute* route = waitForRoute();
         if (!route) return QString();
+        if (route->findChild<QWidget*>(QStringLiteral("rescheduleSheet"))) {
+            // A last month left short: the reschedule is offered first, and left for later.
+            answer("rescheduleLater");
+            waitUntil([&] {
+                route = ModalRoute::topOf(window());
+                return route && route->findChild<QWidget*>(QStringLiteral("paymentDoneDialog"));
+            });
+            if (!route) return QString();
+        }
         auto* line = route->findChild<QLabel*>(QStringLiteral("paymentDoneLine"));
         const QString text = line ? line->text() : QString();
         answer("paymentDoneClose");
@@ -659,4 +668,42 @@ TEST_F(CollectScreenTest, ClearingTheNoteAndThePromise) {
     };
     awaitTask(pickBody());
     EXPECT_EQ(months(phone)[1].promisedAt, day(2024, 6, 25));
+}
+
+TEST_F(CollectScreenTest, ShortOnTheLastMonthOffersTheRescheduleOnlyToWhoMayEdit) {
+    struct Case {
+        const char* name;
+        std::int64_t permissions;
+        bool offered;
+    };
+    const std::int64_t collectOnly = 1 << static_cast<int>(Permission::recordPayments);
+    const Case cases[] = {{"manager", 255, true}, {"collector", collectOnly, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t id = fridgeLike();
+        bumpDataRevision(*scope);
+        signIn(UserRole::employee, c.permissions);
+        CollectPaymentPage* page = openPage(id);
+        ASSERT_NE(page, nullptr);
+        typeAmount(page, QStringLiteral("500"));
+        confirmButton(page)->click();
+        ModalRoute* route = waitForRoute();
+        ASSERT_NE(route, nullptr);
+        const bool sheet = route->findChild<QWidget*>(QStringLiteral("rescheduleSheet")) != nullptr;
+        EXPECT_EQ(sheet, c.offered);
+        if (sheet) {
+            snap(QStringLiteral("collect_reschedule_offer"));
+            answer("rescheduleLater");
+            ASSERT_TRUE(waitUntil([&] {
+                ModalRoute* top = ModalRoute::topOf(window());
+                return top && top->findChild<QWidget*>(QStringLiteral("paymentDoneDialog"));
+            }));
+        }
+        EXPECT_NE(
+            ModalRoute::topOf(window())->findChild<QWidget*>(QStringLiteral("paymentDoneDialog")),
+            nullptr);
+        answer("paymentDoneClose");
+        ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
+        EXPECT_EQ(storedRemaining(id), 150000);
+    }
 }

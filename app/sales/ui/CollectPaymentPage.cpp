@@ -34,6 +34,7 @@
 #include "sales/ui/AmountChoiceCard.h"
 #include "sales/ui/CollectNoteSection.h"
 #include "sales/ui/ContractViews.h"
+#include "sales/ui/RescheduleSheet.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/SettingsSections.h"
@@ -742,5 +743,5 @@ QCoro::Task<> offerRescheduleIfShort(AppScope& scope, QPointer<QWidget> context,
     if (remaining <= 0) co_return;
     // Spreading the remainder edits the contract: offered only to a user who may.
     if (!hasPermission(scope, Permission::editContracts)) co_return;
-    (void)contractId;
+    co_await openRescheduleSheet(scope, context, contractId, remaining);
 }
