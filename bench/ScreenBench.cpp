@@ -16,6 +16,7 @@
 #include "data/FieldValues.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "lookup/LookupCodeStore.h"
+#include "sales/CustomerSearch.h"
 #include "sales/DueFilter.h"
 #include "sales/DueRows.h"
 #include "security/AppSettings.h"
@@ -115,13 +116,18 @@ QByteArray idListOf(BareStatement& s, int column) {
     return ids + ']';
 }
 
+// The position of contract_id among the columns of a month.
+int monthContractColumn() {
+    int column = 0;
+    while (schema::installmentRows().columns[column].name != QLatin1String("contract_id")) ++column;
+    return column;
+}
+
 void dueCardBare(benchmark::State& state) {
     const QByteArray idsSql = utf8(dueStatements::firstMonthIds());
     const QByteArray monthsSql = utf8(dueStatements::monthsOfIds());
     const QByteArray partiesSql = utf8(dueStatements::parties());
-    int contractColumn = 0;
-    while (schema::installmentRows().columns[contractColumn].name != QLatin1String("contract_id"))
-        ++contractColumn;
+    const int contractColumn = monthContractColumn();
     for (auto _ : state) {
         BareStatement first(shop.h, idsSql.constData());
         first.bind(1, unixSecondsOf(shop.today))
@@ -164,6 +170,61 @@ void dueListFilters(benchmark::State& state) {
         }
     }
     state.counters["rows"] = static_cast<double>(due.size());
+}
+
+// ---- the collect screen ----
+
+// The collect screen's list of today: every open month due by today with its parties, and the
+// positions the list is built over (it makes widgets only for the rows on screen).
+void collectTodayProgram(benchmark::State& state) {
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto due = dueRowsUntil(*shop.db, shop.today);
+        std::vector<std::int32_t> positions(due.size());
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            positions[i] = static_cast<std::int32_t>(i);
+        benchmark::DoNotOptimize(positions.data());
+        n = due.size();
+    }
+    state.counters["rows"] = static_cast<double>(n);
+}
+
+void collectTodayBare(benchmark::State& state) {
+    const QByteArray monthsSql = utf8(dueStatements::months());
+    const QByteArray partiesSql = utf8(dueStatements::parties());
+    const int contractColumn = monthContractColumn();
+    for (auto _ : state) {
+        BareStatement months(shop.h, monthsSql.constData());
+        months.bind(1, unixSecondsOf(shop.today)).bind(2, activeStatus());
+        touchAll(partiesSql.constData(), idListOf(months, contractColumn));
+    }
+}
+
+// What the search field sends after each pause in typing: a part of a name and of a phone,
+// growing one character a keystroke.
+QStringList collectKeystrokes() {
+    const std::vector<Customer> all = listActiveCustomers(*shop.db);
+    const QString name = all.empty() ? QString() : all.front().name;
+    const QString phone = all.empty() ? QString() : all.front().phone1;
+    QStringList out;
+    for (int n = 1; n <= 4; ++n) out << name.left(n) << phone.left(n);
+    return out;
+}
+
+void collectSearchProgram(benchmark::State& state) {
+    const QStringList typed = collectKeystrokes();
+    for (auto _ : state)
+        for (const QString& t : typed) benchmark::DoNotOptimize(searchCustomers(*shop.db, t));
+    state.counters["keystrokes"] = static_cast<double>(typed.size());
+}
+
+void collectSearchBare(benchmark::State& state) {
+    const QStringList typed = collectKeystrokes();
+    const QByteArray sql = utf8(customerSearchSql());
+    for (auto _ : state)
+        for (const QString& t : typed)
+            touchAll(sql.constData(), (QLatin1Char('%') + escapeLikeText(t) + QLatin1Char('%')));
+    state.counters["keystrokes"] = static_cast<double>(typed.size());
 }
 
 // ---- the operations log, the settings, the users ----
@@ -316,6 +377,10 @@ void registerScreenBenchmarks() {
     addBenchmark("dueTodayCard/bareSql", dueCardBare);
     addBenchmark("dueList", dueListProgram);
     addBenchmark("dueList/sixFilters", dueListFilters);
+    addBenchmark("collectToday", collectTodayProgram);
+    addBenchmark("collectToday/bareSql", collectTodayBare);
+    addBenchmark("collectSearch", collectSearchProgram);
+    addBenchmark("collectSearch/bareSql", collectSearchBare);
     addBenchmark("operationsLog", logProgram);
     addBenchmark("operationsLog/bareSql", logBare);
     addBenchmark("settings", settingsProgram);

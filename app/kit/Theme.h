@@ -276,6 +276,22 @@ inline constexpr TextStyle gradeLabel{16, 800};   // the grade on its card
 inline constexpr TextStyle formSection{18, 800};  // a section title of a form
 }  // namespace TextToken
 
+namespace TextToken {
+// the collect screen
+inline constexpr TextStyle searchField{22, 500};         // the picker's search field
+inline constexpr TextStyle collectName{24, 800};         // the customer on the summary card
+inline constexpr TextStyle collectItem{18, 500};         // the item under the name
+inline constexpr TextStyle collectConfirm{23, 800};      // the confirm button's label
+inline constexpr TextStyle collectConfirmLine{15, 500};  // its second line
+inline constexpr TextStyle collectWhen{19, 700};         // "دفع إمتى؟"
+inline constexpr TextStyle collectHint{16, 400};         // the muted help under a field
+inline constexpr TextStyle collectNote{20, 500};         // the note on the customer
+inline constexpr TextStyle collectNotePending{20, 700};  // the same note while it is pending
+inline constexpr TextStyle collectNoteOrigin{16, 700};   // the month the note was written on
+inline constexpr TextStyle promiseLine{18, 700};         // a promise held
+inline constexpr TextStyle promiseNone{18, 400};         // no promise
+}  // namespace TextToken
+
 // The family name of the program's text font and of the icon font.
 QString appFontFamily();
 QString iconFontFamily();

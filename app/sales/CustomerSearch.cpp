@@ -30,12 +30,16 @@ std::vector<Customer> searchCustomers(Db& db, const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return listActiveCustomers(db);
     const QString pattern = QLatin1Char('%') + escapeLikeText(t) + QLatin1Char('%');
-    return readCustomers(
-        db.query(QStringLiteral("SELECT * FROM customers WHERE archived = 0 AND ("
-                                "name LIKE ?1 ESCAPE '\\' OR phone1 LIKE ?1 ESCAPE '\\' OR "
-                                "phone2 LIKE ?1 ESCAPE '\\' OR national_id LIKE ?1 ESCAPE '\\') "
-                                "ORDER BY name ASC LIMIT 50"),
-                 {pattern}));
+    return readCustomers(db.query(customerSearchSql(), {pattern}));
+}
+
+const QString& customerSearchSql() {
+    static const QString sql = QStringLiteral(
+        "SELECT * FROM customers WHERE archived = 0 AND ("
+        "name LIKE ?1 ESCAPE '\\' OR phone1 LIKE ?1 ESCAPE '\\' OR "
+        "phone2 LIKE ?1 ESCAPE '\\' OR national_id LIKE ?1 ESCAPE '\\') "
+        "ORDER BY name ASC LIMIT 50");
+    return sql;
 }
 
 std::vector<Customer> listActiveCustomers(Db& db) {

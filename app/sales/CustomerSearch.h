@@ -21,6 +21,8 @@ std::vector<Customer> searchCustomers(Db& db, const QString& text);
 
 // Every customer not archived, by name, without a limit.
 std::vector<Customer> listActiveCustomers(Db& db);
+// The statement of a search that has text; its one value is the LIKE pattern.
+const QString& customerSearchSql();
 
 QFuture<std::vector<Customer>> searchCustomers(AppDatabase& database, const QString& text);
 QFuture<std::vector<Customer>> listActiveCustomers(AppDatabase& database);

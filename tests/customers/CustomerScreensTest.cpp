@@ -20,6 +20,7 @@
 #include "kit/Navigator.h"
 #include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
+#include "sales/ui/CollectScreen.h"
 #include "shell/MoneyText.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
@@ -115,7 +116,9 @@ TEST_F(CustomerScreens, ListShowsEveryCustomerWithHisMonthAndOpensCollectOrTheFi
     const QRect mona = t->visualRect(t->model()->index(2, 0));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
                       CustomerRowDelegate::collectRect(mona, t->layoutDirection()).center());
-    EXPECT_EQ(top()->objectName(), QStringLiteral("plannedScreen_collect"));
+    auto* collect = dynamic_cast<CollectScreen*>(top());
+    ASSERT_NE(collect, nullptr);
+    EXPECT_EQ(collect->chosenContract(), phone);
     navigator->pop();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, mona.center());
     EXPECT_EQ(top()->objectName(), QStringLiteral("plannedScreen_customer_file"));

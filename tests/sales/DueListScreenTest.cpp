@@ -19,6 +19,7 @@
 #include "sales/BusyCounter.h"
 #include "sales/DueReminder.h"
 #include "sales/ReportFiles.h"
+#include "sales/ui/CollectScreen.h"
 
 #include "sales/ui/DueListScreen.h"
 #include "shell/AppScope.h"
@@ -207,7 +208,9 @@ TEST_F(DueListScreenTest, CollectOpensTheContractAndAPaidMonthLeavesTheList) {
     EXPECT_EQ(button->text(), QStringLiteral("استلم"));
     button->click();
     ASSERT_EQ(navigator->depth(), 2);
-    EXPECT_EQ(navigator->topPage()->property("contractId").toLongLong(), paid);
+    auto* collect = dynamic_cast<CollectScreen*>(navigator->topPage());
+    ASSERT_NE(collect, nullptr);
+    EXPECT_EQ(collect->chosenContract(), paid);
 
     run([&](Db& db) {
         db.execute(

@@ -13,6 +13,7 @@
 #include "kit/Navigator.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "sales/ui/CollectScreen.h"
 #include "sales/ui/DueListScreen.h"
 #include "sales/ui/InstallmentTile.h"
 #include "security/PrivacyMode.h"
@@ -360,8 +361,9 @@ TEST_F(HomeScreenTest, TheDueCardAndTheInstallmentsTileLeadToTheirScreens) {
     const qlonglong contract = tiles[0]->property("contractId").toLongLong();
     QTest::mouseClick(tiles[0], Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
-    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_collect"));
-    EXPECT_EQ(navigator->topPage()->property("contractId").toLongLong(), contract);
+    auto* collect = dynamic_cast<CollectScreen*>(navigator->topPage());
+    ASSERT_NE(collect, nullptr);
+    EXPECT_EQ(collect->chosenContract(), contract);
     navigator->pop();
 
     auto* tile = home->findChild<PressCard*>(QStringLiteral("menuTile_installments"));
@@ -405,7 +407,9 @@ TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
             EXPECT_LT(label.icon.center().x(), label.text.center().x());
             EXPECT_EQ(more->layoutDirection(), Qt::RightToLeft);
             more->click();
-            EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_collect"));
+            auto* collect = dynamic_cast<CollectScreen*>(navigator->topPage());
+            ASSERT_NE(collect, nullptr);
+            EXPECT_FALSE(collect->chosenContract());
         }
     }
 }

@@ -378,7 +378,9 @@ class CustomersListView : public ProviderView {
         if (collectShown_ && e.nextContractId && button.contains(pos)) {
             // The right is asked again at the tap: it may have changed since the table was drawn.
             if (hasPermission(scope_, Permission::recordPayments))
-                openRoute(scope_, this, QStringLiteral("collect"));
+                openRoute(
+                    scope_, this, QStringLiteral("collect"),
+                    {{QStringLiteral("contractId"), static_cast<qlonglong>(*e.nextContractId)}});
             return;
         }
         openRoute(scope_, this, QStringLiteral("customer_file"));

@@ -41,10 +41,8 @@
 #include "shell/MoneyText.h"
 
 void openCollectForContract(AppScope& scope, QWidget* context, std::int64_t contractId) {
-    openRoute(scope, context, QStringLiteral("collect"));
-    // The collect page reads the contract it was opened for.
-    if (Navigator* navigator = Navigator::of(context); navigator && navigator->topPage())
-        navigator->topPage()->setProperty("contractId", static_cast<qlonglong>(contractId));
+    openRoute(scope, context, QStringLiteral("collect"),
+              {{QStringLiteral("contractId"), static_cast<qlonglong>(contractId)}});
 }
 
 void openCollectForContract(AppScope& scope, QWidget* context, const DueRow& row) {

@@ -4,6 +4,7 @@
 #include "customers/ui/CustomersScreen.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/RouteTable.h"
+#include "sales/ui/CollectScreen.h"
 #include "sales/ui/ContractEditScreen.h"
 #include "sales/ui/ContractPage.h"
 #include "sales/ui/DueListScreen.h"
@@ -36,11 +37,25 @@ PlaceholderOptions barePage(const char* pageName) {
     return PlaceholderOptions{QString::fromLatin1(pageName), true, false, {}};
 }
 
+// The collect screen: without a "contractId" on the customer picker, with one on that
+// contract's payment page.
+Route collectRoute() {
+    Route route = screen("collect", QStringLiteral("استلام قسط"), [](AppScope& scope) -> QWidget* {
+        return new CollectScreen(scope, std::nullopt);
+    });
+    route.factoryWithArguments = [](AppScope& scope, const QVariantMap& a) -> QWidget* {
+        const QVariant id = a.value(QStringLiteral("contractId"));
+        return new CollectScreen(
+            scope, id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt);
+    };
+    return route;
+}
+
 }  // namespace
 
 const RouteTable& appRouteTable() {
     static const RouteTable table({
-        placeholder("collect", QStringLiteral("استلام قسط")),
+        collectRoute(),
         placeholder("new_sale", QStringLiteral("بيع جديد")),
         screen("customers", QStringLiteral("العملاء"),
                [](AppScope& scope) -> QWidget* { return new CustomersScreen(scope); }),

@@ -1,0 +1,250 @@
+#include "sales/ui/CollectNoteSection.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "data/AppDatabase.h"
+#include "engine/MonthActions.h"
+#include "kit/Dialogs.h"
+#include "kit/Icons.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "sales/CollectPreview.h"
+#include "sales/PaymentNotes.h"
+#include "sales/ui/ContractViews.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+
+namespace {
+
+// The promise block: a rounded outline holding the promise (or "no promise") that opens the
+// day picker when tapped, with a button that takes a held promise off.
+class PromiseBlock : public TapSurface {
+  public:
+    PromiseBlock(const std::optional<ScheduleRow>& promised, const QDateTime& today, bool saving,
+                 std::function<void()> pick, std::function<void()> remove, QWidget* parent)
+        : TapSurface(saving ? std::function<void()>{} : std::move(pick), parent),
+          outline_(promised ? AppColor::warningAmber : AppColor::border) {
+        setObjectName(QStringLiteral("collect-promise"));
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 8, 6, 8);
+        row->setSpacing(10);
+        const QRgb iconColor = promised ? AppColor::warningAmber : AppColor::hint;
+        row->addWidget(new IconLabel(Glyph::handshake, 24, QColor::fromRgb(iconColor), this));
+        auto* text = new QLabel(promised ? promiseText(*promised->promisedAt, today)
+                                         : QStringLiteral("وعد يجيب يوم — مفيش وعد"),
+                                this);
+        text->setObjectName(QStringLiteral("promiseText"));
+        text->setWordWrap(true);
+        styleText(text, promised ? TextToken::promiseLine : TextToken::promiseNone,
+                  QColor::fromRgb(promised ? AppColor::warningAmber : AppColor::muted));
+        row->addWidget(text, 1);
+        if (promised) {
+            auto* off = new QToolButton(this);
+            off->setObjectName(QStringLiteral("removePromiseButton"));
+            off->setToolTip(QStringLiteral("شيل الوعد"));
+            off->setAutoRaise(true);
+            off->setIcon(glyphIcon(Glyph::close, 22, QColor::fromRgb(AppColor::warningAmber)));
+            off->setEnabled(!saving);
+            connect(off, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
+            row->addWidget(off);
+        }
+        if (promised) setProperty("promisedAt", *promised->promisedAt);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgb(outline_), 1));
+        p.setBrush(pressed_ ? withOpacity(outline_, 0.08) : QColor(Qt::transparent));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    }
+
+  private:
+    QRgb outline_;
+};
+
+// Whether the signed-in user may still collect and this computer holds the work.
+QCoro::Task<bool> mayWriteNote(AppScope& scope, QPointer<QWidget> context) {
+    if (!hasPermission(scope, Permission::recordPayments)) {
+        if (context) showErrorSnack(context, QStringLiteral("تسجيل الأقساط مش من صلاحياتك."));
+        co_return false;
+    }
+    if (!context) co_return false;
+    const bool allowed = co_await canWriteHere(context);
+    co_return allowed&& context;
+}
+
+}  // namespace
+
+std::optional<ScheduleRow> promiseTargetOf(const ContractBundle& bundle) {
+    return firstOpenPromisedRowOr(bundle.rows, bundle.stats);
+}
+
+CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QString& noteText,
+                                       bool saving, const QDateTime& today, Actions actions,
+                                       QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)), saving_(saving) {
+    const std::optional<ScheduleRow> pending = pendingNoteRow(bundle.rows);
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    if (pending) {
+        QString origin = QStringLiteral("اتكتبت على قسط ") + QString::number(pending->number);
+        if (pending->paidAt) origin += QStringLiteral(" — ") + formatDateArabic(*pending->paidAt);
+        QLabel* line =
+            plainText(origin, TextToken::collectNoteOrigin, AppColor::warningAmber, body);
+        line->setObjectName(QStringLiteral("noteOrigin"));
+        v->addWidget(line);
+    }
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(6);
+    field_ = new QPlainTextEdit(body);
+    field_->setObjectName(QStringLiteral("installment-note"));
+    field_->setPlaceholderText(QStringLiteral("اكتب ملاحظتك هنا"));
+    field_->setPlainText(noteText);
+    field_->setTabChangesFocus(true);
+    const TextStyle& style = pending ? TextToken::collectNotePending : TextToken::collectNote;
+    field_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(cssFont(style)));
+    const int line = QFontMetrics(appFont(style)).lineSpacing();
+    field_->setFixedHeight(line * 2 + 18);
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+        QString text = field_->toPlainText();
+        // Two lines at most, 200 characters at most.
+        const qsizetype secondBreak = text.indexOf(u'\n', text.indexOf(u'\n') + 1);
+        bool cut = false;
+        if (text.indexOf(u'\n') >= 0 && secondBreak >= 0) {
+            text.truncate(secondBreak);
+            cut = true;
+        }
+        if (text.size() > maxNoteLength) {
+            text.truncate(maxNoteLength);
+            cut = true;
+        }
+        if (cut) {
+            const QSignalBlocker block(field_);
+            field_->setPlainText(text);
+            field_->moveCursor(QTextCursor::End);
+        }
+        refreshClearButton();
+        if (actions_.noteEdited) actions_.noteEdited(text);
+    });
+    fieldRow->addWidget(field_, 1);
+    clear_ = new QToolButton(body);
+    clear_->setObjectName(QStringLiteral("clearNoteButton"));
+    clear_->setToolTip(QStringLiteral("امسح الملاحظة"));
+    clear_->setAutoRaise(true);
+    clear_->setIcon(glyphIcon(Glyph::close, 22, QColor::fromRgb(AppColor::muted)));
+    clear_->setEnabled(!saving);
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        if (actions_.clearNote) actions_.clearNote();
+    });
+    fieldRow->addWidget(clear_, 0, Qt::AlignTop);
+    v->addLayout(fieldRow);
+    QLabel* help = plainText(
+        pending ? QStringLiteral("بتفضل هنا كل مرة تفتح الشاشة دي مع العميل ده، لحد ما تغيّرها أو "
+                                 "تمسحها.")
+                : QStringLiteral("اختيارية. لو كتبتها هتفضل ظاهرة هنا كل مرة لحد ما تغيّرها أو "
+                                 "تمسحها، ومكتوبة على القسط في جدول أقساطه."),
+        TextToken::collectHint, AppColor::muted, body);
+    help->setObjectName(QStringLiteral("noteHelp"));
+    v->addWidget(help);
+    if (promiseTargetOf(bundle)) {
+        v->addSpacing(6);
+        v->addWidget(buildPromiseBlock(bundle, today));
+    }
+    SectionCard::Options options;
+    options.title = QStringLiteral("ملاحظة على العميل");
+    options.icon = pending ? Glyph::pendingActions : Glyph::stickyNote;
+    if (pending) options.fill = QColor::fromRgb(AppColor::paleAmber);
+    auto* card = new SectionCard(options, body, this);
+    card->setObjectName(QStringLiteral("collectNoteCard"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    setObjectName(QStringLiteral("collectNoteSection"));
+    refreshClearButton();
+}
+
+QWidget* CollectNoteSection::buildPromiseBlock(const ContractBundle& bundle,
+                                               const QDateTime& today) {
+    return new PromiseBlock(
+        firstOpenPromisedRow(bundle.rows), today, saving_,
+        [this] {
+            if (actions_.pickPromise) actions_.pickPromise();
+        },
+        [this] {
+            if (actions_.removePromise) actions_.removePromise();
+        },
+        this);
+}
+
+void CollectNoteSection::refreshClearButton() {
+    if (clear_) clear_->setVisible(!field_->toPlainText().isEmpty());
+}
+
+QCoro::Task<> clearCollectNote(AppScope& scope, QPointer<QWidget> context, std::int64_t contractId,
+                               std::optional<std::int64_t> number) {
+    if (!number) co_return;
+    if (!co_await mayWriteNote(scope, context)) co_return;
+    const auto changed = makeDataChangedCallback(scope);
+    try {
+        const std::int64_t n = *number;
+        co_await scope.database().run(
+            [contractId, n](Db& db) { return setInstallmentNote(db, contractId, QString(), n); });
+        changed();
+        if (context) showInfoSnack(context, QStringLiteral("الملاحظة اتمسحت"));
+    } catch (...) {
+        if (context) showErrorSnack(context, friendlyError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> pickPromiseDate(AppScope& scope, QPointer<QWidget> context, ContractBundle bundle) {
+    if (!context) co_return;
+    const QDateTime day = today();
+    const std::optional<ScheduleRow> held = firstOpenPromisedRow(bundle.rows);
+    QDateTime initial = held ? dateOnly(*held->promisedAt) : day;
+    if (initial < day) initial = day;
+    const std::optional<QDateTime> chosen =
+        co_await pickDate(context, day, QStringLiteral("العميل وعد يجيب إمتى؟"), initial,
+                          day.date().addDays(365).startOfDay());
+    if (!chosen || !context) co_return;
+    co_await applyPromiseDate(scope, context, std::move(bundle), dateOnly(*chosen));
+}
+
+QCoro::Task<> applyPromiseDate(AppScope& scope, QPointer<QWidget> context, ContractBundle bundle,
+                               OptDateTime date) {
+    const std::optional<ScheduleRow> target = promiseTargetOf(bundle);
+    if (!target) co_return;
+    if (!co_await mayWriteNote(scope, context)) co_return;
+    const auto changed = makeDataChangedCallback(scope);
+    try {
+        const std::int64_t contractId = bundle.contract.id;
+        const std::int64_t number = target->number;
+        co_await scope.database().run([contractId, number, date](Db& db) {
+            return setInstallmentPromise(db, contractId, number, date);
+        });
+        changed();
+        if (context)
+            showInfoSnack(context,
+                          date ? QStringLiteral("اتسجّل: وعد يجيب ") + formatDateArabic(*date)
+                               : QStringLiteral("الوعد اتشال"));
+    } catch (...) {
+        if (context) showErrorSnack(context, friendlyError(std::current_exception()));
+    }
+}

@@ -1,0 +1,747 @@
+#include "sales/ui/CollectPaymentPage.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "customers/ContractStats.h"
+#include "data/AppDatabase.h"
+#include "documents/PaymentReceipt.h"
+#include "documents/ui/DocumentActions.h"
+#include "documents/ui/PaymentDoneDialog.h"
+#include "engine/ContractBundleProvider.h"
+#include "engine/MonthActions.h"
+#include "engine/PostPayment.h"
+#include "kit/Dialogs.h"
+#include "kit/FlowLayout.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/MoneyField.h"
+#include "kit/Navigator.h"
+#include "kit/RouteTable.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "platform/Platform.h"
+#include "sales/ui/AmountChoiceCard.h"
+#include "sales/ui/CollectNoteSection.h"
+#include "sales/ui/ContractViews.h"
+#include "sales/ui/RescheduleSheet.h"
+#include "security/CurrentUser.h"
+#include "security/SettingsProvider.h"
+#include "security/ui/SettingsSections.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+#include "shell/EnumLabels.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+NoticeKind noticeKindOf(CollectTone tone) {
+    switch (tone) {
+        case CollectTone::success:
+            return NoticeKind::success;
+        case CollectTone::warning:
+            return NoticeKind::warning;
+        case CollectTone::danger:
+            return NoticeKind::error;
+        case CollectTone::info:
+            break;
+    }
+    return NoticeKind::info;
+}
+
+QRgb colourOfTone(CollectTone tone) {
+    switch (tone) {
+        case CollectTone::success:
+            return AppColor::successGreen;
+        case CollectTone::warning:
+            return AppColor::warningAmber;
+        case CollectTone::danger:
+            return AppColor::errorRed;
+        case CollectTone::info:
+            break;
+    }
+    return AppColor::darkNavy;
+}
+
+QWidget* columnHolder(const char* name, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QString::fromLatin1(name));
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    return holder;
+}
+
+QString collectRefusal() {
+    return QStringLiteral("تسجيل الأقساط مش من صلاحياتك.");
+}
+
+QString monthActionRefusal() {
+    return QStringLiteral("تعديل العقود مش من صلاحياتك.");
+}
+
+}  // namespace
+
+CollectPaymentPage::CollectPaymentPage(AppScope& scope, std::int64_t contractId,
+                                       std::function<void()> changeCustomer, QWidget* parent)
+    : ProviderView(parent),
+      scope_(scope),
+      contractId_(contractId),
+      changeCustomer_(std::move(changeCustomer)),
+      bundle_(contractBundleProvider(scope, contractId)),
+      paymentDate_(today()) {
+    setObjectName(QStringLiteral("collectPaymentPage"));
+    column()->setContentsMargins(0, 0, 0, 0);
+    column()->setSpacing(0);
+    watch(bundle_.get());
+    watch(&settingsProvider(scope));
+    rebuild();
+}
+
+ViewState CollectPaymentPage::state() {
+    return stateKeepingData(bundle_->state());
+}
+
+QWidget* CollectPaymentPage::appBar() {
+    QList<QWidget*> actions;
+    if (changeCustomer_) {
+        QPushButton* change =
+            flatTextButton(QStringLiteral("غيّر"), QColor::fromRgb(AppColor::white), true);
+        change->setObjectName(QStringLiteral("changeCustomerButton"));
+        connect(change, &QPushButton::clicked, this, [this] {
+            if (!saving_ && changeCustomer_) changeCustomer_();
+        });
+        actions << change;
+    }
+    return buildGradientAppBar(QStringLiteral("استلام قسط"), actions);
+}
+
+void CollectPaymentPage::buildLoading(QVBoxLayout* column) {
+    column->addWidget(appBar());
+    QWidget* busy = makeSpinner(this);
+    busy->setObjectName(QStringLiteral("collectPageLoading"));
+    column->addWidget(busy, 1, Qt::AlignCenter);
+}
+
+void CollectPaymentPage::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    column->addWidget(appBar());
+    QWidget* box = buildFriendlyErrorBox(failure, this);
+    box->setObjectName(QStringLiteral("collectPageError"));
+    column->addWidget(new PageBody(box));
+    column->addStretch(1);
+}
+
+LateFeeSummary CollectPaymentPage::currentLateFees(const ContractBundle& b) const {
+    const AppSettings* settings = settingsProvider(scope_).currentValue();
+    return lateFeesWithCurrentRule(settings ? std::optional(settings->lateFee) : std::nullopt,
+                                   b.lateFees, b.rows, paymentDate_);
+}
+
+std::int64_t CollectPaymentPage::lateFeeTaken(const ContractBundle& b) const {
+    return takeLateFee_ ? currentLateFees(b).total : 0;
+}
+
+OptText CollectPaymentPage::noteArgument() const {
+    const QString trimmed = noteText_.trimmed();
+    if (trimmed == loadedNote_) return std::nullopt;
+    return trimmed;
+}
+
+bool CollectPaymentPage::updateData() {
+    // A reload that brings the same contract and fees keeps the page, and what is typed in it.
+    const ContractBundle* b = bundle_->state().valueOrNull();
+    return !choiceChanged_ && b && builtBundle_ && *b == *builtBundle_ &&
+           currentLateFees(*b) == builtFees_;
+}
+
+void CollectPaymentPage::rebuildForChoice() {
+    choiceChanged_ = true;
+    scheduleRebuild();
+}
+
+void CollectPaymentPage::buildData(QVBoxLayout* column) {
+    const ContractBundle& b = *bundle_->state().valueOrNull();
+    choiceChanged_ = false;
+    builtBundle_ = b;
+    builtFees_ = currentLateFees(b);
+    const std::optional<ScheduleRow> pending = pendingNoteRow(b.rows);
+    if (!initialised_) {
+        initialised_ = true;
+        amountText_ = plainAmountText(initialCollectAmount(b.stats));
+        loadedNote_ = pending && pending->note ? pending->note->trimmed() : QString();
+        noteText_ = loadedNote_;
+    }
+    column->addWidget(appBar());
+    if (b.stats.remaining < 1) {
+        buildFinished(column, b);
+        return;
+    }
+    const LateFeeSummary fees = currentLateFees(b);
+    ScrollingColumn page = buildScrollingColumn(12);
+    page.scroll->setObjectName(QStringLiteral("collectPageScroll"));
+    page.column->setContentsMargins(16, 16, 16, 8);
+    if (pending) page.column->addWidget(buildNoteSection(b));
+    page.column->addWidget(buildSummary(b, fees));
+    page.column->addWidget(buildAmountSection(b));
+    page.column->addWidget(buildDecisionSection());
+    if (fees.total > 0) page.column->addWidget(buildLateFeeSection(fees));
+    page.column->addWidget(buildDetailsSection());
+    if (!pending) page.column->addWidget(buildNoteSection(b));
+    page.column->addStretch(1);
+    column->addWidget(page.scroll, 1);
+    column->addWidget(buildConfirmBar());
+    refreshDerived();
+}
+
+void CollectPaymentPage::buildFinished(QVBoxLayout* column, const ContractBundle& b) {
+    auto* open = filledButton(QStringLiteral("افتح ملف العميل"), AppColor::darkNavy, Glyph::person);
+    open->setObjectName(QStringLiteral("openCustomerFileButton"));
+    const qlonglong customerId = b.customer.id;
+    connect(open, &QPushButton::clicked, this, [this, customerId] {
+        // The customer's file takes the place of the collect screen.
+        QPointer<Navigator> navigator = Navigator::of(this);
+        QPointer<AppScope> scope(&scope_);
+        leave();
+        QTimer::singleShot(0, navigator, [navigator, scope, customerId] {
+            if (!navigator || !scope) return;
+            openRoute(*scope, navigator->topPage(), QStringLiteral("customer_file"),
+                      {{QStringLiteral("customerId"), customerId}});
+        });
+    });
+    auto* empty = new EmptyState(Glyph::taskAlt, QStringLiteral("العقد ده خلص خلاص"),
+                                 b.customer.name + QStringLiteral(" مفيش عليه حاجة تانية."), open);
+    empty->setObjectName(QStringLiteral("collectFinished"));
+    column->addWidget(new PageBody(empty), 1);
+}
+
+QWidget* CollectPaymentPage::buildSummary(const ContractBundle& b, const LateFeeSummary& fees) {
+    const ContractStats& s = b.stats;
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    QLabel* name = plainText(b.customer.name, TextToken::collectName, AppColor::darkNavy, body);
+    name->setObjectName(QStringLiteral("summaryCustomer"));
+    v->addWidget(name);
+    QLabel* item = plainText(b.contract.deviceName, TextToken::collectItem, AppColor::muted, body);
+    item->setObjectName(QStringLiteral("summaryItem"));
+    v->addWidget(item);
+    v->addWidget(divider(body));
+    auto* remaining =
+        new LabelValueRow(QStringLiteral("باقي عليه"), formatMoney(s.remaining),
+                          QColor::fromRgb(AppColor::darkNavy), true, std::nullopt, body);
+    remaining->setObjectName(QStringLiteral("summaryRemaining"));
+    v->addWidget(remaining);
+    const std::int64_t left = s.rowCount - s.closedCount - s.writtenOffCount;
+    auto* count = new LabelValueRow(
+        QStringLiteral("عدد الأقساط الباقية"),
+        QString::number(left) + QStringLiteral(" من ") + QString::number(s.rowCount),
+        QColor::fromRgb(AppColor::darkNavy), false, std::nullopt, body);
+    count->setObjectName(QStringLiteral("summaryCount"));
+    v->addWidget(count);
+    if (s.nextRow) {
+        auto* next = new LabelValueRow(
+            QStringLiteral("القسط الجاي"),
+            formatMoney(installmentRemaining(*s.nextRow)) + QStringLiteral(" — ") +
+                relativeDayText(s.nextRow->dueDate, today()),
+            QColor::fromRgb(s.overdueAmount >= 1 ? AppColor::errorRed : AppColor::nearBlackNavy),
+            false, std::nullopt, body);
+        next->setObjectName(QStringLiteral("summaryNext"));
+        v->addWidget(next);
+    }
+    if (s.overdueAmount > 0) {
+        InfoBox* late = notice(QStringLiteral("عليه متأخر ") + formatMoney(s.overdueAmount) +
+                                   QStringLiteral(" (") + QString::number(s.maxDaysLate) +
+                                   QStringLiteral(" يوم تأخير)"),
+                               NoticeKind::error, body);
+        late->setObjectName(QStringLiteral("summaryOverdue"));
+        v->addWidget(late);
+    }
+    if (s.missedAmount > 0) {
+        InfoBox* missed = notice(
+            QStringLiteral("متعلّق عليه ") +
+                (s.missedCount == 1 ? QStringLiteral("شهر")
+                                    : QString::number(s.missedCount) + QStringLiteral(" شهور")) +
+                QStringLiteral(" «مدفعش وفي انتظار الدفع» بـ") + formatMoney(s.missedAmount) +
+                QStringLiteral(". بيتدفع من بطاقة القسط في جدول الأقساط — الدفعة هنا بتروح "
+                               "للشهر الجاي."),
+            NoticeKind::warning, body);
+        missed->setObjectName(QStringLiteral("summaryMissed"));
+        v->addWidget(missed);
+    }
+    if (fees.total > 0) {
+        InfoBox* fee = notice(QStringLiteral("غرامة تأخير ") + formatMoney(fees.total) +
+                                  QStringLiteral(" على ") + QString::number(fees.items.size()) +
+                                  QStringLiteral(" قسط متأخر"),
+                              NoticeKind::warning, body);
+        fee->setObjectName(QStringLiteral("summaryLateFee"));
+        v->addWidget(fee);
+    }
+    auto* card = new SectionCard(SectionCard::Options{}, body);
+    card->setObjectName(QStringLiteral("collectSummary"));
+    return card;
+}
+
+QWidget* CollectPaymentPage::buildAmountSection(const ContractBundle& b) {
+    SectionColumn section =
+        sectionColumn(QStringLiteral("دفع كام؟"), Glyph::payments, "collectAmountSection");
+    auto* cards = new QWidget;
+    auto* flow = new FlowLayout(cards, 10, 10);
+    const auto choose = [this](std::int64_t amount) {
+        const QString text = plainAmountText(amount);
+        if (amountField_) amountField_->setText(text);
+        onAmountEdited(text);
+    };
+    const ContractStats& s = b.stats;
+    const auto addCard = [&](const QString& label, std::int64_t amount, QRgb colour,
+                             const char* name) {
+        auto* card = new AmountChoiceCard(label, amount, QColor::fromRgb(colour), choose, cards);
+        card->setObjectName(QString::fromLatin1(name));
+        flow->addWidget(card);
+    };
+    const std::optional<std::int64_t> nextLeft =
+        s.nextRow ? std::optional(installmentRemaining(*s.nextRow)) : std::nullopt;
+    if (nextLeft)
+        addCard(QStringLiteral("القسط بالكامل"), *nextLeft, AppColor::darkNavy, "choiceNext");
+    if (s.overdueAmount > 0 && (!nextLeft || s.overdueAmount != *nextLeft))
+        addCard(QStringLiteral("المتأخر كله"), s.overdueAmount, AppColor::errorRed,
+                "choiceOverdue");
+    addCard(QStringLiteral("الباقي كله"), s.remaining, AppColor::successGreen, "choiceRemaining");
+    section.column->addWidget(cards);
+    MoneyField::Options options;
+    options.label = QStringLiteral("أو اكتب المبلغ");
+    options.onChanged = [this](const QString& text) { onAmountEdited(text); };
+    amountField_ = new MoneyField(options);
+    amountField_->setObjectName(QStringLiteral("collectAmountField"));
+    amountField_->setText(amountText_);
+    section.column->addWidget(amountField_);
+    previewHolder_ = columnHolder("collectPreview", section.card);
+    section.column->addWidget(previewHolder_);
+    return section.card;
+}
+
+QWidget* CollectPaymentPage::buildDecisionSection() {
+    decisionHolder_ = columnHolder("collectDecisionHolder", nullptr);
+    return decisionHolder_;
+}
+
+QWidget* CollectPaymentPage::buildLateFeeSection(const LateFeeSummary& fees) {
+    SectionColumn section =
+        sectionColumn(QStringLiteral("غرامة التأخير"), Glyph::alarm, "collectLateFeeSection");
+    if (takeLateFee_)
+        static_cast<SectionCard*>(section.card)->setFill(QColor::fromRgb(AppColor::paleAmber));
+    for (const LateFeeItem& item : fees.items) {
+        auto* row = new LabelValueRow(
+            QStringLiteral("قسط ") + QString::number(item.number) + QStringLiteral(" — متأخر ") +
+                QString::number(item.daysLate) + QStringLiteral(" يوم"),
+            formatMoney(item.fee), QColor::fromRgb(AppColor::warningAmber));
+        row->setObjectName(QStringLiteral("lateFeeItem"));
+        section.column->addWidget(row);
+    }
+    if (fees.collectedBefore > 0) {
+        auto* before = new LabelValueRow(QStringLiteral("غرامات اتحصّلت قبل كده"),
+                                         formatMoney(fees.collectedBefore));
+        before->setObjectName(QStringLiteral("lateFeeBefore"));
+        section.column->addWidget(before);
+    }
+    section.column->addWidget(divider());
+    auto* total = new LabelValueRow(QStringLiteral("الغرامة المستحقة"), formatMoney(fees.total),
+                                    QColor::fromRgb(AppColor::warningAmber), true);
+    total->setObjectName(QStringLiteral("lateFeeTotal"));
+    section.column->addWidget(total);
+    feeWarning_ = notice(QStringLiteral("الغرامة مش بتتحصّل مع تسجيل «مدفعش» — سجّل المبلغ اللي "
+                                        "أخدته منه عشان تتقيّد."),
+                         NoticeKind::warning);
+    feeWarning_->setObjectName(QStringLiteral("lateFeeZeroWarning"));
+    section.column->addWidget(feeWarning_);
+    auto* toggle = new SwitchRow(
+        Glyph::moneyOff,
+        takeLateFee_ ? QStringLiteral("هاخد الغرامة") : QStringLiteral("هسامحه في الغرامة"),
+        takeLateFee_ ? QStringLiteral("هتتسجل زيادة على المبلغ اللي فوق")
+                     : QStringLiteral("القسط اللي هيتقفل بالدفعة دي غرامته بتتسامح خالص، واللي "
+                                      "هيفضل مفتوح غرامته بتفضل لحد ما يتقفل"),
+        takeLateFee_,
+        [this](bool on) {
+            if (saving_) return;
+            takeLateFee_ = on;
+            rebuildForChoice();
+        },
+        QColor::fromRgb(AppColor::warningAmber));
+    toggle->setObjectName(QStringLiteral("takeLateFeeSwitch"));
+    section.column->addWidget(toggle);
+    return section.card;
+}
+
+QWidget* CollectPaymentPage::buildDetailsSection() {
+    SectionColumn section =
+        sectionColumn(QStringLiteral("تفاصيل الدفع"), Glyph::receiptLong, "collectDetailsSection");
+    QList<SegmentedChoice::Option> methods;
+    for (PaymentMethod m : {PaymentMethod::cash, PaymentMethod::wallet, PaymentMethod::instapay,
+                            PaymentMethod::bank, PaymentMethod::other})
+        methods << SegmentedChoice::Option{paymentMethodLabel(m), static_cast<int>(m)};
+    auto* method = new SegmentedChoice(QStringLiteral("دفع إزاي؟"), methods,
+                                       static_cast<int>(method_), [this](const QVariant& v) {
+                                           if (saving_) return;
+                                           method_ = static_cast<PaymentMethod>(v.toInt());
+                                           rebuildForChoice();
+                                       });
+    method->setObjectName(QStringLiteral("paymentMethodChoice"));
+    section.column->addWidget(method);
+    QLabel* when =
+        plainText(QStringLiteral("دفع إمتى؟"), TextToken::collectWhen, AppColor::darkNavy);
+    section.column->addWidget(when);
+    const bool isToday = daysBetween(paymentDate_, today()) == 0;
+    auto* date = new QPushButton(isToday ? QStringLiteral("النهاردة (") +
+                                               formatDateArabic(paymentDate_) + QStringLiteral(")")
+                                         : formatDateArabic(paymentDate_));
+    date->setObjectName(QStringLiteral("paymentDateButton"));
+    date->setIcon(glyphIcon(Glyph::calendarMonth, 20, QColor::fromRgb(AppColor::nearBlackNavy)));
+    date->setProperty("variant", QStringLiteral("outlined"));
+    date->setMinimumHeight(48);
+    connect(date, &QPushButton::clicked, this, [this] { pickPaymentDate(); });
+    section.column->addWidget(date, 0, Qt::AlignLeading);
+    section.column->addWidget(
+        plainText(QStringLiteral("لو العميل دفع من كام يوم ولسه بتسجّل، غيّر التاريخ من هنا."),
+                  TextToken::collectHint, AppColor::muted));
+    return section.card;
+}
+
+CollectNoteSection* CollectPaymentPage::buildNoteSection(const ContractBundle& b) {
+    const std::optional<ScheduleRow> pending = pendingNoteRow(b.rows);
+    const std::optional<std::int64_t> pendingNumber =
+        pending ? std::optional(pending->number) : std::nullopt;
+    CollectNoteSection::Actions actions;
+    actions.noteEdited = [this](const QString& text) {
+        noteText_ = text;
+        refreshDerived();
+    };
+    actions.clearNote = [this, pendingNumber] {
+        if (saving_) return;
+        noteText_.clear();
+        loadedNote_.clear();
+        rebuildForChoice();
+        clearCollectNote(scope_, this, contractId_, pendingNumber);
+    };
+    actions.pickPromise = [this] {
+        if (saving_) return;
+        if (const ContractBundle* current = bundle_->state().valueOrNull())
+            pickPromiseDate(scope_, this, *current);
+    };
+    actions.removePromise = [this] {
+        if (saving_) return;
+        if (const ContractBundle* current = bundle_->state().valueOrNull())
+            applyPromiseDate(scope_, this, *current, std::nullopt);
+    };
+    noteSection_ = new CollectNoteSection(b, noteText_, saving_, today(), actions);
+    return noteSection_;
+}
+
+QWidget* CollectPaymentPage::buildConfirmBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("collectConfirmBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(
+        QStringLiteral("#collectConfirmBar { background: %1; border-top: 1px solid %2; }")
+            .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
+    auto* v = new QVBoxLayout(bar);
+    v->setContentsMargins(16, 16, 16, 16);
+    confirm_ = new QPushButton(bar);
+    confirm_->setObjectName(QStringLiteral("collectConfirmButton"));
+    confirm_->setMinimumHeight(72);
+    confirm_->setCursor(Qt::PointingHandCursor);
+    auto* inside = new QHBoxLayout(confirm_);
+    inside->setContentsMargins(18, 8, 18, 8);
+    inside->setSpacing(12);
+    inside->addStretch(1);
+    confirmIcon_ =
+        new IconLabel(Glyph::checkCircle, 26, QColor::fromRgb(AppColor::white), confirm_);
+    confirmIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(confirmIcon_);
+    confirmSpinner_ = makeSpinner(confirm_);
+    confirmSpinner_->setObjectName(QStringLiteral("collectConfirmSpinner"));
+    confirmSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    confirmSpinner_->setFixedSize(26, 26);
+    inside->addWidget(confirmSpinner_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    confirmLabel_ = new QLabel(confirm_);
+    confirmLabel_->setObjectName(QStringLiteral("confirmLabel"));
+    confirmLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    confirmLabel_->setAlignment(Qt::AlignCenter);
+    confirmLine_ = new QLabel(confirm_);
+    confirmLine_->setObjectName(QStringLiteral("confirmSecondLine"));
+    confirmLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    confirmLine_->setAlignment(Qt::AlignCenter);
+    texts->addWidget(confirmLabel_);
+    texts->addWidget(confirmLine_);
+    inside->addLayout(texts);
+    inside->addStretch(1);
+    connect(confirm_, &QPushButton::clicked, this, [this] { confirmCollectPayment(); });
+    v->addWidget(confirm_);
+    return bar;
+}
+
+void CollectPaymentPage::onAmountEdited(const QString& text) {
+    amountText_ = text;
+    refreshDerived();
+}
+
+void CollectPaymentPage::refreshDerived() {
+    const ContractBundle* b = bundle_->state().valueOrNull();
+    if (!b || !confirm_) return;
+    const CollectAmount amount = readCollectAmount(amountText_);
+    const bool zero = amount.kind == CollectAmount::Kind::zero;
+    if (amountField_)
+        amountField_->setErrorText(amount.kind == CollectAmount::Kind::unreadable
+                                       ? QStringLiteral("اكتب مبلغ صح")
+                                       : QString());
+    if (previewHolder_) {
+        auto* v = static_cast<QVBoxLayout*>(previewHolder_->layout());
+        clearLayout(v);
+        for (const CollectNotice& n :
+             collectPreview(amount, decision_, b->rows, b->stats, noteText_.trimmed().isEmpty())) {
+            InfoBox* box = notice(n.text, noticeKindOf(n.tone), previewHolder_);
+            box->setObjectName(QStringLiteral("previewNotice"));
+            v->addWidget(box);
+        }
+        previewHolder_->setVisible(v->count() > 0);
+    }
+    if (decisionHolder_) {
+        auto* v = static_cast<QVBoxLayout*>(decisionHolder_->layout());
+        clearLayout(v);
+        if (zero) {
+            SectionColumn section =
+                sectionColumn(QStringLiteral("الشهر ده؟"), Glyph::help, "collectDecisionSection");
+            auto* choice = new SegmentedChoice(
+                QStringLiteral("العميل مدفعش الشهر ده — هيتعمل فيه إيه؟"),
+                {{QStringLiteral("في انتظار الدفع"), static_cast<int>(MissedDecision::pending)},
+                 {QStringLiteral("مش هيتدفع — خسارة"), static_cast<int>(MissedDecision::writeOff)}},
+                static_cast<int>(decision_), [this](const QVariant& v) {
+                    if (saving_) return;
+                    decision_ = static_cast<MissedDecision>(v.toInt());
+                    QTimer::singleShot(0, this, [this] { refreshDerived(); });
+                });
+            choice->setObjectName(QStringLiteral("missedDecisionChoice"));
+            section.column->addWidget(choice);
+            v->addWidget(section.card);
+        }
+        decisionHolder_->setVisible(zero);
+    }
+    if (feeWarning_) feeWarning_->setVisible(takeLateFee_ && !amount.isMoney());
+    const ConfirmBarState bar =
+        confirmBarState(amount, decision_, lateFeeTaken(*b), saving_ || committed_);
+    const QColor fill = QColor::fromRgb(colourOfTone(bar.tone));
+    confirm_->setEnabled(bar.enabled);
+    confirm_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; } "
+                       "QPushButton:disabled { background: %2; }")
+            .arg(cssColor(fill),
+                 cssColor(bar.enabled || saving_ ? fill : withOpacity(fill, 0.45))));
+    confirmLabel_->setText(bar.label);
+    styleText(confirmLabel_, TextToken::collectConfirm, QColor::fromRgb(AppColor::white));
+    confirmLine_->setText(bar.secondLine);
+    styleText(confirmLine_, TextToken::collectConfirmLine, QColor::fromRgb(AppColor::white));
+    confirmLine_->setVisible(!bar.secondLine.isEmpty());
+    confirmIcon_->setVisible(!saving_);
+    confirmSpinner_->setVisible(saving_);
+    if (noteSection_) noteSection_->setEnabled(!saving_);
+}
+
+void CollectPaymentPage::setSaving(bool saving) {
+    saving_ = saving;
+    refreshDerived();
+}
+
+void CollectPaymentPage::setPaymentDate(const QDateTime& day) {
+    if (saving_ || !isPaymentDayAllowed(day, today())) return;
+    paymentDate_ = dateOnly(day);
+    rebuildForChoice();
+}
+
+QCoro::Task<> CollectPaymentPage::pickPaymentDate() {
+    if (saving_) co_return;
+    QPointer<CollectPaymentPage> self(this);
+    const std::optional<QDateTime> chosen = co_await pickDate(
+        this, firstPaymentDay(), QStringLiteral("العميل دفع إمتى؟"), paymentDate_, today());
+    if (!self || !chosen) co_return;
+    setPaymentDate(*chosen);
+}
+
+void CollectPaymentPage::leave() {
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator) return;
+    QWidget* top = navigator->topPage();
+    if (top && (top == this || top->isAncestorOf(this))) navigator->pop();
+}
+
+QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
+    if (saving_ || committed_) co_return;
+    const CollectAmount amount = readCollectAmount(amountText_);
+    if (amount.kind == CollectAmount::Kind::zero) {
+        co_await recordMissedOrLostMonth();
+        co_return;
+    }
+    const ContractBundle* loaded = bundle_->state().valueOrNull();
+    if (!amount.isMoney() || !loaded) co_return;
+    const ContractBundle b = *loaded;
+    QPointer<CollectPaymentPage> self(this);
+    setSaving(true);
+    if (!hasPermission(scope_, Permission::recordPayments)) {
+        setSaving(false);
+        showErrorSnack(this, collectRefusal());
+        co_return;
+    }
+    const bool go = co_await canWriteHere(this);
+    if (!self) co_return;
+    if (!go) {
+        setSaving(false);
+        co_return;
+    }
+    const QPointer<QWidget> window = this->window();
+    const QString user = logUserName(scope_);
+    const LateFeeSummary fees = currentLateFees(b);
+    const std::int64_t feeTaken = takeLateFee_ ? fees.total : 0;
+    const auto changed = makeDataChangedCallback(scope_);
+    const OptText note = noteArgument();
+    const QDateTime paidAt = paymentDate_;
+    const std::int64_t a = amount.piasters;
+    PaymentAllocation allocation;
+    try {
+        allocation = co_await collectPayment(scope_.database(), a, user, contractId_, fees.items,
+                                             note, feeTaken, method_, paidAt);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self) {
+            setSaving(false);
+            showErrorSnack(this, friendlyError(failure));
+        }
+        co_return;
+    }
+    // The payment is stored: from here on nothing arms the confirm again, and the page leaves
+    // whatever a later step does.
+    committed_ = true;
+    changed();
+    if (!self) co_return;
+    try {
+        const std::int64_t applied = a - allocation.leftover;
+        const ContractStats after = computeContractStats(allocation.rows, today());
+        if (allocation.shortOnLast) {
+            co_await offerRescheduleIfShort(scope_, this, contractId_, allocation);
+            if (!self) co_return;
+        }
+        PaymentDoneSummary summary;
+        summary.customerName = b.customer.name;
+        summary.amountApplied = applied;
+        summary.remaining = after.remaining;
+        summary.difference = allocation.difference;
+        ReceiptRequest request;
+        request.contractId = contractId_;
+        request.amount = applied;
+        request.lateFee = feeTaken;
+        request.installmentNumber = allocation.targetNumber;
+        request.paidAt = paidAt;
+        co_await showPaymentDoneDialog(this, summary, paymentReceiptActions(scope_, this, request));
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (window) showErrorSnack(window, friendlyError(failure));
+    }
+    if (self) leave();
+}
+
+QCoro::Task<> CollectPaymentPage::recordMissedOrLostMonth() {
+    if (saving_ || committed_) co_return;
+    const ContractBundle* loaded = bundle_->state().valueOrNull();
+    if (!loaded) co_return;
+    const ContractBundle b = *loaded;
+    const QString note = noteText_.trimmed();
+    const std::optional<ScheduleRow> row = b.stats.nextRow;
+    if (!row) {
+        showInfoSnack(this, QStringLiteral("مفيش قسط مفتوح على العقد ده."));
+        co_return;
+    }
+    QPointer<CollectPaymentPage> self(this);
+    setSaving(true);
+    if (!hasPermission(scope_, Permission::editContracts)) {
+        setSaving(false);
+        showErrorSnack(this, monthActionRefusal());
+        co_return;
+    }
+    const bool go = co_await canWriteHere(this);
+    if (!self) co_return;
+    if (!go) {
+        setSaving(false);
+        co_return;
+    }
+    const QPointer<QWidget> window = this->window();
+    const QString user = logUserName(scope_);
+    const auto changed = makeDataChangedCallback(scope_);
+    const OptText noteArg = note.isEmpty() ? OptText() : OptText(note);
+    const std::int64_t number = row->number;
+    const std::int64_t id = contractId_;
+    const MissedDecision decision = decision_;
+    try {
+        if (decision == MissedDecision::writeOff) {
+            const std::optional<QString> refusal = co_await writeOffInstallment(
+                scope_.database(), user, id, noteArg, number, Platform::clock().now());
+            if (refusal) {
+                if (self) {
+                    setSaving(false);
+                    showErrorSnack(this, *refusal);
+                }
+                co_return;
+            }
+        } else {
+            co_await scope_.database().run([id, noteArg, number](Db& db) {
+                return markInstallmentMissed(db, id, noteArg, number);
+            });
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self) {
+            setSaving(false);
+            showErrorSnack(this, friendlyError(failure));
+        }
+        co_return;
+    }
+    committed_ = true;
+    changed();
+    if (!self) co_return;
+    if (decision == MissedDecision::writeOff)
+        SnackBar::show(window,
+                       QStringLiteral("قسط ") + QString::number(number) +
+                           QStringLiteral(" اتقفل كخسارة ") +
+                           formatMoney(installmentRemaining(*row)) +
+                           QStringLiteral(" — الدفعة الجاية هتروح للشهر اللي بعده."),
+                       QColor::fromRgb(AppColor::errorRed), SnackDuration::monthOutcome);
+    else
+        SnackBar::show(
+            window,
+            QStringLiteral("اتسجّل إن ") + b.customer.name +
+                QStringLiteral(" مدفعش الشهر ده وفي انتظار الدفع — الدفعة "
+                               "الجاية هتروح للشهر اللي بعده") +
+                (note.isEmpty() ? QStringLiteral(".") : QStringLiteral("، والملاحظة هتفضل قدامك.")),
+            QColor::fromRgb(AppColor::warningAmber), SnackDuration::monthOutcome);
+    leave();
+}
+
+QCoro::Task<> offerRescheduleIfShort(AppScope& scope, QPointer<QWidget> context,
+                                     std::int64_t contractId, const PaymentAllocation& allocation) {
+    if (!allocation.shortOnLast || !context) co_return;
+    const std::int64_t remaining = totalRemainingOfAllocation(allocation);
+    if (remaining <= 0) co_return;
+    // Spreading the remainder edits the contract: offered only to a user who may.
+    if (!hasPermission(scope, Permission::editContracts)) co_return;
+    co_await openRescheduleSheet(scope, context, contractId, remaining);
+}

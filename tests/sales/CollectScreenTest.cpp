@@ -1,0 +1,709 @@
+// The collect screen on the small shop, through its widgets: the picker (today's months, the
+// search), the payment page's preview against what the posting stores, the late fee, the month
+// not paid, the note and promise, and the guards of every write.
+#include <QCoroTask>
+#include <QTest>
+#include <QToolButton>
+
+#include "ContractScreensFixture.h"
+#include "backup/HandoverRole.h"
+#include "engine/MonthActions.h"
+#include "kit/SharedControls.h"
+#include "kit/SnackBar.h"
+#include "sales/CollectPreview.h"
+#include "sales/ui/AmountChoiceCard.h"
+#include "sales/ui/CollectNoteSection.h"
+#include "sales/ui/CollectPaymentPage.h"
+#include "sales/ui/CollectScreen.h"
+#include "sales/ui/DueListScreen.h"
+#include "sales/ui/InstallmentTile.h"
+#include "security/ui/SettingsSections.h"
+#include "testkit/AwaitTask.h"
+
+namespace {
+
+class CollectScreenTest : public ContractScreensFixture {
+  public:
+    void SetUp() override {
+        resetHandoverRoleCache();
+        ContractScreensFixture::SetUp();
+    }
+    void TearDown() override {
+        ContractScreensFixture::TearDown();
+        resetHandoverRoleCache();
+    }
+    // Opens the collect screen as its callers do, with or without a contract.
+    CollectScreen* openCollect(std::optional<std::int64_t> contractId = std::nullopt) {
+        if (contractId)
+            openRoute(*scope, navigator->topPage(), QStringLiteral("collect"),
+                      {{QStringLiteral("contractId"), qlonglong(*contractId)}});
+        else
+            openRoute(*scope, navigator->topPage(), QStringLiteral("collect"));
+        auto* screen = dynamic_cast<CollectScreen*>(navigator->topPage());
+        EXPECT_NE(screen, nullptr);
+        return screen;
+    }
+    // The payment page of the screen once its data has come.
+    CollectPaymentPage* pageOf(CollectScreen* screen) {
+        EXPECT_TRUE(waitUntil([&] {
+            return screen->paymentPage() &&
+                   (findShown(screen->paymentPage(), "collectConfirmButton") ||
+                    findShown(screen->paymentPage(), "collectFinished"));
+        }));
+        return screen->paymentPage();
+    }
+    CollectPaymentPage* openPage(std::int64_t contractId) {
+        return pageOf(openCollect(contractId));
+    }
+    QPushButton* confirmButton(QWidget* page) {
+        return findShown<QPushButton>(page, "collectConfirmButton");
+    }
+    QString confirmText(QWidget* page) {
+        auto* l = findShown<QLabel>(page, "confirmLabel");
+        return l ? l->text() : QString();
+    }
+    QString confirmSecond(QWidget* page) {
+        auto* l = findShown<QLabel>(page, "confirmSecondLine");
+        return l ? l->text() : QString();
+    }
+    QStringList previewTexts(QWidget* page) {
+        QStringList out;
+        if (auto* holder = findShown(page, "collectPreview"))
+            for (InfoBox* box : holder->findChildren<InfoBox*>(QStringLiteral("previewNotice")))
+                out << box->text();
+        return out;
+    }
+    void typeAmount(QWidget* page, const QString& text) {
+        typeMoney(page, "collectAmountField", text);
+    }
+    std::vector<Payment> payments(std::int64_t contractId) {
+        return run([contractId](Db& db) { return paymentsOf(db, contractId); });
+    }
+    std::vector<InstallmentRow> months(std::int64_t contractId) {
+        return run([contractId](Db& db) { return installmentsOfContract(db, contractId); });
+    }
+    std::int64_t storedRemaining(std::int64_t contractId) {
+        std::int64_t sum = 0;
+        for (const InstallmentRow& r : months(contractId))
+            sum += installmentRemaining(scheduleRowFromInstallmentRow(r));
+        return sum;
+    }
+    // Clicks the tile of the segmented choice with the label.
+    void choose(QWidget* root, const char* choice, const QString& label) {
+        auto* c = findShown<SegmentedChoice>(root, choice);
+        ASSERT_NE(c, nullptr) << choice;
+        for (ChoiceTile* tile : c->tiles())
+            if (tile->label() == label) {
+                QTest::mouseClick(tile, Qt::LeftButton);
+                runPostedEvents();
+                return;
+            }
+        ADD_FAILURE() << "no tile " << label.toStdString();
+    }
+    // Presses confirm and closes the payment-done dialog; answers its summary line.
+    QString confirmAndCloseDialog(QWidget* page) {
+        confirmButton(page)->click();
+        ModalRoute* route = waitForRoute();
+        if (!route) return QString();
+        if (route->findChild<QWidget*>(QStringLiteral("rescheduleSheet"))) {
+            // A last month left short: the reschedule is offered first, and left for later.
+            answer("rescheduleLater");
+            waitUntil([&] {
+                route = ModalRoute::topOf(window());
+                return route && route->findChild<QWidget*>(QStringLiteral("paymentDoneDialog"));
+            });
+            if (!route) return QString();
+        }
+        auto* line = route->findChild<QLabel*>(QStringLiteral("paymentDoneLine"));
+        const QString text = line ? line->text() : QString();
+        answer("paymentDoneClose");
+        return text;
+    }
+    // A new customer's contract shaped as the phone's: months of 1,000 due Apr..Aug 10 with
+    // April paid.
+    std::int64_t phoneLike() {
+        const std::int64_t c = customer(QStringLiteral("منى عادل"), QStringLiteral("555"));
+        const std::int64_t id =
+            sale(c, QStringLiteral("موبايل"), 600000, 100000, 5, day(2024, 3, 5));
+        collect(id, 100000, QDateTime(QDate(2024, 4, 12), QTime(18, 0)));
+        return id;
+    }
+    // Shaped as the fridge's: months of 2,000 due Feb..Jul 10, all but July paid.
+    std::int64_t fridgeLike() {
+        const std::int64_t c = customer(QStringLiteral("أحمد سمير"), QStringLiteral("556"));
+        const std::int64_t id =
+            sale(c, QStringLiteral("تلاجة"), 1400000, 200000, 6, day(2024, 1, 20));
+        for (int m = 2; m <= 6; ++m)
+            collect(id, 200000, QDateTime(QDate(2024, m, 10), QTime(11, 0)));
+        return id;
+    }
+    bool collectClosed() { return dynamic_cast<CollectScreen*>(navigator->topPage()) == nullptr; }
+    void lateFeesOf1500PerMonth() {
+        setting(QStringLiteral("late_fee_mode"), QStringLiteral("fixed"));
+        setting(QStringLiteral("late_fee_amount"), QStringLiteral("1500"));
+        setting(QStringLiteral("late_fee_grace"), QStringLiteral("3"));
+    }
+};
+
+}  // namespace
+
+// ---- the picker ----
+
+TEST_F(CollectScreenTest, PickerListsTodaysMonthsAndOpensThePaymentPage) {
+    CollectScreen* screen = openCollect();
+    ASSERT_TRUE(waitUntil([&] { return findShown(screen, "dueRow") != nullptr; }));
+    EXPECT_NE(findShown<GradientAppBar>(screen, "gradientAppBar"), nullptr);
+    auto* list = findShown<DueRowsList>(screen, "todayDueList");
+    ASSERT_NE(list, nullptr);
+    // The phone's May and June (the TV's June was closed by its part payment).
+    ASSERT_EQ(list->rowCount(), 2u);
+    EXPECT_EQ(list->rowAt(0).contract.id, phone);
+    EXPECT_EQ(list->rowAt(1).row.number, 3);
+    EXPECT_EQ(screen->searchField()->placeholderText(),
+              QStringLiteral("اكتب الاسم أو رقم التليفون"));
+    snap(QStringLiteral("collect_picker_today"));
+    ASSERT_NE(list->rowWidget(1), nullptr);
+    QTest::mouseClick(list->rowWidget(1)->findChild<InstallmentTile*>(), Qt::LeftButton);
+    CollectPaymentPage* page = pageOf(screen);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->contractId(), phone);
+    // Opened on the picker: the page offers the way back, and the search text survives it.
+    auto* change = findShown<QPushButton>(page, "changeCustomerButton");
+    ASSERT_NE(change, nullptr);
+    change->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->searchField() != nullptr; }));
+    EXPECT_FALSE(screen->chosenContract());
+}
+
+TEST_F(CollectScreenTest, SearchFindsCustomersAfterThePause) {
+    // An archived customer never shows, not even by his exact phone.
+    const std::int64_t archived = customer(QStringLiteral("أرشيف"), QStringLiteral("01000000001"));
+    run([archived](Db& db) {
+        db.execute(QStringLiteral("UPDATE customers SET archived = 1 WHERE id = ?"), {archived});
+    });
+    CollectScreen* screen = openCollect();
+    ASSERT_TRUE(waitUntil([&] { return screen->searchField() != nullptr; }));
+    QLineEdit* field = screen->searchField();
+    typeText(field, QStringLiteral("01"));
+    // Nothing is searched before the pause.
+    EXPECT_EQ(screen->searchText(), QString());
+    ASSERT_TRUE(waitUntil([&] { return findShown(screen, "customerSearchView") != nullptr; }));
+    EXPECT_EQ(screen->searchText(), QStringLiteral("01"));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->findChildren<QWidget*>(QStringLiteral("customerPickTile")).size() == 3 &&
+               findShown(screen, "pickNothingDue") && findShown(screen, "pickContract");
+    }));
+    // By name: أحمد (fridge), كريم (TV), هدى (paid off); منى's phones hold no "01".
+    QList<std::int64_t> ids;
+    for (QWidget* t : screen->findChildren<QWidget*>(QStringLiteral("customerPickTile")))
+        ids << t->property("customerId").toLongLong();
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_FALSE(ids.contains(archived));
+    auto* nothing = findShown(screen, "pickNothingDue");
+    EXPECT_EQ(nothing->findChild<QLabel*>(QStringLiteral("pickSubtitle"))->text(),
+              QStringLiteral("مفيش عليه أقساط"));
+    snap(QStringLiteral("collect_picker_search"));
+    // White space alone brings today's list back at once.
+    field->selectAll();
+    typeText(field, QStringLiteral("  "));
+    runPostedEvents();
+    EXPECT_NE(findShown(screen, "todayDueView"), nullptr);
+    EXPECT_EQ(findShown(screen, "customerSearchView"), nullptr);
+    typeText(field, QStringLiteral("zzz"));
+    ASSERT_TRUE(waitUntil([&] { return findShown(screen, "customerSearchEmpty") != nullptr; }));
+    snap(QStringLiteral("collect_picker_no_match"));
+}
+
+TEST_F(CollectScreenTest, PickTilesShowEachRunningContract) {
+    const std::int64_t ahmed = run([this](Db& db) { return contractById(db, fridge)->customerId; });
+    const std::int64_t second =
+        sale(ahmed, QStringLiteral("بوتاجاز"), 500000, 0, 5, day(2024, 6, 1));
+    CollectScreen* screen = openCollect();
+    ASSERT_TRUE(waitUntil([&] { return screen->searchField() != nullptr; }));
+    typeText(screen->searchField(), QStringLiteral("أحمد"));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->findChildren<QWidget*>(QStringLiteral("pickContract")).size() == 2;
+    }));
+    QStringList subtitles;
+    for (QWidget* line : screen->findChildren<QWidget*>(QStringLiteral("pickContract")))
+        subtitles << line->findChild<QLabel*>(QStringLiteral("pickSubtitle"))->text();
+    EXPECT_TRUE(subtitles.contains(QStringLiteral("تلاجة — باقي ") + formatMoney(200000)));
+    EXPECT_TRUE(subtitles.contains(QStringLiteral("بوتاجاز — باقي ") +
+                                   formatMoney(storedRemaining(second))));
+    QWidget* stove = nullptr;
+    for (QWidget* line : screen->findChildren<QWidget*>(QStringLiteral("pickContract")))
+        if (line->property("contractId").toLongLong() == second) stove = line;
+    ASSERT_NE(stove, nullptr);
+    QTest::mouseClick(stove, Qt::LeftButton);
+    CollectPaymentPage* page = pageOf(screen);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->contractId(), second);
+}
+
+TEST_F(CollectScreenTest, WithoutTheRightTheScreenIsBlocked) {
+    signIn(UserRole::employee, 0);
+    for (std::optional<std::int64_t> id : {std::optional<std::int64_t>(), std::optional(phone)}) {
+        CollectScreen* screen = openCollect(id);
+        EXPECT_NE(findShown(screen, "collectBlockedPage"), nullptr);
+        EXPECT_EQ(screen->paymentPage(), nullptr);
+        if (!id) snap(QStringLiteral("collect_blocked"));
+        navigator->pop();
+    }
+}
+
+TEST_F(CollectScreenTest, OpenedForAContractHasNoWayBackToThePicker) {
+    CollectPaymentPage* page = openPage(phone);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(findShown(page, "changeCustomerButton"), nullptr);
+}
+
+TEST_F(CollectScreenTest, EveryCallerPassesItsContract) {
+    // The due list's collect action and the home's due card go through openCollectForContract.
+    openCollectForContract(*scope, navigator->topPage(), tv);
+    auto* screen = dynamic_cast<CollectScreen*>(navigator->topPage());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->chosenContract(), tv);
+}
+
+// ---- the preview against the posting ----
+
+TEST_F(CollectScreenTest, PreviewTellsWhatThePostingStores) {
+    struct Case {
+        const char* name;
+        bool lastMonth;
+        QString amount;
+        QStringList preview;
+        std::int64_t remainingAfter;
+        std::int64_t applied;
+    };
+    // Phone: months of 1,000 due Apr..Aug, April paid (4,000 left); fridge: only July's 2,000
+    // left, the last month.
+    const Case cases[] = {
+        {"exact",
+         false,
+         QStringLiteral("1000"),
+         {QStringLiteral("قسط الشهر ده هيتقفل بالكامل، والباقي على العميل ") + formatMoney(300000) +
+          QStringLiteral(".")},
+         300000,
+         100000},
+        {"partial",
+         false,
+         QStringLiteral("500"),
+         {QStringLiteral("قسط الشهر ده ") + formatMoney(100000) + QStringLiteral(" وهو بيدفع ") +
+              formatMoney(50000) + QStringLiteral(" — الناقص ") + formatMoney(50000) +
+              QStringLiteral(" هيتضاف على آخر قسط، وشهر ده هيتقفل."),
+          QStringLiteral("الباقي على العميل بعد الدفعة ") + formatMoney(350000) +
+              QStringLiteral(".")},
+         350000,
+         50000},
+        {"several months",
+         false,
+         QStringLiteral("2500"),
+         {QStringLiteral("قسط الشهر ده ") + formatMoney(100000) + QStringLiteral(" وهو بيدفع ") +
+              formatMoney(250000) + QStringLiteral(" — الزيادة ") + formatMoney(150000) +
+              QStringLiteral(" هتتخصم من آخر قسط. الشهر الجاي هيفضل زي ما هو."),
+          QStringLiteral("الباقي على العميل بعد الدفعة ") + formatMoney(150000) +
+              QStringLiteral(".")},
+         150000,
+         250000},
+        {"overpaid beyond everything",
+         false,
+         QStringLiteral("5000"),
+         {QStringLiteral("قسط الشهر ده ") + formatMoney(100000) + QStringLiteral(" وهو بيدفع ") +
+              formatMoney(500000) + QStringLiteral(" — الزيادة ") + formatMoney(400000) +
+              QStringLiteral(" هتتخصم من آخر قسط. الشهر الجاي هيفضل زي ما هو."),
+          QStringLiteral("المبلغ أكبر من اللي عليه بـ ") + formatMoney(100000) +
+              QStringLiteral(" — هيتسجل المستحق بس (") + formatMoney(400000) + QStringLiteral(")."),
+          QStringLiteral("الباقي على العميل بعد الدفعة ") + formatMoney(0) + QStringLiteral(".")},
+         0,
+         400000},
+        {"short on the last month",
+         true,
+         QStringLiteral("500"),
+         {QStringLiteral("ده آخر قسط، ومفيش شهر بعده نرحّل له الباقي. هيفضل عليه ") +
+          formatMoney(150000) + QStringLiteral(" — بعد الحفظ هنسألك تقسّمه على كام شهر.")},
+         150000,
+         50000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t id = c.lastMonth ? fridgeLike() : phoneLike();
+        bumpDataRevision(*scope);
+        const auto before = payments(id).size();
+        CollectPaymentPage* page = openPage(id);
+        ASSERT_NE(page, nullptr);
+        typeAmount(page, c.amount);
+        EXPECT_EQ(previewTexts(page), c.preview);
+        snap(QStringLiteral("collect_preview_") + QString::fromLatin1(c.name).replace(u' ', u'_'));
+        const QString done = confirmAndCloseDialog(page);
+        EXPECT_TRUE(done.contains(formatMoneyExact(c.applied))) << done.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
+        EXPECT_EQ(storedRemaining(id), c.remainingAfter);
+        ASSERT_EQ(payments(id).size(), before + 1);
+        EXPECT_EQ(payments(id).back().amount, c.applied);
+    }
+}
+
+TEST_F(CollectScreenTest, ReadyAmountsAndTheStartingAmount) {
+    struct Case {
+        const char* name;
+        std::int64_t* contract;
+        QString initial;
+        QStringList cards;
+    };
+    const Case cases[] = {
+        // Two late months: the late total, "المتأخر كله" beside the next month.
+        {"late months",
+         &phone,
+         QStringLiteral("2000"),
+         {QStringLiteral("choiceNext"), QStringLiteral("choiceOverdue"),
+          QStringLiteral("choiceRemaining")}},
+        // Nothing late: the next month.
+        {"nothing late",
+         &tv,
+         QStringLiteral("3000"),
+         {QStringLiteral("choiceNext"), QStringLiteral("choiceRemaining")}},
+        {"only the last month left",
+         &fridge,
+         QStringLiteral("2000"),
+         {QStringLiteral("choiceNext"), QStringLiteral("choiceRemaining")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectPaymentPage* page = openPage(*c.contract);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->amountText(), c.initial);
+        QStringList cards;
+        for (const char* name : {"choiceNext", "choiceOverdue", "choiceRemaining"})
+            if (findShown(page, name)) cards << QString::fromLatin1(name);
+        EXPECT_EQ(cards, c.cards);
+        navigator->pop();
+        runPostedEvents();
+    }
+    // A missed month is left out of the starting amount.
+    run([this](Db& db) { markInstallmentMissed(db, phone, std::nullopt, 2); });
+    bumpDataRevision(*scope);
+    CollectPaymentPage* page = openPage(phone);
+    EXPECT_EQ(page->amountText(), QStringLiteral("1000"));
+    EXPECT_NE(findShown(page, "summaryMissed"), nullptr);
+    // A card puts its amount into the field.
+    QTest::mouseClick(findShown(page, "choiceRemaining"), Qt::LeftButton);
+    runPostedEvents();
+    EXPECT_EQ(findShown<MoneyField>(page, "collectAmountField")->text(), QStringLiteral("4000"));
+    EXPECT_EQ(confirmText(page), QStringLiteral("استلمت ") + formatMoneyExact(400000));
+    snap(QStringLiteral("collect_page_missed_month"));
+}
+
+TEST_F(CollectScreenTest, LateFeeTakenIsAddedAndStoredOnEveryMonth) {
+    lateFeesOf1500PerMonth();
+    CollectPaymentPage* page = openPage(phone);
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "collectLateFeeSection") != nullptr; }));
+    EXPECT_EQ(page->findChildren<LabelValueRow*>(QStringLiteral("lateFeeItem")).size(), 2);
+    typeAmount(page, QStringLiteral("1000"));
+    EXPECT_EQ(confirmText(page), QStringLiteral("استلمت ") + formatMoneyExact(100000));
+    findShown<SwitchRow>(page, "takeLateFeeSwitch")->toggle()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return page->takesLateFee() && findShown(page, "confirmSecondLine"); }));
+    EXPECT_EQ(confirmText(page), QStringLiteral("استلمت ") + formatMoneyExact(103000));
+    EXPECT_EQ(confirmSecond(page), QStringLiteral("قسط ") + formatMoneyExact(100000) +
+                                       QStringLiteral(" + غرامة ") + formatMoneyExact(3000));
+    snap(QStringLiteral("collect_page_late_fee_taken"));
+    confirmAndCloseDialog(page);
+    const std::vector<Payment> stored = payments(phone);
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[stored.size() - 2].amount, 100000);
+    EXPECT_EQ(stored.back().amount, 3000);
+    EXPECT_EQ(stored.back().kind, PaymentKind::lateFee);
+    const std::vector<InstallmentRow> rows = months(phone);
+    EXPECT_EQ(rows[1].lateFeePaid, 1500);
+    EXPECT_EQ(rows[2].lateFeePaid, 1500);
+}
+
+TEST_F(CollectScreenTest, AnEarlierPaymentDayLowersTheLateFee) {
+    lateFeesOf1500PerMonth();
+    CollectPaymentPage* page = openPage(phone);
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "collectLateFeeSection") != nullptr; }));
+    // On 12 June only May is late beyond the grace days.
+    page->setPaymentDate(day(2024, 6, 12));
+    ASSERT_TRUE(waitUntil([&] {
+        return page->findChildren<LabelValueRow*>(QStringLiteral("lateFeeItem")).size() == 1;
+    }));
+    // Payment days run from 2015 to today.
+    page->setPaymentDate(day(2014, 12, 31));
+    page->setPaymentDate(day(2024, 6, 16));
+    EXPECT_EQ(page->paymentDate(), day(2024, 6, 12));
+    page->setPaymentDate(day(2015, 1, 1));
+    EXPECT_EQ(page->paymentDate(), day(2015, 1, 1));
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "collectLateFeeSection") == nullptr; }));
+    // The picker offers the same days.
+    findShown<QPushButton>(page, "paymentDateButton")->click();
+    ModalRoute* route = waitForRoute();
+    ASSERT_NE(route, nullptr);
+    auto* calendar = route->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar"));
+    EXPECT_EQ(calendar->minimumDate(), QDate(2015, 1, 1));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2024, 6, 15));
+    dismissRoute();
+}
+
+// ---- the rulings of every write ----
+
+TEST_F(CollectScreenTest, UnreadableAmountIsNeverNought) {
+    CollectPaymentPage* page = openPage(phone);
+    for (const QString& text : {QStringLiteral("1.2.3"), QStringLiteral("0.004")}) {
+        typeAmount(page, text);
+        EXPECT_EQ(confirmText(page), QStringLiteral("اكتب مبلغ صح")) << text.toStdString();
+        EXPECT_FALSE(confirmButton(page)->isEnabled());
+        EXPECT_EQ(findShown(page, "collectDecisionSection"), nullptr);
+        EXPECT_TRUE(previewTexts(page).isEmpty());
+    }
+    snap(QStringLiteral("collect_page_unreadable"));
+    auto confirmBody = [&]() -> QCoro::Task<void> { co_await page->confirmCollectPayment(); };
+    awaitTask(confirmBody());
+    EXPECT_EQ(payments(phone).size(), 2u);
+    EXPECT_FALSE(months(phone)[1].missed);
+    QLineEdit* input = findShown<MoneyField>(page, "collectAmountField")->input();
+    input->selectAll();
+    QTest::keyClick(input, Qt::Key_Backspace);
+    runPostedEvents();
+    EXPECT_EQ(confirmText(page), QStringLiteral("اكتب المبلغ"));
+    EXPECT_FALSE(confirmButton(page)->isEnabled());
+    snap(QStringLiteral("collect_page_blank"));
+}
+
+TEST_F(CollectScreenTest, NoughtOpensTheMissedOrWrittenOffChoice) {
+    struct Case {
+        const char* name;
+        const char* choice;
+        QString button;
+        QString snack;
+    };
+    const Case cases[] = {
+        {"pending", nullptr, QStringLiteral("سجّل إنه مدفعش"),
+         QStringLiteral("اتسجّل إن منى عادل مدفعش الشهر ده وفي انتظار الدفع — الدفعة الجاية "
+                        "هتروح للشهر اللي بعده.")},
+        {"write_off", "مش هيتدفع — خسارة", QStringLiteral("سجّل الشهر خسارة"),
+         QStringLiteral("قسط 2 اتقفل كخسارة ") + formatMoney(100000) +
+             QStringLiteral(" — الدفعة الجاية هتروح للشهر اللي بعده.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t id = phoneLike();
+        bumpDataRevision(*scope);
+        CollectPaymentPage* page = openPage(id);
+        typeAmount(page, QStringLiteral("0"));
+        ASSERT_NE(findShown(page, "collectDecisionSection"), nullptr);
+        if (c.choice) choose(page, "missedDecisionChoice", QString::fromUtf8(c.choice));
+        ASSERT_TRUE(waitUntil([&] { return confirmText(page) == c.button; }));
+        ASSERT_EQ(previewTexts(page).size(), 1);
+        snap(QStringLiteral("collect_page_zero_") + QString::fromLatin1(c.name));
+        confirmButton(page)->click();
+        ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
+        EXPECT_EQ(shownSnackText(window()), c.snack);
+        const InstallmentRow may = months(id)[1];
+        if (c.choice) {
+            EXPECT_GT(may.writtenOff, 0);
+            EXPECT_TRUE(may.settled);
+        } else {
+            EXPECT_TRUE(may.missed);
+            EXPECT_EQ(may.note, QStringLiteral("مدفعش"));
+        }
+        EXPECT_EQ(payments(id).size(), 2u);  // the down payment and April
+    }
+}
+
+TEST_F(CollectScreenTest, HandOverGateAnsweredNoWritesNothing) {
+    writeHandoverRole(HandoffRole::notHolder);
+    for (const QString& amount : {QStringLiteral("1000"), QStringLiteral("0")}) {
+        SCOPED_TRACE(amount.toStdString());
+        CollectPaymentPage* page = openPage(phone);
+        typeAmount(page, amount);
+        const auto before = run([](Db& db) { return dumpTables(db); });
+        confirmButton(page)->click();
+        ModalRoute* route = waitForRoute();
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+                  QStringLiteral("الشغل مع الجهاز التاني"));
+        // While the question is open a second press does nothing.
+        EXPECT_TRUE(page->isSaving());
+        answer("confirmNo");
+        ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
+        EXPECT_TRUE(confirmButton(page)->isEnabled());
+        EXPECT_EQ(run([](Db& db) { return dumpTables(db); }), before);
+        navigator->pop();
+        runPostedEvents();
+    }
+}
+
+TEST_F(CollectScreenTest, DoublePressWritesOnePayment) {
+    CollectPaymentPage* page = openPage(phone);
+    typeAmount(page, QStringLiteral("1000"));
+    QPushButton* button = confirmButton(page);
+    button->click();
+    button->click();
+    auto again = [&]() -> QCoro::Task<void> { co_await page->confirmCollectPayment(); };
+    auto pending = again();
+    ModalRoute* route = waitForRoute();
+    ASSERT_NE(route, nullptr);
+    // Stored: the confirm stays off while the dialog shows and never arms again.
+    EXPECT_FALSE(confirmButton(page)->isEnabled());
+    auto third = [&]() -> QCoro::Task<void> { co_await page->confirmCollectPayment(); };
+    awaitTask(third());
+    EXPECT_EQ(payments(phone).size(), 3u);
+    snap(QStringLiteral("collect_payment_done"));
+    answer("paymentDoneClose");
+    ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
+    EXPECT_EQ(payments(phone).size(), 3u);
+}
+
+TEST_F(CollectScreenTest, AFailedPostingLeavesNothingAndArmsAgain) {
+    CollectPaymentPage* page = openPage(phone);
+    typeAmount(page, QStringLiteral("1000"));
+    run([](Db& db) { injectFailure(db, QStringLiteral("payments")); });
+    const auto before = run([](Db& db) { return dumpTables(db); });
+    confirmButton(page)->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
+    EXPECT_FALSE(shownSnackText(window()).isEmpty());
+    EXPECT_EQ(SnackBar::current(window())->background(), QColor::fromRgb(AppColor::errorRed));
+    EXPECT_TRUE(confirmButton(page)->isEnabled());
+    EXPECT_EQ(run([](Db& db) { return dumpTables(db); }), before);
+    run([](Db& db) { dropInjectedFailure(db); });
+    confirmAndCloseDialog(page);
+    EXPECT_EQ(payments(phone).size(), 3u);
+}
+
+TEST_F(CollectScreenTest, PermissionIsAskedAgainAtTheWrite) {
+    // The page on its own, so that taking the right away does not close it.
+    auto* page = new CollectPaymentPage(*scope, phone);
+    navigator->push(page);
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "collectConfirmButton") != nullptr; }));
+    const auto before = run([](Db& db) { return dumpTables(db); });
+    struct Case {
+        std::int64_t permissions;
+        QString amount;
+        QString refusal;
+    };
+    const std::int64_t collectOnly = 1 << static_cast<int>(Permission::recordPayments);
+    const Case cases[] = {
+        {0, QStringLiteral("1000"), QStringLiteral("تسجيل الأقساط مش من صلاحياتك.")},
+        // A month not paid is a month action: it asks for editing contracts.
+        {collectOnly, QStringLiteral("0"), QStringLiteral("تعديل العقود مش من صلاحياتك.")},
+    };
+    for (const Case& c : cases) {
+        typeAmount(page, c.amount);
+        signIn(UserRole::employee, c.permissions);
+        confirmButton(page)->click();
+        ASSERT_TRUE(waitUntil([&] { return shownSnackText(window()) == c.refusal; }));
+        EXPECT_FALSE(page->isSaving());
+        EXPECT_EQ(run([](Db& db) { return dumpTables(db); }), before);
+        signIn(UserRole::manager);
+    }
+}
+
+// ---- finished contracts, notes and promises ----
+
+TEST_F(CollectScreenTest, AFinishedContractLeadsToTheCustomerFile) {
+    CollectPaymentPage* page = openPage(washer);
+    ASSERT_NE(findShown(page, "collectFinished"), nullptr);
+    EXPECT_EQ(confirmButton(page), nullptr);
+    snap(QStringLiteral("collect_page_finished"));
+    findShown<QPushButton>(page, "openCustomerFileButton")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return dynamic_cast<CollectScreen*>(navigator->topPage()) == nullptr &&
+               navigator->depth() == 2;
+    }));
+}
+
+TEST_F(CollectScreenTest, NoteTypedGoesOnThePaidMonth) {
+    run([this](Db& db) { setInstallmentNote(db, phone, QStringLiteral("هيجي آخر الشهر"), 1); });
+    bumpDataRevision(*scope);
+    CollectPaymentPage* page = openPage(phone);
+    // A pending note puts the note section first, tinted, with its month.
+    auto* note = findShown<QPlainTextEdit>(page, "installment-note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("هيجي آخر الشهر"));
+    EXPECT_TRUE(findShown<QLabel>(page, "noteOrigin")
+                    ->text()
+                    .startsWith(QStringLiteral("اتكتبت على قسط 1")));
+    snap(QStringLiteral("collect_page_pending_note"));
+    findShown<QPlainTextEdit>(page, "installment-note")->setPlainText(QStringLiteral("دفع نص"));
+    typeAmount(page, QStringLiteral("1000"));
+    confirmAndCloseDialog(page);
+    const std::vector<InstallmentRow> rows = months(phone);
+    EXPECT_EQ(rows[1].note, QStringLiteral("دفع نص"));
+    EXPECT_FALSE(rows[1].noteDone);
+    EXPECT_TRUE(rows[0].noteDone);
+}
+
+TEST_F(CollectScreenTest, ClearingTheNoteAndThePromise) {
+    run([this](Db& db) {
+        setInstallmentNote(db, phone, QStringLiteral("ملاحظة"), 2);
+        setInstallmentPromise(db, phone, 3, day(2024, 6, 20));
+    });
+    bumpDataRevision(*scope);
+    CollectPaymentPage* page = openPage(phone);
+    auto* block = findShown(page, "collect-promise");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(findShown<QLabel>(block, "promiseText")->text(),
+              promiseText(day(2024, 6, 20), day(2024, 6, 15)));
+    snap(QStringLiteral("collect_page_promise"));
+    findShown<QToolButton>(page, "clearNoteButton")->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return shownSnackText(window()) == QStringLiteral("الملاحظة اتمسحت"); }));
+    EXPECT_FALSE(months(phone)[1].note.has_value());
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "removePromiseButton") != nullptr; }));
+    findShown<QToolButton>(page, "removePromiseButton")->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return shownSnackText(window()) == QStringLiteral("الوعد اتشال"); }));
+    EXPECT_FALSE(months(phone)[2].promisedAt.has_value());
+    ASSERT_TRUE(waitUntil([&] {
+        auto* b = findShown(page, "collect-promise");
+        return b && findShown<QLabel>(b, "promiseText")->text() ==
+                        QStringLiteral("وعد يجيب يوم — مفيش وعد");
+    }));
+    // A promise set without one held goes on the next month, through the day picker.
+    auto pickBody = [&]() -> QCoro::Task<void> {
+        co_await applyPromiseDate(*scope, page,
+                                  *contractBundleProvider(*scope, phone)->state().valueOrNull(),
+                                  day(2024, 6, 25));
+    };
+    awaitTask(pickBody());
+    EXPECT_EQ(months(phone)[1].promisedAt, day(2024, 6, 25));
+}
+
+TEST_F(CollectScreenTest, ShortOnTheLastMonthOffersTheRescheduleOnlyToWhoMayEdit) {
+    struct Case {
+        const char* name;
+        std::int64_t permissions;
+        bool offered;
+    };
+    const std::int64_t collectOnly = 1 << static_cast<int>(Permission::recordPayments);
+    const Case cases[] = {{"manager", 255, true}, {"collector", collectOnly, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t id = fridgeLike();
+        bumpDataRevision(*scope);
+        signIn(UserRole::employee, c.permissions);
+        CollectPaymentPage* page = openPage(id);
+        ASSERT_NE(page, nullptr);
+        typeAmount(page, QStringLiteral("500"));
+        confirmButton(page)->click();
+        ModalRoute* route = waitForRoute();
+        ASSERT_NE(route, nullptr);
+        const bool sheet = route->findChild<QWidget*>(QStringLiteral("rescheduleSheet")) != nullptr;
+        EXPECT_EQ(sheet, c.offered);
+        if (sheet) {
+            snap(QStringLiteral("collect_reschedule_offer"));
+            answer("rescheduleLater");
+            ASSERT_TRUE(waitUntil([&] {
+                ModalRoute* top = ModalRoute::topOf(window());
+                return top && top->findChild<QWidget*>(QStringLiteral("paymentDoneDialog"));
+            }));
+        }
+        EXPECT_NE(
+            ModalRoute::topOf(window())->findChild<QWidget*>(QStringLiteral("paymentDoneDialog")),
+            nullptr);
+        answer("paymentDoneClose");
+        ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
+        EXPECT_EQ(storedRemaining(id), 150000);
+    }
+}
