@@ -381,7 +381,8 @@ class CustomersListView : public ProviderView {
                 openRoute(scope_, this, QStringLiteral("collect"));
             return;
         }
-        openRoute(scope_, this, QStringLiteral("customer_file"));
+        openRoute(scope_, this, QStringLiteral("customer_file"),
+                  {{QStringLiteral("customerId"), qlonglong(e.customer.id)}});
     }
 
     CustomersScreen& screen_;
