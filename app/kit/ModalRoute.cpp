@@ -93,6 +93,8 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
         window_->installEventFilter(this);
         setGeometry(window_->rect());
     }
+    // The panel follows its content: a sheet whose rows grow or change rises to fit them.
+    panel_->installEventFilter(this);
     layoutPanel();
     show();
     raise();
@@ -182,6 +184,8 @@ ModalRoute* ModalRoute::topOf(const QWidget* anyInWindow) {
 bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) {
         setGeometry(window_->rect());
+        layoutPanel();
+    } else if (watched == panel_ && event->type() == QEvent::LayoutRequest) {
         layoutPanel();
     }
     return QWidget::eventFilter(watched, event);

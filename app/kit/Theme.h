@@ -69,6 +69,13 @@ inline constexpr QRgb auditOther = softMuted;
 inline constexpr QRgb auditOtherCircle = paleGrey;
 }  // namespace AppColor
 
+// ---- Colours by role: the month sheets of a contract ----
+namespace AppColor {
+inline constexpr QRgb rescheduleCardTop = 0xff1c2b45;  // the new installment's dark card
+inline constexpr QRgb rescheduleCardBottom = nearBlackNavy;
+inline constexpr QRgb rescheduleAccent = 0xff6fd644;  // its lines in green
+}  // namespace AppColor
+
 // ---- Colours by role: the settings and security screens ----
 namespace AppColor {
 inline constexpr QRgb errorOnDark = 0xffff8a80;  // error lines on the dark sheets and pages

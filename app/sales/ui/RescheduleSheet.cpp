@@ -1,0 +1,229 @@
+#include "sales/ui/RescheduleSheet.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "engine/ContractBundleProvider.h"
+#include "engine/Reschedule.h"
+#include "kit/BottomSheet.h"
+#include "kit/Icons.h"
+#include "kit/ModalRoute.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "platform/Platform.h"
+#include "sales/MonthWrites.h"
+#include "sales/ui/ContractSheets.h"
+#include "sales/ui/ContractViews.h"
+#include "security/SettingsProvider.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/Dates.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+// The dark card behind the new installment.
+class RescheduleCardBackground : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(rect().topRight(), rect().bottomLeft());
+        g.setColorAt(0, QColor::fromRgb(AppColor::rescheduleCardTop));
+        g.setColorAt(1, QColor::fromRgb(AppColor::rescheduleCardBottom));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(rect()), 20, 20);
+    }
+};
+
+// The month counts the sheet offers, with their labels.
+QList<SegmentedChoice::Option> rescheduleMonthChoices() {
+    return {{QStringLiteral("شهر"), qint64(1)}, {QStringLiteral("شهرين"), qint64(2)},
+            {QStringLiteral("3"), qint64(3)},   {QStringLiteral("4"), qint64(4)},
+            {QStringLiteral("6"), qint64(6)},   {QStringLiteral("12"), qint64(12)}};
+}
+
+QLabel* rescheduleLine(const QString& text, const TextStyle& style, QRgb color, const char* name,
+                       QWidget* parent) {
+    QLabel* l = plainText(text, style, color, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+}  // namespace
+
+RescheduleSheet::RescheduleSheet(AppScope& scope, std::int64_t contractId, std::int64_t remaining,
+                                 QWidget* parent)
+    : ProviderView(parent),
+      scope_(scope),
+      contractId_(contractId),
+      remaining_(remaining),
+      bundle_(contractBundleProvider(scope, contractId)) {
+    setObjectName(QStringLiteral("rescheduleSheet"));
+    watch(bundle_.get());
+    watch(&settingsProvider(scope));
+    rebuild();
+}
+
+ViewState RescheduleSheet::state() {
+    // The sheet stands on the amount it was given; the contract only sharpens the preview.
+    bundle_->state();
+    return ViewState::data();
+}
+
+RescheduleSheet::Preview RescheduleSheet::preview() const {
+    const ContractBundle* b = bundle_->currentValue();
+    if (!b) {
+        const std::int64_t each = ceilDiv(remaining_, months_);
+        return {each, each, 0};
+    }
+    const QDateTime today = todayOf(Platform::clock().now());
+    const Contract& c = b->contract;
+    const auto [next, last] = previewReschedule(c.dueDay, months_, c.roundingUnit, b->rows, today);
+    std::int64_t waived = 0;
+    if (const AppSettings* settings = settingsProvider(scope_).currentValue())
+        waived = lateFeesWaivedByReschedule(c.dueDay, b->lateFees.collectedBefore, months_,
+                                            settings->lateFee, c.roundingUnit, b->rows, today);
+    return {next, last, waived};
+}
+
+void RescheduleSheet::storePickedMonths(std::int64_t months) {
+    if (saving_) return;
+    months_ = months;
+    rebuild();
+}
+
+void RescheduleSheet::closeWithFalse() {
+    if (saving_) return;
+    popWithFalse(this);
+}
+
+void RescheduleSheet::buildData(QVBoxLayout* column) {
+    const Preview p = preview();
+    column->setContentsMargins(20, 12, 20, 20);
+    column->setSpacing(14);
+
+    auto* handle = new QWidget(this);
+    handle->setFixedSize(44, 5);
+    handle->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(AppColor::border)));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+
+    column->addWidget(rescheduleLine(QStringLiteral("الباقي هيتجدول إزاي؟"),
+                                     TextToken::sheetHeading, AppColor::darkNavy, "rescheduleTitle",
+                                     this));
+    column->addWidget(rescheduleLine(QStringLiteral("فاضل على العميل ") + formatMoney(remaining_),
+                                     TextToken::detail, AppColor::muted, "rescheduleRemaining",
+                                     this));
+
+    auto* choice = new SegmentedChoice(
+        QStringLiteral("يتقسّم على كام شهر؟"), rescheduleMonthChoices(), qint64(months_),
+        [this](const QVariant& v) { storePickedMonths(v.toLongLong()); }, this);
+    choice->setObjectName(QStringLiteral("rescheduleMonths"));
+    column->addWidget(choice);
+
+    auto* card = new RescheduleCardBackground(this);
+    card->setObjectName(QStringLiteral("rescheduleCard"));
+    auto* cv = new QVBoxLayout(card);
+    cv->setContentsMargins(20, 18, 20, 18);
+    cv->setSpacing(6);
+    cv->addWidget(rescheduleLine(
+        months_ == 1 ? QStringLiteral("هيتأجّل لشهر واحد") : QStringLiteral("القسط الجديد"),
+        TextToken::detailStrong, AppColor::white, "rescheduleCardTitle", card));
+    auto* amount = new FittedLabel(formatMoney(p.next), card);
+    amount->setObjectName(QStringLiteral("rescheduleNewAmount"));
+    styleText(amount, TextToken::heroAmount, QColor::fromRgb(AppColor::white));
+    cv->addWidget(amount);
+    if (months_ > 1) {
+        cv->addWidget(rescheduleLine(
+            QStringLiteral("لمدة ") + QString::number(months_) + QStringLiteral(" شهر"),
+            TextToken::detailStrong, AppColor::rescheduleAccent, "rescheduleDuration", card));
+        if (p.last != p.next)
+            cv->addWidget(rescheduleLine(QStringLiteral("وآخر قسط ") + formatMoney(p.last),
+                                         TextToken::detailStrong, AppColor::rescheduleAccent,
+                                         "rescheduleLast", card));
+    }
+    column->addWidget(card);
+
+    if (p.waivedFees > 0) {
+        InfoBox* fees =
+            notice(QStringLiteral("هتتنازل عن غرامات متأخرة ") + formatMoney(p.waivedFees) +
+                       QStringLiteral(" — الأقساط المتأخرة بتتشال بغراماتها والعدّاد بيبدأ من "
+                                      "الأول."),
+                   NoticeKind::warning, this);
+        fees->setObjectName(QStringLiteral("rescheduleWaivedFees"));
+        column->addWidget(fees);
+    }
+    InfoBox* info = notice(QStringLiteral("إجمالي العقد مش هيتغيّر — الباقي بس هيتوزّع على عدد "
+                                          "الشهور اللي هتختاره، تبدأ من الشهر الجاي."),
+                           NoticeKind::info, this);
+    info->setObjectName(QStringLiteral("rescheduleInfo"));
+    column->addWidget(info);
+
+    QPushButton* submit = filledButton(
+        saving_ ? QStringLiteral("بيتجدول...") : QStringLiteral("جدول الباقي"), AppColor::darkNavy,
+        saving_ ? std::nullopt : std::optional<char16_t>(Glyph::eventRepeat), this);
+    submit->setObjectName(QStringLiteral("rescheduleSubmit"));
+    submit->setEnabled(!saving_);
+    connect(submit, &QPushButton::clicked, this, [this] { submitReschedule(); });
+    column->addWidget(submit);
+
+    QPushButton* later =
+        flatTextButton(QStringLiteral("مش دلوقتي"), QColor::fromRgb(AppColor::muted), false, this);
+    later->setObjectName(QStringLiteral("rescheduleLater"));
+    later->setEnabled(!saving_);
+    connect(later, &QPushButton::clicked, this, [this] { closeWithFalse(); });
+    column->addWidget(later, 0, Qt::AlignHCenter);
+}
+
+QCoro::Task<void> RescheduleSheet::submitReschedule() {
+    if (saving_) co_return;
+    QPointer<RescheduleSheet> self(this);
+    const bool go = co_await mayEditContractNow(scope_, this);
+    if (!go || !self || saving_) co_return;
+    saving_ = true;
+    rebuild();
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    const std::int64_t months = months_;
+    try {
+        auto writing = rescheduleStoredContract(scope_.database(), logUserName(scope_), contractId_,
+                                                months, Platform::clock().now());
+        co_await writing;
+    } catch (const NothingToRescheduleError& gone) {
+        // Nothing was written and there is nothing left to choose: the sheet leaves.
+        const QString text = gone.message();
+        if (!self) co_return;
+        QWidget* window = self->window();
+        saving_ = false;
+        popWithFalse(self);
+        showErrorSnack(window, text);
+        co_return;
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (!self) co_return;
+        saving_ = false;
+        rebuild();
+        showErrorSnack(self, text);
+        co_return;
+    }
+    afterWrite();
+    if (self) popWithTrue(self);
+}
+
+QCoro::Task<bool> openRescheduleSheet(AppScope& scope, QWidget* context, std::int64_t contractId,
+                                      std::int64_t remaining) {
+    auto showing = showBottomSheet<bool>(context, new RescheduleSheet(scope, contractId, remaining),
+                                         QColor::fromRgb(AppColor::page));
+    const std::optional<bool> answer = co_await std::move(showing);
+    co_return answer.value_or(false);
+}
