@@ -100,10 +100,13 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message
     co_return answer.value_or(false);
 }
 
-QCoro::Task<bool> confirmWithWarningIcon(QWidget* context, WarningConfirm confirm) {
+QCoro::Task<bool> confirmWithWarningIcon(QWidget* context, const WarningConfirm& ask) {
+    // A coroutine's by-value aggregate parameter is not safe with this compiler: the caller's
+    // temporary is read once, here, before anything waits.
+    const WarningConfirm confirm = ask;
     auto* body = new DialogBody(confirm.title);
     const QString name = QString::fromLatin1(confirm.name);
-    body->setObjectName(name);
+    body->setObjectName(name + QStringLiteral("Dialog"));
     body->content()->addWidget(
         new IconLabel(confirm.glyph, 44, QColor::fromRgb(AppColor::errorRed), body), 0,
         Qt::AlignCenter);

@@ -258,6 +258,27 @@ TEST_F(ContractCardTest, TheBarGrowsFromWhereItStoodAndTheNoteLineOpensTheSheet)
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(host->window.get()) == nullptr; }));
 }
 
+TEST_F(ContractCardTest, ALongNoteIsCutAfterFourLines) {
+    signIn(UserRole::manager);
+    QString longNote;
+    for (int i = 1; i <= 40; ++i) longNote += QStringLiteral("الضمان سنة من يوم البيع ");
+    ContractCard* card =
+        show(cardBundle(SaleKind::installment, rows::openMonths(2, 100000), std::nullopt, longNote),
+             true);
+    auto* text = findShown<QLabel>(card, "itemNoteText");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return text->text().endsWith(QChar(0x2026)); }));
+    EXPECT_LT(text->text().size(), longNote.trimmed().size());
+    const int line = text->fontMetrics().lineSpacing();
+    EXPECT_LE(text->height(),
+              line * 4 + text->contentsMargins().top() + text->contentsMargins().bottom() + 2);
+    // A short note stays whole.
+    ContractCard* shortOne = show(cardBundle(SaleKind::installment, rows::openMonths(2, 100000),
+                                             std::nullopt, QStringLiteral("الضمان سنة")),
+                                  true);
+    EXPECT_EQ(findShown<QLabel>(shortOne, "itemNoteText")->text(), QStringLiteral("الضمان سنة"));
+}
+
 // ---- the pure choices of the file ----
 
 ContractBundle withPayments(std::int64_t id, std::int64_t remaining,
@@ -587,17 +608,17 @@ TEST_F(CustomerFile, ACustomerWithoutContractsHasEmptyTabsAndCanBeDeleted) {
 
     // "لأ" keeps him; "أيوة احذف" deletes him, closes the page and says so.
     screen->confirmDeleteCustomer();
-    answer("confirmDeleteCustomerDialogYes", false);
+    answer("confirmDeleteCustomerYes", false);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {alone}), 1);
     QPointer<CustomerFileScreen> guard(screen);
     screen->confirmDeleteCustomer();
     ModalRoute* route = dialog();
     ASSERT_NE(route, nullptr);
-    EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("confirmDeleteCustomerDialogText"))->text(),
+    EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("confirmDeleteCustomerText"))->text(),
               QStringLiteral("«وليد حسن» هيتشال من قايمة العملاء نهائيًا ببياناته وصوره.\n\n"
                              "مالوش أي عقود فمفيش فلوس ولا تقرير هيتأثروا. العملية بتتسجل في سجل "
                              "العمليات باسمك وتقدر تتراجع عنها من هناك."));
-    answer("confirmDeleteCustomerDialogYes", true);
+    answer("confirmDeleteCustomerYes", true);
     ASSERT_TRUE(waitUntil([&] { return navigator->currentWidget() != guard.data(); }));
     EXPECT_EQ(shownSnackText(win()), QStringLiteral("«وليد حسن» اتحذف"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {alone}), 0);
@@ -642,6 +663,33 @@ TEST_F(CustomerFile, PersonalDataShowsOnlyTheValuesThere) {
                            QStringLiteral("nationalIdRow"), QStringLiteral("addressRow"),
                            QStringLiteral("guarantorRow"), QStringLiteral("customerSinceRow")}));
     EXPECT_EQ(valueOf(card, "addressRow"), QStringLiteral("المنصورة، شارع الجيش"));
+}
+
+TEST_F(CustomerFile, TheCardsActionsOpenTheirSheetsForTheContract) {
+    CustomerFileScreen* screen = open(sameh);
+    ASSERT_NE(screen, nullptr);
+    ContractCard* card = nullptr;
+    for (auto* w : screen->findChildren<QWidget*>(QStringLiteral("contractCard")))
+        if (auto* c = dynamic_cast<ContractCard*>(w); c && c->contractId() == phone) card = c;
+    ASSERT_NE(card, nullptr);
+    struct Case {
+        const char* action;
+        const char* sheet;
+    };
+    for (const Case& c :
+         {Case{"rescheduleAction", "rescheduleSheet"}, Case{"settlementAction", "settlementSheet"},
+          Case{"deleteContractAction", "deleteContractSheet"}}) {
+        SCOPED_TRACE(c.action);
+        auto* action = findShown<TapSurface>(card, c.action);
+        ASSERT_NE(action, nullptr);
+        action->tap();
+        ModalRoute* route = dialog();
+        ASSERT_NE(route, nullptr);
+        EXPECT_NE(route->findChild<QWidget*>(QString::fromLatin1(c.sheet)), nullptr);
+        route->close(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(win()) == nullptr; }));
+    }
+    EXPECT_EQ(card->rest(), remainingOf(phone));
 }
 
 // ---- the rulings ----
@@ -712,12 +760,12 @@ TEST_F(CustomerFile, UndoFromTheFileAsksAgainForTheRightAndTheWriteGate) {
     screen->confirmUndoPayment(newest);
     ModalRoute* route = dialog();
     ASSERT_NE(route, nullptr);
-    EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("confirmUndoPaymentDialogText"))->text(),
+    EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("confirmUndoPaymentText"))->text(),
               QStringLiteral("دفعة ") + formatMoney(newest.amount) +
                   QStringLiteral(" هتتشال وجدول الأقساط هيرجع زي ما كان قبلها بالظبط.\n\n"
                                  "العملية دي بتتسجل في سجل العمليات باسمك."));
     signIn(UserRole::employee, allRightsBut({Permission::editContracts}));
-    answer("confirmUndoPaymentDialogYes", true);
+    answer("confirmUndoPaymentYes", true);
     ASSERT_TRUE(waitUntil([&] { return !shownSnackText(win()).isEmpty(); }));
     EXPECT_EQ(shownSnackText(win()), QStringLiteral("تعديل العقود مش من صلاحياتك."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE contract_id = ?"), {phone}),
@@ -727,7 +775,7 @@ TEST_F(CustomerFile, UndoFromTheFileAsksAgainForTheRightAndTheWriteGate) {
     signIn(UserRole::manager);
     writeHandoverRole(HandoffRole::notHolder);
     screen->confirmUndoPayment(newest);
-    answer("confirmUndoPaymentDialogYes", true);
+    answer("confirmUndoPaymentYes", true);
     ModalRoute* gate = dialog();
     ASSERT_NE(gate, nullptr);
     bool asked = false;
@@ -741,7 +789,7 @@ TEST_F(CustomerFile, UndoFromTheFileAsksAgainForTheRightAndTheWriteGate) {
 
     // "سجّل برضه" lets it through.
     screen->confirmUndoPayment(newest);
-    answer("confirmUndoPaymentDialogYes", true);
+    answer("confirmUndoPaymentYes", true);
     answer("confirmYes", true);
     ASSERT_TRUE(waitUntil([&] {
         return count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE contract_id = ?"),

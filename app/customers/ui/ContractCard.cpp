@@ -3,6 +3,8 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -11,15 +13,11 @@
 #include "engine/ScheduleRow.h"
 #include "kit/FlowLayout.h"
 #include "kit/Icons.h"
-#include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "lookup/LookupLink.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
-#if __has_include("sales/ui/RescheduleSheet.h")
 #include "sales/ui/RescheduleSheet.h"
-#define PELLOMAR_HAS_RESCHEDULE_SHEET 1
-#endif
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
@@ -46,26 +44,23 @@ double contractProgress(const ContractStats& stats) {
 
 namespace {
 
-// The note line's body: icon, the note cut after four lines, and the pencil when editable.
+// The note line's body: icon, the note in at most four lines (the fourth cut with an ellipsis
+// when it goes on), and the pencil when editable.
 class ItemNoteLine : public TapSurface {
   public:
-    ItemNoteLine(const QString& note, bool editable, std::function<void()> onTap, QWidget* parent)
-        : TapSurface(editable ? std::move(onTap) : std::function<void()>(), parent) {
+    static constexpr int maxLines = 4;
+
+    ItemNoteLine(const QString& note, bool editable, QWidget* parent)
+        : TapSurface(nullptr, parent), note_(note) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(8);
         row->addWidget(new IconLabel(Glyph::stickyNote, 18, QColor::fromRgb(AppColor::muted)), 0,
                        Qt::AlignTop);
-        auto* text = plainText(note, TextToken::caption, AppColor::muted);
-        text->setObjectName(QStringLiteral("itemNoteText"));
-        // Four lines at most: the label is held to their height and the fifth is cut.
-        const int lineHeight = text->fontMetrics().lineSpacing();
-        text->setMaximumHeight(lineHeight * 4 + 2);
-        if (text->fontMetrics()
-                .boundingRect(QRect(0, 0, 600, 10000), Qt::TextWordWrap, note)
-                .height() > lineHeight * 4)
-            text->setToolTip(note);
-        row->addWidget(text, 1);
+        text_ = plainText(note, TextToken::caption, AppColor::muted);
+        text_->setObjectName(QStringLiteral("itemNoteText"));
+        text_->setProperty("fullText", note);
+        row->addWidget(text_, 1);
         if (editable) {
             auto* pencil = new IconLabel(Glyph::edit, 16, QColor::fromRgb(AppColor::muted));
             pencil->setObjectName(QStringLiteral("itemNotePencil"));
@@ -73,6 +68,44 @@ class ItemNoteLine : public TapSurface {
             setCursor(Qt::PointingHandCursor);
         }
     }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        TapSurface::resizeEvent(event);
+        const QString shown = cutToLines(note_, text_->font(), text_->contentsRect().width());
+        if (shown != text_->text()) text_->setText(shown);
+    }
+
+  private:
+    // The text as it fits in maxLines lines of the width.
+    static QString cutToLines(const QString& text, const QFont& font, int width) {
+        if (width <= 0) return text;
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        int lines = 0;
+        int endOfLast = 0;
+        bool more = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines == maxLines) {
+                more = true;
+                break;
+            }
+            ++lines;
+            endOfLast = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        if (!more) return text;
+        // The fourth line keeps what fits before the ellipsis.
+        const QTextLine fourth = layout.lineAt(maxLines - 1);
+        const QString head = text.left(fourth.textStart());
+        const QString last = text.mid(fourth.textStart(), endOfLast - fourth.textStart());
+        return head +
+               QFontMetrics(font).elidedText(last + QStringLiteral(" …"), Qt::ElideRight, width);
+    }
+
+    QString note_;
+    QLabel* text_;
 };
 
 LabelValueRow* termsRow(QVBoxLayout* column, const char* name, const QString& label,
@@ -98,7 +131,7 @@ QWidget* itemNoteLine(AppScope& scope, const Contract& contract, QWidget* parent
     if (note.isEmpty()) return nullptr;
     const bool editable = hasPermission(scope, Permission::editContracts);
     QPointer<AppScope> guarded(&scope);
-    auto* line = new ItemNoteLine(note, editable, nullptr, parent);
+    auto* line = new ItemNoteLine(note, editable, parent);
     QPointer<QWidget> self(line);
     line->setOnTap(editable ? std::function<void()>([guarded, self, contract] {
         if (guarded && self) openItemNoteSheet(*guarded, self, contract);
@@ -291,14 +324,7 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
     if (!done_) {
         action("rescheduleAction", Glyph::eventRepeat, QStringLiteral("جدول الباقي على شهور تانية"),
                [self, id, rest] {
-#ifdef PELLOMAR_HAS_RESCHEDULE_SHEET
                    if (self && self->scope_) openRescheduleSheet(*self->scope_, self, id, rest);
-#else
-                   if (self && self->scope_)
-                       openRoute(*self->scope_, self, QStringLiteral("reschedule"),
-                                 {{QStringLiteral("contractId"), qlonglong(id)}});
-                   (void)rest;
-#endif
                });
         action("settlementAction", Glyph::handshake,
                QStringLiteral("تسوية: سداد معجّل أو سحب الجهاز"), [self, id, rest] {

@@ -487,13 +487,18 @@ QCoro::Task<void> CustomerFileScreen::confirmDeleteCustomer() {
     if (!d || deleting_) co_return;
     const QString name = d->customer.name;
     QPointer<CustomerFileScreen> self(this);
-    const bool yes = co_await confirmWithWarningIcon(
-        this, {"confirmDeleteCustomerDialog", Glyph::deleteForever, QStringLiteral("تحذف العميل؟"),
-               QStringLiteral("«") + name +
-                   QStringLiteral("» هيتشال من قايمة العملاء نهائيًا ببياناته وصوره.\n\nمالوش أي "
-                                  "عقود فمفيش فلوس ولا تقرير هيتأثروا. العملية بتتسجل في سجل "
-                                  "العمليات باسمك وتقدر تتراجع عنها من هناك."),
-               QStringLiteral("لأ"), QStringLiteral("أيوة احذف")});
+    // Named, not a temporary of the awaited call: this compiler destroys such a temporary twice.
+    const WarningConfirm ask{
+        "confirmDeleteCustomer",
+        Glyph::deleteForever,
+        QStringLiteral("تحذف العميل؟"),
+        QStringLiteral("«") + name +
+            QStringLiteral("» هيتشال من قايمة العملاء نهائيًا ببياناته وصوره.\n\nمالوش أي "
+                           "عقود فمفيش فلوس ولا تقرير هيتأثروا. العملية بتتسجل في سجل "
+                           "العمليات باسمك وتقدر تتراجع عنها من هناك."),
+        QStringLiteral("لأ"),
+        QStringLiteral("أيوة احذف")};
+    const bool yes = co_await confirmWithWarningIcon(this, ask);
     if (!yes || !self || deleting_) co_return;
     if (!hasPermission(scope_, Permission::manageCustomers)) {
         showErrorSnack(this, QStringLiteral("إدارة العملاء مش من صلاحياتك."));
@@ -726,12 +731,16 @@ void CustomerFileScreen::fillPayments(QVBoxLayout* column, const CustomerFileDat
 
 QCoro::Task<void> CustomerFileScreen::confirmUndoPayment(Payment payment) {
     QPointer<CustomerFileScreen> self(this);
-    const bool yes = co_await confirmWithWarningIcon(
-        this, {"confirmUndoPaymentDialog", Glyph::undo, QStringLiteral("تتراجع عن الدفعة؟"),
-               QStringLiteral("دفعة ") + formatMoney(payment.amount) +
-                   QStringLiteral(" هتتشال وجدول الأقساط هيرجع زي ما كان قبلها بالظبط.\n\n"
-                                  "العملية دي بتتسجل في سجل العمليات باسمك."),
-               QStringLiteral("لأ"), QStringLiteral("أيوة اتراجع")});
+    const WarningConfirm ask{
+        "confirmUndoPayment",
+        Glyph::undo,
+        QStringLiteral("تتراجع عن الدفعة؟"),
+        QStringLiteral("دفعة ") + formatMoney(payment.amount) +
+            QStringLiteral(" هتتشال وجدول الأقساط هيرجع زي ما كان قبلها بالظبط.\n\n"
+                           "العملية دي بتتسجل في سجل العمليات باسمك."),
+        QStringLiteral("لأ"),
+        QStringLiteral("أيوة اتراجع")};
+    const bool yes = co_await confirmWithWarningIcon(this, ask);
     if (!yes || !self) co_return;
     // The rights and the write gate are asked again at the moment of the undo.
     co_await undoPaymentNow(scope_, this, payment);

@@ -99,7 +99,7 @@ class PhotoBox : public QWidget {
 
 QCoro::Task<bool> confirmDeletePhoto(QWidget* context) {
     return confirmWithWarningIcon(
-        context, {"confirmDeletePhotoDialog", Glyph::deleteForever, QStringLiteral("تمسح الصورة؟"),
+        context, {"confirmDeletePhoto", Glyph::deleteForever, QStringLiteral("تمسح الصورة؟"),
                   QStringLiteral("الصورة هتتشال من على الجهاز ومش هتقدر ترجّعها إلا من نسخة "
                                  "احتياطية."),
                   QStringLiteral("لأ"), QStringLiteral("امسحها")});
