@@ -117,6 +117,12 @@ inline constexpr char16_t photoLibrary = 0xe413;
 inline constexpr char16_t zoomIn = 0xe8ff;
 }  // namespace Glyph
 
+// ---- Glyphs of the month screens of a contract ----
+namespace Glyph {
+inline constexpr char16_t checkBox = 0xe834;              // a month ticked as paid earlier
+inline constexpr char16_t checkBoxOutlineBlank = 0xe835;  // a month not ticked
+}  // namespace Glyph
+
 // The arrow at the end of a tile that leads on: it points toward the reading end.
 char16_t forwardArrowGlyph(Qt::LayoutDirection direction = Qt::RightToLeft);
 

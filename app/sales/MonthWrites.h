@@ -4,9 +4,12 @@
 #include <QFuture>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "data/Db.h"
+#include "data/Enums.h"
 #include "data/Errors.h"
+#include "data/Rows.h"
 #include "engine/ScheduleRow.h"
 
 class AppDatabase;
@@ -29,3 +32,39 @@ Schedule rescheduleStoredContract(Db& db, const QString& userName, std::int64_t 
 QFuture<Schedule> rescheduleStoredContract(AppDatabase& database, const QString& userName,
                                            std::int64_t contractId, std::int64_t months,
                                            const QDateTime& now);
+
+// What an open month is to become in the installment editor.
+enum class OpenChoice { regular, pending, writeOff };
+
+// The changes the installment editor saves on one month, each present only when it changed.
+struct InstallmentEdit {
+    std::int64_t contractId = 0;
+    std::int64_t number = 0;                         // the month
+    std::optional<std::int64_t> correctedPaymentId;  // the last payment, corrected to the amount
+    std::int64_t amount = 0;                         // the corrected amount, or what is paid now
+    PaymentMethod method = PaymentMethod::cash;
+    QDateTime paidAt;
+    std::optional<OpenChoice> mode;
+    std::optional<QString> note;         // trimmed; empty clears the month's note
+    std::optional<OptDateTime> promise;  // none inside clears the promise
+};
+
+// How a save ended: a refusal (then nothing at all was written), or the message to show and
+// whether money moved (a payment posted or corrected).
+struct InstallmentEditOutcome {
+    std::optional<QString> refusal;
+    QString message;
+    bool moneyMoved = false;
+    bool operator==(const InstallmentEditOutcome&) const = default;
+};
+
+// Saves the editor's changes in one transaction, in this order: the corrected last payment or
+// the payment now on this month, the month's mode, the note when no earlier step took it, the
+// promise. A refusal of the correction, or of the write-off when nothing is paid now, rolls back
+// every step; a write-off refused after a payment now is passed over. Any error rolls back every
+// step and reaches the caller.
+InstallmentEditOutcome saveInstallmentEdit(Db& db, const InstallmentEdit& edit,
+                                           const QString& userName, const QDateTime& now);
+QFuture<InstallmentEditOutcome> saveInstallmentEdit(AppDatabase& database,
+                                                    const InstallmentEdit& edit,
+                                                    const QString& userName, const QDateTime& now);

@@ -28,6 +28,7 @@
 #include "platform/Platform.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
+#include "sales/ui/InstallmentActionsSheet.h"
 #include "sales/ui/InstallmentTile.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
@@ -131,14 +132,7 @@ void CustomerFileContractSheet::buildLoading(QVBoxLayout* column) {
 
 void CustomerFileContractSheet::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
     addAppBar(column, nullptr);
-    auto* box = errorInfoBox(friendlyError(failure));
-    box->setObjectName(QStringLiteral("contractError"));
-    auto* holder = new QWidget;
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(16, 16, 16, 16);
-    v->addWidget(box);
-    v->addStretch(1);
-    column->addWidget(new PageBody(holder), 1);
+    column->addWidget(contractErrorBody(failure, "contractError"), 1);
 }
 
 void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
@@ -218,9 +212,10 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     for (const ScheduleRow& r : b.rows) {
         InstallmentTile::Options options;
         if (tappable) {
-            // The month editor opens through its route.
-            const auto open = [this] {
-                openRoute(scope_, this, QStringLiteral("installment_editor"));
+            // The month's sheet, on the bundle as it is when the month is tapped.
+            const std::int64_t number = r.number;
+            const auto open = [this, canRecord, canEdit, number] {
+                openMonthSheet(canRecord, canEdit, number);
             };
             options.onTap = open;
             options.onEdit = open;
@@ -356,6 +351,18 @@ QCoro::Task<void> CustomerFileContractSheet::submitNoteSheet() {
     refreshNoteButtons();
     showSuccessSnack(self, trimmed.isEmpty() ? QStringLiteral("الملاحظة اتمسحت")
                                              : QStringLiteral("الملاحظة اتحفظت"));
+}
+
+QCoro::Task<void> CustomerFileContractSheet::openMonthSheet(bool canRecord, bool canEdit,
+                                                            std::int64_t number) {
+    const ContractBundle* loaded = bundle_->currentValue();
+    if (!loaded) co_return;
+    const ContractBundle b = *loaded;
+    const auto row = std::find_if(b.rows.begin(), b.rows.end(),
+                                  [number](const ScheduleRow& r) { return r.number == number; });
+    if (row == b.rows.end()) co_return;
+    auto showing = openInstallmentActionsSheet(scope_, this, canRecord, canEdit, b, *row);
+    co_await std::move(showing);
 }
 
 QCoro::Task<void> CustomerFileContractSheet::openContractActions() {

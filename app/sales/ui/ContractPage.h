@@ -25,6 +25,8 @@ class CustomerFileContractSheet : public ProviderView {
     QCoro::Task<void> submitNoteSheet();
     // The contract's actions: settlement, due day, undo of the last payment, deletion.
     QCoro::Task<void> openContractActions();
+    // The editor of one month, with the rights read when the schedule was built.
+    QCoro::Task<void> openMonthSheet(bool canRecord, bool canEdit, std::int64_t number);
     // The statement and the newest payment's receipt, for every user.
     QCoro::Task<void> openContractDocuments();
 

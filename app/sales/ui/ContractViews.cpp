@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backup/FriendlyError.h"
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "security/CurrentUser.h"
@@ -15,6 +16,33 @@ QLabel* plainText(const QString& text, const TextStyle& style, QRgb color, QWidg
     l->setWordWrap(true);
     styleText(l, style, QColor::fromRgb(color));
     return l;
+}
+
+QLabel* namedPlainText(const QString& text, const TextStyle& style, QRgb color, const char* name,
+                       QWidget* parent) {
+    QLabel* l = plainText(text, style, color, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QWidget* sheetDragHandle(QWidget* parent) {
+    auto* handle = new QWidget(parent);
+    handle->setObjectName(QStringLiteral("sheetDragHandle"));
+    handle->setFixedSize(44, 5);
+    handle->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(AppColor::border)));
+    return handle;
+}
+
+QWidget* contractErrorBody(const std::exception_ptr& failure, const char* boxName) {
+    auto* box = errorInfoBox(friendlyError(failure));
+    box->setObjectName(QString::fromLatin1(boxName));
+    auto* holder = new QWidget;
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->addWidget(box);
+    v->addStretch(1);
+    return new PageBody(holder);
 }
 
 InfoBox* notice(const QString& text, NoticeKind kind, QWidget* parent) {

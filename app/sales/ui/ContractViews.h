@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QString>
+#include <exception>
 #include <optional>
 
 #include "kit/Theme.h"
@@ -17,6 +18,13 @@ class QWidget;
 // A wrapping plain-text label in a text token and a colour.
 QLabel* plainText(const QString& text, const TextStyle& style, QRgb color,
                   QWidget* parent = nullptr);
+// The same with an object name, for the lines a test reads.
+QLabel* namedPlainText(const QString& text, const TextStyle& style, QRgb color, const char* name,
+                       QWidget* parent = nullptr);
+// The short grey bar at the top of a bottom sheet.
+QWidget* sheetDragHandle(QWidget* parent);
+// The body of a contract screen whose data failed: the friendly error in a red box at the top.
+QWidget* contractErrorBody(const std::exception_ptr& failure, const char* boxName);
 // A coloured notice: red for errors, amber for warnings and consequences, navy on blue-grey
 // for information.
 enum class NoticeKind { error, warning, info, success };

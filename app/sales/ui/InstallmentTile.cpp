@@ -129,12 +129,14 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         texts->addWidget(iconLine(Glyph::handshake, promiseText(*row.promisedAt, today), c, main,
                                   "tilePromise"));
     }
-    if (isClosedShort(row)) {
+    // A month closed as a loss moved nothing to the last month.
+    const bool movedAnything = row.writtenOff <= 0;
+    if (movedAnything && isClosedShort(row)) {
         texts->addWidget(line(
             QStringLiteral("ناقص ") + formatMoney(row.originalAmount - row.amountPaid) +
                 QStringLiteral(" اتضاف على آخر قسط"),
             main, "tileMoved", TextToken::detailStrong, QColor::fromRgb(AppColor::warningAmber)));
-    } else if (isClosedOver(row)) {
+    } else if (movedAnything && isClosedOver(row)) {
         texts->addWidget(line(
             QStringLiteral("زيادة ") + formatMoney(row.amountPaid - row.originalAmount) +
                 QStringLiteral(" اتخصمت من آخر قسط"),

@@ -53,13 +53,6 @@ QList<SegmentedChoice::Option> rescheduleMonthChoices() {
             {QStringLiteral("6"), qint64(6)},   {QStringLiteral("12"), qint64(12)}};
 }
 
-QLabel* rescheduleLine(const QString& text, const TextStyle& style, QRgb color, const char* name,
-                       QWidget* parent) {
-    QLabel* l = plainText(text, style, color, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 }  // namespace
 
 RescheduleSheet::RescheduleSheet(AppScope& scope, std::int64_t contractId, std::int64_t remaining,
@@ -113,16 +106,12 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
     column->setContentsMargins(20, 12, 20, 20);
     column->setSpacing(14);
 
-    auto* handle = new QWidget(this);
-    handle->setFixedSize(44, 5);
-    handle->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(AppColor::border)));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
+    column->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
 
-    column->addWidget(rescheduleLine(QStringLiteral("الباقي هيتجدول إزاي؟"),
+    column->addWidget(namedPlainText(QStringLiteral("الباقي هيتجدول إزاي؟"),
                                      TextToken::sheetHeading, AppColor::darkNavy, "rescheduleTitle",
                                      this));
-    column->addWidget(rescheduleLine(QStringLiteral("فاضل على العميل ") + formatMoney(remaining_),
+    column->addWidget(namedPlainText(QStringLiteral("فاضل على العميل ") + formatMoney(remaining_),
                                      TextToken::detail, AppColor::muted, "rescheduleRemaining",
                                      this));
 
@@ -137,7 +126,7 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
     auto* cv = new QVBoxLayout(card);
     cv->setContentsMargins(20, 18, 20, 18);
     cv->setSpacing(6);
-    cv->addWidget(rescheduleLine(
+    cv->addWidget(namedPlainText(
         months_ == 1 ? QStringLiteral("هيتأجّل لشهر واحد") : QStringLiteral("القسط الجديد"),
         TextToken::detailStrong, AppColor::white, "rescheduleCardTitle", card));
     auto* amount = new FittedLabel(formatMoney(p.next), card);
@@ -145,11 +134,11 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
     styleText(amount, TextToken::heroAmount, QColor::fromRgb(AppColor::white));
     cv->addWidget(amount);
     if (months_ > 1) {
-        cv->addWidget(rescheduleLine(
+        cv->addWidget(namedPlainText(
             QStringLiteral("لمدة ") + QString::number(months_) + QStringLiteral(" شهر"),
             TextToken::detailStrong, AppColor::rescheduleAccent, "rescheduleDuration", card));
         if (p.last != p.next)
-            cv->addWidget(rescheduleLine(QStringLiteral("وآخر قسط ") + formatMoney(p.last),
+            cv->addWidget(namedPlainText(QStringLiteral("وآخر قسط ") + formatMoney(p.last),
                                          TextToken::detailStrong, AppColor::rescheduleAccent,
                                          "rescheduleLast", card));
     }

@@ -8,6 +8,7 @@
 #include "sales/ui/ContractEditScreen.h"
 #include "sales/ui/ContractPage.h"
 #include "sales/ui/DueListScreen.h"
+#include "sales/ui/EarlierPaymentsScreen.h"
 #include "security/ui/EmployeesScreen.h"
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
@@ -91,7 +92,11 @@ const RouteTable& appRouteTable() {
                          return new ContractEditScreen(
                              scope, a.value(QStringLiteral("contractId")).toLongLong());
                      }),
-        placeholder("installment_editor", QStringLiteral("تعديل القسط")),
+        recordScreen("earlier_payments", QStringLiteral("أقساط اتدفعت قبل كده"),
+                     [](AppScope& scope, const QVariantMap& a) -> QWidget* {
+                         return new EarlierPaymentsScreen(
+                             scope, a.value(QStringLiteral("contractId")).toLongLong());
+                     }),
     });
     return table;
 }
