@@ -692,6 +692,24 @@ TEST_F(CustomerFile, TheCardsActionsOpenTheirSheetsForTheContract) {
     EXPECT_EQ(card->rest(), remainingOf(phone));
 }
 
+TEST_F(CustomerFile, AMonthOfTheScheduleOpensItsSheet) {
+    CustomerFileScreen* screen = open(sameh);
+    ASSERT_NE(screen, nullptr);
+    tab(screen, "scheduleTabButton");
+    InstallmentTile* tile = nullptr;
+    for (auto* w : screen->findChildren<QWidget*>(QStringLiteral("installmentTile")))
+        if (auto* t = dynamic_cast<InstallmentTile*>(w);
+            t && t->isVisibleTo(screen) && t->property("rowNumber").toLongLong() == 3)
+            tile = t;
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 12));
+    ModalRoute* route = dialog();
+    ASSERT_NE(route, nullptr);
+    EXPECT_NE(route->findChild<QWidget*>(QStringLiteral("installmentActionsSheet")), nullptr);
+    route->close(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(win()) == nullptr; }));
+}
+
 // ---- the rulings ----
 
 TEST_F(CustomerFile, TheProfitCardNeedsViewProfitAndPassesTheProfitLock) {

@@ -33,10 +33,7 @@
 #include "platform/Platform.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
-#if __has_include("sales/ui/InstallmentActionsSheet.h")
 #include "sales/ui/InstallmentActionsSheet.h"
-#define PELLOMAR_HAS_MONTH_SHEET 1
-#endif
 #include "sales/ui/InstallmentTile.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
@@ -655,13 +652,7 @@ QCoro::Task<void> CustomerFileScreen::openMonth(std::int64_t contractId, std::in
             // Copies: the file may reload while the sheet is open.
             const ContractBundle bundle = b;
             const ScheduleRow row = r;
-#ifdef PELLOMAR_HAS_MONTH_SHEET
             co_await openInstallmentActionsSheet(scope_, this, mayCollect, mayEdit, bundle, row);
-#else
-            (void)bundle;
-            (void)row;
-            openRoute(scope_, this, QStringLiteral("installment_editor"));
-#endif
             co_return;
         }
     }
