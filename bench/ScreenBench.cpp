@@ -347,8 +347,16 @@ std::int64_t busiestCustomer() {
     return s.integer(0);
 }
 
-void customerFileProgram(benchmark::State& state) {
-    const std::int64_t id = busiestCustomer();
+// The customer whose number of contracts is nearest ten.
+std::int64_t tenContractCustomer() {
+    BareStatement s(shop.h,
+                    "SELECT customer_id FROM contracts GROUP BY customer_id ORDER BY "
+                    "ABS(COUNT(*) - 10), customer_id LIMIT 1");
+    s.step();
+    return s.integer(0);
+}
+
+void customerFileProgram(benchmark::State& state, std::int64_t id) {
     const AppSettings settings = parseSettings(loadSettingsMap(*shop.db));
     std::size_t n = 0;
     for (auto _ : state) {
@@ -394,5 +402,10 @@ void registerScreenBenchmarks() {
     addBenchmark("customerListResort", customerListResort);
     addBenchmark("customerScores", customerScoresProgram);
     addBenchmark("customerScores/bareSql", customerScoresBare);
-    addBenchmark("customerFile", customerFileProgram);
+    addBenchmark("customerFile",
+                 [](benchmark::State& s) { customerFileProgram(s, busiestCustomer()); });
+    // The file's data of a customer with about ten contracts (the screen itself is timed by the
+    // walk, under 100 ms in all).
+    addBenchmark("customerFile/tenContracts",
+                 [](benchmark::State& s) { customerFileProgram(s, tenContractCustomer()); });
 }

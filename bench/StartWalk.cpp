@@ -1,7 +1,8 @@
 // Opens the program on a copy of the generated shop, as its host does, and walks it: the
 // sign-in, the home until its figures are on screen, the settings, the operations log four
 // times, the due list (opened, each filter chosen, scrolled to its end) and its CSV, the customers
-// list opened and put in another order, and the grading list. Prints how long each step took,
+// list opened and put in another order, the grading list and the customer file of a customer
+// with about ten contracts (its target: under 100 ms). Prints how long each step took,
 // the longest time the UI thread was held in it, and the memory of the process.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
 #include <QAbstractItemView>
@@ -104,10 +105,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<AppUser> users;
+    // The customer whose number of contracts is nearest ten, for the customer file.
+    std::int64_t fileCustomer = 0;
+    std::int64_t fileContracts = 0;
     {
         Db db = Db::open(shopPath);
         for (const auto& r : db.query(QStringLiteral("SELECT * FROM app_users ORDER BY id")))
             users.push_back(readAppUserRow(r));
+        const auto nearest = db.query(
+            QStringLiteral("SELECT customer_id, COUNT(*) AS n FROM contracts GROUP BY customer_id "
+                           "ORDER BY ABS(COUNT(*) - 10), customer_id LIMIT 1"));
+        if (!nearest.empty()) {
+            fileCustomer = std::get<std::int64_t>(nearest.front().at(0));
+            fileContracts = std::get<std::int64_t>(nearest.front().at(1));
+        }
     }
     if (users.empty()) {
         std::fprintf(stderr, "the shop has no users\n");
@@ -272,5 +283,20 @@ int main(int argc, char** argv) {
     waitFor([&] { return tableRows("scoresList") > 0; });
     step("the grading list", t);
     navigator->pop();
+
+    // The customer file: from the tap until its summary shows a card per contract.
+    if (fileCustomer) {
+        t = clock.elapsed();
+        openRoute(*scope, navigator, QStringLiteral("customer_file"),
+                  {{QStringLiteral("customerId"), qlonglong(fileCustomer)}});
+        waitFor([&] {
+            QWidget* file = findNamed(&window, "customerFileScreen");
+            return file && file->isVisible() &&
+                   file->findChildren<QWidget*>(QStringLiteral("contractCard")).size() ==
+                       fileContracts;
+        });
+        step(qPrintable(QStringLiteral("the customer file, %1 contracts").arg(fileContracts)), t);
+        navigator->pop();
+    }
     return 0;
 }

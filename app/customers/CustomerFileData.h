@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "data/Rows.h"
@@ -37,3 +38,34 @@ CustomerFileData loadCustomerFileData(Db& db, std::int64_t customerId, const App
                                       const QDateTime& today);
 QFuture<CustomerFileData> loadCustomerFileData(AppDatabase& database, std::int64_t customerId,
                                                const AppSettings& settings, const QDateTime& today);
+
+// What the floating collect button of the file does: hidden when no contract has anything
+// remaining; the collect page of that contract when exactly one has; the customer picker when
+// several have (no contract).
+struct CollectChoice {
+    bool shown = false;
+    std::optional<std::int64_t> contractId;
+    bool operator==(const CollectChoice&) const = default;
+};
+CollectChoice collectChoiceOf(const std::vector<ContractBundle>& bundles);
+
+// The installment number of the contract's newest payment of kind installment (highest id), or
+// none.
+std::optional<std::int64_t> newestInstallmentNumber(const ContractBundle& bundle);
+
+// Whether a month of the schedule tab opens its sheet: always for a user who may collect, and
+// for one who may edit contracts on the month of the contract's newest installment payment.
+bool monthOpensSheet(const ContractBundle& bundle, const ScheduleRow& row, bool mayCollect,
+                     bool mayEditContracts);
+
+// One line of the payments tab: the payment, its contract's item and whether it carries the
+// undo button (a user who may edit contracts, not a down payment, and the highest id among the
+// contract's other payments).
+struct FilePaymentLine {
+    Payment payment;
+    QString deviceName;
+    bool undoable = false;
+};
+// Every payment of every contract, newest paid_at first.
+std::vector<FilePaymentLine> filePaymentLines(const std::vector<ContractBundle>& bundles,
+                                              bool mayEditContracts);

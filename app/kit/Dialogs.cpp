@@ -100,6 +100,37 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message
     co_return answer.value_or(false);
 }
 
+QCoro::Task<bool> confirmWithWarningIcon(QWidget* context, const WarningConfirm& ask) {
+    // A coroutine's by-value aggregate parameter is not safe with this compiler: the caller's
+    // temporary is read once, here, before anything waits.
+    const WarningConfirm confirm = ask;
+    auto* body = new DialogBody(confirm.title);
+    const QString name = QString::fromLatin1(confirm.name);
+    body->setObjectName(name + QStringLiteral("Dialog"));
+    body->content()->addWidget(
+        new IconLabel(confirm.glyph, 44, QColor::fromRgb(AppColor::errorRed), body), 0,
+        Qt::AlignCenter);
+    auto* text = new QLabel(confirm.text, body);
+    text->setObjectName(name + QStringLiteral("Text"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    styleText(text, TextToken::dialogText, QColor::fromRgb(AppColor::darkNavy));
+    body->content()->addWidget(text);
+    QPointer<QWidget> guarded(body);
+    body->addTextButton(confirm.negative, [guarded] {
+        if (guarded) popWithFalse(guarded);
+    });
+    QPushButton* yes = body->addFilledButton(confirm.affirmative, [guarded] {
+        if (guarded) popWithTrue(guarded);
+    });
+    yes->setObjectName(name + QStringLiteral("Yes"));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                           .arg(cssColor(AppColor::errorRed), cssColor(AppColor::white)));
+    const std::optional<bool> answer = co_await showAppDialog<bool>(context, body);
+    co_return answer.value_or(false);
+}
+
 std::optional<int> clampMonthCount(std::optional<long long> typed) {
     if (!typed || *typed < 1) return std::nullopt;
     return static_cast<int>(std::min<long long>(*typed, 84));

@@ -44,6 +44,21 @@ QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, QWidget* body) {
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, QString negative,
                                 QString affirmative);
 
+// A confirmation of something that cannot be taken back lightly: a large red glyph over the
+// title, the centred text, the negative button and the red affirmative one. The dialog is named
+// name + "Dialog", its text name + "Text" and its affirmative button name + "Yes". True only for
+// the affirmative button; dismissing it counts as no.
+struct WarningConfirm {
+    const char* name;
+    char16_t glyph;
+    QString title;
+    QString text;
+    QString negative;
+    QString affirmative;
+};
+// The texts are copied before the coroutine first waits, so a temporary may be passed.
+QCoro::Task<bool> confirmWithWarningIcon(QWidget* context, const WarningConfirm& ask);
+
 // The count dialog "على كام شهر؟": the typed number, or none (empty field or "إلغاء").
 QCoro::Task<std::optional<int>> showMonthCountDialog(QWidget* context, int current);
 // The count typed, held to 1 .. 84 (none below 1, 84 above it).

@@ -105,6 +105,9 @@ inline constexpr QRgb gradeDanger = errorRed;
 inline constexpr QRgb gradeDangerSoft = paleRed;
 inline constexpr QRgb newCustomer = softMuted;  // a customer without contracts
 inline constexpr QRgb newCustomerSoft = paleGrey;
+// The customer file: the profit card once revealed.
+inline constexpr QRgb profitViolet = 0xff5b3fa8;
+inline constexpr QRgb profitVioletSoft = 0xfff2eefb;
 }  // namespace AppColor
 
 // The colour as a style sheet writes it: #rrggbb, or rgba(r, g, b, a) when not opaque.
@@ -251,6 +254,14 @@ inline constexpr TextStyle welcomeOptionTitle{23, 800};
 inline constexpr TextStyle welcomeOptionText{16, 400};
 }  // namespace TextToken
 
+namespace TextToken {
+// the customer file
+inline constexpr TextStyle balanceTitle{19, 700};   // "باقي عليه"
+inline constexpr TextStyle balanceAmount{44, 800};  // what the customer still owes
+inline constexpr TextStyle fileTab{16, 500};        // a tab of the customer file
+inline constexpr TextStyle fileTabSelected{16, 700};
+inline constexpr TextStyle cardFigure{17, 800};  // the paid and left figures under a bar
+}  // namespace TextToken
 namespace TextToken {
 // documents
 inline constexpr TextStyle dialogHeading{24, 800};        // a dialog's title

@@ -121,13 +121,17 @@ TEST_F(CustomerScreens, ListShowsEveryCustomerWithHisMonthAndOpensCollectOrTheFi
     EXPECT_EQ(collect->chosenContract(), phone);
     navigator->pop();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, mona.center());
-    EXPECT_EQ(top()->objectName(), QStringLiteral("plannedScreen_customer_file"));
+    EXPECT_EQ(top()->objectName(), QStringLiteral("customerFileScreen"));
+    EXPECT_EQ(top()->property("customerId").toLongLong(),
+              customerNamed(QStringLiteral("منى عادل")));
     navigator->pop();
     // The washer's row has no button: its place opens the file.
     const QRect hoda = t->visualRect(t->model()->index(3, 0));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
                       CustomerRowDelegate::collectRect(hoda, t->layoutDirection()).center());
-    EXPECT_EQ(top()->objectName(), QStringLiteral("plannedScreen_customer_file"));
+    EXPECT_EQ(top()->objectName(), QStringLiteral("customerFileScreen"));
+    EXPECT_EQ(top()->property("customerId").toLongLong(),
+              customerNamed(QStringLiteral("هدى ناصر")));
 }
 
 TEST_F(CustomerScreens, WithoutRecordPaymentsThereIsNoCollectColumn) {
@@ -139,7 +143,9 @@ TEST_F(CustomerScreens, WithoutRecordPaymentsThereIsNoCollectColumn) {
     const QRect mona = t->visualRect(t->model()->index(2, 0));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
                       CustomerRowDelegate::collectRect(mona, t->layoutDirection()).center());
-    EXPECT_EQ(top()->objectName(), QStringLiteral("plannedScreen_customer_file"));
+    EXPECT_EQ(top()->objectName(), QStringLiteral("customerFileScreen"));
+    EXPECT_EQ(top()->property("customerId").toLongLong(),
+              customerNamed(QStringLiteral("منى عادل")));
 }
 
 TEST_F(CustomerScreens, SearchNarrowsAndTheEmptyStatesSayWhy) {
@@ -235,6 +241,14 @@ TEST_F(CustomerScreens, GradingScreenCountsFiltersAndSummarises) {
         auto* l = findShown<QListView>(screen, "scoresList");
         return !gradeFilterProvider(*scope).get() && l && l->model()->rowCount() == 5;
     }));
+
+    // A row opens that customer's file.
+    list = findShown<QListView>(screen, "scoresList");
+    const QModelIndex last = list->model()->index(4, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(last).center());
+    EXPECT_EQ(top()->objectName(), QStringLiteral("customerFileScreen"));
+    EXPECT_EQ(top()->property("customerId").toLongLong(),
+              customerNamed(QStringLiteral("زبون جديد")));
 }
 
 TEST_F(CustomerScreens, GradeCardTakesNoSpaceWithoutContracts) {

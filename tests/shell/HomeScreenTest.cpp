@@ -189,6 +189,21 @@ TEST_F(HomeScreenTest, IncomeFiguresOfEachPeriodOnTheFixtureShop) {
                                                      formatMoney(200000) + QStringLiteral(")"));
     EXPECT_EQ(labelText(rows[1], "rowSubtitle"),
               QStringLiteral("شاشة — فاضل قسطين (") + formatMoney(780000) + QStringLiteral(")"));
+    // A row opens its customer's file.
+    auto* fridgeRow = dynamic_cast<TapSurface*>(rows[0]);
+    ASSERT_NE(fridgeRow, nullptr);
+    fridgeRow->tap();
+    ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
+    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("customerFileScreen"));
+    EXPECT_EQ(navigator->topPage()->property("customerId").toLongLong(), run([](Db& db) {
+                  return std::get<std::int64_t>(
+                      db.query(QStringLiteral("SELECT customer_id FROM contracts WHERE "
+                                              "device_name = ?"),
+                               {QStringLiteral("تلاجة")})
+                          .front()
+                          .at(0));
+              }));
+    navigator->pop();
 
     // Due today: the phone's two open months; the pill counts them.
     EXPECT_EQ(labelText(home, "duePill"), QStringLiteral("2"));

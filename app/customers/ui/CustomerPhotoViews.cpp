@@ -98,28 +98,11 @@ class PhotoBox : public QWidget {
 // ---------------------------------------------------------------------------------------------
 
 QCoro::Task<bool> confirmDeletePhoto(QWidget* context) {
-    auto* body = new DialogBody(QStringLiteral("تمسح الصورة؟"));
-    body->setObjectName(QStringLiteral("confirmDeletePhotoDialog"));
-    body->content()->addWidget(
-        new IconLabel(Glyph::deleteForever, 44, QColor::fromRgb(AppColor::errorRed), body), 0,
-        Qt::AlignCenter);
-    auto* text = textLabel(
-        QStringLiteral("الصورة هتتشال من على الجهاز ومش هتقدر ترجّعها إلا من نسخة احتياطية."),
-        TextToken::dialogText, AppColor::darkNavy, "confirmDeletePhotoText", body);
-    text->setAlignment(Qt::AlignCenter);
-    body->content()->addWidget(text);
-    QPointer<QWidget> guarded(body);
-    body->addTextButton(QStringLiteral("لأ"), [guarded] {
-        if (guarded) popWithFalse(guarded);
-    });
-    QPushButton* yes = body->addFilledButton(QStringLiteral("امسحها"), [guarded] {
-        if (guarded) popWithTrue(guarded);
-    });
-    yes->setObjectName(QStringLiteral("confirmDeletePhotoYes"));
-    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                           .arg(cssColor(AppColor::errorRed), cssColor(AppColor::white)));
-    const std::optional<bool> answer = co_await showAppDialog<bool>(context, body);
-    co_return answer.value_or(false);
+    return confirmWithWarningIcon(
+        context, {"confirmDeletePhoto", Glyph::deleteForever, QStringLiteral("تمسح الصورة؟"),
+                  QStringLiteral("الصورة هتتشال من على الجهاز ومش هتقدر ترجّعها إلا من نسخة "
+                                 "احتياطية."),
+                  QStringLiteral("لأ"), QStringLiteral("امسحها")});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -231,8 +231,9 @@ class CustomerScoresView : public ProviderView {
             list->setModel(new ScoreListModel(std::move(shown), list));
             list->setItemDelegate(new ScoreRowDelegate(list));
             AppScope* scope = &scope_;
-            connect(list, &QListView::clicked, list, [scope, list](const QModelIndex&) {
-                openRoute(*scope, list, QStringLiteral("customer_file"));
+            connect(list, &QListView::clicked, list, [scope, list](const QModelIndex& index) {
+                openRoute(*scope, list, QStringLiteral("customer_file"),
+                          {{QStringLiteral("customerId"), index.data(Qt::UserRole)}});
             });
             v->addWidget(list, 1);
         }

@@ -383,7 +383,8 @@ class CustomersListView : public ProviderView {
                     {{QStringLiteral("contractId"), static_cast<qlonglong>(*e.nextContractId)}});
             return;
         }
-        openRoute(scope_, this, QStringLiteral("customer_file"));
+        openRoute(scope_, this, QStringLiteral("customer_file"),
+                  {{QStringLiteral("customerId"), qlonglong(e.customer.id)}});
     }
 
     CustomersScreen& screen_;

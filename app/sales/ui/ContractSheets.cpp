@@ -624,6 +624,11 @@ QCoro::Task<void> confirmUndoLastPayment(AppScope& scope, QWidget* screen, Payme
             QStringLiteral(" هتتشال والجدول يرجع زي ما كان قبلها."),
         QStringLiteral("لأ"), QStringLiteral("أيوة اتراجع"));
     if (!yes || !self) co_return;
+    co_await undoPaymentNow(scope, screen, payment);
+}
+
+QCoro::Task<void> undoPaymentNow(AppScope& scope, QWidget* screen, Payment payment) {
+    QPointer<QWidget> self(screen);
     const bool go = co_await mayEditContractNow(scope, screen);
     if (!go || !self) co_return;
     const auto afterWrite = makeDataChangedCallback(scope);

@@ -80,6 +80,9 @@ QCoro::Task<bool> openSettlementSheet(AppScope& scope, QWidget* context, std::in
                                       std::int64_t remaining);
 QCoro::Task<void> askDueDayChange(AppScope& scope, QWidget* screen, ContractBundle bundle);
 QCoro::Task<void> confirmUndoLastPayment(AppScope& scope, QWidget* screen, Payment payment);
+// The undo itself, once confirmed: the rights and the write gate asked again, the payment
+// undone, the green notice or the refusal in red.
+QCoro::Task<void> undoPaymentNow(AppScope& scope, QWidget* screen, Payment payment);
 
 // The days 1 to 31 with the current one marked; a tap closes it with that day.
 QWidget* dueDaySheet(std::int64_t current);

@@ -1,5 +1,6 @@
 // The program's screens by name. A new screen adds its entry here; a screen whose work is
 // still to come has no factory and opens the placeholder page of its title.
+#include "customers/ui/CustomerFileScreen.h"
 #include "customers/ui/CustomerScoresScreen.h"
 #include "customers/ui/CustomersScreen.h"
 #include "engine/ui/AuditLogScreen.h"
@@ -75,7 +76,12 @@ const RouteTable& appRouteTable() {
         placeholder("backup", QStringLiteral("النسخة الاحتياطية")),
         screen("settings", QStringLiteral("الحساب والإعدادات"),
                [](AppScope& scope) -> QWidget* { return new SettingsScreen(scope); }),
-        placeholder("customer_file", QStringLiteral("ملف العميل")),
+        // A customer's page, opened with his id ("customerId").
+        recordScreen("customer_file", QStringLiteral("ملف العميل"),
+                     [](AppScope& scope, const QVariantMap& a) -> QWidget* {
+                         return new CustomerFileScreen(
+                             scope, a.value(QStringLiteral("customerId")).toLongLong());
+                     }),
         placeholder("restore", QStringLiteral("استرجاع نسخة احتياطية"), barePage("restoreScreen")),
         placeholder("lookup", QStringLiteral("استعلام عن عقد"), barePage("lookupScreen")),
         screen("customer_mode_settings", QStringLiteral("الإعدادات"),

@@ -69,9 +69,14 @@ void HomeSection::afterRebuild() {
     setVisible(column()->count() > 0);
 }
 
-std::function<void()> HomeSection::routeOpener(const QString& name) {
-    return [guarded = QPointer<AppScope>(scope_), self = QPointer<QWidget>(this), name] {
-        if (guarded && self) openRoute(*guarded, self, name);
+std::function<void()> HomeSection::routeOpener(const QString& name, QVariantMap arguments) {
+    return [guarded = QPointer<AppScope>(scope_), self = QPointer<QWidget>(this), name,
+            arguments = std::move(arguments)] {
+        if (!guarded || !self) return;
+        if (arguments.isEmpty())
+            openRoute(*guarded, self, name);
+        else
+            openRoute(*guarded, self, name, arguments);
     };
 }
 
@@ -456,8 +461,11 @@ void NearFinishingSection::buildData(QVBoxLayout* layout) {
             e.contract.deviceName + QStringLiteral(" — ") +
             (e.openCount == 1 ? QStringLiteral("فاضل قسط واحد") : QStringLiteral("فاضل قسطين")) +
             QStringLiteral(" (") + amount + QStringLiteral(")");
-        auto* row = new ListRow(Glyph::taskAlt, e.customer.name, subtitle,
-                                routeOpener(QStringLiteral("customer_file")), content);
+        auto* row =
+            new ListRow(Glyph::taskAlt, e.customer.name, subtitle,
+                        routeOpener(QStringLiteral("customer_file"),
+                                    {{QStringLiteral("customerId"), qlonglong(e.customer.id)}}),
+                        content);
         row->setObjectName(QStringLiteral("nearFinishingRow"));
         row->setProperty("customerId", static_cast<qlonglong>(e.customer.id));
         column->addWidget(row);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantMap>
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -39,7 +41,7 @@ class HomeSection : public ProviderView {
     AppScope& scope() const { return *scope_; }
     void afterRebuild() override;
     // Opens the named screen from this section, while the section and the scope live.
-    std::function<void()> routeOpener(const QString& name);
+    std::function<void()> routeOpener(const QString& name, QVariantMap arguments = {});
 
   private:
     QPointer<AppScope> scope_;

@@ -1,0 +1,340 @@
+#include "customers/ui/ContractCard.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "documents/ui/DocumentActions.h"
+#include "engine/ScheduleRow.h"
+#include "kit/FlowLayout.h"
+#include "kit/Icons.h"
+#include "kit/SharedControls.h"
+#include "lookup/LookupLink.h"
+#include "sales/ui/ContractSheets.h"
+#include "sales/ui/ContractViews.h"
+#include "sales/ui/RescheduleSheet.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+#include "shell/DateText.h"
+#include "shell/MoneyText.h"
+
+ContractStatusLook contractStatusLook(const ContractStats& stats) {
+    if (stats.remaining < 1) return {InstallmentStatus::paid, QStringLiteral("خلص")};
+    if (stats.overdueAmount < 1) return {InstallmentStatus::upcoming, QStringLiteral("جارٍ")};
+    return {InstallmentStatus::late, QString()};
+}
+
+QWidget* contractStatusChip(const ContractStats& stats, QWidget* parent) {
+    const ContractStatusLook look = contractStatusLook(stats);
+    auto* chip = new InstallmentStatusChip(look.style, look.label, parent);
+    chip->setObjectName(QStringLiteral("contractStatusChip"));
+    return chip;
+}
+
+double contractProgress(const ContractStats& stats) {
+    if (stats.totalDue < 1) return 1.0;
+    return std::clamp(static_cast<double>(stats.totalPaid) / static_cast<double>(stats.totalDue),
+                      0.0, 1.0);
+}
+
+namespace {
+
+// The note line's body: icon, the note in at most four lines (the fourth cut with an ellipsis
+// when it goes on), and the pencil when editable.
+class ItemNoteLine : public TapSurface {
+  public:
+    static constexpr int maxLines = 4;
+
+    ItemNoteLine(const QString& note, bool editable, QWidget* parent)
+        : TapSurface(nullptr, parent), note_(note) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(8);
+        row->addWidget(new IconLabel(Glyph::stickyNote, 18, QColor::fromRgb(AppColor::muted)), 0,
+                       Qt::AlignTop);
+        text_ = plainText(note, TextToken::caption, AppColor::muted);
+        text_->setObjectName(QStringLiteral("itemNoteText"));
+        text_->setProperty("fullText", note);
+        row->addWidget(text_, 1);
+        if (editable) {
+            auto* pencil = new IconLabel(Glyph::edit, 16, QColor::fromRgb(AppColor::muted));
+            pencil->setObjectName(QStringLiteral("itemNotePencil"));
+            row->addWidget(pencil, 0, Qt::AlignTop);
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        TapSurface::resizeEvent(event);
+        const QString shown = cutToLines(note_, text_->font(), text_->contentsRect().width());
+        if (shown != text_->text()) text_->setText(shown);
+    }
+
+  private:
+    // The text as it fits in maxLines lines of the width.
+    static QString cutToLines(const QString& text, const QFont& font, int width) {
+        if (width <= 0) return text;
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        int lines = 0;
+        int endOfLast = 0;
+        bool more = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines == maxLines) {
+                more = true;
+                break;
+            }
+            ++lines;
+            endOfLast = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        if (!more) return text;
+        // The fourth line keeps what fits before the ellipsis.
+        const QTextLine fourth = layout.lineAt(maxLines - 1);
+        const QString head = text.left(fourth.textStart());
+        const QString last = text.mid(fourth.textStart(), endOfLast - fourth.textStart());
+        return head +
+               QFontMetrics(font).elidedText(last + QStringLiteral(" …"), Qt::ElideRight, width);
+    }
+
+    QString note_;
+    QLabel* text_;
+};
+
+LabelValueRow* termsRow(QVBoxLayout* column, const char* name, const QString& label,
+                        std::int64_t amount, bool emphasised = false) {
+    auto* row = new LabelValueRow(label, formatMoney(amount), QColor::fromRgb(AppColor::darkNavy),
+                                  emphasised);
+    row->setObjectName(QString::fromLatin1(name));
+    column->addWidget(row);
+    return row;
+}
+
+QLabel* figure(const QString& text, const TextStyle& style, QRgb color, const char* name) {
+    auto* label = plainText(text, style, color);
+    label->setWordWrap(false);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+}  // namespace
+
+QWidget* itemNoteLine(AppScope& scope, const Contract& contract, QWidget* parent) {
+    const QString note = contract.notes.value_or(QString()).trimmed();
+    if (note.isEmpty()) return nullptr;
+    const bool editable = hasPermission(scope, Permission::editContracts);
+    QPointer<AppScope> guarded(&scope);
+    auto* line = new ItemNoteLine(note, editable, parent);
+    QPointer<QWidget> self(line);
+    line->setOnTap(editable ? std::function<void()>([guarded, self, contract] {
+        if (guarded && self) openItemNoteSheet(*guarded, self, contract);
+    })
+                            : std::function<void()>());
+    line->setObjectName(QStringLiteral("item-note-line-") + QString::number(contract.id));
+    return line;
+}
+
+// ---- the bar ----
+
+ContractProgressBar::ContractProgressBar(double start, double value, bool done, QWidget* parent)
+    : QWidget(parent),
+      target_(value),
+      shown_(start),
+      done_(done),
+      animation_(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("contractProgressBar"));
+    setFixedHeight(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    animation_->setDuration(700);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1.0, 1.0));
+    animation_->setEasingCurve(curve);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        shown_ = v.toDouble();
+        update();
+    });
+    setValue(value, done);
+}
+
+void ContractProgressBar::setValue(double value, bool done) {
+    target_ = value;
+    done_ = done;
+    animation_->stop();
+    if (qFuzzyCompare(1.0 + shown_, 1.0 + value)) {
+        shown_ = value;
+        update();
+        return;
+    }
+    animation_->setStartValue(shown_);
+    animation_->setEndValue(value);
+    animation_->start();
+}
+
+bool ContractProgressBar::isAnimating() const {
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+void ContractProgressBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF track(rect());
+    const double radius = track.height() / 2;
+    p.setBrush(QColor::fromRgb(AppColor::softBlueGrey));
+    p.drawRoundedRect(track, radius, radius);
+    const double width = track.width() * std::clamp(shown_, 0.0, 1.0);
+    if (width <= 0) return;
+    // The bar fills from the reading start.
+    QRectF filled(0, 0, width, track.height());
+    if (layoutDirection() == Qt::RightToLeft) filled.moveRight(track.right());
+    p.setBrush(QColor::fromRgb(done_ ? AppColor::successGreen : AppColor::darkNavy));
+    p.drawRoundedRect(filled, radius, radius);
+}
+
+// ---- the card ----
+
+ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool lookupPublishing,
+                           double progressStart, QWidget* parent)
+    : CardSurface(Qt::white, 18, parent),
+      scope_(&scope),
+      contractId_(bundle.contract.id),
+      done_(bundle.stats.remaining < 1),
+      rest_(totalRemaining(bundle.rows)) {
+    const Contract& c = bundle.contract;
+    const ContractStats& st = bundle.stats;
+    const bool cash = c.saleKind == SaleKind::cash;
+    const bool mayEdit = hasPermission(scope, Permission::editContracts);
+    setObjectName(QStringLiteral("contractCard"));
+    setProperty("contractId", static_cast<qlonglong>(c.id));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 16, 18, 12);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    auto* name = plainText(c.deviceName, TextToken::rowTitle, AppColor::darkNavy);
+    name->setObjectName(QStringLiteral("contractDeviceName"));
+    header->addWidget(name, 1);
+    header->addWidget(contractStatusChip(st), 0, Qt::AlignTop);
+    column->addLayout(header);
+    auto* sold = plainText(QStringLiteral("اتباع ") + formatDateArabic(c.saleDate),
+                           TextToken::caption, AppColor::muted);
+    sold->setObjectName(QStringLiteral("contractSaleDate"));
+    column->addWidget(sold);
+    if (QWidget* note = itemNoteLine(scope, c)) column->addWidget(note);
+
+    // The customer's own way in: never for a cash sale.
+    if (c.lookupCode && !cash) {
+        auto* codes = new QWidget;
+        codes->setObjectName(QStringLiteral("contractLookupRow"));
+        auto* flow = new FlowLayout(codes, 8, 8);
+        flow->addWidget(new LookupCodeLine(*c.lookupCode));
+        if (const std::optional<QString> link = buildLookupLink(c.lookupCode, lookupPublishing))
+            flow->addWidget(new LookupLinkLine(*link));
+        column->addWidget(codes);
+    }
+
+    column->addWidget(divider());
+    auto* kind = new LabelValueRow(QStringLiteral("نوع البيع"),
+                                   cash ? QStringLiteral("كاش") : QStringLiteral("تقسيط"));
+    kind->setObjectName(QStringLiteral("saleKindRow"));
+    column->addWidget(kind);
+    termsRow(column, "contractTotalRow", QStringLiteral("إجمالي العقد"),
+             c.downPayment + c.totalDeferred);
+    if (cash) {
+        termsRow(column, "cashPaidRow", QStringLiteral("المدفوع"), st.totalPaid, true);
+    } else {
+        termsRow(column, "downPaymentRow", QStringLiteral("المقدم"), c.downPayment);
+        termsRow(column, "monthlyRow", QStringLiteral("القسط الشهري"), c.installmentAmount);
+    }
+
+    bar_ = new ContractProgressBar(progressStart, contractProgress(st), done_);
+    column->addSpacing(4);
+    column->addWidget(bar_);
+
+    auto* under = new QHBoxLayout;
+    auto* paidSide = new QVBoxLayout;
+    paidSide->setSpacing(2);
+    paidSide->addWidget(figure(QStringLiteral("دفع ") + QString::number(st.closedCount) +
+                                   QStringLiteral(" من ") + QString::number(st.rowCount) +
+                                   QStringLiteral(" قسط"),
+                               TextToken::caption, AppColor::muted, "paidCountText"));
+    paidSide->addWidget(figure(formatMoney(st.totalPaid), TextToken::cardFigure,
+                               AppColor::successGreen, "paidAmountText"));
+    under->addLayout(paidSide);
+    under->addStretch(1);
+    auto* leftSide = new QVBoxLayout;
+    leftSide->setSpacing(2);
+    if (done_) {
+        leftSide->addWidget(figure(QStringLiteral("اتسدد بالكامل"), TextToken::captionStrong,
+                                   AppColor::successGreen, "paidInFullText"),
+                            0, Qt::AlignTrailing);
+    } else {
+        leftSide->addWidget(
+            figure(QStringLiteral("باقي ") + QString::number(st.rowCount - st.closedCount) +
+                       QStringLiteral(" قسط"),
+                   TextToken::caption, AppColor::muted, "leftCountText"),
+            0, Qt::AlignTrailing);
+        leftSide->addWidget(
+            figure(formatMoney(rest_), TextToken::cardFigure, AppColor::darkNavy, "leftAmountText"),
+            0, Qt::AlignTrailing);
+    }
+    under->addLayout(leftSide);
+    column->addLayout(under);
+
+    // The account statement three ways.
+    column->addWidget(divider());
+    auto* papers = new QHBoxLayout;
+    papers->setSpacing(8);
+    QPointer<ContractCard> self(this);
+    const std::int64_t id = c.id;
+    const auto paper = [&](const char* objectName, char16_t icon, const QString& caption,
+                           QCoro::Task<> (*action)(AppScope&, QWidget*, std::int64_t)) {
+        auto* button = new IconCaptionButton(icon, caption, [self, id, action] {
+            if (self && self->scope_) action(*self->scope_, self, id);
+        });
+        button->setObjectName(QString::fromLatin1(objectName));
+        papers->addWidget(button, 1);
+    };
+    paper("statementImagesButton", Glyph::image, QStringLiteral("ابعته صورة"),
+          [](AppScope& s, QWidget* w, std::int64_t contract) -> QCoro::Task<> {
+              return saveStatementImages(s, w, contract);
+          });
+    paper("statementPrintButton", Glyph::print, QStringLiteral("اطبع"), &printStatement);
+    paper("statementPdfButton", Glyph::pictureAsPdf, QStringLiteral("PDF"), &shareStatementPdf);
+    column->addLayout(papers);
+
+    // The contract's actions, for a user who may edit contracts.
+    if (!mayEdit) return;
+    column->addWidget(divider());
+    const auto action = [&](const char* objectName, char16_t icon, const QString& label,
+                            std::function<void()> run, QRgb color = AppColor::darkNavy) {
+        auto* row = new CardMenuAction(icon, label, std::move(run), QColor::fromRgb(color));
+        row->setObjectName(QString::fromLatin1(objectName));
+        column->addWidget(row);
+    };
+    const std::int64_t rest = rest_;
+    if (!done_) {
+        action("rescheduleAction", Glyph::eventRepeat, QStringLiteral("جدول الباقي على شهور تانية"),
+               [self, id, rest] {
+                   if (self && self->scope_) openRescheduleSheet(*self->scope_, self, id, rest);
+               });
+        action("settlementAction", Glyph::handshake,
+               QStringLiteral("تسوية: سداد معجّل أو سحب الجهاز"), [self, id, rest] {
+                   if (self && self->scope_) openSettlementSheet(*self->scope_, self, id, rest);
+               });
+    }
+    action(
+        "deleteContractAction", Glyph::deleteForever, QStringLiteral("حذف العقد نهائيًا"),
+        [self, id] {
+            if (self && self->scope_) openDeleteContractSheet(*self->scope_, self, id);
+        },
+        AppColor::errorRed);
+}

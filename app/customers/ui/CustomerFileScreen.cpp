@@ -1,0 +1,738 @@
+#include "customers/ui/CustomerFileScreen.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "customers/CustomerPhotos.h"
+#include "customers/CustomerProviders.h"
+#include "customers/ui/ContractCard.h"
+#include "customers/ui/CustomerEditForm.h"
+#include "customers/ui/CustomerGradeCard.h"
+#include "customers/ui/CustomerNoteBlock.h"
+#include "customers/ui/CustomerPhotoViews.h"
+#include "documents/PaymentReceipt.h"
+#include "engine/ScheduleRow.h"
+#include "kit/Actions.h"
+#include "kit/Dialogs.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/Navigator.h"
+#include "kit/RouteTable.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "platform/Platform.h"
+#include "sales/ui/ContractSheets.h"
+#include "sales/ui/ContractViews.h"
+#include "sales/ui/InstallmentActionsSheet.h"
+#include "sales/ui/InstallmentTile.h"
+#include "security/CurrentUser.h"
+#include "security/SettingsProvider.h"
+#include "security/ui/ProfitLockGate.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+#include "shell/EnumLabels.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+constexpr int collectBottomGap = 20;
+
+QLabel* fileText(const QString& text, const TextStyle& style, QRgb color, const char* name) {
+    auto* label = plainText(text, style, color);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+LabelValueRow* fileRow(QVBoxLayout* column, const char* name, const QString& label,
+                       const QString& value, bool emphasised = false,
+                       QRgb color = AppColor::darkNavy) {
+    auto* row = new LabelValueRow(label, value, QColor::fromRgb(color), emphasised);
+    row->setObjectName(QString::fromLatin1(name));
+    row->valueView()->setTextFormat(Qt::PlainText);
+    row->valueView()->setWordWrap(true);
+    column->addWidget(row);
+    return row;
+}
+
+// A white card around a column the caller fills.
+struct FileCard {
+    CardSurface* card;
+    QVBoxLayout* column;
+};
+FileCard fileCard(const char* name, QColor fill = Qt::white) {
+    auto* card = new CardSurface(fill);
+    card->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(8);
+    return {card, column};
+}
+
+QString trimmedOrEmpty(const OptText& text) {
+    return text.value_or(QString()).trimmed();
+}
+
+// The tab buttons: the selected one filled dark with white bold text, the others light.
+QString tabStyle(bool selected) {
+    const TextStyle& t = selected ? TextToken::fileTabSelected : TextToken::fileTab;
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
+               "padding: 10px 4px; font-size: %3px; font-weight: %4; }")
+        .arg(cssColor(selected ? AppColor::darkNavy : AppColor::softBlueGrey),
+             cssColor(selected ? AppColor::white : AppColor::muted))
+        .arg(t.size)
+        .arg(t.weight);
+}
+
+const char* const tabNames[] = {"summaryTabButton", "goodsTabButton", "scheduleTabButton",
+                                "paymentsTabButton"};
+
+}  // namespace
+
+CustomerFileScreen::CustomerFileScreen(AppScope& scope, std::int64_t customerId, QWidget* parent)
+    : ProviderView(parent),
+      scope_(scope),
+      customerId_(customerId),
+      file_(customerFileProvider(scope, customerId)) {
+    setObjectName(QStringLiteral("customerFileScreen"));
+    setProperty("screenName", QStringLiteral("customers"));
+    setProperty("customerId", static_cast<qlonglong>(customerId));
+    collect_ =
+        filledButton(QStringLiteral("استلم قسط"), AppColor::successGreen, Glyph::payments, this);
+    collect_->setObjectName(QStringLiteral("collectFab"));
+    collect_->setMinimumWidth(260);
+    collect_->hide();
+    connect(collect_, &QPushButton::clicked, this, [this] {
+        const CustomerFileData* d = data();
+        if (!d || !hasPermission(scope_, Permission::recordPayments)) return;
+        const CollectChoice choice = collectChoiceOf(d->bundles);
+        if (!choice.shown) return;
+        if (choice.contractId)
+            openRoute(scope_, this, QStringLiteral("collect"),
+                      {{QStringLiteral("contractId"), qlonglong(*choice.contractId)}});
+        else
+            openRoute(scope_, this, QStringLiteral("collect"));
+    });
+    watch(file_.get());
+    watch(&currentUserProvider(scope));
+    watch(&settingsProvider(scope));
+    rebuild();
+}
+
+CustomerFileScreen::~CustomerFileScreen() = default;
+
+const CustomerFileData* CustomerFileScreen::data() const {
+    return file_->state().valueOrNull();
+}
+
+ViewState CustomerFileScreen::state() {
+    return stateKeepingData(file_->state());
+}
+
+void CustomerFileScreen::addAppBar(QVBoxLayout* column, const CustomerFileData* d) {
+    QList<QWidget*> actions;
+    if (d && hasPermission(scope_, Permission::manageCustomers)) {
+        auto* edit = new QToolButton;
+        edit->setObjectName(QStringLiteral("editCustomerButton"));
+        edit->setToolTip(QStringLiteral("تعديل البيانات"));
+        edit->setIcon(glyphIcon(Glyph::edit, 26, QColor::fromRgb(AppColor::white)));
+        edit->setIconSize(QSize(26, 26));
+        edit->setAutoRaise(true);
+        connect(edit, &QToolButton::clicked, this, [this] {
+            if (const CustomerFileData* now = data())
+                openPage(this, new CustomerEditForm(scope_, now->customer));
+        });
+        actions << edit;
+    }
+    appBar_ = buildGradientAppBar(d ? d->customer.name : QStringLiteral("ملف العميل"), actions);
+    appBar_->setObjectName(QStringLiteral("customerFileAppBar"));
+    column->insertWidget(0, appBar_);
+}
+
+void CustomerFileScreen::buildLoading(QVBoxLayout* column) {
+    addAppBar(column, nullptr);
+    column->addStretch(1);
+}
+
+void CustomerFileScreen::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    addAppBar(column, nullptr);
+    auto* holder = new QWidget;
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 16, 0, 0);
+    QWidget* box = buildFriendlyErrorBox(failure);
+    box->setObjectName(QStringLiteral("customerFileError"));
+    v->addWidget(box);
+    v->addStretch(1);
+    column->addWidget(new PageBody(holder), 1);
+}
+
+void CustomerFileScreen::buildData(QVBoxLayout* column) {
+    addAppBar(column, data());
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    tabs_ = new QWidget;
+    tabs_->setObjectName(QStringLiteral("customerFileTabs"));
+    auto* row = new QHBoxLayout(tabs_);
+    row->setContentsMargins(16, 12, 16, 4);
+    row->setSpacing(8);
+    const QString labels[] = {QStringLiteral("الملخص"), QStringLiteral("السلع"),
+                              QStringLiteral("الأقساط"), QStringLiteral("الدفعات")};
+    for (int i = 0; i < 4; ++i) {
+        auto* tab = new QPushButton(labels[i]);
+        tab->setObjectName(QString::fromLatin1(tabNames[i]));
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(tab, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+        row->addWidget(tab, 1);
+    }
+    v->addWidget(new PageBody(tabs_));
+    const ScrollingColumn list = buildScrollingColumn(12, 760);
+    scroll_ = list.scroll;
+    scroll_->setObjectName(QStringLiteral("customerFileList"));
+    tabColumn_ = list.column;
+    v->addWidget(scroll_, 1);
+    column->addWidget(body, 1);
+    refreshTabs();
+    fillTab();
+}
+
+bool CustomerFileScreen::updateData() {
+    // The page keeps its frame: the app bar is made again (the name or the rights may have
+    // changed), the tab's content is filled again where it was scrolled to.
+    if (!tabColumn_ || !scroll_) return false;
+    QVBoxLayout* column = this->column();
+    if (appBar_) {
+        column->removeWidget(appBar_);
+        appBar_->hide();
+        appBar_->deleteLater();
+    }
+    addAppBar(column, data());
+    appBar_->show();
+    const int at = scroll_->verticalScrollBar()->value();
+    fillTab();
+    QPointer<QScrollArea> scroll(scroll_);
+    QTimer::singleShot(0, this, [scroll, at] {
+        if (scroll) scroll->verticalScrollBar()->setValue(at);
+    });
+    return true;
+}
+
+void CustomerFileScreen::afterRebuild() {
+    const CustomerFileData* d = data();
+    const bool show = d && hasPermission(scope_, Permission::recordPayments) &&
+                      collectChoiceOf(d->bundles).shown && state().slot == ViewState::Slot::data;
+    collect_->setVisible(show);
+    if (show) {
+        collect_->raise();
+        placeCollectButton();
+    }
+}
+
+void CustomerFileScreen::resizeEvent(QResizeEvent* event) {
+    ProviderView::resizeEvent(event);
+    placeCollectButton();
+}
+
+void CustomerFileScreen::placeCollectButton() {
+    const QSize hint = collect_->sizeHint().expandedTo(QSize(collect_->minimumWidth(), 52));
+    const int w = std::min(hint.width(), std::max(0, width() - 32));
+    collect_->setGeometry((width() - w) / 2, height() - hint.height() - collectBottomGap, w,
+                          hint.height());
+}
+
+void CustomerFileScreen::selectTab(int tab) {
+    if (tab < summaryTab || tab > paymentsTab || tab == selectedTab_) return;
+    selectedTab_ = tab;
+    refreshTabs();
+    fillTab();
+    if (scroll_) scroll_->verticalScrollBar()->setValue(0);
+}
+
+void CustomerFileScreen::refreshTabs() {
+    if (!tabs_) return;
+    for (int i = 0; i < 4; ++i)
+        if (auto* tab = tabs_->findChild<QPushButton*>(QString::fromLatin1(tabNames[i]))) {
+            tab->setStyleSheet(tabStyle(i == selectedTab_));
+            tab->setProperty("selected", i == selectedTab_);
+        }
+}
+
+void CustomerFileScreen::keepLongLived() {
+    for (QWidget* kept : {static_cast<QWidget*>(note_.data()), static_cast<QWidget*>(photos_)}) {
+        if (!kept) continue;
+        kept->hide();
+        kept->setParent(this);  // out of the column, so that clearing it leaves them alone
+    }
+}
+
+void CustomerFileScreen::fillTab() {
+    const CustomerFileData* d = data();
+    if (!tabColumn_ || !d) return;
+    keepLongLived();
+    clearLayout(tabColumn_);
+    switch (selectedTab_) {
+        case summaryTab:
+            fillSummary(tabColumn_, *d);
+            break;
+        case goodsTab:
+            fillGoods(tabColumn_, *d);
+            break;
+        case scheduleTab:
+            fillSchedule(tabColumn_, *d);
+            break;
+        default:
+            fillPayments(tabColumn_, *d);
+            break;
+    }
+    // Room under the last line, so that the floating button never hides it.
+    tabColumn_->addSpacing(120);
+    tabColumn_->addStretch(1);
+    for (int i = 0; i < tabColumn_->count(); ++i)
+        if (QWidget* w = tabColumn_->itemAt(i)->widget()) w->show();
+}
+
+// ---- the summary ----
+
+void CustomerFileScreen::fillSummary(QVBoxLayout* column, const CustomerFileData& d) {
+    column->addWidget(balanceCard(d));
+    column->addWidget(new CustomerGradeCard(scope_, customerId_));
+    column->addWidget(personalCard(d.customer));
+
+    const Customer& c = d.customer;
+    const bool photosChanged = !photos_ || photosCustomer_.nationalId != c.nationalId ||
+                               photosCustomer_.idFrontPath != c.idFrontPath ||
+                               photosCustomer_.idBackPath != c.idBackPath;
+    if (photosChanged) {
+        if (photos_) photos_->deleteLater();
+        photos_ = new IdCardPhotosStatus(scope_, c);
+        photosCustomer_ = c;
+    }
+    column->addWidget(photos_);
+
+    if (hasPermission(scope_, Permission::viewProfit)) column->addWidget(profitCard(d));
+    column->addWidget(contractsCard(d));
+
+    if (note_)
+        note_->setCustomer(c);
+    else
+        note_ = new CustomerNoteBlock(scope_, c);
+    column->addWidget(note_);
+
+    if (d.bundles.empty() && hasPermission(scope_, Permission::manageCustomers))
+        column->addWidget(deleteCard());
+}
+
+QWidget* CustomerFileScreen::balanceCard(const CustomerFileData& d) {
+    const bool late = d.overdueTotal >= 1;
+    FileCard card =
+        fileCard("balanceCard", QColor::fromRgb(late ? AppColor::paleRed : AppColor::softBlueGrey));
+    const QRgb accent = late ? AppColor::errorRed : AppColor::darkNavy;
+    if (d.remainingTotal < 1) {
+        card.column->addWidget(fileText(QStringLiteral("مفيش عليه حاجة"), TextToken::balanceTitle,
+                                        accent, "balanceTitle"));
+        shownBalance_ = d.remainingTotal;
+        return card.card;
+    }
+    card.column->addWidget(
+        fileText(QStringLiteral("باقي عليه"), TextToken::balanceTitle, accent, "balanceTitle"));
+    auto* amount = new AnimatedNumberText(
+        shownBalance_.value_or(d.remainingTotal), TextToken::balanceAmount.size,
+        TextToken::balanceAmount.weight, QColor::fromRgb(accent), 550);
+    amount->setObjectName(QStringLiteral("balanceAmount"));
+    amount->setValue(d.remainingTotal);
+    shownBalance_ = d.remainingTotal;
+    card.column->addWidget(amount);
+    if (d.overdueTotal > 0)
+        card.column->addWidget(fileText(
+            QStringLiteral("منهم ") + formatMoney(d.overdueTotal) + QStringLiteral(" متأخر"),
+            TextToken::detailStrong, AppColor::errorRed, "balanceOverdue"));
+    return card.card;
+}
+
+QWidget* CustomerFileScreen::personalCard(const Customer& c) {
+    SectionColumn s =
+        sectionColumn(QStringLiteral("بيانات العميل"), Glyph::person, "customerDataCard");
+    fileRow(s.column, "nameRow", QStringLiteral("الاسم"), c.name, true);
+    // Each row only when its value is not blank; numbers read left to right.
+    const auto optional = [&](const char* name, const QString& label, const OptText& value,
+                              bool number) {
+        const QString text = trimmedOrEmpty(value);
+        if (!text.isEmpty()) fileRow(s.column, name, label, number ? isolateLtr(text) : text);
+    };
+    optional("phone1Row", QStringLiteral("التليفون"), c.phone1, true);
+    optional("phone2Row", QStringLiteral("تليفون تاني"), c.phone2, true);
+    optional("nationalIdRow", QStringLiteral("الرقم القومي"), c.nationalId, true);
+    optional("addressRow", QStringLiteral("العنوان"), c.address, false);
+    optional("guarantorRow", QStringLiteral("الضامن"), c.guarantorName, false);
+    optional("guarantorPhoneRow", QStringLiteral("تليفون الضامن"), c.guarantorPhone, true);
+    optional("guarantorIdRow", QStringLiteral("الرقم القومي للضامن"), c.guarantorNationalId, true);
+    fileRow(s.column, "customerSinceRow", QStringLiteral("عميل من"), formatDateArabic(c.createdAt));
+    return s.card;
+}
+
+QWidget* CustomerFileScreen::profitCard(const CustomerFileData& d) {
+    FileCard card =
+        fileCard("profitCard",
+                 QColor::fromRgb(profitRevealed_ ? AppColor::profitVioletSoft : AppColor::white));
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    const QRgb accent = profitRevealed_ ? AppColor::profitViolet : AppColor::muted;
+    head->addWidget(new IconLabel(profitRevealed_ ? Glyph::visibility : Glyph::visibilityOff, 24,
+                                  QColor::fromRgb(accent)));
+    head->addWidget(
+        fileText(profitRevealed_ ? QStringLiteral("مكسبك من العميل ده")
+                                 : QStringLiteral("اضغط عشان تشوف مكسبك من العميل ده"),
+                 TextToken::itemTitle, profitRevealed_ ? AppColor::profitViolet : AppColor::muted,
+                 "profitTitle"),
+        1);
+    card.column->addLayout(head);
+    if (profitRevealed_) {
+        card.column->addWidget(divider());
+        fileRow(card.column, "fullProfitRow", QStringLiteral("المكسب الكامل لما يخلص"),
+                formatMoney(d.fullProfit), true);
+        if (d.markupTotal > 0 && d.markupTotal < d.fullProfit) {
+            fileRow(card.column, "markupRow", QStringLiteral("· منه فوق سعر الجملة"),
+                    formatMoney(d.markupTotal));
+            fileRow(card.column, "interestRow", QStringLiteral("· منه فايدة التقسيط"),
+                    formatMoney(d.fullProfit - d.markupTotal));
+        }
+        fileRow(card.column, "collectedProfitRow", QStringLiteral("اللي كسبته لحد دلوقتي"),
+                formatMoney(d.collectedProfit));
+        fileRow(card.column, "receivedRow", QStringLiteral("اللي دفعه لحد دلوقتي"),
+                formatMoney(d.receivedTotal));
+    }
+    QPointer<CustomerFileScreen> self(this);
+    auto* tap = new PressCard(card.card, [self] {
+        if (self) self->toggleProfit();
+    });
+    tap->setObjectName(QStringLiteral("profitCardTap"));
+    return tap;
+}
+
+QCoro::Task<void> CustomerFileScreen::toggleProfit() {
+    QPointer<CustomerFileScreen> self(this);
+    if (profitRevealed_) {
+        profitRevealed_ = false;
+        fillTab();
+        co_return;
+    }
+    // The figures are the shop's profit: the right is asked again and the lock passed first.
+    if (!hasPermission(scope_, Permission::viewProfit)) co_return;
+    const bool open = co_await confirmPinIfProfitLocked(QPointer<QWidget>(this), scope_);
+    if (!open || !self || profitRevealed_) co_return;
+    profitRevealed_ = true;
+    fillTab();
+}
+
+QWidget* CustomerFileScreen::contractsCard(const CustomerFileData& d) {
+    SectionColumn s = sectionColumn(
+        QStringLiteral("العقود (") + QString::number(d.bundles.size()) + QStringLiteral(")"),
+        Glyph::receiptLong, "contractsCard");
+    if (d.bundles.empty()) {
+        s.column->addWidget(fileText(QStringLiteral("مفيش عقود لسه"), TextToken::detail,
+                                     AppColor::muted, "noContractsText"));
+        return s.card;
+    }
+    const AppSettings* settings = settingsProvider(scope_).currentValue();
+    const bool publishing = settings && settings->lookupSyncEnabled;
+    for (const ContractBundle& b : d.bundles) {
+        const auto kept = shownProgress_.find(b.contract.id);
+        auto* card = new ContractCard(scope_, b, publishing,
+                                      kept == shownProgress_.end() ? 0.0 : kept->second);
+        shownProgress_[b.contract.id] = card->progressBar()->value();
+        s.column->addWidget(card);
+    }
+    return s.card;
+}
+
+QWidget* CustomerFileScreen::deleteCard() {
+    SectionColumn s =
+        sectionColumn(QStringLiteral("حذف العميل"), Glyph::personRemove, "deleteCustomerCard");
+    s.column->addWidget(fileText(
+        QStringLiteral("مالوش أي عقود، فحذفه مش هيمس أي فلوس ولا أي تقرير — بياناته وصوره بس هما "
+                       "اللي بيروحوا. والعملية بتتسجل في سجل العمليات وتقدر تتراجع عنها من هناك."),
+        TextToken::caption, AppColor::muted, "deleteCustomerText"));
+    QPointer<CustomerFileScreen> self(this);
+    auto* action = new CardMenuAction(
+        Glyph::deleteForever, QStringLiteral("احذف العميل نهائيًا"),
+        [self] {
+            if (self) self->confirmDeleteCustomer();
+        },
+        QColor::fromRgb(AppColor::errorRed));
+    action->setObjectName(QStringLiteral("deleteCustomerAction"));
+    action->setEnabled(!deleting_);
+    s.column->addWidget(action);
+    return s.card;
+}
+
+QCoro::Task<void> CustomerFileScreen::confirmDeleteCustomer() {
+    const CustomerFileData* d = data();
+    if (!d || deleting_) co_return;
+    const QString name = d->customer.name;
+    QPointer<CustomerFileScreen> self(this);
+    // Named, not a temporary of the awaited call: this compiler destroys such a temporary twice.
+    const WarningConfirm ask{
+        "confirmDeleteCustomer",
+        Glyph::deleteForever,
+        QStringLiteral("تحذف العميل؟"),
+        QStringLiteral("«") + name +
+            QStringLiteral("» هيتشال من قايمة العملاء نهائيًا ببياناته وصوره.\n\nمالوش أي "
+                           "عقود فمفيش فلوس ولا تقرير هيتأثروا. العملية بتتسجل في سجل "
+                           "العمليات باسمك وتقدر تتراجع عنها من هناك."),
+        QStringLiteral("لأ"),
+        QStringLiteral("أيوة احذف")};
+    const bool yes = co_await confirmWithWarningIcon(this, ask);
+    if (!yes || !self || deleting_) co_return;
+    if (!hasPermission(scope_, Permission::manageCustomers)) {
+        showErrorSnack(this, QStringLiteral("إدارة العملاء مش من صلاحياتك."));
+        co_return;
+    }
+    const bool mayWrite = co_await canWriteHere(this);
+    if (!mayWrite || !self || deleting_) co_return;
+    deleting_ = true;
+    if (auto* action = findChild<QWidget*>(QStringLiteral("deleteCustomerAction")))
+        action->setEnabled(false);
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    std::optional<QString> refusal;
+    try {
+        auto deleting =
+            deleteCustomerWithPhotos(scope_.database(), logUserName(scope_), customerId_);
+        refusal = co_await deleting;
+    } catch (...) {
+        refusal = friendlyError(std::current_exception());
+    }
+    if (refusal) {
+        if (!self) co_return;
+        deleting_ = false;
+        if (auto* action = findChild<QWidget*>(QStringLiteral("deleteCustomerAction")))
+            action->setEnabled(true);
+        showErrorSnack(this, *refusal);
+        co_return;
+    }
+    afterWrite();
+    if (!self) co_return;
+    QWidget* window = this->window();
+    if (Navigator* nav = Navigator::of(this); nav && nav->currentWidget() == this) nav->pop();
+    showSuccessSnack(window, QStringLiteral("«") + name + QStringLiteral("» اتحذف"));
+}
+
+// ---- the goods ----
+
+void CustomerFileScreen::fillGoods(QVBoxLayout* column, const CustomerFileData& d) {
+    if (d.bundles.empty()) {
+        auto* empty = new EmptyState(Glyph::storefront, QStringLiteral("مفيش سلع مسجّلة"),
+                                     QStringLiteral("أول ما تبيعله حاجة هتظهر هنا."));
+        empty->setObjectName(QStringLiteral("goodsEmpty"));
+        column->addWidget(empty);
+        return;
+    }
+    for (const ContractBundle& b : d.bundles) {
+        const Contract& c = b.contract;
+        FileCard card = fileCard("itemCard");
+        card.card->setProperty("contractId", static_cast<qlonglong>(c.id));
+        auto* head = new QHBoxLayout;
+        head->addWidget(fileText(c.deviceName, TextToken::rowTitle, AppColor::darkNavy, "itemName"),
+                        1);
+        head->addWidget(contractStatusChip(b.stats), 0, Qt::AlignTop);
+        head->addWidget(new IconLabel(forwardArrowGlyph(), 22, QColor::fromRgb(AppColor::muted)));
+        card.column->addLayout(head);
+        fileRow(card.column, "itemPriceRow", QStringLiteral("سعر الجهاز"),
+                formatMoneyExact(c.cashPrice));
+        if (c.saleKind != SaleKind::cash)
+            fileRow(card.column, "itemMonthsRow",
+                    QString::number(c.months) + QStringLiteral(" أقساط"),
+                    QStringLiteral("القسط ") + formatMoneyExact(c.installmentAmount));
+        if (b.stats.remaining < 1)
+            fileRow(card.column, "itemRemainingRow", QStringLiteral("خلص عليه"),
+                    QStringLiteral("مفيش"), true, AppColor::successGreen);
+        else
+            fileRow(card.column, "itemRemainingRow", QStringLiteral("الباقي"),
+                    formatMoneyExact(b.stats.remaining), true);
+        if (QWidget* note = itemNoteLine(scope_, c)) card.column->addWidget(note);
+        QPointer<CustomerFileScreen> self(this);
+        const std::int64_t id = c.id;
+        const QString title = c.deviceName;
+        auto* tap = new PressCard(card.card, [self, id, title] {
+            if (self)
+                openRoute(self->scope_, self, QStringLiteral("contract"),
+                          {{QStringLiteral("contractId"), qlonglong(id)},
+                           {QStringLiteral("title"), title}});
+        });
+        tap->setObjectName(QStringLiteral("itemCardTap"));
+        column->addWidget(tap);
+    }
+}
+
+// ---- the schedule ----
+
+void CustomerFileScreen::fillSchedule(QVBoxLayout* column, const CustomerFileData& d) {
+    if (d.bundles.empty()) {
+        auto* empty = new EmptyState(Glyph::calendarMonth, QStringLiteral("مفيش عقود للعميل ده"));
+        empty->setObjectName(QStringLiteral("scheduleEmpty"));
+        column->addWidget(empty);
+        return;
+    }
+    const QDateTime today = dateOnly(Platform::clock().now());
+    const bool mayCollect = hasPermission(scope_, Permission::recordPayments);
+    const bool mayEdit = hasPermission(scope_, Permission::editContracts);
+    QPointer<CustomerFileScreen> self(this);
+    for (const ContractBundle& b : d.bundles) {
+        SectionColumn s =
+            sectionColumn(b.contract.deviceName, Glyph::calendarMonth, "scheduleSection");
+        s.card->setProperty("contractId", static_cast<qlonglong>(b.contract.id));
+        const std::int64_t id = b.contract.id;
+        for (const ScheduleRow& r : b.rows) {
+            InstallmentTile::Options options;
+            if (monthOpensSheet(b, r, mayCollect, mayEdit)) {
+                const std::int64_t number = r.number;
+                const auto open = [self, id, number] {
+                    if (self) self->openMonth(id, number);
+                };
+                options.onTap = open;
+                options.onEdit = open;
+            }
+            auto* tile = new InstallmentTile(r, today, options);
+            tile->setObjectName(QStringLiteral("installmentTile"));
+            tile->setProperty("rowNumber", static_cast<qlonglong>(r.number));
+            s.column->addWidget(tile);
+        }
+        if (mayCollect)
+            s.column->addWidget(
+                fileText(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
+                         TextToken::caption, AppColor::muted, "scheduleHint"));
+        if (b.stats.remaining > 0 && mayCollect) {
+            s.column->addWidget(divider());
+            auto* earlier = new CardMenuAction(
+                Glyph::history, QStringLiteral("سجّل أقساط اتدفعت قبل كده"), [self, id] {
+                    if (self)
+                        openRoute(self->scope_, self, QStringLiteral("earlier_payments"),
+                                  {{QStringLiteral("contractId"), qlonglong(id)}});
+                });
+            earlier->setObjectName(QStringLiteral("earlierPaymentsAction"));
+            s.column->addWidget(earlier);
+            const ContractBundle bundle = b;
+            auto* dueDay =
+                new CardMenuAction(Glyph::event,
+                                   QStringLiteral("غيّر موعد السداد (دلوقتي يوم ") +
+                                       QString::number(b.contract.dueDay) + QStringLiteral(")"),
+                                   [self, bundle] {
+                                       if (self) askDueDayChange(self->scope_, self, bundle);
+                                   });
+            dueDay->setObjectName(QStringLiteral("dueDayAction"));
+            s.column->addWidget(dueDay);
+        }
+        column->addWidget(s.card);
+    }
+}
+
+QCoro::Task<void> CustomerFileScreen::openMonth(std::int64_t contractId, std::int64_t rowNumber) {
+    const CustomerFileData* d = data();
+    if (!d) co_return;
+    for (const ContractBundle& b : d->bundles) {
+        if (b.contract.id != contractId) continue;
+        for (const ScheduleRow& r : b.rows) {
+            if (r.number != rowNumber) continue;
+            const bool mayCollect = hasPermission(scope_, Permission::recordPayments);
+            const bool mayEdit = hasPermission(scope_, Permission::editContracts);
+            if (!monthOpensSheet(b, r, mayCollect, mayEdit)) co_return;
+            // Copies: the file may reload while the sheet is open.
+            const ContractBundle bundle = b;
+            const ScheduleRow row = r;
+            co_await openInstallmentActionsSheet(scope_, this, mayCollect, mayEdit, bundle, row);
+            co_return;
+        }
+    }
+}
+
+// ---- the payments ----
+
+void CustomerFileScreen::fillPayments(QVBoxLayout* column, const CustomerFileData& d) {
+    const std::vector<FilePaymentLine> lines =
+        filePaymentLines(d.bundles, hasPermission(scope_, Permission::editContracts));
+    if (lines.empty()) {
+        auto* empty = new EmptyState(Glyph::payments, QStringLiteral("مفيش دفعات مسجّلة"),
+                                     QStringLiteral("أول ما تستلم فلوس من العميل هتظهر هنا."));
+        empty->setObjectName(QStringLiteral("paymentsEmpty"));
+        column->addWidget(empty);
+        return;
+    }
+    FileCard card = fileCard("paymentsCard");
+    card.column->setSpacing(0);
+    QPointer<CustomerFileScreen> self(this);
+    bool first = true;
+    for (const FilePaymentLine& line : lines) {
+        const Payment& p = line.payment;
+        if (!first) card.column->addWidget(divider());
+        first = false;
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("paymentLine"));
+        row->setProperty("paymentId", static_cast<qlonglong>(p.id));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 10, 0, 10);
+        h->setSpacing(12);
+        const bool down = p.kind == PaymentKind::downPayment;
+        h->addWidget(
+            glyphBadge(down ? Glyph::handshake : Glyph::payments, 40, 22,
+                       QColor::fromRgb(down ? AppColor::warningAmber : AppColor::successGreen),
+                       QColor::fromRgb(down ? AppColor::paleAmber : AppColor::paleGreen), 20),
+            0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(fileText(formatMoney(p.amount), TextToken::itemTitle, AppColor::darkNavy,
+                                  "paymentAmount"));
+        QString subtitle = (down ? QStringLiteral("مقدم") : QStringLiteral("قسط")) +
+                           QStringLiteral(" • ") + line.deviceName + QStringLiteral("\n") +
+                           formatDateArabic(p.paidAt) + QStringLiteral(" • ") +
+                           paymentMethodLabel(p.method);
+        if (p.note && !p.note->trimmed().isEmpty()) subtitle += QStringLiteral("\n") + *p.note;
+        texts->addWidget(
+            fileText(subtitle, TextToken::caption, AppColor::muted, "paymentSubtitle"));
+        h->addLayout(texts, 1);
+        if (line.undoable) {
+            auto* undo = new QToolButton;
+            undo->setObjectName(QStringLiteral("undoPaymentButton"));
+            undo->setToolTip(QStringLiteral("تراجع عن الدفعة دي"));
+            undo->setIcon(glyphIcon(Glyph::undo, 24, QColor::fromRgb(AppColor::errorRed)));
+            undo->setIconSize(QSize(24, 24));
+            undo->setAutoRaise(true);
+            const Payment payment = p;
+            connect(undo, &QToolButton::clicked, this, [self, payment] {
+                if (self) self->confirmUndoPayment(payment);
+            });
+            h->addWidget(undo, 0, Qt::AlignVCenter);
+        }
+        card.column->addWidget(row);
+    }
+    column->addWidget(card.card);
+}
+
+QCoro::Task<void> CustomerFileScreen::confirmUndoPayment(Payment payment) {
+    QPointer<CustomerFileScreen> self(this);
+    const WarningConfirm ask{
+        "confirmUndoPayment",
+        Glyph::undo,
+        QStringLiteral("تتراجع عن الدفعة؟"),
+        QStringLiteral("دفعة ") + formatMoney(payment.amount) +
+            QStringLiteral(" هتتشال وجدول الأقساط هيرجع زي ما كان قبلها بالظبط.\n\n"
+                           "العملية دي بتتسجل في سجل العمليات باسمك."),
+        QStringLiteral("لأ"),
+        QStringLiteral("أيوة اتراجع")};
+    const bool yes = co_await confirmWithWarningIcon(this, ask);
+    if (!yes || !self) co_return;
+    // The rights and the write gate are asked again at the moment of the undo.
+    co_await undoPaymentNow(scope_, this, payment);
+}

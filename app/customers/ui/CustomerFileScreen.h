@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "customers/CustomerFileData.h"
+#include "kit/ProviderView.h"
+#include "shell/Providers.h"
+
+class AppScope;
+class AnimatedNumberText;
+class CustomerNoteBlock;
+class IdCardPhotosStatus;
+class QPushButton;
+class QScrollArea;
+
+// "ملف العميل": one customer's page. Four tabs over the figures of customerFileProvider: the
+// summary (balance, grade, personal data, identity-card photos, profit, contract cards, note and
+// the deletion of a customer without contracts), the goods, the schedule of every contract and
+// the payments with the undo of each contract's newest one. The floating "استلم قسط" leads to
+// the collect page. A reload keeps the selected tab, the scroll position, the note being typed
+// and the photo section.
+class CustomerFileScreen : public ProviderView {
+  public:
+    enum Tab { summaryTab = 0, goodsTab = 1, scheduleTab = 2, paymentsTab = 3 };
+
+    CustomerFileScreen(AppScope& scope, std::int64_t customerId, QWidget* parent = nullptr);
+    ~CustomerFileScreen() override;
+    std::int64_t customerId() const { return customerId_; }
+    int selectedTab() const { return selectedTab_; }
+    void selectTab(int tab);
+    bool isProfitRevealed() const { return profitRevealed_; }
+    // A tap on the profit card: hides the figures, or shows them once the profit lock lets it.
+    QCoro::Task<void> toggleProfit();
+    // The deletion of a customer without contracts, after its confirmation.
+    QCoro::Task<void> confirmDeleteCustomer();
+    // The undo of a contract's newest payment, after its confirmation.
+    QCoro::Task<void> confirmUndoPayment(Payment payment);
+    // The sheet of one month of the schedule tab.
+    QCoro::Task<void> openMonth(std::int64_t contractId, std::int64_t rowNumber);
+    QPushButton* collectButton() const { return collect_; }
+
+  protected:
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
+    void buildLoading(QVBoxLayout* column) override;
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
+    bool updateData() override;
+    void afterRebuild() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    const CustomerFileData* data() const;
+    void addAppBar(QVBoxLayout* column, const CustomerFileData* data);
+    void refreshTabs();
+    void fillTab();
+    void fillSummary(QVBoxLayout* column, const CustomerFileData& d);
+    void fillGoods(QVBoxLayout* column, const CustomerFileData& d);
+    void fillSchedule(QVBoxLayout* column, const CustomerFileData& d);
+    void fillPayments(QVBoxLayout* column, const CustomerFileData& d);
+    QWidget* balanceCard(const CustomerFileData& d);
+    QWidget* personalCard(const Customer& c);
+    QWidget* profitCard(const CustomerFileData& d);
+    QWidget* contractsCard(const CustomerFileData& d);
+    QWidget* deleteCard();
+    void placeCollectButton();
+    // Takes the widgets that outlive a reload out of the tab's column before it is cleared.
+    void keepLongLived();
+
+    AppScope& scope_;
+    std::int64_t customerId_;
+    std::shared_ptr<FutureProvider<CustomerFileData>> file_;
+    int selectedTab_ = summaryTab;
+    bool profitRevealed_ = false;
+    bool deleting_ = false;
+    QWidget* appBar_ = nullptr;
+    QWidget* tabs_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* tabColumn_ = nullptr;
+    QPushButton* collect_ = nullptr;
+    // Kept across reloads: the note being typed and the photo section (rebuilt only when the
+    // customer's national id or card photos changed).
+    QPointer<CustomerNoteBlock> note_;
+    QPointer<IdCardPhotosStatus> photos_;
+    Customer photosCustomer_;
+    // The last figures shown, for the animations from the old value to the new one.
+    std::optional<std::int64_t> shownBalance_;
+    std::map<std::int64_t, double> shownProgress_;
+};
