@@ -58,10 +58,10 @@ bool hasPendingNote(const ScheduleRow& row) {
     return hasInstallmentNote(row) && !row.noteDone;
 }
 
-CustomerListEntry customerListEntry(const Customer& customer,
+CustomerListEntry customerListEntry(Customer customer,
                                     const std::vector<const ActiveContractRows*>& contracts) {
     CustomerListEntry entry;
-    entry.customer = customer;
+    entry.customer = std::move(customer);
     entry.hasActiveContract = !contracts.empty();
     const ActiveContractRows* nextContract = nullptr;
     for (const ActiveContractRows* c : contracts) {
@@ -96,32 +96,52 @@ bool nameBefore(const CustomerListEntry& a, const CustomerListEntry& b) {
 
 }  // namespace
 
+namespace {
+
+// Sorts the entries stably by before. An entry is a large value, so the order is found on their
+// positions and each entry then moved once; a list already in order (the list read by name and
+// shown by name) is left as it is.
+template <class Before>
+void stableSortEntries(std::vector<CustomerListEntry>& entries, Before before) {
+    if (std::is_sorted(entries.begin(), entries.end(), before)) return;
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return before(entries[a], entries[b]);
+    });
+    std::vector<CustomerListEntry> sorted;
+    sorted.reserve(entries.size());
+    for (std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+}  // namespace
+
 void sortEntries(std::vector<CustomerListEntry>& entries, CustomerSort sort) {
     switch (sort) {
         case CustomerSort::nameAsc:
-            std::stable_sort(entries.begin(), entries.end(), nameBefore);
+            stableSortEntries(entries, nameBefore);
             return;
         case CustomerSort::dueSoonest:
         case CustomerSort::dueLatest: {
             const bool soonest = sort == CustomerSort::dueSoonest;
-            std::stable_sort(entries.begin(), entries.end(),
-                             [soonest](const CustomerListEntry& a, const CustomerListEntry& b) {
-                                 if (!a.nextRow && !b.nextRow) return nameBefore(a, b);
-                                 if (!a.nextRow || !b.nextRow) return bool(a.nextRow);
-                                 const QDateTime& da = a.nextRow->dueDate;
-                                 const QDateTime& db = b.nextRow->dueDate;
-                                 return soonest ? da < db : db < da;
-                             });
+            stableSortEntries(entries,
+                              [soonest](const CustomerListEntry& a, const CustomerListEntry& b) {
+                                  if (!a.nextRow && !b.nextRow) return nameBefore(a, b);
+                                  if (!a.nextRow || !b.nextRow) return bool(a.nextRow);
+                                  const QDateTime& da = a.nextRow->dueDate;
+                                  const QDateTime& db = b.nextRow->dueDate;
+                                  return soonest ? da < db : db < da;
+                              });
             return;
         }
         case CustomerSort::amountDesc:
         case CustomerSort::amountAsc: {
             const bool desc = sort == CustomerSort::amountDesc;
-            std::stable_sort(entries.begin(), entries.end(),
-                             [desc](const CustomerListEntry& a, const CustomerListEntry& b) {
-                                 return desc ? a.monthlyTotal > b.monthlyTotal
-                                             : a.monthlyTotal < b.monthlyTotal;
-                             });
+            stableSortEntries(
+                entries, [desc](const CustomerListEntry& a, const CustomerListEntry& b) {
+                    return desc ? a.monthlyTotal > b.monthlyTotal : a.monthlyTotal < b.monthlyTotal;
+                });
             return;
         }
     }
@@ -152,7 +172,7 @@ QString idListJson(const std::vector<std::int64_t>& ids) {
 }  // namespace
 
 std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text) {
-    const std::vector<Customer> customers = searchCustomers(db, text);
+    std::vector<Customer> customers = searchCustomers(db, text);
     if (customers.empty()) return {};
     // Every customer not archived when nothing is typed; else the (at most 50) found, by id.
     const bool everyone = text.trimmed().isEmpty();
@@ -188,7 +208,8 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
     if (contracts.empty()) {
         std::vector<CustomerListEntry> out;
         out.reserve(customers.size());
-        for (const Customer& customer : customers) out.push_back(customerListEntry(customer, {}));
+        for (Customer& customer : customers)
+            out.push_back(customerListEntry(std::move(customer), {}));
         return out;
     }
 
@@ -220,9 +241,10 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
     std::vector<CustomerListEntry> out;
     out.reserve(customers.size());
     static const std::vector<const ActiveContractRows*> none;
-    for (const Customer& customer : customers) {
+    for (Customer& customer : customers) {
         const auto it = byCustomer.constFind(customer.id);
-        out.push_back(customerListEntry(customer, it == byCustomer.constEnd() ? none : *it));
+        out.push_back(
+            customerListEntry(std::move(customer), it == byCustomer.constEnd() ? none : *it));
     }
     return out;
 }

@@ -6,10 +6,11 @@
 
 namespace {
 
-std::vector<Customer> readCustomers(const std::vector<ResultRow>& rows) {
+// The customers of a statement, each read as it is stepped (no list of rows kept first: the
+// whole shop is thousands of rows).
+std::vector<Customer> readCustomers(Db& db, const QString& sql, const Db::Binds& binds = {}) {
     std::vector<Customer> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) out.push_back(readCustomerRow(row));
+    db.queryEach(sql, binds, [&](const ResultRow& row) { out.push_back(readCustomerRow(row)); });
     return out;
 }
 
@@ -31,16 +32,17 @@ std::vector<Customer> searchCustomers(Db& db, const QString& text) {
     if (t.isEmpty()) return listActiveCustomers(db);
     const QString pattern = QLatin1Char('%') + escapeLikeText(t) + QLatin1Char('%');
     return readCustomers(
-        db.query(QStringLiteral("SELECT * FROM customers WHERE archived = 0 AND ("
-                                "name LIKE ?1 ESCAPE '\\' OR phone1 LIKE ?1 ESCAPE '\\' OR "
-                                "phone2 LIKE ?1 ESCAPE '\\' OR national_id LIKE ?1 ESCAPE '\\') "
-                                "ORDER BY name ASC LIMIT 50"),
-                 {pattern}));
+        db,
+        QStringLiteral("SELECT * FROM customers WHERE archived = 0 AND ("
+                       "name LIKE ?1 ESCAPE '\\' OR phone1 LIKE ?1 ESCAPE '\\' OR "
+                       "phone2 LIKE ?1 ESCAPE '\\' OR national_id LIKE ?1 ESCAPE '\\') "
+                       "ORDER BY name ASC LIMIT 50"),
+        {pattern});
 }
 
 std::vector<Customer> listActiveCustomers(Db& db) {
     return readCustomers(
-        db.query(QStringLiteral("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC")));
+        db, QStringLiteral("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC"));
 }
 
 QFuture<std::vector<Customer>> searchCustomers(AppDatabase& database, const QString& text) {
