@@ -116,8 +116,8 @@ QByteArray idListOf(BareStatement& s, int column) {
     return ids + ']';
 }
 
-// The position of contract_id among the columns of a month.
-int monthContractColumn() {
+// The column of a month's contract id in the statements that answer every month column.
+int contractIdColumn() {
     int column = 0;
     while (schema::installmentRows().columns[column].name != QLatin1String("contract_id")) ++column;
     return column;
@@ -127,7 +127,7 @@ void dueCardBare(benchmark::State& state) {
     const QByteArray idsSql = utf8(dueStatements::firstMonthIds());
     const QByteArray monthsSql = utf8(dueStatements::monthsOfIds());
     const QByteArray partiesSql = utf8(dueStatements::parties());
-    const int contractColumn = monthContractColumn();
+    const int contractColumn = contractIdColumn();
     for (auto _ : state) {
         BareStatement first(shop.h, idsSql.constData());
         first.bind(1, unixSecondsOf(shop.today))
@@ -156,6 +156,24 @@ void dueListProgram(benchmark::State& state) {
         n = due.size();
     }
     state.counters["rows"] = static_cast<double>(n);
+}
+
+// The same statements bare: the open months up to a week ahead and the promised months, each
+// followed by the contracts and customers of the months it found.
+void dueListBare(benchmark::State& state) {
+    const QByteArray monthsSql = utf8(dueStatements::months());
+    const QByteArray promisedSql = utf8(dueStatements::promised());
+    const QByteArray partiesSql = utf8(dueStatements::parties());
+    const std::int64_t bound = unixSecondsOf(shop.today.date().addDays(7).startOfDay());
+    const int contractColumn = contractIdColumn();
+    for (auto _ : state) {
+        BareStatement due(shop.h, monthsSql.constData());
+        due.bind(1, bound).bind(2, activeStatus());
+        touchAll(partiesSql.constData(), idListOf(due, contractColumn));
+        BareStatement promised(shop.h, promisedSql.constData());
+        promised.bind(1, unixSecondsOf(shop.today)).bind(2, activeStatus());
+        touchAll(partiesSql.constData(), idListOf(promised, contractColumn));
+    }
 }
 
 // A switch of filter once the rows are there: the shown rows of each filter and their total.
@@ -192,7 +210,7 @@ void collectTodayProgram(benchmark::State& state) {
 void collectTodayBare(benchmark::State& state) {
     const QByteArray monthsSql = utf8(dueStatements::months());
     const QByteArray partiesSql = utf8(dueStatements::parties());
-    const int contractColumn = monthContractColumn();
+    const int contractColumn = contractIdColumn();
     for (auto _ : state) {
         BareStatement months(shop.h, monthsSql.constData());
         months.bind(1, unixSecondsOf(shop.today)).bind(2, activeStatus());
@@ -323,17 +341,12 @@ void customerScoresProgram(benchmark::State& state) {
 }
 
 void customerScoresBare(benchmark::State& state) {
+    const QByteArray contracts = utf8(gradingStatements::contracts());
+    const QByteArray months = utf8(gradingStatements::months());
     for (auto _ : state) {
         touchAll("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC");
-        touchAll(
-            "SELECT contracts.id, contracts.customer_id, contracts.status FROM contracts INNER"
-            " JOIN customers ON customers.id = contracts.customer_id WHERE customers.archived ="
-            " 0 ORDER BY contracts.id");
-        touchAll(
-            "SELECT installment_rows.* FROM installment_rows INNER JOIN contracts ON "
-            "contracts.id = installment_rows.contract_id INNER JOIN customers ON customers.id ="
-            " contracts.customer_id WHERE customers.archived = 0 ORDER BY "
-            "installment_rows.contract_id, installment_rows.number");
+        touchAll(contracts.constData());
+        touchAll(months.constData());
     }
 }
 
@@ -384,6 +397,7 @@ void registerScreenBenchmarks() {
     addBenchmark("dueTodayCard", dueCardProgram);
     addBenchmark("dueTodayCard/bareSql", dueCardBare);
     addBenchmark("dueList", dueListProgram);
+    addBenchmark("dueList/bareSql", dueListBare);
     addBenchmark("dueList/sixFilters", dueListFilters);
     addBenchmark("collectToday", collectTodayProgram);
     addBenchmark("collectToday/bareSql", collectTodayBare);

@@ -7,6 +7,8 @@
 
 #include "data/AppDatabase.h"
 #include "data/Db.h"
+#include "data/FieldValues.h"
+#include "data/LocalDayNumbers.h"
 #include "data/RowReaders.h"
 #include "sales/CustomerSearch.h"
 #include "shell/Dates.h"
@@ -18,66 +20,98 @@ QString newCustomerText() {
 
 namespace {
 
-std::int64_t atLeastZero(qint64 days) {
+std::int64_t atLeastZero(std::int64_t days) {
     return days < 1 ? 0 : days;
 }
 
-std::int64_t openBalance(const ScheduleRow& row) {
-    return std::clamp<std::int64_t>(row.amountDue - row.amountPaid, 0, row.amountDue);
+// amountDue − amountPaid held to 0 .. amountDue (nothing when amountDue is below 0).
+std::int64_t openBalance(std::int64_t amountDue, std::int64_t amountPaid) {
+    return std::max<std::int64_t>(0, std::min(amountDue - amountPaid, amountDue));
 }
+
+// One month as the grade reads it, its calendar days as Julian day numbers.
+struct GradedMonth {
+    bool open = false;
+    std::int64_t amountDue = 0;
+    std::int64_t amountPaid = 0;
+    std::int64_t writtenOff = 0;
+    std::int64_t dueDay = 0;
+    std::optional<std::int64_t> paidDay;
+};
+
+// The counters of a grade, fed one month at a time: the rule of the grade, whether its months
+// come as schedule rows or straight from the database.
+struct ScoreTally {
+    std::int64_t onTime = 0, late = 0, lateDays = 0, maxDays = 0, overdue = 0;
+
+    void addLate(std::int64_t days) {
+        ++late;
+        lateDays += days;
+        maxDays = std::max(maxDays, days);
+    }
+
+    void add(const GradedMonth& m, std::int64_t referenceDay) {
+        if (m.open) {
+            const std::int64_t days = atLeastZero(referenceDay - m.dueDay);
+            if (days > 0) {
+                overdue += openBalance(m.amountDue, m.amountPaid);
+                maxDays = std::max(maxDays, days);
+            }
+            return;
+        }
+        if (m.writtenOff > 0) {
+            addLate(m.paidDay ? atLeastZero(*m.paidDay - m.dueDay) : 0);
+            return;
+        }
+        if ((m.amountDue == 0 && m.amountPaid == 0) || !m.paidDay) return;
+        const std::int64_t days = atLeastZero(*m.paidDay - m.dueDay);
+        if (days > 0)
+            addLate(days);
+        else
+            ++onTime;
+    }
+
+    CustomerScore score(std::int64_t contractCount, std::int64_t defaultedCount) const {
+        CustomerScore score;
+        score.contractCount = contractCount;
+        score.defaultedCount = defaultedCount;
+        score.onTimeCount = onTime;
+        score.lateCount = late;
+        score.averageDaysLate = late == 0 ? 0.0 : static_cast<double>(lateDays) / late;
+        score.maxDaysLate = maxDays;
+        score.overdueAmount = overdue;
+        if (defaultedCount > 0 || maxDays > 60)
+            score.grade = CustomerGrade::danger;
+        else if (score.averageDaysLate > 10.0 || (onTime + late >= 3 && late > onTime))
+            score.grade = CustomerGrade::risky;
+        else if (late == 0 && overdue == 0)
+            score.grade = CustomerGrade::excellent;
+        else
+            score.grade = CustomerGrade::good;
+        return score;
+    }
+};
 
 }  // namespace
 
 CustomerScore gradeCustomer(std::int64_t defaultedCount, const std::vector<Schedule>& rowLists,
                             const QDateTime& reference) {
-    const QDateTime day = dateOnly(reference);
-    std::int64_t onTime = 0, late = 0, lateDays = 0, maxDays = 0, overdue = 0;
+    // Days between two date-times are the days between their calendar dates.
+    const std::int64_t referenceDay = dateOnly(reference).date().toJulianDay();
+    ScoreTally tally;
     for (const Schedule& rows : rowLists) {
         for (const ScheduleRow& row : rows) {
-            if (isRowOpen(row)) {
-                const std::int64_t days = atLeastZero(daysBetween(day, row.dueDate));
-                if (days > 0) {
-                    overdue += openBalance(row);
-                    maxDays = std::max(maxDays, days);
-                }
-                continue;
-            }
-            if (row.writtenOff > 0) {
-                const std::int64_t days =
-                    row.paidAt ? atLeastZero(daysBetween(dateOnly(*row.paidAt), row.dueDate)) : 0;
-                ++late;
-                lateDays += days;
-                maxDays = std::max(maxDays, days);
-                continue;
-            }
-            if ((row.amountDue == 0 && row.amountPaid == 0) || !row.paidAt) continue;
-            const std::int64_t days = atLeastZero(daysBetween(dateOnly(*row.paidAt), row.dueDate));
-            if (days > 0) {
-                ++late;
-                lateDays += days;
-                maxDays = std::max(maxDays, days);
-            } else {
-                ++onTime;
-            }
+            GradedMonth m;
+            m.open = isRowOpen(row);
+            m.amountDue = row.amountDue;
+            m.amountPaid = row.amountPaid;
+            m.writtenOff = row.writtenOff;
+            m.dueDay = row.dueDate.date().toJulianDay();
+            if (row.paidAt) m.paidDay = row.paidAt->date().toJulianDay();
+            tally.add(m, referenceDay);
         }
     }
-    CustomerScore score;
-    score.contractCount = static_cast<std::int64_t>(rowLists.size());
-    score.defaultedCount = defaultedCount;
-    score.onTimeCount = onTime;
-    score.lateCount = late;
-    score.averageDaysLate = late == 0 ? 0.0 : static_cast<double>(lateDays) / late;
-    score.maxDaysLate = maxDays;
-    score.overdueAmount = overdue;
-    if (defaultedCount > 0 || maxDays > 60)
-        score.grade = CustomerGrade::danger;
-    else if (score.averageDaysLate > 10.0 || (onTime + late >= 3 && late > onTime))
-        score.grade = CustomerGrade::risky;
-    else if (late == 0 && overdue == 0)
-        score.grade = CustomerGrade::excellent;
-    else
-        score.grade = CustomerGrade::good;
-    return score;
+    return tally.score(static_cast<std::int64_t>(rowLists.size()), defaultedCount);
 }
 
 QString scoreReason(const CustomerScore& score) {
@@ -138,60 +172,92 @@ GradeSummary gradeSummaryText(const std::vector<CustomerScoreEntry>& entries) {
                        QStringLiteral(".")};
 }
 
+namespace {
+
+// What one customer's entry gathers in the pass over the months.
+struct CustomerTally {
+    std::int64_t contracts = 0;
+    std::int64_t defaulted = 0;
+    std::int64_t remaining = 0;
+    ScoreTally score;
+};
+
+std::int64_t integerAt(const ResultRow& row, std::size_t column) {
+    return std::get<std::int64_t>(row.at(column));
+}
+
+}  // namespace
+
+namespace gradingStatements {
+
+const QString& contracts() {
+    static const QString sql = QStringLiteral("SELECT id, customer_id, status FROM contracts");
+    return sql;
+}
+
+const QString& months() {
+    static const QString sql = QStringLiteral(
+        "SELECT contract_id, due_date, paid_at, amount_due, amount_paid, settled, written_off"
+        " FROM installment_rows");
+    return sql;
+}
+
+}  // namespace gradingStatements
+
 std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& reference) {
-    const std::vector<Customer> customers = listActiveCustomers(db);
+    std::vector<Customer> customers = listActiveCustomers(db);
     if (customers.empty()) return {};
-    // Every contract of the customers listed, whatever its state or kind; the archived
-    // customers' contracts are read too and left aside below.
-    struct ContractRows {
-        std::int64_t customerId = 0;
-        bool defaulted = false;
-        Schedule rows;
-    };
-    std::vector<ContractRows> contracts;
-    QHash<std::int64_t, std::size_t> contractAt;
-    db.queryEach(
-        QStringLiteral("SELECT contracts.id, contracts.customer_id, contracts.status FROM contracts"
-                       " INNER JOIN customers ON customers.id = contracts.customer_id"
-                       " WHERE customers.archived = 0 ORDER BY contracts.id"),
-        {}, [&](const ResultRow& row) {
-            const std::int64_t id = std::get<std::int64_t>(row.at(0));
-            contractAt.insert(id, contracts.size());
-            contracts.push_back(
-                {std::get<std::int64_t>(row.at(1)),
-                 std::get<std::int64_t>(row.at(2)) == enumIndex(ContractStatusKind::defaulted),
-                 {}});
-        });
-    if (!contracts.empty()) {
-        db.queryEach(
-            QStringLiteral("SELECT installment_rows.* FROM installment_rows"
-                           " INNER JOIN contracts ON contracts.id = installment_rows.contract_id"
-                           " INNER JOIN customers ON customers.id = contracts.customer_id"
-                           " WHERE customers.archived = 0"
-                           " ORDER BY installment_rows.contract_id, installment_rows.number"),
-            {}, [&](const ResultRow& row) {
-                const InstallmentRow month = readInstallmentRow(row);
-                const auto it = contractAt.constFind(month.contractId);
-                if (it != contractAt.constEnd())
-                    contracts[*it].rows.push_back(scheduleRowFromInstallmentRow(month));
-            });
-    }
-    QHash<std::int64_t, std::vector<const ContractRows*>> byCustomer;
-    for (const auto& c : contracts) byCustomer[c.customerId].push_back(&c);
+    QHash<std::int64_t, std::size_t> customerAt;
+    customerAt.reserve(static_cast<qsizetype>(customers.size()));
+    for (std::size_t i = 0; i < customers.size(); ++i) customerAt.insert(customers[i].id, i);
+    std::vector<CustomerTally> tallies(customers.size());
+
+    // Every contract, whatever its state or kind, counted for its customer when he is listed;
+    // the contract's months are then added to his tally.
+    const std::int64_t defaulted = enumIndex(ContractStatusKind::defaulted);
+    QHash<std::int64_t, CustomerTally*> tallyOfContract;
+    db.queryEach(gradingStatements::contracts(), {}, [&](const ResultRow& row) {
+        const auto it = customerAt.constFind(integerAt(row, 1));
+        if (it == customerAt.constEnd()) return;
+        CustomerTally& t = tallies[*it];
+        ++t.contracts;
+        if (integerAt(row, 2) == defaulted) ++t.defaulted;
+        tallyOfContract.insert(integerAt(row, 0), &t);
+    });
+
+    // One pass over every month in the order they are stored, reading only what the grade and
+    // the remaining total need (the grade does not depend on the order of the months). A month
+    // of a contract not counted above (an archived customer's) is left out. Calendar days are
+    // learnt once per day.
+    const std::int64_t referenceDay = dateOnly(reference).date().toJulianDay();
+    LocalDayNumbers days;
+    std::int64_t lastContract = 0;
+    CustomerTally* current = nullptr;
+    db.queryEach(gradingStatements::months(), {}, [&](const ResultRow& row) {
+        const std::int64_t contractId = integerAt(row, 0);
+        if (contractId != lastContract) {
+            current = tallyOfContract.value(contractId, nullptr);
+            lastContract = contractId;
+        }
+        if (!current) return;
+        GradedMonth m;
+        m.amountDue = integerAt(row, 3);
+        m.amountPaid = integerAt(row, 4);
+        const bool settled = integerAt(row, 5) != 0;
+        m.open = !settled && m.amountPaid < m.amountDue;
+        m.writtenOff = integerAt(row, 6);
+        m.dueDay = days.dayOf(integerAt(row, 1));
+        if (const auto* paid = std::get_if<std::int64_t>(&row.at(2))) m.paidDay = days.dayOf(*paid);
+        current->score.add(m, referenceDay);
+        if (!settled) current->remaining += openBalance(m.amountDue, m.amountPaid);
+    });
 
     std::vector<CustomerScoreEntry> out;
     out.reserve(customers.size());
-    for (const Customer& customer : customers) {
-        std::int64_t defaulted = 0, remaining = 0;
-        std::vector<Schedule> lists;
-        if (const auto it = byCustomer.constFind(customer.id); it != byCustomer.constEnd()) {
-            for (const ContractRows* c : *it) {
-                if (c->defaulted) ++defaulted;
-                lists.push_back(c->rows);
-                for (const ScheduleRow& row : c->rows) remaining += installmentRemaining(row);
-            }
-        }
-        out.push_back({customer, remaining, gradeCustomer(defaulted, lists, reference)});
+    for (std::size_t i = 0; i < customers.size(); ++i) {
+        const CustomerTally& t = tallies[i];
+        out.push_back(
+            {std::move(customers[i]), t.remaining, t.score.score(t.contracts, t.defaulted)});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const CustomerScoreEntry& a, const CustomerScoreEntry& b) {

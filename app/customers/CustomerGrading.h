@@ -64,3 +64,12 @@ GradeSummary gradeSummaryText(const std::vector<CustomerScoreEntry>& entries);
 std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& reference);
 QFuture<std::vector<CustomerScoreEntry>> loadCustomerScores(AppDatabase& database,
                                                             const QDateTime& reference);
+
+// The statement texts of the grading list after the customers are read, for the benchmarks'
+// bare side; neither binds a value. contracts answers every contract's id, customer and status;
+// months every stored month's contract, due and paid dates, amounts, settled flag and amount
+// written off, in the order they are stored.
+namespace gradingStatements {
+const QString& contracts();
+const QString& months();
+}  // namespace gradingStatements

@@ -58,19 +58,22 @@ bool hasPendingNote(const ScheduleRow& row) {
     return hasInstallmentNote(row) && !row.noteDone;
 }
 
-CustomerListEntry customerListEntry(const Customer& customer,
+CustomerListEntry customerListEntry(Customer customer,
                                     const std::vector<const ActiveContractRows*>& contracts) {
     CustomerListEntry entry;
-    entry.customer = customer;
+    entry.customer = std::move(customer);
     entry.hasActiveContract = !contracts.empty();
     const ActiveContractRows* nextContract = nullptr;
+    qint64 nextDue = 0;  // the instant of nextRow's due date, worked out once per month
     for (const ActiveContractRows* c : contracts) {
         entry.monthlyTotal += c->installmentAmount;
         for (const ScheduleRow& row : c->rows) {
             if (hasPendingNote(row)) entry.hasPendingNote = true;
             if (!isRowOpen(row)) continue;
-            if (!entry.nextRow || row.dueDate < entry.nextRow->dueDate) {
+            const qint64 due = row.dueDate.toMSecsSinceEpoch();
+            if (!entry.nextRow || due < nextDue) {
                 entry.nextRow = row;
+                nextDue = due;
                 nextContract = c;
             }
         }
@@ -96,32 +99,57 @@ bool nameBefore(const CustomerListEntry& a, const CustomerListEntry& b) {
 
 }  // namespace
 
+namespace {
+
+// Sorts the entries stably by before, a comparison of two positions. An entry is a large value,
+// so the order is found on their positions and each entry then moved once; a list already in
+// order (the list read by name and shown by name) is left as it is.
+template <class Before>
+void sortEntriesBy(std::vector<CustomerListEntry>& entries, Before before) {
+    const auto n = static_cast<std::uint32_t>(entries.size());
+    bool inOrder = true;
+    for (std::uint32_t i = 1; i < n && inOrder; ++i) inOrder = !before(i, i - 1);
+    if (inOrder) return;
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<CustomerListEntry> sorted;
+    sorted.reserve(n);
+    for (std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+}  // namespace
+
 void sortEntries(std::vector<CustomerListEntry>& entries, CustomerSort sort) {
+    const auto& e = entries;
     switch (sort) {
         case CustomerSort::nameAsc:
-            std::stable_sort(entries.begin(), entries.end(), nameBefore);
+            sortEntriesBy(
+                entries, [&e](std::uint32_t a, std::uint32_t b) { return nameBefore(e[a], e[b]); });
             return;
         case CustomerSort::dueSoonest:
         case CustomerSort::dueLatest: {
+            // The instants of the next months, worked out once rather than at every comparison.
+            std::vector<qint64> due(entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].nextRow) due[i] = entries[i].nextRow->dueDate.toMSecsSinceEpoch();
             const bool soonest = sort == CustomerSort::dueSoonest;
-            std::stable_sort(entries.begin(), entries.end(),
-                             [soonest](const CustomerListEntry& a, const CustomerListEntry& b) {
-                                 if (!a.nextRow && !b.nextRow) return nameBefore(a, b);
-                                 if (!a.nextRow || !b.nextRow) return bool(a.nextRow);
-                                 const QDateTime& da = a.nextRow->dueDate;
-                                 const QDateTime& db = b.nextRow->dueDate;
-                                 return soonest ? da < db : db < da;
-                             });
+            sortEntriesBy(entries, [&e, &due, soonest](std::uint32_t a, std::uint32_t b) {
+                const bool hasA = e[a].nextRow.has_value(), hasB = e[b].nextRow.has_value();
+                if (!hasA && !hasB) return nameBefore(e[a], e[b]);
+                if (!hasA || !hasB) return hasA;
+                return soonest ? due[a] < due[b] : due[b] < due[a];
+            });
             return;
         }
         case CustomerSort::amountDesc:
         case CustomerSort::amountAsc: {
             const bool desc = sort == CustomerSort::amountDesc;
-            std::stable_sort(entries.begin(), entries.end(),
-                             [desc](const CustomerListEntry& a, const CustomerListEntry& b) {
-                                 return desc ? a.monthlyTotal > b.monthlyTotal
-                                             : a.monthlyTotal < b.monthlyTotal;
-                             });
+            sortEntriesBy(entries, [&e, desc](std::uint32_t a, std::uint32_t b) {
+                return desc ? e[a].monthlyTotal > e[b].monthlyTotal
+                            : e[a].monthlyTotal < e[b].monthlyTotal;
+            });
             return;
         }
     }
@@ -152,7 +180,7 @@ QString idListJson(const std::vector<std::int64_t>& ids) {
 }  // namespace
 
 std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text) {
-    const std::vector<Customer> customers = searchCustomers(db, text);
+    std::vector<Customer> customers = searchCustomers(db, text);
     if (customers.empty()) return {};
     // Every customer not archived when nothing is typed; else the (at most 50) found, by id.
     const bool everyone = text.trimmed().isEmpty();
@@ -188,7 +216,8 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
     if (contracts.empty()) {
         std::vector<CustomerListEntry> out;
         out.reserve(customers.size());
-        for (const Customer& customer : customers) out.push_back(customerListEntry(customer, {}));
+        for (Customer& customer : customers)
+            out.push_back(customerListEntry(std::move(customer), {}));
         return out;
     }
 
@@ -220,9 +249,10 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
     std::vector<CustomerListEntry> out;
     out.reserve(customers.size());
     static const std::vector<const ActiveContractRows*> none;
-    for (const Customer& customer : customers) {
+    for (Customer& customer : customers) {
         const auto it = byCustomer.constFind(customer.id);
-        out.push_back(customerListEntry(customer, it == byCustomer.constEnd() ? none : *it));
+        out.push_back(
+            customerListEntry(std::move(customer), it == byCustomer.constEnd() ? none : *it));
     }
     return out;
 }

@@ -54,7 +54,7 @@ struct ActiveContractRows {
 };
 
 // The entry of a customer from his active contracts, in the order given.
-CustomerListEntry customerListEntry(const Customer& customer,
+CustomerListEntry customerListEntry(Customer customer,
                                     const std::vector<const ActiveContractRows*>& contracts);
 
 // A month that counts as a pending note: a note not empty after trimming, not marked done.

@@ -6,10 +6,11 @@
 
 namespace {
 
-std::vector<Customer> readCustomers(const std::vector<ResultRow>& rows) {
+// The customers of a statement, each read as it is stepped (no list of rows kept first: the
+// whole shop is thousands of rows).
+std::vector<Customer> readCustomers(Db& db, const QString& sql, const Db::Binds& binds = {}) {
     std::vector<Customer> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) out.push_back(readCustomerRow(row));
+    db.queryEach(sql, binds, [&](const ResultRow& row) { out.push_back(readCustomerRow(row)); });
     return out;
 }
 
@@ -30,7 +31,7 @@ std::vector<Customer> searchCustomers(Db& db, const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return listActiveCustomers(db);
     const QString pattern = QLatin1Char('%') + escapeLikeText(t) + QLatin1Char('%');
-    return readCustomers(db.query(customerSearchSql(), {pattern}));
+    return readCustomers(db, customerSearchSql(), {pattern});
 }
 
 const QString& customerSearchSql() {
@@ -44,7 +45,7 @@ const QString& customerSearchSql() {
 
 std::vector<Customer> listActiveCustomers(Db& db) {
     return readCustomers(
-        db.query(QStringLiteral("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC")));
+        db, QStringLiteral("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC"));
 }
 
 QFuture<std::vector<Customer>> searchCustomers(AppDatabase& database, const QString& text) {

@@ -43,21 +43,26 @@ std::vector<DueRow> readDueRows(Db& db, const QString& monthsSql, const Db::Bind
     if (months.empty()) return {};
     idList += QLatin1Char(']');
 
-    QHash<std::int64_t, std::pair<Contract, Customer>> parties;
-    parties.reserve(contractIds.size());
+    // The parties in a list, found by contract id through a table of small entries: a table
+    // holding the rows themselves moves them all each time it grows.
+    std::vector<std::pair<Contract, Customer>> parties;
+    parties.reserve(static_cast<std::size_t>(contractIds.size()));
+    QHash<std::int64_t, std::size_t> partyAt;
+    partyAt.reserve(contractIds.size());
     db.queryEach(partiesSql(), {idList}, [&](const ResultRow& joined) {
         Contract contract = readContractRowAt(joined, 0);
-        const std::int64_t id = contract.id;
-        parties.emplace(id, std::move(contract), readCustomerRowAt(joined, customerAt));
+        partyAt.insert(contract.id, parties.size());
+        parties.emplace_back(std::move(contract), readCustomerRowAt(joined, customerAt));
     });
 
     // A month whose contract or customer is gone is left out, as the join would.
     std::vector<DueRow> out;
     out.reserve(months.size());
     for (auto& month : months) {
-        const auto it = parties.constFind(month.contractId);
-        if (it == parties.constEnd()) continue;
-        out.push_back({it->first, it->second, std::move(month)});
+        const auto it = partyAt.constFind(month.contractId);
+        if (it == partyAt.constEnd()) continue;
+        const auto& [contract, customer] = parties[*it];
+        out.push_back({contract, customer, std::move(month)});
     }
     return out;
 }
@@ -136,6 +141,19 @@ const QString& parties() {
     return partiesSql();
 }
 
+const QString& promised() {
+    static const QString sql =
+        monthsSql() + QStringLiteral(
+                          " WHERE installment_rows.promised_at IS NOT NULL"
+                          " AND installment_rows.promised_at <= ?"
+                          " AND installment_rows.settled = 0"
+                          " AND installment_rows.written_off = 0"
+                          " AND installment_rows.amount_paid < installment_rows.amount_due"
+                          " AND contracts.status = ?"
+                          " ORDER BY installment_rows.promised_at ASC");
+    return sql;
+}
+
 }  // namespace dueStatements
 
 std::vector<DueRow> dueRowsUntil(Db& db, const QDateTime& bound) {
@@ -160,16 +178,8 @@ DueRowsPage firstDueRowsUntil(Db& db, const QDateTime& bound, std::int64_t limit
 }
 
 std::vector<DueRow> promisedRowsUntil(Db& db, const QDateTime& bound) {
-    static const QString sql =
-        monthsSql() + QStringLiteral(
-                          " WHERE installment_rows.promised_at IS NOT NULL"
-                          " AND installment_rows.promised_at <= ?"
-                          " AND installment_rows.settled = 0"
-                          " AND installment_rows.written_off = 0"
-                          " AND installment_rows.amount_paid < installment_rows.amount_due"
-                          " AND contracts.status = ?"
-                          " ORDER BY installment_rows.promised_at ASC");
-    return readDueRows(db, sql, {unixSecondsOf(bound), toSqlValue(ContractStatusKind::active)});
+    return readDueRows(db, dueStatements::promised(),
+                       {unixSecondsOf(bound), toSqlValue(ContractStatusKind::active)});
 }
 
 QFuture<std::vector<DueRow>> dueRowsUntil(AppDatabase& database, const QDateTime& bound) {

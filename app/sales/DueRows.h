@@ -47,10 +47,12 @@ QFuture<DueRowsPage> firstDueRowsUntil(AppDatabase& database, const QDateTime& b
 
 // The statement texts of the due rows, for the benchmarks' bare side. months binds the bound;
 // firstMonthIds the bound and the limit, and answers each month's id and the count of all;
-// monthsOfIds a JSON array of month ids; parties a JSON array of contract ids.
+// monthsOfIds a JSON array of month ids; parties a JSON array of contract ids; promised the
+// bound and the active status.
 namespace dueStatements {
 const QString& months();
 const QString& firstMonthIds();
 const QString& monthsOfIds();
 const QString& parties();
+const QString& promised();
 }  // namespace dueStatements

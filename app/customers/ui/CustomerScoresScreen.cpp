@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "customers/CustomerProviders.h"
 #include "customers/ui/CustomerGradeCard.h"
@@ -121,6 +122,10 @@ class ScoreRowDelegate : public QStyledItemDelegate {
     }
 };
 
+bool isGraded(const CustomerScoreEntry& e) {
+    return e.score.contractCount > 0;
+}
+
 QString chipName(std::optional<CustomerGrade> grade) {
     return QStringLiteral("gradeChip_") + (grade ? enumValueName(*grade) : QStringLiteral("all"));
 }
@@ -185,23 +190,24 @@ class CustomerScoresView : public ProviderView {
     void buildData(QVBoxLayout* column) override {
         const Entries& all = *customerScoresProvider(scope_).state().valueOrNull();
         const std::optional<CustomerGrade> filter = gradeFilterProvider(scope_).get();
-        Entries graded, shown;
-        for (const auto& e : all)
-            if (e.score.contractCount > 0) graded.push_back(e);
+        // The graded entries are those with contracts; the chips and the summary count them in
+        // the whole list, and only the entries shown are copied for the list's model.
+        const bool anyGraded = std::any_of(all.begin(), all.end(), isGraded);
+        Entries shown;
         if (!filter) {
             shown = all;
         } else {
-            for (const auto& e : graded)
-                if (e.score.grade == *filter) shown.push_back(e);
+            for (const auto& e : all)
+                if (isGraded(e) && e.score.grade == *filter) shown.push_back(e);
         }
 
         auto* body = new QWidget(this);
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(16, 12, 16, 0);
         v->setSpacing(12);
-        v->addWidget(chipsRow(all.size(), graded, filter, body));
-        if (!graded.empty()) {
-            const GradeSummary summary = gradeSummaryText(graded);
+        v->addWidget(chipsRow(all, filter, body));
+        if (anyGraded) {
+            const GradeSummary summary = gradeSummaryText(all);
             InfoBox* box = summary.allGood
                                ? new InfoBox(summary.text, Glyph::checkCircle,
                                              QColor::fromRgb(AppColor::successGreen),
@@ -245,8 +251,7 @@ class CustomerScoresView : public ProviderView {
     }
 
   private:
-    QWidget* chipsRow(std::size_t allCount, const Entries& graded,
-                      std::optional<CustomerGrade> filter, QWidget* parent) {
+    QWidget* chipsRow(const Entries& all, std::optional<CustomerGrade> filter, QWidget* parent) {
         auto* scroll = new QScrollArea(parent);
         scroll->setObjectName(QStringLiteral("gradeChips"));
         scroll->setFrameShape(QFrame::NoFrame);
@@ -259,15 +264,16 @@ class CustomerScoresView : public ProviderView {
         h->setSpacing(8);
         AppScope* scope = &scope_;
         QPushButton* allChip =
-            chip(QStringLiteral("الكل (") + QString::number(allCount) + QStringLiteral(")"),
+            chip(QStringLiteral("الكل (") + QString::number(all.size()) + QStringLiteral(")"),
                  std::nullopt, !filter, std::nullopt, row);
         connect(allChip, &QPushButton::clicked, allChip,
                 [scope] { gradeFilterProvider(*scope).set(std::nullopt); });
         h->addWidget(allChip);
         for (CustomerGrade g : {CustomerGrade::danger, CustomerGrade::risky, CustomerGrade::good,
                                 CustomerGrade::excellent}) {
-            const auto count = std::count_if(graded.begin(), graded.end(),
-                                             [g](const auto& e) { return e.score.grade == g; });
+            const auto count = std::count_if(all.begin(), all.end(), [g](const auto& e) {
+                return isGraded(e) && e.score.grade == g;
+            });
             QPushButton* c = chip(customerGradeLabel(g) + QStringLiteral(" (") +
                                       QString::number(count) + QStringLiteral(")"),
                                   gradeStyle(g).glyph, filter == g, g, row);

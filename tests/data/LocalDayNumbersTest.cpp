@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <vector>
+
+#include "data/DateTimeValues.h"
+#include "data/Errors.h"
+#include "data/LocalDayNumbers.h"
+
+namespace {
+
+// Seconds every 7 minutes and 13 seconds over the days around a moment, so that every hour of
+// each day, both sides of each midnight and both sides of a clock change are met.
+std::vector<std::int64_t> instantsAround(const QDate& date) {
+    std::vector<std::int64_t> out;
+    const std::int64_t from = QDateTime(date.addDays(-2), QTime(12, 0)).toSecsSinceEpoch();
+    const std::int64_t to = QDateTime(date.addDays(2), QTime(12, 0)).toSecsSinceEpoch();
+    for (std::int64_t s = from; s < to; s += 7 * 60 + 13) out.push_back(s);
+    // The last second before each local midnight and the midnight itself.
+    for (int d = -1; d <= 2; ++d) {
+        const std::int64_t start = date.addDays(d).startOfDay().toSecsSinceEpoch();
+        out.push_back(start - 1);
+        out.push_back(start);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The day of every instant is the day its local date-time falls on, whichever order the instants
+// come in and however often a day is met again: around ordinary days, Cairo's spring change (the
+// midnight of 2025-04-25 does not exist), its autumn change (the last hour of 2025-10-30 comes
+// twice), the changes of 2014 it made around Ramadan, and before the epoch.
+TEST(LocalDayNumbers, AnswersTheLocalCalendarDayOfEachInstant) {
+    const QDate around[] = {QDate(2025, 3, 10), QDate(2025, 4, 25), QDate(2025, 10, 30),
+                            QDate(2014, 5, 15), QDate(2014, 6, 26), QDate(2014, 7, 31),
+                            QDate(2014, 9, 25), QDate(1969, 12, 31)};
+    LocalDayNumbers days;
+    for (const QDate& date : around) {
+        const std::vector<std::int64_t> instants = instantsAround(date);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < instants.size(); ++i) {
+                const std::int64_t s = pass == 0 ? instants[i] : instants[instants.size() - 1 - i];
+                ASSERT_EQ(days.dayOf(s), dateTimeFromUnixSeconds(s).date().toJulianDay())
+                    << "at " << s << " near " << qPrintable(date.toString(Qt::ISODate));
+            }
+        }
+    }
+}
+
+TEST(LocalDayNumbers, RefusesAnInstantOutOfRangeAsTheReadersDo) {
+    LocalDayNumbers days;
+    EXPECT_THROW(days.dayOf(maxDateTimeSeconds + 1), RangeError);
+}
