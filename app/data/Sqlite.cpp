@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 SqliteConnection::~SqliteConnection() {
@@ -129,6 +130,7 @@ void SqliteStatement::readRow(ResultRow& into) {
     std::vector<SqlValue>& values = into.values_;
     values.clear();
     values.reserve(static_cast<std::size_t>(count));
+    columnTexts_.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         // One call into the statement per column; the value's own readers take no lock. The
         // value is read here, on the thread that steps the statement, before the next step.
@@ -146,12 +148,27 @@ void SqliteStatement::readRow(ResultRow& into) {
             default: {
                 // TEXT (and, should one ever appear, a BLOB read as its bytes).
                 const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
-                const int size = sqlite3_value_bytes(value);
-                values.emplace_back(QString::fromUtf8(data, size));
+                const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+                values.emplace_back(
+                    textOf(columnTexts_[static_cast<std::size_t>(i)], data ? data : "", size));
                 break;
             }
         }
     }
+}
+
+// The texts that repeat down a column (a user's name, a kind of entry, a device) come again
+// and again within a few rows: each of the last few is kept and shared when it comes again.
+const QString& SqliteStatement::textOf(ColumnTexts& column, const char* data, std::size_t size) {
+    const std::string_view bytes(data, size);
+    for (std::size_t k = 0; k < column.used; ++k)
+        if (column.known[k].bytes == bytes) return column.known[k].text;
+    KnownText& slot = column.known[column.next];
+    column.next = (column.next + 1) % column.known.size();
+    column.used = std::min(column.used + 1, column.known.size());
+    slot.bytes.assign(bytes);
+    slot.text = QString::fromUtf8(data, static_cast<qsizetype>(size));
+    return slot.text;
 }
 
 void SqliteStatement::reset() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/Errors.h"
@@ -78,4 +80,17 @@ class SqliteStatement {
     const SqliteConnection& connection_;
     sqlite3_stmt* stmt_ = nullptr;
     std::shared_ptr<const std::vector<QString>> labels_;
+    // Of each column, the last few texts read from it (their bytes and the string made of
+    // them), so that a text seen again is shared instead of converted and allocated again.
+    struct KnownText {
+        std::string bytes;
+        QString text;
+    };
+    struct ColumnTexts {
+        std::array<KnownText, 4> known;
+        std::size_t used = 0;
+        std::size_t next = 0;  // the entry replaced by the next new text
+    };
+    const QString& textOf(ColumnTexts& column, const char* data, std::size_t size);
+    std::vector<ColumnTexts> columnTexts_;
 };

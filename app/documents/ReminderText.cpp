@@ -14,11 +14,16 @@ QString defaultReminderTemplate() {
 }
 
 QString tidyReminderText(const QString& text) {
+    // Compiled once: the home's due card tidies one text per row it shows.
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    static const QRegularExpression blanksBeforeMark(QStringLiteral(" +([،,.])"));
+    static const QRegularExpression leadingComma(QStringLiteral("(^|\\n)[،,]\\s*"));
+    static const QRegularExpression emptyLines(QStringLiteral("\\n{3,}"));
     QString s = text;
-    s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    s.replace(QRegularExpression(QStringLiteral(" +([،,.])")), QStringLiteral("\\1"));
-    s.replace(QRegularExpression(QStringLiteral("(^|\\n)[،,]\\s*")), QStringLiteral("\\1"));
-    s.replace(QRegularExpression(QStringLiteral("\\n{3,}")), QStringLiteral("\n\n"));
+    s.replace(blanks, QStringLiteral(" "));
+    s.replace(blanksBeforeMark, QStringLiteral("\\1"));
+    s.replace(leadingComma, QStringLiteral("\\1"));
+    s.replace(emptyLines, QStringLiteral("\n\n"));
     QStringList lines = s.split(QLatin1Char('\n'));
     for (QString& line : lines) line = line.trimmed();
     return lines.join(QLatin1Char('\n')).trimmed();

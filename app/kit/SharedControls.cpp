@@ -208,7 +208,7 @@ QWidget* choiceTileBody(const QString& label, bool selected, int minWidth,
     const QColor border = selected ? navy() : QColor::fromRgb(AppColor::border);
     auto* body = new Surface(selected ? navy() : white(), border, 1.8, 14, nullptr);
     body->setMinimumSize(minWidth, 58);
-    applyShadows(body, selected ? shadowFor(navy()) : cardShadows());
+    applyShadows(body, selected ? shadowFor(navy()) : cardShadows(), 14);
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
@@ -278,7 +278,7 @@ QWidget* actionTileBody(char16_t icon, const QString& title, const QString& subt
     body->gradient = gradient;
     QObject::connect(body, &QObject::destroyed, [gradient] { delete gradient; });
     body->setMinimumHeight(72);
-    if (enabled) applyShadows(body, shadowFor(given));
+    if (enabled) applyShadows(body, shadowFor(given), 18);
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "kit/SharedViews.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -30,17 +32,122 @@ std::array<BoxShadow, 2> cardShadows() {
             BoxShadow{withOpacity(AppColor::cardShadow, 15 / 255.0), QPointF(0, 6), 18}};
 }
 
-void applyShadows(QWidget* widget, const std::array<BoxShadow, 2>& shadows) {
+namespace {
+
+// One pass of a box blur of half-width r along the rows (or, transposed, the columns) of an
+// alpha image: each value becomes the mean of the 2r + 1 values around it, zero outside.
+void boxBlurPass(std::vector<int>& alpha, int width, int height, int r, bool columns) {
+    const int lines = columns ? width : height;
+    const int length = columns ? height : width;
+    const int step = columns ? width : 1;
+    const int lineStep = columns ? 1 : width;
+    std::vector<int> line(static_cast<std::size_t>(length));
+    const int span = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        int* first = alpha.data() + l * lineStep;
+        for (int i = 0; i < length; ++i) line[static_cast<std::size_t>(i)] = first[i * step];
+        int sum = 0;
+        for (int i = 0; i < std::min(r, length); ++i) sum += line[static_cast<std::size_t>(i)];
+        for (int i = 0; i < length; ++i) {
+            if (i + r < length) sum += line[static_cast<std::size_t>(i + r)];
+            if (i - r - 1 >= 0) sum -= line[static_cast<std::size_t>(i - r - 1)];
+            first[i * step] = (sum + span / 2) / span;
+        }
+    }
+}
+
+// The shadow of a small rounded rectangle (2 × radius + 2 square) in colour, blurred by three
+// box passes each way (close to a Gaussian that fades out at blur), with blur of room around
+// it: the nine-slice every size of the shape is drawn from. Made once per look.
+QPixmap roundedShadowSlices(const QColor& color, double blur, double radius, int pad) {
+    const QString key =
+        QStringLiteral("roundedShadow/%1/%2/%3").arg(color.rgba(), 0, 16).arg(blur).arg(radius);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+    const int core = 2 * static_cast<int>(std::ceil(radius)) + 4;
+    const int side = core + 2 * pad;
+    QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(pad, pad, core, core), radius, radius);
+    }
+    std::vector<int> alpha(static_cast<std::size_t>(side * side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            alpha[static_cast<std::size_t>(y * side + x)] = qAlpha(shape.pixel(x, y));
+    const int r = std::max(1, static_cast<int>(std::lround(blur / 3)));
+    for (bool columns : {false, true})
+        for (int pass = 0; pass < 3; ++pass) boxBlurPass(alpha, side, side, r, columns);
+    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int a = alpha[static_cast<std::size_t>(y * side + x)] * color.alpha() / 255;
+            row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
+        }
+    }
+    cached = QPixmap::fromImage(out);
+    QPixmapCache::insert(key, cached);
+    return cached;
+}
+
+// A drop shadow under a rounded rectangle, drawn from the nine-slice of its look, with the
+// widget's picture over it. Unlike a drop shadow made from the widget's picture, nothing is
+// blurred again when the widget or a child inside it repaints.
+class RoundedShadowEffect final : public QGraphicsEffect {
+  public:
+    RoundedShadowEffect(const BoxShadow& shadow, double radius, QObject* parent)
+        : QGraphicsEffect(parent),
+          shadow_(shadow),
+          radius_(radius),
+          pad_(static_cast<int>(std::ceil(shadow.blur))) {}
+
+  protected:
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        return rect.united(rect.translated(shadow_.offset).adjusted(-pad_, -pad_, pad_, pad_));
+    }
+
+    void draw(QPainter* painter) override {
+        // The widget's own picture, kept by Qt until something in it repaints, in device pixels.
+        QPoint at;
+        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &at, NoPad);
+        if (picture.isNull()) return;
+        const QTransform kept = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        if (shadow_.color.alpha() > 0) {
+            const qreal ratio = picture.devicePixelRatio();
+            const QRect shape(at, (QSizeF(picture.size()) / ratio).toSize());
+            const QPixmap slices = roundedShadowSlices(shadow_.color, shadow_.blur, radius_, pad_);
+            const int corner = pad_ + static_cast<int>(std::ceil(radius_)) + 1;
+            const QMargins margins(corner, corner, corner, corner);
+            const QRect target =
+                shape.translated(shadow_.offset.toPoint()).adjusted(-pad_, -pad_, pad_, pad_);
+            qDrawBorderPixmap(painter, target, margins, slices, slices.rect(), margins,
+                              QTileRules(Qt::StretchTile));
+        }
+        painter->drawPixmap(at, picture);
+        painter->setWorldTransform(kept);
+    }
+
+  private:
+    BoxShadow shadow_;
+    double radius_;
+    int pad_;
+};
+
+}  // namespace
+
+void applyShadows(QWidget* widget, const std::array<BoxShadow, 2>& shadows, double radius) {
     const BoxShadow& big = shadows[0].blur >= shadows[1].blur ? shadows[0] : shadows[1];
-    auto* effect = new QGraphicsDropShadowEffect(widget);
-    QColor c = big.color;
+    BoxShadow drawn = big;
     // The smaller shadow is folded into the larger one.
     const BoxShadow& small = &big == &shadows[0] ? shadows[1] : shadows[0];
-    c.setAlpha(std::min(255, c.alpha() + small.color.alpha() / 2));
-    effect->setColor(c);
-    effect->setOffset(big.offset);
-    effect->setBlurRadius(big.blur);
-    widget->setGraphicsEffect(effect);
+    drawn.color.setAlpha(std::min(255, big.color.alpha() + small.color.alpha() / 2));
+    widget->setGraphicsEffect(new RoundedShadowEffect(drawn, radius, widget));
 }
 
 bool isKeyboardVisible(const QWidget* context) {
@@ -67,7 +174,7 @@ PageBody::PageBody(QWidget* child, int maxWidth, QWidget* parent) : QWidget(pare
 
 CardSurface::CardSurface(QColor fill, double radius, QWidget* parent)
     : QFrame(parent), fill_(fill), radius_(radius) {
-    applyShadows(this, cardShadows());
+    applyShadows(this, cardShadows(), radius);
 }
 
 void CardSurface::setFill(const QColor& fill) {

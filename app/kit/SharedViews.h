@@ -27,8 +27,9 @@ struct BoxShadow {
 std::array<BoxShadow, 2> shadowFor(const QColor& color);
 // The two shadows of a card: #0F1F2B at alpha 10 and at alpha 15.
 std::array<BoxShadow, 2> cardShadows();
-// Qt widgets carry one drop shadow: the larger of the two is drawn.
-void applyShadows(QWidget* widget, const std::array<BoxShadow, 2>& shadows);
+// Qt widgets carry one drop shadow: the larger of the two is drawn, under the widget taken as a
+// rounded rectangle of the given corner radius.
+void applyShadows(QWidget* widget, const std::array<BoxShadow, 2>& shadows, double radius);
 
 // True while an on-screen keyboard takes space at the bottom of the window (the window's
 // "keyboardInset" property above 0). A desktop without one never shows it.

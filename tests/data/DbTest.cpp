@@ -58,6 +58,48 @@ TEST_F(DbTest, RowsKeptFromAStepStayAsTheyWereAfterLaterSteps) {
     EXPECT_EQ(kept[2].value(QStringLiteral("id")), V(std::int64_t{3}));
 }
 
+TEST_F(DbTest, TextsThatComeAgainDownAColumnReadAsTheirOwnValues) {
+    // More distinct texts than the reader keeps, coming back after others, next to their own
+    // prefixes, the empty text and NULL, a number in a text column, and a second column whose
+    // texts repeat at other rows.
+    const std::vector<V> column = {
+        V(QStringLiteral("أحمد")),
+        V(QStringLiteral("سارة")),
+        V(QStringLiteral("أحمد")),
+        V(QStringLiteral("")),
+        V(),
+        V(QStringLiteral("")),
+        V(QStringLiteral("a")),
+        V(QStringLiteral("ab")),
+        V(QStringLiteral("abc")),
+        V(QStringLiteral("abcd")),
+        V(QStringLiteral("abcde")),
+        V(QStringLiteral("a")),
+        V(std::int64_t{7}),
+        V(QStringLiteral("7")),
+        V(QStringLiteral("سارة")),
+        V(QStringLiteral("أحمد")),
+        V(QStringLiteral("أحمد")),
+    };
+    db.execute(QStringLiteral("CREATE TABLE two (id INTEGER PRIMARY KEY, a, b)"));
+    for (std::size_t i = 0; i < column.size(); ++i)
+        db.execute(QStringLiteral("INSERT INTO two (a, b) VALUES (?, ?)"),
+                   {column[i], column[column.size() - 1 - i]});
+    const auto check = [&](const std::vector<ResultRow>& rows) {
+        ASSERT_EQ(rows.size(), column.size());
+        for (std::size_t i = 0; i < column.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i].at(0), column[i]);
+            EXPECT_EQ(rows[i].at(1), column[column.size() - 1 - i]);
+        }
+    };
+    const QString sql = QStringLiteral("SELECT a, b FROM two ORDER BY id");
+    std::vector<ResultRow> stepped;
+    db.queryEach(sql, {}, [&stepped](const ResultRow& r) { stepped.push_back(r); });
+    check(stepped);
+    check(db.query(sql));
+}
+
 TEST_F(DbTest, ReadersFindTheirColumnsWhateverTheOrderOfEachResult) {
     db.execute(QStringLiteral("CREATE TABLE app_settings (key TEXT PRIMARY KEY, value TEXT)"));
     db.execute(QStringLiteral("INSERT INTO app_settings VALUES ('k1', 'v1'), ('k2', 'v2')"));

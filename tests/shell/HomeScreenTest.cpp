@@ -366,6 +366,26 @@ TEST_F(HomeScreenTest, DueCardActionsGoThroughTheUrlOpener) {
     EXPECT_EQ(opener->opened[2].toEncoded(), QByteArrayLiteral("https://wa.me/201112223333"));
 }
 
+// A new settings record that changes nothing the due rows show leaves the built rows on screen;
+// one that changes their reminder text builds them again.
+TEST_F(HomeScreenTest, DueCardRowsAreBuiltAgainOnlyWhenWhatTheyShowChanges) {
+    prepare();
+    showHome();
+    const auto firstTile = [this] {
+        return QPointer<QWidget>(home->findChild<QWidget*>(QStringLiteral("installmentTile")));
+    };
+    const QPointer<QWidget> before = firstTile();
+    ASSERT_TRUE(before);
+    setting(QString::fromLatin1(SettingKey::defaultMonths), QStringLiteral("18"));
+    settle();
+    EXPECT_EQ(firstTile(), before);
+    setting(QString::fromLatin1(SettingKey::businessName), QStringLiteral("محل الأمل"));
+    settle();
+    waitUntil([&] { return !before; });
+    ASSERT_TRUE(firstTile());
+    EXPECT_NE(firstTile(), before);
+}
+
 // The due card's months open the collect page of their contract; the menu's tile
 // "الأقساط والمتأخرات" opens the due list with the same months under "الكل".
 TEST_F(HomeScreenTest, TheDueCardAndTheInstallmentsTileLeadToTheirScreens) {

@@ -644,15 +644,33 @@ void DueTodayCard::buildEmpty(QVBoxLayout* layout) {
     column->addWidget(empty);
 }
 
+DueTodayCard::Shown DueTodayCard::wanted() {
+    Shown out;
+    out.page = *dueTodayCardProvider(scope()).state().value();
+    out.today = today();
+    out.privacy = privacyModeProvider(scope()).get();
+    if (const AppSettings* settings = settingsProvider(scope()).currentValue()) {
+        out.reminderOff = settings->whatsappReminderOff;
+        out.businessName = settings->businessName;
+        out.reminder = settings->whatsappReminder;
+    }
+    return out;
+}
+
+bool DueTodayCard::updateData() {
+    return shown_ && *shown_ == wanted();
+}
+
 void DueTodayCard::buildData(QVBoxLayout* layout) {
     QVBoxLayout* column = addCard(layout, this);
     QWidget* content = column->parentWidget();
-    const auto& page = *dueTodayCardProvider(scope()).state().value();
+    shown_ = wanted();
+    const auto& page = shown_->page;
     const std::vector<DueEntry>& entries = page.rows;
     const std::int64_t total = page.total;
-    const QDateTime todayDate = today();
+    const QDateTime todayDate = shown_->today;
     const AppSettings* settings = settingsProvider(scope()).currentValue();
-    const bool privacy = privacyModeProvider(scope()).get();
+    const bool privacy = shown_->privacy;
 
     auto* header = new QWidget(content);
     auto* headerRow = new QHBoxLayout(header);

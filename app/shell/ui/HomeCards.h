@@ -121,6 +121,23 @@ class DueTodayCard : public HomeSection {
     void buildLoading(QVBoxLayout* column) override;
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
     void buildEmpty(QVBoxLayout* column) override;
+    // The rows on screen stay when nothing they show has changed (another settings record, a
+    // reload with the same rows): building them again is the costliest work of the home.
+    bool updateData() override;
+
+  private:
+    // Everything the rows are built from.
+    struct Shown {
+        DueRowsPage page;
+        QDateTime today;
+        bool privacy = false;
+        bool reminderOff = false;
+        QString businessName;
+        QString reminder;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown wanted();
+    std::optional<Shown> shown_;
 };
 
 // The widget under root that carries the tour key (the "tourKey" property), or null.
