@@ -59,8 +59,29 @@ QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& 
 QLabel* darkErrorLine(const char* objectName) {
     auto* label = darkPageText(QString(), TextToken::sheetError,
                                QColor::fromRgb(AppColor::errorOnDark), objectName);
+    label->setMinimumHeight(label->fontMetrics().lineSpacing());
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
     label->hide();
     return label;
+}
+
+QPushButton* darkChip(const QString& text, const char* objectName) {
+    auto* chip = new QPushButton(text);
+    chip->setObjectName(QString::fromLatin1(objectName));
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
+                                       " border-radius: 14px; color: %3; min-height: 40px;"
+                                       " padding: 0 14px; %4 }"
+                                       "QPushButton:pressed { background: %5; }")
+                            .arg(cssColor(withOpacity(AppColor::white, 0.1)),
+                                 cssColor(withOpacity(AppColor::white, 0.35)),
+                                 cssColor(QColor::fromRgb(AppColor::white)),
+                                 cssFont(TextToken::darkChip),
+                                 cssColor(withOpacity(AppColor::white, 0.22))));
+    return chip;
 }
 
 QPushButton* darkSheetButton(const QString& text, const char* objectName) {

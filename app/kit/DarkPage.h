@@ -26,8 +26,11 @@ class DarkPage : public QWidget {
 // A centred, wrapped label in the given text style and colour.
 QLabel* darkPageText(const QString& text, const TextStyle& style, const QColor& color,
                      const char* objectName = nullptr);
-// The error line of a dark sheet (the light red on navy), hidden until it is given a text.
+// The error line of a dark sheet (the light red on navy), hidden until it is given a text. It
+// keeps the room of one line while hidden, so nothing above it moves when an error shows.
 QLabel* darkErrorLine(const char* objectName);
+// A suggestion chip of a dark sheet: translucent white with a thin white border, rounded 14.
+QPushButton* darkChip(const QString& text, const char* objectName);
 // The green filled button of a dark sheet, 56 high.
 QPushButton* darkSheetButton(const QString& text, const char* objectName);
 // A small white progress ring (the busy state of a button or a status line).

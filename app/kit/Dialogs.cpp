@@ -16,6 +16,7 @@
 DialogBody::DialogBody(const QString& title, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dialogBody"));
     auto* column = new QVBoxLayout(this);
+    column_ = column;
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(16);
     if (!title.isEmpty()) {
@@ -25,6 +26,7 @@ DialogBody::DialogBody(const QString& title, QWidget* parent) : QWidget(parent) 
         t->setWordWrap(true);
         styleText(t, 24, 800, QColor::fromRgb(AppColor::darkNavy));
         column->addWidget(t);
+        title_ = t;
     }
     content_ = new QVBoxLayout();
     content_->setSpacing(10);
@@ -37,7 +39,15 @@ DialogBody::DialogBody(const QString& title, QWidget* parent) : QWidget(parent) 
     column->addWidget(buttons_);
 }
 
+void DialogBody::setHeaderIcon(QWidget* icon) {
+    icon->setParent(this);
+    icon->setObjectName(QStringLiteral("dialogIcon"));
+    column_->insertWidget(0, icon, 0, Qt::AlignHCenter);
+    if (title_) title_->setAlignment(Qt::AlignCenter);
+}
+
 void DialogBody::addMessage(const QString& text) {
+    if (text.isEmpty()) return;
     auto* m = new QLabel(text, this);
     m->setObjectName(QStringLiteral("dialogMessage"));
     m->setTextFormat(Qt::PlainText);

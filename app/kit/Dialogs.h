@@ -8,6 +8,7 @@
 
 #include "kit/ModalRoute.h"
 
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -16,13 +17,17 @@ class DialogBody : public QWidget {
   public:
     explicit DialogBody(const QString& title, QWidget* parent = nullptr);
     QVBoxLayout* content() const { return content_; }
-    // A message line (dark navy 19).
+    // A large icon centred above the title, which is then centred too.
+    void setHeaderIcon(QWidget* icon);
+    // A message line (dark navy 19); an empty text adds nothing, so no gap stands for it.
     void addMessage(const QString& text);
     // Buttons from the reading end: the filled one stands last.
     QPushButton* addTextButton(const QString& text, std::function<void()> onTap);
     QPushButton* addFilledButton(const QString& text, std::function<void()> onTap);
 
   private:
+    QVBoxLayout* column_;
+    QLabel* title_ = nullptr;
     QVBoxLayout* content_;
     QWidget* buttons_;
 };

@@ -8,7 +8,32 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "kit/PinPad.h"
+
 namespace {
+
+// A widget the user types into: a text field, a spin box or the PIN pad.
+bool takesTyping(const QWidget* w) {
+    return w->testAttribute(Qt::WA_InputMethodEnabled) || dynamic_cast<const PinPad*>(w);
+}
+
+bool canTakeFocus(const QWidget* w, const QWidget* within) {
+    return w && w->isEnabled() && w->isVisibleTo(within) && w->window() == within->window();
+}
+
+// The first widget shown under root, in the order they were made, that the user types into (a
+// PIN pad only, when asked); null when there is none. Widgets inside skip (a route being
+// closed) and inside other routes over root are passed over.
+QWidget* firstTypingWidget(QWidget* root, const QWidget* skip = nullptr, bool padOnly = false) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (padOnly ? !dynamic_cast<const PinPad*>(w) : !takesTyping(w)) continue;
+        if (!canTakeFocus(w, root)) continue;
+        if (skip && (w == skip || skip->isAncestorOf(w))) continue;
+        if (ModalRoute* route = ModalRoute::of(w); route && route != ModalRoute::of(root)) continue;
+        return w;
+    }
+    return nullptr;
+}
 
 // The surface of a dialog (all corners rounded 24) or a sheet (top corners rounded 26).
 class PanelSurface : public QWidget {
@@ -74,6 +99,8 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
     if (content) {
         QWidget* target = content->focusProxy() ? content->focusProxy() : content;
         if (!target->hasFocus()) setFocus();
+        // The first field of a sheet (or its PIN pad) takes the typing at once.
+        if (QWidget* typing = firstTypingWidget(content)) typing->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -92,8 +119,10 @@ void ModalRoute::close(std::optional<QVariant> answer) {
     if (state_->done) return;
     state_->done = true;
     state_->answer = std::move(answer);
+    // The focus moves before the route hides: hiding a focused widget would hand the focus to
+    // the next field in Tab order with its whole text selected.
+    returnFocus();
     hide();
-    if (previousFocus_) previousFocus_->setFocus();
     // Out of the window at once, so nothing finds a closed route; deleted on a later turn.
     if (window_) window_->removeEventFilter(this);
     setParent(nullptr);
@@ -102,6 +131,34 @@ void ModalRoute::close(std::optional<QVariant> answer) {
         state_->waiter = {};
         QTimer::singleShot(0, qApp, [h] { h.resume(); });
     }
+}
+
+void ModalRoute::returnFocus() {
+    // What is left on screen: the route beneath this one, or the window.
+    QWidget* scope = window_;
+    if (window_) {
+        for (QObject* child : window_->children()) {
+            auto* route = qobject_cast<ModalRoute*>(child);
+            if (route && route != this && !route->isClosed()) scope = route;
+        }
+    }
+    if (!scope) return;
+    QWidget* previous = previousFocus_;
+    const bool previousUsable = previous && !isAncestorOf(previous) &&
+                                (previous == scope || scope->isAncestorOf(previous)) &&
+                                canTakeFocus(previous, scope);
+    // Where the user types next: the field he typed in before, else the PIN pad left on
+    // screen, else the control he used; never a field he did not choose.
+    QWidget* target = nullptr;
+    if (previousUsable && takesTyping(previous))
+        target = previous;
+    else if (QWidget* pad = firstTypingWidget(scope, this, true))
+        target = pad;
+    else if (previousUsable)
+        target = previous;
+    else
+        target = scope;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 ModalRoute* ModalRoute::of(const QWidget* inside) {

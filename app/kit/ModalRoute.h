@@ -56,6 +56,8 @@ class ModalRoute : public QWidget {
 
   private:
     void layoutPanel();
+    // Gives the focus back to where the user types next on what the route uncovers.
+    void returnFocus();
     Kind kind_;
     QWidget* panel_;
     QPointer<QWidget> window_;

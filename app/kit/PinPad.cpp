@@ -80,9 +80,11 @@ PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()
     setObjectName(QStringLiteral("pinPad"));
     setLayoutDirection(Qt::LeftToRight);
     setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMinimumSize(minimumWidth, sizeHint().height());
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
+    grid->setSpacing(keyGap);
     const QString keyStyle = QStringLiteral(
                                  "QPushButton { background: %2; border: 1px "
                                  "solid %3;"
@@ -101,8 +103,10 @@ PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()
         key->setObjectName(name);
         key->setStyleSheet(keyStyle);
         key->setFocusPolicy(Qt::NoFocus);
-        key->setFixedHeight(72);
-        key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        key->setFixedHeight(keyHeight);
+        // Every key asks the same width, so the columns share the row equally.
+        key->setMinimumWidth(0);
+        key->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(key, &QPushButton::clicked, this, [this, action] {
             setFocus();
             if (haptic) haptic();
@@ -160,6 +164,5 @@ PinPad* pinPadFor(PinEntry& entry, const char* objectName, QWidget* parent) {
     auto* pad = new PinPad([&entry](const QString& digit) { entry.addDigit(digit); },
                            [&entry] { entry.removeLastDigit(); }, parent);
     pad->setObjectName(QString::fromLatin1(objectName));
-    pad->setMinimumWidth(320);
     return pad;
 }

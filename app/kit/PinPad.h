@@ -32,13 +32,20 @@ class PinDots : public QWidget {
 };
 
 // The on-screen keypad, light on dark, always left to right: 1 2 3 / 4 5 6 / 7 8 9 / _ 0 ⌫.
-// It also takes Latin and Arabic-Indic digits, Backspace and Delete from the keyboard.
+// Rounded keys 72 high share each row equally; the pad is 320 wide at the least, so it keeps
+// its shape whatever column it stands in. It also takes Latin and Arabic-Indic digits,
+// Backspace and Delete from the keyboard.
 class PinPad : public QWidget {
   public:
+    static constexpr int keyHeight = 72;
+    static constexpr int keyGap = 12;
+    static constexpr int minimumWidth = 320;
+
     PinPad(std::function<void(const QString&)> onDigit, std::function<void()> onBackspace,
            QWidget* parent = nullptr);
     // Asked on every key tap; may be empty.
     std::function<void()> haptic;
+    QSize sizeHint() const override { return QSize(360, 4 * keyHeight + 3 * keyGap); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,5 +57,5 @@ class PinPad : public QWidget {
     std::function<void()> onBackspace_;
 };
 
-// The keypad that types into the entry (digits and backspace), 320 wide at the least.
+// The keypad that types into the entry (digits and backspace).
 PinPad* pinPadFor(PinEntry& entry, const char* objectName, QWidget* parent = nullptr);

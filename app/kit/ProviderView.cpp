@@ -1,5 +1,6 @@
 #include "kit/ProviderView.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QProgressBar>
 #include <QShowEvent>
@@ -13,6 +14,12 @@ void clearLayout(QLayout* layout) {
     if (!layout) return;
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // A focused widget that hides hands the focus to the next field in Tab order with
+            // its whole text selected, where a keystroke would replace it; the focus stays on
+            // the widget that holds the layout instead.
+            QWidget* focused = QApplication::focusWidget();
+            if (focused && (focused == w || w->isAncestorOf(focused)) && layout->parentWidget())
+                layout->parentWidget()->setFocus(Qt::OtherFocusReason);
             w->hide();
             w->setParent(nullptr);
             w->deleteLater();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -226,8 +228,49 @@ AppTheme buildAppTheme() {
     return theme;
 }
 
+namespace {
+
+// Qt lays out a field by its text, and an empty field by the keyboard's direction, so on a
+// right-to-left screen an empty field showed its caret at the left edge and a phone number
+// stood left under right-aligned names. A field that keeps the default (leading) alignment
+// holds its text and caret at the right edge while its screen reads right to left; a field
+// given an alignment of its own keeps it.
+const char* const readingEndProperty = "pellomarReadingEnd";
+
+void alignToReadingEnd(QLineEdit* edit) {
+    const Qt::Alignment horizontal = edit->alignment() & Qt::AlignHorizontal_Mask;
+    const bool ours = edit->property(readingEndProperty).toBool();
+    if (!ours && horizontal != Qt::AlignLeading) return;
+    const Qt::Alignment vertical = edit->alignment() & Qt::AlignVertical_Mask;
+    const bool rightToLeft = edit->layoutDirection() == Qt::RightToLeft;
+    edit->setAlignment((rightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeading) |
+                       vertical);
+    edit->setProperty(readingEndProperty, rightToLeft);
+}
+
+class ReadingEndFields : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::LayoutDirectionChange) {
+            if (auto* edit = qobject_cast<QLineEdit*>(watched)) alignToReadingEnd(edit);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 void applyAppTheme(QApplication& application) {
     loadAppFonts();
+    static QPointer<ReadingEndFields> fields;
+    if (!fields || fields->parent() != &application) {
+        fields = new ReadingEndFields(&application);
+        application.installEventFilter(fields);
+    }
     const AppTheme theme = buildAppTheme();
     QApplication::setFont(theme.font);
     QApplication::setPalette(theme.palette);

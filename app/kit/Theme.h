@@ -158,6 +158,7 @@ inline constexpr TextStyle darkField{22, 400};
 inline constexpr TextStyle darkButton{22, 800};
 inline constexpr TextStyle darkLightButton{19, 800};  // the white button on a dark page
 inline constexpr TextStyle darkTextButton{17, 700};
+inline constexpr TextStyle darkChip{18, 700};  // a suggestion chip on a dark sheet
 }  // namespace TextToken
 
 namespace TextToken {

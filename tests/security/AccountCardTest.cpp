@@ -1,6 +1,7 @@
 // Widget tests of the account card: what each user sees, the PIN lock turned on and off, the
 // PIN and the recovery question changed only after the current PIN, and the privacy switch.
 
+#include <QAction>
 #include <QLabel>
 
 #include "SettingsUiFixture.h"
@@ -78,33 +79,34 @@ TEST_F(AccountCardTest, EnablingTheLockStoresThePinAndQuestionAndShowsThePinButt
     signInAs(id);
     openCard();
     static_cast<TapSurface*>(part("enableLockTile"))->tap();
-    PinPromptSheet* sheet = waitForPrompt();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->title(), QStringLiteral("اختار رقم سري من 4 أرقام"));
-    typePin(sheet, QStringLiteral("2580"));
-    EXPECT_EQ(sheet->title(), QStringLiteral("اكتب نفس الرقم تاني"));
-    typePin(sheet, QStringLiteral("2581"));
-    EXPECT_EQ(sheet->error(), QStringLiteral("الرقمين مش زي بعض. جرّب تاني."));
-    EXPECT_EQ(sheet->title(), QStringLiteral("اختار رقم سري من 4 أرقام"));
-    typePin(sheet, QStringLiteral("2580"));
-    typePin(sheet, QStringLiteral("2580"));
-    ASSERT_TRUE(sheet->onQuestionPage());
+    ASSERT_NE(waitForLockSetup(), nullptr);
+    EXPECT_EQ(shownText("lockSetupTitle"), QStringLiteral("اختار رقم سري من 4 أرقام"));
+    typeOnPad("lockSetupPad", QStringLiteral("2580"));
+    EXPECT_EQ(shownText("lockSetupTitle"), QStringLiteral("اكتب نفس الرقم تاني"));
+    typeOnPad("lockSetupPad", QStringLiteral("2581"));
+    EXPECT_EQ(shownText("lockSetupPinError"), QStringLiteral("الرقمين مش زي بعض. جرّب تاني."));
+    EXPECT_EQ(shownText("lockSetupTitle"), QStringLiteral("اختار رقم سري من 4 أرقام"));
+    waitForAnimations(window());
+    saveScreenshot(*window(), QStringLiteral("account_card_lock_setup_mismatch"));
+    typeOnPad("lockSetupPad", QStringLiteral("2580"));
+    typeOnPad("lockSetupPad", QStringLiteral("2580"));
+    QLineEdit* answer = shownField("lockAnswerField");
+    ASSERT_NE(answer, nullptr);
     // The answer is typed hidden, and the eye shows it.
-    EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Password);
-    sheet->showAnswerButton()->click();
-    EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Normal);
-    sheet->showAnswerButton()->click();
-    EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Password);
-    sheet->questionInput()->setText(QStringLiteral("ab"));
-    sheet->answerInput()->setText(QStringLiteral("سيد"));
-    sheet->submitQuestion();
-    EXPECT_EQ(sheet->error(), QStringLiteral("اكتب السؤال أو اختار واحد من اللي فوق"));
-    sheet->questionInput()->setText(QStringLiteral(" اسم والدتك؟ "));
-    sheet->answerInput()->setText(QStringLiteral(" س "));
-    sheet->submitQuestion();
-    EXPECT_EQ(sheet->error(), QStringLiteral("اكتب الإجابة — من غيرها مفيش استرجاع"));
-    sheet->answerInput()->setText(QStringLiteral("فاطمة"));
-    sheet->submitQuestion();
+    auto* eye = answer->findChild<QAction*>(QStringLiteral("showAnswerAction"));
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(answer->echoMode(), QLineEdit::Password);
+    eye->trigger();
+    EXPECT_EQ(answer->echoMode(), QLineEdit::Normal);
+    eye->trigger();
+    EXPECT_EQ(answer->echoMode(), QLineEdit::Password);
+    answerLockQuestion(QStringLiteral("ab"), QStringLiteral("سيد"));
+    EXPECT_EQ(shownText("lockSetupRecoveryError"),
+              QStringLiteral("اكتب السؤال أو اختار واحد من اللي فوق"));
+    answerLockQuestion(QStringLiteral(" اسم والدتك؟ "), QStringLiteral(" س "));
+    EXPECT_EQ(shownText("lockSetupRecoveryError"),
+              QStringLiteral("اكتب الإجابة — من غيرها مفيش استرجاع"));
+    answerLockQuestion(QStringLiteral(" اسم والدتك؟ "), QStringLiteral("فاطمة"));
     ASSERT_TRUE(waitUntil([&] { return shown("changePinButton"); }));
     const AppUser row = userRow(id);
     EXPECT_TRUE(verifyPin(QStringLiteral("2580"), row));
@@ -130,14 +132,10 @@ TEST_F(AccountCardTest, AFailureBetweenTheTwoWritesOfTheLockLeavesNeither) {
     const AppUser before = userRow(id);
     openCard();
     static_cast<TapSurface*>(part("enableLockTile"))->tap();
-    PinPromptSheet* sheet = waitForPrompt();
-    ASSERT_NE(sheet, nullptr);
-    typePin(sheet, QStringLiteral("2580"));
-    typePin(sheet, QStringLiteral("2580"));
-    ASSERT_TRUE(sheet->onQuestionPage());
-    sheet->questionInput()->setText(QStringLiteral("اسم والدتك؟"));
-    sheet->answerInput()->setText(QStringLiteral("فاطمة"));
-    sheet->submitQuestion();
+    ASSERT_NE(waitForLockSetup(), nullptr);
+    typeOnPad("lockSetupPad", QStringLiteral("2580"));
+    typeOnPad("lockSetupPad", QStringLiteral("2580"));
+    answerLockQuestion(QStringLiteral("اسم والدتك؟"), QStringLiteral("فاطمة"));
     ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }));
     EXPECT_EQ(snackText(), QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة "
                                           "احتياطية الأول."));
@@ -190,17 +188,13 @@ TEST_F(AccountCardTest, TheRecoveryQuestionIsSavedOnlyAfterTheCurrentPin) {
     clickPart("recoveryQuestionButton");
     ASSERT_TRUE(waitForShown("currentPinPad"));
     typeOnPad("currentPinPad", QStringLiteral("1234"));
-    ASSERT_TRUE(waitUntil([&] {
-        PinPromptSheet* s = openPrompt();
-        return s && s->onQuestionPage();
-    }));
-    PinPromptSheet* sheet = openPrompt();
-    EXPECT_EQ(sheet->answerInput()->echoMode(), QLineEdit::Password);
+    ASSERT_TRUE(waitForShown("lockSetupSubmit"));
+    EXPECT_EQ(shownField("lockAnswerField")->echoMode(), QLineEdit::Password);
     EXPECT_NE(buttonWithText(QStringLiteral("احفظ السؤال")), nullptr);
     buttonWithText(QStringLiteral("اسم أول عميل اشترى منك؟"))->click();
-    EXPECT_EQ(sheet->questionInput()->text(), QStringLiteral("اسم أول عميل اشترى منك؟"));
-    sheet->answerInput()->setText(QStringLiteral("مينا"));
-    sheet->submitQuestion();
+    EXPECT_EQ(shownField("lockQuestionField")->text(), QStringLiteral("اسم أول عميل اشترى منك؟"));
+    shownField("lockAnswerField")->setText(QStringLiteral("مينا"));
+    tap(shownNamed("lockSetupSubmit"));
     ASSERT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("سؤال الاسترجاع اتسجل"); }));
     EXPECT_TRUE(checkRecoveryAnswer(QStringLiteral("مينا"), userRow(id)));
     EXPECT_TRUE(verifyPin(QStringLiteral("1234"), userRow(id)));

@@ -3,6 +3,8 @@
 #include <QLabel>
 
 #include "SettingsUiFixture.h"
+#include "data/EnumTraits.h"
+#include "kit/Icons.h"
 #include "security/EmployeeSaveRule.h"
 #include "security/Permissions.h"
 #include "security/Users.h"
@@ -202,13 +204,10 @@ TEST_F(EmployeesTest, AManagerWithoutAPinIsFirstOfferedToSetOne) {
     ASSERT_TRUE(waitUntil([&] { return (yes = buttonWithText(QStringLiteral("حط رقم سري"))); }));
     EXPECT_EQ(topEditor(), nullptr);
     yes->click();
-    PinPromptSheet* sheet = waitForPrompt();
-    ASSERT_NE(sheet, nullptr);
-    typePin(sheet, QStringLiteral("1357"));
-    typePin(sheet, QStringLiteral("1357"));
-    sheet->questionInput()->setText(QStringLiteral("اسم والدتك؟"));
-    sheet->answerInput()->setText(QStringLiteral("فاطمة"));
-    sheet->submitQuestion();
+    ASSERT_NE(waitForLockSetup(), nullptr);
+    typeOnPad("lockSetupPad", QStringLiteral("1357"));
+    typeOnPad("lockSetupPad", QStringLiteral("1357"));
+    answerLockQuestion(QStringLiteral("اسم والدتك؟"), QStringLiteral("فاطمة"));
     ASSERT_TRUE(waitUntil([&] { return topEditor() != nullptr; }));
     EXPECT_TRUE(verifyPin(QStringLiteral("1357"), userRow(id)));
     EXPECT_TRUE(topEditor()->isNewEmployee());
@@ -239,6 +238,64 @@ TEST_F(EmployeesTest, OnlyYesDeletesAnEmployee) {
     ASSERT_TRUE(waitUntil([&] { return cardOf(screen, id) == nullptr; }));
     EXPECT_THROW(userRow(id), std::runtime_error);
     EXPECT_NE(findIn<QWidget>(screen, "noEmployees"), nullptr);
+}
+
+TEST_F(EmployeesTest, OnlyTheSwitchSaysWhetherARightIsGrantedSensitiveOnesCarryAWarning) {
+    manager();
+    // Payments and the profit granted; the rest off.
+    const std::int64_t id = addUser(QStringLiteral("كريم"), UserRole::employee, "2222", 1 | 16);
+    push(new EmployeeEditor(*scope, userRow(id)));
+    auto rowOf = [&](Permission p) {
+        return static_cast<SwitchRow*>(
+            findShown(window(), QStringLiteral("permission_") + enumValueName(p)));
+    };
+    auto expectMarks = [&] {
+        for (int i = 0; i < permissionKinds; ++i) {
+            const auto p = static_cast<Permission>(i);
+            SCOPED_TRACE(i);
+            SwitchRow* row = rowOf(p);
+            ASSERT_NE(row, nullptr);
+            EXPECT_FALSE(row->icon()->isVisible());  // no check beside a right, granted or not
+            IconLabel* mark = row->titleMark();
+            EXPECT_EQ(mark && mark->isVisible(), isSensitivePermission(p));
+        }
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(Permission::manageSettings) != nullptr; }));
+    EXPECT_TRUE(rowOf(Permission::recordPayments)->toggle()->isChecked());
+    EXPECT_FALSE(rowOf(Permission::manageCustomers)->toggle()->isChecked());
+    expectMarks();
+    rowOf(Permission::manageCustomers)->toggle()->click();
+    rowOf(Permission::recordPayments)->toggle()->click();
+    runPostedEvents();
+    expectMarks();
+    saveScreenshot(*window(), QStringLiteral("employee_editor_permissions"));
+}
+
+TEST_F(EmployeesTest, TheNewEmployeeButtonIsGreenAndTheDeleteDialogShowsItsIconOverACentredTitle) {
+    manager();
+    const std::int64_t id = addUser(QStringLiteral("كريم"), UserRole::employee, "2222", 1);
+    auto* screen = openScreen();
+    auto* fab = findIn<QPushButton>(screen, "newEmployeeButton");
+    ASSERT_NE(fab, nullptr);
+    EXPECT_EQ(fab->grab().toImage().pixelColor(10, fab->height() / 2),
+              QColor::fromRgb(AppColor::successGreen));
+    qobject_cast<QPushButton*>(findIn<QWidget>(cardOf(screen, id), "deleteEmployeeButton"))
+        ->click();
+    ASSERT_TRUE(waitForShown("deleteEmployeeDialog"));
+    runPostedEvents();
+    auto* title = qobject_cast<QLabel*>(shownNamed("dialogTitle"));
+    QWidget* icon = shownNamed("dialogIcon");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("تمسح كريم؟"));
+    EXPECT_LT(icon->mapTo(window(), QPoint()).y(), title->mapTo(window(), QPoint()).y());
+    EXPECT_TRUE(title->alignment() & Qt::AlignHCenter);
+    const int iconCentre = icon->mapTo(window(), icon->rect().center()).x();
+    const int titleCentre = title->mapTo(window(), title->rect().center()).x();
+    EXPECT_NEAR(iconCentre, titleCentre, 2);
+    saveScreenshot(*window(), QStringLiteral("delete_employee_dialog"));
+    tap(buttonWithText(QStringLiteral("لأ")));
+    EXPECT_TRUE(waitUntil([&] { return shownNamed("deleteEmployeeDialog") == nullptr; }));
 }
 
 TEST_F(EmployeesTest, EditorScreenshotOfAnExistingEmployee) {

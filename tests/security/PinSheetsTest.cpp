@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "kit/ModalRoute.h"
 #include "kit/PinPad.h"
@@ -122,6 +123,91 @@ TEST_F(PinSheets, QuestionOnlyOpensOnTheQuestionAndReturnsNoPin) {
     const auto result = awaitTask(std::move(sheet));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->pin.isEmpty());
+}
+
+// The keys of a pad: twelve places, eleven keys, each 72 high; the keys share each row equally.
+void expectEvenKeys(QWidget* pad) {
+    ASSERT_NE(pad, nullptr);
+    EXPECT_GE(pad->width(), 320);
+    const int share = (pad->width() - 2 * 12) / 3;
+    for (const char* name : {"pinKey1", "pinKey2", "pinKey3", "pinKey4", "pinKey5", "pinKey6",
+                             "pinKey7", "pinKey8", "pinKey9", "pinKey0", "pinKeyBackspace"}) {
+        auto* key = pad->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(key, nullptr) << name;
+        EXPECT_EQ(key->height(), 72) << name;
+        EXPECT_NEAR(key->width(), share, 1) << name;
+    }
+}
+
+TEST_F(PinSheets, EveryPadSharesItsRowsEquallyIn640WideSheet) {
+    struct Case {
+        const char* pad;
+        std::function<QCoro::Task<void>()> open;
+    };
+    QWidget* w = host.window.get();
+    const Case cases[] = {
+        {"currentPinPad", [w]() -> QCoro::Task<void> { co_await showCurrentPinSheet(w); }},
+        {"newPinSheetPad", [w]() -> QCoro::Task<void> { co_await showNewPinSheet(w); }},
+        {"lockSetupPad", [w]() -> QCoro::Task<void> { co_await showLockSetupSheet(w, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pad);
+        auto sheet = c.open();
+        ASSERT_TRUE(waitUntil([&] { return find(c.pad) != nullptr; }));
+        runPostedEvents();
+        auto* route = ModalRoute::topOf(w);
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(route->panel()->width(), 640);
+        expectEvenKeys(find(c.pad));
+        route->close(std::nullopt);
+        awaitTask(std::move(sheet));
+    }
+}
+
+TEST_F(PinSheets, TheLockSetUpTitleAndDotsStayPutWhenTheMismatchShows) {
+    auto sheet = showLockSetupSheet(host.window.get(), false);
+    ASSERT_TRUE(waitUntil([&] { return find("lockSetupTitle") != nullptr; }));
+    runPostedEvents();
+    QWidget* title = find("lockSetupTitle");
+    QWidget* dots = find("pinDots");
+    QWidget* pad = find("lockSetupPad");
+    auto where = [](QWidget* widget) { return widget->mapTo(widget->window(), QPoint(0, 0)); };
+    const QPoint titleAt = where(title), dotsAt = where(dots), padAt = where(pad);
+    type("lockSetupPad", QStringLiteral("1111"));
+    type("lockSetupPad", QStringLiteral("2222"));
+    ASSERT_EQ(text("lockSetupPinError"), QStringLiteral("الرقمين مش زي بعض. جرّب تاني."));
+    runPostedEvents();
+    EXPECT_EQ(where(title), titleAt);
+    EXPECT_EQ(where(dots), dotsAt);
+    EXPECT_EQ(where(pad), padAt);
+    expectEvenKeys(pad);
+    waitForAnimations(host.window.get());
+    saveScreenshot(*host.window, QStringLiteral("lock-setup-mismatch"));
+    ModalRoute::topOf(host.window.get())->close(std::nullopt);
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::nullopt);
+}
+
+TEST_F(PinSheets, TheQuestionPageShowsChipsInARowOverTwoFieldsOfOneWidth) {
+    auto sheet = showLockSetupSheet(host.window.get(), true);
+    ASSERT_TRUE(waitUntil([&] { return find("lockQuestionField") != nullptr; }));
+    runPostedEvents();
+    auto* question = find<QLineEdit>("lockQuestionField");
+    auto* answer = find<QLineEdit>("lockAnswerField");
+    EXPECT_EQ(answer->width(), question->width());
+    EXPECT_EQ(answer->mapToGlobal(QPoint()).x(), question->mapToGlobal(QPoint()).x());
+    // Chips: short rounded buttons sharing a line, not full-width rows of text.
+    const QList<QPushButton*> chips =
+        host.window->findChildren<QPushButton*>(QStringLiteral("questionChip"));
+    ASSERT_EQ(chips.size(), 4);
+    EXPECT_EQ(chips[0]->y(), chips[1]->y());
+    for (QPushButton* chip : chips) {
+        EXPECT_LT(chip->width(), question->width() / 2 + 40);
+        EXPECT_GE(chip->height(), 40);
+        EXPECT_LT(chip->height(), 56);
+    }
+    saveScreenshot(*host.window, QStringLiteral("lock-setup-question-chips"));
+    ModalRoute::topOf(host.window.get())->close(std::nullopt);
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::nullopt);
 }
 
 TEST_F(PinSheets, DismissedSheetsReturnNothing) {

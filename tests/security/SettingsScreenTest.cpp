@@ -7,11 +7,13 @@
 #include "SettingsUiFixture.h"
 #include "data/CompanionForms.h"
 #include "engine/LateFees.h"
+#include "kit/ModalRoute.h"
 #include "security/Permissions.h"
 #include "security/SettingFieldSave.h"
 #include "security/SettingsEntries.h"
 #include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
+#include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/SelfSavingField.h"
 #include "security/ui/SettingsScreen.h"
 #include "security/ui/SettingsSections.h"
@@ -367,6 +369,89 @@ TEST(SettingFieldTexts, MoneyShowsTheExactStoredAmount) {
     EXPECT_EQ(moneySettingText(1200), QStringLiteral("12"));
     EXPECT_EQ(defaultInterestText(20.0), QStringLiteral("20"));
     EXPECT_EQ(defaultInterestText(17.5), QStringLiteral("17.5"));
+}
+
+TEST_F(SettingsScreenTest, TheShopBoxesHoldTextAndCaretAtTheRightEdge) {
+    awaitFuture(
+        writeSetting(database(), QStringLiteral("business_name"), QStringLiteral("محل النور")));
+    awaitFuture(
+        writeSetting(database(), QStringLiteral("business_phone"), QStringLiteral("01012345678")));
+    auto* screen = openAsManager();
+    auto* shop = entry(screen, E::shopData);
+    auto* name = findIn<QLineEdit>(shop, QStringLiteral("shopNameInput"));
+    auto* phone = findIn<QLineEdit>(shop, QStringLiteral("shopPhoneInput"));
+    auto caretX = [](QLineEdit* box, int position) {
+        box->setCursorPosition(position);
+        return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    // The phone (Latin digits) stands at the right edge like the name above it: both of its
+    // ends lie in the right half of the box.
+    EXPECT_GT(caretX(phone, 0), phone->width() / 2);
+    EXPECT_GT(caretX(phone, phone->text().size()), phone->width() * 3 / 4);
+    EXPECT_GT(caretX(name, 0), name->width() * 3 / 4);
+    saveScreenshot(*shop, QStringLiteral("shop_data_phone_right"));
+    // An empty box shows its caret at the right edge, where Arabic typing starts.
+    setText(phone, QString());
+    EXPECT_GT(caretX(phone, 0), phone->width() * 3 / 4);
+    // A box given its own alignment keeps it.
+    auto* centred = new QLineEdit(screen);
+    centred->setAlignment(Qt::AlignCenter);
+    centred->show();
+    EXPECT_EQ(centred->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    delete centred;
+    waitForAnimations(window());
+    saveScreenshot(*shop, QStringLiteral("shop_data_empty_phone_caret"));
+}
+
+namespace {
+
+// The colour a button is filled with, read from its drawn pixels inside its rounded border.
+QColor fillOf(QWidget* button) {
+    return button->grab().toImage().pixelColor(12, button->height() / 2);
+}
+
+}  // namespace
+
+TEST_F(SettingsScreenTest, BothModeSwitchButtonsAreOutlinedAndTheDialogWithoutTextHasNoGap) {
+    awaitFuture(writeSetting(database(), QStringLiteral("app_mode"), QStringLiteral("merchant")));
+    auto* merchant = openAsManager();
+    auto* usage = findIn<QPushButton>(merchant, QStringLiteral("usageModeButton"));
+    ASSERT_NE(usage, nullptr);
+    EXPECT_EQ(usage->text(), QStringLiteral("حوّل لوضع العميل"));
+    EXPECT_EQ(fillOf(usage), QColor(Qt::white));
+    saveScreenshot(*entry(merchant, E::usageMode), QStringLiteral("usage_mode_merchant"));
+
+    auto* customer = push(new CustomerModeSettingsScreen(*scope));
+    auto* toMerchant = findIn<QPushButton>(customer, QStringLiteral("toMerchantButton"));
+    ASSERT_NE(toMerchant, nullptr);
+    EXPECT_EQ(fillOf(toMerchant), QColor(Qt::white));
+    tap(toMerchant);
+    ASSERT_TRUE(waitForShown("confirmDialog"));
+    runPostedEvents();
+    // No message line under the title: the buttons follow the title at the column's spacing.
+    EXPECT_EQ(shownNamed("dialogMessage"), nullptr);
+    QWidget* title = shownNamed("dialogTitle");
+    QWidget* no = shownNamed("confirmNo");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(no, nullptr);
+    const int gap =
+        no->mapTo(window(), QPoint()).y() - title->mapTo(window(), QPoint(0, title->height())).y();
+    EXPECT_LE(gap, 32);
+    saveScreenshot(*window(), QStringLiteral("switch_to_merchant_dialog"));
+    tap(no);
+    EXPECT_TRUE(waitUntil([&] { return ModalRoute::topOf(window()) == nullptr; }));
+}
+
+TEST_F(SettingsScreenTest, TheSaleDefaultBoxesShowTheirNumbersIn24Bold) {
+    auto* screen = openAsManager();
+    auto* defaults = entry(screen, E::saleDefaults);
+    const QList<QLineEdit*> boxes = defaults->findChildren<QLineEdit*>();
+    ASSERT_EQ(boxes.size(), 3);
+    for (QLineEdit* box : boxes) {
+        EXPECT_EQ(QFontInfo(box->font()).pixelSize(), 24);
+        EXPECT_GE(box->font().weight(), QFont::ExtraBold);
+    }
+    saveScreenshot(*defaults, QStringLiteral("sale_defaults"));
 }
 
 class SettingFieldWidgets : public SettingsUiTest {

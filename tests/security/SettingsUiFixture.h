@@ -12,6 +12,7 @@
 #include "kit/SnackBar.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/AccountCard.h"
+#include "security/ui/PinSheets.h"
 #include "testkit/ScopeSettings.h"
 #include "testkit/UiHost.h"
 
@@ -90,21 +91,6 @@ class SettingsUiTest : public SecurityTest {
         return nullptr;
     }
 
-    // The PIN prompt now open, or null.
-    PinPromptSheet* openPrompt() {
-        return static_cast<PinPromptSheet*>(findShown(window(), "pinPromptSheet"));
-    }
-    PinPromptSheet* waitForPrompt() {
-        PinPromptSheet* sheet = nullptr;
-        waitUntil([&] { return (sheet = openPrompt()) != nullptr; });
-        return sheet;
-    }
-    void typePin(PinPromptSheet* sheet, const QString& pin) {
-        ASSERT_NE(sheet, nullptr);
-        for (QChar c : pin) sheet->addDigit(QString(c));
-        runPostedEvents();
-    }
-
     // A shown widget of the shared PIN sheets by object name, or null.
     QWidget* shownNamed(const char* name) { return findShown(window(), name); }
     bool waitForShown(const char* name) {
@@ -113,6 +99,26 @@ class SettingsUiTest : public SecurityTest {
     QString shownText(const char* name) {
         auto* label = qobject_cast<QLabel*>(shownNamed(name));
         return label ? label->text() : QString();
+    }
+    QLineEdit* shownField(const char* name) { return qobject_cast<QLineEdit*>(shownNamed(name)); }
+    // The lock set-up sheet, once it shows its PIN page or its question page.
+    LockSetupSheet* waitForLockSetup() {
+        LockSetupSheet* sheet = nullptr;
+        waitUntil([&] {
+            return (sheet = static_cast<LockSetupSheet*>(shownNamed("lockSetupSheet"))) != nullptr;
+        });
+        return sheet;
+    }
+    // Fills the question page of the lock set-up and presses its button.
+    void answerLockQuestion(const QString& question, const QString& answer) {
+        QLineEdit* q = shownField("lockQuestionField");
+        QLineEdit* a = shownField("lockAnswerField");
+        ASSERT_NE(q, nullptr);
+        ASSERT_NE(a, nullptr);
+        q->setText(question);
+        a->setText(answer);
+        tap(shownNamed("lockSetupSubmit"));
+        runPostedEvents();
     }
     // Types digits on a shown PIN pad as keyboard digits.
     void typeOnPad(const char* pad, const QString& digits) {

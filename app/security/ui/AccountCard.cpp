@@ -3,17 +3,13 @@
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "kit/BottomSheet.h"
-#include "kit/FlowLayout.h"
 #include "kit/Icons.h"
-#include "kit/PinPad.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -36,177 +32,7 @@ QColor rgb(QRgb c) {
     return QColor::fromRgb(c);
 }
 
-QString firstTitle() {
-    return QStringLiteral("اختار رقم سري من 4 أرقام");
-}
-
-QLabel* whiteLabel(const QString& text, const TextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    styleText(label, style, rgb(AppColor::white));
-    return label;
-}
-
 }  // namespace
-
-PinPromptSheet::PinPromptSheet(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
-    setObjectName(QStringLiteral("pinPromptSheet"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
-    pages_ = new QStackedWidget(this);
-    outer->addWidget(pages_);
-
-    auto* pinPage = new QWidget(pages_);
-    auto* col = new QVBoxLayout(pinPage);
-    col->setSpacing(16);
-    auto* icon = new IconLabel(Glyph::lock, 40, rgb(AppColor::white), pinPage);
-    col->addWidget(icon, 0, Qt::AlignHCenter);
-    title_ = whiteLabel(firstTitle(), TextToken::sheetHeading, pinPage);
-    title_->setObjectName(QStringLiteral("pinPromptTitle"));
-    col->addWidget(title_);
-    dots_ = new PinDots(0, false, pinPage);
-    col->addWidget(dots_, 0, Qt::AlignHCenter);
-    errorLine_ = whiteLabel(QString(), TextToken::promptError, pinPage);
-    errorLine_->setObjectName(QStringLiteral("pinPromptError"));
-    styleText(errorLine_, TextToken::promptError, rgb(AppColor::errorOnDark));
-    col->addWidget(errorLine_);
-    auto* pad = new PinPad([this](const QString& d) { addDigit(d); },
-                           [this] {
-                               entry_.chop(1);
-                               refresh();
-                           },
-                           pinPage);
-    pad->setObjectName(QStringLiteral("pinPad"));
-    col->addWidget(pad, 0, Qt::AlignHCenter);
-    pages_->addWidget(pinPage);
-
-    if (kind == Kind::lockSetup || kind == Kind::questionOnly) {
-        auto* qPage = new QWidget(pages_);
-        auto* q = new QVBoxLayout(qPage);
-        q->setSpacing(12);
-        q->addWidget(new IconLabel(Glyph::help, 40, rgb(AppColor::white), qPage), 0,
-                     Qt::AlignHCenter);
-        q->addWidget(whiteLabel(QStringLiteral("سؤال الاسترجاع"), TextToken::sheetHeading, qPage));
-        q->addWidget(whiteLabel(QStringLiteral("لو نسيت رقمك يوم، هتجاوب على السؤال ده وتعيّن رقم "
-                                               "جديد بنفسك — من غير ما تكلم حد."),
-                                TextToken::darkNote, qPage));
-        auto* chips = new QWidget(qPage);
-        auto* flow = new FlowLayout(chips, 8, 8);
-        question_ = new QLineEdit(qPage);
-        for (const QString& s :
-             {QStringLiteral("اسم والدتك؟"), QStringLiteral("اسم أول عميل اشترى منك؟"),
-              QStringLiteral("أول محل اشتغلت فيه؟"), QStringLiteral("اسم أفضل صاحب ليك؟")}) {
-            auto* chip = new QPushButton(s, chips);
-            chip->setObjectName(QStringLiteral("questionChip"));
-            connect(chip, &QPushButton::clicked, this, [this, s] {
-                question_->setText(s);
-                questionError_->clear();
-            });
-            flow->addWidget(chip);
-        }
-        q->addWidget(chips);
-        question_->setObjectName(QStringLiteral("questionInput"));
-        question_->setPlaceholderText(QStringLiteral("السؤال — اختار من فوق أو اكتب سؤالك"));
-        q->addWidget(question_);
-        // The answer is typed hidden; the eye button shows it.
-        auto* answerRow = new QHBoxLayout;
-        answer_ = new QLineEdit(qPage);
-        answer_->setObjectName(QStringLiteral("answerInput"));
-        answer_->setPlaceholderText(QStringLiteral("الإجابة — اختار حاجة مش هتنساها"));
-        answer_->setEchoMode(QLineEdit::Password);
-        showAnswer_ = new QPushButton(glyphIcon(Glyph::visibility, 22, rgb(AppColor::white)),
-                                      QString(), qPage);
-        showAnswer_->setObjectName(QStringLiteral("showAnswerButton"));
-        showAnswer_->setCheckable(true);
-        connect(showAnswer_, &QPushButton::toggled, this, [this](bool shown) {
-            answer_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-            showAnswer_->setIcon(glyphIcon(shown ? Glyph::visibilityOff : Glyph::visibility, 22,
-                                           rgb(AppColor::white)));
-        });
-        answerRow->addWidget(answer_, 1);
-        answerRow->addWidget(showAnswer_);
-        q->addLayout(answerRow);
-        questionError_ = whiteLabel(QString(), TextToken::promptError, qPage);
-        questionError_->setObjectName(QStringLiteral("questionError"));
-        styleText(questionError_, TextToken::promptError, rgb(AppColor::errorOnDark));
-        q->addWidget(questionError_);
-        connect(question_, &QLineEdit::textEdited, questionError_, &QLabel::clear);
-        connect(answer_, &QLineEdit::textEdited, questionError_, &QLabel::clear);
-        connect(answer_, &QLineEdit::returnPressed, this, [this] { submitQuestion(); });
-        auto* submit = new QPushButton(kind == Kind::questionOnly ? QStringLiteral("احفظ السؤال")
-                                                                  : QStringLiteral("فعّل القفل"),
-                                       qPage);
-        submit->setObjectName(QStringLiteral("submitQuestionButton"));
-        submit->setStyleSheet(
-            QStringLiteral("background: %1; color: %2; border-radius: 12px; "
-                           "padding: 12px;")
-                .arg(cssColor(rgb(AppColor::successGreen)), cssColor(rgb(AppColor::white))));
-        connect(submit, &QPushButton::clicked, this, [this] { submitQuestion(); });
-        q->addWidget(submit);
-        pages_->addWidget(qPage);
-        if (kind == Kind::questionOnly) pages_->setCurrentIndex(1);
-    }
-    refresh();
-}
-
-QString PinPromptSheet::title() const {
-    return title_->text();
-}
-QString PinPromptSheet::error() const {
-    return onQuestionPage() ? questionError_->text() : errorLine_->text();
-}
-bool PinPromptSheet::onQuestionPage() const {
-    return pages_->currentIndex() == 1;
-}
-
-void PinPromptSheet::addDigit(const QString& digit) {
-    if (onQuestionPage() || entry_.size() >= 4) return;
-    entry_ += digit;
-    refresh();
-    if (entry_.size() == 4) completed(entry_);
-}
-
-void PinPromptSheet::completed(const QString& pin) {
-    if (!confirming_) {
-        first_ = pin;
-        confirming_ = true;
-        error_.clear();
-    } else if (pin == first_) {
-        error_.clear();
-        pages_->setCurrentIndex(1);
-    } else {
-        error_ = QStringLiteral("الرقمين مش زي بعض. جرّب تاني.");
-        first_.clear();
-        confirming_ = false;
-    }
-    entry_.clear();
-    refresh();
-}
-
-void PinPromptSheet::refresh() {
-    QString t = firstTitle();
-    if (confirming_) t = QStringLiteral("اكتب نفس الرقم تاني");
-    title_->setText(t);
-    dots_->setState(static_cast<int>(entry_.size()), !error_.isEmpty());
-    errorLine_->setText(error_);
-    errorLine_->setVisible(!error_.isEmpty());
-}
-
-void PinPromptSheet::submitQuestion() {
-    const QString question = question_->text().trimmed();
-    const QString answer = answer_->text().trimmed();
-    if (question.size() < 3) {
-        questionError_->setText(QStringLiteral("اكتب السؤال أو اختار واحد من اللي فوق"));
-        return;
-    }
-    if (answer.size() < 2) {
-        questionError_->setText(QStringLiteral("اكتب الإجابة — من غيرها مفيش استرجاع"));
-        return;
-    }
-    popWithValue(this,
-                 QStringList{kind_ == Kind::questionOnly ? QString() : first_, question, answer});
-}
 
 // The PIN-only prompts are the program's shared PIN sheets.
 QCoro::Task<std::optional<QString>> askNewPin(QWidget* context) {
@@ -214,15 +40,6 @@ QCoro::Task<std::optional<QString>> askNewPin(QWidget* context) {
 }
 QCoro::Task<std::optional<QString>> askEmployeePin(QWidget* context) {
     return showEmployeePinSheet(context);
-}
-
-QCoro::Task<std::optional<LockSetupAnswer>> askLockSetup(QWidget* context, bool questionOnly) {
-    auto* sheet = new PinPromptSheet(questionOnly ? PinPromptSheet::Kind::questionOnly
-                                                  : PinPromptSheet::Kind::lockSetup);
-    const std::optional<QStringList> got =
-        co_await showDarkBottomSheet<QStringList>(context, sheet);
-    if (!got || got->size() != 3) co_return std::nullopt;
-    co_return LockSetupAnswer{(*got)[0], (*got)[1], (*got)[2]};
 }
 
 QCoro::Task<bool> confirmCurrentPin(AppScope& scope, QWidget* contextWidget) {
@@ -243,7 +60,8 @@ QCoro::Task<bool> enableLockConfirmed(AppScope& scope, QWidget* contextWidget) {
     const AppUser* signedIn = currentUserProvider(scope).user();
     if (!signedIn || !context) co_return false;
     const AppUser user = *signedIn;
-    const std::optional<LockSetupAnswer> got = co_await askLockSetup(context, false);
+    auto asking = showLockSetupSheet(context, false);
+    const std::optional<LockSetupResult> got = co_await std::move(asking);
     if (!got || !guarded) co_return false;
     try {
         auto written = setUserPinAndRecoveryAnswer(guarded->database(), got->pin, got->answer,
@@ -416,7 +234,8 @@ QCoro::Task<void> AccountCard::saveRecoveryQuestion() {
     QPointer<AccountCard> self(this);
     QPointer<AppScope> scope(&scope_);
     if (!co_await confirmCurrentPin(scope_, self) || !self || !scope) co_return;
-    const std::optional<LockSetupAnswer> got = co_await askLockSetup(self, true);
+    auto asking = showLockSetupSheet(self, true);
+    const std::optional<LockSetupResult> got = co_await std::move(asking);
     if (!got || !scope) co_return;
     const AppUser* user = currentUserProvider(*scope).user();
     if (!user) co_return;

@@ -12,62 +12,14 @@
 #include "kit/ProviderView.h"
 
 class AppScope;
-class PinDots;
 class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // ---- PIN prompts of the account card and the employee screens ----
-// The PIN-only prompts open the shared PIN sheets. The lock set-up has its own sheet here, whose
-// recovery answer is typed hidden with a button that shows it. None of them checks anything.
-
-struct LockSetupAnswer {
-    QString pin;  // empty when only the question was asked
-    QString question;
-    QString answer;
-};
-
-// The lock set-up sheet: a new PIN twice (title, dots, error line, pad), then the recovery
-// question page; or the question page alone.
-class PinPromptSheet : public QWidget {
-  public:
-    enum class Kind { lockSetup, questionOnly };
-    explicit PinPromptSheet(Kind kind, QWidget* parent = nullptr);
-
-    // A typed digit (as the pad's keys give it).
-    void addDigit(const QString& digit);
-    QString title() const;
-    QString error() const;
-    bool onQuestionPage() const;
-    QLineEdit* questionInput() const { return question_; }
-    QLineEdit* answerInput() const { return answer_; }
-    QPushButton* showAnswerButton() const { return showAnswer_; }
-    void submitQuestion();
-
-  private:
-    void completed(const QString& pin);
-    void refresh();
-    Kind kind_;
-    QString entry_;
-    QString first_;
-    QString error_;
-    bool confirming_ = false;
-    QStackedWidget* pages_;
-    QLabel* title_;
-    PinDots* dots_;
-    QLabel* errorLine_;
-    QLineEdit* question_ = nullptr;
-    QLineEdit* answer_ = nullptr;
-    QPushButton* showAnswer_ = nullptr;
-    QLabel* questionError_ = nullptr;
-};
+// They open the shared PIN sheets; none of them checks anything.
 
 QCoro::Task<std::optional<QString>> askNewPin(QWidget* context);
 QCoro::Task<std::optional<QString>> askEmployeePin(QWidget* context);
-QCoro::Task<std::optional<LockSetupAnswer>> askLockSetup(QWidget* context, bool questionOnly);
 
 // Asks the signed-in user's current PIN and checks it on the counted path; false (with the red
 // snack bar of the refusal) when it is wrong or the prompt was dismissed.

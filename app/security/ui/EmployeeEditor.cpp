@@ -84,16 +84,18 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     for (int i = 0; i < permissionKinds; ++i) {
         const auto permission = static_cast<Permission>(i);
         const bool sensitive = isSensitivePermission(permission);
+        // Only the switch says whether the right is granted; a sensitive one carries a warning
+        // after its title.
         auto* row = new SwitchRow(
-            sensitive ? Glyph::warning : Glyph::checkCircle, permissionLabel(permission),
-            permissionDescription(permission), containsPermission(set_, permission),
+            0, permissionLabel(permission), permissionDescription(permission),
+            containsPermission(set_, permission),
             [this, permission](bool on) {
                 set_ = togglePermission(set_, permission, on);
                 refresh();
             },
             rgb(sensitive ? AppColor::warningAmber : AppColor::successGreen), perms);
         row->setObjectName(QStringLiteral("permission_") + enumValueName(permission));
-        row->icon()->setColor(rgb(sensitive ? AppColor::warningAmber : AppColor::successGreen));
+        if (sensitive) row->setTitleMark(Glyph::warning, rgb(AppColor::warningAmber));
         switches_->addWidget(row);
     }
     col->addWidget(new SectionCard(

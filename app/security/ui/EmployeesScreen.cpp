@@ -278,7 +278,7 @@ void EmployeesScreen::showNewEmployeeButton(bool shown) {
         fab->setMinimumHeight(56);
         fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: "
                                           "18px; padding: 0 22px; font-weight: 800; }")
-                               .arg(cssColor(QColor::fromRgb(AppColor::darkNavy)),
+                               .arg(cssColor(QColor::fromRgb(AppColor::successGreen)),
                                     cssColor(QColor::fromRgb(AppColor::white))));
         connect(fab, &QPushButton::clicked, this, [this] { addEmployee(); });
         fab_ = fab;
@@ -350,9 +350,8 @@ QCoro::Task<void> EmployeesScreen::confirmDeleteEmployee(AppUser row) {
     QPointer<AppScope> scope(&scope_);
     auto* body = new DialogBody(QStringLiteral("تمسح ") + row.name + QStringLiteral("؟"));
     body->setObjectName(QStringLiteral("deleteEmployeeDialog"));
-    body->content()->insertWidget(
-        0, new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)), 0,
-        Qt::AlignHCenter);
+    body->setHeaderIcon(
+        new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)));
     body->addMessage(
         QStringLiteral("مش هيقدر يدخل البرنامج تاني. الدفعات اللي سجّلها بتفضل زي ما هي."));
     body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });

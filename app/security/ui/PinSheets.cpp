@@ -1,5 +1,6 @@
 #include "security/ui/PinSheets.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,15 +122,25 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
                                              "جديد بنفسك — من غير ما تكلم حد."),
                               TextToken::darkNote, withOpacity(AppColor::white, 0.7)));
     auto* chips = new QWidget();
-    auto* flow = new FlowLayout(chips);
+    auto* flow = new FlowLayout(chips, 8, 8);
     question_ = field(QStringLiteral("السؤال — اختار من فوق أو اكتب سؤالك"), "lockQuestionField");
     answer_ = field(QStringLiteral("الإجابة — اختار حاجة مش هتنساها"), "lockAnswerField");
+    // The answer is a secret: typed hidden, and the eye inside the field shows it.
+    answer_->setEchoMode(QLineEdit::Password);
+    QAction* showAnswer =
+        answer_->addAction(glyphIcon(Glyph::visibility, 22, QColor::fromRgb(AppColor::muted)),
+                           QLineEdit::TrailingPosition);
+    showAnswer->setObjectName(QStringLiteral("showAnswerAction"));
+    showAnswer->setCheckable(true);
+    connect(showAnswer, &QAction::toggled, this, [this, showAnswer](bool shown) {
+        answer_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        showAnswer->setIcon(glyphIcon(shown ? Glyph::visibilityOff : Glyph::visibility, 22,
+                                      QColor::fromRgb(AppColor::muted)));
+    });
     for (const QString& suggestion :
          {QStringLiteral("اسم والدتك؟"), QStringLiteral("اسم أول عميل اشترى منك؟"),
           QStringLiteral("أول محل اشتغلت فيه؟"), QStringLiteral("اسم أفضل صاحب ليك؟")}) {
-        auto* chip = new QPushButton(suggestion);
-        chip->setObjectName(QStringLiteral("questionChip"));
-        chip->setProperty("variant", QStringLiteral("outlined"));
+        QPushButton* chip = darkChip(suggestion, "questionChip");
         connect(chip, &QPushButton::clicked, this, [this, suggestion] {
             question_->setText(suggestion);
             error_.reset();

@@ -50,7 +50,8 @@ QLineEdit* numberBox(int width, const QString& pattern, QWidget* parent) {
     box->setFixedWidth(width);
     box->setAlignment(Qt::AlignCenter);
     box->setLayoutDirection(Qt::LeftToRight);
-    box->setFont(appFont(TextToken::numberFieldText));
+    // The theme's style sheet sets the size of every field; the number boxes have their own.
+    box->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(cssFont(TextToken::numberFieldText)));
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
     box->setInputMethodHints(Qt::ImhDigitsOnly);
     return box;

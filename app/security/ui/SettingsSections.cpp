@@ -104,18 +104,24 @@ SwitchRow::SwitchRow(char16_t icon, const QString& title, const QString& subtitl
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
     icon_ = new IconLabel(icon, 26, rgb(AppColor::darkNavy), this);
+    icon_->setObjectName(QStringLiteral("switchIcon"));
     row->addWidget(icon_, 0, Qt::AlignTop);
+    if (icon == 0) icon_->hide();
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     title_ = new QLabel(title, this);
     title_->setObjectName(QStringLiteral("switchTitle"));
     title_->setWordWrap(true);
     styleText(title_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
+    titleRow_ = new QHBoxLayout;
+    titleRow_->setSpacing(6);
+    titleRow_->addWidget(title_);
+    titleRow_->addStretch(1);
     subtitle_ = new QLabel(subtitle, this);
     subtitle_->setObjectName(QStringLiteral("switchSubtitle"));
     subtitle_->setWordWrap(true);
     styleText(subtitle_, TextToken::rowSubtitle, rgb(AppColor::muted));
-    texts->addWidget(title_);
+    texts->addLayout(titleRow_);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     switch_ = new ToggleSwitch(onColor, this);
@@ -137,6 +143,17 @@ void SwitchRow::set(bool on, const QString& subtitle) {
 void SwitchRow::setIconFollowsState(bool follows) {
     iconFollows_ = follows;
     refreshIcon();
+}
+
+void SwitchRow::setTitleMark(char16_t glyph, const QColor& color) {
+    if (!titleMark_) {
+        titleMark_ = new IconLabel(glyph, 20, color, this);
+        titleMark_->setObjectName(QStringLiteral("switchTitleMark"));
+        titleRow_->insertWidget(1, titleMark_, 0, Qt::AlignVCenter);
+        return;
+    }
+    titleMark_->setGlyph(glyph);
+    titleMark_->setColor(color);
 }
 
 void SwitchRow::refreshIcon() {
@@ -700,6 +717,7 @@ UsageModeSection::UsageModeSection(AppScope& scope, const AppSettings& settings,
     col->addWidget(line_);
     button_ = new QPushButton(body);
     button_->setObjectName(QStringLiteral("usageModeButton"));
+    button_->setProperty("variant", QStringLiteral("outlined"));
     col->addWidget(button_);
     SectionCard::body()->layout()->addWidget(body);
     connect(button_, &QPushButton::clicked, this, [this] {

@@ -18,6 +18,7 @@ class IconLabel;
 class MoneySettingField;
 class GraceDaysField;
 class NumberSettingField;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -38,8 +39,8 @@ class ToggleSwitch : public QAbstractButton {
     QColor onColor_;
 };
 
-// A row with an icon, a title over a subtitle and a switch at the end. The owner rebuilds the
-// texts through set().
+// A row with an icon (none when the glyph is 0), a title over a subtitle and a switch at the
+// end. The owner rebuilds the texts through set().
 class SwitchRow : public QWidget {
   public:
     SwitchRow(char16_t icon, const QString& title, const QString& subtitle, bool on,
@@ -48,6 +49,9 @@ class SwitchRow : public QWidget {
     void set(bool on, const QString& subtitle);
     // The icon follows the state: success colour when on, muted when off.
     void setIconFollowsState(bool follows);
+    // A small mark right after the title (a warning), whatever the state.
+    void setTitleMark(char16_t glyph, const QColor& color);
+    IconLabel* titleMark() const { return titleMark_; }
     ToggleSwitch* toggle() const { return switch_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* subtitleLabel() const { return subtitle_; }
@@ -56,6 +60,8 @@ class SwitchRow : public QWidget {
   private:
     void refreshIcon();
     IconLabel* icon_;
+    IconLabel* titleMark_ = nullptr;
+    QHBoxLayout* titleRow_;
     QLabel* title_;
     QLabel* subtitle_;
     ToggleSwitch* switch_;
