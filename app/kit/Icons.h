@@ -86,6 +86,11 @@ inline constexpr char16_t store = 0xe8d1;
 inline constexpr char16_t rocketLaunch = 0xeb9b;
 inline constexpr char16_t systemUpdateAlt = 0xe923;
 inline constexpr char16_t download = 0xf090;
+// the sale screens
+inline constexpr char16_t search = 0xe8b6;
+inline constexpr char16_t smartphone = 0xe32c;
+inline constexpr char16_t send = 0xe163;
+inline constexpr char16_t calculate = 0xea5f;
 }  // namespace Glyph
 
 // The arrow at the end of a tile that leads on: it points toward the reading end.

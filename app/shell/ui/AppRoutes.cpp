@@ -2,10 +2,14 @@
 // still to come has no factory and opens the placeholder page of its title.
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/RouteTable.h"
+#include "sales/ui/CashSaleScreen.h"
+#include "sales/ui/InstallmentSaleWizard.h"
+#include "sales/ui/QuickCalculatorScreen.h"
 #include "security/ui/EmployeesScreen.h"
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
 #include "security/ui/SettingsScreen.h"
+#include "shell/ui/AppRoot.h"
 
 namespace {
 
@@ -27,12 +31,23 @@ PlaceholderOptions barePage(const char* pageName) {
 const RouteTable& appRouteTable() {
     static const RouteTable table({
         placeholder("collect", QStringLiteral("استلام قسط")),
-        placeholder("new_sale", QStringLiteral("بيع جديد")),
+        screen("new_sale", QStringLiteral("بيع جديد"),
+               [](AppScope& scope) -> QWidget* {
+                   return new ScreenNameTag(QStringLiteral("new_sale"),
+                                            new InstallmentSaleWizard(scope));
+               }),
         placeholder("customers", QStringLiteral("العملاء")),
-        placeholder("cash_sale", QStringLiteral("بيع كاش")),
+        screen("cash_sale", QStringLiteral("بيع كاش"),
+               [](AppScope& scope) -> QWidget* {
+                   return new ScreenNameTag(QStringLiteral("cash_sale"), new CashSaleScreen(scope));
+               }),
         placeholder("installments", QStringLiteral("الأقساط والمتأخرات")),
         placeholder("customer_scores", QStringLiteral("تصنيف العملاء")),
-        placeholder("calculator", QStringLiteral("الحاسبة السريعة")),
+        screen("calculator", QStringLiteral("الحاسبة السريعة"),
+               [](AppScope& scope) -> QWidget* {
+                   return new ScreenNameTag(QStringLiteral("calculator"),
+                                            new QuickCalculatorScreen(scope));
+               }),
         screen("profit", QStringLiteral("الأرباح"),
                [](AppScope& scope) -> QWidget* {
                    return new ProfitLockGate(
@@ -44,6 +59,7 @@ const RouteTable& appRouteTable() {
         screen("settings", QStringLiteral("الحساب والإعدادات"),
                [](AppScope& scope) -> QWidget* { return new SettingsScreen(scope); }),
         placeholder("customer_file", QStringLiteral("ملف العميل")),
+        placeholder("earlier_payments", QStringLiteral("الأقساط اللي اتدفعت قبل كده")),
         placeholder("restore", QStringLiteral("استرجاع نسخة احتياطية"), barePage("restoreScreen")),
         placeholder("lookup", QStringLiteral("استعلام عن عقد"), barePage("lookupScreen")),
         screen("customer_mode_settings", QStringLiteral("الإعدادات"),
