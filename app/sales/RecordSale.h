@@ -72,8 +72,8 @@ PlanInput wizardPlanInput(const QString& costText, const QString& marginText,
 struct WizardStepFacts {
     bool customerPicked = false;
     bool newCustomerMode = false;
-    QString customerName;
-    QString deviceName;
+    QString customerName{};
+    QString deviceName{};
     bool planHasErrors = false;
     bool customPlanOn = false;
     bool customPlanValid = false;

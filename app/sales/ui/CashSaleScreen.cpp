@@ -62,7 +62,7 @@ bool CashSaleScreen::canSave() const {
 }
 
 bool CashSaleScreen::updateData() {
-    return builtAllowed_ == hasPermission(*scope_, Permission::createSales);
+    return !restructure_ && builtAllowed_ == hasPermission(*scope_, Permission::createSales);
 }
 
 QWidget* CashSaleScreen::buildCustomerCard() {
@@ -77,7 +77,7 @@ QWidget* CashSaleScreen::buildCustomerCard() {
         change->setObjectName(QStringLiteral("changeCustomer"));
         connect(change, &QPushButton::clicked, this, [this] {
             picked_.reset();
-            scheduleRebuild();
+            restructure();
         });
         rows->layout()->addWidget(change);
         return new SectionCard({QStringLiteral("العميل"), Glyph::person}, rows);
@@ -87,7 +87,7 @@ QWidget* CashSaleScreen::buildCustomerCard() {
                                     QStringLiteral("أول مرة يتعامل معاك"),
                                     QColor::fromRgb(AppColor::successGreen), [this] {
                                         newCustomerMode_ = true;
-                                        scheduleRebuild();
+                                        restructure();
                                     });
         tile->setObjectName(QStringLiteral("newCustomerTile"));
         auto* search = new QLineEdit(searchText_);
@@ -104,7 +104,7 @@ QWidget* CashSaleScreen::buildCustomerCard() {
                  QStringLiteral("لسه مسجلتش عملاء — اضغط «عميل جديد» فوق."), QString()},
                 [this](const Customer& c) {
                     picked_ = c;
-                    scheduleRebuild();
+                    restructure();
                 });
         };
         hv->addWidget(pickList(searchText_));
@@ -122,7 +122,7 @@ QWidget* CashSaleScreen::buildCustomerCard() {
     connect(back, &QPushButton::clicked, this, [this] {
         newCustomerMode_ = false;
         customer_ = {};
-        scheduleRebuild();
+        restructure();
     });
     auto* name = labeledTextField({.label = QStringLiteral("اسم العميل"),
                                    .hint = QStringLiteral("الاسم بالكامل"),
@@ -144,6 +144,7 @@ QWidget* CashSaleScreen::buildCustomerCard() {
 }
 
 void CashSaleScreen::buildData(QVBoxLayout* col) {
+    restructure_ = false;
     warnings_ = banner_ = nullptr;
     bannerText_ = nullptr;
     save_ = nullptr;
@@ -184,7 +185,7 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
     };
     auto* methods = new PaymentMethodPicker(method_, [this](PaymentMethod m) {
         method_ = m;
-        scheduleRebuild();
+        restructure();
     });
     methods->setObjectName(QStringLiteral("cashMethodPicker"));
     warnings_ = new QWidget;
@@ -224,6 +225,7 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
     col->addWidget(banner_);
     save_ = new SaveButton(QStringLiteral("تمام، سجّل البيعة"), Glyph::checkCircle,
                            AppColor::successGreen, [this] { saveCashSale(); });
+    save_->setObjectName(QStringLiteral("saveButton"));
     save_->setContentsMargins(16, 8, 16, 12);
     col->addWidget(save_);
     refresh();

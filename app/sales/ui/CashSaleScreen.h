@@ -29,6 +29,12 @@ class CashSaleScreen : public ProviderView {
     void buildData(QVBoxLayout* column) override;
 
   private:
+    // Builds the screen again from its state on the next turn (a step, a choice, a picker).
+    void restructure() {
+        restructure_ = true;
+        scheduleRebuild();
+    }
+    bool restructure_ = false;
     void refresh();
     QWidget* buildCustomerCard();
 

@@ -154,10 +154,11 @@ bool InstallmentSaleWizard::updateData() {
     // Typed text lives in the fields: a new settings value or a refreshed user rebuilds only
     // when what the screen may show has changed.
     state();
-    return builtAllowed_ == hasPermission(*scope_, Permission::createSales);
+    return !restructure_ && builtAllowed_ == hasPermission(*scope_, Permission::createSales);
 }
 
 void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
+    restructure_ = false;
     searchList_ = nullptr;
     priceBox_ = financedNote_ = interestLine_ = nullptr;
     notes_ = nullptr;
@@ -188,6 +189,7 @@ void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
 
 void InstallmentSaleWizard::goTo(int step) {
     step_ = std::clamp(step, 0, 2);
+    restructure_ = true;
     rebuild();
 }
 
@@ -203,7 +205,7 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
         change->setObjectName(QStringLiteral("changeCustomer"));
         connect(change, &QPushButton::clicked, this, [this] {
             picked_.reset();
-            scheduleRebuild();
+            restructure();
         });
         rows->layout()->addWidget(change);
         auto* card = new SectionCard({QStringLiteral("العميل المختار"), Glyph::person}, rows);
@@ -215,7 +217,7 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
                                     QStringLiteral("أول مرة يتعامل معاك"),
                                     QColor::fromRgb(AppColor::successGreen), [this] {
                                         newCustomerMode_ = true;
-                                        scheduleRebuild();
+                                        restructure();
                                     });
         tile->setObjectName(QStringLiteral("newCustomerTile"));
         auto* search = new QLineEdit(searchText_);
@@ -236,7 +238,7 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
                  QStringLiteral("أول عميل بيتسجل مع أول بيعة — اضغط «عميل جديد» فوق.")},
                 [this](const Customer& c) {
                     picked_ = c;
-                    scheduleRebuild();
+                    restructure();
                 });
         };
         searchList_ = pickList(searchText_);
@@ -275,7 +277,7 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
     connect(back, &QPushButton::clicked, this, [this] {
         newCustomerMode_ = false;
         customer_ = {};
-        scheduleRebuild();
+        restructure();
     });
     return stackOf(
         {info,
@@ -513,7 +515,7 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
              TextToken::rowTitle, AppColor::darkNavy, "reviewProfit");
     auto* profit = new TapSurface([this] {
         showProfit_ = !showProfit_;
-        scheduleRebuild();
+        restructure();
     });
     profit->setObjectName(QStringLiteral("reviewProfitCard"));
     auto* ph = new QHBoxLayout(profit);
@@ -551,7 +553,7 @@ QCoro::Task<> InstallmentSaleWizard::pickMonths() {
     const auto n = co_await showMonthsPicker(this, int(months_));
     if (!self || !n) co_return;
     months_ = *n;
-    scheduleRebuild();
+    restructure();
 }
 
 QCoro::Task<> InstallmentSaleWizard::pickInterest() {
@@ -560,7 +562,7 @@ QCoro::Task<> InstallmentSaleWizard::pickInterest() {
     if (!self || !c) co_return;
     interestMode_ = c->mode;
     interestValue_ = c->value;
-    scheduleRebuild();
+    restructure();
 }
 
 QCoro::Task<> InstallmentSaleWizard::pickSaleDate() {
@@ -570,7 +572,7 @@ QCoro::Task<> InstallmentSaleWizard::pickSaleDate() {
     if (!self || !d) co_return;
     saleDate_ = dateOnly(*d);
     if (firstDueOverride_ && !(*firstDueOverride_ > saleDate_)) firstDueOverride_.reset();
-    scheduleRebuild();
+    restructure();
 }
 
 QCoro::Task<> InstallmentSaleWizard::pickFirstDue() {
@@ -600,7 +602,7 @@ QCoro::Task<> InstallmentSaleWizard::pickFirstDue() {
         firstDueOverride_.reset();
     else
         firstDueOverride_ = d;
-    scheduleRebuild();
+    restructure();
 }
 
 QCoro::Task<> InstallmentSaleWizard::askEarlierPayments(std::int64_t contractId,

@@ -50,6 +50,12 @@ class InstallmentSaleWizard : public ProviderView {
     void buildData(QVBoxLayout* column) override;
 
   private:
+    // Builds the screen again from its state on the next turn (a step, a choice, a picker).
+    void restructure() {
+        restructure_ = true;
+        scheduleRebuild();
+    }
+    bool restructure_ = false;
     void applySaleDefaults();
     void goTo(int step);
     void refreshFigures();

@@ -276,7 +276,7 @@ SaveButton::SaveButton(const QString& label, char16_t icon, QRgb fill, std::func
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     button_ = new QPushButton(label, this);
-    button_->setObjectName(QStringLiteral("saveButton"));
+    button_->setObjectName(QStringLiteral("saveButtonPush"));
     button_->setIcon(glyphIcon(icon, 24, Qt::white));
     button_->setMinimumHeight(58);
     connect(button_, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
