@@ -672,14 +672,20 @@ QCoro::Task<> InstallmentSaleWizard::saveInstallmentSale() {
     // The sale is stored: from here on nothing may arm the save again.
     saved_ = true;
     showSuccessSnack(this, QStringLiteral("تم حفظ البيع بنجاح"));
+    // A follow-up that fails is reported on its own; the stored sale stays and the screen
+    // still leaves.
+    QString followUpError;
     try {
         if (followUpFault) followUpFault();
+    } catch (...) {
+        followUpError = friendlyError(std::current_exception());
+    }
+    if (!followUpError.isEmpty()) {
+        showErrorSnack(this, followUpError);
+    } else {
         const std::int64_t monthsAgo = monthsBetween(saleDate_, today());
         if (monthsAgo > 0 && planMonths > 0 && hasPermission(scope, Permission::recordPayments))
             co_await askEarlierPayments(sale.contractId, monthsAgo);
-    } catch (...) {
-        const auto error = std::current_exception();
-        if (self) showErrorSnack(this, friendlyError(error));
     }
     if (!self) co_return;
     replaceWithCustomerFile(scope, this, sale.customerId);
