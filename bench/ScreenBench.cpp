@@ -1,16 +1,22 @@
 // The data behind each screen, read as its provider reads it, next to the same statements
 // run bare: the home's income figures of every period, its near-finishing list and due-today
-// card, the operations log, the settings, the user lists and the lookup-code check of every
-// start.
+// card, the due list (its rows and index, and its six filters), the operations log, the settings,
+// the user lists and the lookup-code check of every start; the customers list (read, and put in
+// another order), the grading list and the customer file of the customer with the most contracts.
 #include <QByteArray>
 #include <QStringList>
 
 #include "BenchShop.h"
+#include "customers/CustomerFileData.h"
+#include "customers/CustomerGrading.h"
+#include "customers/CustomerList.h"
+#include "customers/ui/CustomersScreen.h"
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "lookup/LookupCodeStore.h"
+#include "sales/DueFilter.h"
 #include "sales/DueRows.h"
 #include "security/AppSettings.h"
 #include "security/SettingsProvider.h"
@@ -129,6 +135,37 @@ void dueCardBare(benchmark::State& state) {
     }
 }
 
+// ---- the due list ----
+
+// The due list's data as the screen takes it: the open months up to a week ahead, the promised
+// months, and the index of their day counts that every chip and filter reads.
+void dueListProgram(benchmark::State& state) {
+    const QDateTime bound = shop.today.date().addDays(7).startOfDay();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const auto due = dueRowsUntil(*shop.db, bound);
+        const auto promised = promisedRowsUntil(*shop.db, shop.today);
+        const DueListIndex index(&due, &promised, shop.today);
+        benchmark::DoNotOptimize(index.count(DueFilter::late30Plus));
+        n = due.size();
+    }
+    state.counters["rows"] = static_cast<double>(n);
+}
+
+// A switch of filter once the rows are there: the shown rows of each filter and their total.
+void dueListFilters(benchmark::State& state) {
+    const auto due = dueRowsUntil(*shop.db, shop.today.date().addDays(7).startOfDay());
+    const auto promised = promisedRowsUntil(*shop.db, shop.today);
+    const DueListIndex index(&due, &promised, shop.today);
+    for (auto _ : state) {
+        for (DueFilter f : allDueFilters) {
+            const auto shown = index.shownPositions(f);
+            benchmark::DoNotOptimize(dueRemainingTotal(index.sourceOf(f), shown));
+        }
+    }
+    state.counters["rows"] = static_cast<double>(due.size());
+}
+
 // ---- the operations log, the settings, the users ----
 
 void logProgram(benchmark::State& state) {
@@ -168,6 +205,99 @@ void backfillBare(benchmark::State& state) {
             " > (SELECT COUNT(*) FROM contracts WHERE lookup_code IS NOT NULL)");
 }
 
+// ---- the customers list, the grading list, the customer file ----
+
+// The whole list as the screen opens on it (no text typed): read, kept, ordered and put into the
+// table's model.
+void customerListProgram(benchmark::State& state) {
+    std::size_t n = 0;
+    CustomerListModel model;
+    for (auto _ : state) {
+        auto entries = filterAndSortEntries(loadCustomerListEntries(*shop.db, QString()),
+                                            {NoteFilter::all, CustomerSort::nameAsc});
+        n = entries.size();
+        model.setEntries(std::move(entries), shop.today);
+    }
+    state.counters["rows"] = static_cast<double>(n);
+}
+
+void customerListBare(benchmark::State& state) {
+    const std::int64_t active = activeStatus();
+    for (auto _ : state) {
+        touchAll("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC");
+        touchAll(
+            "SELECT contracts.id, contracts.customer_id, contracts.installment_amount FROM "
+            "contracts CROSS JOIN customers ON customers.id = contracts.customer_id WHERE "
+            "contracts.status = ?1 AND customers.archived = 0 ORDER BY contracts.id",
+            active);
+        touchAll(
+            "SELECT installment_rows.* FROM contracts CROSS JOIN customers ON customers.id = "
+            "contracts.customer_id CROSS JOIN installment_rows ON installment_rows.contract_id"
+            " = contracts.id WHERE contracts.status = ?1 AND customers.archived = 0 AND "
+            "((installment_rows.settled = 0 AND installment_rows.amount_paid < "
+            "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
+            "installment_rows.note IS NOT NULL AND installment_rows.note != '')) ORDER BY "
+            "contracts.id, installment_rows.number",
+            active);
+    }
+}
+
+// A change of order on the list already read: the entries kept, sorted and handed to the model.
+void customerListResort(benchmark::State& state) {
+    const auto read = loadCustomerListEntries(*shop.db, QString());
+    CustomerListModel model;
+    const CustomerSort orders[] = {CustomerSort::dueSoonest, CustomerSort::dueLatest,
+                                   CustomerSort::amountDesc, CustomerSort::amountAsc,
+                                   CustomerSort::nameAsc};
+    std::size_t k = 0;
+    for (auto _ : state) {
+        model.setEntries(filterAndSortEntries(read, {NoteFilter::all, orders[k++ % 5]}),
+                         shop.today);
+    }
+    state.counters["rows"] = static_cast<double>(read.size());
+}
+
+void customerScoresProgram(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(loadCustomerScores(*shop.db, shop.today));
+}
+
+void customerScoresBare(benchmark::State& state) {
+    for (auto _ : state) {
+        touchAll("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC");
+        touchAll(
+            "SELECT contracts.id, contracts.customer_id, contracts.status FROM contracts INNER"
+            " JOIN customers ON customers.id = contracts.customer_id WHERE customers.archived ="
+            " 0 ORDER BY contracts.id");
+        touchAll(
+            "SELECT installment_rows.* FROM installment_rows INNER JOIN contracts ON "
+            "contracts.id = installment_rows.contract_id INNER JOIN customers ON customers.id ="
+            " contracts.customer_id WHERE customers.archived = 0 ORDER BY "
+            "installment_rows.contract_id, installment_rows.number");
+    }
+}
+
+// The customer with the most contracts.
+std::int64_t busiestCustomer() {
+    BareStatement s(
+        shop.h,
+        "SELECT customer_id, COUNT(*) AS n FROM contracts GROUP BY customer_id ORDER BY "
+        "n DESC, customer_id LIMIT 1");
+    s.step();
+    return s.integer(0);
+}
+
+void customerFileProgram(benchmark::State& state) {
+    const std::int64_t id = busiestCustomer();
+    const AppSettings settings = parseSettings(loadSettingsMap(*shop.db));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const CustomerFileData data = loadCustomerFileData(*shop.db, id, settings, shop.today);
+        n = data.bundles.size();
+        benchmark::DoNotOptimize(data.remainingTotal);
+    }
+    state.counters["contracts"] = static_cast<double>(n);
+}
+
 }  // namespace
 
 void registerScreenBenchmarks() {
@@ -184,6 +314,8 @@ void registerScreenBenchmarks() {
     addBenchmark("nearFinishing/bareSql", nearBare);
     addBenchmark("dueTodayCard", dueCardProgram);
     addBenchmark("dueTodayCard/bareSql", dueCardBare);
+    addBenchmark("dueList", dueListProgram);
+    addBenchmark("dueList/sixFilters", dueListFilters);
     addBenchmark("operationsLog", logProgram);
     addBenchmark("operationsLog/bareSql", logBare);
     addBenchmark("settings", settingsProgram);
@@ -192,4 +324,10 @@ void registerScreenBenchmarks() {
     addBenchmark("userList/bareSql", usersBare);
     addBenchmark("lookupBackfill", backfillProgram);
     addBenchmark("lookupBackfill/bareSql", backfillBare);
+    addBenchmark("customerList", customerListProgram);
+    addBenchmark("customerList/bareSql", customerListBare);
+    addBenchmark("customerListResort", customerListResort);
+    addBenchmark("customerScores", customerScoresProgram);
+    addBenchmark("customerScores/bareSql", customerScoresBare);
+    addBenchmark("customerFile", customerFileProgram);
 }

@@ -1,8 +1,10 @@
 // Opens the program on a copy of the generated shop, as its host does, and walks it: the
 // sign-in, the home until its figures are on screen, the settings, the operations log four
-// times and the due list's rows. Prints how long each step took, the longest time the UI
-// thread was held in it, and the memory of the process.
+// times, the due list (opened, each filter chosen, scrolled to its end) and its CSV, the customers
+// list opened and put in another order, and the grading list. Prints how long each step took,
+// the longest time the UI thread was held in it, and the memory of the process.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,13 +18,16 @@
 #include <functional>
 
 #include "BenchZone.h"
+#include "customers/CustomerProviders.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/Navigator.h"
 #include "kit/RouteTable.h"
 #include "kit/Theme.h"
+#include "platform/Platform.h"
 #include "sales/SalesProviders.h"
+#include "sales/ui/DueListScreen.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
@@ -173,17 +178,99 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= 4; ++i) {
         t = clock.elapsed();
         navigator->push(createOperationsLogScreen(*scope));
-        waitFor([&] { return findNamed(&window, "auditRow") != nullptr; });
+        waitFor([&] { return findNamed(&window, "operationsLogRows") != nullptr; });
         waitFor([] { return false; }, 50);
         step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
+        t = clock.elapsed();
         navigator->pop();
         waitFor([] { return false; }, 50);
+        step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
     }
 
     t = clock.elapsed();
+    openRoute(*scope, navigator, QStringLiteral("installments"));
+    DueListView* dueList = nullptr;
     auto& due = dueListRowsProvider(*scope);
     waitFor([&] { return due.state().hasValue() && !due.state().isLoading(); });
-    step("the due list's rows", t);
+    const qint64 queried = clock.elapsed();
+    std::printf("%-34s %8lld ms\n", "  its rows queried", queried - t);
+    waitFor([&] {
+        dueList = window.findChild<DueListView*>(QStringLiteral("dueListView"));
+        auto* rows =
+            dueList ? dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList")) : nullptr;
+        return rows && rows->isVisible() && !rows->builtRows().empty();
+    });
+    std::printf("%-34s %8lld ms\n", "  then shown", clock.elapsed() - queried);
+    step("the due list", t);
     std::printf("%-34s %8zu\n", "due list rows", due.state().value()->size());
+    if (!dueList) return 1;
+
+    waitFor([] { return false; }, 500);  // the promised rows and the deferred deletions
+    stalls.takeLongestMs();
+    // A filter switch is synchronous: the chips and the rows in view are built again at once.
+    for (DueFilter f : {DueFilter::late30Plus, DueFilter::late1To30, DueFilter::today,
+                        DueFilter::promised, DueFilter::thisWeek, DueFilter::all}) {
+        QElapsedTimer switchTime;
+        switchTime.start();
+        dueList->selectFilter(f);
+        QCoreApplication::processEvents();
+        const double ms = static_cast<double>(switchTime.nsecsElapsed()) / 1e6;
+        auto* shown = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
+        std::printf("%-34s %8.1f ms  %zu rows\n",
+                    qPrintable(QStringLiteral("  filter ") + dueFilterLabel(f)), ms,
+                    shown ? shown->rowCount() : 0);
+    }
+    stalls.takeLongestMs();
+
+    t = clock.elapsed();
+    auto* rows = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
+    for (std::size_t i = 0; rows && i < rows->rowCount();
+         i += std::max<std::size_t>(1, rows->rowCount() / 50)) {
+        rows->scrollToRow(i);
+        QCoreApplication::processEvents();
+    }
+    step("the due list scrolled, 50 jumps", t);
+
+    // The CSV of the whole list, shown nowhere.
+    class NoReveal final : public FileRevealer {
+      public:
+        void reveal(const QString&) override {}
+    };
+    Platform::setFileRevealer(std::make_shared<NoReveal>());
+    t = clock.elapsed();
+    dueList->exportCsv();
+    const QString reports = home.path() + QStringLiteral("/Documents/بيلومار-تقارير");
+    waitFor([&] { return !QDir(reports).entryList(QDir::Files).isEmpty(); });
+    waitFor([] { return false; }, 50);
+    step("the due list's CSV", t);
+
+    // The customers list: opened until its table shows every customer, then put in the due
+    // order until the table shows the new first row; the grading list until its rows show.
+    const auto tableRows = [&](const char* name) {
+        auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, name));
+        return list && list->isVisible() && list->model() ? list->model()->rowCount() : -1;
+    };
+    const auto firstRow = [&] {
+        auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, "customersTable"));
+        return list ? list->model()->index(0, 0).data().toString() : QString();
+    };
+    t = clock.elapsed();
+    openRoute(*scope, navigator, QStringLiteral("customers"));
+    waitFor([&] { return tableRows("customersTable") > 0; });
+    step("the customers list", t);
+    std::printf("%-34s %8d\n", "customers listed", tableRows("customersTable"));
+    const QString byName = firstRow();
+    t = clock.elapsed();
+    setCustomerListOptions(*scope, std::nullopt, CustomerSort::dueSoonest);
+    waitFor([&] { return firstRow() != byName; });
+    step("the customers list re-sorted", t);
+    setCustomerListOptions(*scope, std::nullopt, CustomerSort::nameAsc);
+    navigator->pop();
+
+    t = clock.elapsed();
+    openRoute(*scope, navigator, QStringLiteral("customer_scores"));
+    waitFor([&] { return tableRows("scoresList") > 0; });
+    step("the grading list", t);
+    navigator->pop();
     return 0;
 }

@@ -8,21 +8,26 @@
 #     scripts/crashtest.sh copies 1000  1000 saves in a row while another process copies the file
 #                                       with VACUUM INTO every 0.3 s; every save must succeed
 #
-# It builds the two programs in a test build that is already there (build/tests, else
-# build/sanitize), or configures build/tests; PELLOMAR_BUILD names another build folder.
+# It builds the two programs in a test build that is already there (build/tests, the sanitized
+# build of scripts/test.sh, else build/plain, its build without the sanitizers), or configures
+# build/tests as scripts/test.sh does; PELLOMAR_BUILD names another build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build="${PELLOMAR_BUILD:-}"
 if [ -z "$build" ]; then
   build="$root/build/tests"
-  if [ ! -f "$build/CMakeCache.txt" ] && [ -f "$root/build/sanitize/CMakeCache.txt" ]; then
-    build="$root/build/sanitize"
+  if [ ! -f "$build/CMakeCache.txt" ] && [ -f "$root/build/plain/CMakeCache.txt" ]; then
+    build="$root/build/plain"
   fi
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLOMAR_WERROR=ON >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLOMAR_WERROR=ON \
+    -DPELLOMAR_SANITIZE=ON >/dev/null
 fi
+# The same sanitizer options as the test run, for a sanitized build.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cmake --build "$build" -j "$(nproc)" --target pellomar_crash_driver pellomar_crash_supervisor
 driver="$build/crashtest/pellomar_crash_driver"
 supervisor="$build/crashtest/pellomar_crash_supervisor"

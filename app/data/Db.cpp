@@ -43,8 +43,10 @@ std::int64_t Db::execute(const QString& sql, const Binds& binds) {
 }
 
 std::vector<ResultRow> Db::query(const QString& sql, const Binds& binds) {
+    SqliteStatement statement(connection_, sql);
+    statement.bindAll(binds);
     std::vector<ResultRow> rows;
-    queryEach(sql, binds, [&rows](ResultRow&& row) { rows.push_back(std::move(row)); });
+    while (statement.step()) rows.push_back(statement.row());
     return rows;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "data/Schema.h"
@@ -47,7 +48,12 @@ class Db {
     void queryEach(const QString& sql, const Binds& binds, F&& fn) {
         SqliteStatement statement(connection_, sql);
         statement.bindAll(binds);
-        while (statement.step()) fn(statement.row());
+        // One row object serves every step: its storage is filled again in place.
+        ResultRow row;
+        while (statement.step()) {
+            statement.readRow(row);
+            fn(std::as_const(row));
+        }
     }
     std::int64_t lastInsertRowid() const;
 

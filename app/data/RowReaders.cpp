@@ -1,22 +1,53 @@
 #include "data/RowReaders.h"
 
+#include <array>
+#include <memory>
+
 #include "data/FieldValues.h"
 #include "data/RowMeta.h"
 
 namespace {
 
+// Whether the result's labels from firstColumn on are exactly the table's column names in
+// order, as with SELECT * of that table. The answer holds for every row of one result, so it is
+// kept for the last few results read on this thread; each kept entry holds its labels, so the
+// labels cannot be replaced by others at the same address while the entry is there.
+bool columnsInOrder(const ResultRow& result, const std::vector<ColumnDef>& columns,
+                    std::size_t firstColumn) {
+    struct Entry {
+        std::shared_ptr<const std::vector<QString>> labels;
+        const ColumnDef* columns = nullptr;
+        std::size_t firstColumn = 0;
+        bool inOrder = false;
+    };
+    thread_local std::array<Entry, 4> kept;
+    thread_local std::size_t next = 0;
+    const auto& labels = result.labels();
+    if (!labels) return false;
+    for (const Entry& e : kept)
+        if (e.labels == labels && e.columns == columns.data() && e.firstColumn == firstColumn)
+            return e.inOrder;
+    bool inOrder = firstColumn + columns.size() <= labels->size();
+    for (std::size_t i = 0; inOrder && i < columns.size(); ++i)
+        inOrder = (*labels)[firstColumn + i] == columns[i].name;
+    kept[next] = {labels, columns.data(), firstColumn, inOrder};
+    next = (next + 1) % kept.size();
+    return inOrder;
+}
+
 template <class Row>
 Row readRow(const ResultRow& result, const QString& prefix, std::size_t firstColumn = 0) {
     static const SqlValue null;
+    const auto& columns = RowMeta<Row>::table().columns;
+    const bool inOrder = prefix.isEmpty() && columnsInOrder(result, columns, firstColumn);
     return buildRow<Row>([&](const ColumnDef& column, auto type) {
         using T = typename decltype(type)::type;
         QString prefixed;
         const QString& label =
             prefix.isEmpty() ? column.name : (prefixed = prefix + QLatin1Char('.') + column.name);
         // Columns of SELECT * come in column order: look at the column's own position first.
-        const auto position =
-            firstColumn + static_cast<std::size_t>(&column - RowMeta<Row>::table().columns.data());
-        const SqlValue* value = result.find(label, position);
+        const auto position = firstColumn + static_cast<std::size_t>(&column - columns.data());
+        const SqlValue* value = inOrder ? &result.at(position) : result.find(label, position);
         return fromSqlValue<T>(value ? *value : null, label);
     });
 }

@@ -13,6 +13,13 @@
 // key included: reals numerically, date-times by the instant they denote.
 
 using OptText = std::optional<QString>;
+
+// A typed text trimmed, or none when nothing is left: how a form fills an optional text column.
+inline OptText trimmedTextOrNull(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t;
+}
 using OptDateTime = std::optional<QDateTime>;
 using OptInt = std::optional<std::int64_t>;
 

@@ -39,8 +39,11 @@ class ResultRow {
     std::size_t size() const { return values_.size(); }
     const QString& label(std::size_t i) const { return (*labels_)[i]; }
     const SqlValue& at(std::size_t i) const { return values_[i]; }
+    // The labels of the result this row belongs to (the same object for all its rows).
+    const std::shared_ptr<const std::vector<QString>>& labels() const { return labels_; }
 
   private:
+    friend class SqliteStatement;  // refills one row in place as a statement steps
     std::shared_ptr<const std::vector<QString>> labels_;
     std::vector<SqlValue> values_;
 };

@@ -111,6 +111,12 @@ int SqliteStatement::columnCount() const {
 }
 
 ResultRow SqliteStatement::row() {
+    ResultRow out;
+    readRow(out);
+    return out;
+}
+
+void SqliteStatement::readRow(ResultRow& into) {
     const int count = columnCount();
     if (!labels_) {
         auto labels = std::make_shared<std::vector<QString>>();
@@ -119,29 +125,33 @@ ResultRow SqliteStatement::row() {
             labels->push_back(QString::fromUtf8(sqlite3_column_name(stmt_, i)));
         labels_ = std::move(labels);
     }
-    std::vector<SqlValue> values;
+    if (into.labels_ != labels_) into.labels_ = labels_;
+    std::vector<SqlValue>& values = into.values_;
+    values.clear();
     values.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        switch (sqlite3_column_type(stmt_, i)) {
+        // One call into the statement per column; the value's own readers take no lock. The
+        // value is read here, on the thread that steps the statement, before the next step.
+        sqlite3_value* value = sqlite3_column_value(stmt_, i);
+        switch (sqlite3_value_type(value)) {
             case SQLITE_INTEGER:
-                values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)));
+                values.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(value)));
                 break;
             case SQLITE_FLOAT:
-                values.emplace_back(sqlite3_column_double(stmt_, i));
+                values.emplace_back(sqlite3_value_double(value));
                 break;
             case SQLITE_NULL:
                 values.emplace_back(SqlNull{});
                 break;
             default: {
                 // TEXT (and, should one ever appear, a BLOB read as its bytes).
-                const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-                const int size = sqlite3_column_bytes(stmt_, i);
+                const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+                const int size = sqlite3_value_bytes(value);
                 values.emplace_back(QString::fromUtf8(data, size));
                 break;
             }
         }
     }
-    return ResultRow(labels_, std::move(values));
 }
 
 void SqliteStatement::reset() {

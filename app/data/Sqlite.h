@@ -68,6 +68,9 @@ class SqliteStatement {
     bool step();
     // The current row with the result's column labels.
     ResultRow row();
+    // The current row into the given one, whose storage is used again (a reader that steps
+    // through many rows and keeps none of them).
+    void readRow(ResultRow& into);
     int columnCount() const;
     void reset();
 

@@ -14,9 +14,10 @@
 
 std::vector<AuditLogData> latestAuditEntries(Db& db) {
     std::vector<AuditLogData> out;
-    for (const auto& r :
-         db.query(QStringLiteral("SELECT * FROM audit_log ORDER BY id DESC LIMIT 200")))
-        out.push_back(readAuditLogRow(r));
+    out.reserve(200);
+    // Each row is read as it is stepped: no list of result rows is kept.
+    db.queryEach(QStringLiteral("SELECT * FROM audit_log ORDER BY id DESC LIMIT 200"), {},
+                 [&out](const ResultRow& r) { out.push_back(readAuditLogRow(r)); });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <vector>
 
 #include "data/AppDatabase.h"
 #include "data/Companions.h"
@@ -28,8 +29,12 @@ bool laterPaymentExists(Db& db, const Payment& p, PaymentKind kind) {
 std::optional<QString> undoLateFee(Db& db, const Payment& p, const QString& userName) {
     if (laterPaymentExists(db, p, PaymentKind::lateFee))
         return QStringLiteral("فيه غرامة أحدث منها — ارجع عن الأحدث الأول.");
+    // A fee is most likely taken for the latest months that carry one, so the undo lowers those
+    // first and leaves fees paid long ago on their own months.
     std::int64_t left = p.amount;
-    for (const InstallmentRow& r : installmentsOfContract(db, p.contractId)) {
+    const std::vector<InstallmentRow> rows = installmentsOfContract(db, p.contractId);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const InstallmentRow& r = *it;
         if (left < 1) break;
         if (r.lateFeePaid < 1) continue;
         const std::int64_t take = std::min(r.lateFeePaid, left);

@@ -5,11 +5,16 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "kit/Icons.h"
 #include "kit/Theme.h"
 #include "shell/Dates.h"
 
@@ -157,6 +162,61 @@ QCoro::Task<std::optional<int>> pickMonthCount(QWidget* context, int current) {
     co_return clampMonthCount(typed ? std::optional<long long>(*typed) : std::nullopt);
 }
 
+DatePickerCalendar::DatePickerCalendar(QWidget* parent) : QCalendarWidget(parent) {
+    setObjectName(QStringLiteral("datePickerCalendar"));
+    // Names of months and days from Egyptian Arabic; the digits are drawn here (Western).
+    setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    setFirstDayOfWeek(Qt::Saturday);
+    QTextCharFormat plain;
+    plain.setForeground(QColor::fromRgb(AppColor::darkNavy));
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor::fromRgb(AppColor::errorRed));
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+        const auto weekday = static_cast<Qt::DayOfWeek>(day);
+        setWeekdayTextFormat(weekday, isWeekend(QDate(2024, 1, day)) ? weekend : plain);
+    }
+    // The month arrows: back points to the reading start, forward to its end.
+    const Qt::LayoutDirection direction = layoutDirection();
+    const char16_t forward = forwardArrowGlyph(direction);
+    const char16_t back = forward == Glyph::chevronLeft ? Glyph::chevronRight : Glyph::chevronLeft;
+    const QColor arrow = QColor::fromRgb(AppColor::white);
+    if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        b->setIcon(glyphIcon(back, 24, arrow));
+    if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        b->setIcon(glyphIcon(forward, 24, arrow));
+    if (auto* year = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
+        year->setLocale(QLocale::c());
+    connect(this, &QCalendarWidget::currentPageChanged, this, [this] { refreshYear(); });
+    refreshYear();
+}
+
+void DatePickerCalendar::refreshYear() {
+    if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")))
+        b->setText(QString::number(yearShown()));
+}
+
+void DatePickerCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool shownMonth = date.year() == yearShown() && date.month() == monthShown();
+    const bool allowed = date >= minimumDate() && date <= maximumDate();
+    QColor text = QColor::fromRgb(isWeekend(date) ? AppColor::errorRed : AppColor::darkNavy);
+    if (!shownMonth || !allowed) text = QColor::fromRgb(AppColor::hint);
+    if (date == selectedDate()) {
+        const int side = std::min(rect.width(), rect.height()) - 4;
+        QRect circle(0, 0, side, side);
+        circle.moveCenter(rect.center());
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor::fromRgb(AppColor::darkNavy));
+        painter->drawEllipse(circle);
+        text = QColor::fromRgb(AppColor::white);
+    }
+    painter->setFont(font());
+    painter->setPen(text);
+    painter->drawText(rect, Qt::AlignCenter, dayText(date));
+    painter->restore();
+}
+
 QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first, QString helpText,
                                                QDateTime initial, QDateTime last,
                                                PickDateOptions options) {
@@ -165,9 +225,7 @@ QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first
     const QDate initialDay = dateOnly(initial).date();
     auto* body = new DialogBody(helpText);
     body->setObjectName(QStringLiteral("datePicker"));
-    auto* calendar = new QCalendarWidget(body);
-    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
-    calendar->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    auto* calendar = new DatePickerCalendar(body);
     calendar->setDateRange(firstDay, lastDay);
     calendar->setSelectedDate(initialDay);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

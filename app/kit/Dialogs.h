@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCalendarWidget>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -48,6 +49,25 @@ QCoro::Task<std::optional<int>> showMonthCountDialog(QWidget* context, int curre
 // The count typed, held to 1 .. 84 (none below 1, 84 above it).
 std::optional<int> clampMonthCount(std::optional<long long> typed);
 QCoro::Task<std::optional<int>> pickMonthCount(QWidget* context, int current);
+
+// The month view of the date picker: Egyptian Arabic month and day names with Western digits,
+// Friday and Saturday marked as the weekend, the month arrows from the icon font.
+class DatePickerCalendar : public QCalendarWidget {
+  public:
+    explicit DatePickerCalendar(QWidget* parent = nullptr);
+    // The text of a day's cell.
+    static QString dayText(QDate date) { return QString::number(date.day()); }
+    static bool isWeekend(QDate date) {
+        return date.dayOfWeek() == Qt::Friday || date.dayOfWeek() == Qt::Saturday;
+    }
+
+  protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+
+  private:
+    // The year in the month bar, in Western digits.
+    void refreshYear();
+};
 
 struct PickDateOptions {
     QString confirmText;  // empty: the picker's own wording

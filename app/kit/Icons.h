@@ -86,8 +86,39 @@ inline constexpr char16_t store = 0xe8d1;
 inline constexpr char16_t rocketLaunch = 0xeb9b;
 inline constexpr char16_t systemUpdateAlt = 0xe923;
 inline constexpr char16_t download = 0xf090;
-// the sale screens
+inline constexpr char16_t wavingHand = 0xe766;   // the tour's welcome
+inline constexpr char16_t celebration = 0xea65;  // the tour's last step
+inline constexpr char16_t share = 0xe80d;        // the due list's export menu
+inline constexpr char16_t tableChart = 0xe265;   // a CSV file for Excel
+}  // namespace Glyph
+
+// ---- Glyphs of the customer screens ----
+namespace Glyph {
 inline constexpr char16_t search = 0xe8b6;
+inline constexpr char16_t sort = 0xe164;
+inline constexpr char16_t filterList = 0xe152;    // the note filter, nothing kept out
+inline constexpr char16_t filterAlt = 0xef4f;     // the note filter while it keeps some out
+inline constexpr char16_t stickyNote = 0xf1fc;    // a month's note on a list row, note fields
+inline constexpr char16_t verified = 0xef76;      // grade: pays on time
+inline constexpr char16_t thumbUp = 0xe8dc;       // grade: good
+inline constexpr char16_t trendingDown = 0xe8e3;  // grade: often late
+inline constexpr char16_t report = 0xe160;        // grade: danger
+inline constexpr char16_t fiberNew = 0xe05e;      // a customer without contracts
+inline constexpr char16_t save = 0xe161;
+inline constexpr char16_t badge = 0xea67;        // national id
+inline constexpr char16_t locationOn = 0xe55f;   // address
+inline constexpr char16_t work = 0xe8f9;         // job
+inline constexpr char16_t shield = 0xe9e0;       // guarantor
+inline constexpr char16_t notes = 0xe26c;        // free notes
+inline constexpr char16_t peopleAlt = 0xea21;    // the empty customers list
+inline constexpr char16_t brokenImage = 0xe3ad;  // a picture that does not read
+inline constexpr char16_t photo = 0xe410;        // the extra photos
+inline constexpr char16_t photoLibrary = 0xe413;
+inline constexpr char16_t zoomIn = 0xe8ff;
+}  // namespace Glyph
+
+// ---- Glyphs of the sale screens ----
+namespace Glyph {
 inline constexpr char16_t smartphone = 0xe32c;
 inline constexpr char16_t send = 0xe163;
 inline constexpr char16_t calculate = 0xea5f;

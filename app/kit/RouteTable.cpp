@@ -32,8 +32,24 @@ void RouteTable::open(AppScope& scope, QWidget* context, const QString& name) co
                                             route ? route->placeholder : PlaceholderOptions{}));
 }
 
+void RouteTable::open(AppScope& scope, QWidget* context, const QString& name,
+                      const QVariantMap& arguments) const {
+    if (!context) return;
+    const Route* route = find(name);
+    if (route && route->factoryWithArguments) {
+        openPage(context, route->factoryWithArguments(scope, arguments));
+        return;
+    }
+    open(scope, context, name);
+}
+
 void openRoute(AppScope& scope, QWidget* context, const QString& name) {
     appRouteTable().open(scope, context, name);
+}
+
+void openRoute(AppScope& scope, QWidget* context, const QString& name,
+               const QVariantMap& arguments) {
+    appRouteTable().open(scope, context, name, arguments);
 }
 
 QWidget* createPlaceholderPage(const QString& screenName, const QString& title, QWidget* parent) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Route {
     QString title;
     std::function<QWidget*(AppScope& scope)> factory;
     PlaceholderOptions placeholder;  // how its placeholder page looks while it has no factory
+    // The factory of a screen made for one record (a contract, a customer): it is given the
+    // arguments of the call that opens it.
+    std::function<QWidget*(AppScope& scope, const QVariantMap& arguments)> factoryWithArguments{};
 };
 
 // The screens by name. The table itself is written once, above every subsystem's screens
@@ -40,6 +44,10 @@ class RouteTable {
     // Pushes the named screen on the navigator of context (the placeholder page when it is
     // still to come, or has no route at all).
     void open(AppScope& scope, QWidget* context, const QString& name) const;
+    // The same for a screen made for one record; a route without factoryWithArguments opens as
+    // open() does.
+    void open(AppScope& scope, QWidget* context, const QString& name,
+              const QVariantMap& arguments) const;
     const std::vector<Route>& routes() const { return routes_; }
 
   private:
@@ -51,6 +59,8 @@ const RouteTable& appRouteTable();
 
 // Opens the named screen through the program's route table.
 void openRoute(AppScope& scope, QWidget* context, const QString& name);
+void openRoute(AppScope& scope, QWidget* context, const QString& name,
+               const QVariantMap& arguments);
 
 // The page of a screen still to come: the app bar of its title and, unless bare, the title
 // again in its middle.

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "kit/FlowLayout.h"
@@ -193,7 +194,10 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+    // As a QLabel does: a leading alignment stands on the right in right to left.
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    p.drawText(contentsRect(), static_cast<int>(align | Qt::AlignAbsolute) | Qt::TextSingleLine,
+               shownText());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@ namespace SnackDuration {
 inline constexpr std::chrono::milliseconds standard{4000};      // success, failure, neutral
 inline constexpr std::chrono::milliseconds monthOutcome{5000};  // a missed or written-off month
 inline constexpr std::chrono::milliseconds reportSaved{6000};   // a saved report
+inline constexpr std::chrono::milliseconds imagesSaved{8000};   // pictures saved to send on
 inline constexpr std::chrono::milliseconds copied{2000};        // a code or link copied
 }  // namespace SnackDuration
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ButtonPainter.h"
+
 QColor withOpacity(QRgb color, double opacity) {
     return withOpacity(QColor::fromRgb(color), opacity);
 }
@@ -88,7 +90,7 @@ QFont::Weight qtWeight(int weight) {
 QString px(double v) {
     return QString::number(std::lround(v * gTextScale)) + QStringLiteral("px");
 }
-QString rgb(QRgb c) {
+QString hexColor(QRgb c) {
     return QColor::fromRgb(c).name();
 }
 }  // namespace
@@ -176,7 +178,7 @@ AppTheme buildAppTheme() {
     const QString family = QStringLiteral("\"Tajawal\"");
     QString s;
     s += QStringLiteral("QWidget#pageSurface, Navigator { background: %1; }\n")
-             .arg(rgb(AppColor::page));
+             .arg(hexColor(AppColor::page));
     // Filled buttons (the default look of a push button).
     s += QStringLiteral(
              "QPushButton { font-family: %1; background: %2; color: white; border: none;"
@@ -184,22 +186,23 @@ AppTheme buildAppTheme() {
              " font-weight: 700; }\n"
              "QPushButton:pressed { background: %4; }\n"
              "QPushButton:disabled { background: %5; color: %6; }\n")
-             .arg(family, rgb(AppColor::darkNavy), px(21), rgb(AppColor::nearBlackNavy),
-                  rgb(AppColor::disabledFill), rgb(AppColor::disabledText));
+             .arg(family, hexColor(AppColor::darkNavy), px(21), hexColor(AppColor::nearBlackNavy),
+                  hexColor(AppColor::disabledFill), hexColor(AppColor::disabledText));
     s += QStringLiteral(
              "QPushButton[variant=\"outlined\"] { background: white; color: %1;"
              " border: 2px solid %2; font-size: %3; }\n"
              "QPushButton[variant=\"outlined\"]:pressed { background: %4; }\n"
              "QPushButton[variant=\"outlined\"]:disabled { color: %5; border-color: %6; }\n")
-             .arg(rgb(AppColor::nearBlackNavy), rgb(AppColor::darkNavy), px(20),
-                  rgb(AppColor::softBlueGrey), rgb(AppColor::hint), rgb(AppColor::border));
+             .arg(hexColor(AppColor::nearBlackNavy), hexColor(AppColor::darkNavy), px(20),
+                  hexColor(AppColor::softBlueGrey), hexColor(AppColor::hint),
+                  hexColor(AppColor::border));
     s += QStringLiteral(
              "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none;"
              " min-height: 56px; font-size: %2; padding: 0 12px; }\n"
              "QPushButton[variant=\"text\"]:pressed { background: %3; }\n"
              "QPushButton[variant=\"text\"]:disabled { color: %4; background: transparent; }\n")
-             .arg(rgb(AppColor::nearBlackNavy), px(19), rgb(AppColor::softBlueGrey),
-                  rgb(AppColor::hint));
+             .arg(hexColor(AppColor::nearBlackNavy), px(19), hexColor(AppColor::softBlueGrey),
+                  hexColor(AppColor::hint));
     // Input fields.
     s += QStringLiteral(
              "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { font-family: %1;"
@@ -208,12 +211,12 @@ AppTheme buildAppTheme() {
              "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2.5px solid %2; }\n"
              "QLineEdit[hasError=\"true\"] { border: 2px solid %5; }\n"
              "QLineEdit[hasError=\"true\"]:focus { border: 2.5px solid %5; }\n")
-             .arg(family, rgb(AppColor::darkNavy), rgb(AppColor::border), px(19),
-                  rgb(AppColor::errorRed));
+             .arg(family, hexColor(AppColor::darkNavy), hexColor(AppColor::border), px(19),
+                  hexColor(AppColor::errorRed));
     s += QStringLiteral(
              "QToolTip { font-family: %1; color: white; background: %2; border: none;"
              " padding: 6px; font-size: %3; }\n")
-             .arg(family, rgb(AppColor::darkNavy), px(15));
+             .arg(family, hexColor(AppColor::darkNavy), px(15));
     s += QStringLiteral(
              "QScrollArea, QScrollArea > QWidget > QWidget#scrollContent { background: transparent;"
              " border: none; }\n"
@@ -223,7 +226,7 @@ AppTheme buildAppTheme() {
              "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }\n"
              "QProgressBar { background: %1; border: none; border-radius: 2px; height: 4px; }\n"
              "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
-             .arg(rgb(AppColor::border), rgb(AppColor::darkNavy));
+             .arg(hexColor(AppColor::border), hexColor(AppColor::darkNavy));
     theme.styleSheet = s;
     return theme;
 }
@@ -275,4 +278,10 @@ void applyAppTheme(QApplication& application) {
     QApplication::setFont(theme.font);
     QApplication::setPalette(theme.palette);
     application.setStyleSheet(theme.styleSheet);
+    // Push buttons with an icon and a text are painted by the kit (see ButtonPainter).
+    static QPointer<ButtonPainter> buttons;
+    if (!buttons) {
+        buttons = new ButtonPainter(&application);
+        application.installEventFilter(buttons);
+    }
 }

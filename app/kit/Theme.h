@@ -74,10 +74,31 @@ namespace AppColor {
 inline constexpr QRgb errorOnDark = 0xffff8a80;  // error lines on the dark sheets and pages
 }  // namespace AppColor
 
+// ---- Colours by role: the customer screens ----
+namespace AppColor {
+inline constexpr QRgb listRowTint = 0xfff6f8fb;  // every other row of a long list
+// A customer's grade: its colour and its background.
+inline constexpr QRgb gradeExcellent = successGreen;
+inline constexpr QRgb gradeExcellentSoft = paleGreen;
+inline constexpr QRgb gradeGood = nearBlackNavy;
+inline constexpr QRgb gradeGoodSoft = softBlueGrey;
+inline constexpr QRgb gradeRisky = warningAmber;
+inline constexpr QRgb gradeRiskySoft = paleAmber;
+inline constexpr QRgb gradeDanger = errorRed;
+inline constexpr QRgb gradeDangerSoft = paleRed;
+inline constexpr QRgb newCustomer = softMuted;  // a customer without contracts
+inline constexpr QRgb newCustomerSoft = paleGrey;
+}  // namespace AppColor
+
 // The colour as a style sheet writes it: #rrggbb, or rgba(r, g, b, a) when not opaque.
 QString cssColor(const QColor& color);
 inline QString cssColor(QRgb color) {
     return cssColor(QColor::fromRgba(color));
+}
+
+// A named colour where a QColor is taken.
+inline QColor rgb(QRgb color) {
+    return QColor::fromRgb(color);
 }
 
 // The colour with the given opacity (0 .. 1).
@@ -211,6 +232,31 @@ inline constexpr TextStyle darkOptionTitle{21, 800};
 inline constexpr TextStyle darkOptionText{15, 400};
 inline constexpr TextStyle welcomeOptionTitle{23, 800};
 inline constexpr TextStyle welcomeOptionText{16, 400};
+}  // namespace TextToken
+
+namespace TextToken {
+// documents
+inline constexpr TextStyle dialogHeading{24, 800};        // a dialog's title
+inline constexpr TextStyle paymentDoneLine{21, 700};      // what was collected, from whom
+inline constexpr TextStyle receiptSectionLabel{16, 700};  // the caption over the receipt buttons
+inline constexpr TextStyle receiptAction{17, 700};        // a receipt button's label
+}  // namespace TextToken
+
+namespace TextToken {
+// the due list
+inline constexpr TextStyle countChipLabel{18, 700};  // a filter chip's label
+inline constexpr TextStyle countChipCount{17, 800};  // the count in its badge
+inline constexpr TextStyle dueRowDetail{16, 400};    // the item and phone under a due month
+inline constexpr TextStyle dueListHeader{17, 700};   // "n قسط • إجمالي ..."
+inline constexpr TextStyle collectButton{18, 700};   // "استلم"
+inline constexpr TextStyle menuItem{17, 500};        // an item of a drop-down menu
+// the customer screens
+inline constexpr TextStyle tableHeader{14, 700};  // the header cells of a table
+inline constexpr TextStyle tableAmount{16, 800};  // an amount in a table cell
+inline constexpr TextStyle tableDate{15, 700};    // a date in a table cell
+inline constexpr TextStyle pill{15, 700};         // an option pill over a list
+inline constexpr TextStyle gradeLabel{16, 800};   // the grade on its card
+inline constexpr TextStyle formSection{18, 800};  // a section title of a form
 }  // namespace TextToken
 
 // The family name of the program's text font and of the icon font.

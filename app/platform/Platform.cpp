@@ -9,6 +9,12 @@ struct Services {
     std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
     std::shared_ptr<SecureRandom> random = std::make_shared<SystemSecureRandom>();
     std::shared_ptr<UrlOpener> urlOpener = std::make_shared<SystemUrlOpener>();
+    std::shared_ptr<Clipboard> clipboard = std::make_shared<SystemClipboard>();
+    std::shared_ptr<FileRevealer> fileRevealer = std::make_shared<SystemFileRevealer>();
+    std::shared_ptr<ShareSheet> shareSheet = std::make_shared<DesktopShareSheet>();
+    std::shared_ptr<PdfPrinter> pdfPrinter = std::make_shared<SystemPdfPrinter>();
+    std::shared_ptr<PdfRasteriser> pdfRasteriser = std::make_shared<QtPdfRasteriser>();
+    std::shared_ptr<ImagePicker> imagePicker = std::make_shared<FileDialogImagePicker>();
 };
 
 std::mutex& servicesMutex() {
@@ -21,46 +27,99 @@ Services& services() {
     return s;
 }
 
+// The service behind a member of Services, read under the lock.
+template <class T>
+T& serviceOf(std::shared_ptr<T> Services::*member) {
+    std::lock_guard lock(servicesMutex());
+    return *(services().*member);
+}
+
+template <class T>
+void replaceService(std::shared_ptr<T> Services::*member, std::shared_ptr<T> service) {
+    std::lock_guard lock(servicesMutex());
+    services().*member = std::move(service);
+}
+
 }  // namespace
 
 KnownFolders& Platform::knownFolders() {
-    std::lock_guard lock(servicesMutex());
-    return *services().folders;
+    return serviceOf(&Services::folders);
 }
 
 Clock& Platform::clock() {
-    std::lock_guard lock(servicesMutex());
-    return *services().clock;
+    return serviceOf(&Services::clock);
 }
 
 SecureRandom& Platform::secureRandom() {
-    std::lock_guard lock(servicesMutex());
-    return *services().random;
+    return serviceOf(&Services::random);
 }
 
 UrlOpener& Platform::urlOpener() {
-    std::lock_guard lock(servicesMutex());
-    return *services().urlOpener;
+    return serviceOf(&Services::urlOpener);
+}
+
+ImagePicker& Platform::imagePicker() {
+    return serviceOf(&Services::imagePicker);
+}
+
+void Platform::setImagePicker(std::shared_ptr<ImagePicker> picker) {
+    replaceService(&Services::imagePicker, std::move(picker));
 }
 
 void Platform::setUrlOpener(std::shared_ptr<UrlOpener> opener) {
-    std::lock_guard lock(servicesMutex());
-    services().urlOpener = std::move(opener);
+    replaceService(&Services::urlOpener, std::move(opener));
 }
 
 void Platform::setKnownFolders(std::shared_ptr<KnownFolders> folders) {
-    std::lock_guard lock(servicesMutex());
-    services().folders = std::move(folders);
+    replaceService(&Services::folders, std::move(folders));
 }
 
 void Platform::setClock(std::shared_ptr<Clock> clock) {
-    std::lock_guard lock(servicesMutex());
-    services().clock = std::move(clock);
+    replaceService(&Services::clock, std::move(clock));
 }
 
 void Platform::setSecureRandom(std::shared_ptr<SecureRandom> random) {
-    std::lock_guard lock(servicesMutex());
-    services().random = std::move(random);
+    replaceService(&Services::random, std::move(random));
+}
+
+Clipboard& Platform::clipboard() {
+    return serviceOf(&Services::clipboard);
+}
+
+FileRevealer& Platform::fileRevealer() {
+    return serviceOf(&Services::fileRevealer);
+}
+
+ShareSheet& Platform::shareSheet() {
+    return serviceOf(&Services::shareSheet);
+}
+
+PdfPrinter& Platform::pdfPrinter() {
+    return serviceOf(&Services::pdfPrinter);
+}
+
+PdfRasteriser& Platform::pdfRasteriser() {
+    return serviceOf(&Services::pdfRasteriser);
+}
+
+void Platform::setClipboard(std::shared_ptr<Clipboard> clipboard) {
+    replaceService(&Services::clipboard, std::move(clipboard));
+}
+
+void Platform::setFileRevealer(std::shared_ptr<FileRevealer> revealer) {
+    replaceService(&Services::fileRevealer, std::move(revealer));
+}
+
+void Platform::setShareSheet(std::shared_ptr<ShareSheet> sheet) {
+    replaceService(&Services::shareSheet, std::move(sheet));
+}
+
+void Platform::setPdfPrinter(std::shared_ptr<PdfPrinter> printer) {
+    replaceService(&Services::pdfPrinter, std::move(printer));
+}
+
+void Platform::setPdfRasteriser(std::shared_ptr<PdfRasteriser> rasteriser) {
+    replaceService(&Services::pdfRasteriser, std::move(rasteriser));
 }
 
 void Platform::reset() {

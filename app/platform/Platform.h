@@ -2,9 +2,15 @@
 
 #include <memory>
 
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/FileReveal.h"
+#include "platform/ImagePicker.h"
 #include "platform/KnownFolders.h"
+#include "platform/PdfPrinter.h"
+#include "platform/PdfRasteriser.h"
 #include "platform/SecureRandom.h"
+#include "platform/ShareSheet.h"
 #include "platform/UrlOpener.h"
 
 // The platform services of this process. The program starts with the system ones; tests put
@@ -15,11 +21,23 @@ class Platform {
     static Clock& clock();
     static SecureRandom& secureRandom();
     static UrlOpener& urlOpener();
+    static Clipboard& clipboard();
+    static FileRevealer& fileRevealer();
+    static ShareSheet& shareSheet();
+    static PdfPrinter& pdfPrinter();
+    static PdfRasteriser& pdfRasteriser();
+    static ImagePicker& imagePicker();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
     static void setSecureRandom(std::shared_ptr<SecureRandom> random);
     static void setUrlOpener(std::shared_ptr<UrlOpener> opener);
+    static void setClipboard(std::shared_ptr<Clipboard> clipboard);
+    static void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
+    static void setShareSheet(std::shared_ptr<ShareSheet> sheet);
+    static void setPdfPrinter(std::shared_ptr<PdfPrinter> printer);
+    static void setPdfRasteriser(std::shared_ptr<PdfRasteriser> rasteriser);
+    static void setImagePicker(std::shared_ptr<ImagePicker> picker);
     // Back to the system services.
     static void reset();
 };

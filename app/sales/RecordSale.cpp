@@ -7,27 +7,18 @@
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/Db.h"
+#include "data/Rows.h"
 #include "data/Schema.h"
 #include "engine/Calendar.h"
+#include "sales/InterestChoice.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 
 namespace {
 
-OptText trimmedOrNull(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    return t;
-}
-
 std::int64_t moneyOrZero(const QString& text) {
     return parseMoneyInput(text).value_or(0);
-}
-
-// x written with four decimals and read back.
-double roundedTo4(double x) {
-    return QString::number(x, 'f', 4).toDouble();
 }
 
 }  // namespace
@@ -36,9 +27,9 @@ CustomersCompanion newCustomerCompanion(const NewCustomerFields& fields) {
     CustomersCompanion c;
     c.name = fields.name.trimmed();
     c.phone1 = fields.phone.trimmed();
-    c.guarantorName = trimmedOrNull(fields.guarantorName);
-    c.guarantorPhone = trimmedOrNull(fields.guarantorPhone);
-    c.notes = trimmedOrNull(fields.note);
+    c.guarantorName = trimmedTextOrNull(fields.guarantorName);
+    c.guarantorPhone = trimmedTextOrNull(fields.guarantorPhone);
+    c.notes = trimmedTextOrNull(fields.note);
     return c;
 }
 
@@ -52,8 +43,8 @@ RecordedSale recordSale(Db& db, const QString& userName, const SaleRequest& r) {
         out.customerId =
             r.customerId ? *r.customerId : insertCustomer(db, newCustomerCompanion(r.newCustomer));
         out.contractId = createSale(db, userName, out.customerId, r.deviceName.trimmed(),
-                                    trimmedOrNull(r.deviceSerial), r.dueDay, r.planInput, r.plan,
-                                    r.saleDate, r.options);
+                                    trimmedTextOrNull(r.deviceSerial), r.dueDay, r.planInput,
+                                    r.plan, r.saleDate, r.options);
         return out;
     });
 }
@@ -103,58 +94,10 @@ QDateTime wizardFirstDue(const QDateTime& saleDate, const std::optional<QDateTim
     return override ? dateOnly(*override) : addMonths(saleDate, 1);
 }
 
-QString interestChoiceText(InterestMode mode, double value) {
-    switch (mode) {
-        case InterestMode::fixedAmount:
-            return formatMoney(static_cast<std::int64_t>(std::llround(value)));
-        case InterestMode::monthlyPercent:
-            return wholeOrPlainText(value) + QStringLiteral("% شهري");
-        case InterestMode::totalPercent:
-            break;
-    }
-    return wholeOrPlainText(value) + QStringLiteral("%");
-}
-
-QString interestSheetStartText(InterestMode mode, double value) {
-    if (mode != InterestMode::fixedAmount) return wholeOrPlainText(value);
-    const auto piasters = static_cast<std::int64_t>(std::llround(value));
-    // The amount exactly, so that confirming without a change keeps every piaster.
-    return piasters > 0 ? plainAmountText(piasters) : QString();
-}
-
-double typedRate(const QString& text) {
-    bool ok = false;
-    const double v = normalizeDigits(text.trimmed()).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
-QString interestSheetSwitchedText(InterestMode from, InterestMode to, const QString& text,
-                                  std::int64_t months) {
-    if (from == to) return text;
-    if (from == InterestMode::fixedAmount || to == InterestMode::fixedAmount) return QString();
-    const double m = months < 1 ? 1.0 : static_cast<double>(months);
-    const double v = typedRate(text);
-    return wholeOrPlainText(roundedTo4(to == InterestMode::monthlyPercent ? v / m : v * m));
-}
-
-double interestSheetValue(InterestMode mode, const QString& text) {
-    if (mode == InterestMode::fixedAmount)
-        return static_cast<double>(parseMoneyInput(normalizeDigits(text.trimmed())).value_or(0));
-    const double v = typedRate(text);
-    return v < 0 ? 0.0 : v;
-}
-
-QString monthlyRateExplanation(double monthlyRate, std::int64_t months) {
-    const double m = months < 1 ? 1.0 : static_cast<double>(months);
-    return QStringLiteral("يعني ") + wholeOrPlainText(roundedTo4(monthlyRate * m)) +
-           QStringLiteral("% على المبلغ كله لمدة ") + QString::number(months) +
-           QStringLiteral(" شهر");
-}
-
 double calculatorInterestValue(const CalculatorInputs& in) {
     if (in.interestMode == InterestMode::fixedAmount)
         return static_cast<double>(moneyOrZero(in.fixedText));
-    return typedRate(in.rateText);
+    return typedInterest(in.rateText);
 }
 
 PlanInput calculatorPlanInput(const CalculatorInputs& in) {

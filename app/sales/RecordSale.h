@@ -16,7 +16,7 @@ class AppDatabase;
 class Db;
 
 // The sale screens' rules that sit under their widgets: the new customer, the one transaction
-// of a sale, the wizard's figures and its step rule, and the interest choice's texts.
+// of a sale, the wizard's figures and its step rule, and the calculator's figures.
 
 // What the new-customer form holds, as typed.
 struct NewCustomerFields {
@@ -82,20 +82,6 @@ bool wizardCanGoNext(int step, const WizardStepFacts& facts);
 
 // The first due date: the override, or a month after the sale date.
 QDateTime wizardFirstDue(const QDateTime& saleDate, const std::optional<QDateTime>& override);
-
-// The short text of an interest choice: an amount, or the rate with "% شهري" or "%".
-QString interestChoiceText(InterestMode mode, double value);
-
-// The interest sheet's field: its first text for the current choice, the text a mode switch
-// leaves in it, and the value it gives back.
-QString interestSheetStartText(InterestMode mode, double value);
-QString interestSheetSwitchedText(InterestMode from, InterestMode to, const QString& text,
-                                  std::int64_t months);
-double interestSheetValue(InterestMode mode, const QString& text);
-// The typed percent: the normalised trimmed text as a real, 0 when it is no number.
-double typedRate(const QString& text);
-// The explanation under a monthly rate: "يعني " … "% على المبلغ كله لمدة " … " شهر".
-QString monthlyRateExplanation(double monthlyRate, std::int64_t months);
 
 // The quick calculator's figures.
 struct CalculatorInputs {

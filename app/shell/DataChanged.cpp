@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <optional>
 
+#include "sales/DueReminder.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
 
@@ -13,7 +14,7 @@ std::function<void()> makeDataChangedCallback(AppScope& scope) {
     return [guarded, settings] {
         if (!guarded) return;
         bumpDataRevision(*guarded);
-        // The reminder of installments due tomorrow has nothing to show on this platform.
+        startDueReminderCheck(guarded->database());
         if (settings && settings->autoBackup != AutoBackupInterval::off &&
             guarded->afterWriteBackup())
             guarded->afterWriteBackup()(guarded->database(), *settings);

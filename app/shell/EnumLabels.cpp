@@ -18,6 +18,18 @@ QString paymentMethodLabel(PaymentMethod method) {
     return {};
 }
 
+QString paymentKindLabel(PaymentKind kind) {
+    switch (kind) {
+        case PaymentKind::downPayment:
+            return QStringLiteral("مقدم");
+        case PaymentKind::installment:
+            return QStringLiteral("قسط");
+        case PaymentKind::lateFee:
+            return QStringLiteral("غرامة");
+    }
+    return {};
+}
+
 QString interestModeLabel(InterestMode mode) {
     switch (mode) {
         case InterestMode::totalPercent:

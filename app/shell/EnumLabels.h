@@ -11,6 +11,7 @@
 // The Arabic labels under which the screens show enumeration values.
 
 QString paymentMethodLabel(PaymentMethod method);
+QString paymentKindLabel(PaymentKind kind);
 QString interestModeLabel(InterestMode mode);
 QString customerGradeLabel(CustomerGrade grade);
 QString lateFeeModeLabel(LateFeeMode mode);

@@ -6,6 +6,7 @@
 
 #include "data/Db.h"
 #include "data/Migrations.h"
+#include "data/RowReaders.h"
 #include "data/TableUpdates.h"
 #include "testkit/CallerError.h"
 #include "testkit/SqlHelpers.h"
@@ -42,6 +43,43 @@ TEST_F(DbTest, ValuesAreBoundAndReadBackWithTheirTypes) {
     EXPECT_TRUE(isNull(row.value(QStringLiteral("n"))));
     EXPECT_EQ(count(), 0);  // the text stayed a value
     EXPECT_FALSE(db.queryOne(QStringLiteral("SELECT * FROM t")).has_value());
+}
+
+TEST_F(DbTest, RowsKeptFromAStepStayAsTheyWereAfterLaterSteps) {
+    add(QStringLiteral("a"));
+    add(QStringLiteral("ب"));
+    add(QStringLiteral("c"));
+    std::vector<ResultRow> kept;
+    db.queryEach(QStringLiteral("SELECT id, v FROM t ORDER BY id"), {},
+                 [&kept](const ResultRow& r) { kept.push_back(r); });
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].value(QStringLiteral("v")), V(QStringLiteral("a")));
+    EXPECT_EQ(kept[1].value(QStringLiteral("v")), V(QStringLiteral("ب")));
+    EXPECT_EQ(kept[2].value(QStringLiteral("id")), V(std::int64_t{3}));
+}
+
+TEST_F(DbTest, ReadersFindTheirColumnsWhateverTheOrderOfEachResult) {
+    db.execute(QStringLiteral("CREATE TABLE app_settings (key TEXT PRIMARY KEY, value TEXT)"));
+    db.execute(QStringLiteral("INSERT INTO app_settings VALUES ('k1', 'v1'), ('k2', 'v2')"));
+    const AppSetting k1{QStringLiteral("k1"), QStringLiteral("v1")};
+    const AppSetting swapped{QStringLiteral("v1"), QStringLiteral("k1")};
+    // The same reader over results one after the other: the table's order, reversed, another
+    // column first, the labels swapped over the values, and the table's order again.
+    const std::vector<std::pair<const char*, AppSetting>> cases = {
+        {"SELECT key, value FROM app_settings", k1},
+        {"SELECT value, key FROM app_settings", k1},
+        {"SELECT 'x' AS other, value, key FROM app_settings", k1},
+        {"SELECT key AS value, value AS key FROM app_settings", swapped},
+        {"SELECT * FROM app_settings", k1},
+    };
+    for (const auto& [sql, first] : cases) {
+        SCOPED_TRACE(sql);
+        std::vector<AppSetting> read;
+        db.queryEach(QString::fromLatin1(sql) + QStringLiteral(" ORDER BY rowid"), {},
+                     [&read](const ResultRow& r) { read.push_back(readAppSettingRow(r)); });
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0], first);
+    }
 }
 
 TEST_F(DbTest, ExecuteCountsOnlyThisStatementsChanges) {

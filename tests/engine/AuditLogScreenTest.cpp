@@ -1,7 +1,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
+#include <future>
 
 #include "engine/AuditLog.h"
 #include "engine/AuditLogEntries.h"
@@ -14,6 +16,7 @@
 #include "shell/HomeProviders.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -77,20 +80,27 @@ class OperationsLogScreenTest : public HomeShopFixture {
         const auto& s = operationsLogProvider(*scope).state();
         return !s.isLoading() && (s.hasValue() || s.hasError());
     }
-    QList<QWidget*> rows() { return screen->findChildren<QWidget*>(QStringLiteral("auditRow")); }
-    QWidget* rowOf(std::int64_t id) {
-        for (QWidget* r : rows())
-            if (r->property("entryId").toLongLong() == id) return r;
-        return nullptr;
+    using Row = OperationsLogRows::Row;
+    using End = OperationsLogRows::End;
+    OperationsLogRows* list() {
+        return screen->findChild<OperationsLogRows*>(QStringLiteral("operationsLogRows"));
     }
-    QPushButton* undoButtonOf(QWidget* row) {
-        return row ? row->findChild<QPushButton*>(QStringLiteral("auditUndoButton")) : nullptr;
+    std::vector<Row> rows() { return list() ? list()->rows() : std::vector<Row>{}; }
+    const Row* rowOf(std::int64_t id) { return list() ? list()->rowOf(id) : nullptr; }
+    bool offersUndo(std::int64_t id) {
+        const Row* row = rowOf(id);
+        return row && row->end == End::undo;
+    }
+    bool shownUndone(std::int64_t id) {
+        const Row* row = rowOf(id);
+        return row && row->end == End::undone;
     }
     // Clicks the row's undo button and answers the dialog.
     void undo(std::int64_t id, bool yes) {
-        QPushButton* button = undoButtonOf(rowOf(id));
-        ASSERT_NE(button, nullptr) << id;
-        button->click();
+        ASSERT_TRUE(offersUndo(id)) << id;
+        const QRect button = list()->undoRect(id);
+        ASSERT_FALSE(button.isEmpty()) << id;
+        QTest::mouseClick(list(), Qt::LeftButton, {}, button.center());
         ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()); }));
         ModalRoute* route = ModalRoute::topOf(host->window.get());
         const auto texts = route->findChildren<QLabel*>(QStringLiteral("undoConfirmText"));
@@ -124,7 +134,7 @@ TEST_F(OperationsLogScreenTest, EmptyLogShowsTheEmptyState) {
     signIn(UserRole::manager);
     open();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("operationsLogEmpty")), nullptr);
-    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFollow) {
@@ -137,11 +147,11 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
     saveScreenshot(*host->window, QStringLiteral("operations_log"));
     const auto log = read(operationsLogProvider(*scope));
     // Newest first; the sales show no button, every payment does.
-    ASSERT_EQ(static_cast<int>(log.size()), rows().size());
+    ASSERT_EQ(log.size(), rows().size());
     for (std::size_t i = 1; i < log.size(); ++i) EXPECT_GT(log[i - 1].id, log[i].id);
     std::vector<AuditLogData> undoable;
     for (const auto& e : log) {
-        EXPECT_EQ(undoButtonOf(rowOf(e.id)) != nullptr, canUndoEntry(e, {})) << e.id;
+        EXPECT_EQ(offersUndo(e.id), canUndoEntry(e, {})) << e.id;
         if (canUndoEntry(e, {})) undoable.push_back(e);
     }
     ASSERT_FALSE(undoable.empty());
@@ -164,8 +174,8 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
             EXPECT_EQ(SnackBar::current(host->window.get())->background(),
                       QColor::fromRgb(AppColor::errorRed));
             EXPECT_EQ(read(operationsLogProvider(*scope)).size(), entries);
-            ASSERT_NE(undoButtonOf(rowOf(e.id)), nullptr);
-            EXPECT_TRUE(undoButtonOf(rowOf(e.id))->isEnabled());
+            ASSERT_TRUE(offersUndo(e.id));
+            EXPECT_TRUE(rowOf(e.id)->undoEnabled);
             const auto feeId = run([this](Db& db) {
                 return std::get<std::int64_t>(
                     db.queryOne(QStringLiteral("SELECT id FROM payments WHERE contract_id = ? AND "
@@ -179,11 +189,9 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
             waitUntil([this] { return loaded(); });
         }
         undo(e.id, true);
-        QWidget* row = rowOf(e.id);
-        ASSERT_NE(row, nullptr);
-        EXPECT_NE(row->findChild<QLabel*>(QStringLiteral("auditUndone")), nullptr) << e.id;
-        EXPECT_EQ(undoButtonOf(row), nullptr);
-        EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("auditTitle"))->font().strikeOut());
+        ASSERT_NE(rowOf(e.id), nullptr);
+        EXPECT_TRUE(shownUndone(e.id)) << e.id;
+        EXPECT_TRUE(list()->undoRect(e.id).isEmpty());
         ASSERT_NE(SnackBar::current(host->window.get()), nullptr);
         EXPECT_EQ(SnackBar::current(host->window.get())->text(),
                   QStringLiteral("اتراجعنا عن العملية — كل حاجة رجعت زي ما كانت"));
@@ -193,7 +201,7 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
     EXPECT_EQ(after.size(), log.size() + undoable.size() + 1);  // and the fee's undo
     for (std::size_t i = 0; i < undoable.size() + 1; ++i) {
         EXPECT_TRUE(after[i].action.startsWith(QLatin1String("undo_")));
-        EXPECT_EQ(undoButtonOf(rowOf(after[i].id)), nullptr);
+        EXPECT_FALSE(offersUndo(after[i].id));
     }
     saveScreenshot(*host->window, QStringLiteral("operations_log_after_undo"));
 
@@ -218,11 +226,13 @@ TEST_F(OperationsLogScreenTest, WithoutEditContractsNoUndoButShownUndone) {
     ASSERT_NE(tvPayment, log.end());
     undo(tvPayment->id, true);
     signIn(UserRole::employee, 1);
-    waitUntil([this] {
-        return screen->findChildren<QPushButton*>(QStringLiteral("auditUndoButton")).isEmpty();
-    });
-    EXPECT_TRUE(screen->findChildren<QPushButton*>(QStringLiteral("auditUndoButton")).isEmpty());
-    EXPECT_NE(rowOf(tvPayment->id)->findChild<QLabel*>(QStringLiteral("auditUndone")), nullptr);
+    const auto noUndoLeft = [this] {
+        const auto all = rows();
+        return !all.empty() && std::none_of(all.begin(), all.end(),
+                                            [](const Row& r) { return r.end == End::undo; });
+    };
+    EXPECT_TRUE(waitUntil(noUndoLeft));
+    EXPECT_TRUE(shownUndone(tvPayment->id));
 }
 
 TEST_F(OperationsLogScreenTest, OnlyTheNewestTwoHundredAndTheirTitles) {
@@ -235,13 +245,54 @@ TEST_F(OperationsLogScreenTest, OnlyTheNewestTwoHundredAndTheirTitles) {
     open();
     EXPECT_EQ(rows().size(), 200);
     // The newest has no details: its action key is its title; no user, no contract.
-    QWidget* newest = rows().front();
-    EXPECT_EQ(newest->findChild<QLabel*>(QStringLiteral("auditTitle"))->text(),
-              QStringLiteral("note_200"));
-    EXPECT_FALSE(newest->findChild<QLabel*>(QStringLiteral("auditSubtitle"))
-                     ->text()
-                     .contains(QStringLiteral("عقد")));
+    const Row newest = rows().front();
+    EXPECT_EQ(newest.title, QStringLiteral("note_200"));
+    EXPECT_FALSE(newest.subtitle.contains(QStringLiteral("عقد")));
     EXPECT_EQ(rowOf(1), nullptr);  // the oldest is left out
+    // One widget paints the rows: no widgets per row to create, style and lay out.
+    EXPECT_LT(screen->findChildren<QWidget*>().size(), 40);
+}
+
+TEST_F(OperationsLogScreenTest, TheSpinnerShowsUntilTheLogIsRead) {
+    buildShop();
+    signIn(UserRole::manager);
+    host = std::make_unique<UiHost>();
+    host->window->resize(720, 1000);
+    navigator = fillWithNavigator(host->window.get());
+    navigator->push(new QWidget());
+    // The worker waits on a gate, so the log cannot be read before the spinner is looked at.
+    auto gate = std::make_shared<std::promise<void>>();
+    auto held =
+        scope->database().run([opened = gate->get_future().share()](Db&) { opened.wait(); });
+    screen = static_cast<OperationsLogScreen*>(createOperationsLogScreen(*scope));
+    navigator->push(screen);
+    runPostedEvents();
+    EXPECT_FALSE(loaded());
+    QWidget* spinner = screen->findChild<QWidget*>(QStringLiteral("operationsLogLoading"));
+    EXPECT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner && spinner->isVisibleTo(screen));
+    gate->set_value();
+    ASSERT_TRUE(waitUntil([this] { return list() != nullptr; }));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("operationsLogLoading")), nullptr);
+}
+
+TEST_F(OperationsLogScreenTest, RowsReadFromTheRightTheUndoAtTheLeft) {
+    buildShop();
+    signIn(UserRole::manager);
+    open();
+    host->window->resize(720, 1000);
+    runPostedEvents();
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->layoutDirection(), Qt::RightToLeft);
+    const auto all = rows();
+    const auto payment =
+        std::find_if(all.begin(), all.end(), [](const Row& r) { return r.end == End::undo; });
+    ASSERT_NE(payment, all.end());
+    const QRect undoButton = list()->undoRect(payment->entry.id);
+    EXPECT_LT(undoButton.right(), list()->width() / 3);
+    // Every row is as tall as its texts need at the width, and the rows fill the list.
+    EXPECT_EQ(list()->height(), list()->heightForWidth(list()->width()));
+    EXPECT_GE(list()->height(), static_cast<int>(all.size()) * 60);
 }
 
 }  // namespace

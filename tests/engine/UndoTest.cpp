@@ -294,7 +294,7 @@ TEST_F(UndoPaymentTest, NewerPaymentsMustBeUndoneFirst) {
     (void)before;
 }
 
-TEST_F(UndoPaymentTest, LateFeeUndoLowersTheMonthsInOrder) {
+TEST_F(UndoPaymentTest, LateFeeUndoLowersTheLatestMonthsFirst) {
     db.execute(
         QStringLiteral("UPDATE installment_rows SET late_fee_paid = 100 WHERE number IN (1, 3)"));
     addLateFeePaid(db, 150, c, {}, PaymentMethod::cash, now);
@@ -305,18 +305,31 @@ TEST_F(UndoPaymentTest, LateFeeUndoLowersTheMonthsInOrder) {
               QStringLiteral("فيه غرامة أحدث منها — ارجع عن الأحدث الأول."));
     db.execute(QStringLiteral("UPDATE contracts SET synced_at = 5"));
     EXPECT_EQ(undoPayment(db, newer, QString()), std::nullopt);
-    EXPECT_EQ(row(c, 1).lateFeePaid, 90);
+    EXPECT_EQ(row(c, 3).lateFeePaid, 90);
+    EXPECT_EQ(row(c, 1).lateFeePaid, 100);
     EXPECT_FALSE(contract(c).syncedAt);
     EXPECT_EQ(undoPayment(db, older, QString()), std::nullopt);
-    EXPECT_EQ(row(c, 1).lateFeePaid, 0);
-    EXPECT_EQ(row(c, 3).lateFeePaid, 40);
+    EXPECT_EQ(row(c, 3).lateFeePaid, 0);
+    EXPECT_EQ(row(c, 1).lateFeePaid, 40);
     // More than the months hold: all go to 0, the rest is dropped.
     addLateFeePaid(db, 5000, c, {}, PaymentMethod::cash, now);
     EXPECT_EQ(undoPayment(db, payments().back().id, QString()), std::nullopt);
-    EXPECT_EQ(row(c, 3).lateFeePaid, 0);
+    EXPECT_EQ(row(c, 1).lateFeePaid, 0);
     // The late-fee undo entry is not a reversal the log can undo.
     EXPECT_EQ(undoAuditEntry(db, audit().back().id, QString()),
               QStringLiteral("العملية دي مبيتراجعش عنها من السجل."));
+}
+
+TEST_F(UndoPaymentTest, LateFeeUndoLeavesAnOlderMonthsFeeWhereItWas) {
+    const auto seven = contractWithRows(cust, {1000, 1000, 1000, 1000, 1000, 1000, 1000});
+    db.execute(QStringLiteral("UPDATE installment_rows SET late_fee_paid = 25 WHERE contract_id = "
+                              "? AND number = 5"),
+               {seven});
+    addLateFeePaid(db, 3, seven, {LateFeeItem{7, 4, 3}}, PaymentMethod::cash, now);
+    ASSERT_EQ(row(seven, 7).lateFeePaid, 3);
+    EXPECT_EQ(undoPayment(db, payments().back().id, QString()), std::nullopt);
+    EXPECT_EQ(row(seven, 5).lateFeePaid, 25);
+    EXPECT_EQ(row(seven, 7).lateFeePaid, 0);
 }
 
 TEST_F(UndoPaymentTest, LaterContractChangeBlocksUntilItIsUndone) {

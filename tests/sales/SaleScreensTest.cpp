@@ -70,36 +70,6 @@ TEST(WizardCanGoNext, EachStepAsksForItsOwnFacts) {
     for (const Case& c : cases) EXPECT_EQ(wizardCanGoNext(c.step, c.facts), c.next) << c.name;
 }
 
-TEST(InterestSheetTexts, ConversionsStartTextsAndValues) {
-    // 20 % over 12 months, to monthly and back: four decimals each way.
-    const QString monthly = interestSheetSwitchedText(InterestMode::totalPercent,
-                                                      InterestMode::monthlyPercent, "20", 12);
-    EXPECT_EQ(monthly, QStringLiteral("1.6667"));
-    EXPECT_EQ(interestSheetSwitchedText(InterestMode::monthlyPercent, InterestMode::totalPercent,
-                                        monthly, 12),
-              QStringLiteral("20.0004"));
-    EXPECT_EQ(
-        interestSheetSwitchedText(InterestMode::totalPercent, InterestMode::fixedAmount, "20", 12),
-        QString());
-    EXPECT_EQ(interestSheetSwitchedText(InterestMode::fixedAmount, InterestMode::totalPercent,
-                                        "1500", 12),
-              QString());
-    // A fixed interest is shown exactly and read back to the same piasters.
-    EXPECT_EQ(interestSheetStartText(InterestMode::fixedAmount, 150050), QStringLiteral("1500.50"));
-    EXPECT_EQ(interestSheetValue(InterestMode::fixedAmount,
-                                 interestSheetStartText(InterestMode::fixedAmount, 150050)),
-              150050.0);
-    EXPECT_EQ(interestSheetValue(InterestMode::fixedAmount, QString()), 0.0);
-    EXPECT_EQ(interestSheetStartText(InterestMode::totalPercent, 20.0), QStringLiteral("20"));
-    EXPECT_EQ(interestSheetStartText(InterestMode::monthlyPercent, 2.5), QStringLiteral("2.5"));
-    EXPECT_EQ(interestSheetValue(InterestMode::totalPercent, QStringLiteral("١٥")), 15.0);
-    // Monthly 2 % with months 0 counts one month but names the 0 passed in.
-    EXPECT_EQ(monthlyRateExplanation(2, 0), QStringLiteral("يعني 2% على المبلغ كله لمدة 0 شهر"));
-    EXPECT_EQ(interestChoiceText(InterestMode::totalPercent, 20), QStringLiteral("20%"));
-    EXPECT_EQ(interestChoiceText(InterestMode::monthlyPercent, 2.5), QStringLiteral("2.5% شهري"));
-    EXPECT_EQ(interestChoiceText(InterestMode::fixedAmount, 150000), formatMoney(150000));
-}
-
 TEST(CustomPlanCard, DifferenceButtonFillsTheExactPiasters) {
     PlanResult plan;
     plan.totalDeferred = 100050;  // 1,000.50 pounds
@@ -135,10 +105,6 @@ TEST(CustomPlanCard, SwitchTextsFollowThePlan) {
     EXPECT_EQ(customPlanSwitchSubtitle(p, 2),
               QStringLiteral("المحسوب دلوقتي ") + formatMoney(100000) +
                   QStringLiteral(" على 10 شهور فاضلة (من الشهر 3 لـ 12)"));
-}
-
-TEST(SaleFields, DigitFieldsTakeArabicIndicAndPersianDigits) {
-    EXPECT_EQ(SaleTextField::digitsOf(QStringLiteral("٠١٠ ۱۲-3x")), QStringLiteral("010123"));
 }
 
 TEST(CalculatorTexts, ShareTextHasFiveOrSevenLines) {
@@ -230,6 +196,22 @@ class SaleScreensTest : public HomeShopFixture {
     void pickFirstCustomer(QWidget* root) {
         tap(root, "customerPickRow0");
         ASSERT_TRUE(waitUntil([&] { return findShown(root, "changeCustomer"); }));
+    }
+    // Taps the shown choice tile of the label.
+    bool tapTile(const QString& label) {
+        // ChoiceTile has no meta-object of its own: told apart by its C++ type.
+        for (auto* w : win()->findChildren<QWidget*>())
+            if (auto* tile = dynamic_cast<ChoiceTile*>(w);
+                tile && tile->label() == label && tile->isVisibleTo(win())) {
+                QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+                return true;
+            }
+        return false;
+    }
+    bool shownLabelStartingWith(const QString& start) {
+        for (auto* label : win()->findChildren<QLabel*>())
+            if (label->text().startsWith(start) && label->isVisibleTo(win())) return true;
+        return false;
     }
     SaveButton* next(QWidget* root) { return findShown<SaveButton>(root, "wizardNext"); }
     void pressNext(InstallmentSaleWizard* w) {
@@ -497,8 +479,8 @@ TEST_F(SaleScreensTest, AFailedSaleLeavesNoNewCustomer) {
 
 TEST_F(SaleScreensTest, InterestSheetKeepsAFixedAmountAndConvertsRates) {
     auto pending = showInterestSheet(win(), InterestMode::fixedAmount, 12, 150050);
-    ASSERT_TRUE(waitUntil([&] { return findShown(win(), "interestSheet"); }));
-    auto* field = findShown<QLineEdit>(win(), "interestValueField");
+    auto* field = shown<QLineEdit>(win(), "interestValue");
+    ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), QStringLiteral("1500.50"));
     saveScreenshot(*win(), QStringLiteral("interest_sheet_fixed"));
     tap(win(), "interestDone");
@@ -508,24 +490,62 @@ TEST_F(SaleScreensTest, InterestSheetKeepsAFixedAmountAndConvertsRates) {
     EXPECT_EQ(kept->value, 150050.0);
 
     auto rates = showInterestSheet(win(), InterestMode::totalPercent, 12, 20);
-    ASSERT_TRUE(waitUntil([&] { return findShown(win(), "interestMode1"); }));
-    tap(win(), "interestMode1");
+    ASSERT_NE(shown<QLineEdit>(win(), "interestValue"), nullptr);
+    ASSERT_TRUE(tapTile(QStringLiteral("نسبة كل شهر")));
     ASSERT_TRUE(waitUntil([&] {
-        auto* f = findShown<QLineEdit>(win(), "interestValueField");
+        auto* f = findShown<QLineEdit>(win(), "interestValue");
         return f && f->text() == QStringLiteral("1.6667");
     }));
-    ASSERT_TRUE(waitUntil([&] { return findShown(win(), "interestNote"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownLabelStartingWith(QStringLiteral("يعني 20.0004% على المبلغ كله")); }));
     saveScreenshot(*win(), QStringLiteral("interest_sheet_monthly"));
-    tap(win(), "interestMode0");
+    ASSERT_TRUE(tapTile(QStringLiteral("نسبة على كل المبلغ")));
     ASSERT_TRUE(waitUntil([&] {
-        return findShown<QLineEdit>(win(), "interestValueField")->text() ==
-               QStringLiteral("20.0004");
+        return findShown<QLineEdit>(win(), "interestValue")->text() == QStringLiteral("20.0004");
     }));
     tap(win(), "interestDone");
     const auto back = awaitTask(std::move(rates));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->mode, InterestMode::totalPercent);
     EXPECT_DOUBLE_EQ(back->value, 20.0004);
+}
+
+// Digits typed in the other scripts are taken as the Western digits of the same value, in the
+// sale screens' phone fields and in the interest sheet's value.
+TEST_F(SaleScreensTest, DigitFieldsTakeArabicIndicAndPersianDigits) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"Arabic-Indic", QStringLiteral("٠١٠١٢٣"), QStringLiteral("010123")},
+        {"Persian", QStringLiteral("۰۱۱۴۵"), QStringLiteral("01145")},
+        {"mixed with other characters", QStringLiteral("٠١٠ ۱۲-3x"), QStringLiteral("010123")},
+    };
+    for (const Case& c : cases) {
+        SaleTextField::Options options;
+        options.label = QStringLiteral("رقم التليفون");
+        options.phone = true;
+        auto* phone = wizardTextField(options);
+        phone->show();
+        auto* line = static_cast<QLineEdit*>(phone->input());
+        line->setFocus();
+        typeText(line, c.typed);
+        EXPECT_EQ(phone->text(), c.kept) << c.name;
+        delete phone;
+    }
+    auto pending = showInterestSheet(win(), InterestMode::totalPercent, 12, 0);
+    auto* field = shown<QLineEdit>(win(), "interestValue");
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    field->setFocus();
+    typeText(field, QStringLiteral("١٢.٥٥"));
+    EXPECT_EQ(field->text(), QStringLiteral("12.55"));
+    tap(win(), "interestDone");
+    const auto choice = awaitTask(std::move(pending));
+    ASSERT_TRUE(choice);
+    EXPECT_DOUBLE_EQ(choice->value, 12.55);
 }
 
 TEST_F(SaleScreensTest, CalculatorQuotesTwelveMonthsAtTwentyPercent) {

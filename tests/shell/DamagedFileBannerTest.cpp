@@ -41,7 +41,9 @@ class DamagedFileBannerTest : public HomeShopFixture {
             const auto& checked = fileDamageProvider(*scope).state();
             return checked.hasData() || checked.hasError();
         }));
-        runPostedEvents();  // the banner rebuilds on the next turn
+        // The banner rebuilds on the next turn and shows what it added on the turn after.
+        runPostedEvents();
+        runPostedEvents();
     }
     InfoBox* bannerText() {
         return host->window->findChild<InfoBox*>(QStringLiteral("damagedFileText"));

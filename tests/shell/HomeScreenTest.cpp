@@ -8,10 +8,13 @@
 
 #include "data/DateTimeValues.h"
 #include "engine/ui/AuditLogScreen.h"
+#include "kit/ButtonPainter.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "sales/ui/DueListScreen.h"
+#include "sales/ui/InstallmentTile.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/SettingsScreen.h"
@@ -23,6 +26,7 @@
 #include "shell/ui/MerchantHome.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -87,6 +91,52 @@ class HomeScreenTest : public HomeShopFixture {
         setting(QStringLiteral("tour_done"), QStringLiteral("true"));
         if (privacyOff) setting(QStringLiteral("privacy_mode"), QStringLiteral("false"));
         signIn(UserRole::manager);
+    }
+
+    // Every due-today tile shows its customer's name at the reading start, beside the status
+    // icon and above the date line, not across the tile beside the amount.
+    void expectNamesBesideTheStatus() {
+        const auto tiles = home->findChildren<QWidget*>(QStringLiteral("installmentTile"));
+        ASSERT_FALSE(tiles.isEmpty());
+        for (QWidget* tile : tiles) {
+            auto* title = tile->findChild<QLabel*>(QStringLiteral("tileTitle"));
+            auto* subtitle = tile->findChild<QLabel*>(QStringLiteral("tileSubtitle"));
+            auto* status = tile->findChild<QWidget*>(QStringLiteral("statusBox"));
+            ASSERT_TRUE(title && subtitle && status);
+            const InkColumns name = inkColumns(*title);
+            ASSERT_GE(name.last, 0) << title->text().toStdString();
+            const int nameRight = title->mapTo(tile, QPoint(name.last, 0)).x();
+            const int statusLeft = status->mapTo(tile, QPoint()).x();
+            EXPECT_LT(statusLeft - nameRight, 24) << title->text().toStdString();
+            EXPECT_GT(name.first, title->width() / 2) << title->text().toStdString();
+            const int dateRight = subtitle->mapTo(tile, QPoint(subtitle->width(), 0)).x();
+            EXPECT_LT(std::abs(dateRight - title->mapTo(tile, QPoint(title->width(), 0)).x()), 4);
+        }
+    }
+
+    // The step's card holds all it shows; the emoji of a title come from the icon font, drawn
+    // beside the title; the forward arrow stands after the button's text.
+    void expectTourCardWhole(TourOverlay* overlay, int step) {
+        QWidget* card = overlay->card();
+        for (QWidget* w : card->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(card) || w->width() == 0) continue;
+            const QRect inCard(w->mapTo(card, QPoint()), w->size());
+            EXPECT_TRUE(card->rect().contains(inCard))
+                << step << " " << w->objectName().toStdString();
+        }
+        for (QLabel* l : card->findChildren<QLabel*>()) {
+            for (QChar c : l->text()) EXPECT_FALSE(c.isSurrogate()) << step;
+        }
+        auto* icon = card->findChild<QWidget*>(QStringLiteral("tourTitleIcon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->isVisibleTo(card), step == 0 || step == 6) << step;
+        auto* next = card->findChild<QPushButton*>(QStringLiteral("tourNext"));
+        if (!next) return;
+        const QRect nextInCard(next->mapTo(card, QPoint()), next->size());
+        EXPECT_LE(nextInCard.bottom(), card->height() - 8) << step;
+        const ButtonLabelRects label = buttonLabelRects(*next);
+        EXPECT_LT(label.icon.center().x(), label.text.center().x()) << step;
+        EXPECT_EQ(next->layoutDirection(), Qt::RightToLeft);
     }
 
     TourOverlay* tourOverlay() {
@@ -181,6 +231,7 @@ TEST_F(HomeScreenTest, NarrowAndWideLayouts) {
     EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("homeNarrowBody")), nullptr);
     EXPECT_EQ(host->window->layoutDirection(), Qt::RightToLeft);
     waitForAnimations(host->window.get());  // the fade-ins
+    expectNamesBesideTheStatus();
     saveScreenshot(*host->window, QStringLiteral("home_narrow"));
 
     host->window->resize(1280, 860);
@@ -197,6 +248,7 @@ TEST_F(HomeScreenTest, NarrowAndWideLayouts) {
               dueColumn->mapTo(host->window.get(), QPoint()).x());
     EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("incomeCollected")), nullptr);
     waitForAnimations(host->window.get());
+    expectNamesBesideTheStatus();
     saveScreenshot(*host->window, QStringLiteral("home_wide"));
 
     host->window->resize(899, 900);
@@ -299,6 +351,31 @@ TEST_F(HomeScreenTest, DueCardActionsGoThroughTheUrlOpener) {
     EXPECT_EQ(opener->opened[2].toEncoded(), QByteArrayLiteral("https://wa.me/201112223333"));
 }
 
+// The due card's months open the collect page of their contract; the menu's tile
+// "الأقساط والمتأخرات" opens the due list with the same months under "الكل".
+TEST_F(HomeScreenTest, TheDueCardAndTheInstallmentsTileLeadToTheirScreens) {
+    prepare();
+    showHome();
+    const auto tiles = home->findChildren<InstallmentTile*>(QStringLiteral("installmentTile"));
+    ASSERT_EQ(tiles.size(), 2);
+    const qlonglong contract = tiles[0]->property("contractId").toLongLong();
+    QTest::mouseClick(tiles[0], Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
+    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_collect"));
+    EXPECT_EQ(navigator->topPage()->property("contractId").toLongLong(), contract);
+    navigator->pop();
+
+    auto* tile = home->findChild<PressCard*>(QStringLiteral("menuTile_installments"));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    ASSERT_TRUE(waitUntil(
+        [this] { return navigator->topPage()->objectName() == QLatin1String("dueListScreen"); }));
+    ASSERT_TRUE(waitUntil([this] {
+        auto* list = navigator->topPage()->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
+        return list && list->rowCount() >= 2;
+    }));
+}
+
 TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
     prepare();
     for (int k : {40, 41}) {
@@ -324,6 +401,10 @@ TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
         } else {
             ASSERT_NE(more, nullptr);
             EXPECT_EQ(more->text(), QStringLiteral("شوف الباقي (1) في شاشة التحصيل"));
+            // The forward chevron after the text: on its left in right to left.
+            const ButtonLabelRects label = buttonLabelRects(*more);
+            EXPECT_LT(label.icon.center().x(), label.text.center().x());
+            EXPECT_EQ(more->layoutDirection(), Qt::RightToLeft);
             more->click();
             EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_collect"));
         }
@@ -408,11 +489,12 @@ TEST_F(HomeScreenTest, TourWalksTheHomeAndMarksItselfDone) {
         waitForAnimations(host->window.get());
         titles << labelText(overlay, "tourTitle");
         EXPECT_EQ(overlay->targetRect().has_value(), step >= 1 && step <= 5) << step;
+        expectTourCardWhole(overlay, step);
         saveScreenshot(*host->window, QStringLiteral("tour_step_%1").arg(step));
         if (step < 6) overlay->findChild<QPushButton*>(QStringLiteral("tourNext"))->click();
     }
-    EXPECT_EQ(titles.front(), tourSteps().front().title);
-    EXPECT_EQ(titles.back(), tourSteps().back().title);
+    EXPECT_EQ(titles.front(), QStringLiteral("أهلًا بيك في بيلومار"));
+    EXPECT_EQ(titles.back(), QStringLiteral("كده انت جاهز"));
     overlay->findChild<QPushButton*>(QStringLiteral("tourOpenSettings"))->click();
     ASSERT_TRUE(waitUntil(
         [this] { return navigator->topPage()->objectName() == QLatin1String("settingsScreen"); }));

@@ -26,6 +26,7 @@
 #include "backup/FriendlyError.h"
 #include "kit/Actions.h"
 #include "kit/BottomSheet.h"
+#include "kit/ButtonPainter.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
@@ -41,8 +42,10 @@
 #include "shell/RecordBoundField.h"
 #include "shell/ui/AppRoot.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/Screenshot.h"
 #include "testkit/UiHost.h"
 #include "testkit/WidgetFixture.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -378,6 +381,39 @@ TEST_F(UiKitTest, PickDateOpensOnTheDayAndAnswersMidnight) {
     auto cancelled = pickDate(window(), first, QStringLiteral("x"), initial, last);
     QTest::mouseClick(find<QPushButton>("datePickerCancel"), Qt::LeftButton);
     EXPECT_EQ(awaitTask(std::move(cancelled)), std::nullopt);
+}
+
+TEST_F(UiKitTest, DatePickerSpeaksWesternDigitsAndTheEgyptianWeekend) {
+    window()->resize(720, 900);
+    window()->show();
+    const QDateTime first(QDate(2026, 1, 1), QTime(0, 0));
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    auto pending = pickDate(window(), first, QStringLiteral("اختار اليوم"), day,
+                            QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    auto* calendar = window()->findChild<DatePickerCalendar*>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    const QColor weekend = QColor::fromRgb(AppColor::errorRed);
+    for (Qt::DayOfWeek d : {Qt::Friday, Qt::Saturday})
+        EXPECT_EQ(calendar->weekdayTextFormat(d).foreground().color(), weekend) << d;
+    for (Qt::DayOfWeek d : {Qt::Sunday, Qt::Monday, Qt::Thursday})
+        EXPECT_NE(calendar->weekdayTextFormat(d).foreground().color(), weekend) << d;
+    EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Saturday);
+    EXPECT_EQ(DatePickerCalendar::dayText(QDate(2026, 3, 10)), QStringLiteral("10"));
+    auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->text(), QStringLiteral("2026"));
+    calendar->setCurrentPage(2026, 11);
+    EXPECT_EQ(year->text(), QStringLiteral("2026"));
+    for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+        auto* arrow = calendar->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_FALSE(arrow->icon().isNull()) << name;
+    }
+    calendar->setCurrentPage(2026, 3);
+    waitForAnimations(window());
+    saveScreenshot(*window(), QStringLiteral("kit_date_picker"));
+    QTest::mouseClick(find<QPushButton>("datePickerCancel"), Qt::LeftButton);
+    EXPECT_EQ(awaitTask(std::move(pending)), std::nullopt);
 }
 
 // ---- snack bars -------------------------------------------------------------------------------
@@ -735,5 +771,58 @@ TEST(RecordBoundField, NationalIdFollowsWhenTheFieldHoldsTheOldValue) {
     EXPECT_EQ(followNationalId(QString(), std::nullopt, QStringLiteral("456")),
               QStringLiteral("456"));
 }
+
+// ---- push buttons with an icon ---------------------------------------------------------------
+
+struct IconButtonCase {
+    const char* name;
+    Qt::LayoutDirection direction;
+    bool iconAfterText;
+    bool iconOnRight;
+};
+
+class IconButtonLayout : public UiKitTest, public ::testing::WithParamInterface<IconButtonCase> {};
+
+TEST_P(IconButtonLayout, IconAndTextStandTogetherInTheMiddle) {
+    auto* button = new QPushButton(glyphIcon(Glyph::checkCircle, 20, QColor(Qt::white)),
+                                   QStringLiteral("شغّل الاستعلام لعملائي"));
+    button->setObjectName(QStringLiteral("wideIconButton"));
+    button->setIconSize(QSize(20, 20));
+    button->setLayoutDirection(GetParam().direction);
+    setIconAfterText(button, GetParam().iconAfterText);
+    window()->resize(640, 200);
+    place(button);
+    ASSERT_GE(button->width(), 600);
+    const ButtonLabelRects rects = buttonLabelRects(*button);
+    EXPECT_EQ(rects.icon.center().x() > rects.text.center().x(), GetParam().iconOnRight);
+    EXPECT_FALSE(rects.icon.intersects(rects.text));
+
+    // What is painted: one group of ink, as far from the left edge as from the right, the icon
+    // at its named end.
+    const QImage shot = button->grab().toImage();
+    const QPoint fill(shot.width() / 2, 4);
+    const QRect inside = shot.rect().adjusted(20, 0, -20, 0);  // past the rounded corners
+    const InkColumns ink = inkColumns(shot, fill, inside);
+    ASSERT_GE(ink.last, 0);
+    EXPECT_NEAR(ink.first, shot.width() - 1 - ink.last, 4);
+    const InkColumns iconInk =
+        inkColumns(shot, fill, QRect(0, rects.icon.top(), shot.width(), rects.icon.height()));
+    if (GetParam().iconOnRight)
+        EXPECT_GE(iconInk.last, rects.icon.left());
+    else
+        EXPECT_LE(iconInk.first, rects.icon.right());
+    // The whole text is there beside the icon: as wide as the text itself, nothing cut.
+    const int textInk = ink.last - ink.first + 1 - rects.icon.width();
+    EXPECT_GE(textInk, button->fontMetrics().horizontalAdvance(button->text()) - 2);
+    if (GetParam().direction == Qt::RightToLeft && !GetParam().iconAfterText)
+        saveScreenshot(*window(), QStringLiteral("kit_wide_icon_button"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IconButtonLayout,
+    ::testing::Values(IconButtonCase{"RightToLeft", Qt::RightToLeft, false, true},
+                      IconButtonCase{"RightToLeftArrowAfter", Qt::RightToLeft, true, false},
+                      IconButtonCase{"LeftToRight", Qt::LeftToRight, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -36,3 +36,23 @@ Navigator* fillWithNavigator(QWidget* window) {
     layout->addWidget(navigator);
     return navigator;
 }
+
+InkColumns inkColumns(const QImage& image, QPoint backgroundAt, QRect within) {
+    const QRect area = within.isNull() ? image.rect() : within.intersected(image.rect());
+    const QRgb background = image.pixel(backgroundAt);
+    InkColumns ink;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (image.pixel(x, y) == background) continue;
+            if (ink.first < 0) ink.first = x;
+            ink.last = x;
+            break;
+        }
+    }
+    return ink;
+}
+
+InkColumns inkColumns(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    return inkColumns(image, QPoint(image.width() / 2, 0));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -31,3 +32,12 @@ QString shownSnackText(const QWidget* context);
 
 // A navigator that fills the window without margins, as the program's root holds one.
 Navigator* fillWithNavigator(QWidget* window);
+
+// The columns, left to right, where a grab of the widget has ink: pixels that differ from the
+// colour at `backgroundAt` (the widget's middle top row by default). {-1, -1} when it has none.
+struct InkColumns {
+    int first = -1;
+    int last = -1;
+};
+InkColumns inkColumns(QWidget& widget);
+InkColumns inkColumns(const QImage& image, QPoint backgroundAt, QRect within = {});

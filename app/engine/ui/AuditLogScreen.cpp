@@ -3,10 +3,16 @@
 #include <QCoroFuture>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
@@ -97,24 +103,29 @@ class OperationsLogList : public ProviderView {
         const std::vector<AuditLogData>& entries = *operationsLogProvider(*scope_).state().value();
         const QSet<std::int64_t> undone = undoneEntryIds(entries);
         const bool mayUndo = hasPermission(*scope_, Permission::editContracts);
-        bool first = true;
+        const std::optional<std::int64_t> busy = screen_.busyEntryId();
+        std::vector<OperationsLogRows::Row> rows;
+        rows.reserve(entries.size());
         for (const AuditLogData& e : entries) {
-            if (!first) {
-                auto* line = new QFrame();
-                line->setFixedHeight(1);
-                line->setStyleSheet(QStringLiteral("background: %1;")
-                                        .arg(QColor::fromRgb(AppColor::border).name()));
-                column->addWidget(line);
+            OperationsLogRows::Row row{e, e.details.isEmpty() ? e.action : e.details,
+                                       auditEntrySubtitle(e), auditEntryLook(e.action)};
+            if (undone.contains(e.id)) {
+                row.end = OperationsLogRows::End::undone;
+            } else if (mayUndo && canUndoEntry(e, undone)) {
+                row.end =
+                    busy == e.id ? OperationsLogRows::End::busy : OperationsLogRows::End::undo;
+                row.undoEnabled = !busy.has_value();
             }
-            first = false;
-            column->addWidget(buildRow(e, undone, mayUndo));
+            rows.push_back(std::move(row));
         }
+        auto* list = new OperationsLogRows(
+            std::move(rows), [this](const AuditLogData& e) { screen_.confirmAndUndoEntry(e); });
+        list->setObjectName(QStringLiteral("operationsLogRows"));
+        column->addWidget(list);
         column->addStretch(1);
     }
 
   private:
-    QWidget* buildRow(const AuditLogData& entry, const QSet<std::int64_t>& undone, bool mayUndo);
-
     QPointer<AppScope> scope_;
     OperationsLogScreen& screen_;
 };
@@ -143,74 +154,262 @@ void OperationsLogScreen::setBusy(std::optional<std::int64_t> entryId) {
     list_->rebuild();
 }
 
-QWidget* OperationsLogList::buildRow(const AuditLogData& e, const QSet<std::int64_t>& undone,
-                                     bool mayUndo) {
-    auto* row = new QWidget();
-    row->setObjectName(QStringLiteral("auditRow"));
-    row->setProperty("entryId", static_cast<qlonglong>(e.id));
-    row->setProperty("action", e.action);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 10, 16, 10);
-    layout->setSpacing(12);
-    const AuditEntryLook look = auditEntryLook(e.action);
-    auto* icon = new QLabel(row);
-    icon->setObjectName(QStringLiteral("auditIcon"));
-    icon->setFixedSize(40, 40);
-    icon->setAlignment(Qt::AlignCenter);
+namespace {
+
+constexpr int rowPaddingX = 16;
+constexpr int rowPaddingY = 10;
+constexpr int iconSide = 40;
+constexpr int gap = 12;
+constexpr int undoIconSide = 18;
+constexpr int undoPadding = 12;
+
+QPixmap lookPixmap(const AuditEntryLook& look) {
+    // A handful of looks repeat over hundreds of rows: each glyph is drawn once.
+    static QHash<quint64, QPixmap> cache;
+    const quint64 key = (quint64(look.glyph) << 33) | (quint64(look.color) << 1) | look.mirrored;
+    auto it = cache.find(key);
+    if (it != cache.end()) return *it;
     QPixmap glyph = glyphPixmap(look.glyph, 22, QColor::fromRgb(look.color));
     if (look.mirrored) glyph = glyph.transformed(QTransform().scale(-1, 1));
-    icon->setPixmap(glyph);
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
-                            .arg(QColor::fromRgb(look.circle).name()));
-    layout->addWidget(icon, 0, Qt::AlignTop);
+    return *cache.insert(key, glyph);
+}
 
-    const bool isUndone = undone.contains(e.id);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    auto* title = new QLabel(e.details.isEmpty() ? e.action : e.details, row);
-    title->setObjectName(QStringLiteral("auditTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    QFont titleFont = appFont(TextToken::itemTitle);
-    titleFont.setStrikeOut(isUndone);
-    title->setFont(titleFont);
-    title->setStyleSheet(
-        QStringLiteral("color: %1;").arg(QColor::fromRgb(AppColor::darkNavy).name()));
-    texts->addWidget(title);
-    auto* subtitle = new QLabel(auditEntrySubtitle(e), row);
-    subtitle->setObjectName(QStringLiteral("auditSubtitle"));
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setWordWrap(true);
-    styleText(subtitle, TextToken::caption, QColor::fromRgb(AppColor::muted));
-    texts->addWidget(subtitle);
-    layout->addLayout(texts, 1);
+QPixmap undoPixmap(bool enabled) {
+    static const QPixmap on =
+        glyphPixmap(Glyph::undo, undoIconSide, QColor::fromRgb(AppColor::errorRed))
+            .transformed(QTransform().scale(-1, 1));
+    static const QPixmap off =
+        glyphPixmap(Glyph::undo, undoIconSide, QColor::fromRgb(AppColor::hint))
+            .transformed(QTransform().scale(-1, 1));
+    return enabled ? on : off;
+}
 
-    if (isUndone) {
-        auto* done = new QLabel(QStringLiteral("اتراجعت عنها"), row);
-        done->setObjectName(QStringLiteral("auditUndone"));
-        styleText(done, TextToken::captionStrong, QColor::fromRgb(AppColor::hint));
-        layout->addWidget(done);
-    } else if (mayUndo && canUndoEntry(e, undone)) {
-        if (screen_.busyEntryId() == e.id) {
-            auto* busy = new QLabel(QStringLiteral("…"), row);
-            busy->setObjectName(QStringLiteral("auditBusy"));
-            layout->addWidget(busy);
-        } else {
-            auto* button = new QPushButton(QStringLiteral("تراجع"), row);
-            button->setObjectName(QStringLiteral("auditUndoButton"));
-            button->setProperty("variant", QStringLiteral("text"));
-            QPixmap undoIcon = glyphPixmap(Glyph::undo, 18, QColor::fromRgb(AppColor::errorRed));
-            button->setIcon(QIcon(undoIcon.transformed(QTransform().scale(-1, 1))));
-            button->setStyleSheet(
-                QStringLiteral("QPushButton { color: %1; border: none; %2 }")
-                    .arg(cssColor(AppColor::errorRed), cssFont(TextToken::strongTextButton)));
-            button->setEnabled(!screen_.busyEntryId().has_value());
-            connect(button, &QPushButton::clicked, this,
-                    [this, e] { screen_.confirmAndUndoEntry(e); });
-            layout->addWidget(button);
+const QString undoneText = QStringLiteral("اتراجعت عنها");
+const QString undoText = QStringLiteral("تراجع");
+const QString busyText = QStringLiteral("…");
+
+// The height of the text wrapped to the width; a text that fits takes one line and is not
+// laid out again (the layout asks for several widths before it settles).
+int wrappedHeight(const QFont& font, int width, const QString& text, int naturalWidth) {
+    const QFontMetrics metrics(font);
+    if (naturalWidth <= width) return metrics.height();
+    return metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text)
+        .height();
+}
+
+}  // namespace
+
+OperationsLogRows::OperationsLogRows(std::vector<Row> rows,
+                                     std::function<void(const AuditLogData&)> onUndo,
+                                     QWidget* parent)
+    : QWidget(parent),
+      rows_(std::move(rows)),
+      onUndo_(std::move(onUndo)),
+      titleFont_(appFont(TextToken::itemTitle)),
+      struckTitleFont_(titleFont_),
+      subtitleFont_(appFont(TextToken::caption)),
+      endFont_(appFont(TextToken::captionStrong)),
+      undoFont_(appFont(TextToken::strongTextButton)) {
+    struckTitleFont_.setStrikeOut(true);
+    const QFontMetrics title(titleFont_);
+    const QFontMetrics subtitle(subtitleFont_);
+    for (Row& r : rows_) {
+        r.titleWidth = title.horizontalAdvance(r.title);
+        r.subtitleWidth = subtitle.horizontalAdvance(r.subtitle);
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMouseTracking(true);
+}
+
+const OperationsLogRows::Row* OperationsLogRows::rowOf(std::int64_t entryId) const {
+    for (const Row& r : rows_)
+        if (r.entry.id == entryId) return &r;
+    return nullptr;
+}
+
+int OperationsLogRows::endWidth(const Row& row) const {
+    switch (row.end) {
+        case End::none:
+            return 0;
+        case End::undone:
+            return QFontMetrics(endFont_).horizontalAdvance(undoneText);
+        case End::busy:
+            return QFontMetrics(endFont_).horizontalAdvance(busyText);
+        case End::undo:
+            return 2 * undoPadding + undoIconSide + 4 +
+                   QFontMetrics(undoFont_).horizontalAdvance(undoText);
+    }
+    return 0;
+}
+
+const std::vector<OperationsLogRows::Geometry>& OperationsLogRows::geometryAt(int width) const {
+    if (width == geometryWidth_) return geometry_;
+    geometryWidth_ = width;
+    geometry_.clear();
+    geometry_.reserve(rows_.size());
+    int top = 0;
+    for (const Row& r : rows_) {
+        const int end = endWidth(r);
+        const int textWidth = width - 2 * rowPaddingX - iconSide - gap - (end > 0 ? end + gap : 0);
+        const int title = wrappedHeight(titleFont_, textWidth, r.title, r.titleWidth);
+        const int subtitle = wrappedHeight(subtitleFont_, textWidth, r.subtitle, r.subtitleWidth);
+        const int height = std::max(iconSide, title + 2 + subtitle) + 2 * rowPaddingY;
+        geometry_.push_back({top, height, title});
+        top += height + 1;  // the divider under every row but the last
+    }
+    return geometry_;
+}
+
+int OperationsLogRows::heightForWidth(int width) const {
+    const auto& g = geometryAt(width);
+    return g.empty() ? 0 : g.back().top + g.back().height;
+}
+
+QSize OperationsLogRows::sizeHint() const {
+    const int w = width() > 0 ? width() : 480;
+    return {w, heightForWidth(w)};
+}
+
+QRect OperationsLogRows::rowRect(std::size_t index) const {
+    const Geometry& g = geometryAt(width())[index];
+    return {0, g.top, width(), g.height};
+}
+
+QRect OperationsLogRows::iconRectIn(const QRect& row) const {
+    const QRect logical(row.left() + rowPaddingX, row.top() + rowPaddingY, iconSide, iconSide);
+    return QStyle::visualRect(layoutDirection(), row, logical);
+}
+
+QRect OperationsLogRows::endRectIn(const Row& r, const QRect& row) const {
+    const int w = endWidth(r);
+    if (w == 0) return {};
+    const int h = r.end == End::undo ? 40 : QFontMetrics(endFont_).height();
+    const QRect logical(row.right() - rowPaddingX - w + 1, row.center().y() - h / 2, w, h);
+    return QStyle::visualRect(layoutDirection(), row, logical);
+}
+
+QRect OperationsLogRows::textRectIn(const Row& r, const QRect& row) const {
+    const int end = endWidth(r);
+    const int left = row.left() + rowPaddingX + iconSide + gap;
+    const int right = row.right() - rowPaddingX - (end > 0 ? end + gap : 0);
+    const QRect logical(left, row.top() + rowPaddingY, right - left + 1,
+                        row.height() - 2 * rowPaddingY);
+    return QStyle::visualRect(layoutDirection(), row, logical);
+}
+
+QRect OperationsLogRows::undoRect(std::int64_t entryId) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].entry.id != entryId) continue;
+        if (rows_[i].end != End::undo) return {};
+        return endRectIn(rows_[i], rowRect(i));
+    }
+    return {};
+}
+
+int OperationsLogRows::indexAt(int y) const {
+    const auto& g = geometryAt(width());
+    auto it = std::upper_bound(g.begin(), g.end(), y,
+                               [](int v, const Geometry& row) { return v < row.top; });
+    if (it == g.begin()) return -1;
+    --it;
+    if (y >= it->top + it->height) return -1;
+    return static_cast<int>(it - g.begin());
+}
+
+void OperationsLogRows::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateGeometry();
+}
+
+void OperationsLogRows::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& g = geometryAt(width());
+    const QRect dirty = event->rect();
+    const int first = std::max(0, indexAt(dirty.top()));
+    const Qt::Alignment textAlign =
+        QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute;
+    const QColor divider = QColor::fromRgb(AppColor::border);
+    for (std::size_t i = static_cast<std::size_t>(first); i < rows_.size(); ++i) {
+        if (g[i].top > dirty.bottom()) break;
+        const Row& r = rows_[i];
+        const QRect row = rowRect(i);
+        if (i > 0) p.fillRect(QRect(0, row.top() - 1, width(), 1), divider);
+
+        const QRect icon = iconRectIn(row);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgb(r.look.circle));
+        p.drawEllipse(icon);
+        const QPixmap glyph = lookPixmap(r.look);
+        QRect glyphRect(QPoint(), glyph.deviceIndependentSize().toSize());
+        glyphRect.moveCenter(icon.center());
+        p.drawPixmap(glyphRect.topLeft(), glyph);
+
+        const QRect text = textRectIn(r, row);
+        p.setFont(r.end == End::undone ? struckTitleFont_ : titleFont_);
+        p.setPen(QColor::fromRgb(AppColor::darkNavy));
+        p.drawText(QRect(text.left(), text.top(), text.width(), g[i].titleHeight),
+                   static_cast<int>(textAlign | Qt::AlignTop) | Qt::TextWordWrap, r.title);
+        p.setFont(subtitleFont_);
+        p.setPen(QColor::fromRgb(AppColor::muted));
+        p.drawText(QRect(text.left(), text.top() + g[i].titleHeight + 2, text.width(),
+                         text.height() - g[i].titleHeight - 2),
+                   static_cast<int>(textAlign | Qt::AlignTop) | Qt::TextWordWrap, r.subtitle);
+
+        const QRect end = endRectIn(r, row);
+        switch (r.end) {
+            case End::none:
+                break;
+            case End::undone:
+                p.setFont(endFont_);
+                p.setPen(QColor::fromRgb(AppColor::hint));
+                p.drawText(end, Qt::AlignCenter, undoneText);
+                break;
+            case End::busy:
+                p.setFont(endFont_);
+                p.setPen(QColor::fromRgb(AppColor::darkNavy));
+                p.drawText(end, Qt::AlignCenter, busyText);
+                break;
+            case End::undo: {
+                // The icon at the reading start of the button, the word after it.
+                const QRect inner = end.adjusted(undoPadding, 0, -undoPadding, 0);
+                const QRect iconLogical(0, 0, undoIconSide, undoIconSide);
+                QRect undoIcon = QStyle::alignedRect(
+                    layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, iconLogical.size(), inner);
+                p.drawPixmap(undoIcon.topLeft(), undoPixmap(r.undoEnabled));
+                const QRect word =
+                    QStyle::visualRect(layoutDirection(), inner,
+                                       QRect(inner.left() + undoIconSide + 4, inner.top(),
+                                             inner.width() - undoIconSide - 4, inner.height()));
+                p.setFont(undoFont_);
+                p.setPen(QColor::fromRgb(r.undoEnabled ? AppColor::errorRed : AppColor::hint));
+                p.drawText(word, Qt::AlignCenter, undoText);
+                break;
+            }
         }
     }
-    return row;
+}
+
+void OperationsLogRows::mouseMoveEvent(QMouseEvent* event) {
+    const int i = indexAt(event->position().toPoint().y());
+    const bool onUndo = i >= 0 && rows_[i].end == End::undo && rows_[i].undoEnabled &&
+                        endRectIn(rows_[i], rowRect(i)).contains(event->position().toPoint());
+    setCursor(onUndo ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void OperationsLogRows::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const int i = event->button() == Qt::LeftButton ? indexAt(at.y()) : -1;
+    if (i < 0) return QWidget::mouseReleaseEvent(event);
+    const Row& r = rows_[i];
+    if (r.end != End::undo || !r.undoEnabled || !endRectIn(r, rowRect(i)).contains(at))
+        return QWidget::mouseReleaseEvent(event);
+    // The callback may rebuild the list (and delete this widget): the entry is copied first.
+    const AuditLogData entry = r.entry;
+    if (onUndo_) onUndo_(entry);
 }
 
 namespace {

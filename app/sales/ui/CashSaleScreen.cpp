@@ -170,18 +170,7 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
     };
     auto money = [this](const QString& label, const QString& hint, const QString& help,
                         QString* target, const char* name) {
-        auto* f = new MoneyField({.label = label,
-                                  .hint = hint,
-                                  .helpText = help,
-                                  .onChanged =
-                                      [this, target](const QString& t) {
-                                          *target = t;
-                                          refresh();
-                                      },
-                                  .compact = true});
-        f->setObjectName(QString::fromLatin1(name));
-        f->setText(*target);
-        return f;
+        return boundMoneyField(label, hint, help, target, name, [this] { refresh(); });
     };
     auto* methods = new PaymentMethodPicker(method_, [this](PaymentMethod m) {
         method_ = m;

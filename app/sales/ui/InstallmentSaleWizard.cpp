@@ -313,18 +313,7 @@ QWidget* InstallmentSaleWizard::buildDeviceStep() {
     };
     auto money = [this](const QString& label, const QString& hint, const QString& help,
                         QString* target, const char* name) {
-        auto* f = new MoneyField({.label = label,
-                                  .hint = hint,
-                                  .helpText = help,
-                                  .onChanged =
-                                      [this, target](const QString& t) {
-                                          *target = t;
-                                          refreshFigures();
-                                      },
-                                  .compact = true});
-        f->setObjectName(QString::fromLatin1(name));
-        f->setText(*target);
-        return f;
+        return boundMoneyField(label, hint, help, target, name, [this] { refreshFigures(); });
     };
     priceBox_ = line(QString(), TextToken::rowTitle, AppColor::darkNavy, "salePriceBox");
     priceBox_->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 10px;")

@@ -1,28 +1,30 @@
 #include "sales/ui/InterestSheet.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "kit/BottomSheet.h"
-#include "kit/FlowLayout.h"
+#include "kit/DigitsOnly.h"
+#include "kit/ModalRoute.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
-#include "kit/Theme.h"
-#include "sales/RecordSale.h"
-#include "shell/MoneyText.h"
+#include "sales/ui/ContractViews.h"
+
+Q_DECLARE_METATYPE(InterestChoice)
 
 namespace {
 
-QString presetLabel(int n) {
-    return n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%");
-}
-
-QList<int> presetsOf(InterestMode mode) {
-    if (mode == InterestMode::totalPercent) return {0, 10, 15, 20, 25, 30};
-    if (mode == InterestMode::monthlyPercent) return {0, 1, 2, 3, 4, 5};
-    return {};
+QVBoxLayout* freshColumn(QWidget* holder) {
+    if (holder->layout()) {
+        clearLayout(holder->layout());
+        return static_cast<QVBoxLayout*>(holder->layout());
+    }
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    return v;
 }
 
 }  // namespace
@@ -30,112 +32,96 @@ QList<int> presetsOf(InterestMode mode) {
 InterestSheet::InterestSheet(InterestMode mode, std::int64_t months, double value, QWidget* parent)
     : QWidget(parent), mode_(mode), months_(months) {
     setObjectName(QStringLiteral("interestSheet"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("فايدة التقسيط"), this);
-    styleText(title, TextToken::sheetHeading, QColor::fromRgb(AppColor::darkNavy));
-    column->addWidget(title);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(12);
+    v->addWidget(
+        plainText(QStringLiteral("فايدة التقسيط"), TextToken::sheetHeading, AppColor::darkNavy));
     modes_ = new QWidget(this);
-    new FlowLayout(modes_);
-    column->addWidget(modes_);
+    v->addWidget(modes_);
     presets_ = new QWidget(this);
-    new FlowLayout(presets_);
-    column->addWidget(presets_);
-    field_ = new QLineEdit(interestSheetStartText(mode, value), this);
-    field_->setObjectName(QStringLiteral("interestValueField"));
+    v->addWidget(presets_);
+    field_ = new QLineEdit(interestFieldText(mode, value), this);
+    field_->setObjectName(QStringLiteral("interestValue"));
     field_->setPlaceholderText(QStringLiteral("0"));
-    field_->setAlignment(Qt::AlignCenter);
     field_->setLayoutDirection(Qt::LeftToRight);
-    field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field_->setAlignment(Qt::AlignCenter);
     field_->setFont(appFont(TextToken::numberFieldText));
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString& typed) {
-        // Arabic-Indic and Persian digits are taken as the Western digit of the same value.
-        QString kept;
-        for (QChar c : normalizeDigits(typed))
-            if (c.isDigit() || c == u'.') kept += c;
-        if (kept != typed) field_->setText(kept);
-        rebuild();
+    keepDecimalTextOnly(field_);
+    connect(field_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    v->addWidget(field_);
+    notes_ = new QWidget(this);
+    v->addWidget(notes_);
+    QPushButton* done =
+        filledButton(QStringLiteral("تمام"), AppColor::darkNavy, std::nullopt, this);
+    done->setObjectName(QStringLiteral("interestDone"));
+    connect(done, &QPushButton::clicked, this, [this] {
+        popWithValue(this, QVariant::fromValue(interestChoiceOf(mode_, field_->text())));
     });
-    column->addWidget(field_);
-    auto* noteBox = new QWidget(this);
-    new QVBoxLayout(noteBox);
-    note_ = noteBox;
-    column->addWidget(note_);
-    auto* ok = new QPushButton(QStringLiteral("تمام"), this);
-    ok->setObjectName(QStringLiteral("interestDone"));
-    ok->setMinimumHeight(56);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        const InterestChoice c = choice();
-        popWithValue(this, QVariantList{int(c.mode), c.value});
-    });
-    column->addWidget(ok);
-    rebuild();
+    v->addWidget(done);
+    refresh();
 }
 
-InterestChoice InterestSheet::choice() const {
-    return {mode_, interestSheetValue(mode_, field_->text())};
+QString InterestSheet::text() const {
+    return field_->text();
 }
 
 void InterestSheet::switchMode(InterestMode mode) {
     if (mode == mode_) return;
-    field_->setText(interestSheetSwitchedText(mode_, mode, field_->text(), months_));
+    const QString next = switchedInterestText(mode_, mode, field_->text(), months_);
     mode_ = mode;
-    rebuild();
+    field_->setText(next);
+    refresh();
 }
 
-void InterestSheet::rebuild() {
-    clearLayout(modes_->layout());
-    const QList<QPair<QString, InterestMode>> modes{
-        {QStringLiteral("نسبة على كل المبلغ"), InterestMode::totalPercent},
-        {QStringLiteral("نسبة كل شهر"), InterestMode::monthlyPercent},
-        {QStringLiteral("مبلغ محدد"), InterestMode::fixedAmount}};
-    int i = 0;
-    for (const auto& [label, m] : modes) {
-        const InterestMode mode = m;
-        auto* tile = new ChoiceTile(label, mode == mode_, [this, mode] {
-            QMetaObject::invokeMethod(
-                this, [this, mode] { switchMode(mode); }, Qt::QueuedConnection);
-        });
-        tile->setObjectName(QStringLiteral("interestMode%1").arg(i++));
-        modes_->layout()->addWidget(tile);
+void InterestSheet::refresh() {
+    QVBoxLayout* m = freshColumn(modes_);
+    auto* row = new QHBoxLayout;
+    const std::pair<InterestMode, QString> modes[] = {
+        {InterestMode::totalPercent, QStringLiteral("نسبة على كل المبلغ")},
+        {InterestMode::monthlyPercent, QStringLiteral("نسبة كل شهر")},
+        {InterestMode::fixedAmount, QStringLiteral("مبلغ محدد")},
+    };
+    for (const auto& [mode, label] : modes) {
+        const InterestMode chosen = mode;
+        auto* tile = new ChoiceTile(label, mode == mode_, [this, chosen] { switchMode(chosen); });
+        tile->setObjectName(QStringLiteral("interestMode"));
+        row->addWidget(tile, 1);
     }
-    clearLayout(presets_->layout());
-    const double typed = typedRate(field_->text());
-    for (int n : presetsOf(mode_)) {
-        auto* tile = new ChoiceTile(presetLabel(n), typed == n, [this, n] {
-            QMetaObject::invokeMethod(
-                this,
-                [this, n] {
-                    field_->setText(QString::number(n));
-                    rebuild();
-                },
-                Qt::QueuedConnection);
-        });
-        tile->setObjectName(QStringLiteral("interestPreset%1").arg(n));
-        presets_->layout()->addWidget(tile);
+    m->addLayout(row);
+
+    QVBoxLayout* p = freshColumn(presets_);
+    if (mode_ != InterestMode::fixedAmount) {
+        const int total[] = {0, 10, 15, 20, 25, 30};
+        const int monthly[] = {0, 1, 2, 3, 4, 5};
+        const int* values = mode_ == InterestMode::totalPercent ? total : monthly;
+        auto* presets = new QHBoxLayout;
+        const double typed = typedInterest(field_->text());
+        for (int i = 0; i < 6; ++i) {
+            const int n = values[i];
+            auto* tile = new ChoiceTile(
+                n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%"),
+                !field_->text().trimmed().isEmpty() && typed == n,
+                [this, n] { field_->setText(QString::number(n)); });
+            tile->setObjectName(QStringLiteral("interestPreset"));
+            presets->addWidget(tile, 1);
+        }
+        p->addLayout(presets);
     }
-    presets_->setVisible(mode_ != InterestMode::fixedAmount);
-    clearLayout(note_->layout());
-    QString note;
-    if (mode_ == InterestMode::monthlyPercent && typed > 0)
-        note = monthlyRateExplanation(typed, months_);
-    else if (mode_ == InterestMode::fixedAmount)
-        note = QStringLiteral("مبلغ بيتضاف على الباقي زي ما هو — مهما كانت المدة.");
-    if (!note.isEmpty()) {
-        auto* l = new QLabel(note);
-        l->setObjectName(QStringLiteral("interestNote"));
-        l->setWordWrap(true);
-        styleText(l, TextToken::detail, QColor::fromRgb(AppColor::muted));
-        note_->layout()->addWidget(l);
+    QVBoxLayout* n = freshColumn(notes_);
+    if (mode_ == InterestMode::monthlyPercent) {
+        const QString line = monthlyInterestExplanation(field_->text(), months_);
+        if (!line.isEmpty()) n->addWidget(plainText(line, TextToken::detail, AppColor::muted));
+    } else if (mode_ == InterestMode::fixedAmount) {
+        n->addWidget(plainText(QStringLiteral("مبلغ بيتضاف على الباقي زي ما هو — مهما كانت المدة."),
+                               TextToken::detail, AppColor::muted));
     }
 }
 
 QCoro::Task<std::optional<InterestChoice>> showInterestSheet(QWidget* context, InterestMode mode,
                                                              std::int64_t months, double value) {
-    auto* sheet = new InterestSheet(mode, months, value);
-    const auto answer = co_await showBottomSheet<QVariantList>(context, sheet);
-    if (!answer || answer->size() != 2) co_return std::nullopt;
-    co_return InterestChoice{static_cast<InterestMode>(answer->at(0).toInt()),
-                             answer->at(1).toDouble()};
+    auto showing = showBottomSheet<QVariant>(context, new InterestSheet(mode, months, value));
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    if (!answer || !answer->canConvert<InterestChoice>()) co_return std::nullopt;
+    co_return answer->value<InterestChoice>();
 }

@@ -23,6 +23,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "sales/InterestChoice.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
@@ -39,11 +40,11 @@ QLabel* text(const QString& t, const TextStyle& style, QColor color, const char*
     return l;
 }
 
-QColor rgb(QRgb c) {
+QColor calcColor(QRgb c) {
     return QColor::fromRgb(c);
 }
 
-QWidget* divider() {
+QWidget* calcDivider() {
     auto* d = new QFrame;
     d->setFixedHeight(1);
     d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
@@ -133,7 +134,7 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     auto scrolling = buildScrollingColumn(14);
     scrolling.column->addWidget(
         new InfoBox(QStringLiteral("حساب سريع للرد على عميل — مش بيتحفظ ولا بيعمل عقد."),
-                    Glyph::info, rgb(AppColor::darkNavy), rgb(AppColor::softBlueGrey)));
+                    Glyph::info, calcColor(AppColor::darkNavy), calcColor(AppColor::softBlueGrey)));
     auto* numbers = new QWidget;
     auto* nv = new QVBoxLayout(numbers);
     nv->setContentsMargins(0, 0, 0, 0);
@@ -211,7 +212,8 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     cardAmount_ = new AnimatedNumberText(0, 34, 800, Qt::white, 320);
     cardAmount_->setObjectName(QStringLiteral("calcInstallment"));
     start->addWidget(cardAmount_);
-    cardMonths_ = text(QString(), TextToken::detailStrong, rgb(AppColor::tourAccent), "calcMonths");
+    cardMonths_ =
+        text(QString(), TextToken::detailStrong, calcColor(AppColor::tourAccent), "calcMonths");
     cardChosen_ = text(QString(), TextToken::caption, Qt::white, "calcChosenMonths");
     cardLast_ = text(QString(), TextToken::caption, Qt::white, "calcLast");
     start->addWidget(cardMonths_);
@@ -250,7 +252,7 @@ void QuickCalculatorScreen::rebuildInterest() {
     choice->setObjectName(QStringLiteral("calcMonthsChoice"));
     monthsBox_->layout()->addWidget(choice);
     auto* other = flatTextButton(QStringLiteral("مدة تانية — اختارها أو اكتبها"),
-                                 rgb(AppColor::nearBlackNavy), true);
+                                 calcColor(AppColor::nearBlackNavy), true);
     other->setObjectName(QStringLiteral("calcOtherMonths"));
     connect(other, &QPushButton::clicked, this, [this]() -> QCoro::Task<> {
         QPointer<QuickCalculatorScreen> self(this);
@@ -269,7 +271,7 @@ void QuickCalculatorScreen::rebuildInterest() {
     rateField_ = nullptr;
     fixedField_ = nullptr;
     interestBox_->layout()->addWidget(
-        text(QStringLiteral("الفايدة"), TextToken::fieldLabel, rgb(AppColor::darkNavy)));
+        text(QStringLiteral("الفايدة"), TextToken::fieldLabel, calcColor(AppColor::darkNavy)));
     auto* modes = new QWidget;
     new FlowLayout(modes);
     const QList<QPair<QString, InterestMode>> modeList{
@@ -296,7 +298,7 @@ void QuickCalculatorScreen::rebuildInterest() {
     interestBox_->layout()->addWidget(modes);
     auto* flip = flatTextButton(wantedMode_ ? QStringLiteral("أكتب الفايدة بنفسك")
                                             : QStringLiteral("العميل عايز قسط معيّن؟"),
-                                rgb(AppColor::nearBlackNavy), true);
+                                calcColor(AppColor::nearBlackNavy), true);
     flip->setObjectName(QStringLiteral("calcWantedToggle"));
     connect(flip, &QPushButton::clicked, this, [this] {
         wantedMode_ = !wantedMode_;
@@ -347,7 +349,7 @@ void QuickCalculatorScreen::rebuildInterest() {
     for (int n : values) {
         auto* chip = new ChoiceTile(
             n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%"),
-            typedRate(in_.rateText) == n, [this, n] {
+            typedInterest(in_.rateText) == n, [this, n] {
                 in_.rateText = QString::number(n);
                 QMetaObject::invokeMethod(
                     this,
@@ -379,7 +381,7 @@ void QuickCalculatorScreen::rebuildInterest() {
     auto* rh = new QHBoxLayout(rateRow);
     rh->setContentsMargins(0, 0, 0, 0);
     rh->addWidget(rateField_, 1);
-    rh->addWidget(text(QStringLiteral("%"), TextToken::fieldSuffix, rgb(AppColor::muted)));
+    rh->addWidget(text(QStringLiteral("%"), TextToken::fieldSuffix, calcColor(AppColor::muted)));
     interestBox_->layout()->addWidget(rateRow);
     if (in_.interestMode == InterestMode::monthlyPercent) {
         noticeBox_ = new QWidget;
@@ -395,17 +397,17 @@ QWidget* QuickCalculatorScreen::buildNotice() {
     const std::int64_t down = parseMoneyInput(in_.downText).value_or(0);
     if (w < 1 || price < 1)
         return text(QStringLiteral("اكتب القسط اللي العميل قادر عليه، وهنقولك النسبة المناسبة."),
-                    TextToken::caption, rgb(AppColor::muted), "calcNotice");
+                    TextToken::caption, calcColor(AppColor::muted), "calcNotice");
     const auto r = impliedInterestRate(price, down, in_.months, w);
     if (!r) {
         if (price - down <= 0)
             return text(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
-                        TextToken::caption, rgb(AppColor::muted), "calcNotice");
+                        TextToken::caption, calcColor(AppColor::muted), "calcNotice");
         const double least = double(price - down) / double(std::max<std::int64_t>(in_.months, 1));
-        auto* box =
-            new InfoBox(QStringLiteral("القسط ده أقل من اللازم — حتى من غير أي نسبة القسط هيبقى ") +
-                            formatMoney(roundHalfAway(least)) + QStringLiteral(" على الأقل."),
-                        Glyph::warning, rgb(AppColor::warningAmber), rgb(AppColor::paleAmber));
+        auto* box = new InfoBox(
+            QStringLiteral("القسط ده أقل من اللازم — حتى من غير أي نسبة القسط هيبقى ") +
+                formatMoney(roundHalfAway(least)) + QStringLiteral(" على الأقل."),
+            Glyph::warning, calcColor(AppColor::warningAmber), calcColor(AppColor::paleAmber));
         box->setObjectName(QStringLiteral("calcNotice"));
         return box;
     }
@@ -439,8 +441,8 @@ QWidget* QuickCalculatorScreen::buildNotice() {
                : QStringLiteral("أقرب فايدة ") + label + QStringLiteral(" — بيها القسط هيطلع ") +
                      formatMoney(q) + QStringLiteral(" (التقريب لأقرب ") +
                      formatMoney(in_.roundingUnit) + QStringLiteral(" من إعداداتك)");
-    auto* box = new InfoBox(sentence, Glyph::checkCircle, rgb(AppColor::successGreen),
-                            rgb(AppColor::paleGreen));
+    auto* box = new InfoBox(sentence, Glyph::checkCircle, calcColor(AppColor::successGreen),
+                            calcColor(AppColor::paleGreen));
     box->setObjectName(QStringLiteral("calcNotice"));
     return box;
 }
@@ -453,13 +455,13 @@ void QuickCalculatorScreen::refresh() {
         clearLayout(noticeBox_->layout());
         if (wantedMode_)
             noticeBox_->layout()->addWidget(buildNotice());
-        else if (typedRate(in_.rateText) > 0)
+        else if (typedInterest(in_.rateText) > 0)
             noticeBox_->layout()->addWidget(
                 text(QStringLiteral("يعني ") +
-                         decimalText(typedRate(in_.rateText) * double(in_.months)) +
+                         decimalText(typedInterest(in_.rateText) * double(in_.months)) +
                          QStringLiteral("% على المبلغ كله لمدة ") + QString::number(in_.months) +
                          QStringLiteral(" شهر"),
-                     TextToken::caption, rgb(AppColor::muted), "calcMonthlyNote"));
+                     TextToken::caption, calcColor(AppColor::muted), "calcMonthlyNote"));
     }
     const PlanResult plain = plainPlan();
     const auto custom = customPlan();
@@ -479,9 +481,9 @@ void QuickCalculatorScreen::refresh() {
                 e->setObjectName(QStringLiteral("calcEmpty"));
                 out->addWidget(e);
             } else {
-                auto* b =
-                    new InfoBox(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
-                                Glyph::info, rgb(AppColor::darkNavy), rgb(AppColor::softBlueGrey));
+                auto* b = new InfoBox(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
+                                      Glyph::info, calcColor(AppColor::darkNavy),
+                                      calcColor(AppColor::softBlueGrey));
                 b->setObjectName(QStringLiteral("calcCovered"));
                 out->addWidget(b);
             }
@@ -504,25 +506,25 @@ void QuickCalculatorScreen::refresh() {
                                     p.downPayment < 1
                                         ? QStringLiteral("مفيش")
                                         : QStringLiteral("− ") + formatMoney(p.downPayment)));
-    rv->addWidget(divider());
+    rv->addWidget(calcDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("الباقي"), formatMoney(p.financed)));
     if (p.interestAmount >= 1)
         rv->addWidget(
             new LabelValueRow(interestLabel(in_.interestMode, calculatorInterestValue(in_)),
                               QStringLiteral("+ ") + formatMoney(p.interestAmount)));
-    rv->addWidget(divider());
+    rv->addWidget(calcDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("إجمالي الأقساط"), formatMoney(p.totalDeferred),
-                                    rgb(AppColor::darkNavy), true));
+                                    calcColor(AppColor::darkNavy), true));
     auto* total = new LabelValueRow(QStringLiteral("العميل هيدفع إجمالي"), formatMoney(p.totalPaid),
-                                    rgb(AppColor::nearBlackNavy), true);
+                                    calcColor(AppColor::nearBlackNavy), true);
     total->setObjectName(QStringLiteral("calcBreakdownTotal"));
     rv->addWidget(total);
-    rv->addWidget(divider());
+    rv->addWidget(calcDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("أول قسط"), formatDateArabic(addMonths(now, 1)),
-                                    rgb(AppColor::darkNavy), false, Glyph::calendarMonth));
+                                    calcColor(AppColor::darkNavy), false, Glyph::calendarMonth));
     rv->addWidget(new LabelValueRow(QStringLiteral("آخر قسط"),
                                     formatDateArabic(addMonths(now, p.months)),
-                                    rgb(AppColor::darkNavy), false, Glyph::calendarMonth));
+                                    calcColor(AppColor::darkNavy), false, Glyph::calendarMonth));
     auto* breakdown = new SectionCard({QStringLiteral("التفاصيل"), Glyph::receiptLong}, rows);
     breakdown->setObjectName(QStringLiteral("calcBreakdown"));
     out->addWidget(breakdown);
@@ -536,7 +538,7 @@ void QuickCalculatorScreen::refresh() {
             lv->addWidget(text(QStringLiteral("القسط طالع ") +
                                    formatMoneyExact(p.firstInstallment) +
                                    QStringLiteral(" — ظبّط المقدم عشان يبقى رقم مقرب لأقرب عشرة:"),
-                               TextToken::caption, rgb(AppColor::muted)));
+                               TextToken::caption, calcColor(AppColor::muted)));
             int k = 0;
             for (const RoundingSuggestion& s : suggestions) {
                 const std::int64_t d = p.downPayment;
@@ -553,7 +555,7 @@ void QuickCalculatorScreen::refresh() {
                                    QStringLiteral("القسط يبقى ") + formatMoney(s.firstInstallment),
                                    QStringLiteral("بمقدم ") + formatMoney(s.downPayment) +
                                        QStringLiteral(" — ") + change + tail,
-                                   rgb(AppColor::darkNavy), [this, s] {
+                                   calcColor(AppColor::darkNavy), [this, s] {
                                        in_.downText = QString::number(s.downPayment / 100);
                                        QMetaObject::invokeMethod(
                                            this,
@@ -574,8 +576,9 @@ void QuickCalculatorScreen::refresh() {
     auto* actions = new QWidget;
     auto* ah = new QHBoxLayout(actions);
     ah->setContentsMargins(0, 0, 0, 0);
-    auto* copy = new QPushButton(glyphIcon(Glyph::contentCopy, 22, rgb(AppColor::nearBlackNavy)),
-                                 QStringLiteral("انسخ"));
+    auto* copy =
+        new QPushButton(glyphIcon(Glyph::contentCopy, 22, calcColor(AppColor::nearBlackNavy)),
+                        QStringLiteral("انسخ"));
     copy->setObjectName(QStringLiteral("calcCopy"));
     copy->setMinimumHeight(52);
     const QString share = calculatorShareText(p, now);

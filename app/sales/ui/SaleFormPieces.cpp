@@ -6,8 +6,10 @@
 #include <QVBoxLayout>
 
 #include "kit/Actions.h"
+#include "kit/DigitsOnly.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
+#include "kit/MoneyField.h"
 #include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
@@ -35,13 +37,6 @@ QString fieldStyleSheet(const TextStyle& style) {
 
 }  // namespace
 
-QString SaleTextField::digitsOf(const QString& text) {
-    QString out;
-    for (QChar c : normalizeDigits(text))
-        if (c >= u'0' && c <= u'9') out += c;
-    return out;
-}
-
 SaleTextField::SaleTextField(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     auto* column = new QVBoxLayout(this);
@@ -65,16 +60,16 @@ SaleTextField::SaleTextField(Options options, QWidget* parent)
     line_ = new QLineEdit(options_.text, this);
     line_->setPlaceholderText(options_.hint);
     line_->setStyleSheet(fieldStyleSheet(style));
-    if (options_.phone) line_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    if (options_.digitsOnly)
+        keepAsciiDigitsOnly(line_);
+    else if (options_.phone)
+        line_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     if (options_.leftToRight) {
         line_->setLayoutDirection(Qt::LeftToRight);
         line_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    connect(line_, &QLineEdit::textEdited, this, [this](const QString& typed) {
-        if (options_.digitsOnly) {
-            const QString kept = digitsOf(typed);
-            if (kept != typed) line_->setText(kept);
-        }
+    // Connected after the digit filter, so the callback sees the text as kept.
+    connect(line_, &QLineEdit::textEdited, this, [this] {
         if (options_.onChanged) options_.onChanged(line_->text());
     });
     column->addWidget(line_);
@@ -110,6 +105,22 @@ SaleTextField* labeledTextField(SaleTextField::Options options, QWidget* parent)
     options.autofocus = false;
     options.leftToRight = false;
     return new SaleTextField(std::move(options), parent);
+}
+
+MoneyField* boundMoneyField(const QString& label, const QString& hint, const QString& help,
+                            QString* target, const char* name, std::function<void()> after) {
+    auto* f = new MoneyField({.label = label,
+                              .hint = hint,
+                              .helpText = help,
+                              .onChanged =
+                                  [target, after = std::move(after)](const QString& t) {
+                                      *target = t;
+                                      after();
+                                  },
+                              .compact = true});
+    f->setObjectName(QString::fromLatin1(name));
+    f->setText(*target);
+    return f;
 }
 
 WizardStepIndicator::WizardStepIndicator(int current, int steps, QWidget* parent)

@@ -14,6 +14,7 @@
 #include "shell/Providers.h"
 
 class AppScope;
+class MoneyField;
 class QLabel;
 
 // The small views of the two sale screens.
@@ -38,9 +39,6 @@ class SaleTextField : public QWidget {
     QString text() const;
     QWidget* input() const;
 
-    // The digits of text, each Arabic-Indic or Persian digit as its Western digit.
-    static QString digitsOf(const QString& text);
-
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -55,6 +53,11 @@ class SaleTextField : public QWidget {
 SaleTextField* wizardTextField(SaleTextField::Options options, QWidget* parent = nullptr);
 // The cash screen's field (text size 21, no digit filter).
 SaleTextField* labeledTextField(SaleTextField::Options options, QWidget* parent = nullptr);
+
+// A compact money field bound to the typed text: every change is written to target and then
+// after() runs.
+MoneyField* boundMoneyField(const QString& label, const QString& hint, const QString& help,
+                            QString* target, const char* name, std::function<void()> after);
 
 // Equal rounded bars, the ones up to the current step filled, and "خطوة n من m".
 class WizardStepIndicator : public QWidget {

@@ -26,14 +26,6 @@
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
 
-namespace {
-
-QColor rgb(QRgb c) {
-    return QColor::fromRgb(c);
-}
-
-}  // namespace
-
 // The PIN-only prompts are the program's shared PIN sheets.
 QCoro::Task<std::optional<QString>> askNewPin(QWidget* context) {
     return showNewPinSheet(context);

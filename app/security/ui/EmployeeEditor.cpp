@@ -22,14 +22,6 @@
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
 
-namespace {
-
-QColor rgb(QRgb c) {
-    return QColor::fromRgb(c);
-}
-
-}  // namespace
-
 EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWidget* parent)
     : QWidget(parent),
       scope_(scope),

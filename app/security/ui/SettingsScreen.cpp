@@ -74,7 +74,9 @@ SettingsNavTile* routeTile(AppScope& scope, char16_t icon, const char* route,
 // fields keep what the user typed.
 class SettingsListView : public ProviderView {
   public:
-    explicit SettingsListView(AppScope& scope) : scope_(scope) {
+    // Built inside its parent: moving a built list under another parent would polish every
+    // one of its widgets again.
+    SettingsListView(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(scope) {
         watch(&settingsProvider(scope));
         watch(&currentUserProvider(scope));
         rebuild();
@@ -208,14 +210,16 @@ SettingsScreen::SettingsScreen(AppScope& scope, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("settingsScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The frame first and the list last, each inside its parent when it is made, so that the
+    // built list is never moved to another parent.
     auto* inner = new QWidget;
+    outer->addWidget(new ScreenNameTag(QStringLiteral("settings"), inner, this));
     auto* col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     col->addWidget(buildGradientAppBar(QStringLiteral("الإعدادات")));
-    list_ = new SettingsListView(scope);
+    list_ = new SettingsListView(scope, inner);
     col->addWidget(list_, 1);
-    outer->addWidget(new ScreenNameTag(QStringLiteral("settings"), inner));
 }
 
 const std::vector<SettingsEntry>& SettingsScreen::entries() const {

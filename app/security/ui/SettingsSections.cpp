@@ -32,10 +32,6 @@
 
 namespace {
 
-QColor rgb(QRgb c) {
-    return QColor::fromRgb(c);
-}
-
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);

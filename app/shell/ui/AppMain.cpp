@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include "backup/HandoverRole.h"
+#include "customers/CustomerPhotos.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "security/IdleLock.h"
@@ -25,6 +26,7 @@ void appMain(QMainWindow& window, const QStringList& /*arguments*/) {
     auto* root = new AppRoot(&window);
     window.setCentralWidget(root);
     loadHandoverRoleQuietly();
+    customerPhotosDirectoryQuietly();
     // The gate is the first page; it reads the settings, which opens the database file, so the
     // file is created or upgraded right away.
     root->navigator()->push(new RootGate(*scope));

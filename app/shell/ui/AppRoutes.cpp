@@ -1,8 +1,13 @@
 // The program's screens by name. A new screen adds its entry here; a screen whose work is
 // still to come has no factory and opens the placeholder page of its title.
+#include "customers/ui/CustomerScoresScreen.h"
+#include "customers/ui/CustomersScreen.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/RouteTable.h"
 #include "sales/ui/CashSaleScreen.h"
+#include "sales/ui/ContractEditScreen.h"
+#include "sales/ui/ContractPage.h"
+#include "sales/ui/DueListScreen.h"
 #include "sales/ui/InstallmentSaleWizard.h"
 #include "sales/ui/QuickCalculatorScreen.h"
 #include "security/ui/EmployeesScreen.h"
@@ -21,6 +26,14 @@ Route screen(const char* name, QString title, std::function<QWidget*(AppScope&)>
     return Route{QString::fromLatin1(name), std::move(title), std::move(factory), {}};
 }
 
+// A screen made for one record: the factory reads the arguments of the call that opens it.
+Route recordScreen(const char* name, QString title,
+                   std::function<QWidget*(AppScope&, const QVariantMap&)> factory) {
+    Route route{QString::fromLatin1(name), std::move(title), nullptr, {}};
+    route.factoryWithArguments = std::move(factory);
+    return route;
+}
+
 // The page of a screen still to come that already has its own name: only its app bar.
 PlaceholderOptions barePage(const char* pageName) {
     return PlaceholderOptions{QString::fromLatin1(pageName), true, false, {}};
@@ -36,13 +49,16 @@ const RouteTable& appRouteTable() {
                    return new ScreenNameTag(QStringLiteral("new_sale"),
                                             new InstallmentSaleWizard(scope));
                }),
-        placeholder("customers", QStringLiteral("العملاء")),
+        screen("customers", QStringLiteral("العملاء"),
+               [](AppScope& scope) -> QWidget* { return new CustomersScreen(scope); }),
         screen("cash_sale", QStringLiteral("بيع كاش"),
                [](AppScope& scope) -> QWidget* {
                    return new ScreenNameTag(QStringLiteral("cash_sale"), new CashSaleScreen(scope));
                }),
-        placeholder("installments", QStringLiteral("الأقساط والمتأخرات")),
-        placeholder("customer_scores", QStringLiteral("تصنيف العملاء")),
+        screen("installments", QStringLiteral("الأقساط والمتأخرات"),
+               [](AppScope& scope) -> QWidget* { return new DueListScreen(scope); }),
+        screen("customer_scores", QStringLiteral("تصنيف العملاء"),
+               [](AppScope& scope) -> QWidget* { return new CustomerScoresScreen(scope); }),
         screen("calculator", QStringLiteral("الحاسبة السريعة"),
                [](AppScope& scope) -> QWidget* {
                    return new ScreenNameTag(QStringLiteral("calculator"),
@@ -72,6 +88,20 @@ const RouteTable& appRouteTable() {
         screen("operations_log", QStringLiteral("سجل العمليات"),
                [](AppScope& scope) -> QWidget* { return createOperationsLogScreen(scope); }),
         placeholder("lookup_by_code", QStringLiteral("استعلام بكود العقد")),
+        // A contract's screens, opened with its id ("contractId") and, for the page, the item
+        // name its opener knows ("title").
+        recordScreen("contract", QStringLiteral("السلعة"),
+                     [](AppScope& scope, const QVariantMap& a) -> QWidget* {
+                         return new CustomerFileContractSheet(
+                             scope, a.value(QStringLiteral("contractId")).toLongLong(),
+                             a.value(QStringLiteral("title")).toString());
+                     }),
+        recordScreen("contract_edit", QStringLiteral("تعديل السلعة"),
+                     [](AppScope& scope, const QVariantMap& a) -> QWidget* {
+                         return new ContractEditScreen(
+                             scope, a.value(QStringLiteral("contractId")).toLongLong());
+                     }),
+        placeholder("installment_editor", QStringLiteral("تعديل القسط")),
     });
     return table;
 }

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "data/AppDatabase.h"
+#include "kit/ButtonPainter.h"
 #include "kit/Icons.h"
 #include "kit/RouteTable.h"
 #include "kit/Theme.h"
@@ -51,6 +52,18 @@ const std::vector<TourStep>& tourSteps() {
          QStringLiteral("ابدأ بضبط بيانات محلك والنسخة الاحتياطية، وبعدها سجّل أول بيعة.")},
     };
     return steps;
+}
+
+TourTitleParts tourTitleParts(const QString& title) {
+    // The emoji of the titles and the Material Icons glyphs drawn in their place.
+    static const std::vector<std::pair<QString, char16_t>> emoji = {
+        {QStringLiteral("👋"), Glyph::wavingHand},
+        {QStringLiteral("🎉"), Glyph::celebration},
+    };
+    for (const auto& [mark, glyph] : emoji) {
+        if (title.endsWith(mark)) return {title.chopped(mark.size()).trimmed(), glyph};
+    }
+    return {title, std::nullopt};
 }
 
 void paintSpotlight(QPainter& p, const QRectF& area, const std::optional<QRectF>& hole) {
@@ -126,11 +139,19 @@ TourOverlay::TourOverlay(QWidget* window)
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(12);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
     title_ = new QLabel(card_);
     title_->setObjectName(QStringLiteral("tourTitle"));
     title_->setWordWrap(true);
     styleText(title_, TextToken::heading, QColor::fromRgb(AppColor::darkNavy));
-    column->addWidget(title_);
+    titleRow->addWidget(title_);
+    titleIcon_ =
+        new IconLabel(Glyph::wavingHand, 26, QColor::fromRgb(AppColor::warningAmber), card_);
+    titleIcon_->setObjectName(QStringLiteral("tourTitleIcon"));
+    titleRow->addWidget(titleIcon_, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
     text_ = new QLabel(card_);
     text_->setObjectName(QStringLiteral("tourText"));
     text_->setWordWrap(true);
@@ -208,7 +229,10 @@ QCoro::Task<> TourOverlay::showTourStep(int index) {
 void TourOverlay::refreshCard() {
     const auto& steps = tourSteps();
     const TourStep& step = steps[index_];
-    title_->setText(step.title);
+    const TourTitleParts title = tourTitleParts(step.title);
+    title_->setText(title.text);
+    titleIcon_->setVisible(title.glyph.has_value());
+    if (title.glyph) titleIcon_->setGlyph(*title.glyph);
     text_->setText(step.text);
     delete dots_->layout()->takeAt(0);
     for (QWidget* old : dots_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete old;
@@ -232,7 +256,8 @@ void TourOverlay::refreshCard() {
         next->setObjectName(QStringLiteral("tourNext"));
         next->setIcon(
             glyphIcon(forwardArrowGlyph(layoutDirection()), 18, QColor::fromRgb(AppColor::white)));
-        next->setLayoutDirection(Qt::LeftToRight);  // the arrow after the text when read
+        next->setIconSize(QSize(18, 18));
+        setIconAfterText(next);
         next->setMinimumHeight(46);
         const int nextIndex = index_ + 1;
         connect(next, &QPushButton::clicked, this, [this, nextIndex] { showTourStep(nextIndex); });
@@ -256,10 +281,20 @@ void TourOverlay::refreshCard() {
 
 void TourOverlay::placeCard() {
     const int w = width() - 36;
-    card_->setFixedWidth(std::max(w, 100));
-    card_->adjustSize();
-    const int h = card_->sizeHint().height();
-    card_->move(18, tourCardTop(height(), h, rect_));
+    const int cardWidth = std::max(w, 100);
+    // The wrapped texts take their height at the card's width: the card is as tall as that.
+    // The step's new buttons and dots show now rather than on a later turn, so that the card's
+    // height counts them.
+    for (QWidget* w : card_->findChildren<QWidget*>()) {
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    }
+    QLayout* layout = card_->layout();
+    layout->invalidate();
+    layout->activate();
+    const int h = layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth)
+                                              : layout->totalSizeHint().height();
+    card_->setFixedSize(cardWidth, std::max(h, layout->totalMinimumSize().height()));
+    card_->move(18, tourCardTop(height(), card_->height(), rect_));
 }
 
 void TourOverlay::paintEvent(QPaintEvent*) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class AppScope;
+class IconLabel;
 class QLabel;
 class QPushButton;
 class QHBoxLayout;
@@ -24,6 +25,14 @@ struct TourStep {
 };
 // The seven steps in order.
 const std::vector<TourStep>& tourSteps();
+
+// A step's title as the card shows it: the text without its closing emoji, which the card draws
+// with the icon font (the glyph, or none when the title has no emoji).
+struct TourTitleParts {
+    QString text;
+    std::optional<char16_t> glyph;
+};
+TourTitleParts tourTitleParts(const QString& title);
 
 // Paints the dim layer (black at 74 %) with a rounded hole around the rectangle, outlined in
 // the tour accent.
@@ -77,6 +86,7 @@ class TourOverlay : public QWidget {
     std::optional<QRectF> rect_;
     QWidget* card_;
     QLabel* title_;
+    IconLabel* titleIcon_;
     QLabel* text_;
     QWidget* dots_;
     QWidget* buttons_;

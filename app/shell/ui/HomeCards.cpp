@@ -19,6 +19,7 @@
 #include "documents/ReminderText.h"
 #include "engine/ScheduleRow.h"
 #include "kit/Actions.h"
+#include "kit/ButtonPainter.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
@@ -27,6 +28,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "sales/ui/DueListScreen.h"
 #include "sales/ui/InstallmentTile.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
@@ -684,7 +686,9 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
                                        settings ? settings->whatsappReminder : QString());
         InstallmentTile::Options options;
         options.title = e.customer.name;
-        options.onTap = routeOpener(QStringLiteral("collect"));
+        options.onTap = [guarded = QPointer<AppScope>(&scope()), self, contractId = e.contract.id] {
+            if (guarded && self) openCollectForContract(*guarded, self, contractId);
+        };
         options.onCall = [self, phone] {
             if (auto failure = dialPhone(phone); failure && self)
                 reportContactFailure(self, *failure, phone);
@@ -707,6 +711,8 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
         more->setObjectName(QStringLiteral("dueMoreButton"));
         more->setProperty("variant", QStringLiteral("text"));
         more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
+        more->setIconSize(QSize(18, 18));
+        setIconAfterText(more);
         connect(more, &QPushButton::clicked, more, routeOpener(QStringLiteral("collect")));
         column->addWidget(thinDivider(content));
         column->addWidget(more);

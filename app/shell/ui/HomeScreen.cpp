@@ -12,6 +12,7 @@
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "lookup/ui/LookupConsent.h"
+#include "sales/DueReminder.h"
 #include "security/ui/ProfitLockGate.h"
 #include "shell/AppScope.h"
 #include "shell/ui/AppRoot.h"
@@ -94,6 +95,13 @@ HomeScreen::HomeScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scop
     });
 
     arrange(false);
+
+    // Once per run, when the first home is built: the reminder of tomorrow's installments.
+    static bool reminderAsked = false;
+    if (!reminderAsked) {
+        reminderAsked = true;
+        startDueReminderCheck(scope.database());
+    }
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {

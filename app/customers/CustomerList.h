@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "data/Rows.h"
+#include "engine/ScheduleRow.h"
+#include "shell/AppEnums.h"
+
+class AppDatabase;
+class Db;
+
+// The customers list: one entry per customer with his monthly installments and the next month
+// to collect, kept by a note filter and put in one of five orders.
+
+// NoteFilter and CustomerSort are in shell/AppEnums.h.
+QString noteFilterLabel(NoteFilter filter);
+
+QString customerSortLabel(CustomerSort sort);
+QString customerSortSubtitle(CustomerSort sort);
+
+struct CustomerListOptions {
+    NoteFilter filter = NoteFilter::all;
+    CustomerSort sort = CustomerSort::nameAsc;
+    bool operator==(const CustomerListOptions&) const = default;
+};
+
+struct CustomerListEntry {
+    Customer customer;
+    bool hasActiveContract = false;
+    // A month of an active contract carries a note that is not empty and not marked done.
+    bool hasPendingNote = false;
+    std::int64_t monthlyTotal = 0;  // installment_amount over his active contracts
+    // The open month with the earliest due date over his active contracts (the first met among
+    // equal dates), its contract, and the last pending note of that contract.
+    std::optional<ScheduleRow> nextRow;
+    std::optional<std::int64_t> nextContractId;
+    OptText nextRowNote;
+
+    bool operator==(const CustomerListEntry&) const = default;
+};
+
+// What the list reads of one active contract: its ids, its monthly installment and its months
+// by number (those an entry can use).
+struct ActiveContractRows {
+    std::int64_t contractId = 0;
+    std::int64_t customerId = 0;
+    std::int64_t installmentAmount = 0;
+    Schedule rows;
+};
+
+// The entry of a customer from his active contracts, in the order given.
+CustomerListEntry customerListEntry(const Customer& customer,
+                                    const std::vector<const ActiveContractRows*>& contracts);
+
+// A month that counts as a pending note: a note not empty after trimming, not marked done.
+bool hasPendingNote(const ScheduleRow& row);
+
+// The entries kept by the filter, in the order of the sort (a stable sort: entries that tie
+// keep the order they came in).
+std::vector<CustomerListEntry> filterAndSortEntries(std::vector<CustomerListEntry> entries,
+                                                    const CustomerListOptions& options);
+// The sort alone, on entries already kept; the view re-sorts without reading again.
+void sortEntries(std::vector<CustomerListEntry>& entries, CustomerSort sort);
+
+// searchCustomers of the text (at most 50 for a text that is not blank, before any filter), each
+// with his entry, in the search's order (by name).
+std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text);
+QFuture<std::vector<CustomerListEntry>> loadCustomerListEntries(AppDatabase& database,
+                                                                const QString& text);
+
+// The day and the Arabic month name of a due date, without the year: "5 مارس".
+QString dayAndMonthText(const QDateTime& date);

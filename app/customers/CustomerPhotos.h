@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "data/Rows.h"
+#include "shell/AppEnums.h"
+#include "shell/EnumLabels.h"
+#include "shell/Providers.h"
+
+class AppDatabase;
+class AppScope;
+class Db;
+
+// A customer's pictures: the three of his row (PhotoKind, with its label and file tag beside
+// the program's other enums) and the extra photos. The files live in the customer photos folder
+// only; a stored path names its file there by its last part, so the data may come from another
+// computer, and a path that leads anywhere else is never opened or deleted.
+
+// The kind's column of customers.
+QString photoKindColumn(PhotoKind kind);
+// The kind's stored path in the row.
+const OptText& storedPhotoPath(const Customer& customer, PhotoKind kind);
+
+// The folder "صور_العملاء" in Documents, made with its parents when missing, and remembered as
+// the photos folder of the process. Throws an Arabic sentence when there is no Documents folder
+// or the folder cannot be made.
+QString customerPhotosDirectory();
+// customerPhotosDirectory at start-up: a failure is swallowed (the next photo save reports it).
+void customerPhotosDirectoryQuietly();
+// The folder the last call of customerPhotosDirectory gave, or none before the first.
+std::optional<QString> knownCustomerPhotosDirectory();
+
+// The last part of a stored path, split on both "/" and "\" (a path written on Windows reads
+// the same on Linux); empty when nothing usable is left ("", ".", "..").
+QString storedPhotoFileName(const QString& storedPath);
+
+// The file the stored path names inside the photos folder: its last part joined under the
+// folder, when such a file exists and its canonical path lies directly in the folder (a link out
+// of it does not count). None otherwise, and none while the folder is not known. The checks are
+// synchronous.
+std::optional<QString> resolvePhotoPath(const OptText& storedPath);
+
+// Deletes the file the stored path names inside the photos folder (resolvePhotoPath); nothing
+// for a path that resolves to nothing. A file that cannot be removed is left, silently.
+void deleteFileIfExists(const OptText& storedPath);
+
+// Copies the file at source to the name inside the photos folder through a temporary name in
+// the same folder and a rename over the old file, so that a failure leaves the old file whole,
+// and copying a file onto itself keeps it. Answers the new file's path; throws an Arabic
+// sentence when the copy fails (nothing is left behind then).
+QString copyIntoPhotosFolder(const QString& source, const QString& fileName);
+
+// The extension of a picked file for its stored copy: its own, lower-cased, or ".jpg".
+QString storedPhotoExtension(const QString& pickedPath);
+
+// Asks the image picker for a picture and stores it as the customer's picture of the kind,
+// replacing the file of that name. None when the user cancelled (nothing written).
+QCoro::Task<std::optional<QString>> saveCustomerPhoto(std::int64_t customerId, PhotoKind kind,
+                                                      QString pickerTitle);
+// Asks the image picker for a picture and stores it under a new extra-photo name of the
+// customer ("عميل-<id>-زيادة-<ms>" and "-1", "-2" ... while the name is taken). None when
+// cancelled.
+QCoro::Task<std::optional<QString>> addExtraPhoto(std::int64_t customerId, QString pickerTitle);
+
+// The writes of the photo section. Each changes only its own column or row, by id.
+std::int64_t setCustomerPhotoPath(Db& db, std::int64_t customerId, PhotoKind kind,
+                                  const OptText& path);
+std::int64_t setCustomerNationalId(Db& db, std::int64_t customerId, const OptText& nationalId);
+std::int64_t insertExtraPhoto(Db& db, std::int64_t customerId, const QString& path);
+std::int64_t deleteExtraPhoto(Db& db, std::int64_t photoId);
+
+QFuture<std::int64_t> setCustomerPhotoPath(AppDatabase& database, std::int64_t customerId,
+                                           PhotoKind kind, const OptText& path);
+QFuture<std::int64_t> setCustomerNationalId(AppDatabase& database, std::int64_t customerId,
+                                            const OptText& nationalId);
+QFuture<std::int64_t> insertExtraPhoto(AppDatabase& database, std::int64_t customerId,
+                                       const QString& path);
+QFuture<std::int64_t> deleteExtraPhoto(AppDatabase& database, std::int64_t photoId);
+
+// Deletes the customer as deleteCustomer does and then his picture files inside the photos
+// folder (the row's three and every extra photo's), once the deletion is committed. Answers the
+// refusal instead when he cannot be deleted; no file is touched then.
+std::optional<QString> deleteCustomerWithPhotos(Db& db, const QString& userName,
+                                                std::int64_t customerId);
+QFuture<std::optional<QString>> deleteCustomerWithPhotos(AppDatabase& database,
+                                                         const QString& userName,
+                                                         std::int64_t customerId);
+
+// The customer's extra photos, newest first, read again after every raise of the data revision;
+// one entry per customer while somebody holds it.
+std::shared_ptr<FutureProvider<std::vector<ExtraPhoto>>> extraPhotosProvider(
+    AppScope& scope, std::int64_t customerId);

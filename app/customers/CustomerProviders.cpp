@@ -1,0 +1,134 @@
+#include "customers/CustomerProviders.h"
+
+#include <QCoroFuture>
+
+#include "data/AppDatabase.h"
+#include "platform/Platform.h"
+#include "security/SettingsProvider.h"
+#include "shell/Dates.h"
+#include "shell/ScopedProvider.h"
+
+std::unique_ptr<StateProvider<CustomerListOptions>> CustomerListOptionsProviderTag::create(
+    AppScope&) {
+    return std::make_unique<StateProvider<CustomerListOptions>>(CustomerListOptions{});
+}
+
+StateProvider<CustomerListOptions>& customerListOptionsProvider(AppScope& scope) {
+    return scope.provider<CustomerListOptionsProviderTag>();
+}
+
+void setCustomerListOptions(AppScope& scope, std::optional<NoteFilter> filter,
+                            std::optional<CustomerSort> sort) {
+    auto& options = customerListOptionsProvider(scope);
+    CustomerListOptions next = options.get();
+    if (filter) next.filter = *filter;
+    if (sort) next.sort = *sort;
+    options.set(next);
+}
+
+CustomerListFamily::CustomerListFamily(AppScope& scope)
+    : searches_([family = ScopeRef(scope)](const QString& text) {
+          return makeScopedProvider<Entries>(
+              *family, {&family->dataRevision()}, [text](ScopeRef scope) -> QCoro::Task<Entries> {
+                  auto read = loadCustomerListEntries(scope->database(), text);
+                  co_return co_await read;
+              });
+      }),
+      lists_([this, family = ScopeRef(scope)](const Key& key) {
+          std::shared_ptr<FutureProvider<Entries>> search = searches_.watch(std::get<1>(key));
+          const CustomerListOptions options{static_cast<NoteFilter>(std::get<0>(key)),
+                                            static_cast<CustomerSort>(std::get<2>(key))};
+          // Watches the search alone: it computes again after each raise of the revision.
+          return makeScopedProvider<Entries>(
+              *family, {search.get()}, [search, options](ScopeRef) -> QCoro::Task<Entries> {
+                  Entries read = co_await search->read();
+                  co_return filterAndSortEntries(std::move(read), options);
+              });
+      }) {}
+
+std::shared_ptr<FutureProvider<CustomerListFamily::Entries>> CustomerListFamily::watch(
+    NoteFilter filter, const QString& text, CustomerSort sort) {
+    return lists_.watch(Key{enumIndex(filter), text, enumIndex(sort)});
+}
+
+std::unique_ptr<CustomerListFamily> CustomerListProviderTag::create(AppScope& scope) {
+    return std::make_unique<CustomerListFamily>(scope);
+}
+
+CustomerListFamily& customerListProvider(AppScope& scope) {
+    return scope.provider<CustomerListProviderTag>();
+}
+
+std::unique_ptr<FutureProvider<std::vector<CustomerScoreEntry>>> CustomerScoresProviderTag::create(
+    AppScope& scope) {
+    return makeScopedProvider<std::vector<CustomerScoreEntry>>(
+        scope, {&scope.dataRevision()},
+        [](ScopeRef scope) -> QCoro::Task<std::vector<CustomerScoreEntry>> {
+            auto read = loadCustomerScores(scope->database(), Platform::clock().now());
+            co_return co_await read;
+        });
+}
+
+FutureProvider<std::vector<CustomerScoreEntry>>& customerScoresProvider(AppScope& scope) {
+    return scope.provider<CustomerScoresProviderTag>();
+}
+
+std::unique_ptr<StateProvider<std::optional<CustomerGrade>>> GradeFilterProviderTag::create(
+    AppScope&) {
+    return std::make_unique<StateProvider<std::optional<CustomerGrade>>>(std::nullopt);
+}
+
+StateProvider<std::optional<CustomerGrade>>& gradeFilterProvider(AppScope& scope) {
+    return scope.provider<GradeFilterProviderTag>();
+}
+
+CustomerFileFamily::CustomerFileFamily(AppScope& scope)
+    : family_([family = ScopeRef(scope)](const std::int64_t& id) {
+          return makeScopedProvider<CustomerFileData>(
+              *family, {&settingsProvider(*family)},
+              [id](ScopeRef scope) -> QCoro::Task<CustomerFileData> {
+                  const AppSettings settings = co_await settingsProvider(*scope).read();
+                  auto read = loadCustomerFileData(scope->database(), id, settings, today());
+                  co_return co_await read;
+              });
+      }) {}
+
+std::unique_ptr<CustomerFileFamily> CustomerFileProviderTag::create(AppScope& scope) {
+    return std::make_unique<CustomerFileFamily>(scope);
+}
+
+std::shared_ptr<FutureProvider<CustomerFileData>> customerFileProvider(AppScope& scope,
+                                                                       std::int64_t customerId) {
+    return scope.provider<CustomerFileProviderTag>().watch(customerId);
+}
+
+CustomerScore scoreOfFileData(const CustomerFileData& data, const QDateTime& reference) {
+    std::int64_t defaulted = 0;
+    std::vector<Schedule> lists;
+    lists.reserve(data.bundles.size());
+    for (const ContractBundle& b : data.bundles) {
+        if (b.contract.status == ContractStatusKind::defaulted) ++defaulted;
+        lists.push_back(b.rows);
+    }
+    return gradeCustomer(defaulted, lists, reference);
+}
+
+CustomerScoreFamily::CustomerScoreFamily(AppScope& scope)
+    : family_([family = ScopeRef(scope)](const std::int64_t& id) {
+          std::shared_ptr<FutureProvider<CustomerFileData>> file =
+              customerFileProvider(*family, id);
+          return makeScopedProvider<CustomerScore>(
+              *family, {file.get()}, [file](ScopeRef) -> QCoro::Task<CustomerScore> {
+                  const CustomerFileData data = co_await file->read();
+                  co_return scoreOfFileData(data, Platform::clock().now());
+              });
+      }) {}
+
+std::unique_ptr<CustomerScoreFamily> CustomerScoreProviderTag::create(AppScope& scope) {
+    return std::make_unique<CustomerScoreFamily>(scope);
+}
+
+std::shared_ptr<FutureProvider<CustomerScore>> customerScoreProvider(AppScope& scope,
+                                                                     std::int64_t customerId) {
+    return scope.provider<CustomerScoreProviderTag>().watch(customerId);
+}

@@ -1,0 +1,207 @@
+#include "customers/ui/CustomerEditForm.h"
+
+#include <QAction>
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "customers/CustomerEdit.h"
+#include "kit/DigitsOnly.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+
+void showFormMessage(QWidget* context, const QString& text, bool error) {
+    if (!context) return;
+    if (error)
+        showErrorSnack(context, text);
+    else
+        showSuccessSnack(context, text);
+}
+
+namespace {
+
+struct FieldSpec {
+    const char* name;
+    QString label;
+    QString hint;
+    char16_t glyph;
+    bool digits;
+};
+
+QWidget* labelled(const QString& label, QLineEdit* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto* l = new QLabel(label, box);
+    styleText(l, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy));
+    v->addWidget(l);
+    v->addWidget(field);
+    return box;
+}
+
+}  // namespace
+
+CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* parent)
+    : QWidget(parent), scope_(scope), customer_(std::move(customer)) {
+    setObjectName(QStringLiteral("customerEditForm"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildGradientAppBar(QStringLiteral("تعديل بيانات العميل")));
+    const ScrollingColumn page = buildScrollingColumn(14, 760, this);
+    outer->addWidget(page.scroll, 1);
+
+    const CustomerEditFields f = editFieldsOf(customer_);
+    const QString phoneHint = QStringLiteral("01xxxxxxxxx");
+    auto section = [&](const QString& title, char16_t glyph,
+                       std::initializer_list<std::pair<FieldSpec, QLineEdit**>> fields) {
+        auto* body = new QWidget;
+        auto* v = new QVBoxLayout(body);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(12);
+        for (const auto& [spec, slot] : fields) {
+            QLineEdit* e = field(spec.name, QString(), spec.digits);
+            e->setPlaceholderText(spec.hint);
+            e->addAction(glyphIcon(spec.glyph, 20, QColor::fromRgb(AppColor::muted)),
+                         QLineEdit::LeadingPosition);
+            *slot = e;
+            v->addWidget(labelled(spec.label, e, body));
+        }
+        page.column->addWidget(new SectionCard({title, glyph}, body));
+    };
+    section(
+        QStringLiteral("البيانات الأساسية"), Glyph::person,
+        {{{"editName", QStringLiteral("الاسم"), {}, Glyph::person, false}, &name_},
+         {{"editPhone1", QStringLiteral("رقم التليفون"), phoneHint, Glyph::call, true}, &phone1_},
+         {{"editPhone2", QStringLiteral("رقم تاني (لو متاح)"), phoneHint, Glyph::call, true},
+          &phone2_},
+         {{"editNationalId", QStringLiteral("الرقم القومي"), QStringLiteral("14 رقم"), Glyph::badge,
+           true},
+          &nationalId_}});
+    section(QStringLiteral("بيانات إضافية"), Glyph::info,
+            {{{"editAddress", QStringLiteral("العنوان"), {}, Glyph::locationOn, false}, &address_},
+             {{"editJob", QStringLiteral("الوظيفة"), {}, Glyph::work, false}, &job_},
+             {{"editNotes", QStringLiteral("ملاحظات"), {}, Glyph::notes, false}, &notes_}});
+    section(QStringLiteral("الضامن"), Glyph::shield,
+            {{{"editGuarantorName", QStringLiteral("اسم الضامن"), {}, Glyph::person, false},
+              &guarantorName_},
+             {{"editGuarantorPhone", QStringLiteral("تليفون الضامن"), phoneHint, Glyph::call, true},
+              &guarantorPhone_}});
+    page.column->addSpacing(96);  // room under the floating button
+    page.column->addStretch(1);
+
+    // Filled once, after the digit filters are in place.
+    name_->setText(f.name);
+    phone1_->setText(f.phone1);
+    phone2_->setText(f.phone2);
+    nationalId_->setText(f.nationalId);
+    address_->setText(f.address);
+    job_->setText(f.job);
+    notes_->setText(f.notes);
+    guarantorName_->setText(f.guarantorName);
+    guarantorPhone_->setText(f.guarantorPhone);
+    const bool manage = hasPermission(scope_, Permission::manageCustomers);
+    nationalId_->setReadOnly(!manage);
+    notes_->setReadOnly(!manage);
+
+    saveButton_ = new QPushButton(this);
+    saveButton_->setObjectName(QStringLiteral("saveCustomerButton"));
+    saveButton_->setMinimumHeight(56);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    setSaving(false);
+}
+
+QLineEdit* CustomerEditForm::field(const char* name, const QString& text, bool digits) {
+    auto* e = new QLineEdit(text);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumHeight(48);
+    e->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(cssFont(TextToken::fieldText)));
+    if (digits) keepAsciiDigitsOnly(e);
+    return e;
+}
+
+void CustomerEditForm::setSaving(bool saving) {
+    saving_ = saving;
+    const QColor fill = QColor::fromRgb(saving ? AppColor::disabledFill : AppColor::successGreen);
+    const QColor fg = QColor::fromRgb(saving ? AppColor::disabledText : AppColor::white);
+    saveButton_->setText(saving ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ"));
+    saveButton_->setIcon(glyphIcon(saving ? Glyph::schedule : Glyph::save, 22, fg));
+    saveButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 18px; "
+                       "padding: 0 26px; %3 }")
+            .arg(cssColor(fill), cssColor(fg), cssFont(TextToken::tintedAction)));
+    placeSaveButton();
+}
+
+void CustomerEditForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSaveButton();
+}
+
+void CustomerEditForm::placeSaveButton() {
+    saveButton_->adjustSize();
+    const int x = layoutDirection() == Qt::RightToLeft ? 20 : width() - saveButton_->width() - 20;
+    saveButton_->move(x, height() - saveButton_->height() - 20);
+    saveButton_->raise();
+}
+
+QCoro::Task<void> CustomerEditForm::save() {
+    if (saving_) co_return;
+    QPointer<CustomerEditForm> self(this);
+    CustomerEditFields fields{name_->text(),       phone1_->text(),        phone2_->text(),
+                              nationalId_->text(), address_->text(),       job_->text(),
+                              notes_->text(),      guarantorName_->text(), guarantorPhone_->text()};
+    if (fields.name.trimmed().isEmpty()) {
+        showFormMessage(this, QStringLiteral("لازم تكتب اسم العميل"), true);
+        co_return;
+    }
+    // Asked again at the save: without the right, the national id and the notes stay as stored.
+    if (!hasPermission(scope_, Permission::manageCustomers)) {
+        const CustomerEditFields stored = editFieldsOf(customer_);
+        fields.nationalId = stored.nationalId;
+        fields.notes = stored.notes;
+    }
+    const bool go = co_await canWriteHere(this);
+    if (!self || !go || saving_) co_return;
+    setSaving(true);
+    QPointer<AppScope> scope(&scope_);
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    try {
+        auto saving = saveCustomerEdit(scope_.database(), customer_, fields);
+        const std::optional<QString> refusal = co_await saving;
+        if (!self) {
+            if (!refusal) afterWrite();
+            co_return;
+        }
+        if (refusal) {
+            setSaving(false);
+            showFormMessage(this, *refusal, true);
+            co_return;
+        }
+        afterWrite();
+        QWidget* host = window();
+        if (Navigator* nav = Navigator::of(this)) nav->pop();
+        showFormMessage(host, QStringLiteral("البيانات اتحفظت"));
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (!self) co_return;
+        setSaving(false);
+        showFormMessage(this, QStringLiteral("مقدرناش نحفظ: ") + text, true);
+    }
+}

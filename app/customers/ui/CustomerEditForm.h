@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include "data/Rows.h"
+
+class AppScope;
+class QLineEdit;
+class QPushButton;
+
+// "تعديل بيانات العميل": nine of the customer's text fields in three sections and the floating
+// save button. A save closes the page; a refusal or a failure keeps it open with what was typed.
+// The national id and the notes are read-only for a user who may not manage customers, and
+// his save keeps their stored values.
+class CustomerEditForm : public QWidget {
+  public:
+    CustomerEditForm(AppScope& scope, Customer customer, QWidget* parent = nullptr);
+
+    QCoro::Task<void> save();
+    bool isSaving() const { return saving_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QLineEdit* field(const char* name, const QString& text, bool digits);
+    void setSaving(bool saving);
+    void placeSaveButton();
+
+    AppScope& scope_;
+    Customer customer_;
+    bool saving_ = false;
+    QLineEdit *name_, *phone1_, *phone2_, *nationalId_, *address_, *job_, *notes_, *guarantorName_,
+        *guarantorPhone_;
+    QPushButton* saveButton_;
+};
+
+// A snack bar of the form's outcome (4 seconds; red when error), when the context still exists.
+void showFormMessage(QWidget* context, const QString& text, bool error = false);

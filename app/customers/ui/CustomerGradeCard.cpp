@@ -1,0 +1,79 @@
+#include "customers/ui/CustomerGradeCard.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "customers/CustomerProviders.h"
+#include "kit/Icons.h"
+#include "kit/SharedControls.h"
+#include "kit/Theme.h"
+#include "shell/EnumLabels.h"
+
+GradeStyle gradeStyle(CustomerGrade grade) {
+    switch (grade) {
+        case CustomerGrade::excellent:
+            return {QColor::fromRgb(AppColor::gradeExcellent),
+                    QColor::fromRgb(AppColor::gradeExcellentSoft), Glyph::verified};
+        case CustomerGrade::good:
+            return {QColor::fromRgb(AppColor::gradeGood), QColor::fromRgb(AppColor::gradeGoodSoft),
+                    Glyph::thumbUp};
+        case CustomerGrade::risky:
+            return {QColor::fromRgb(AppColor::gradeRisky),
+                    QColor::fromRgb(AppColor::gradeRiskySoft), Glyph::trendingDown};
+        case CustomerGrade::danger:
+            return {QColor::fromRgb(AppColor::gradeDanger),
+                    QColor::fromRgb(AppColor::gradeDangerSoft), Glyph::report};
+    }
+    return {};
+}
+
+GradeStyle newCustomerStyle() {
+    return {QColor::fromRgb(AppColor::newCustomer), QColor::fromRgb(AppColor::newCustomerSoft),
+            Glyph::fiberNew};
+}
+
+CustomerGradeCard::CustomerGradeCard(AppScope& scope, std::int64_t customerId, QWidget* parent)
+    : ProviderView(parent), provider_(customerScoreProvider(scope, customerId)) {
+    setObjectName(QStringLiteral("customerGradeCard"));
+    watch(provider_.get());
+    rebuild();
+}
+
+ViewState CustomerGradeCard::state() {
+    const AsyncValue<CustomerScore>& s = provider_->state();
+    if (s.hasData()) kept_ = *s.value();
+    if (!kept_ || kept_->contractCount == 0) return ViewState::empty();
+    return ViewState::data();
+}
+
+void CustomerGradeCard::buildData(QVBoxLayout* column) {
+    const GradeStyle style = gradeStyle(kept_->grade);
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("gradeCardBody"));
+    card->setStyleSheet(
+        QStringLiteral("#gradeCardBody { background: %1; border: 1px solid %2; "
+                       "border-radius: 16px; }")
+            .arg(cssColor(style.background), cssColor(withOpacity(style.color, 0.25))));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new IconLabel(style.glyph, 28, style.color, card), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* label = new QLabel(customerGradeLabel(kept_->grade), card);
+    label->setObjectName(QStringLiteral("gradeLabel"));
+    styleText(label, TextToken::gradeLabel, style.color);
+    texts->addWidget(label);
+    auto* reason = new QLabel(scoreReason(*kept_), card);
+    reason->setObjectName(QStringLiteral("gradeReason"));
+    reason->setWordWrap(true);
+    styleText(reason, TextToken::detail, withOpacity(style.color, 0.9));
+    texts->addWidget(reason);
+    row->addLayout(texts, 1);
+    column->addWidget(card);
+}
+
+void CustomerGradeCard::afterRebuild() {
+    setVisible(kept_ && kept_->contractCount > 0);
+}

@@ -1,0 +1,205 @@
+#include "customers/ui/CustomerNoteBlock.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "customers/CustomerProviders.h"
+#include "customers/CustomerWrites.h"
+#include "kit/Icons.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+
+CustomerNoteBlock::CustomerNoteBlock(AppScope& scope, const Customer& customer, QWidget* parent)
+    : ProviderView(parent),
+      scope_(scope),
+      customerId_(customer.id),
+      file_(customerFileProvider(scope, customer.id)),
+      saved_(customer.notes.value_or(QString())),
+      draft_(saved_),
+      rowNote_(saved_) {
+    setObjectName(QStringLiteral("customerNoteBlock"));
+    watch(file_.get());
+    watch(&currentUserProvider(scope));
+    rebuild();
+}
+
+bool CustomerNoteBlock::editable() const {
+    return hasPermission(scope_, Permission::manageCustomers);
+}
+
+bool CustomerNoteBlock::isCustomerNoteChanged() const {
+    return draft_.trimmed() != saved_;
+}
+
+void CustomerNoteBlock::takeStoredNote(const QString& note) {
+    if (note == saved_) return;
+    const bool untouched = draft_.trimmed() == saved_;
+    saved_ = note;
+    if (untouched) {
+        draft_ = note;
+        if (field_) field_->setPlainText(note);
+    }
+}
+
+void CustomerNoteBlock::takeRowNote(const QString& note) {
+    if (note == rowNote_) return;
+    rowNote_ = note;
+    takeStoredNote(note);
+}
+
+void CustomerNoteBlock::takeFileData() {
+    const AsyncValue<CustomerFileData>& file = file_->state();
+    if (file.hasData()) takeRowNote(file.value()->customer.notes.value_or(QString()));
+}
+
+void CustomerNoteBlock::setCustomer(const Customer& customer) {
+    takeRowNote(customer.notes.value_or(QString()));
+    if (!updateData()) rebuild();
+}
+
+void CustomerNoteBlock::buildData(QVBoxLayout* column) {
+    builtEditable_ = editable();
+    takeFileData();
+    auto* body = new QWidget(this);
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    if (builtEditable_) {
+        auto* help =
+            new QLabel(QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده — بتظهر هنا بس."), body);
+        help->setObjectName(QStringLiteral("noteHelp"));
+        help->setWordWrap(true);
+        styleText(help, TextToken::detail, QColor::fromRgb(AppColor::muted));
+        v->addWidget(help);
+        field_ = new QPlainTextEdit(body);
+        field_->setObjectName(QStringLiteral("noteField"));
+        field_->setPlaceholderText(QStringLiteral("اكتب ملاحظتك هنا"));
+        field_->setPlainText(draft_);
+        field_->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { %1 }").arg(cssFont(TextToken::fieldText)));
+        const int line = QFontMetrics(appFont(TextToken::fieldText)).lineSpacing();
+        field_->setMinimumHeight(line * 4 + 16);
+        field_->setMaximumHeight(line * 12 + 16);
+        connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+            if (!field_) return;
+            draft_ = field_->toPlainText();
+            refreshButtons();
+        });
+        v->addWidget(field_);
+
+        buttons_ = new QWidget(body);
+        auto* row = new QHBoxLayout(buttons_.data());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        save_ = new QPushButton(buttons_);
+        save_->setObjectName(QStringLiteral("saveNoteButton"));
+        save_->setMinimumHeight(44);
+        connect(save_, &QPushButton::clicked, this, [this] { saveCustomerNote(); });
+        cancel_ = new QPushButton(QStringLiteral("إلغاء"), buttons_);
+        cancel_->setObjectName(QStringLiteral("cancelNoteButton"));
+        cancel_->setMinimumHeight(44);
+        cancel_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
+                                              "border: 1px solid %2; border-radius: 14px; padding: "
+                                              "0 18px; %3 }")
+                                   .arg(cssColor(AppColor::nearBlackNavy),
+                                        cssColor(AppColor::border),
+                                        cssFont(TextToken::tintedAction)));
+        connect(cancel_, &QPushButton::clicked, this, [this] { revertCustomerNote(); });
+        row->addWidget(save_);
+        row->addWidget(cancel_);
+        row->addStretch(1);
+        v->addWidget(buttons_);
+        readOnly_ = nullptr;
+        refreshButtons();
+    } else {
+        field_ = nullptr;
+        readOnly_ = new QLabel(saved_, body);
+        readOnly_->setObjectName(QStringLiteral("noteText"));
+        readOnly_->setTextFormat(Qt::PlainText);
+        readOnly_->setWordWrap(true);
+        styleText(readOnly_, TextToken::settingsLine, QColor::fromRgb(AppColor::darkNavy));
+        v->addWidget(readOnly_);
+    }
+    column->addWidget(new SectionCard({QStringLiteral("ملاحظة"), Glyph::stickyNote}, body));
+}
+
+bool CustomerNoteBlock::updateData() {
+    if (builtEditable_ != editable()) return false;
+    takeFileData();
+    if (readOnly_) readOnly_->setText(saved_);
+    refreshButtons();
+    return true;
+}
+
+void CustomerNoteBlock::afterRebuild() {
+    setVisible(builtEditable_ || !saved_.isEmpty());
+}
+
+void CustomerNoteBlock::refreshButtons() {
+    if (readOnly_) {
+        setVisible(!saved_.isEmpty());
+        return;
+    }
+    if (!buttons_) return;
+    buttons_->setVisible(isCustomerNoteChanged());
+    const QColor fill = QColor::fromRgb(saving_ ? AppColor::disabledFill : AppColor::successGreen);
+    const QColor fg = QColor::fromRgb(saving_ ? AppColor::disabledText : AppColor::white);
+    save_->setText(saving_ ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ الملاحظة"));
+    save_->setIcon(glyphIcon(saving_ ? Glyph::schedule : Glyph::check, 20, fg));
+    save_->setEnabled(!saving_);
+    save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: "
+                                        "14px; padding: 0 18px; %3 }")
+                             .arg(cssColor(fill), cssColor(fg), cssFont(TextToken::tintedAction)));
+    cancel_->setEnabled(!saving_);
+}
+
+void CustomerNoteBlock::revertCustomerNote() {
+    if (saving_) return;
+    draft_ = saved_;
+    if (field_) field_->setPlainText(saved_);
+    refreshButtons();
+}
+
+QCoro::Task<void> CustomerNoteBlock::saveCustomerNote() {
+    if (saving_ || !isCustomerNoteChanged()) co_return;
+    QPointer<CustomerNoteBlock> self(this);
+    // The right is asked again at the save: it may have gone since the card was drawn.
+    if (!editable()) {
+        showErrorSnack(this, QStringLiteral("مش من صلاحياتك"));
+        co_return;
+    }
+    const bool go = co_await canWriteHere(this);
+    if (!self || !go) co_return;
+    const QString note = draft_.trimmed();
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    saving_ = true;
+    refreshButtons();
+    try {
+        auto writing = setCustomerNote(scope_.database(), customerId_,
+                                       note.isEmpty() ? OptText() : OptText(note));
+        co_await writing;
+        if (self) self->saved_ = note;
+        afterWrite();
+        if (!self) co_return;
+        saving_ = false;
+        refreshButtons();
+        showSuccessSnack(this, note.isEmpty() ? QStringLiteral("الملاحظة اتمسحت")
+                                              : QStringLiteral("الملاحظة اتحفظت"));
+    } catch (...) {
+        const QString text = friendlyError(std::current_exception());
+        if (!self) co_return;
+        saving_ = false;
+        refreshButtons();
+        showErrorSnack(this, QStringLiteral("مقدرناش نحفظ: ") + text);
+    }
+}

@@ -1,0 +1,648 @@
+#include "customers/ui/CustomerPhotoViews.h"
+
+#include <QCoroFuture>
+#include <QFrame>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "customers/ui/NationalIdQuickField.h"
+#include "kit/Dialogs.h"
+#include "kit/FlowLayout.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/ModalRoute.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/CurrentUser.h"
+#include "security/Permissions.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+
+namespace {
+
+const QString savePhotoFailed = QStringLiteral("مقدرناش نحفظ الصورة: ");
+const QString deletePhotoFailed = QStringLiteral("مقدرناش نمسح الصورة: ");
+
+// The failure being handled, after the fixed prefix, in the red notice.
+void showPhotoFailure(QWidget* context, const QString& prefix) {
+    SnackBar::show(context, prefix + errorTextForm(std::current_exception()),
+                   QColor::fromRgb(AppColor::errorRed));
+}
+
+QLabel* textLabel(const QString& text, const TextStyle& style, QRgb color, const char* name,
+                  QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    styleText(label, style, QColor::fromRgb(color));
+    return label;
+}
+
+// The one permission of every photo write, asked again right before the write.
+bool mayManageCustomers(AppScope* scope) {
+    return scope && hasPermission(*scope, Permission::manageCustomers);
+}
+
+// The rounded box the slot and the tiles draw themselves in.
+class PhotoBox : public QWidget {
+  public:
+    PhotoBox(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+    void setLook(QColor fill, QColor border, int borderWidth) {
+        fill_ = fill;
+        border_ = border;
+        borderWidth_ = borderWidth;
+        update();
+    }
+    std::function<void()> onTap;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal half = borderWidth_ / 2.0;
+        p.setPen(borderWidth_ > 0 ? QPen(border_, borderWidth_) : Qt::NoPen);
+        p.setBrush(fill_);
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius_, radius_);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            onTap)
+            onTap();
+    }
+
+  private:
+    double radius_;
+    QColor fill_ = Qt::white;
+    QColor border_ = Qt::transparent;
+    int borderWidth_ = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QCoro::Task<bool> confirmDeletePhoto(QWidget* context) {
+    auto* body = new DialogBody(QStringLiteral("تمسح الصورة؟"));
+    body->setObjectName(QStringLiteral("confirmDeletePhotoDialog"));
+    body->content()->addWidget(
+        new IconLabel(Glyph::deleteForever, 44, QColor::fromRgb(AppColor::errorRed), body), 0,
+        Qt::AlignCenter);
+    auto* text = textLabel(
+        QStringLiteral("الصورة هتتشال من على الجهاز ومش هتقدر ترجّعها إلا من نسخة احتياطية."),
+        TextToken::dialogText, AppColor::darkNavy, "confirmDeletePhotoText", body);
+    text->setAlignment(Qt::AlignCenter);
+    body->content()->addWidget(text);
+    QPointer<QWidget> guarded(body);
+    body->addTextButton(QStringLiteral("لأ"), [guarded] {
+        if (guarded) popWithFalse(guarded);
+    });
+    QPushButton* yes = body->addFilledButton(QStringLiteral("امسحها"), [guarded] {
+        if (guarded) popWithTrue(guarded);
+    });
+    yes->setObjectName(QStringLiteral("confirmDeletePhotoYes"));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                           .arg(cssColor(AppColor::errorRed), cssColor(AppColor::white)));
+    const std::optional<bool> answer = co_await showAppDialog<bool>(context, body);
+    co_return answer.value_or(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PhotoPicture::PhotoPicture(const QString& file, double radius, QWidget* parent)
+    : QWidget(parent), image_(file), radius_(radius) {
+    setObjectName(image_.isNull() ? QStringLiteral("photoBroken") : QStringLiteral("photoPicture"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PhotoPicture::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (image_.isNull()) {
+        const int side = 36;
+        p.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2),
+                     glyphPixmap(Glyph::brokenImage, side, QColor::fromRgb(AppColor::hint)));
+        return;
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), radius_, radius_);
+    p.setClipPath(clip);
+    // Cover: scaled to fill the box, the overflow cut evenly on both sides.
+    const QSizeF scaled = QSizeF(image_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
+                        scaled.width(), scaled.height());
+    p.drawImage(target, image_);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
+                                 std::function<void()> replace, DeleteAction deleteAction,
+                                 QWidget* parent)
+    : QWidget(parent), delete_(std::move(deleteAction)) {
+    setObjectName(QStringLiteral("photoViewerPage"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(AppColor::black));
+    setPalette(palette);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(GradientAppBar::toolbarHeight);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 0, 16, 0);
+    auto* back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("photoViewerBack"));
+    back->setIcon(glyphIcon(forwardArrowGlyph(Qt::LeftToRight), 26, Qt::white));
+    back->setIconSize(QSize(26, 26));
+    back->setAutoRaise(true);
+    back->setToolTip(QStringLiteral("رجوع"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this)) nav->pop();
+    });
+    barRow->addWidget(back);
+    barRow->addWidget(
+        textLabel(title, TextToken::heading, AppColor::white, "photoViewerTitle", bar), 1);
+    column->addWidget(bar);
+
+    view_ = new QGraphicsView(this);
+    view_->setObjectName(QStringLiteral("photoViewerView"));
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setBackgroundBrush(QColor::fromRgb(AppColor::black));
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setDragMode(QGraphicsView::ScrollHandDrag);
+    view_->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    view_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    view_->setScene(new QGraphicsScene(view_));
+    const QPixmap picture(file);
+    if (!picture.isNull()) item_ = view_->scene()->addPixmap(picture);
+    view_->viewport()->installEventFilter(this);
+    view_->viewport()->grabGesture(Qt::PinchGesture);
+    column->addWidget(view_, 1);
+
+    if (replace || delete_) {
+        auto* buttons = new QHBoxLayout();
+        buttons->setContentsMargins(16, 12, 16, 0);
+        buttons->setSpacing(12);
+        auto* change = new QPushButton(QStringLiteral("غيّرها"), this);
+        change->setObjectName(QStringLiteral("photoViewerReplace"));
+        change->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: 1px solid %1; background: %2; "
+                           "border-radius: 14px; padding: 12px; %3 }")
+                .arg(cssColor(AppColor::white), cssColor(withOpacity(AppColor::white, 0.08)),
+                     cssFont(TextToken::strongTextButton)));
+        change->setVisible(static_cast<bool>(replace));
+        connect(change, &QPushButton::clicked, this, [replace] { replace(); });
+        auto* remove = new QPushButton(QStringLiteral("امسحها"), this);
+        remove->setObjectName(QStringLiteral("photoViewerDelete"));
+        remove->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: 1px solid %1; background: %2; "
+                           "border-radius: 14px; padding: 12px; %3 }")
+                .arg(cssColor(AppColor::errorOnDark),
+                     cssColor(withOpacity(AppColor::errorRed, 0.16)),
+                     cssFont(TextToken::strongTextButton)));
+        remove->setVisible(static_cast<bool>(delete_));
+        connect(remove, &QPushButton::clicked, this, [this] { deletePhotoAndClose(); });
+        buttons->addWidget(change, 1);
+        buttons->addWidget(remove, 1);
+        column->addLayout(buttons);
+    }
+}
+
+void PhotoViewerPage::fit() {
+    if (!item_) return;
+    view_->resetTransform();
+    view_->fitInView(item_, Qt::KeepAspectRatio);
+    if (zoom_ != 1.0) view_->scale(zoom_, zoom_);
+}
+
+void PhotoViewerPage::zoomBy(double factor) {
+    const double next = std::clamp(zoom_ * factor, 1.0, 8.0);
+    if (next == zoom_ || !item_) return;
+    view_->scale(next / zoom_, next / zoom_);
+    zoom_ = next;
+}
+
+void PhotoViewerPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+bool PhotoViewerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport()) {
+        if (event->type() == QEvent::Wheel) {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            zoomBy(wheel->angleDelta().y() > 0 ? 1.25 : 0.8);
+            return true;
+        }
+        if (event->type() == QEvent::NativeGesture) {
+            const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+            if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+                zoomBy(1.0 + gesture->value());
+                return true;
+            }
+        }
+        if (event->type() == QEvent::Show) fit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> PhotoViewerPage::deletePhotoAndClose() {
+    QPointer<PhotoViewerPage> self(this);
+    const bool yes = co_await confirmDeletePhoto(this);
+    if (!yes || !self || !delete_) co_return;
+    DeleteAction action = delete_;
+    co_await action();
+    if (!self) co_return;
+    if (Navigator* nav = Navigator::of(self)) {
+        if (nav->topPage() == self) nav->pop();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int missingIdCardSides(const OptText& frontPath, const OptText& backPath) {
+    return (resolvePhotoPath(frontPath) ? 0 : 1) + (resolvePhotoPath(backPath) ? 0 : 1);
+}
+
+PhotoSlot::PhotoSlot(AppScope& scope, const Customer& customer, PhotoKind kind,
+                     std::function<void()> changed, QWidget* parent)
+    : QWidget(parent),
+      scope_(&scope),
+      customerId_(customer.id),
+      kind_(kind),
+      stored_(storedPhotoPath(customer, kind)),
+      changed_(std::move(changed)) {
+    setObjectName(kind == PhotoKind::idBack    ? QStringLiteral("photoSlotBack")
+                  : kind == PhotoKind::idFront ? QStringLiteral("photoSlotFront")
+                                               : QStringLiteral("photoSlotCustomer"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* box = new PhotoBox(14, this);
+    box->setObjectName(QStringLiteral("photoSlotBox"));
+    box->setFixedHeight(150);
+    box->setCursor(Qt::PointingHandCursor);
+    box->onTap = [this] { tapBox(); };
+    box_ = box;
+    boxLayout_ = new QVBoxLayout(box_);
+    boxLayout_->setContentsMargins(2, 2, 2, 2);
+    column->addWidget(box_);
+    auto* label = textLabel(photoKindLabel(kind), TextToken::photoCaption, AppColor::muted,
+                            "photoSlotLabel", this);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    refresh();
+}
+
+bool PhotoSlot::mayWrite() const {
+    return mayManageCustomers(scope_);
+}
+
+void PhotoSlot::refresh() {
+    clearLayout(boxLayout_);
+    for (QWidget* child : box_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+    }
+    const std::optional<QString> file = resolvePhotoPath(stored_);
+    auto* box = static_cast<PhotoBox*>(box_);
+    const QColor dark = QColor::fromRgb(AppColor::darkNavy);
+    box->setLook(file ? QColor::fromRgb(AppColor::white) : QColor::fromRgb(AppColor::softBlueGrey),
+                 file ? dark : withOpacity(dark, 0.35), 2);
+    if (busy_) {
+        boxLayout_->addWidget(makeSpinner(box_), 1, Qt::AlignCenter);
+    } else if (!file) {
+        boxLayout_->addWidget(new PhotoSlotPlaceholder(QStringLiteral("صوّر"), box_), 1);
+    } else {
+        boxLayout_->addWidget(new PhotoPicture(*file, 12, box_), 1);
+        if (mayWrite()) {
+            QPointer<PhotoSlot> self(this);
+            auto* remove = new PhotoCornerButton(
+                [self] {
+                    if (!self) return;
+                    [](QPointer<PhotoSlot> slot) -> QCoro::Task<> {
+                        const bool yes = co_await confirmDeletePhoto(slot);
+                        if (yes && slot) co_await slot->deletePhoto();
+                    }(self);
+                },
+                box_);
+            remove->setToolTip(QStringLiteral("امسح الصورة"));
+            remove->move(8, 8);
+            remove->raise();
+            remove->show();
+        }
+    }
+}
+
+void PhotoSlot::setBusy(bool busy) {
+    busy_ = busy;
+    refresh();
+}
+
+void PhotoSlot::tapBox() {
+    if (busy_) return;
+    const std::optional<QString> file = resolvePhotoPath(stored_);
+    if (!file) {
+        if (mayWrite()) takePhoto();
+        return;
+    }
+    Navigator* nav = Navigator::of(this);
+    if (!nav) return;
+    QPointer<PhotoSlot> self(this);
+    std::function<void()> replace;
+    PhotoViewerPage::DeleteAction remove;
+    if (mayWrite()) {
+        replace = [self] {
+            if (!self) return;
+            if (Navigator* n = Navigator::of(self)) n->pop();
+            self->takePhoto();
+        };
+        remove = [self]() -> QCoro::Task<> {
+            if (self) co_await self->deletePhoto();
+        };
+    }
+    nav->push(new PhotoViewerPage(*file, photoKindLabel(kind_), replace, remove));
+}
+
+QCoro::Task<> PhotoSlot::takePhoto() {
+    QPointer<PhotoSlot> self(this);
+    if (busy_ || !mayWrite()) co_return;
+    const bool mayGo = co_await canWriteHere(this);
+    if (!mayGo || !self || !scope_) co_return;
+    setBusy(true);
+    AppScope& scope = *scope_;
+    std::function<void()> dataChanged = makeDataChangedCallback(scope);
+    try {
+        auto saving = saveCustomerPhoto(customerId_, kind_, photoKindLabel(kind_));
+        const std::optional<QString> path = co_await std::move(saving);
+        if (path && self && scope_) {
+            auto writing = setCustomerPhotoPath(scope_->database(), customerId_, kind_, *path);
+            co_await writing;
+            dataChanged();
+            if (self) {
+                stored_ = *path;
+                if (changed_) changed_();
+            }
+        }
+    } catch (...) {
+        if (self) showPhotoFailure(self, savePhotoFailed);
+    }
+    if (self) setBusy(false);
+}
+
+QCoro::Task<> PhotoSlot::deletePhoto() {
+    QPointer<PhotoSlot> self(this);
+    if (busy_ || !mayWrite() || !scope_) co_return;
+    QPointer<AppScope> scope = scope_;
+    const OptText stored = stored_;
+    try {
+        // The row first: a write that fails keeps the picture it still points to.
+        auto clearing = setCustomerPhotoPath(scope->database(), customerId_, kind_, std::nullopt);
+        co_await clearing;
+        deleteFileIfExists(stored);
+        if (scope) bumpDataRevision(*scope);
+        if (self) {
+            stored_ = std::nullopt;
+            refresh();
+            if (changed_) changed_();
+        }
+    } catch (...) {
+        if (self) showPhotoFailure(self, deletePhotoFailed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ExtraPhotosBlock::ExtraPhotosBlock(AppScope& scope, std::int64_t customerId, QWidget* parent)
+    : ProviderView(parent),
+      scope_(&scope),
+      customerId_(customerId),
+      photos_(extraPhotosProvider(scope, customerId)) {
+    setObjectName(QStringLiteral("extraPhotosBlock"));
+    watch(photos_.get());
+    rebuild();
+}
+
+void ExtraPhotosBlock::buildData(QVBoxLayout* column) {
+    const auto& state = photos_->state();
+    const std::vector<ExtraPhoto> photos =
+        state.value() ? *state.value() : std::vector<ExtraPhoto>{};
+    const bool mayEdit = mayManageCustomers(scope_);
+    column->setSpacing(6);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    header->addWidget(new IconLabel(Glyph::photoLibrary, 22, QColor::fromRgb(AppColor::darkNavy)));
+    header->addWidget(
+        textLabel(photos.empty() ? QStringLiteral("صور تانية")
+                                 : QStringLiteral("صور تانية (%1)").arg(photos.size()),
+                  TextToken::rowTitle, AppColor::darkNavy, "extraPhotosTitle", this),
+        1);
+    column->addLayout(header);
+    column->addWidget(
+        textLabel(QStringLiteral("الإيصال، ورقة الضمان، صورة الجهاز بسيرياله، بطاقة الضامن..."),
+                  TextToken::caption, AppColor::hint, "extraPhotosHint", this));
+
+    auto* grid = new QWidget(this);
+    grid->setObjectName(QStringLiteral("extraPhotosGrid"));
+    auto* flow = new FlowLayout(grid, 10, 10);
+    flow->setContentsMargins(0, 6, 0, 0);
+    for (const ExtraPhoto& photo : photos) flow->addWidget(buildTile(photo, mayEdit));
+    if (mayEdit) flow->addWidget(buildAddTile());
+    column->addWidget(grid);
+}
+
+QWidget* ExtraPhotosBlock::buildTile(const ExtraPhoto& photo, bool mayEdit) {
+    auto* tile = new PhotoBox(12, this);
+    tile->setObjectName(QStringLiteral("extraPhotoTile"));
+    tile->setProperty("photoId", static_cast<qlonglong>(photo.id));
+    tile->setFixedSize(92, 92);
+    tile->setLook(QColor::fromRgb(AppColor::softBlueGrey), Qt::transparent, 0);
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const std::optional<QString> file = resolvePhotoPath(photo.path);
+    if (file) {
+        layout->addWidget(new PhotoPicture(*file, 12, tile));
+        tile->setCursor(Qt::PointingHandCursor);
+        QPointer<ExtraPhotosBlock> self(this);
+        const QString shown = *file;
+        tile->onTap = [self, shown, photo, mayEdit] {
+            if (self) self->openViewer(shown, photo, mayEdit);
+        };
+    } else {
+        auto* broken = new IconLabel(Glyph::brokenImage, 32, QColor::fromRgb(AppColor::hint), tile);
+        broken->setObjectName(QStringLiteral("photoBroken"));
+        layout->addWidget(broken, 1, Qt::AlignCenter);
+    }
+    if (mayEdit) {
+        QPointer<ExtraPhotosBlock> self(this);
+        auto* remove = new PhotoCornerButton(
+            [self, photo] {
+                if (!self) return;
+                [](QPointer<ExtraPhotosBlock> block, ExtraPhoto p) -> QCoro::Task<> {
+                    const bool yes = co_await confirmDeletePhoto(block);
+                    if (yes && block) co_await block->deletePhoto(p);
+                }(self, photo);
+            },
+            tile);
+        remove->setToolTip(QStringLiteral("امسح الصورة"));
+        remove->move(4, 4);
+        remove->raise();
+    }
+    return tile;
+}
+
+QWidget* ExtraPhotosBlock::buildAddTile() {
+    auto* tile = new PhotoBox(12, this);
+    tile->setObjectName(QStringLiteral("extraPhotoAddTile"));
+    tile->setFixedSize(92, 92);
+    tile->setLook(QColor::fromRgb(AppColor::softBlueGrey), withOpacity(AppColor::darkNavy, 0.35),
+                  2);
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(2, 2, 2, 2);
+    if (busy_) {
+        layout->addWidget(makeSpinner(tile), 1, Qt::AlignCenter);
+    } else {
+        layout->addWidget(new PhotoSlotPlaceholder(QStringLiteral("ضيف صورة"), tile), 1);
+        tile->setCursor(Qt::PointingHandCursor);
+        QPointer<ExtraPhotosBlock> self(this);
+        tile->onTap = [self] {
+            if (self) self->addPhoto();
+        };
+    }
+    return tile;
+}
+
+void ExtraPhotosBlock::openViewer(const QString& file, const ExtraPhoto& photo, bool mayEdit) {
+    Navigator* nav = Navigator::of(this);
+    if (!nav) return;
+    QPointer<ExtraPhotosBlock> self(this);
+    std::function<void()> replace;
+    PhotoViewerPage::DeleteAction remove;
+    if (mayEdit) {
+        // "Replace" adds a new extra photo; the one viewed stays.
+        replace = [self] {
+            if (!self) return;
+            if (Navigator* n = Navigator::of(self)) n->pop();
+            self->addPhoto();
+        };
+        remove = [self, photo]() -> QCoro::Task<> {
+            if (self) co_await self->deletePhoto(photo);
+        };
+    }
+    nav->push(new PhotoViewerPage(file, QStringLiteral("صورة زيادة"), replace, remove));
+}
+
+QCoro::Task<> ExtraPhotosBlock::addPhoto() {
+    QPointer<ExtraPhotosBlock> self(this);
+    if (busy_ || !mayManageCustomers(scope_)) co_return;
+    const bool mayGo = co_await canWriteHere(this);
+    if (!mayGo || !self || !scope_) co_return;
+    busy_ = true;
+    rebuild();
+    std::function<void()> dataChanged = makeDataChangedCallback(*scope_);
+    try {
+        auto adding = ::addExtraPhoto(customerId_, QStringLiteral("صورة زيادة"));
+        const std::optional<QString> path = co_await std::move(adding);
+        if (path && scope_) {
+            auto inserting = insertExtraPhoto(scope_->database(), customerId_, *path);
+            co_await inserting;
+            dataChanged();
+        }
+    } catch (...) {
+        if (self) showPhotoFailure(self, savePhotoFailed);
+    }
+    if (self) {
+        busy_ = false;
+        rebuild();
+    }
+}
+
+QCoro::Task<> ExtraPhotosBlock::deletePhoto(ExtraPhoto photo) {
+    QPointer<ExtraPhotosBlock> self(this);
+    if (!mayManageCustomers(scope_)) co_return;
+    std::function<void()> dataChanged = makeDataChangedCallback(*scope_);
+    try {
+        auto deleting = deleteExtraPhoto(scope_->database(), photo.id);
+        co_await deleting;
+        deleteFileIfExists(photo.path);
+        dataChanged();
+    } catch (...) {
+        if (self) showPhotoFailure(self, deletePhotoFailed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+IdCardPhotosStatus::IdCardPhotosStatus(AppScope& scope, const Customer& customer, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("idCardPhotosStatus"));
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    noticeHolder_ = new QVBoxLayout();
+    noticeHolder_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(noticeHolder_);
+    column->addWidget(new NationalIdQuickField(scope, customer));
+
+    auto* slotRow = new QHBoxLayout();
+    slotRow->setSpacing(12);
+    front_ = new PhotoSlot(scope, customer, PhotoKind::idFront, [this] { refreshNotice(); });
+    back_ = new PhotoSlot(scope, customer, PhotoKind::idBack, [this] { refreshNotice(); });
+    slotRow->addWidget(front_, 1);
+    slotRow->addWidget(back_, 1);
+    column->addLayout(slotRow);
+
+    auto* line = new QFrame();
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
+    column->addWidget(line);
+    column->addWidget(new ExtraPhotosBlock(scope, customer.id));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new SectionCard(
+        {.title = QStringLiteral("بطاقة العميل"), .icon = Glyph::badge}, content, this));
+    refreshNotice();
+}
+
+void IdCardPhotosStatus::refreshNotice() {
+    clearLayout(noticeHolder_);
+    const int missing = missingIdCardSides(front_->storedPath(), back_->storedPath());
+    InfoBox* notice = nullptr;
+    if (missing == 2) {
+        notice =
+            new InfoBox(QStringLiteral("لسه مصورتش بطاقة العميل. الصور دي إثباتك لو حصل أي خلاف."),
+                        Glyph::warning, QColor::fromRgb(AppColor::warningAmber),
+                        QColor::fromRgb(AppColor::paleAmber));
+    } else if (missing == 1) {
+        notice = new InfoBox(QStringLiteral("ناقص 1 صورة."), Glyph::info,
+                             QColor::fromRgb(AppColor::darkNavy),
+                             QColor::fromRgb(AppColor::softBlueGrey));
+    }
+    if (notice) {
+        notice->setObjectName(QStringLiteral("idCardNotice"));
+        noticeHolder_->addWidget(notice);
+    }
+}

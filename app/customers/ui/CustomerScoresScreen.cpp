@@ -1,0 +1,294 @@
+#include "customers/ui/CustomerScoresScreen.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "customers/CustomerProviders.h"
+#include "customers/ui/CustomerGradeCard.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/ProviderView.h"
+#include "kit/RouteTable.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+#include "shell/AppScope.h"
+#include "shell/EnumLabels.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+using Entries = std::vector<CustomerScoreEntry>;
+
+// The entries shown, in the provider's order.
+class ScoreListModel : public QAbstractListModel {
+  public:
+    ScoreListModel(Entries entries, QObject* parent)
+        : QAbstractListModel(parent), entries_(std::move(entries)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const CustomerScoreEntry& e = entries_[std::size_t(index.row())];
+        if (role == Qt::DisplayRole) return e.customer.name;
+        if (role == Qt::UserRole) return qint64(e.customer.id);
+        return {};
+    }
+    const CustomerScoreEntry& entryAt(int row) const { return entries_[std::size_t(row)]; }
+
+  private:
+    Entries entries_;
+};
+
+// The line under the reason: what is overdue, else what remains, else nothing.
+struct MoneyLine {
+    QString text;
+    QColor color;
+    bool bold = false;
+};
+MoneyLine moneyLineOf(const CustomerScoreEntry& e) {
+    if (e.score.overdueAmount >= 1)
+        return {QStringLiteral("متأخر عليه ") + formatMoney(e.score.overdueAmount),
+                QColor::fromRgb(AppColor::errorRed), true};
+    if (e.remainingTotal > 0)
+        return {QStringLiteral("باقي ") + formatMoney(e.remainingTotal),
+                QColor::fromRgb(AppColor::muted), false};
+    return {};
+}
+
+class ScoreRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(option.rect.width(), 116);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const auto* model = static_cast<const ScoreListModel*>(index.model());
+        const CustomerScoreEntry& e = model->entryAt(index.row());
+        const bool graded = e.score.contractCount > 0;
+        const GradeStyle style = graded ? gradeStyle(e.score.grade) : newCustomerStyle();
+        const QRect row = option.rect;
+        const Qt::LayoutDirection dir = option.direction;
+        auto place = [&](const QRect& r) { return QStyle::visualRect(dir, row, r); };
+        // The painter mirrors a leading alignment by its layout direction.
+        const Qt::Alignment start = Qt::AlignLeading;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        // The divider under every row but the last.
+        if (index.row() + 1 < model->rowCount()) {
+            p->setPen(QColor::fromRgb(AppColor::border));
+            p->drawLine(row.left() + 16, row.bottom(), row.right() - 16, row.bottom());
+        }
+        const QRect tile = place(QRect(row.left() + 16, row.top() + 18, 52, 52));
+        QPainterPath rounded;
+        rounded.addRoundedRect(tile, 14, 14);
+        p->fillPath(rounded, style.background);
+        p->drawPixmap(tile.adjusted(12, 12, -12, -12), glyphPixmap(style.glyph, 28, style.color));
+
+        const int textLeft = row.left() + 16 + 52 + 14;
+        const int textWidth = row.width() - (textLeft - row.left()) - 48;
+        int y = row.top() + 12;
+        auto line = [&](const QString& text, const TextStyle& font, const QColor& color) {
+            p->setFont(appFont(font));
+            p->setPen(color);
+            const QFontMetrics m(p->font());
+            const QRect r = place(QRect(textLeft, y, textWidth, m.height()));
+            p->drawText(r, start | Qt::AlignVCenter, m.elidedText(text, Qt::ElideRight, r.width()));
+            y += m.height() + 2;
+        };
+        line(e.customer.name, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
+        line(graded ? customerGradeLabel(e.score.grade) : newCustomerText(),
+             TextToken::captionStrong, style.color);
+        if (graded)
+            line(scoreReason(e.score), TextToken::caption, QColor::fromRgb(AppColor::muted));
+        if (const MoneyLine money = moneyLineOf(e); !money.text.isEmpty())
+            line(money.text, money.bold ? TextToken::captionStrong : TextToken::caption,
+                 money.color);
+        const QRect chevron = place(QRect(row.right() - 40, row.top() + 46, 24, 24));
+        p->drawPixmap(chevron,
+                      glyphPixmap(forwardArrowGlyph(dir), 24, QColor::fromRgb(AppColor::hint)));
+        p->restore();
+    }
+};
+
+QString chipName(std::optional<CustomerGrade> grade) {
+    return QStringLiteral("gradeChip_") + (grade ? enumValueName(*grade) : QStringLiteral("all"));
+}
+
+QPushButton* chip(const QString& text, std::optional<char16_t> glyph, bool selected,
+                  std::optional<CustomerGrade> grade, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(chipName(grade));
+    b->setProperty("selected", selected);
+    b->setMinimumHeight(38);
+    const QColor fg = QColor::fromRgb(selected ? AppColor::white : AppColor::darkNavy);
+    if (glyph) b->setIcon(glyphIcon(*glyph, 18, fg));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 19px;"
+                                    " padding: 0 14px; %3 }")
+                         .arg(cssColor(selected ? AppColor::darkNavy : AppColor::chipIdle),
+                              cssColor(fg),
+                              cssFont(selected ? TextToken::chipSelected : TextToken::chip)));
+    return b;
+}
+
+}  // namespace
+
+class CustomerScoresView : public ProviderView {
+  public:
+    explicit CustomerScoresView(AppScope& scope) : scope_(scope) {
+        watch(&customerScoresProvider(scope));
+        watch(&gradeFilterProvider(scope));
+        rebuild();
+    }
+
+  protected:
+    ViewState state() override {
+        const auto& s = customerScoresProvider(scope_).state();
+        const ViewState v = stateKeepingData(s);
+        if (v.slot == ViewState::Slot::data && s.valueOrNull()->empty()) return ViewState::empty();
+        return v;
+    }
+
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override {
+        // The grading screen shows the failure's own text.
+        QString text;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        auto* box = errorInfoBox(text, this);
+        box->setObjectName(QStringLiteral("scoresError"));
+        column->addWidget(box);
+        column->addStretch(1);
+    }
+
+    void buildEmpty(QVBoxLayout* column) override {
+        auto* empty =
+            new EmptyState(Glyph::peopleAlt, QStringLiteral("مفيش عملاء مسجّلين لسه"),
+                           QStringLiteral("أول ما تعمل أول بيعة، العميل هيظهر هنا بتصنيفه."));
+        empty->setObjectName(QStringLiteral("scoresEmpty"));
+        column->addWidget(empty, 1);
+    }
+
+    void buildData(QVBoxLayout* column) override {
+        const Entries& all = *customerScoresProvider(scope_).state().valueOrNull();
+        const std::optional<CustomerGrade> filter = gradeFilterProvider(scope_).get();
+        Entries graded, shown;
+        for (const auto& e : all)
+            if (e.score.contractCount > 0) graded.push_back(e);
+        if (!filter) {
+            shown = all;
+        } else {
+            for (const auto& e : graded)
+                if (e.score.grade == *filter) shown.push_back(e);
+        }
+
+        auto* body = new QWidget(this);
+        auto* v = new QVBoxLayout(body);
+        v->setContentsMargins(16, 12, 16, 0);
+        v->setSpacing(12);
+        v->addWidget(chipsRow(all.size(), graded, filter, body));
+        if (!graded.empty()) {
+            const GradeSummary summary = gradeSummaryText(graded);
+            InfoBox* box = summary.allGood
+                               ? new InfoBox(summary.text, Glyph::checkCircle,
+                                             QColor::fromRgb(AppColor::successGreen),
+                                             QColor::fromRgb(AppColor::paleGreen), body)
+                               : new InfoBox(summary.text, Glyph::warning,
+                                             QColor::fromRgb(AppColor::warningAmber),
+                                             QColor::fromRgb(AppColor::paleAmber), body);
+            box->setObjectName(QStringLiteral("gradeSummary"));
+            v->addWidget(box);
+        }
+        if (shown.empty()) {
+            auto* empty = new EmptyState(Glyph::filterAlt,
+                                         filter == CustomerGrade::danger
+                                             ? QStringLiteral("مفيش عميل خطر — الحمد لله")
+                                             : QStringLiteral("مفيش عميل في الدرجة دي"),
+                                         QStringLiteral("جرّب فلتر تاني من فوق."), nullptr, body);
+            empty->setObjectName(QStringLiteral("scoresFilterEmpty"));
+            v->addWidget(empty, 1);
+        } else {
+            auto* list = new QListView(body);
+            list->setObjectName(QStringLiteral("scoresList"));
+            list->setFrameShape(QFrame::NoFrame);
+            list->setUniformItemSizes(true);
+            list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            list->setSelectionMode(QAbstractItemView::NoSelection);
+            list->setModel(new ScoreListModel(std::move(shown), list));
+            list->setItemDelegate(new ScoreRowDelegate(list));
+            AppScope* scope = &scope_;
+            connect(list, &QListView::clicked, list, [scope, list](const QModelIndex&) {
+                openRoute(*scope, list, QStringLiteral("customer_file"));
+            });
+            v->addWidget(list, 1);
+        }
+        // At most 760 wide, centred, and the list takes the height left.
+        body->setMaximumWidth(760);
+        auto* centred = new QHBoxLayout;
+        centred->addWidget(body, 1);
+        column->addLayout(centred, 1);
+    }
+
+  private:
+    QWidget* chipsRow(std::size_t allCount, const Entries& graded,
+                      std::optional<CustomerGrade> filter, QWidget* parent) {
+        auto* scroll = new QScrollArea(parent);
+        scroll->setObjectName(QStringLiteral("gradeChips"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFixedHeight(56);
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 4, 0, 4);
+        h->setSpacing(8);
+        AppScope* scope = &scope_;
+        QPushButton* allChip =
+            chip(QStringLiteral("الكل (") + QString::number(allCount) + QStringLiteral(")"),
+                 std::nullopt, !filter, std::nullopt, row);
+        connect(allChip, &QPushButton::clicked, allChip,
+                [scope] { gradeFilterProvider(*scope).set(std::nullopt); });
+        h->addWidget(allChip);
+        for (CustomerGrade g : {CustomerGrade::danger, CustomerGrade::risky, CustomerGrade::good,
+                                CustomerGrade::excellent}) {
+            const auto count = std::count_if(graded.begin(), graded.end(),
+                                             [g](const auto& e) { return e.score.grade == g; });
+            QPushButton* c = chip(customerGradeLabel(g) + QStringLiteral(" (") +
+                                      QString::number(count) + QStringLiteral(")"),
+                                  gradeStyle(g).glyph, filter == g, g, row);
+            connect(c, &QPushButton::clicked, c, [scope, g] {
+                auto& f = gradeFilterProvider(*scope);
+                f.set(f.get() == g ? std::nullopt : std::optional<CustomerGrade>(g));
+            });
+            h->addWidget(c);
+        }
+        h->addStretch(1);
+        scroll->setWidget(row);
+        return scroll;
+    }
+
+    AppScope& scope_;
+};
+
+CustomerScoresScreen::CustomerScoresScreen(AppScope& scope, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("customerScoresScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildGradientAppBar(QStringLiteral("تصنيف العملاء")));
+    outer->addWidget(new CustomerScoresView(scope), 1);
+}

@@ -1,0 +1,520 @@
+#include "customers/ui/CustomersScreen.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "customers/CustomerProviders.h"
+#include "kit/ChoiceSheet.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/ProviderView.h"
+#include "kit/RouteTable.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+#include "sales/InstallmentStatus.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+#include "shell/MoneyText.h"
+
+// ---- The model ----
+
+void CustomerListModel::setEntries(std::vector<CustomerListEntry> entries, const QDateTime& today) {
+    beginResetModel();
+    entries_ = std::move(entries);
+    today_ = today;
+    endResetModel();
+}
+
+int CustomerListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+namespace {
+
+// The status of the next month when it is late or due today; none otherwise.
+std::optional<InstallmentStatus> nextRowAlert(const CustomerListEntry& e, const QDateTime& today) {
+    if (!e.nextRow) return std::nullopt;
+    const InstallmentStatus s = classifyInstallment(*e.nextRow, today);
+    if (s == InstallmentStatus::late || s == InstallmentStatus::dueToday) return s;
+    return std::nullopt;
+}
+
+QString amountText(const CustomerListEntry& e) {
+    return e.hasActiveContract ? formatMoney(e.monthlyTotal) : QStringLiteral("—");
+}
+
+QString dateText(const CustomerListEntry& e) {
+    if (e.nextRow) return dayAndMonthText(e.nextRow->dueDate);
+    return e.hasActiveContract ? QStringLiteral("—") : QStringLiteral("مفيش عقود");
+}
+
+QString statusText(const CustomerListEntry& e, const QDateTime& today) {
+    const auto alert = nextRowAlert(e, today);
+    if (!alert) return {};
+    if (*alert == InstallmentStatus::late) return relativeDayText(e.nextRow->dueDate, today);
+    return QStringLiteral("مستحق النهاردة");
+}
+
+QString noteText(const CustomerListEntry& e) {
+    if (!e.nextRowNote || e.nextRowNote->trimmed().isEmpty()) return {};
+    return *e.nextRowNote;
+}
+
+QColor alertColor(std::optional<InstallmentStatus> alert) {
+    if (alert == InstallmentStatus::late) return QColor::fromRgb(AppColor::errorRed);
+    if (alert == InstallmentStatus::dueToday) return QColor::fromRgb(AppColor::warningAmber);
+    return QColor::fromRgb(AppColor::muted);
+}
+
+}  // namespace
+
+QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const CustomerListEntry& e = entryAt(index.row());
+    switch (role) {
+        case entryRole:
+            return QVariant::fromValue(reinterpret_cast<quintptr>(&e));
+        case Qt::DisplayRole:
+        case nameRole:
+            return e.customer.name;
+        case amountTextRole:
+            return amountText(e);
+        case dateTextRole:
+            return dateText(e);
+        case statusTextRole:
+            return statusText(e, today_);
+        case noteTextRole:
+            return noteText(e);
+        case collectContractRole:
+            return e.nextContractId ? QVariant(qint64(*e.nextContractId)) : QVariant();
+        default:
+            return {};
+    }
+}
+
+// ---- The row delegate ----
+
+namespace {
+
+constexpr int mainLineHeight = 62;
+constexpr int extraLineHeight = 24;
+constexpr int padding = 12;
+
+const CustomerListEntry& entryOf(const QModelIndex& index) {
+    return *reinterpret_cast<const CustomerListEntry*>(
+        index.data(CustomerListModel::entryRole).value<quintptr>());
+}
+
+// The cells of a row from its reading start: collect (when shown), customer, amount, date; the
+// weights 5, 3 and 3 share what the collect cell leaves.
+struct RowCells {
+    QRect collect, customer, amount, date;
+};
+
+RowCells cellsOf(const QRect& line, bool collect) {
+    RowCells c;
+    int x = line.left();
+    if (collect) {
+        c.collect = QRect(x, line.top(), CustomerRowDelegate::collectWidth, line.height());
+        x += CustomerRowDelegate::collectWidth;
+    }
+    const int rest = line.right() + 1 - x;
+    const int customer = rest * 5 / 11, amount = rest * 3 / 11;
+    c.customer = QRect(x, line.top(), customer, line.height());
+    c.amount = QRect(x + customer, line.top(), amount, line.height());
+    c.date = QRect(x + customer + amount, line.top(), rest - customer - amount, line.height());
+    return c;
+}
+
+QRect mirrored(Qt::LayoutDirection d, const QRect& whole, const QRect& r) {
+    return QStyle::visualRect(d, whole, r);
+}
+
+}  // namespace
+
+QRect CustomerRowDelegate::collectRect(const QRect& row, Qt::LayoutDirection direction) {
+    const QRect line(row.left() + padding, row.top(), row.width() - 2 * padding, mainLineHeight);
+    const QRect cell = cellsOf(line, true).collect;
+    const QRect circle(cell.left() + (cell.width() - 44) / 2, cell.top() + (cell.height() - 44) / 2,
+                       44, 44);
+    return mirrored(direction, row, circle);
+}
+
+QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const CustomerListEntry& e = entryOf(index);
+    const auto* model = static_cast<const CustomerListModel*>(index.model());
+    int h = mainLineHeight + 8;
+    if (nextRowAlert(e, model->today())) h += extraLineHeight;
+    if (!noteText(e).isEmpty()) h += extraLineHeight;
+    return QSize(option.rect.width(), h);
+}
+
+void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const CustomerListEntry& e = entryOf(index);
+    const auto* model = static_cast<const CustomerListModel*>(index.model());
+    const QRect row = option.rect;
+    const Qt::LayoutDirection dir = option.direction;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (index.row() % 2 == 1) p->fillRect(row, QColor::fromRgb(AppColor::listRowTint));
+
+    const QRect line(row.left() + padding, row.top(), row.width() - 2 * padding, mainLineHeight);
+    const RowCells cells = cellsOf(line, collectColumn_);
+    // The painter mirrors a leading alignment by its layout direction.
+    const Qt::Alignment start = Qt::AlignLeading;
+
+    if (collectColumn_ && e.nextContractId) {
+        const QRect circle = collectRect(row, dir);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor::fromRgb(AppColor::paleGreen));
+        p->drawEllipse(circle);
+        p->drawPixmap(circle.adjusted(10, 10, -10, -10),
+                      glyphPixmap(Glyph::payments, 24, QColor::fromRgb(AppColor::successGreen)));
+    }
+
+    const QRect customer = mirrored(dir, row, cells.customer).adjusted(4, 0, -4, 0);
+    const bool withPhone = !e.customer.phone1.isEmpty();
+    p->setPen(QColor::fromRgb(AppColor::darkNavy));
+    p->setFont(appFont(TextToken::rowTitle));
+    const QFontMetrics nameMetrics(p->font());
+    const QRect nameRect(customer.left(), customer.top() + (withPhone ? 10 : 20), customer.width(),
+                         nameMetrics.height());
+    p->drawText(nameRect, start | Qt::AlignVCenter,
+                nameMetrics.elidedText(e.customer.name, Qt::ElideRight, nameRect.width()));
+    if (withPhone) {
+        p->setFont(appFont(TextToken::caption));
+        p->setPen(QColor::fromRgb(AppColor::muted));
+        p->drawText(QRect(customer.left(), nameRect.bottom() + 2, customer.width(), 20),
+                    start | Qt::AlignVCenter, e.customer.phone1);
+    }
+
+    p->setFont(appFont(TextToken::tableAmount));
+    p->setPen(QColor::fromRgb(e.hasActiveContract ? AppColor::darkNavy : AppColor::hint));
+    p->drawText(mirrored(dir, row, cells.amount), Qt::AlignCenter, amountText(e));
+
+    const auto alert = nextRowAlert(e, model->today());
+    p->setFont(appFont(TextToken::tableDate));
+    p->setPen(e.nextRow ? alertColor(alert) : QColor::fromRgb(AppColor::hint));
+    p->drawText(mirrored(dir, row, cells.date), Qt::AlignCenter, dateText(e));
+
+    int y = row.top() + mainLineHeight;
+    const QRect lines(row.left() + padding, 0, row.width() - 2 * padding, extraLineHeight);
+    auto drawLine = [&](char16_t glyph, const QString& text, const QColor& color) {
+        const QRect r(lines.left(), y, lines.width(), extraLineHeight);
+        const QRect icon = mirrored(dir, row, QRect(r.left(), r.top() + 2, 20, 20));
+        p->drawPixmap(icon, glyphPixmap(glyph, 20, color));
+        p->setFont(appFont(TextToken::captionStrong));
+        p->setPen(color);
+        const QRect textRect = mirrored(dir, row, r.adjusted(26, 0, 0, 0));
+        p->drawText(textRect, start | Qt::AlignVCenter,
+                    QFontMetrics(p->font()).elidedText(text, Qt::ElideRight, textRect.width()));
+        y += extraLineHeight;
+    };
+    if (alert)
+        drawLine(*alert == InstallmentStatus::late ? Glyph::alarm : Glyph::today,
+                 statusText(e, model->today()), alertColor(alert));
+    if (const QString note = noteText(e); !note.isEmpty())
+        drawLine(Glyph::stickyNote, note, QColor::fromRgb(AppColor::warningAmber));
+    p->restore();
+}
+
+// ---- The list view ----
+
+namespace {
+
+QLabel* headerCell(const QString& text, Qt::Alignment align, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(align | Qt::AlignVCenter);
+    styleText(l, TextToken::tableHeader, QColor::fromRgb(AppColor::muted));
+    return l;
+}
+
+}  // namespace
+
+class CustomersListView : public ProviderView {
+  public:
+    CustomersListView(CustomersScreen& screen, AppScope& scope) : screen_(screen), scope_(scope) {
+        watch(&customerListOptionsProvider(scope));
+        watch(&currentUserProvider(scope));
+        follow();
+    }
+
+    // Takes the provider of the text and options now shown; the one before stays on screen
+    // until the new one has data.
+    void follow() {
+        const CustomerListOptions options = customerListOptionsProvider(scope_).get();
+        auto next = customerListProvider(scope_).watch(options.filter, screen_.search_->text(),
+                                                       options.sort);
+        if (next == handle_) return;
+        if (handle_) {
+            disconnect(handle_.get(), nullptr, this, nullptr);
+            if (handle_->state().hasValue()) previous_ = handle_;
+        }
+        handle_ = std::move(next);
+        // Followed by hand rather than watched: a watched provider must outlive the view, and
+        // this one goes with the next keystroke.
+        connect(handle_.get(), &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
+        scheduleRebuild();
+    }
+
+    QListView* table() const { return table_; }
+
+  protected:
+    const std::vector<CustomerListEntry>* shownEntries() {
+        const AsyncValue<std::vector<CustomerListEntry>>& now = handle_->state();
+        if (now.hasValue()) {
+            previous_.reset();
+            return now.valueOrNull();
+        }
+        return previous_ ? previous_->state().valueOrNull() : nullptr;
+    }
+
+    ViewState state() override {
+        const auto& now = handle_->state();
+        if (now.hasError()) return ViewState::error(now.error());
+        const auto* entries = shownEntries();
+        if (!entries) return ViewState::loading();
+        return entries->empty() ? ViewState::empty() : ViewState::data();
+    }
+
+    void buildEmpty(QVBoxLayout* column) override {
+        const NoteFilter filter = customerListOptionsProvider(scope_).get().filter;
+        EmptyState* empty = nullptr;
+        if (filter != NoteFilter::all) {
+            auto* clear = new QPushButton(QStringLiteral("شيل الفلتر"));
+            clear->setObjectName(QStringLiteral("clearFilterButton"));
+            AppScope* scope = &scope_;
+            connect(clear, &QPushButton::clicked, clear,
+                    [scope] { setCustomerListOptions(*scope, NoteFilter::all, std::nullopt); });
+            empty = new EmptyState(Glyph::filterAlt, QStringLiteral("مفيش عميل مطابق للفلتر"),
+                                   QStringLiteral("الفلتر دلوقتي «") + noteFilterLabel(filter) +
+                                       QStringLiteral("» — رجّعه «الكل» عشان تشوف الباقي."),
+                                   clear);
+        } else if (!screen_.search_->text().isEmpty()) {
+            empty = new EmptyState(Glyph::search, QStringLiteral("مفيش عميل بالاسم ده"),
+                                   QStringLiteral("جرّب تكتب جزء من الاسم بس، أو رقم التليفون."));
+        } else {
+            empty = new EmptyState(Glyph::peopleAlt, QStringLiteral("مفيش عملاء مسجّلين لسه"),
+                                   QStringLiteral("أول ما تعمل أول عملية بيع، العميل هيظهر هنا."));
+        }
+        empty->setObjectName(QStringLiteral("customersEmpty"));
+        column->addWidget(empty, 1);
+    }
+
+    void buildData(QVBoxLayout* column) override {
+        collectShown_ = hasPermission(scope_, Permission::recordPayments);
+        auto* header = new QWidget(this);
+        header->setObjectName(QStringLiteral("customersHeader"));
+        auto* h = new QHBoxLayout(header);
+        h->setContentsMargins(12, 6, 12, 6);
+        h->setSpacing(0);
+        if (collectShown_) {
+            auto* gap = new QWidget(header);
+            gap->setObjectName(QStringLiteral("collectHeaderCell"));
+            gap->setFixedWidth(CustomerRowDelegate::collectWidth);
+            h->addWidget(gap);
+        }
+        h->addWidget(headerCell(QStringLiteral("العميل"), Qt::AlignLeading, header), 5);
+        h->addWidget(headerCell(QStringLiteral("القسط"), Qt::AlignHCenter, header), 3);
+        h->addWidget(headerCell(QStringLiteral("الميعاد"), Qt::AlignHCenter, header), 3);
+        column->addWidget(header);
+
+        table_ = new QListView(this);
+        model_ = new CustomerListModel(table_);
+        table_->setObjectName(QStringLiteral("customersTable"));
+        table_->setFrameShape(QFrame::NoFrame);
+        table_->setUniformItemSizes(false);
+        table_->setLayoutMode(QListView::Batched);
+        table_->setBatchSize(200);
+        table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table_->setSelectionMode(QAbstractItemView::NoSelection);
+        table_->setItemDelegate(new CustomerRowDelegate(collectShown_, table_));
+        table_->setModel(model_);
+        table_->viewport()->installEventFilter(this);
+        column->addWidget(table_, 1);
+        model_->setEntries(*shownEntries(), today());
+    }
+
+    bool updateData() override {
+        if (!table_ || collectShown_ != hasPermission(scope_, Permission::recordPayments))
+            return false;
+        model_->setEntries(*shownEntries(), today());
+        return true;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The event's type first: while the table is being destroyed its viewport still sends
+        // events here, and the table must not be looked at then.
+        if (event->type() == QEvent::MouseButtonRelease && table_ &&
+            watched == table_->viewport()) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) tapAt(mouse->position().toPoint());
+        }
+        return ProviderView::eventFilter(watched, event);
+    }
+
+  private:
+    void tapAt(const QPoint& pos) {
+        const QModelIndex index = table_->indexAt(pos);
+        if (!index.isValid()) return;
+        const CustomerListEntry& e = model_->entryAt(index.row());
+        const QRect button =
+            CustomerRowDelegate::collectRect(table_->visualRect(index), table_->layoutDirection());
+        if (collectShown_ && e.nextContractId && button.contains(pos)) {
+            // The right is asked again at the tap: it may have changed since the table was drawn.
+            if (hasPermission(scope_, Permission::recordPayments))
+                openRoute(scope_, this, QStringLiteral("collect"));
+            return;
+        }
+        openRoute(scope_, this, QStringLiteral("customer_file"));
+    }
+
+    CustomersScreen& screen_;
+    AppScope& scope_;
+    std::shared_ptr<FutureProvider<std::vector<CustomerListEntry>>> handle_;
+    std::shared_ptr<FutureProvider<std::vector<CustomerListEntry>>> previous_;
+    QPointer<QListView> table_;
+    CustomerListModel* model_ = nullptr;  // owned by the table
+    bool collectShown_ = false;
+};
+
+// ---- The screen ----
+
+namespace {
+
+QPushButton* optionPill(const char* name, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+void stylePill(QPushButton* pill, char16_t glyph, const QString& text, bool highlighted) {
+    const QColor fg = QColor::fromRgb(highlighted ? AppColor::white : AppColor::darkNavy);
+    pill->setIcon(glyphIcon(glyph, 20, fg));
+    pill->setText(text);
+    pill->setProperty("highlighted", highlighted);
+    pill->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 20px; padding: 0 16px; %4 }")
+            .arg(cssColor(highlighted ? AppColor::darkNavy : AppColor::white), cssColor(fg),
+                 cssColor(highlighted ? AppColor::darkNavy : AppColor::border),
+                 cssFont(TextToken::pill)));
+}
+
+}  // namespace
+
+CustomersScreen::CustomersScreen(AppScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(scope) {
+    setObjectName(QStringLiteral("customersScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildGradientAppBar(QStringLiteral("العملاء")));
+
+    auto* bar = new QWidget(this);
+    auto* barColumn = new QVBoxLayout(bar);
+    barColumn->setContentsMargins(16, 12, 16, 8);
+    barColumn->setSpacing(10);
+    search_ = new QLineEdit(bar);
+    search_->setObjectName(QStringLiteral("customerSearchField"));
+    search_->setPlaceholderText(QStringLiteral("الاسم أو التليفون أو الرقم القومي"));
+    search_->setMinimumHeight(48);
+    search_->addAction(glyphIcon(Glyph::search, 22, QColor::fromRgb(AppColor::muted)),
+                       QLineEdit::LeadingPosition);
+    QAction* clear = search_->addAction(
+        glyphIcon(Glyph::close, 20, QColor::fromRgb(AppColor::muted)), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearchAction"));
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, search_, &QLineEdit::clear);
+    barColumn->addWidget(search_);
+
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(8);
+    sortPill_ = optionPill("sortPill", bar);
+    filterPill_ = optionPill("filterPill", bar);
+    pills->addWidget(sortPill_);
+    pills->addWidget(filterPill_);
+    pills->addStretch(1);
+    barColumn->addLayout(pills);
+    outer->addWidget(bar);
+
+    list_ = new CustomersListView(*this, scope);
+    outer->addWidget(list_, 1);
+
+    connect(search_, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
+        clear->setVisible(!text.isEmpty());
+        list_->follow();
+    });
+    connect(sortPill_, &QPushButton::clicked, this, [this] { chooseSort(); });
+    connect(filterPill_, &QPushButton::clicked, this, [this] { chooseFilter(); });
+    connect(&customerListOptionsProvider(scope), &ProviderBase::changed, this, [this] {
+        refreshOptionsBar();
+        list_->follow();
+    });
+    refreshOptionsBar();
+    QTimer::singleShot(0, search_, [s = QPointer<QLineEdit>(search_)] {
+        if (s) s->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void CustomersScreen::refreshOptionsBar() {
+    const CustomerListOptions o = customerListOptionsProvider(scope_).get();
+    stylePill(sortPill_, Glyph::sort, customerSortLabel(o.sort), o.sort != CustomerSort::nameAsc);
+    if (o.filter == NoteFilter::all)
+        stylePill(filterPill_, Glyph::filterList, QStringLiteral("كل العملاء"), false);
+    else
+        stylePill(filterPill_, Glyph::filterAlt, noteFilterLabel(o.filter), true);
+}
+
+QCoro::Task<void> CustomersScreen::chooseSort() {
+    QPointer<CustomersScreen> self(this);
+    const auto chosen =
+        co_await pickCustomerSort(this, customerListOptionsProvider(scope_).get().sort);
+    if (!self || !chosen) co_return;
+    setCustomerListOptions(scope_, std::nullopt, *chosen);
+}
+
+QCoro::Task<void> CustomersScreen::chooseFilter() {
+    QPointer<CustomersScreen> self(this);
+    const auto chosen =
+        co_await pickNoteFilter(this, customerListOptionsProvider(scope_).get().filter);
+    if (!self || !chosen) co_return;
+    setCustomerListOptions(scope_, *chosen, std::nullopt);
+}
+
+QCoro::Task<std::optional<NoteFilter>> pickNoteFilter(QWidget* context, NoteFilter current) {
+    QList<ChoiceOption> options;
+    for (NoteFilter f : {NoteFilter::all, NoteFilter::withNote, NoteFilter::withoutNote})
+        options.append({enumIndex(f), noteFilterLabel(f), {}, f == current});
+    const auto chosen = co_await showChoiceSheet(context, QStringLiteral("اعرض مين؟"), options);
+    if (!chosen) co_return std::nullopt;
+    co_return static_cast<NoteFilter>(chosen->toInt());
+}
+
+QCoro::Task<std::optional<CustomerSort>> pickCustomerSort(QWidget* context, CustomerSort current) {
+    QList<ChoiceOption> options;
+    for (CustomerSort s : {CustomerSort::nameAsc, CustomerSort::dueSoonest, CustomerSort::dueLatest,
+                           CustomerSort::amountDesc, CustomerSort::amountAsc})
+        options.append({enumIndex(s), customerSortLabel(s), customerSortSubtitle(s), s == current});
+    const auto chosen =
+        co_await showChoiceSheet(context, QStringLiteral("رتّب العملاء بـ"), options);
+    if (!chosen) co_return std::nullopt;
+    co_return static_cast<CustomerSort>(chosen->toInt());
+}

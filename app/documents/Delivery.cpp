@@ -1,0 +1,99 @@
+#include "documents/Delivery.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+#include "platform/Platform.h"
+#include "sales/BusyCounter.h"
+
+PrintPageFormat printFormatOf(const PdfPageFormat& format) {
+    const double m = format.formatMargin;
+    return PrintPageFormat{format.width,
+                           format.isRoll() ? std::nullopt : std::optional<double>(format.height),
+                           m,
+                           m,
+                           m,
+                           m};
+}
+
+QCoro::Task<bool> printPdfJob(QString jobName, std::optional<PdfPageFormat> format,
+                              QByteArray bytes) {
+    const PrintPageFormat paper = printFormatOf(format.value_or(PdfPageFormat::printDefault()));
+    BusyCounterHold hold;
+    // Every document here is made before the dialog opens; the paper asked for does not
+    // change it.
+    auto printing = Platform::pdfPrinter().printPdf(
+        jobName, paper, [bytes](const PrintPageFormat&) { return bytes; });
+    co_return co_await printing;
+}
+
+QCoro::Task<QString> sharePdfBytes(QString folderName, QString fileName, QByteArray bytes) {
+    BusyCounterHold hold;
+    co_return Platform::shareSheet().share(folderName, fileName, bytes);
+}
+
+std::vector<QImage> rasterisePdf(const QByteArray& pdf, int dpi) {
+    return Platform::pdfRasteriser().rasterise(pdf, dpi);
+}
+
+namespace {
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        throw std::runtime_error("مقدرناش نحوّل الصفحة لصورة.");
+    return bytes;
+}
+
+}  // namespace
+
+QStringList saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
+                                    const QString& folderName) {
+    // Every picture is encoded before the first file is written, so a picture that cannot be
+    // made replaces none of the files of an earlier save.
+    std::vector<QByteArray> pngs;
+    for (const NamedImage& named : images) pngs.push_back(pngOf(named.image));
+    const QString folder = documentsSubfolder(folderName);
+    QStringList written;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        written << writeFileInFolder(folder, images[i].fileName, pngs[i]);
+    Platform::clipboard().setText(text);
+    if (!written.isEmpty()) Platform::fileRevealer().reveal(written.first());
+    return written;
+}
+
+QString savedImagesMessage(const QString& noun, qsizetype count) {
+    if (count == 1)
+        return noun + QStringLiteral(
+                          " اتحفظ صورة والمجلد اتفتح. اسحب الصورة على واتساب — والكلام اتنسخ "
+                          "جاهز تلزقه.");
+    return noun + QStringLiteral(
+                      " اتحفظ %1 صور والمجلد اتفتح. اسحبهم على واتساب — والكلام اتنسخ جاهز "
+                      "تلزقه.")
+                      .arg(count);
+}
+
+QString statementPageFileName(const QString& stem, int page) {
+    return QStringLiteral("%1-%2.png").arg(stem).arg(page);
+}
+
+void removeStatementPagesAbove(const QString& folder, const QString& stem, int pageCount) {
+    const QString prefix = stem + QLatin1Char('-');
+    const QString suffix = QStringLiteral(".png");
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (!name.startsWith(prefix) || !name.endsWith(suffix)) continue;
+        const QString number = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        bool isNumber = !number.isEmpty();
+        for (QChar c : number) isNumber = isNumber && c >= u'0' && c <= u'9';
+        // Only the name this statement gives its own pages: "-01" is not one of them.
+        if (!isNumber || number.startsWith(u'0')) continue;
+        bool ok = false;
+        const int page = number.toInt(&ok);
+        if (!ok || page > pageCount) dir.remove(name);
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QImage>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "documents/PdfDocs.h"
+#include "platform/PdfPrinter.h"
+
+// Handing the papers to the user: printing, sharing, and saving page pictures. Every system
+// dialog here runs with the idle lock's busy counter raised, so nobody is signed out while it
+// is open. Folder names are the fixed ones of DocumentFiles.h; file names made from data come
+// from safeFileName.
+
+// The print job's paper of a page format: its width, its height (none on a roll) and the
+// format's own margin on every side.
+PrintPageFormat printFormatOf(const PdfPageFormat& format);
+
+// Opens the print dialog for the document (with the A4 default when no format is given);
+// true when it was printed.
+QCoro::Task<bool> printPdfJob(QString jobName, std::optional<PdfPageFormat> format,
+                              QByteArray bytes);
+
+// Hands the PDF on as fileName in the folder; answers where it went. The name is made of
+// safeFileName pieces; one that would leave the folder is refused.
+QCoro::Task<QString> sharePdfBytes(QString folderName, QString fileName, QByteArray bytes);
+
+// The pages of the document as pictures at the resolution, composed over white.
+std::vector<QImage> rasterisePdf(const QByteArray& pdf, int dpi = 200);
+
+// A picture to save and the name it is saved under (made of safeFileName pieces, ".png").
+struct NamedImage {
+    QString fileName;
+    QImage image;
+};
+
+// Saves the pictures as PNG files into the Documents folder of that name (made when missing),
+// replacing files of the same names, puts the text on the clipboard and shows the first file
+// in the file manager. Answers the paths written, in order. A picture that cannot be encoded
+// fails before anything is written; a file that cannot be written fails, each file being
+// written aside and renamed.
+QStringList saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
+                                    const QString& folderName);
+
+// The green message after saving: one picture or the count of them, with the noun of the
+// paper ("الوصل", "الكشف").
+QString savedImagesMessage(const QString& noun, qsizetype count);
+
+// The names of the pages of one statement: stem + "-" + page number + ".png".
+QString statementPageFileName(const QString& stem, int page);
+
+// Removes the pages of the statement numbered above pageCount from the folder, left from an
+// earlier, longer save; other files are left alone.
+void removeStatementPagesAbove(const QString& folder, const QString& stem, int pageCount);

@@ -1,0 +1,160 @@
+#include "documents/ui/DocumentActions.h"
+
+#include <QPointer>
+#include <exception>
+
+#include "backup/FriendlyError.h"
+#include "documents/Delivery.h"
+#include "documents/DocumentFiles.h"
+#include "documents/Statement.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "platform/ShareSheet.h"
+#include "security/ReceiptPaper.h"
+#include "shell/ScopedProvider.h"
+
+namespace {
+
+// Messages go to the window, which outlives the dialog or sheet the action was started from.
+QPointer<QWidget> messageAreaOf(QWidget* context) {
+    return QPointer<QWidget>(context ? context->window() : nullptr);
+}
+
+void showFailure(const QPointer<QWidget>& messages, const QString& prefix) {
+    showErrorSnack(messages, prefix + friendlyError(std::current_exception()));
+}
+
+void showSaved(const QPointer<QWidget>& messages, const QString& text) {
+    SnackBar::show(messages, text, QColor::fromRgb(AppColor::successGreen),
+                   SnackDuration::imagesSaved);
+}
+
+QString pdfSavedMessage(const QString& noun) {
+    return noun + QStringLiteral(" اتحفظ PDF والمجلد اتفتح، ومكان الملف اتنسخ.");
+}
+
+QString statementStem(const QString& customerName) {
+    return QStringLiteral("كشف-حساب-") + safeFileName(customerName);
+}
+
+}  // namespace
+
+QCoro::Task<> printPaymentReceipt(AppScope& scope, QWidget* context, ReceiptRequest request) {
+    const QPointer<QWidget> messages = messageAreaOf(context);
+    try {
+        auto loading = loadReceiptData(ScopeRef(scope), request);
+        const ReceiptData receipt = co_await loading;
+        const ReceiptPaper paper = receipt.settings.receiptPaper;
+        if (!receiptRollWidthMm(paper)) {
+            auto printing = printPdfJob(QStringLiteral("إيصال-") + receipt.customer.name,
+                                        std::nullopt, buildA5Receipt(receipt));
+            co_await printing;
+        } else {
+            auto printing = printPdfJob(QStringLiteral("وصل-") + receipt.customer.name,
+                                        PdfPageFormat::rollFor(paper), buildRollReceipt(receipt));
+            co_await printing;
+        }
+    } catch (...) {
+        showFailure(messages, QStringLiteral("مقدرناش نجهّز الإيصال: "));
+    }
+}
+
+QCoro::Task<> saveReceiptImage(AppScope& scope, QWidget* context, ReceiptRequest request) {
+    const QPointer<QWidget> messages = messageAreaOf(context);
+    try {
+        auto loading = loadReceiptData(ScopeRef(scope), request);
+        const ReceiptData receipt = co_await loading;
+        const std::vector<QImage> pages = rasterisePdf(buildA5Receipt(receipt));
+        if (pages.empty()) throw std::runtime_error("مقدرناش نطلّع الصورة");
+        const QStringList saved = saveImagesAndOpenFolder(
+            receiptMessageText(receipt),
+            {{receiptFileStem(receipt.customer.name) + QStringLiteral(".png"), pages.front()}},
+            receiptsFolderName());
+        showSaved(messages, savedImagesMessage(QStringLiteral("الوصل"), saved.size()));
+    } catch (...) {
+        showFailure(messages, QStringLiteral("مقدرناش نبعت الوصل صورة: "));
+    }
+}
+
+QCoro::Task<> shareReceiptPdf(AppScope& scope, QWidget* context, ReceiptRequest request) {
+    const QPointer<QWidget> messages = messageAreaOf(context);
+    try {
+        auto loading = loadReceiptData(ScopeRef(scope), request);
+        const ReceiptData receipt = co_await loading;
+        auto sharing = sharePdfBytes(
+            receiptsFolderName(), receiptFileStem(receipt.customer.name) + QStringLiteral(".pdf"),
+            buildA5Receipt(receipt));
+        co_await sharing;
+        showSuccessSnack(messages, pdfSavedMessage(QStringLiteral("الوصل")));
+    } catch (...) {
+        showFailure(messages, QStringLiteral("مقدرناش نبعت الوصل: "));
+    }
+}
+
+ReceiptActions paymentReceiptActions(AppScope& scope, QWidget* context, ReceiptRequest request) {
+    // The scope outlives every screen; the context may not, and is only read at the start.
+    QPointer<QWidget> where(context);
+    AppScope* s = &scope;
+    return ReceiptActions{
+        [s, where, request] { return printPaymentReceipt(*s, where, request); },
+        [s, where, request] { return saveReceiptImage(*s, where, request); },
+        [s, where, request] { return shareReceiptPdf(*s, where, request); },
+    };
+}
+
+QCoro::Task<> shareStatementPdf(AppScope& scope, QWidget* context, std::int64_t contractId) {
+    const QPointer<QWidget> messages = messageAreaOf(context);
+    try {
+        auto loading = loadStatementSource(ScopeRef(scope), contractId);
+        const StatementSource source = co_await loading;
+        auto sharing =
+            sharePdfBytes(statementsFolderName(),
+                          statementStem(source.bundle.customer.name) + QStringLiteral(".pdf"),
+                          buildStatementPdf(statementDataOf(source)));
+        co_await sharing;
+        showSuccessSnack(messages, pdfSavedMessage(QStringLiteral("الكشف")));
+    } catch (...) {
+        showFailure(messages, QStringLiteral("مقدرناش نشارك الكشف: "));
+    }
+}
+
+QCoro::Task<> printStatement(AppScope& scope, QWidget* context, std::int64_t contractId) {
+    const QPointer<QWidget> messages = messageAreaOf(context);
+    try {
+        auto loading = loadStatementSource(ScopeRef(scope), contractId);
+        const StatementSource source = co_await loading;
+        auto printing = printPdfJob(QStringLiteral("كشف-حساب-") + source.bundle.customer.name,
+                                    std::nullopt, buildStatementPdf(statementDataOf(source)));
+        co_await printing;
+    } catch (...) {
+        showFailure(messages, QStringLiteral("مقدرناش نجهّز الكشف: "));
+    }
+}
+
+QCoro::Task<> saveStatementImages(AppScope& scope, QWidget* context, std::int64_t contractId,
+                                  bool newContract) {
+    const QPointer<QWidget> messages = messageAreaOf(context);
+    try {
+        auto loading = loadStatementSource(ScopeRef(scope), contractId);
+        const StatementSource source = co_await loading;
+        const std::vector<QImage> pages = rasterisePdf(buildStatementPdf(statementDataOf(source)));
+        if (pages.empty()) {
+            showErrorSnack(messages, QStringLiteral("مقدرناش نطلّع الصورة"));
+            co_return;
+        }
+        const QString stem = statementStem(source.bundle.customer.name);
+        std::vector<NamedImage> images;
+        for (std::size_t k = 0; k < pages.size(); ++k)
+            images.push_back({statementPageFileName(stem, int(k) + 1), pages[k]});
+        const QString text = newContract
+                                 ? newContractShareText(source.settings, source.bundle, source.link)
+                                 : statementShareText(source.settings, source.bundle, source.link);
+        const QStringList saved = saveImagesAndOpenFolder(text, images, statementsFolderName());
+        // The folder keeps only the pages just made: a longer earlier save leaves none behind.
+        removeStatementPagesAbove(documentsSubfolder(statementsFolderName()), stem,
+                                  int(pages.size()));
+        showSaved(messages, savedImagesMessage(QStringLiteral("الكشف"), saved.size()));
+    } catch (...) {
+        showFailure(messages, QStringLiteral("مقدرناش نحفظ الكشف كصورة: "));
+    }
+}

@@ -1,0 +1,172 @@
+#include "documents/ui/PaymentDoneDialog.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "kit/Dialogs.h"
+#include "kit/Icons.h"
+#include "kit/ProviderView.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+QLabel* centredLabel(const QString& text, const TextStyle& style, QRgb color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    styleText(label, style, rgb(color));
+    return label;
+}
+
+InfoBox* note(const QString& text, char16_t glyph, QRgb foreground, QRgb background,
+              const char* name, QWidget* parent) {
+    auto* box = new InfoBox(text, glyph, rgb(foreground), rgb(background), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+}  // namespace
+
+PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions actions,
+                                     QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("paymentDoneDialog"));
+    mark_.changed = [this] { refresh(); };
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(0);
+
+    auto* icon = new IconLabel(summary.finished() ? Glyph::taskAlt : Glyph::checkCircle, 70,
+                               rgb(AppColor::successGreen), this);
+    icon->setObjectName(QStringLiteral("paymentDoneIcon"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    auto* title = centredLabel(QStringLiteral("تمام، اتسجل"), TextToken::dialogHeading,
+                               AppColor::darkNavy, this);
+    title->setObjectName(QStringLiteral("paymentDoneTitle"));
+    column->addWidget(title);
+    column->addSpacing(16);
+
+    auto* line =
+        centredLabel(QStringLiteral("استلمت %1 من %2")
+                         .arg(formatMoneyExact(summary.amountApplied), summary.customerName),
+                     TextToken::paymentDoneLine, AppColor::darkNavy, this);
+    line->setObjectName(QStringLiteral("paymentDoneLine"));
+    column->addWidget(line);
+    column->addSpacing(14);
+
+    if (summary.difference < 0) {
+        column->addWidget(note(QStringLiteral("دفع ناقص %1 — اتضافت على آخر قسط.")
+                                   .arg(formatMoney(-summary.difference)),
+                               Glyph::warning, AppColor::warningAmber, AppColor::paleAmber,
+                               "paymentShortNote", this));
+    } else if (summary.difference > 0) {
+        column->addWidget(note(QStringLiteral("دفع زيادة %1 — اتخصمت من آخر قسط.")
+                                   .arg(formatMoney(summary.difference)),
+                               Glyph::checkCircle, AppColor::successGreen, AppColor::paleGreen,
+                               "paymentOverNote", this));
+    }
+    if (summary.difference != 0) column->addSpacing(8);
+    if (summary.finished()) {
+        column->addWidget(note(QStringLiteral("العقد خلص بالكامل 🎉"), Glyph::checkCircle,
+                               AppColor::successGreen, AppColor::paleGreen, "contractFinishedNote",
+                               this));
+    } else {
+        column->addWidget(note(QStringLiteral("باقي عليه %1").arg(formatMoney(summary.remaining)),
+                               Glyph::info, AppColor::darkNavy, AppColor::softBlueGrey,
+                               "remainingNote", this));
+    }
+
+    column->addSpacing(14);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColor::border)));
+    column->addWidget(divider);
+    column->addSpacing(10);
+    auto* caption = new QLabel(QStringLiteral("وصل السداد:"), this);
+    caption->setObjectName(QStringLiteral("receiptCaption"));
+    styleText(caption, TextToken::receiptSectionLabel, rgb(AppColor::muted));
+    column->addWidget(caption);
+    column->addSpacing(10);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(makeActionButton(print, QStringLiteral("اطبع"), Glyph::print), 1);
+    row->addWidget(makeActionButton(image, QStringLiteral("صورة"), Glyph::image), 1);
+    row->addWidget(makeActionButton(pdf, QStringLiteral("PDF"), Glyph::pictureAsPdf), 1);
+    column->addLayout(row);
+    column->addSpacing(16);
+
+    done_ = new QPushButton(QStringLiteral("تمام"), this);
+    done_->setObjectName(QStringLiteral("paymentDoneClose"));
+    done_->setMinimumHeight(56);
+    connect(done_, &QPushButton::clicked, this, [this] { popWithTrue(this); });
+    column->addWidget(done_);
+    refresh();
+}
+
+QPushButton* PaymentDoneDialog::makeActionButton(Action action, const QString& label,
+                                                 char16_t glyph) {
+    static const char* const names[] = {"receiptPrintButton", "receiptImageButton",
+                                        "receiptPdfButton"};
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(names[action]));
+    button->setProperty("variant", QStringLiteral("outlined"));
+    button->setMinimumHeight(56);
+    auto* inside = new QHBoxLayout(button);
+    inside->setContentsMargins(8, 6, 8, 6);
+    inside->setSpacing(6);
+    inside->addStretch(1);
+    auto* icon = new IconLabel(glyph, 22, rgb(AppColor::nearBlackNavy), button);
+    auto* spinner = makeSpinner(button);
+    spinner->setFixedSize(28, 6);
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* text = new QLabel(label, button);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    styleText(text, TextToken::receiptAction, rgb(AppColor::nearBlackNavy));
+    inside->addWidget(icon);
+    inside->addWidget(spinner);
+    inside->addWidget(text);
+    inside->addStretch(1);
+    buttons_[action] = button;
+    icons_[action] = icon;
+    spinners_[action] = spinner;
+    connect(button, &QPushButton::clicked, this, [this, action] { start(action); });
+    return button;
+}
+
+QCoro::Task<> PaymentDoneDialog::start(Action action) {
+    const std::function<QCoro::Task<>()>& chosen = action == print   ? actions_.print
+                                                   : action == image ? actions_.image
+                                                                     : actions_.pdf;
+    if (!chosen || mark_.running) co_return;
+    try {
+        co_await runBusy(QPointer<QObject>(this), &mark_, action, chosen);
+    } catch (...) {
+        // Each action reports its own failures; nothing is left for the dialog to show.
+    }
+}
+
+void PaymentDoneDialog::refresh() {
+    const bool busy = mark_.running.has_value();
+    for (int i = 0; i < 3; ++i) {
+        buttons_[i]->setEnabled(!busy);
+        const bool mine = mark_.running == i;
+        icons_[i]->setVisible(!mine);
+        spinners_[i]->setVisible(mine);
+    }
+    if (done_) done_->setEnabled(!busy);
+}
+
+QCoro::Task<> showPaymentDoneDialog(QWidget* context, PaymentDoneSummary summary,
+                                    ReceiptActions actions) {
+    auto* body = new PaymentDoneDialog(std::move(summary), std::move(actions));
+    co_await showAppDialog<bool>(context, body);
+}

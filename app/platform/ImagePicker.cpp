@@ -1,0 +1,56 @@
+#include "platform/ImagePicker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QSaveFile>
+#include <QUuid>
+#include <stdexcept>
+
+#include "platform/Platform.h"
+
+void writeImageAsJpeg(const QString& source, const QString& target, int maxWidth, int quality) {
+    QImageReader reader(source);
+    // Phone pictures carry their orientation in the file; the copy is stored upright.
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) throw std::runtime_error("الملف ده مش صورة أو مش بيتقري.");
+    if (image.width() > maxWidth) image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+    // JPEG has no transparency: a see-through picture is laid on white.
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", quality) || !file.commit())
+        throw std::runtime_error("مقدرناش نحفظ نسخة من الصورة — اتأكد إن فيه مساحة فاضية.");
+}
+
+FileDialogImagePicker::~FileDialogImagePicker() {
+    dropLastCopy();
+}
+
+void FileDialogImagePicker::dropLastCopy() {
+    if (!lastCopy_.isEmpty()) QFile::remove(lastCopy_);
+    lastCopy_.clear();
+}
+
+QCoro::Task<std::optional<QString>> FileDialogImagePicker::pickImage(QString title) {
+    const std::optional<QString> chosen = chooseFile(title);
+    if (!chosen) co_return std::nullopt;
+    const auto temporary = Platform::knownFolders().temporary();
+    if (!temporary || !QDir().mkpath(*temporary))
+        throw std::runtime_error("مش لاقيين مجلد مؤقت على الجهاز.");
+    dropLastCopy();
+    const QString copy = *temporary + QStringLiteral("/picked-") +
+                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".jpg");
+    writeImageAsJpeg(*chosen, copy);
+    lastCopy_ = copy;
+    co_return copy;
+}

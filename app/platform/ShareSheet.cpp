@@ -1,0 +1,48 @@
+#include "platform/ShareSheet.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include "platform/Platform.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* sentence) {
+    throw std::runtime_error(sentence);
+}
+
+}  // namespace
+
+bool isPlainFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
+}
+
+QString documentsSubfolder(const QString& folderName) {
+    if (!isPlainFileName(folderName)) fail("اسم المجلد مش مقبول.");
+    const auto documents = Platform::knownFolders().documents();
+    if (!documents) fail("مش لاقيين مجلد المستندات على الجهاز.");
+    const QString folder = *documents + QLatin1Char('/') + folderName;
+    if (!QDir().mkpath(folder))
+        fail("مقدرناش نعمل المجلد في المستندات — اتأكد إن فيه مساحة فاضية.");
+    return folder;
+}
+
+QString writeFileInFolder(const QString& folder, const QString& fileName, const QByteArray& bytes) {
+    if (!isPlainFileName(fileName)) fail("اسم الملف مش مقبول.");
+    const QString path = folder + QLatin1Char('/') + fileName;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        fail("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    return path;
+}
+
+QString DesktopShareSheet::share(const QString& folderName, const QString& fileName,
+                                 const QByteArray& bytes) {
+    const QString path = writeFileInFolder(documentsSubfolder(folderName), fileName, bytes);
+    Platform::clipboard().setText(QDir::toNativeSeparators(path));
+    Platform::fileRevealer().reveal(path);
+    return path;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Hands a made file (a PDF, a picture) to the user to send on.
+class ShareSheet {
+  public:
+    virtual ~ShareSheet() = default;
+    // folderName and fileName are single plain names (no separators, not "." or ".."); names
+    // made from data are cleaned by the caller first. Answers where the file went.
+    virtual QString share(const QString& folderName, const QString& fileName,
+                          const QByteArray& bytes) = 0;
+};
+
+// The desktop has no share sheet: the file is saved into the named folder of Documents,
+// shown in the file manager, and its path is put on the clipboard.
+class DesktopShareSheet final : public ShareSheet {
+  public:
+    QString share(const QString& folderName, const QString& fileName,
+                  const QByteArray& bytes) override;
+};
+
+// True for a name that stays one entry of the folder it is joined to: not empty, not "." or
+// "..", and without "/", "\" or NUL.
+bool isPlainFileName(const QString& name);
+
+// The folder of that name in Documents, made when missing. Fails with an Arabic sentence when
+// there is no Documents folder, the name is not plain or the folder cannot be made.
+QString documentsSubfolder(const QString& folderName);
+
+// Writes the bytes as fileName in folder, replacing a file of that name: written aside and
+// renamed, so a failed write leaves nothing behind and the old file untouched. Answers the
+// path. Fails with an Arabic sentence.
+QString writeFileInFolder(const QString& folder, const QString& fileName, const QByteArray& bytes);

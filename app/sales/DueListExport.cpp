@@ -1,0 +1,116 @@
+#include "sales/DueListExport.h"
+
+#include "documents/PdfDocs.h"
+#include "documents/PdfFonts.h"
+#include "sales/CsvText.h"
+#include "sales/DueFilter.h"
+#include "security/AppSettings.h"
+#include "shell/DateText.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+std::int64_t totalOf(const std::vector<DueRow>& rows) {
+    std::int64_t total = 0;
+    for (const DueRow& r : rows) total += r.remaining();
+    return total;
+}
+
+}  // namespace
+
+QList<QStringList> dueListCsvRows(const std::vector<DueRow>& rows, const QString& filterLabel,
+                                  const QDateTime& today) {
+    QList<QStringList> out;
+    out.reserve(static_cast<qsizetype>(rows.size()) + 5);
+    out.append({QStringLiteral("الأقساط المستحقة — ") + filterLabel, csvDate(today.date())});
+    out.append(QStringList());
+    out.append({QStringLiteral("العميل"), QStringLiteral("التليفون"), QStringLiteral("الجهاز"),
+                QStringLiteral("ميعاد القسط"), QStringLiteral("أيام التأخير"),
+                QStringLiteral("الباقي بالجنيه")});
+    for (const DueRow& r : rows) {
+        const std::int64_t late = std::max<std::int64_t>(0, dueDaysLate(r, today));
+        out.append({r.customer.name, r.customer.phone1, r.contract.deviceName,
+                    csvDate(r.row.dueDate.date()), QString::number(late), csvMoney(r.remaining())});
+    }
+    out.append(QStringList());
+    out.append({QStringLiteral("الإجمالي"), QString(), QString(), QString(), QString(),
+                csvMoney(totalOf(rows))});
+    return out;
+}
+
+QString dueListCsvFileName(const QDateTime& today) {
+    return QStringLiteral("الأقساط-المستحقة-") + csvDate(today.date()) + QStringLiteral(".csv");
+}
+
+QString dueListPdfFileName() {
+    return QStringLiteral("الأقساط-المستحقة.pdf");
+}
+
+QString dueListPdfSubtitle(const QString& filterLabel) {
+    return QStringLiteral("فلتر: ") + filterLabel;
+}
+
+QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
+                           const std::vector<DueRow>& rows, const QString& subtitle,
+                           const QDateTime& today) {
+    using namespace pdf;
+    const PdfPageFormat format = PdfPageFormat::a4Document();
+    const PdfPageTheme theme =
+        PdfDocs::buildRtlPageTheme(format, QMarginsF(30, 26, 30, 36), fonts.regular, fonts.bold);
+    const std::int64_t total = totalOf(rows);
+
+    std::vector<BlockPtr> flow;
+    flow.push_back(PdfDocs::buildPdfHeader(settings, QStringLiteral("الأقساط المستحقة")));
+    flow.push_back(vspace(8));
+    flow.push_back(text(subtitle + QStringLiteral(" — ") + formatDateArabic(today),
+                        PdfDocs::style(11, PdfPalette::grey)));
+    flow.push_back(vspace(12));
+    flow.push_back(box(
+        column(
+            {text(QStringLiteral("المطلوب تحصيله (") + QString::number(rows.size()) +
+                      QStringLiteral(" قسط)"),
+                  PdfDocs::style(11, PdfPalette::grey)),
+             vspace(4),
+             text(formatMoneyExact(total), PdfDocs::style(20, PdfPalette::red, fonts.extraBold))}),
+        BoxStyle{QMarginsF(10, 14, 10, 14), PdfPalette::redBackground, PdfPalette::red, 1, 8}));
+    flow.push_back(vspace(14));
+    if (rows.empty()) {
+        flow.push_back(text(QStringLiteral("مفيش أقساط في القايمة دي."),
+                            PdfDocs::style(12, PdfPalette::grey)));
+        return PdfDocs::renderFlow(theme, flow, nullptr);
+    }
+
+    const auto cell = [](const QString& content, const TextStyle& style) {
+        return TableCell{padded(text(content, style), QMarginsF(6, 6, 6, 6))};
+    };
+    const TextStyle head = PdfDocs::style(10, PdfPalette::white, true);
+    const TextStyle body = PdfDocs::style(10, PdfPalette::ink);
+    TextStyle phone = body;
+    phone.ltr = true;  // "+20 ..." keeps its plus sign in front
+
+    Table table;
+    table.ratios = {1.8, 1.2, 1.4, 1.3, 0.9, 1.1};
+    table.border = PdfDocs::pdfTableBorder();
+    TableRow header;
+    for (const char* title : {"العميل", "التليفون", "الجهاز", "ميعاد القسط", "التأخير", "الباقي"})
+        header.cells.push_back(cell(QString::fromUtf8(title), head));
+    header.background = PdfPalette::navy;
+    table.header.push_back(std::move(header));
+    table.body.reserve(rows.size());
+    for (const DueRow& r : rows) {
+        const std::int64_t late = dueDaysLate(r, today);
+        TableRow line;
+        line.cells = {
+            cell(r.customer.name, body),
+            cell(r.customer.phone1, phone),
+            cell(r.contract.deviceName, body),
+            cell(formatDateArabic(r.row.dueDate), body),
+            cell(late > 0 ? QString::number(late) + QStringLiteral(" يوم") : QStringLiteral("—"),
+                 body),
+            cell(formatMoneyExact(r.remaining(), false), body)};
+        if (late > 0) line.background = PdfPalette::redBackground;
+        table.body.push_back(std::move(line));
+    }
+    flow.push_back(std::make_shared<TableBlock>(std::move(table)));
+    return PdfDocs::renderFlow(theme, flow, nullptr);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The due list as it leaves the program: the CSV for Excel and the PDF "الأقساط المستحقة",
+// both of the rows shown, in the order shown. Days late are calendar days, as on the screen.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "sales/DueRows.h"
+
+struct AppSettings;
+struct PdfFonts;
+
+// The rows of the CSV document: the title with the filter label and today, an empty row, the
+// column headings, one row per month, an empty row and the total.
+QList<QStringList> dueListCsvRows(const std::vector<DueRow>& rows, const QString& filterLabel,
+                                  const QDateTime& today);
+
+// "الأقساط-المستحقة-" + the day + ".csv": one file a day, whatever the filter.
+QString dueListCsvFileName(const QDateTime& today);
+
+// The file name of the shared PDF.
+QString dueListPdfFileName();
+
+// "فلتر: " + the filter label.
+QString dueListPdfSubtitle(const QString& filterLabel);
+
+// The PDF of the rows on A4 pages. Touches no widget: it may run off the UI thread once the
+// fonts are loaded.
+QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
+                           const std::vector<DueRow>& rows, const QString& subtitle,
+                           const QDateTime& today);

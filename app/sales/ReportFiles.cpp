@@ -1,0 +1,17 @@
+#include "sales/ReportFiles.h"
+
+#include "documents/DocumentFiles.h"
+#include "platform/Platform.h"
+
+QString writeReportFile(const QString& text, const QString& fileName) {
+    const QString folder = documentsSubfolder(reportsFolderName());
+    return writeFileInFolder(folder, safeFileName(fileName), text.toUtf8());
+}
+
+void revealReportFile(const QString& path) {
+    try {
+        Platform::fileRevealer().reveal(path);
+    } catch (...) {
+        // The file is saved; a file manager that does not come up changes nothing.
+    }
+}

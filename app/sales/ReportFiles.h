@@ -1,0 +1,21 @@
+#pragma once
+
+// Where the shop's report files go and how one is written there: the reports folder of
+// Documents, a name from data made safe, the text written aside and renamed over the final
+// name, so a failed write leaves nothing under that name and an older file untouched.
+
+#include <QString>
+
+// The Documents subfolder of the reports.
+inline QString reportsFolderName() {
+    return QStringLiteral("بيلومار-تقارير");
+}
+
+// Writes text as UTF-8 into the reports folder (made, parents included, when missing) under
+// fileName made safe, replacing a file of that name. Answers the file's path. Fails with an
+// Arabic sentence when there is no Documents folder or the folder or the file cannot be
+// written. Touches no widget: it may run off the UI thread.
+QString writeReportFile(const QString& text, const QString& fileName);
+
+// Shows the file in the system's file manager; a failure of the file manager is ignored.
+void revealReportFile(const QString& path);

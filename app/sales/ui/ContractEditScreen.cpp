@@ -1,0 +1,815 @@
+#include "sales/ui/ContractEditScreen.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "customers/ContractStats.h"
+#include "engine/Calendar.h"
+#include "engine/ContractBundleProvider.h"
+#include "kit/Actions.h"
+#include "kit/Dialogs.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/ModalRoute.h"
+#include "kit/MoneyField.h"
+#include "kit/MonthsPicker.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "platform/Platform.h"
+#include "sales/ContractEdits.h"
+#include "sales/MonthChoices.h"
+#include "sales/ui/ContractSheets.h"
+#include "sales/ui/ContractViews.h"
+#include "sales/ui/InterestSheet.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/DateText.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+QString pounds(std::int64_t p) {
+    return formatMoney(p);
+}
+QString exact(std::int64_t p) {
+    return formatMoneyExact(p);
+}
+
+std::int64_t paidExcludingLateFees(const ContractBundle& b) {
+    std::int64_t sum = 0;
+    for (const Payment& p : b.payments)
+        if (p.kind != PaymentKind::lateFee) sum += p.amount;
+    return sum;
+}
+
+// A tappable row: a bold label over a bordered box with the value.
+QWidget* pickerRow(const char* name, const QString& label, const QString& value,
+                   std::function<void()> onTap) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    v->addWidget(plainText(label, TextToken::fieldLabel, AppColor::darkNavy));
+    auto* button = new QPushButton(value);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumHeight(48);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; "
+                                         "border-radius: 12px; color: %3; %4 text-align: right; "
+                                         "padding: 0 14px; }")
+                              .arg(cssColor(QColor::fromRgb(AppColor::white)),
+                                   cssColor(QColor::fromRgb(AppColor::border)),
+                                   cssColor(QColor::fromRgb(AppColor::darkNavy)),
+                                   cssFont(TextToken::fieldText)));
+    QObject::connect(button, &QPushButton::clicked, box, std::move(onTap));
+    v->addWidget(button);
+    return box;
+}
+
+QLineEdit* textField(QVBoxLayout* column, const char* name, const QString& label,
+                     const QString& text, const QString& hint = QString()) {
+    column->addWidget(plainText(label, TextToken::fieldCaption, AppColor::muted));
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setPlaceholderText(hint);
+    edit->setMinimumHeight(44);
+    column->addWidget(edit);
+    return edit;
+}
+
+void clearChildren(QWidget* holder) {
+    if (holder->layout()) clearLayout(holder->layout());
+}
+
+QVBoxLayout* holderColumn(QWidget* holder) {
+    if (auto* v = qobject_cast<QVBoxLayout*>(holder->layout())) return v;
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    return v;
+}
+
+const QString kFirstDueAfterSale = QStringLiteral("أول قسط لازم يكون بعد تاريخ البيع.");
+
+}  // namespace
+
+QStringList replanNotices(const ReplanPreview& p, std::int64_t extra) {
+    QStringList out;
+    if (extra > 0)
+        out << QStringLiteral("زيادة المقدم ") + formatMoneyExact(extra) +
+                   QStringLiteral(
+                       " هتتسجّل كدفعة مقدم بتاريخ النهاردة — سجل مقدم يوم البيع "
+                       "مبيتلمسش.");
+    if (!p.movedNotes.isEmpty())
+        out << QStringLiteral("ملاحظة كانت على شهر اتشال من الجدول هتتنقل لأول شهر مفتوح.");
+    if (!p.removedPendingMonths.empty()) {
+        QStringList numbers;
+        for (auto n : p.removedPendingMonths) numbers << QString::number(n);
+        out << QStringLiteral("شهر «في انتظار الدفع» رقم ") + numbers.join(QStringLiteral(" و")) +
+                   QStringLiteral(" اتشال من الجدول — لو لسه مدفعش، سجّله تاني على شهره الجديد.");
+    }
+    return out;
+}
+
+ContractEditScreen::ContractEditScreen(AppScope& scope, std::int64_t contractId, QWidget* parent)
+    : ProviderView(parent),
+      scope_(scope),
+      contractId_(contractId),
+      bundle_(contractBundleProvider(scope, contractId)) {
+    setObjectName(QStringLiteral("contractEditScreen"));
+    column()->setContentsMargins(0, 0, 0, 0);
+    column()->setSpacing(0);
+    form_.saleDate = Platform::clock().now();
+    watch(bundle_.get());
+    rebuild();
+}
+
+ViewState ContractEditScreen::state() {
+    return stateKeepingData(bundle_->state());
+}
+
+void ContractEditScreen::buildLoading(QVBoxLayout* column) {
+    column->addWidget(buildGradientAppBar(QStringLiteral("تعديل السلعة")));
+    column->addWidget(makeSpinner(this), 1, Qt::AlignCenter);
+}
+
+void ContractEditScreen::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    column->addWidget(buildGradientAppBar(QStringLiteral("تعديل السلعة")));
+    QWidget* box = buildFriendlyErrorBox(failure);
+    box->setObjectName(QStringLiteral("contractEditError"));
+    column->addWidget(box);
+    column->addStretch(1);
+}
+
+const Schedule& ContractEditScreen::currentRows() const {
+    return loaded_->rows;
+}
+
+bool ContractEditScreen::updateData() {
+    if (!built_) return false;
+    refreshDerived();
+    return true;
+}
+
+void ContractEditScreen::buildData(QVBoxLayout* column) {
+    const ContractBundle& current = *bundle_->state().valueOrNull();
+    if (!loaded_) {
+        loaded_ = current;
+        form_ = contractEditFormFrom(current.contract, current.rows);
+    }
+    const Contract& c = loaded_->contract;
+    const bool cash = isCashSale(c);
+    column->addWidget(buildGradientAppBar(QStringLiteral("تعديل السلعة")));
+    const ScrollingColumn list = buildScrollingColumn(12, 760, this);
+    list.scroll->setObjectName(QStringLiteral("contractEditList"));
+    column->addWidget(list.scroll, 1);
+
+    // The item and the sale date.
+    SectionColumn item = sectionColumn(QStringLiteral("السلعة"), Glyph::storefront, "editItemCard");
+    const auto bindText = [this](QLineEdit* edit, QString ContractEditForm::*field) {
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& t) {
+            form_.*field = t;
+            refreshDerived();
+        });
+    };
+    bindText(textField(item.column, "editItemName", QStringLiteral("اسم السلعة"), form_.itemName,
+                       QStringLiteral("تلفزيون 55 بوصة")),
+             &ContractEditForm::itemName);
+    bindText(textField(item.column, "editSerial", QStringLiteral("السيريال"), form_.serial),
+             &ContractEditForm::serial);
+    bindText(textField(item.column, "editSupplier", QStringLiteral("المورّد"), form_.supplier),
+             &ContractEditForm::supplier);
+    item.column->addWidget(pickerRow("editSaleDate", QStringLiteral("تاريخ البيع"),
+                                     formatDateArabic(form_.saleDate),
+                                     [this] { pickEditSaleDate(); }));
+    saleDateNotice_ = new QWidget;
+    item.column->addWidget(saleDateNotice_);
+    list.column->addWidget(item.card);
+
+    // The terms (or the price of a cash sale), unless the contract is closed to edits.
+    const std::optional<QString> blocked = editBlockMessage(current.contract, current.rows);
+    if (blocked) {
+        auto* box = notice(*blocked, NoticeKind::error);
+        box->setObjectName(QStringLiteral("editBlockNotice"));
+        list.column->addWidget(box);
+        termsDerived_ = nullptr;
+        afterHolder_ = nullptr;
+    } else {
+        SectionColumn terms =
+            sectionColumn(cash ? QStringLiteral("السعر") : QStringLiteral("الحساب"),
+                          Glyph::payments, "editTermsCard");
+        const auto bindMoney = [this](QString ContractEditForm::*field) {
+            return [this, field](const QString& t) {
+                form_.*field = t;
+                refreshDerived();
+            };
+        };
+        MoneyField::Options cost;
+        cost.label = QStringLiteral("اشتريته بكام من محل الجملة؟");
+        cost.helpText = QStringLiteral("السعر ده سر — مبيظهرش في أي ورقة بتديها للعميل");
+        cost.onChanged = bindMoney(&ContractEditForm::cost);
+        auto* costField = new MoneyField(cost);
+        costField->setObjectName(QStringLiteral("edit-cost"));
+        costField->setText(form_.cost);
+        terms.column->addWidget(costField);
+        if (cash) {
+            MoneyField::Options price;
+            price.label = QStringLiteral("بعته للعميل بكام؟");
+            price.onChanged = bindMoney(&ContractEditForm::cashPrice);
+            auto* priceField = new MoneyField(price);
+            priceField->setObjectName(QStringLiteral("edit-price"));
+            priceField->setText(form_.cashPrice);
+            terms.column->addWidget(priceField);
+        } else {
+            MoneyField::Options margin;
+            margin.label = QStringLiteral("عايز تكسب كام في الجهاز ده؟");
+            margin.hint = QStringLiteral("مبلغ ثابت — مثال: 1500");
+            margin.onChanged = bindMoney(&ContractEditForm::margin);
+            auto* marginField = new MoneyField(margin);
+            marginField->setObjectName(QStringLiteral("edit-margin"));
+            marginField->setText(form_.margin);
+            terms.column->addWidget(marginField);
+            terms.column->addWidget(new LabelValueRow(QStringLiteral("المقدم اللي اتقبض يوم البيع"),
+                                                      exact(c.downPayment)));
+            MoneyField::Options extra;
+            extra.label = QStringLiteral("زيادة على المقدم — العميل دفعها دلوقتي؟");
+            extra.hint = QStringLiteral("سيبها فاضية لو مفيش");
+            extra.onChanged = bindMoney(&ContractEditForm::extraDown);
+            auto* extraField = new MoneyField(extra);
+            extraField->setObjectName(QStringLiteral("edit-extra-down"));
+            extraField->setText(form_.extraDown);
+            terms.column->addWidget(extraField);
+        }
+        termsDerived_ = new QWidget;
+        terms.column->addWidget(termsDerived_);
+        list.column->addWidget(terms.card);
+        afterHolder_ = new QWidget;
+        list.column->addWidget(afterHolder_);
+    }
+    auto* info = notice(QStringLiteral("اسم السلعة والأرقام بيظهروا للعميل في استعلامه على العقد. "
+                                       "الملاحظة على السلعة بتتكتب من آخر صفحتها."),
+                        NoticeKind::info);
+    list.column->addWidget(info);
+    // The floating save button over the list, at the reading end's bottom corner; the list
+    // keeps room under its last line.
+    if (saveButton_) saveButton_->deleteLater();
+    saveButton_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, Glyph::check, this);
+    saveButton_->setObjectName(QStringLiteral("editSaveButton"));
+    connect(saveButton_, &QPushButton::clicked, this, [this] { saveContractEdit(); });
+    saveButton_->show();
+    placeSaveButton();
+    list.column->addSpacing(100);
+    list.column->addStretch(1);
+    built_ = true;
+    refreshDerived();
+}
+
+void ContractEditScreen::placeSaveButton() {
+    if (!saveButton_) return;
+    saveButton_->adjustSize();
+    const int x = layoutDirection() == Qt::RightToLeft ? 20 : width() - saveButton_->width() - 20;
+    saveButton_->move(x, height() - saveButton_->height() - 20);
+    saveButton_->raise();
+}
+
+void ContractEditScreen::resizeEvent(QResizeEvent* event) {
+    ProviderView::resizeEvent(event);
+    placeSaveButton();
+}
+
+void ContractEditScreen::refreshDerived() {
+    if (!loaded_ || !built_) return;
+    const ContractBundle& current = bundle_->currentValue() ? *bundle_->currentValue() : *loaded_;
+    const Contract& c = loaded_->contract;
+    if (saleDateNotice_) {
+        clearChildren(saleDateNotice_);
+        if (saleDateChanged(form_, c) && !termsChanged(form_, c))
+            holderColumn(saleDateNotice_)
+                ->addWidget(notice(QStringLiteral("هيتسألك على مواعيد الأقساط لما تحفظ: تتحرّك مع "
+                                                  "التاريخ الجديد ولا تفضل زي ما هي."),
+                                   NoticeKind::warning));
+    }
+    if (termsDerived_) {
+        clearChildren(termsDerived_);
+        fillTermsDerived(holderColumn(termsDerived_), current);
+    }
+    if (afterHolder_) {
+        clearChildren(afterHolder_);
+        if (termsChanged(form_, c)) fillAfterCard(holderColumn(afterHolder_), current);
+    }
+    if (saveButton_) {
+        const bool changed =
+            termsChanged(form_, c) && !editBlockMessage(current.contract, current.rows);
+        const PlanResult plan = editFormPlan(form_, c);
+        const bool blocked = changed && (!plan.errors.isEmpty() ||
+                                         previewBlocksSave(editPreview(form_, c, current.rows)));
+        saveButton_->setText(saving_ ? QStringLiteral("بيتحفظ...") : QStringLiteral("احفظ"));
+        saveButton_->setEnabled(!saving_ && !blocked);
+        placeSaveButton();
+    }
+}
+
+void ContractEditScreen::fillTermsDerived(QVBoxLayout* v, const ContractBundle& current) {
+    (void)current;
+    const Contract& c = loaded_->contract;
+    const PlanResult plan = editFormPlan(form_, c);
+    if (isCashSale(c)) {
+        if (plan.errors.isEmpty())
+            v->addWidget(plainText(QStringLiteral("المكسب: ") + pounds(plan.profit),
+                                   TextToken::detail, AppColor::muted));
+    } else {
+        const std::int64_t extra = extraDownPayment(form_, c);
+        if (parseMoneyInput(form_.cost).value_or(0) > 0 &&
+            parseMoneyInput(form_.margin).value_or(0) > 0)
+            v->addWidget(
+                plainText(QStringLiteral("يعني سعر البيع للعميل ") + pounds(plan.cashPrice),
+                          TextToken::rowTitle, AppColor::darkNavy));
+        v->addWidget(plainText(
+            extra < 1 ? QStringLiteral("لو الفرق لسه على العميل سيبها فاضية وزوّد سعر البيع — "
+                                       "هيتحسب في الأقساط.")
+                      : QStringLiteral("هتتسجّل كدفعة مقدم بتاريخ النهاردة. المقدم يبقى ") +
+                            pounds(plan.downPayment) + QStringLiteral("، والباقي قبل النسبة ") +
+                            pounds(plan.financed),
+            TextToken::caption, AppColor::muted));
+        auto* pickers = new QHBoxLayout;
+        pickers->addWidget(pickerRow("editMonths", QStringLiteral("على كام شهر؟"),
+                                     QString::number(form_.months) + QStringLiteral(" شهر"),
+                                     [this] { pickTermsMonths(); }),
+                           1);
+        pickers->addWidget(
+            pickerRow("editInterest", QStringLiteral("فايدة التقسيط"),
+                      interestChoiceText(form_.interestMode, form_.interestValue), [] {}),
+            1);
+        v->addLayout(pickers);
+        if (plan.interestAmount > 0)
+            v->addWidget(plainText(QStringLiteral("الفايدة دي = ") + pounds(plan.interestAmount) +
+                                       QStringLiteral(" على الباقي"),
+                                   TextToken::detail, AppColor::muted));
+        v->addWidget(pickerRow("editFirstDue", QStringLiteral("أول قسط امتى؟"),
+                               formatDateArabic(effectiveFirstDue(form_)),
+                               [this] { pickFirstDue(); }));
+        if (!(effectiveFirstDue(form_).date() > form_.saleDate.date()))
+            v->addWidget(notice(kFirstDueAfterSale, NoticeKind::error));
+    }
+    for (const QString& w : plan.warnings) v->addWidget(notice(w, NoticeKind::warning));
+    for (const QString& e : plan.errors) v->addWidget(notice(e, NoticeKind::error));
+}
+
+void ContractEditScreen::fillAfterCard(QVBoxLayout* v, const ContractBundle& current) {
+    const Contract& c = loaded_->contract;
+    const PlanResult plan = editFormPlan(form_, c);
+    SectionColumn after =
+        sectionColumn(QStringLiteral("بعد التعديل"), Glyph::eventRepeat, "edit-after");
+    v->addWidget(after.card);
+    QVBoxLayout* col = after.column;
+    const auto row = [col](const char* name, const QString& l, const QString& value,
+                           bool bold = false) {
+        auto* r = new LabelValueRow(l, value, QColor::fromRgb(AppColor::darkNavy), bold);
+        r->setObjectName(QString::fromLatin1(name));
+        col->addWidget(r);
+    };
+    if (!plan.errors.isEmpty()) {
+        col->addWidget(plainText(QStringLiteral("كمّل الأرقام الأول عشان نحسب."), TextToken::detail,
+                                 AppColor::muted));
+        return;
+    }
+    if (isCashSale(c)) {
+        row("afterPrice", QStringLiteral("السعر الجديد"), exact(plan.cashPrice), true);
+        row("afterProfit", QStringLiteral("المكسب"), exact(plan.profit));
+        row("afterPaid", QStringLiteral("المدفوع الكلي"),
+            QStringLiteral("من ") + exact(c.cashPrice) + QStringLiteral(" لـ ") +
+                exact(plan.cashPrice),
+            true);
+        col->addWidget(notice(QStringLiteral("البيعة الكاش مدفوعة بالكامل، فتغيير السعر معناه إن "
+                                             "الرقم اللي اتسجّل يوم البيع كان غلط — المدفوع هيتصلّح "
+                                             "للسعر الجديد من غير دفعة جديدة."),
+                              NoticeKind::warning));
+        return;
+    }
+    const std::optional<ReplanPreview> preview = editPreview(form_, c, current.rows);
+    if (!preview) {
+        col->addWidget(notice(kFirstDueAfterSale, NoticeKind::error));
+        return;
+    }
+    const ReplanPreview& p = *preview;
+    const std::int64_t extra = extraDownPayment(form_, c);
+    const std::int64_t paid = paidExcludingLateFees(current);
+    const QString count = QString::number(p.newCount);
+    row("afterInstallment", QStringLiteral("القسط الجديد"),
+        p.newCount == 0 ? QStringLiteral("مفيش شهور فاضلة — الباقي صفر")
+        : p.keptCount == 0
+            ? pounds(p.firstAmount) + QStringLiteral(" × ") + count + QStringLiteral(" شهر")
+            : pounds(p.firstAmount) + QStringLiteral(" × ") + count +
+                  QStringLiteral(" شهور فاضلة من ") + QString::number(p.rows.size()),
+        true);
+    if (p.newCount > 1 && p.lastAmount != p.firstAmount)
+        row("afterLast", QStringLiteral("القسط الأخير"), pounds(p.lastAmount));
+    row("afterPrice", QStringLiteral("سعر البيع"), pounds(plan.cashPrice));
+    row("afterDown", QStringLiteral("المقدم"),
+        extra > 0 ? pounds(c.downPayment) + QStringLiteral(" + ") + pounds(extra) +
+                        QStringLiteral(" زيادة = ") + pounds(plan.downPayment)
+                  : pounds(plan.downPayment));
+    if (extra > 0)
+        row("afterPaid", QStringLiteral("المدفوع الكلي"),
+            QStringLiteral("من ") + exact(paid) + QStringLiteral(" لـ ") + exact(paid + extra),
+            true);
+    row("afterDeferred", QStringLiteral("إجمالي الأقساط"), pounds(plan.totalDeferred));
+    row("afterTotal", QStringLiteral("الإجمالي الكلي"), pounds(plan.totalPaid), true);
+    row("afterFirstDue", QStringLiteral("أول قسط"), formatDateArabic(effectiveFirstDue(form_)));
+    col->addWidget(divider());
+    if (p.overpaid > 0) {
+        col->addWidget(notice(QStringLiteral("المدفوع من الأقساط (") + exact(p.keptPaid) +
+                                  QStringLiteral(") أكبر من إجمالي الأقساط الجديد (") +
+                                  exact(plan.totalDeferred) +
+                                  QStringLiteral("). زوّد الإجمالي أو اتراجع عن دفعة من سجل "
+                                                 "العمليات الأول."),
+                              NoticeKind::error));
+    } else if (p.minMonths) {
+        col->addWidget(
+            notice(QStringLiteral("عدد الشهور لازم يكون ") + QString::number(*p.minMonths) +
+                       QStringLiteral(" على الأقل: ") + QString::number(p.keptCount) +
+                       QStringLiteral(" شهر اتدفع فيهم فلوس بيفضلوا زي ما هم") +
+                       (p.remainder >= 1 ? QStringLiteral("، والباقي ") + exact(p.remainder) +
+                                               QStringLiteral(" محتاج شهر فاضل")
+                                         : QString()) +
+                       QStringLiteral("."),
+                   NoticeKind::error));
+    } else if (p.keptCount == 0) {
+        col->addWidget(
+            plainText(QStringLiteral("لسه مفيش دفعات أقساط على العقد — الجدول كله بيتبني من جديد."),
+                      TextToken::detail, AppColor::muted));
+    } else {
+        auto* summary = plainText(
+            QString::number(p.keptCount) + QStringLiteral(" شهر اتدفع فيهم ") + exact(p.keptPaid) +
+                QStringLiteral(" بيفضلوا زي ما هم، والباقي ") + exact(p.remainder) +
+                QStringLiteral(" ") +
+                (p.newCount > 0 ? QStringLiteral("اتقسّم على ") + count + QStringLiteral(" شهر")
+                                : QStringLiteral("صفر — العقد هيتقفل")) +
+                QStringLiteral(":"),
+            TextToken::rowTitle, AppColor::darkNavy);
+        summary->setObjectName(QStringLiteral("afterKeptSummary"));
+        col->addWidget(summary);
+        const ContractStats st = computeContractStats(p.rows, Platform::clock().now());
+        row("afterClosed", QStringLiteral("أقساط مقفولة"),
+            QString::number(st.closedCount) + QStringLiteral(" من ") +
+                QString::number(st.rowCount));
+        row("afterRemaining", QStringLiteral("الباقي على العميل"), exact(st.remaining), true);
+        row("afterNext", QStringLiteral("القسط الجاي"),
+            st.nextRow ? formatDateArabic(st.nextRow->dueDate) + QStringLiteral(" — ") +
+                             exact(installmentRemaining(*st.nextRow))
+                       : QStringLiteral("مفيش — العقد هيخلص"));
+    }
+    for (const QString& n : replanNotices(p, extra)) col->addWidget(notice(n, NoticeKind::warning));
+    col->addWidget(notice(QStringLiteral("الورقة اللي مع العميل هتبقى بأرقام قديمة — اطبعله كشف أو "
+                                         "عقد جديد بعد الحفظ. استعلامه هيتحدّث لوحده مع المزامنة، "
+                                         "ولو ندمت التراجع من سجل العمليات."),
+                          NoticeKind::info));
+}
+
+QCoro::Task<void> ContractEditScreen::pickTermsMonths() {
+    QPointer<ContractEditScreen> self(this);
+    auto picking = showMonthsPicker(this, static_cast<int>(form_.months));
+    const std::optional<int> months = co_await std::move(picking);
+    if (!months || !self) co_return;
+    form_.months = *months;
+    refreshDerived();
+}
+
+QCoro::Task<void> ContractEditScreen::pickTermsInterest() {
+    QPointer<ContractEditScreen> self(this);
+    auto picking = showInterestSheet(this, form_.interestMode, form_.months, form_.interestValue);
+    const std::optional<InterestChoice> choice = co_await std::move(picking);
+    if (!choice || !self) co_return;
+    form_.interestMode = choice->mode;
+    form_.interestValue = choice->value;
+    refreshDerived();
+}
+
+QCoro::Task<void> ContractEditScreen::pickFirstDue() {
+    QPointer<ContractEditScreen> self(this);
+    const QDateTime sale = form_.saleDate;
+    const QDateTime current = effectiveFirstDue(form_);
+    QList<QDateTime> dates;
+    for (int k = 1; k <= 6; ++k) dates << addMonths(sale, k);
+    bool present = false;
+    for (const QDateTime& d : dates) present = present || d.date() == current.date();
+    if (!present) dates << current;
+    std::sort(dates.begin(), dates.end());
+    QList<QVariant> options;
+    QVariant currentOption;
+    for (const QDateTime& d : dates) {
+        options << QVariant(d);
+        if (d.date() == current.date()) currentOption = QVariant(d);
+    }
+    auto asking = showChoiceDialog(
+        this, QStringLiteral("أول قسط امتى؟"), currentOption, options,
+        [sale](const QVariant& v) { return firstDuePresetLabel(v.toDateTime(), sale); },
+        [this, sale, current]() -> QCoro::Task<std::optional<QVariant>> {
+            const QDateTime first = sale.addDays(1);
+            auto picking =
+                pickDate(this, first, QStringLiteral("أول قسط هيستحق امتى؟"),
+                         current.date() > sale.date() ? current : first, addMonths(sale, 24));
+            const std::optional<QDateTime> picked = co_await std::move(picking);
+            if (!picked) co_return std::nullopt;
+            co_return QVariant(*picked);
+        },
+        QStringLiteral("تاريخ معيّن..."));
+    const std::optional<QVariant> chosen = co_await std::move(asking);
+    if (!chosen || !self) co_return;
+    form_.firstDue = QDateTime(chosen->toDateTime().date(), QTime(0, 0));
+    refreshDerived();
+}
+
+QCoro::Task<void> ContractEditScreen::pickEditSaleDate() {
+    QPointer<ContractEditScreen> self(this);
+    const QDateTime today = Platform::clock().now();
+    auto picking = pickDate(this, QDateTime(QDate(2015, 1, 1), QTime(0, 0)),
+                            QStringLiteral("العقد ده اتعمل إمتى؟"), form_.saleDate, today);
+    const std::optional<QDateTime> picked = co_await std::move(picking);
+    if (!picked || !self) co_return;
+    form_.saleDate = QDateTime(picked->date(), QTime(0, 0));
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("editSaleDate")))
+        b->setText(formatDateArabic(form_.saleDate));
+    refreshDerived();
+}
+
+void ContractEditScreen::stopSaving() {
+    saving_ = false;
+    refreshDerived();
+}
+
+QCoro::Task<void> ContractEditScreen::saveContractEdit() {
+    if (saving_ || !loaded_) co_return;
+    saving_ = true;
+    refreshDerived();
+    QPointer<ContractEditScreen> self(this);
+    const QString name = form_.itemName.trimmed();
+    if (name.isEmpty()) {
+        showErrorSnack(this, QStringLiteral("لازم تكتب اسم السلعة"));
+        stopSaving();
+        co_return;
+    }
+    const ContractBundle captured = *loaded_;
+    const Contract& c = captured.contract;
+    if (contractSavePath(form_, c, captured.rows) == ContractSavePath::terms) {
+        co_await saveContractTerms(captured, name);
+        co_return;
+    }
+    const bool dateChanged = saleDateChanged(form_, c);
+    const bool itemDiffers = itemChanged(form_, c);
+    bool move = false;
+    if (dateChanged) {
+        const std::optional<bool> answer = co_await askMoveInstallments();
+        if (!self) co_return;
+        if (!answer) {
+            stopSaving();
+            co_return;
+        }
+        move = *answer;
+    }
+    if (dateChanged || itemDiffers) {
+        const bool go = co_await mayEditContractNow(scope_, this);
+        if (!self) co_return;
+        if (!go) {
+            stopSaving();
+            co_return;
+        }
+    }
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    const QString user = logUserName(scope_);
+    const ContractEditForm f = form_;
+    try {
+        if (itemDiffers) {
+            auto editing = editContractItem(scope_.database(), user, contractId_, name,
+                                            trimmedTextOrNull(f.serial), c.notes,
+                                            trimmedTextOrNull(f.supplier));
+            co_await editing;
+        }
+        if (dateChanged) {
+            auto moving = changeSaleDate(scope_.database(), user, contractId_, f.saleDate, move);
+            co_await moving;
+        }
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        afterWrite();
+        if (!self) co_return;
+        stopSaving();
+        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
+        co_return;
+    }
+    afterWrite();
+    if (!self) co_return;
+    QWidget* window = self->window();
+    if (Navigator* nav = Navigator::of(self)) nav->pop();
+    showSuccessSnack(window, (itemDiffers || dateChanged) ? QStringLiteral("بيانات السلعة اتحفظت")
+                                                          : QStringLiteral("مفيش تغيير"));
+}
+
+QCoro::Task<void> ContractEditScreen::saveContractTerms(ContractBundle captured, QString itemName) {
+    QPointer<ContractEditScreen> self(this);
+    const Contract& c = captured.contract;
+    const PlanResult plan = editFormPlan(form_, c);
+    if (!plan.errors.isEmpty()) {
+        showErrorSnack(this, plan.errors.front());
+        stopSaving();
+        co_return;
+    }
+    const std::optional<ReplanPreview> preview = editPreview(form_, c, captured.rows);
+    if (!isCashSale(c) && !preview) {
+        showErrorSnack(this, kFirstDueAfterSale);
+        stopSaving();
+        co_return;
+    }
+    if (previewBlocksSave(preview)) {
+        showErrorSnack(this,
+                       QStringLiteral("المدفوع أكبر من الإجمالي الجديد — زوّد الإجمالي الأول."));
+        stopSaving();
+        co_return;
+    }
+    const bool confirmed = co_await confirmTermsEdit(captured, preview);
+    if (!self) co_return;
+    if (!confirmed) {
+        stopSaving();
+        co_return;
+    }
+    const bool go = co_await mayEditContractNow(scope_, this);
+    if (!self) co_return;
+    if (!go) {
+        stopSaving();
+        co_return;
+    }
+    ContractTermsEdit edit = contractTermsEdit(form_, c);
+    edit.itemName = itemName;
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    std::optional<QString> refusal;
+    try {
+        auto editing = editContractTerms(scope_.database(), logUserName(scope_), contractId_, edit,
+                                         Platform::clock().now());
+        refusal = co_await editing;
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (!self) co_return;
+        stopSaving();
+        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
+        co_return;
+    }
+    if (refusal) {
+        if (!self) co_return;
+        stopSaving();
+        showErrorSnack(self, *refusal);
+        co_return;
+    }
+    afterWrite();
+    if (!self) co_return;
+    co_await showTermsEditResult(captured, preview);
+    if (!self) co_return;
+    if (Navigator* nav = Navigator::of(self)) nav->pop();
+}
+
+QCoro::Task<std::optional<bool>> ContractEditScreen::askMoveInstallments() {
+    auto* body = new DialogBody(QStringLiteral("أحرّك مواعيد الأقساط كمان؟"));
+    body->setObjectName(QStringLiteral("moveInstallmentsDialog"));
+    body->addMessage(QStringLiteral("غيّرت تاريخ العقد. الأقساط اللي لسه مدفعتش ممكن تتحرّك مع "
+                                    "التاريخ الجديد، أو تفضل بمواعيدها زي ما هي.") +
+                     QStringLiteral("\n\nلو حرّكتها، السداد هيبقى يوم ") +
+                     QString::number(form_.saleDate.date().day()) +
+                     QStringLiteral(" من كل شهر.\n\nالأقساط المدفوعة مش هتتغيّر في الحالتين."));
+    body->addTextButton(QStringLiteral("سيبها زي ما هي"), [body] { popWithFalse(body); })
+        ->setObjectName(QStringLiteral("keepInstallmentsButton"));
+    body->addFilledButton(QStringLiteral("حرّكها للتاريخ الجديد"), [body] { popWithTrue(body); })
+        ->setObjectName(QStringLiteral("moveInstallmentsButton"));
+    auto asking = showAppDialog<bool>(this, body);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<bool> ContractEditScreen::confirmTermsEdit(
+    const ContractBundle& b, const std::optional<ReplanPreview>& preview) {
+    const Contract& c = b.contract;
+    const PlanResult plan = editFormPlan(form_, c);
+    auto* body = new DialogBody(QStringLiteral("تأكيد تعديل الحساب"));
+    body->setObjectName(QStringLiteral("confirmTermsDialog"));
+    const auto changeLine = [body](const QString& label, const QString& from, const QString& to) {
+        if (from == to) return;
+        body->content()->addWidget(
+            new LabelValueRow(label, QStringLiteral("من ") + from + QStringLiteral(" لـ ") + to));
+    };
+    if (isCashSale(c)) {
+        changeLine(QStringLiteral("سعر البيع"), exact(c.cashPrice), exact(plan.cashPrice));
+        changeLine(QStringLiteral("التكلفة"), exact(c.cost), exact(plan.cost));
+    } else {
+        const std::int64_t extra = extraDownPayment(form_, c);
+        const std::int64_t paid = paidExcludingLateFees(b);
+        changeLine(QStringLiteral("القسط"),
+                   pounds(c.installmentAmount) + QStringLiteral(" × ") + QString::number(c.months),
+                   pounds(preview ? preview->firstAmount : plan.firstInstallment) +
+                       QStringLiteral(" × ") +
+                       QString::number(preview ? std::int64_t(preview->rows.size()) : plan.months));
+        changeLine(QStringLiteral("سعر البيع"), exact(c.cashPrice), exact(plan.cashPrice));
+        changeLine(QStringLiteral("المقدم"), exact(c.downPayment), exact(plan.downPayment));
+        if (extra > 0)
+            body->content()->addWidget(new LabelValueRow(
+                QStringLiteral("المدفوع الكلي"),
+                QStringLiteral("من ") + exact(paid) + QStringLiteral(" لـ ") + exact(paid + extra) +
+                    QStringLiteral(" — الزيادة دفعة بتاريخ النهاردة"),
+                QColor::fromRgb(AppColor::darkNavy), true));
+        changeLine(QStringLiteral("إجمالي الأقساط"), exact(c.totalDeferred),
+                   exact(plan.totalDeferred));
+        changeLine(QStringLiteral("الإجمالي الكلي"), exact(c.downPayment + c.totalDeferred),
+                   exact(plan.totalPaid));
+        changeLine(QStringLiteral("أول قسط"),
+                   form_.firstDueAsLoaded ? formatDateArabic(*form_.firstDueAsLoaded) : QString(),
+                   formatDateArabic(effectiveFirstDue(form_)));
+    }
+    changeLine(QStringLiteral("تاريخ البيع"), formatDateArabic(c.saleDate),
+               formatDateArabic(form_.saleDate));
+    if (preview && preview->keptCount >= 1)
+        body->addMessage(QString::number(preview->keptCount) +
+                         QStringLiteral(" شهر مدفوع بيفضلوا زي ما هم، والباقي ") +
+                         exact(preview->remainder) + QStringLiteral(" على ") +
+                         QString::number(preview->newCount) + QStringLiteral(" شهر — القسط ") +
+                         pounds(preview->firstAmount) + QStringLiteral("."));
+    body->content()->addWidget(plainText(
+        QStringLiteral("الجدول هيتبني من جديد بالأرقام دي كأن العقد اتسجّل كده من الأول. تقدر "
+                       "تتراجع من سجل العمليات."),
+        TextToken::caption, AppColor::muted));
+    body->addTextButton(QStringLiteral("إلغاء"), [body] { popWithFalse(body); })
+        ->setObjectName(QStringLiteral("cancelTermsButton"));
+    body->addFilledButton(QStringLiteral("عدّل الحساب"), [body] { popWithTrue(body); })
+        ->setObjectName(QStringLiteral("confirmTermsButton"));
+    auto asking = showAppDialog<bool>(this, body);
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<void> ContractEditScreen::showTermsEditResult(
+    const ContractBundle& b, const std::optional<ReplanPreview>& preview) {
+    const Contract& c = b.contract;
+    const PlanResult plan = editFormPlan(form_, c);
+    const bool cash = isCashSale(c);
+    QStringList lines;
+    const std::int64_t extra = extraDownPayment(form_, c);
+    if (cash) {
+        lines << QStringLiteral("السعر بقى ") + exact(plan.cashPrice) +
+                     QStringLiteral(" والمكسب ") + exact(plan.profit) + QStringLiteral(".");
+    } else {
+        lines << QStringLiteral("القسط بقى ") +
+                     pounds(preview ? preview->firstAmount : plan.firstInstallment) +
+                     QStringLiteral(" على ") +
+                     QString::number(preview ? preview->newCount : plan.months) +
+                     QStringLiteral(" شهر فاضلين (العقد ") +
+                     QString::number(preview ? std::int64_t(preview->rows.size()) : plan.months) +
+                     QStringLiteral(" شهر)، والإجمالي الكلي ") + exact(plan.totalPaid) +
+                     QStringLiteral(".");
+        if (extra > 0)
+            lines << QStringLiteral("زيادة المقدم ") + exact(extra) +
+                         QStringLiteral(" اتسجّلت كدفعة بتاريخ النهاردة — المقدم بقى ") +
+                         exact(plan.downPayment) + QStringLiteral(" والمدفوع الكلي ") +
+                         exact(paidExcludingLateFees(b) + extra) + QStringLiteral(".");
+    }
+    if (cash && plan.cashPrice != c.cashPrice)
+        lines << QStringLiteral("المدفوع اتصلّح من ") + exact(c.cashPrice) + QStringLiteral(" لـ ") +
+                     exact(plan.cashPrice) + QStringLiteral(" — تصحيح لرقم البيعة، مش دفعة جديدة.");
+    const Schedule rows = preview ? preview->rows : Schedule{};
+    const ContractStats st = computeContractStats(rows, Platform::clock().now());
+    if (preview && preview->keptCount >= 1)
+        lines << QString::number(preview->keptCount) +
+                     QStringLiteral(" شهر مدفوع فضلوا زي ما هم، والباقي ") +
+                     exact(preview->remainder) + QStringLiteral(" اتقسّم على ") +
+                     QString::number(preview->newCount) + QStringLiteral(" شهر: ") +
+                     QString::number(st.closedCount) + QStringLiteral(" من ") +
+                     QString::number(st.rowCount) +
+                     QStringLiteral(" قسط مقفول، والباقي على العميل ") + exact(st.remaining) +
+                     QStringLiteral(".");
+    if (st.nextRow)
+        lines << QStringLiteral("القسط الجاي ") + formatDateArabic(st.nextRow->dueDate) +
+                     QStringLiteral(" بمبلغ ") + exact(installmentRemaining(*st.nextRow)) +
+                     QStringLiteral(".");
+    else if (st.remaining < 1)
+        lines << QStringLiteral("الدفعات القديمة غطّت الجدول كله — العقد اتقفل.");
+    if (preview) lines << replanNotices(*preview, extra);
+    lines << (cash ? QStringLiteral(
+                         "الورقة اللي مع العميل بالسعر القديم — اطبعله إيصال جديد لو محتاج.")
+                   : QStringLiteral("الورقة اللي مع العميل بأرقام قديمة — اطبعله كشف أو عقد جديد. "
+                                    "استعلامه هيتحدّث لوحده مع المزامنة."));
+    lines << QStringLiteral("لو ندمت، التراجع من سجل العمليات بيرجّع كل حاجة زي ما كانت.");
+    auto* body = new DialogBody(QStringLiteral("اتعدّل — اللي حصل"));
+    body->setObjectName(QStringLiteral("termsResultDialog"));
+    for (const QString& l : lines) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(new IconLabel(Glyph::checkCircle, 18, QColor::fromRgb(AppColor::successGreen)),
+                     0, Qt::AlignTop);
+        h->addWidget(plainText(l, TextToken::dialogText, AppColor::darkNavy), 1);
+        body->content()->addLayout(h);
+    }
+    body->addFilledButton(QStringLiteral("تمام"), [body] { popWithTrue(body); })
+        ->setObjectName(QStringLiteral("termsResultOk"));
+    auto showing = showAppDialog<bool>(this, body);
+    co_await std::move(showing);
+}

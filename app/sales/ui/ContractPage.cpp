@@ -1,0 +1,472 @@
+#include "sales/ui/ContractPage.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "backup/FriendlyError.h"
+#include "documents/PaymentReceipt.h"
+#include "documents/ui/DocumentActions.h"
+#include "engine/ContractBundleProvider.h"
+#include "engine/Plan.h"
+#include "engine/RescheduleOps.h"
+#include "kit/BottomSheet.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/ModalRoute.h"
+#include "kit/Navigator.h"
+#include "kit/RouteTable.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "platform/Platform.h"
+#include "sales/ui/ContractSheets.h"
+#include "sales/ui/ContractViews.h"
+#include "sales/ui/InstallmentTile.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/DateText.h"
+#include "shell/MoneyText.h"
+
+QString contractPageTitle(const ContractBundle* bundle, const QString& openerTitle) {
+    if (bundle && !bundle->contract.deviceName.trimmed().isEmpty())
+        return bundle->contract.deviceName;
+    if (!openerTitle.isEmpty()) return openerTitle;
+    return QStringLiteral("السلعة");
+}
+
+namespace {
+
+QString kindLabel(PaymentKind kind) {
+    switch (kind) {
+        case PaymentKind::downPayment:
+            return QStringLiteral("مقدم");
+        case PaymentKind::lateFee:
+            return QStringLiteral("غرامة");
+        case PaymentKind::installment:
+            break;
+    }
+    return QStringLiteral("قسط");
+}
+
+LabelValueRow* line(QVBoxLayout* column, const char* name, const QString& label,
+                    const QString& value, bool bold = false, QRgb color = AppColor::darkNavy) {
+    auto* row = new LabelValueRow(label, value, QColor::fromRgb(color), bold);
+    row->setObjectName(QString::fromLatin1(name));
+    row->valueView()->setTextFormat(Qt::PlainText);
+    column->addWidget(row);
+    return row;
+}
+
+}  // namespace
+
+CustomerFileContractSheet::CustomerFileContractSheet(AppScope& scope, std::int64_t contractId,
+                                                     QString title, QWidget* parent)
+    : ProviderView(parent),
+      scope_(scope),
+      contractId_(contractId),
+      title_(std::move(title)),
+      bundle_(contractBundleProvider(scope, contractId)) {
+    setObjectName(QStringLiteral("contractPage"));
+    column()->setContentsMargins(0, 0, 0, 0);
+    column()->setSpacing(0);
+    watch(bundle_.get());
+    watch(&currentUserProvider(scope));
+    rebuild();
+}
+
+ViewState CustomerFileContractSheet::state() {
+    return stateKeepingData(bundle_->state());
+}
+
+void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBundle* bundle) {
+    QList<QWidget*> actions;
+    if (bundle) {
+        auto* papers = new QToolButton;
+        papers->setObjectName(QStringLiteral("contractDocumentsButton"));
+        papers->setToolTip(QStringLiteral("كشف الحساب والإيصالات"));
+        papers->setIcon(glyphIcon(Glyph::receiptLong, 26, QColor::fromRgb(AppColor::white)));
+        papers->setIconSize(QSize(26, 26));
+        papers->setAutoRaise(true);
+        connect(papers, &QToolButton::clicked, this, [this] { openContractDocuments(); });
+        actions << papers;
+    }
+    if (bundle && hasPermission(scope_, Permission::editContracts)) {
+        auto* more = new QToolButton;
+        more->setObjectName(QStringLiteral("contractActionsButton"));
+        more->setToolTip(QStringLiteral("إجراءات العقد"));
+        more->setIcon(glyphIcon(Glyph::tune, 26, QColor::fromRgb(AppColor::white)));
+        more->setAutoRaise(true);
+        more->setIconSize(QSize(26, 26));
+        connect(more, &QToolButton::clicked, this, [this] { openContractActions(); });
+        actions << more;
+        auto* edit = new QToolButton;
+        edit->setObjectName(QStringLiteral("editContractButton"));
+        edit->setToolTip(QStringLiteral("تعديل السلعة وحسابها"));
+        edit->setIcon(glyphIcon(Glyph::edit, 26, QColor::fromRgb(AppColor::white)));
+        edit->setAutoRaise(true);
+        edit->setIconSize(QSize(26, 26));
+        connect(edit, &QToolButton::clicked, this, [this] {
+            openRoute(scope_, this, QStringLiteral("contract_edit"),
+                      {{QStringLiteral("contractId"), qint64(contractId_)}});
+        });
+        actions << edit;
+    }
+    column->addWidget(buildGradientAppBar(contractPageTitle(bundle, title_), actions));
+}
+
+void CustomerFileContractSheet::buildLoading(QVBoxLayout* column) {
+    addAppBar(column, nullptr);
+    QWidget* spinner = makeSpinner(this);
+    spinner->setObjectName(QStringLiteral("contractLoading"));
+    column->addWidget(spinner, 1, Qt::AlignCenter);
+}
+
+void CustomerFileContractSheet::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    addAppBar(column, nullptr);
+    auto* box = errorInfoBox(friendlyError(failure));
+    box->setObjectName(QStringLiteral("contractError"));
+    auto* holder = new QWidget;
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->addWidget(box);
+    v->addStretch(1);
+    column->addWidget(new PageBody(holder), 1);
+}
+
+void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
+    const ContractBundle& b = *bundle_->state().valueOrNull();
+    const Contract& c = b.contract;
+    const ContractStats& st = b.stats;
+    const QDateTime today = Platform::clock().now();
+    const bool canRecord = hasPermission(scope_, Permission::recordPayments);
+    const bool canEdit = hasPermission(scope_, Permission::editContracts);
+    addAppBar(column, &b);
+
+    const ScrollingColumn list = buildScrollingColumn(12, 760, this);
+    list.scroll->setObjectName(QStringLiteral("contractList"));
+    column->addWidget(list.scroll, 1);
+
+    // Where the customer stands.
+    SectionColumn standing =
+        sectionColumn(QStringLiteral("الموقف"), Glyph::info, "contractStanding");
+    if (st.remaining < 1)
+        line(standing.column, "remainingLine", QStringLiteral("خلص عليه"), QStringLiteral("مفيش"),
+             true, AppColor::successGreen);
+    else
+        line(standing.column, "remainingLine", QStringLiteral("الباقي على العميل"),
+             formatMoneyExact(st.remaining), true);
+    line(standing.column, "paidOnRowsLine", QStringLiteral("المدفوع من الأقساط"),
+         formatMoneyExact(st.totalPaid));
+    line(standing.column, "closedMonthsLine", QStringLiteral("الأقساط اللي اتدفعت"),
+         QString::number(st.closedCount) + QStringLiteral(" من ") + QString::number(st.rowCount));
+    if (st.overdueAmount > 0)
+        line(standing.column, "overdueLine", QStringLiteral("المتأخر"),
+             formatMoneyExact(st.overdueAmount), true, AppColor::errorRed);
+    list.column->addWidget(standing.card);
+
+    // How the price was made.
+    SectionColumn price =
+        sectionColumn(QStringLiteral("تفاصيل السعر"), Glyph::payments, "contractPrice");
+    line(price.column, "cashPriceLine", QStringLiteral("سعر الجهاز"),
+         formatMoneyExact(c.cashPrice));
+    if (c.saleKind == SaleKind::cash) {
+        line(price.column, "cashPaidLine", QStringLiteral("المدفوع"),
+             formatMoneyExact(c.downPayment), true);
+    } else {
+        line(price.column, "downPaymentLine", QStringLiteral("المقدم المدفوع"),
+             QChar(0x2212) + QStringLiteral(" ") + formatMoneyExact(c.downPayment));
+        line(price.column, "financedLine", QStringLiteral("الباقي بعد المقدم"),
+             formatMoneyExact(c.financed));
+        if (c.interestAmount > 0)
+            line(price.column, "interestLine", interestLabel(c.interestMode, c.interestValue),
+                 QStringLiteral("+ ") + formatMoneyExact(c.interestAmount));
+        line(price.column, "totalDeferredLine", QStringLiteral("إجمالي الأقساط"),
+             formatMoneyExact(c.totalDeferred) + QStringLiteral(" — القسط ") +
+                 formatMoneyExact(c.installmentAmount),
+             true);
+        line(price.column, "grandTotalLine", QStringLiteral("الإجمالي الكلي"),
+             formatMoneyExact(c.downPayment + c.totalDeferred), true);
+    }
+    list.column->addWidget(price.card);
+
+    // The item.
+    SectionColumn item =
+        sectionColumn(QStringLiteral("بيانات السلعة"), Glyph::storefront, "contractItem");
+    line(item.column, "itemNameLine", QStringLiteral("الاسم"), c.deviceName, true);
+    if (c.deviceSerial && !c.deviceSerial->trimmed().isEmpty())
+        line(item.column, "serialLine", QStringLiteral("السيريال"), isolateLtr(*c.deviceSerial));
+    if (c.supplierName && !c.supplierName->trimmed().isEmpty())
+        line(item.column, "supplierLine", QStringLiteral("المورّد"), *c.supplierName);
+    line(item.column, "saleDateLine", QStringLiteral("تاريخ البيع"), formatDateArabic(c.saleDate));
+    if (c.saleKind == SaleKind::installment)
+        line(item.column, "dueDayLine", QStringLiteral("موعد القسط"),
+             QStringLiteral("يوم ") + QString::number(c.dueDay) + QStringLiteral(" من كل شهر"));
+    list.column->addWidget(item.card);
+
+    // The schedule.
+    SectionColumn schedule =
+        sectionColumn(QStringLiteral("جدول الأقساط"), Glyph::calendarMonth, "contractSchedule");
+    const bool tappable = canRecord || canEdit;
+    for (const ScheduleRow& r : b.rows) {
+        InstallmentTile::Options options;
+        if (tappable) {
+            // The month editor opens through its route.
+            const auto open = [this] {
+                openRoute(scope_, this, QStringLiteral("installment_editor"));
+            };
+            options.onTap = open;
+            options.onEdit = open;
+        }
+        auto* tile = new InstallmentTile(r, today, options);
+        tile->setObjectName(QStringLiteral("installmentTile"));
+        schedule.column->addWidget(tile);
+    }
+    if (tappable && !b.rows.empty()) {
+        auto* hint = plainText(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
+                               TextToken::caption, AppColor::muted);
+        hint->setObjectName(QStringLiteral("scheduleHint"));
+        schedule.column->addWidget(hint);
+    }
+    list.column->addWidget(schedule.card);
+
+    // The payments received, oldest first.
+    SectionColumn paid =
+        sectionColumn(QStringLiteral("الدفعات المستلمة"), Glyph::receiptLong, "contractPayments");
+    if (b.payments.empty()) {
+        auto* none = plainText(QStringLiteral("لسه مستلمتش أي دفعة على السلعة دي."),
+                               TextToken::detail, AppColor::muted);
+        none->setObjectName(QStringLiteral("noPayments"));
+        paid.column->addWidget(none);
+    } else {
+        std::vector<Payment> payments = b.payments;
+        std::stable_sort(payments.begin(), payments.end(),
+                         [](const Payment& a, const Payment& p) { return a.paidAt < p.paidAt; });
+        std::int64_t total = 0;
+        for (const Payment& p : payments) {
+            total += p.amount;
+            line(paid.column, "paymentLine",
+                 kindLabel(p.kind) + QStringLiteral(" • ") + formatDateArabic(p.paidAt),
+                 formatMoneyExact(p.amount));
+        }
+        paid.column->addWidget(divider());
+        line(paid.column, "paymentsTotalLine", QStringLiteral("الإجمالي المستلم"),
+             formatMoneyExact(total), true);
+    }
+    list.column->addWidget(paid.card);
+
+    list.column->addWidget(itemNoteBlock(c));
+    list.column->addSpacing(24);
+    list.column->addStretch(1);
+}
+
+QWidget* CustomerFileContractSheet::itemNoteBlock(const Contract& contract) {
+    SectionColumn block =
+        sectionColumn(QStringLiteral("ملاحظة على السلعة"), Glyph::edit, "contractItemNote");
+    if (!savingNote_) savedNote_ = contract.notes;
+    if (!hasPermission(scope_, Permission::editContracts)) {
+        if (contract.notes && !contract.notes->trimmed().isEmpty()) {
+            auto* text = plainText(*contract.notes, TextToken::detail, AppColor::darkNavy);
+            text->setObjectName(QStringLiteral("itemNoteText"));
+            block.column->addWidget(text);
+        }
+        return block.card;
+    }
+    auto* editor = new QPlainTextEdit;
+    editor->setObjectName(QStringLiteral("itemNoteEditor"));
+    editor->setPlaceholderText(QStringLiteral("اكتب ملاحظة على السلعة"));
+    editor->setPlainText(noteDraft_ ? *noteDraft_ : savedNote_.value_or(QString()));
+    editor->setFixedHeight(96);
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+        noteDraft_ = editor->toPlainText();
+        refreshNoteButtons();
+    });
+    block.column->addWidget(editor);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* save =
+        filledButton(savingNote_ ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ"),
+                     AppColor::successGreen, std::nullopt);
+    save->setObjectName(QStringLiteral("itemNoteSave"));
+    connect(save, &QPushButton::clicked, this, [this] { submitNoteSheet(); });
+    QPushButton* cancel =
+        flatTextButton(QStringLiteral("إلغاء"), QColor::fromRgb(AppColor::muted), true);
+    cancel->setObjectName(QStringLiteral("itemNoteCancel"));
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        noteDraft_.reset();
+        rebuild();
+    });
+    const QString shown = (noteDraft_ ? *noteDraft_ : savedNote_.value_or(QString())).trimmed();
+    const bool changed = shown != savedNote_.value_or(QString()).trimmed();
+    save->setVisible(changed || savingNote_);
+    cancel->setVisible(changed || savingNote_);
+    save->setEnabled(!savingNote_);
+    cancel->setEnabled(!savingNote_);
+    buttons->addWidget(save, 1);
+    buttons->addWidget(cancel);
+    block.column->addLayout(buttons);
+    return block.card;
+}
+
+void CustomerFileContractSheet::refreshNoteButtons() {
+    const QString typed =
+        noteDraft_ ? noteDraft_->trimmed() : savedNote_.value_or(QString()).trimmed();
+    const bool changed = typed != savedNote_.value_or(QString()).trimmed();
+    for (const char* name : {"itemNoteSave", "itemNoteCancel"})
+        if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name))) {
+            b->setVisible(changed || savingNote_);
+            b->setEnabled(!savingNote_);
+        }
+}
+
+QCoro::Task<void> CustomerFileContractSheet::submitNoteSheet() {
+    if (savingNote_) co_return;
+    const QString trimmed = (noteDraft_ ? *noteDraft_ : savedNote_.value_or(QString())).trimmed();
+    QPointer<CustomerFileContractSheet> self(this);
+    const bool go = co_await mayEditContractNow(scope_, this);
+    if (!go || !self || savingNote_) co_return;
+    savingNote_ = true;
+    refreshNoteButtons();
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    try {
+        auto saving = saveItemNote(scope_.database(), logUserName(scope_), contractId_,
+                                   trimmed.isEmpty() ? OptText() : OptText(trimmed));
+        co_await saving;
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (!self) co_return;
+        savingNote_ = false;
+        refreshNoteButtons();
+        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
+        co_return;
+    }
+    if (self) {
+        savedNote_ = trimmed.isEmpty() ? OptText() : OptText(trimmed);
+        noteDraft_.reset();
+    }
+    afterWrite();
+    if (!self) co_return;
+    savingNote_ = false;
+    refreshNoteButtons();
+    showSuccessSnack(self, trimmed.isEmpty() ? QStringLiteral("الملاحظة اتمسحت")
+                                             : QStringLiteral("الملاحظة اتحفظت"));
+}
+
+QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
+    const ContractBundle* loaded = bundle_->currentValue();
+    if (!loaded) co_return;
+    const ContractBundle b = *loaded;
+    QPointer<CustomerFileContractSheet> self(this);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("contractActionsSheet"));
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(8);
+    v->addWidget(plainText(b.contract.deviceName, TextToken::sheetHeading, AppColor::darkNavy));
+    const auto add = [&](const char* name, char16_t icon, const QString& label, int answer,
+                         QRgb color = AppColor::darkNavy) {
+        auto* a = new CardMenuAction(
+            icon, label, [body, answer] { popWithValue(body, answer); }, QColor::fromRgb(color));
+        a->setObjectName(QString::fromLatin1(name));
+        v->addWidget(a);
+    };
+    enum Choice { settle = 1, dueDay, undoPay, remove };
+    if (b.contract.status == ContractStatusKind::active && b.stats.remaining > 0)
+        add("settleAction", Glyph::handshake, QStringLiteral("تسوية: سداد معجّل أو سحب الجهاز"),
+            settle);
+    if (b.contract.saleKind == SaleKind::installment)
+        add("dueDayAction", Glyph::event,
+            QStringLiteral("غيّر موعد السداد (دلوقتي يوم ") + QString::number(b.contract.dueDay) +
+                QStringLiteral(")"),
+            dueDay);
+    // The newest payment, when it is not the down payment.
+    const Payment* newest = b.payments.empty() ? nullptr : &b.payments.front();
+    if (newest && newest->kind != PaymentKind::downPayment)
+        add("undoPaymentAction", Glyph::undo, QStringLiteral("تراجع عن الدفعة دي"), undoPay);
+    add("deleteContractAction", Glyph::deleteForever, QStringLiteral("حذف العقد نهائيًا"), remove,
+        AppColor::errorRed);
+    auto asking = showBottomSheet<int>(this, body);
+    const std::optional<int> choice = co_await std::move(asking);
+    if (!choice || !self) co_return;
+    switch (*choice) {
+        case settle:
+            co_await openSettlementSheet(scope_, this, contractId_, totalRemaining(b.rows));
+            break;
+        case dueDay:
+            co_await askDueDayChange(scope_, this, b);
+            break;
+        case undoPay:
+            co_await confirmUndoLastPayment(scope_, this, *newest);
+            break;
+        case remove:
+            if (co_await openDeleteContractSheet(scope_, this, contractId_) && self)
+                if (Navigator* nav = Navigator::of(self)) nav->pop();
+            break;
+        default:
+            break;
+    }
+}
+
+QCoro::Task<void> CustomerFileContractSheet::openContractDocuments() {
+    const ContractBundle* loaded = bundle_->currentValue();
+    if (!loaded) co_return;
+    const ContractBundle b = *loaded;
+    QPointer<CustomerFileContractSheet> self(this);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("contractDocumentsSheet"));
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(8);
+    v->addWidget(plainText(QStringLiteral("كشف الحساب والإيصالات"), TextToken::sheetHeading,
+                           AppColor::darkNavy));
+    const auto add = [&](const char* name, char16_t icon, const QString& label, int answer) {
+        auto* a = new CardMenuAction(icon, label, [body, answer] { popWithValue(body, answer); });
+        a->setObjectName(QString::fromLatin1(name));
+        v->addWidget(a);
+    };
+    enum Choice { statementPdf = 1, statementPrint, statementImages, receiptPdf, receiptPrint };
+    add("statementPdfAction", Glyph::pictureAsPdf, QStringLiteral("كشف الحساب PDF"), statementPdf);
+    add("statementPrintAction", Glyph::print, QStringLiteral("اطبع كشف الحساب"), statementPrint);
+    add("statementImagesAction", Glyph::image, QStringLiteral("كشف الحساب صور"), statementImages);
+    // The receipt of the newest installment or down payment.
+    std::optional<ReceiptRequest> receipt;
+    for (const Payment& p : b.payments) {
+        if (p.kind == PaymentKind::lateFee) continue;
+        receipt = receiptRequestForPayment(b, p.id);
+        break;
+    }
+    if (receipt) {
+        add("receiptPdfAction", Glyph::receiptLong, QStringLiteral("إيصال آخر دفعة PDF"),
+            receiptPdf);
+        add("receiptPrintAction", Glyph::print, QStringLiteral("اطبع إيصال آخر دفعة"),
+            receiptPrint);
+    }
+    auto asking = showBottomSheet<int>(this, body);
+    const std::optional<int> choice = co_await std::move(asking);
+    if (!choice || !self) co_return;
+    switch (*choice) {
+        case statementPdf:
+            co_await shareStatementPdf(scope_, this, contractId_);
+            break;
+        case statementPrint:
+            co_await printStatement(scope_, this, contractId_);
+            break;
+        case statementImages:
+            co_await saveStatementImages(scope_, this, contractId_);
+            break;
+        case receiptPdf:
+            if (receipt) co_await shareReceiptPdf(scope_, this, *receipt);
+            break;
+        case receiptPrint:
+            if (receipt) co_await printPaymentReceipt(scope_, this, *receipt);
+            break;
+        default:
+            break;
+    }
+}

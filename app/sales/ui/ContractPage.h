@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "engine/ContractBundle.h"
+#include "kit/ProviderView.h"
+#include "shell/Providers.h"
+
+class AppScope;
+class QPlainTextEdit;
+
+// The contract page: where the customer stands, how the price was made, the item, the schedule
+// month by month, the payments received and the shop's note on the item. It only reads; its
+// app bar leads to the edit screen and to the contract's actions for users who may edit
+// contracts.
+class CustomerFileContractSheet : public ProviderView {
+  public:
+    CustomerFileContractSheet(AppScope& scope, std::int64_t contractId, QString title,
+                              QWidget* parent = nullptr);
+    std::int64_t contractId() const { return contractId_; }
+    // The item-note block's save.
+    QCoro::Task<void> submitNoteSheet();
+    // The contract's actions: settlement, due day, undo of the last payment, deletion.
+    QCoro::Task<void> openContractActions();
+    // The statement and the newest payment's receipt, for every user.
+    QCoro::Task<void> openContractDocuments();
+
+  protected:
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
+    void buildLoading(QVBoxLayout* column) override;
+    void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
+
+  private:
+    void addAppBar(QVBoxLayout* column, const ContractBundle* bundle);
+    QWidget* itemNoteBlock(const Contract& contract);
+    void refreshNoteButtons();
+
+    AppScope& scope_;
+    std::int64_t contractId_;
+    QString title_;
+    std::shared_ptr<FutureProvider<ContractBundle>> bundle_;
+    // The note block's typed text and what was saved, kept across rebuilds.
+    std::optional<QString> noteDraft_;
+    OptText savedNote_;
+    bool savingNote_ = false;
+};
+
+// The page's title: the item name when it is not blank, else the opener's title, else "السلعة".
+QString contractPageTitle(const ContractBundle* bundle, const QString& openerTitle);

@@ -1,0 +1,709 @@
+#include "sales/ui/ContractSheets.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "engine/ContractBundleProvider.h"
+#include "engine/ContractMoney.h"
+#include "engine/DeleteContract.h"
+#include "engine/RescheduleOps.h"
+#include "engine/Settlement.h"
+#include "engine/SettlementRules.h"
+#include "engine/TypedAmount.h"
+#include "engine/UndoPayment.h"
+#include "kit/BottomSheet.h"
+#include "kit/Dialogs.h"
+#include "kit/FlowLayout.h"
+#include "kit/Icons.h"
+#include "kit/MoneyField.h"
+#include "kit/MonthsPicker.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "platform/Platform.h"
+#include "sales/ui/ContractViews.h"
+#include "security/CurrentUser.h"
+#include "security/SettingsProvider.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/DateText.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+QDateTime nowLocal() {
+    return Platform::clock().now();
+}
+
+// A bold red title line and a row of label/value rows in a card.
+QWidget* figuresCard(const QString& title, const char* name, const std::vector<QWidget*>& rows) {
+    SectionColumn s = sectionColumn(title, Glyph::receiptLong, name);
+    for (QWidget* r : rows) s.column->addWidget(r);
+    return s.card;
+}
+
+QColor changeColor(std::int64_t x) {
+    if (x < 0) return QColor::fromRgb(AppColor::successGreen);
+    if (x > 0) return QColor::fromRgb(AppColor::errorRed);
+    return QColor::fromRgb(AppColor::darkNavy);
+}
+
+}  // namespace
+
+QWidget* dueDaySheet(std::int64_t current) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("dueDaySheet"));
+    auto* v = new QVBoxLayout(sheet);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(12);
+    v->addWidget(plainText(QStringLiteral("موعد السداد يوم كام في الشهر؟"), TextToken::sheetHeading,
+                           AppColor::darkNavy));
+    auto* days = new QWidget(sheet);
+    auto* flow = new FlowLayout(days, 8, 8);
+    for (int d = 1; d <= 31; ++d) {
+        auto* tile = new ChoiceTile(
+            QString::number(d), d == current, [sheet, d] { popWithValue(sheet, d); }, 56);
+        tile->setObjectName(QStringLiteral("dueDayTile"));
+        tile->setProperty("day", d);
+        flow->addWidget(tile);
+    }
+    v->addWidget(days);
+    return sheet;
+}
+
+QCoro::Task<bool> mayEditContractNow(AppScope& scope, QWidget* context) {
+    QPointer<QWidget> guard(context);
+    if (!hasPermission(scope, Permission::editContracts)) {
+        showErrorSnack(context, QStringLiteral("تعديل العقود مش من صلاحياتك."));
+        co_return false;
+    }
+    const bool allowed = co_await canWriteHere(context);
+    co_return allowed&& guard;
+}
+
+// ---- Deletion ----
+
+DeleteContractSheet::DeleteContractSheet(AppScope& scope, std::int64_t contractId, QWidget* parent)
+    : ProviderView(parent),
+      scope_(scope),
+      contractId_(contractId),
+      bundle_(contractBundleProvider(scope, contractId)) {
+    setObjectName(QStringLiteral("deleteContractSheet"));
+    watch(bundle_.get());
+    watch(&settingsProvider(scope));
+    watch(&currentUserProvider(scope));
+    rebuild();
+}
+
+ViewState DeleteContractSheet::state() {
+    return stateKeepingData(bundle_->state());
+}
+
+void DeleteContractSheet::buildData(QVBoxLayout* column) {
+    const ContractBundle& b = *bundle_->state().valueOrNull();
+    const AppSettings* settings = settingsProvider(scope_).currentValue();
+    const ProfitMethod method = settings ? settings->profitMethod : ProfitMethod::proportional;
+    const ContractMoneySummary s =
+        buildContractMoneySummary(b.contract, b.payments, b.rows, b.stats, method);
+    const bool published = b.contract.lookupCode && b.contract.saleKind == SaleKind::installment &&
+                           settings && settings->lookupSyncEnabled;
+    const bool allowed = hasPermission(scope_, Permission::editContracts);
+
+    column->setSpacing(12);
+    column->addWidget(
+        plainText(QStringLiteral("حذف العقد نهائيًا"), TextToken::sheetHeading, AppColor::errorRed));
+    column->addWidget(plainText(b.contract.deviceName + QStringLiteral(" — ") + b.customer.name,
+                                TextToken::rowTitle, AppColor::darkNavy));
+    column->addWidget(plainText(QStringLiteral("اتباع ") + formatDateArabic(b.contract.saleDate) +
+                                    (s.months == 0 ? QStringLiteral(" — بيعة كاش") : QString()),
+                                TextToken::detail, AppColor::muted));
+    column->addWidget(notice(
+        QStringLiteral("الحذف مالوش رجوع: العقد وأقساطه ودفعاته بيتشالوا من كل الشاشات والتقارير") +
+            (published ? QStringLiteral(" ومن استعلام العميل على تليفونه") : QString()) +
+            QStringLiteral(". لو العميل وقف دفع أو الجهاز رجع، الأصح «تسوية» مش حذف — عشان الأثر "
+                           "يفضل في تاريخه."),
+        NoticeKind::error));
+
+    const auto row = [](const QString& l, std::int64_t v, bool bold = false,
+                        QColor c = QColor::fromRgb(AppColor::darkNavy)) -> QWidget* {
+        return new LabelValueRow(l, formatMoney(v), c, bold);
+    };
+    std::vector<QWidget*> income;
+    if (s.months != 0) {
+        income.push_back(row(QStringLiteral("المقدم"), s.downPayment));
+        income.push_back(row(QStringLiteral("الأقساط (") + QString::number(s.paidCount) +
+                                 QStringLiteral(" من ") + QString::number(s.months) +
+                                 QStringLiteral(")"),
+                             std::max<std::int64_t>(0, s.collected - s.downPayment)));
+    } else {
+        income.push_back(row(QStringLiteral("اتقبض كاش"), s.collected));
+    }
+    if (s.lateFeesCollected > 0)
+        income.push_back(row(QStringLiteral("غرامات تأخير"), s.lateFeesCollected));
+    income.push_back(row(QStringLiteral("إجمالي اللي دخل"), s.income(), true));
+    column->addWidget(figuresCard(QStringLiteral("اللي اتحصّل من العقد"), "deleteIncome", income));
+
+    std::vector<QWidget*> terms{
+        row(QStringLiteral("الجهاز كلّفك"), s.cost),
+        row(QStringLiteral("سعر البيع كاش"), s.cashPrice),
+        row(QStringLiteral("· مكسب فوق الجملة"), s.cashPrice - s.cost),
+    };
+    if (s.interestAmount > 0)
+        terms.push_back(row(QStringLiteral("· فايدة التقسيط"), s.interestAmount));
+    terms.push_back(row(QStringLiteral("إجمالي العقد"), s.expected(), true));
+    if (s.writeOff > 0) terms.push_back(row(QStringLiteral("اتشطب قبل كده"), s.writeOff));
+    if (s.remaining > 0) {
+        terms.push_back(row(QStringLiteral("الباقي اللي مش هيتحصّل"), s.remaining, true,
+                            QColor::fromRgb(AppColor::errorRed)));
+        if (s.interestInRemaining() > 0)
+            terms.push_back(row(QStringLiteral("· منه فايدة"), s.interestInRemaining()));
+    }
+    column->addWidget(figuresCard(QStringLiteral("حسبة العقد"), "deleteTerms", terms));
+
+    // What deleting gains or loses.
+    const std::int64_t diff = s.income() - s.cost;
+    QString headline;
+    QString lower;
+    if (diff < 0) {
+        headline = QStringLiteral("خسارتك لو حذفته: ") + formatMoney(s.lossIfDeleted());
+        lower = QStringLiteral("الجهاز كلّفك ") + formatMoney(s.cost) +
+                QStringLiteral(" ودخل منه ") + formatMoney(s.income()) + QStringLiteral(" بس.");
+        if (s.expectedProfitLost() > 0)
+            lower += QStringLiteral("\nومكسب ") + formatMoney(s.expectedProfitLost()) +
+                     QStringLiteral(" كان متوقع ومش هيتحقق.");
+    } else {
+        headline = diff == 0 ? QStringLiteral("لا مكسب ولا خسارة — اللي دخل بالظبط قد التكلفة")
+                             : QStringLiteral("كسبت منه قبل الحذف: ") + formatMoney(diff);
+        if (s.expectedProfitLost() > 0)
+            lower = QStringLiteral("ومكسب ") + formatMoney(s.expectedProfitLost()) +
+                    QStringLiteral(" كان لسه جاي ومش هيتحصّل.");
+    }
+    InfoBox* impact =
+        notice(headline + (lower.isEmpty() ? QString() : QStringLiteral("\n") + lower),
+               diff < 0 ? NoticeKind::error : NoticeKind::success);
+    impact->setObjectName(QStringLiteral("deleteImpactCard"));
+    column->addWidget(impact);
+
+    std::vector<QWidget*> report{
+        plainText(QStringLiteral("بأثر رجعي — شهر البيع وكل شهر اتحصّل فيه من العقد ده."),
+                  TextToken::detail, AppColor::muted)};
+    const auto change = [](const QString& l, std::int64_t x) -> QWidget* {
+        return new LabelValueRow(l, signedChangeText(x), changeColor(x));
+    };
+    if (s.writeOff > 0)
+        report.push_back(change(QStringLiteral("مجمل أرباح أساس البيع"),
+                                s.expected() + s.lateFeesCollected - s.cost));
+    report.push_back(change(s.writeOff > 0 ? QStringLiteral("صافي أرباح أساس البيع (بعد المشطوب)")
+                                           : QStringLiteral("أرباح أساس البيع (ما تم بيعه)"),
+                            s.saleBasisProfitWithFees()));
+    report.push_back(
+        change(QStringLiteral("أرباح أساس التحصيل (") +
+                   (method == ProfitMethod::costRecoveryFirst ? QStringLiteral("أرجّع تكلفتي الأول")
+                                                              : QStringLiteral("توزيع نسبي")) +
+                   QStringLiteral(")"),
+               s.collectionBasisProfitWithExtras()));
+    if (s.remaining > 0) report.push_back(change(QStringLiteral("فلوسك في السوق"), s.remaining));
+    column->addWidget(
+        figuresCard(QStringLiteral("اللي هيتغيّر في تقرير الأرباح"), "deleteReport", report));
+
+    if (!allowed) {
+        auto* closed = notice(QStringLiteral("حذف العقود مش من صلاحياتك."), NoticeKind::warning);
+        closed->setObjectName(QStringLiteral("deleteNotAllowed"));
+        column->addWidget(closed);
+        return;
+    }
+    QPushButton* button =
+        filledButton(busy_ ? QStringLiteral("بيحذف...") : QStringLiteral("احذف العقد نهائيًا"),
+                     AppColor::errorRed,
+                     busy_ ? std::nullopt : std::optional<char16_t>(Glyph::deleteForever), this);
+    button->setObjectName(QStringLiteral("deleteContractButton"));
+    button->setEnabled(!busy_);
+    connect(button, &QPushButton::clicked, this, [this] { deleteNow(); });
+    column->addWidget(button);
+}
+
+QCoro::Task<void> DeleteContractSheet::deleteNow() {
+    if (busy_) co_return;
+    const ContractBundle* loaded = bundle_->currentValue();
+    if (!loaded) co_return;
+    const ContractBundle b = *loaded;
+    const AppSettings* settings = settingsProvider(scope_).currentValue();
+    const ContractMoneySummary s =
+        buildContractMoneySummary(b.contract, b.payments, b.rows, b.stats,
+                                  settings ? settings->profitMethod : ProfitMethod::proportional);
+    QString text = QStringLiteral("العقد هيتشال نهائي من كل الشاشات والتقارير.\n\n");
+    if (s.isUnderCost())
+        text += QStringLiteral("حسب المسجّل، خسارتك منه ") + formatMoney(s.lossIfDeleted()) +
+                QStringLiteral(".");
+    else if (s.realizedGain() >= 1)
+        text += QStringLiteral("حسب المسجّل، كسبت منه ") + formatMoney(s.realizedGain()) +
+                QStringLiteral(".");
+    text += QStringLiteral("\nتقرير الأرباح: أساس البيع ") +
+            signedChangeText(s.saleBasisProfitWithFees()) + QStringLiteral("، وأساس التحصيل ") +
+            signedChangeText(s.collectionBasisProfitWithExtras()) + QStringLiteral(".");
+    if (s.remaining > 0)
+        text += QStringLiteral("\nوالباقي ") + formatMoney(s.remaining) +
+                QStringLiteral(" مش هيتطالب بيه حد تاني.");
+    text += QStringLiteral("\n\nالعملية بتتسجل في سجل العمليات باسمك.");
+
+    QPointer<DeleteContractSheet> self(this);
+    auto* body = new DialogBody(QStringLiteral("متأكد من الحذف؟"));
+    body->setObjectName(QStringLiteral("confirmDeleteContractDialog"));
+    body->content()->insertWidget(
+        0, new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)), 0,
+        Qt::AlignHCenter);
+    body->addMessage(text);
+    body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });
+    QPushButton* yes =
+        body->addFilledButton(QStringLiteral("أيوة احذف"), [body] { popWithTrue(body); });
+    yes->setObjectName(QStringLiteral("confirmDeleteContractButton"));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                           .arg(cssColor(QColor::fromRgb(AppColor::errorRed)),
+                                cssColor(QColor::fromRgb(AppColor::white))));
+    const std::optional<bool> answer = co_await showAppDialog<bool>(this, body);
+    if (!answer.value_or(false) || !self) co_return;
+    const bool go = co_await mayEditContractNow(scope_, this);
+    if (!go || !self || busy_) co_return;
+    busy_ = true;
+    rebuild();
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    try {
+        auto deleting =
+            deleteContract(scope_.database(), logUserName(scope_), contractId_, nowLocal());
+        const std::optional<QString> refusal = co_await deleting;
+        if (!refusal) {
+            afterWrite();
+            if (!self) co_return;
+            QWidget* window = self->window();
+            popWithTrue(self);
+            showSuccessSnack(window, QStringLiteral("العقد اتحذف نهائيًا"));
+            co_return;
+        }
+        if (!self) co_return;
+        busy_ = false;
+        rebuild();
+        showErrorSnack(self, *refusal);
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (!self) co_return;
+        busy_ = false;
+        rebuild();
+        showErrorSnack(self, t);
+    }
+}
+
+// ---- Settlement and repossession ----
+
+SettlementSheet::SettlementSheet(AppScope& scope, std::int64_t contractId, std::int64_t remaining,
+                                 QWidget* parent)
+    : ProviderView(parent),
+      scope_(scope),
+      contractId_(contractId),
+      remaining_(remaining),
+      bundle_(contractBundleProvider(scope, contractId)) {
+    setObjectName(QStringLiteral("settlementSheet"));
+    watch(bundle_.get());
+    rebuild();
+}
+
+ViewState SettlementSheet::state() {
+    // The sheet stands on its own figures; the bundle only adds the interest and the fees.
+    bundle_->state();
+    return ViewState::data();
+}
+
+void SettlementSheet::setMode(Mode mode) {
+    if (mode == mode_ || busy_) return;
+    mode_ = mode;
+    modeSwitched_ = true;  // a new section: built again, not refreshed
+    rebuild();
+}
+
+std::int64_t SettlementSheet::waivedFees() {
+    const ContractBundle* b = bundle_->currentValue();
+    return b ? b->lateFees.total : 0;
+}
+
+void SettlementSheet::buildData(QVBoxLayout* column) {
+    modeSwitched_ = false;
+    column->setSpacing(12);
+    column->addWidget(
+        plainText(QStringLiteral("تسوية العقد"), TextToken::sheetHeading, AppColor::darkNavy));
+    column->addWidget(plainText(QStringLiteral("الباقي على العميل: ") + formatMoney(remaining_),
+                                TextToken::rowTitle, AppColor::darkNavy));
+    auto* modes = new QHBoxLayout;
+    auto* settleTile = new ChoiceTile(QStringLiteral("سداد معجّل"), mode_ == Mode::settlement,
+                                      [this] { setMode(Mode::settlement); });
+    settleTile->setObjectName(QStringLiteral("settlementModeTile"));
+    auto* takeTile = new ChoiceTile(QStringLiteral("سحب الجهاز"), mode_ == Mode::repossession,
+                                    [this] { setMode(Mode::repossession); });
+    takeTile->setObjectName(QStringLiteral("repossessionModeTile"));
+    modes->addWidget(settleTile, 1);
+    modes->addWidget(takeTile, 1);
+    column->addLayout(modes);
+
+    if (mode_ == Mode::settlement) {
+        dynamic_ = new QWidget(this);
+        column->addWidget(dynamic_);
+        MoneyField::Options options;
+        options.label = QStringLiteral("أو اكتب المبلغ بنفسك");
+        options.onChanged = [this](const QString& text) {
+            amountText_ = text;
+            refreshSettlementParts();
+        };
+        auto* field = new MoneyField(options, this);
+        field->setObjectName(QStringLiteral("settlementAmount"));
+        field->setText(amountText_);
+        column->addWidget(field);
+        auto* status = new QWidget(this);
+        status->setObjectName(QStringLiteral("settlementStatusHolder"));
+        new QVBoxLayout(status);
+        status->layout()->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(status);
+        action_ = filledButton(QStringLiteral("اقفل العقد بالسداد"), AppColor::successGreen,
+                               Glyph::checkCircle, this);
+        action_->setObjectName(QStringLiteral("settleButton"));
+        connect(action_, &QPushButton::clicked, this, [this] { settle(); });
+        column->addWidget(action_);
+        refreshSettlementParts();
+        return;
+    }
+    dynamic_ = nullptr;
+    column->addWidget(notice(
+        QStringLiteral("العقد هيتقفل «متعثر»، والباقي (") + formatMoney(remaining_) +
+            QStringLiteral(") هيتشطب ويتسجل خسارة في أرباح الشهر. النسخ اللي على الورق والدفعات "
+                           "القديمة بتفضل زي ما هي."),
+        NoticeKind::warning));
+    column->addWidget(
+        plainText(QStringLiteral("ملاحظة (اختياري)"), TextToken::fieldCaption, AppColor::muted));
+    auto* note = new QLineEdit(noteText_, this);
+    note->setObjectName(QStringLiteral("repossessionNote"));
+    note->setPlaceholderText(QStringLiteral("مثلًا: الجهاز رجع بحالة كويسة"));
+    connect(note, &QLineEdit::textChanged, this, [this](const QString& t) { noteText_ = t; });
+    column->addWidget(note);
+    action_ = filledButton(QStringLiteral("اسحب الجهاز واقفل العقد"), AppColor::errorRed,
+                           Glyph::assignmentReturn, this);
+    action_->setObjectName(QStringLiteral("repossessButton"));
+    action_->setEnabled(!busy_);
+    connect(action_, &QPushButton::clicked, this, [this] { repossess(); });
+    column->addWidget(action_);
+}
+
+bool SettlementSheet::updateData() {
+    if (modeSwitched_) return false;
+    if (mode_ == Mode::settlement) refreshSettlementParts();
+    return true;
+}
+
+void SettlementSheet::refreshSettlementParts() {
+    if (!dynamic_) return;
+    const ContractBundle* b = bundle_->currentValue();
+    const std::int64_t f =
+        b ? interestInRemaining(b->contract.interestAmount, remaining_, b->contract.totalDeferred)
+          : 0;
+    auto* v = qobject_cast<QVBoxLayout*>(dynamic_->layout());
+    if (v) {
+        clearLayout(v);
+    } else {
+        v = new QVBoxLayout(dynamic_);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(10);
+    }
+    if (f > 0)
+        v->addWidget(notice(QStringLiteral("الباقي ده جواه فايدة قدرها ") + formatMoney(f) +
+                                QStringLiteral(" — دي اللي بتتنازل عن جزء منها لما تعمل خصم."),
+                            NoticeKind::info, dynamic_));
+    const std::vector<SettlementPreset> presets =
+        b ? settlementPresets(b->contract.interestAmount, remaining_, b->contract.totalDeferred)
+          : settlementPresets(0, remaining_, 0);
+    const std::optional<std::int64_t> typed = parseMoneyInput(amountText_);
+    if (!presets.empty()) {
+        v->addWidget(plainText(QStringLiteral("اختار بسرعة"), TextToken::fieldLabel,
+                               AppColor::darkNavy, dynamic_));
+        auto* tiles = new QHBoxLayout;
+        QStringList explanations;
+        for (const SettlementPreset& p : presets) {
+            const bool selected =
+                typed && *typed >= 1 && *typed <= remaining_ && *typed == p.amount;
+            if (selected) explanations << p.explanation;
+            const std::int64_t amount = p.amount;
+            auto* tile = new ChoiceTile(
+                p.label + QStringLiteral("\n") + formatMoney(p.amount), selected, [this, amount] {
+                    QString t = formatMoneyExact(amount, false);
+                    t.remove(QLatin1Char(','));
+                    if (auto* field = findChild<MoneyField*>(QStringLiteral("settlementAmount")))
+                        field->setText(t);
+                    amountText_ = t;
+                    refreshSettlementParts();
+                });
+            tile->setObjectName(QStringLiteral("settlementPreset"));
+            tiles->addWidget(tile, 1);
+        }
+        v->addLayout(tiles);
+        for (const QString& e : explanations)
+            v->addWidget(plainText(e, TextToken::detail, AppColor::muted, dynamic_));
+    }
+    // The status box under the field.
+    if (auto* holder = findChild<QWidget*>(QStringLiteral("settlementStatusHolder"))) {
+        clearLayout(holder->layout());
+        const std::int64_t amount = typed.value_or(0);
+        InfoBox* box;
+        if (amount > remaining_) {
+            box = notice(QStringLiteral("المبلغ أكبر من الباقي (") + formatMoney(remaining_) +
+                             QStringLiteral(")"),
+                         NoticeKind::error, holder);
+        } else if (isSettlementAmountValid(remaining_, amountText_)) {
+            const std::int64_t discount = settlementDiscount(remaining_, amountText_);
+            box = notice(discount != 0
+                             ? QStringLiteral("الخصم: ") + formatMoney(discount) +
+                                   QStringLiteral(" — هيتسجل على العقد وهيتخصم من أرباح الشهر.")
+                             : QStringLiteral("العميل بيدفع الباقي كله — العقد هيتقفل من غير خصم."),
+                         NoticeKind::success, holder);
+        } else {
+            box = notice(QStringLiteral("اكتب المبلغ اللي هيدفعه، والخصم هيتحسب لوحده."),
+                         NoticeKind::info, holder);
+        }
+        box->setObjectName(QStringLiteral("settlementStatus"));
+        holder->layout()->addWidget(box);
+    }
+    if (action_) action_->setEnabled(!busy_ && isSettlementAmountValid(remaining_, amountText_));
+}
+
+QCoro::Task<void> SettlementSheet::settle() {
+    if (busy_ || !isSettlementAmountValid(remaining_, amountText_)) co_return;
+    QPointer<SettlementSheet> self(this);
+    const std::int64_t waived = waivedFees();
+    const std::int64_t discount = settlementDiscount(remaining_, amountText_);
+    const std::int64_t amount = typedAmountOrZero(amountText_);
+    QString message = discount != 0
+                          ? QStringLiteral("العقد هيتقفل نهائي، وخصم ") + formatMoney(discount) +
+                                QStringLiteral(" هيتسجل ويتخصم من أرباح الشهر.")
+                          : QStringLiteral("العميل بيدفع الباقي كله (") + formatMoney(amount) +
+                                QStringLiteral(") والعقد هيتقفل نهائي.");
+    if (waived > 0)
+        message += QStringLiteral("\n\nوهتتنازل عن غرامات متأخرة ") + formatMoney(waived) +
+                   QStringLiteral(".");
+    const bool yes = co_await confirmDialog(this, QStringLiteral("متأكد؟"), message,
+                                            QStringLiteral("لأ"), QStringLiteral("أيوة اقفل"));
+    if (!yes || !self) co_return;
+    const bool go = co_await mayEditContractNow(scope_, this);
+    if (!go || !self || busy_) co_return;
+    busy_ = true;
+    action_->setEnabled(false);
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    try {
+        auto settling = settleContractEarly(scope_.database(), logUserName(scope_), contractId_,
+                                            nowLocal(), amount);
+        const std::optional<QString> refusal = co_await settling;
+        if (!refusal) {
+            afterWrite();
+            if (!self) co_return;
+            QWidget* window = self->window();
+            popWithTrue(self);
+            showSuccessSnack(
+                window, discount != 0 ? QStringLiteral("العقد اتقفل بخصم ") + formatMoney(discount)
+                                      : QStringLiteral("العقد اتقفل — اتسدد بالكامل"));
+            co_return;
+        }
+        if (!self) co_return;
+        busy_ = false;
+        refreshSettlementParts();
+        showErrorSnack(self, *refusal);
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (!self) co_return;
+        busy_ = false;
+        refreshSettlementParts();
+        showErrorSnack(self, t);
+    }
+}
+
+QCoro::Task<void> SettlementSheet::repossess() {
+    if (busy_) co_return;
+    QPointer<SettlementSheet> self(this);
+    const std::int64_t waived = waivedFees();
+    QString message = QStringLiteral("هيتشطب ") + formatMoney(remaining_) +
+                      QStringLiteral(" من غير رجوع، والعقد هيتسجل «متعثر» في تاريخ العميل.");
+    if (waived > 0)
+        message += QStringLiteral("\n\nوهتتنازل عن غرامات متأخرة ") + formatMoney(waived) +
+                   QStringLiteral(".");
+    const bool yes = co_await confirmDialog(this, QStringLiteral("متأكد؟"), message,
+                                            QStringLiteral("لأ"), QStringLiteral("أيوة اسحب"));
+    if (!yes || !self) co_return;
+    const bool go = co_await mayEditContractNow(scope_, this);
+    if (!go || !self || busy_) co_return;
+    busy_ = true;
+    if (action_) action_->setEnabled(false);
+    const OptText note = noteText_.trimmed().isEmpty() ? OptText() : OptText(noteText_.trimmed());
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    try {
+        auto taking = repossessContract(scope_.database(), logUserName(scope_), contractId_, note,
+                                        nowLocal());
+        const std::optional<QString> refusal = co_await taking;
+        if (!refusal) {
+            afterWrite();
+            if (!self) co_return;
+            QWidget* window = self->window();
+            popWithTrue(self);
+            showErrorSnack(window, QStringLiteral("العقد اتقفل والخسارة اتسجلت"));
+            co_return;
+        }
+        if (!self) co_return;
+        busy_ = false;
+        if (action_) action_->setEnabled(true);
+        showErrorSnack(self, *refusal);
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (!self) co_return;
+        busy_ = false;
+        if (action_) action_->setEnabled(true);
+        showErrorSnack(self, t);
+    }
+}
+
+// ---- Handlers ----
+
+QCoro::Task<bool> openDeleteContractSheet(AppScope& scope, QWidget* context,
+                                          std::int64_t contractId) {
+    auto showing = showBottomSheet<bool>(context, new DeleteContractSheet(scope, contractId));
+    const std::optional<bool> answer = co_await std::move(showing);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<bool> openSettlementSheet(AppScope& scope, QWidget* context, std::int64_t contractId,
+                                      std::int64_t remaining) {
+    auto showing =
+        showBottomSheet<bool>(context, new SettlementSheet(scope, contractId, remaining));
+    const std::optional<bool> answer = co_await std::move(showing);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<void> askDueDayChange(AppScope& scope, QWidget* screen, ContractBundle bundle) {
+    QPointer<QWidget> self(screen);
+    const std::int64_t current = bundle.contract.dueDay;
+    auto asking = showBottomSheet<int>(screen, dueDaySheet(current));
+    const std::optional<int> chosen = co_await std::move(asking);
+    if (!chosen || !self) co_return;
+    const std::int64_t day = *chosen;
+    if (day == current) co_return;
+    const bool go = co_await mayEditContractNow(scope, screen);
+    if (!go || !self) co_return;
+    const auto afterWrite = makeDataChangedCallback(scope);
+    std::int64_t moved = 0;
+    try {
+        auto changing = changeDueDay(scope.database(), logUserName(scope), bundle.contract.id, day);
+        moved = co_await changing;
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (self) showErrorSnack(self, QStringLiteral("مقدرناش نغيّر الموعد: ") + t);
+        co_return;
+    }
+    afterWrite();
+    if (!self) co_return;
+    if (moved < 1)
+        SnackBar::show(self, QStringLiteral("مفيش أقساط مفتوحة تتغيّر"),
+                       QColor::fromRgb(AppColor::muted));
+    else
+        showSuccessSnack(self, QStringLiteral("موعد السداد بقى يوم ") + QString::number(day) +
+                                   QStringLiteral(" — اتغيّر ") + QString::number(moved) +
+                                   QStringLiteral(" قسط"));
+}
+
+QCoro::Task<void> confirmUndoLastPayment(AppScope& scope, QWidget* screen, Payment payment) {
+    QPointer<QWidget> self(screen);
+    const bool yes = co_await confirmDialog(
+        screen, QStringLiteral("تتراجع عن الدفعة؟"),
+        QStringLiteral("الدفعة اللي بـ ") + formatMoneyExact(payment.amount) +
+            QStringLiteral(" هتتشال والجدول يرجع زي ما كان قبلها."),
+        QStringLiteral("لأ"), QStringLiteral("أيوة اتراجع"));
+    if (!yes || !self) co_return;
+    const bool go = co_await mayEditContractNow(scope, screen);
+    if (!go || !self) co_return;
+    const auto afterWrite = makeDataChangedCallback(scope);
+    try {
+        auto undoing = undoPayment(scope.database(), payment.id, logUserName(scope));
+        const std::optional<QString> refusal = co_await undoing;
+        if (refusal) {
+            if (self) showErrorSnack(self, *refusal);
+            co_return;
+        }
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (self) showErrorSnack(self, t);
+        co_return;
+    }
+    afterWrite();
+    if (self) showSuccessSnack(self, QStringLiteral("اتراجعنا عن الدفعة والجدول رجع زي ما كان"));
+}
+
+// ---- The item note ----
+
+ItemNoteSheet::ItemNoteSheet(AppScope& scope, const Contract& contract, QWidget* parent)
+    : QWidget(parent), scope_(scope), contract_(contract) {
+    setObjectName(QStringLiteral("itemNoteSheet"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(12);
+    v->addWidget(plainText(QStringLiteral("ملاحظة على السلعة"), TextToken::sheetHeading,
+                           AppColor::darkNavy));
+    v->addWidget(plainText(contract.deviceName, TextToken::detail, AppColor::muted));
+    field_ = new QPlainTextEdit(contract.notes.value_or(QString()), this);
+    field_->setObjectName(QStringLiteral("itemNoteSheetField"));
+    field_->setFixedHeight(120);
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+    v->addWidget(field_);
+    save_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, std::nullopt, this);
+    save_->setObjectName(QStringLiteral("itemNoteSheetSave"));
+    connect(save_, &QPushButton::clicked, this, [this] { submitItemNote(); });
+    v->addWidget(save_);
+    refresh();
+}
+
+bool ItemNoteSheet::isItemNoteChanged() const {
+    return field_->toPlainText().trimmed() != contract_.notes.value_or(QString()).trimmed();
+}
+
+void ItemNoteSheet::refresh() {
+    save_->setText(saving_ ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ"));
+    save_->setEnabled(!saving_ && isItemNoteChanged());
+}
+
+QCoro::Task<void> ItemNoteSheet::submitItemNote() {
+    if (saving_ || !isItemNoteChanged()) co_return;
+    const QString trimmed = field_->toPlainText().trimmed();
+    QPointer<ItemNoteSheet> self(this);
+    const bool go = co_await mayEditContractNow(scope_, this);
+    if (!go || !self || saving_) co_return;
+    saving_ = true;
+    refresh();
+    const auto afterWrite = makeDataChangedCallback(scope_);
+    try {
+        auto saving = saveItemNote(scope_.database(), logUserName(scope_), contract_.id,
+                                   trimmed.isEmpty() ? OptText() : OptText(trimmed));
+        co_await saving;
+    } catch (...) {
+        const QString t = friendlyError(std::current_exception());
+        if (!self) co_return;
+        saving_ = false;
+        refresh();
+        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
+        co_return;
+    }
+    afterWrite();
+    if (self) popWithTrue(self);
+}
+
+QCoro::Task<bool> openItemNoteSheet(AppScope& scope, QWidget* context, Contract contract) {
+    QPointer<QWidget> guard(context);
+    auto showing = showBottomSheet<bool>(context, new ItemNoteSheet(scope, contract));
+    const bool saved = (co_await std::move(showing)).value_or(false);
+    if (saved && guard) showSuccessSnack(guard, QStringLiteral("الملاحظة اتحفظت"));
+    co_return saved;
+}

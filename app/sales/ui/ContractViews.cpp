@@ -1,0 +1,76 @@
+#include "sales/ui/ContractViews.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "kit/Icons.h"
+#include "kit/SharedViews.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+
+QLabel* plainText(const QString& text, const TextStyle& style, QRgb color, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    styleText(l, style, QColor::fromRgb(color));
+    return l;
+}
+
+InfoBox* notice(const QString& text, NoticeKind kind, QWidget* parent) {
+    switch (kind) {
+        case NoticeKind::error:
+            return new InfoBox(text, Glyph::errorOutline, QColor::fromRgb(AppColor::errorRed),
+                               QColor::fromRgb(AppColor::paleRed), parent);
+        case NoticeKind::warning:
+            return new InfoBox(text, Glyph::warning, QColor::fromRgb(AppColor::warningAmber),
+                               QColor::fromRgb(AppColor::paleAmber), parent);
+        case NoticeKind::success:
+            return new InfoBox(text, Glyph::checkCircle, QColor::fromRgb(AppColor::successGreen),
+                               QColor::fromRgb(AppColor::paleGreen), parent);
+        case NoticeKind::info:
+            break;
+    }
+    return new InfoBox(text, Glyph::info, QColor::fromRgb(AppColor::darkNavy),
+                       QColor::fromRgb(AppColor::softBlueGrey), parent);
+}
+
+SectionColumn sectionColumn(const QString& title, char16_t icon, const char* objectName) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    SectionCard::Options options;
+    options.title = title;
+    options.icon = icon;
+    auto* card = new SectionCard(options, body);
+    card->setObjectName(QString::fromLatin1(objectName));
+    return {card, column};
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(
+        QStringLiteral("background: %1;").arg(cssColor(QColor::fromRgb(AppColor::border))));
+    return line;
+}
+
+QString logUserName(AppScope& scope) {
+    const AppUser* user = currentUserProvider(scope).user();
+    return user ? user->name : QString();
+}
+
+QPushButton* filledButton(const QString& text, QRgb color, std::optional<char16_t> icon,
+                          QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    if (icon) b->setIcon(glyphIcon(*icon, 22, QColor::fromRgb(AppColor::white)));
+    b->setMinimumHeight(54);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
+                       "padding: 0 18px; %3 } QPushButton:disabled { background: %4; color: %5; }")
+            .arg(cssColor(QColor::fromRgb(color)), cssColor(QColor::fromRgb(AppColor::white)),
+                 cssFont(TextToken::rowTitle), cssColor(QColor::fromRgb(AppColor::disabledFill)),
+                 cssColor(QColor::fromRgb(AppColor::disabledText))));
+    return b;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+#include <optional>
+
+#include "kit/Theme.h"
+
+class AppScope;
+class InfoBox;
+class QVBoxLayout;
+class QWidget;
+
+// The small pieces the contract page, the edit screen and the contract sheets share.
+
+// A wrapping plain-text label in a text token and a colour.
+QLabel* plainText(const QString& text, const TextStyle& style, QRgb color,
+                  QWidget* parent = nullptr);
+// A coloured notice: red for errors, amber for warnings and consequences, navy on blue-grey
+// for information.
+enum class NoticeKind { error, warning, info, success };
+InfoBox* notice(const QString& text, NoticeKind kind, QWidget* parent = nullptr);
+// A section card with a heading (icon and title) over a column the caller fills.
+struct SectionColumn {
+    QWidget* card;
+    QVBoxLayout* column;
+};
+SectionColumn sectionColumn(const QString& title, char16_t icon, const char* objectName);
+// A thin line between groups of rows.
+QWidget* divider(QWidget* parent = nullptr);
+// The name the operations log is given: the signed-in user's, or empty when nobody is.
+QString logUserName(AppScope& scope);
+// A full-width filled button in a colour (disabled grey while not enabled).
+class QPushButton;
+QPushButton* filledButton(const QString& text, QRgb color, std::optional<char16_t> icon,
+                          QWidget* parent = nullptr);

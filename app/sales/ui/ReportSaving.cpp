@@ -1,0 +1,37 @@
+#include "sales/ui/ReportSaving.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "sales/ReportFiles.h"
+
+QString reportSavedMessage() {
+    return QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل.");
+}
+
+QCoro::Task<QString> saveReportAndOpenFolder(QString documentText, QString fileName,
+                                             QPointer<QWidget> messageArea) {
+    // The error travels back as it was thrown (a future would wrap it in another type).
+    struct Written {
+        QString path;
+        std::exception_ptr failure;
+    };
+    auto future = QtConcurrent::run([text = std::move(documentText), name = std::move(fileName)] {
+        try {
+            return Written{writeReportFile(text, name), nullptr};
+        } catch (...) {
+            return Written{QString(), std::current_exception()};
+        }
+    });
+    const Written written = co_await future;
+    if (written.failure) std::rethrow_exception(written.failure);
+    const QString path = written.path;
+    revealReportFile(path);
+    if (messageArea)
+        SnackBar::show(messageArea, reportSavedMessage(), QColor::fromRgb(AppColor::successGreen),
+                       SnackDuration::reportSaved);
+    co_return path;
+}

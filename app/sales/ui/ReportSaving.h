@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+// The green message of a saved report, shown for 6 seconds.
+QString reportSavedMessage();
+
+// Saves the document into the reports folder under fileName (made safe), written off the UI
+// thread aside and renamed over the final name; then shows it in the file manager and, when
+// messageArea is still shown, the green message — also when the file manager did not come up.
+// Answers the file's path. A failed write ends it with the error (nothing under the final
+// name, no message): the caller shows its own failure. Capture messageArea before any wait.
+QCoro::Task<QString> saveReportAndOpenFolder(QString documentText, QString fileName,
+                                             QPointer<QWidget> messageArea);

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "customers/CustomerList.h"
+#include "testkit/Dates.h"
+#include "testkit/FreshDatabase.h"
+#include "testkit/ScheduleRows.h"
+#include "testkit/ShopRows.h"
+
+namespace {
+
+ScheduleRow noted(ScheduleRow r, const char* note, bool done = false) {
+    r.note = QString::fromUtf8(note);
+    r.noteDone = done;
+    return r;
+}
+
+ActiveContractRows contract(std::int64_t id, std::int64_t installment, Schedule rows) {
+    ActiveContractRows c;
+    c.contractId = id;
+    c.installmentAmount = installment;
+    c.rows = std::move(rows);
+    return c;
+}
+
+TEST(CustomerListEntry, TakesTheEarliestOpenMonthOverTwoContractsAndItsContractsNote) {
+    // Contract 7: March paid, April open with a note; a done note and a blank one after it.
+    const ActiveContractRows a =
+        contract(7, 50000,
+                 {noted(rows::paidMonth(1, day(2025, 3, 10), 50000), "اتصل بيه"),
+                  noted(rows::month(2, day(2025, 4, 10), 50000), "هيدفع يوم 15"),
+                  noted(rows::month(3, day(2025, 5, 10), 50000), "قديمة", true),
+                  noted(rows::month(4, day(2025, 6, 10), 50000), "   ")});
+    // Contract 9: a missed month due earlier, partly paid, and a later note on another month.
+    ScheduleRow missed = rows::month(1, day(2025, 4, 2), 30000);
+    missed.missed = true;
+    missed.amountPaid = 10000;
+    const ActiveContractRows b = contract(
+        9, 30000, {missed, noted(rows::month(2, day(2025, 5, 2), 30000), "ملاحظة العقد التاني")});
+
+    const CustomerListEntry e = customerListEntry(Customer{}, {&a, &b});
+    EXPECT_TRUE(e.hasActiveContract);
+    EXPECT_EQ(e.monthlyTotal, 80000);
+    ASSERT_TRUE(e.nextRow);
+    EXPECT_EQ(e.nextRow->dueDate, day(2025, 4, 2));  // missed months are candidates too
+    EXPECT_EQ(e.nextContractId, 9);
+    EXPECT_EQ(e.nextRowNote, QStringLiteral("ملاحظة العقد التاني"));
+    EXPECT_TRUE(e.hasPendingNote);
+
+    // The same contracts the other way round: the earlier date still wins; between equal dates
+    // the first met.
+    const ActiveContractRows c = contract(11, 1, {rows::month(1, day(2025, 4, 2), 1)});
+    const CustomerListEntry tie = customerListEntry(Customer{}, {&c, &b, &a});
+    EXPECT_EQ(tie.nextContractId, 11);
+    EXPECT_FALSE(tie.nextRowNote);  // the note line shows notes of the next month's contract only
+    EXPECT_TRUE(tie.hasPendingNote);
+}
+
+TEST(CustomerListEntry, ClosedOrMissingContractsGiveNoNextMonth) {
+    const CustomerListEntry none = customerListEntry(Customer{}, {});
+    EXPECT_FALSE(none.hasActiveContract);
+    EXPECT_FALSE(none.nextRow);
+    EXPECT_FALSE(none.hasPendingNote);
+    EXPECT_EQ(none.monthlyTotal, 0);
+
+    ScheduleRow settledShort = rows::month(2, day(2025, 2, 1), 100);
+    settledShort.settled = true;
+    const ActiveContractRows closed = contract(
+        3, 100, {noted(rows::paidMonth(1, day(2025, 1, 1), 100), "خلصت", true), settledShort});
+    const CustomerListEntry allClosed = customerListEntry(Customer{}, {&closed});
+    EXPECT_TRUE(allClosed.hasActiveContract);
+    EXPECT_EQ(allClosed.monthlyTotal, 100);
+    EXPECT_FALSE(allClosed.nextRow);
+    EXPECT_FALSE(allClosed.nextContractId);
+    EXPECT_FALSE(allClosed.hasPendingNote);
+}
+
+CustomerListEntry entry(const char* name, std::optional<QDateTime> next, std::int64_t monthly,
+                        bool note = false) {
+    CustomerListEntry e;
+    e.customer.name = QString::fromUtf8(name);
+    if (next) e.nextRow = rows::month(1, *next, 1);
+    e.monthlyTotal = monthly;
+    e.hasPendingNote = note;
+    return e;
+}
+
+QString namesOf(const std::vector<CustomerListEntry>& entries) {
+    QStringList out;
+    for (const auto& e : entries) out << e.customer.name;
+    return out.join(QLatin1Char(','));
+}
+
+struct SortCase {
+    CustomerSort sort;
+    const char* names;
+};
+
+TEST(CustomerListSort, OrdersByEachSortWithCustomersWithoutANextMonthLast) {
+    // In the order the search gives (by name).
+    const std::vector<CustomerListEntry> entries = {
+        entry("أ", day(2025, 3, 1), 500), entry("ب", std::nullopt, 900),
+        entry("ت", day(2025, 1, 1), 500), entry("ث", std::nullopt, 100),
+        entry("ج", day(2025, 3, 1), 200),
+    };
+    const SortCase cases[] = {
+        {CustomerSort::nameAsc, "أ,ب,ت,ث,ج"},   {CustomerSort::dueSoonest, "ت,أ,ج,ب,ث"},
+        {CustomerSort::dueLatest, "أ,ج,ت,ب,ث"}, {CustomerSort::amountDesc, "ب,أ,ت,ج,ث"},
+        {CustomerSort::amountAsc, "ث,ج,أ,ت,ب"},
+    };
+    for (const SortCase& c : cases)
+        EXPECT_EQ(namesOf(filterAndSortEntries(entries, {NoteFilter::all, c.sort})),
+                  QString::fromUtf8(c.names))
+            << customerSortLabel(c.sort).toStdString();
+}
+
+TEST(CustomerListSort, NamesCompareByCodeUnits) {
+    // "آ" (U+0622) comes before "ا" (U+0627) and Latin letters before Arabic ones.
+    const auto sorted = filterAndSortEntries(
+        {entry("ا", std::nullopt, 0), entry("آ", std::nullopt, 0), entry("Zed", std::nullopt, 0)},
+        {NoteFilter::all, CustomerSort::nameAsc});
+    EXPECT_EQ(namesOf(sorted), QStringLiteral("Zed,آ,ا"));
+}
+
+TEST(CustomerListFilter, KeepsByPendingNote) {
+    const std::vector<CustomerListEntry> entries = {entry("أ", std::nullopt, 0, true),
+                                                    entry("ب", std::nullopt, 0, false)};
+    EXPECT_EQ(namesOf(filterAndSortEntries(entries, {NoteFilter::all, CustomerSort::nameAsc})),
+              QStringLiteral("أ,ب"));
+    EXPECT_EQ(namesOf(filterAndSortEntries(entries, {NoteFilter::withNote, CustomerSort::nameAsc})),
+              QStringLiteral("أ"));
+    EXPECT_EQ(
+        namesOf(filterAndSortEntries(entries, {NoteFilter::withoutNote, CustomerSort::nameAsc})),
+        QStringLiteral("ب"));
+}
+
+TEST(DayAndMonthText, NamesTheMonthWithoutTheYear) {
+    EXPECT_EQ(dayAndMonthText(day(2025, 4, 5)), QStringLiteral("5 إبريل"));
+    EXPECT_EQ(dayAndMonthText(day(2026, 12, 31)), QStringLiteral("31 ديسمبر"));
+}
+
+class CustomerListLoad : public ::testing::Test {
+  protected:
+    FreshDatabase fx;
+};
+
+}  // namespace
+
+TEST_F(CustomerListLoad, ReadsOnlyActiveContractsOfTheCustomersFound) {
+    const auto entries = fx.run([](Db& db) {
+        const auto ali = insertTestCustomer(db, QStringLiteral("علي"));
+        const auto done = insertTestCustomer(db, QStringLiteral("خلّص"));
+        const auto gone = insertTestCustomer(db, QStringLiteral("علي المؤرشف"));
+        db.execute(QStringLiteral("UPDATE customers SET archived = 1 WHERE id = ?"), {gone});
+        const auto first = insertTestContract(db, testContractCompanion(ali, 2, 40000));
+        insertTestInstallment(db, first, 1, day(2025, 5, 10), 40000);
+        insertTestInstallment(db, first, 2, day(2025, 6, 10), 40000);
+        const auto second = insertTestContract(db, testContractCompanion(ali, 1, 25000));
+        insertTestInstallment(db, second, 1, day(2025, 4, 20), 25000);
+        db.execute(QStringLiteral("UPDATE installment_rows SET note = ? WHERE contract_id = ? AND "
+                                  "number = 2"),
+                   {QStringLiteral("اتفقنا على التأجيل"), first});
+        auto finished = testContractCompanion(done, 1, 99000);
+        finished.status = ContractStatusKind::completed;
+        const auto old = insertTestContract(db, finished);
+        insertTestInstallment(db, old, 1, day(2025, 1, 1), 99000);
+        insertTestContract(db, testContractCompanion(gone));
+        return loadCustomerListEntries(db, QStringLiteral("  "));
+    });
+    ASSERT_EQ(entries.size(), 2u);
+    const CustomerListEntry& ali = entries[1];
+    EXPECT_EQ(ali.customer.name, QStringLiteral("علي"));
+    EXPECT_EQ(ali.monthlyTotal, 65000);
+    ASSERT_TRUE(ali.nextRow);
+    EXPECT_EQ(ali.nextRow->dueDate, day(2025, 4, 20));
+    EXPECT_EQ(ali.nextRow->originalAmount, 25000);
+    EXPECT_FALSE(ali.nextRowNote);
+    EXPECT_TRUE(ali.hasPendingNote);
+    const CustomerListEntry& done = entries[0];
+    EXPECT_EQ(done.customer.name, QStringLiteral("خلّص"));
+    EXPECT_FALSE(done.hasActiveContract);
+    EXPECT_EQ(done.monthlyTotal, 0);
+    EXPECT_FALSE(done.nextRow);
+    EXPECT_FALSE(done.hasPendingNote);
+}
+
+TEST_F(CustomerListLoad, TakesFiftyBeforeTheFilter) {
+    // 60 customers match "عميل"; the note is on the last ten by name, beyond the first 50.
+    const auto entries = fx.run([](Db& db) {
+        for (int i = 0; i < 60; ++i) {
+            const auto id =
+                insertTestCustomer(db, QStringLiteral("عميل %1").arg(i, 2, 10, QLatin1Char('0')));
+            const auto c = insertTestContract(db, testContractCompanion(id, 1, 1000));
+            insertTestInstallment(db, c, 1, day(2025, 4, 1), 1000);
+            if (i >= 50)
+                db.execute(
+                    QStringLiteral("UPDATE installment_rows SET note = ? WHERE contract_id = ?"),
+                    {QStringLiteral("ملاحظة"), c});
+        }
+        return loadCustomerListEntries(db, QStringLiteral("عميل"));
+    });
+    ASSERT_EQ(entries.size(), 50u);
+    EXPECT_EQ(entries.back().customer.name, QStringLiteral("عميل 49"));
+    EXPECT_TRUE(
+        filterAndSortEntries(entries, {NoteFilter::withNote, CustomerSort::nameAsc}).empty());
+    EXPECT_EQ(
+        filterAndSortEntries(entries, {NoteFilter::withoutNote, CustomerSort::dueLatest}).size(),
+        50u);
+}

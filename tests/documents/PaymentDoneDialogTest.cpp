@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QCoroFuture>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "documents/ui/PaymentDoneDialog.h"
+#include "kit/ModalRoute.h"
+#include "kit/SharedViews.h"
+#include "testkit/QtPrinters.h"
+#include "testkit/Screenshot.h"
+#include "testkit/Wait.h"
+#include "testkit/WidgetFixture.h"
+
+namespace {
+
+// A receipt action that counts its runs and ends when the test says.
+struct HeldAction {
+    int runs = 0;
+    std::shared_ptr<QPromise<void>> promise;
+    std::function<QCoro::Task<>()> action() {
+        return [this]() -> QCoro::Task<> {
+            ++runs;
+            promise = std::make_shared<QPromise<void>>();
+            promise->start();
+            auto future = promise->future();
+            co_await future;
+        };
+    }
+    void finish() {
+        promise->finish();
+        runPostedEvents();
+    }
+};
+
+class PaymentDoneDialogTest : public WidgetFixture {
+  protected:
+    PaymentDoneDialog* open(PaymentDoneSummary summary) {
+        task_ = showPaymentDoneDialog(window(), std::move(summary),
+                                      {printing.action(), saving.action(), sharing.action()});
+        runPostedEvents();
+        return findShown<PaymentDoneDialog>(window(), "paymentDoneDialog");
+    }
+    QPushButton* button(const char* name) { return findShown<QPushButton>(window(), name); }
+
+    HeldAction printing, saving, sharing;
+    QCoro::Task<> task_;
+};
+
+const PaymentDoneSummary ahmed{QStringLiteral("أحمد علي"), 150050, 300000, 0};
+
+}  // namespace
+
+TEST_F(PaymentDoneDialogTest, SaysWhatWasCollectedAndWhatIsLeft) {
+    struct Case {
+        std::int64_t remaining, difference;
+        const char* shown;   // the object name of the note that must show
+        const char* hidden;  // and of one that must not
+        const char* text;
+    };
+    const Case cases[] = {
+        {300000, 0, "remainingNote", "paymentShortNote", "باقي عليه 3,000\u00a0ج"},
+        {300000, -2500, "paymentShortNote", "paymentOverNote",
+         "دفع ناقص 25\u00a0ج — اتضافت على آخر قسط."},
+        {300000, 2500, "paymentOverNote", "paymentShortNote",
+         "دفع زيادة 25\u00a0ج — اتخصمت من آخر قسط."},
+        {0, 0, "contractFinishedNote", "remainingNote", "العقد خلص بالكامل 🎉"},
+    };
+    for (const Case& c : cases) {
+        PaymentDoneSummary summary = ahmed;
+        summary.remaining = c.remaining;
+        summary.difference = c.difference;
+        PaymentDoneDialog* dialog = open(summary);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(findShown<QLabel>(dialog, "paymentDoneTitle")->text(),
+                  QStringLiteral("تمام، اتسجل"));
+        EXPECT_EQ(findShown<QLabel>(dialog, "paymentDoneLine")->text(),
+                  QStringLiteral("استلمت 1,500.50\u00a0ج من أحمد علي"));
+        auto* note = findShown<InfoBox>(dialog, c.shown);
+        ASSERT_NE(note, nullptr) << c.text;
+        EXPECT_EQ(note->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(findShown<InfoBox>(dialog, c.hidden), nullptr) << c.text;
+        button("paymentDoneClose")->click();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !findShown<PaymentDoneDialog>(window(), "paymentDoneDialog"); }));
+    }
+}
+
+TEST_F(PaymentDoneDialogTest, EachButtonRunsItsOwnActionOneAtATime) {
+    open(ahmed);
+    QPushButton* print = button("receiptPrintButton");
+    QPushButton* image = button("receiptImageButton");
+    QPushButton* pdf = button("receiptPdfButton");
+    QPushButton* done = button("paymentDoneClose");
+    ASSERT_TRUE(print && image && pdf && done);
+
+    image->click();
+    image->click();  // a second press while it runs starts nothing
+    EXPECT_EQ(saving.runs, 1);
+    for (QPushButton* b : {print, image, pdf, done}) EXPECT_FALSE(b->isEnabled());
+    auto* dialog = findShown<PaymentDoneDialog>(window(), "paymentDoneDialog");
+    EXPECT_EQ(dialog->running(), std::optional<int>(PaymentDoneDialog::image));
+    saveScreenshot(*window(), QStringLiteral("payment_done_dialog_saving_image"));
+    saving.finish();
+    EXPECT_TRUE(waitUntil([&] { return done->isEnabled(); }));
+    EXPECT_EQ(dialog->running(), std::nullopt);
+
+    print->click();
+    printing.finish();
+    pdf->click();
+    sharing.finish();
+    EXPECT_EQ(printing.runs, 1);
+    EXPECT_EQ(sharing.runs, 1);
+    EXPECT_EQ(saving.runs, 1);
+    EXPECT_TRUE(waitUntil([&] { return done->isEnabled(); }));
+    saveScreenshot(*window(), QStringLiteral("payment_done_dialog"));
+    done->click();
+    EXPECT_TRUE(
+        waitUntil([&] { return !findShown<PaymentDoneDialog>(window(), "paymentDoneDialog"); }));
+}
+
+TEST_F(PaymentDoneDialogTest, AnActionStillRunningAfterADismissalFinishesQuietly) {
+    open(ahmed);
+    button("receiptPdfButton")->click();
+    ModalRoute::topOf(window())->close(std::nullopt);
+    ASSERT_TRUE(
+        waitUntil([&] { return !findShown<PaymentDoneDialog>(window(), "paymentDoneDialog"); }));
+    sharing.finish();
+    EXPECT_EQ(sharing.runs, 1);
+}

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "data/DateTimeValues.h"
+#include "kit/Navigator.h"
+#include "kit/RouteTable.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "sales/BusyCounter.h"
+#include "sales/DueReminder.h"
+#include "sales/ReportFiles.h"
+
+#include "sales/ui/DueListScreen.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/Dates.h"
+#include "testkit/FakeDelivery.h"
+#include "testkit/Fakes.h"
+#include "testkit/ScopeFixture.h"
+#include "testkit/Screenshot.h"
+#include "testkit/ShopRows.h"
+#include "testkit/UiHost.h"
+
+namespace {
+
+// A shop with open months around its today, 2025-04-22 12:00, a week before Cairo's spring
+// clock change (the midnight of 2025-04-25 does not exist there).
+class DueListScreenTest : public ScopeFixture {
+  protected:
+    void SetUp() override { Platform::setClock(clock); }
+    void TearDown() override {
+        host.reset();
+        scope.reset();
+        runPostedEvents();
+        ScopeFixture::TearDown();
+    }
+
+    QDateTime todayAt() const { return day(2025, 4, 22); }
+
+    // One active contract of its own customer with one open month due in `inDays` days.
+    std::int64_t monthDueIn(int inDays, const QString& name, std::int64_t amount = 100000,
+                            std::optional<int> promiseInDays = std::nullopt,
+                            ContractStatusKind status = ContractStatusKind::active) {
+        const QDateTime due = todayAt().date().addDays(inDays).startOfDay();
+        const QDateTime today = todayAt();
+        return run([=](Db& db) {
+            CustomersCompanion c;
+            c.name = name;
+            c.phone1 = QStringLiteral("0100000000") + QString::number(std::abs(inDays) % 10);
+            const auto customer = db.insert(schema::customers(), columnValues(c));
+            auto contract = testContractCompanion(customer, 1, amount);
+            contract.status = status;
+            const auto id = insertTestContract(db, contract);
+            const auto row = insertTestInstallment(db, id, 1, due, amount);
+            if (promiseInDays)
+                db.execute(
+                    QStringLiteral("UPDATE installment_rows SET promised_at = ? WHERE id = ?"),
+                    {unixSecondsOf(today.date().addDays(*promiseInDays).startOfDay()), row});
+            return id;
+        });
+    }
+
+    DueListView* open() {
+        host.emplace();
+        navigator = fillWithNavigator(host->window.get());
+        openRoute(*scope, navigator, QStringLiteral("installments"));
+        EXPECT_TRUE(waitUntil([&] { return findShown<DueListView>(navigator, "dueListView"); }));
+        DueListView* view = findShown<DueListView>(navigator, "dueListView");
+        EXPECT_TRUE(waitUntil([&] { return findShown(view, "dueFilterBar") != nullptr; }));
+        return view;
+    }
+
+    CountFilterChip* chip(DueFilter f) {
+        return findShown<CountFilterChip>(
+            navigator, QStringLiteral("dueFilterChip_") + QString::number(static_cast<int>(f)));
+    }
+    void select(DueFilter f) {
+        CountFilterChip* c = chip(f);
+        ASSERT_NE(c, nullptr);
+        QTest::mouseClick(c, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return chip(f) && chip(f)->isSelected(); }));
+    }
+    DueRowsList* list() { return findShown<DueRowsList>(navigator, "dueRowsList"); }
+    QStringList shownNames() {
+        QStringList out;
+        if (DueRowsList* l = list())
+            for (std::size_t i = 0; i < l->rowCount(); ++i) out << l->rowAt(i).customer.name;
+        return out;
+    }
+    QString headerText() {
+        auto* label = findShown<QLabel>(navigator, "dueListHeader");
+        return label ? label->text() : QString();
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(todayAt().addSecs(12 * 3600));
+    DeliveryFakes fakes;
+    std::optional<UiHost> host;
+    Navigator* navigator = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DueListScreenTest, EachChipCountsTheRowsItShows) {
+    monthDueIn(-40, QStringLiteral("أربعين"));
+    monthDueIn(-31, QStringLiteral("واحد وتلاتين"));
+    monthDueIn(-30, QStringLiteral("تلاتين"), 100000, -2);
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    monthDueIn(0, QStringLiteral("النهاردة"), 50050);
+    monthDueIn(3, QStringLiteral("بعد التغيير"));  // past the clock change
+    monthDueIn(7, QStringLiteral("بعد أسبوع"));
+    monthDueIn(8, QStringLiteral("بعد تمانية"));  // beyond the list
+    monthDueIn(-5, QStringLiteral("عقد ملغي"), 100000, std::nullopt, ContractStatusKind::cancelled);
+    open();
+    // The promised rows come by a query of their own.
+    ASSERT_TRUE(waitUntil([&] { return chip(DueFilter::promised)->count() == 1; }));
+
+    struct Expect {
+        DueFilter filter;
+        QStringList names;
+    };
+    const Expect expected[] = {
+        {DueFilter::late30Plus, {QStringLiteral("أربعين"), QStringLiteral("واحد وتلاتين")}},
+        {DueFilter::late1To30, {QStringLiteral("تلاتين"), QStringLiteral("امبارح")}},
+        {DueFilter::today, {QStringLiteral("النهاردة")}},
+        {DueFilter::promised, {QStringLiteral("تلاتين")}},
+        {DueFilter::thisWeek, {QStringLiteral("بعد التغيير"), QStringLiteral("بعد أسبوع")}},
+        {DueFilter::all,
+         {QStringLiteral("أربعين"), QStringLiteral("واحد وتلاتين"), QStringLiteral("تلاتين"),
+          QStringLiteral("امبارح"), QStringLiteral("النهاردة"), QStringLiteral("بعد التغيير"),
+          QStringLiteral("بعد أسبوع")}},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(dueFilterLabel(e.filter).toStdString());
+        select(e.filter);
+        EXPECT_EQ(shownNames(), e.names);
+        EXPECT_EQ(chip(e.filter)->count(), e.names.size());
+    }
+    // A chip chosen at the far end of a scrolled chip bar stays in view.
+    auto* bar = findShown<QScrollArea>(navigator, "dueFilterBar");
+    ASSERT_NE(bar, nullptr);
+    QScrollBar* scroll = bar->horizontalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the chips fit the window: nothing to scroll";
+    const int start = scroll->value();
+    scroll->setValue(scroll->maximum());
+    const int far = scroll->value();
+    select(DueFilter::thisWeek);
+    // The chip bar is built again with the view: look it up each time, never keep the old one.
+    EXPECT_TRUE(waitUntil([&] {
+        auto* shown = findShown<QScrollArea>(navigator, "dueFilterBar");
+        return shown && shown->horizontalScrollBar()->value() == far;
+    }));
+    select(DueFilter::all);
+    findShown<QScrollArea>(navigator, "dueFilterBar")->horizontalScrollBar()->setValue(start);
+
+    // 6 × 1,000 and 500.50: whole pounds in the header.
+    EXPECT_EQ(headerText(), QStringLiteral("7 قسط • إجمالي 6,501\u00A0ج"));
+    EXPECT_EQ(chip(DueFilter::late30Plus)->accent(), QColor::fromRgb(AppColor::errorRed));
+    EXPECT_EQ(chip(DueFilter::today)->accent(), QColor::fromRgb(AppColor::darkNavy));
+
+    waitForAnimations(host->window.get());
+    const QString shot = saveScreenshot(*host->window, QStringLiteral("due-list"));
+    EXPECT_FALSE(shot.isEmpty());
+}
+
+TEST_F(DueListScreenTest, WithNoRowsEveryChipShowsZeroAndTheEmptyTexts) {
+    open();
+    for (DueFilter f : allDueFilters) EXPECT_EQ(chip(f)->count(), 0);
+    EXPECT_EQ(chip(DueFilter::late1To30)->accent(), QColor::fromRgb(AppColor::darkNavy));
+    EXPECT_EQ(findShown<QWidget>(navigator, "dueListExportButton"), nullptr);
+    EXPECT_EQ(headerText(), QString());
+    const auto labelsOfEmpty = [&] {
+        QStringList out;
+        if (QWidget* empty = findShown(navigator, "dueListEmpty"))
+            for (QLabel* l : empty->findChildren<QLabel*>())
+                if (!l->text().isEmpty()) out << l->text();
+        return out;
+    };
+    EXPECT_TRUE(labelsOfEmpty().contains(QStringLiteral("مفيش أقساط مستحقة")));
+    select(DueFilter::promised);
+    EXPECT_TRUE(labelsOfEmpty().contains(QStringLiteral("مفيش حاجة في «وعدوا يدفعوا»")));
+    EXPECT_TRUE(labelsOfEmpty().contains(
+        QStringLiteral("الوعد بيتكتب من بطاقة القسط أو من شاشة الاستلام — تحت الملاحظة.")));
+    select(DueFilter::today);
+    EXPECT_TRUE(labelsOfEmpty().contains(QStringLiteral("مفيش حاجة في «النهاردة»")));
+    EXPECT_TRUE(labelsOfEmpty().contains(QStringLiteral("جرّب فلتر تاني من فوق.")));
+}
+
+TEST_F(DueListScreenTest, CollectOpensTheContractAndAPaidMonthLeavesTheList) {
+    const auto paid = monthDueIn(-2, QStringLiteral("هيدفع"));
+    monthDueIn(-1, QStringLiteral("لسه"));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return list() && !list()->builtRows().empty(); }));
+    auto* button =
+        list()->rowWidget(0)->findChild<QPushButton*>(QStringLiteral("dueCollectButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("استلم"));
+    button->click();
+    ASSERT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->topPage()->property("contractId").toLongLong(), paid);
+
+    run([&](Db& db) {
+        db.execute(
+            QStringLiteral("UPDATE installment_rows SET amount_paid = amount_due, settled = 1 "
+                           "WHERE contract_id = ?"),
+            {paid});
+    });
+    bumpDataRevision(*scope);
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] { return shownNames() == QStringList{QStringLiteral("لسه")}; }));
+}
+
+// A long list builds the rows in view only, and the rows it scrolls to.
+TEST_F(DueListScreenTest, BuildsOnlyTheRowsInView) {
+    run([&](Db& db) {
+        db.transaction([&] {
+            const auto customer = insertTestCustomer(db, QStringLiteral("كتير"));
+            for (int i = 0; i < 1500; ++i) {
+                const auto id = insertTestContract(db, testContractCompanion(customer, 1, 100000));
+                insertTestInstallment(db, id, 1, todayAt().date().addDays(-(i % 60)).startOfDay(),
+                                      100000);
+            }
+        });
+    });
+    open();
+    ASSERT_TRUE(waitUntil([&] { return list() && !list()->builtRows().empty(); }));
+    EXPECT_EQ(list()->rowCount(), 1500u);
+    EXPECT_LT(list()->builtRows().size(), 20u);
+    list()->scrollToRow(1499);
+    const std::vector<std::size_t> built = list()->builtRows();
+    EXPECT_LT(built.size(), 20u);
+    EXPECT_EQ(built.back(), 1499u);
+    EXPECT_EQ(chip(DueFilter::late30Plus)->count() + chip(DueFilter::late1To30)->count() +
+                  chip(DueFilter::today)->count(),
+              1500);
+}
+
+TEST_F(DueListScreenTest, CsvExportWritesTheShownRowsIntoTheReportsFolder) {
+    monthDueIn(-1, QStringLiteral("امبارح"), 125050);
+    monthDueIn(0, QStringLiteral("النهاردة"));
+    DueListView* view = open();
+    select(DueFilter::late1To30);
+    auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_EQ(exportButton->toolTip(), QStringLiteral("صدّر القايمة"));
+    QAction* csv = exportButton->menu()->findChild<QAction*>(QStringLiteral("exportCsv"));
+    ASSERT_NE(csv, nullptr);
+    EXPECT_EQ(csv->text(), QStringLiteral("ملف إكسل (CSV)"));
+    csv->trigger();
+    const QString path = folders.documents() + QLatin1Char('/') + reportsFolderName() +
+                         QStringLiteral("/الأقساط-المستحقة-2025-04-22.csv");
+    ASSERT_TRUE(waitUntil([&] { return !fakes.revealer->revealed.isEmpty(); }));
+    EXPECT_EQ(fakes.revealer->revealed, QStringList{path});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains(QStringLiteral("الأقساط المستحقة — متأخر,2025-04-22\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("امبارح,01000000001,تلاجة,2025-04-21,1,1250.50\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("النهاردة,")));
+    EXPECT_EQ(shownSnackText(view),
+              QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل."));
+}
+
+TEST_F(DueListScreenTest, AFailedCsvExportShowsTheRedMessage) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    DueListView* view = open();
+    QFile blocker(folders.documents() + QLatin1Char('/') + reportsFolderName());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
+    exportButton->menu()->findChild<QAction*>(QStringLiteral("exportCsv"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !shownSnackText(view).isEmpty(); }));
+    EXPECT_EQ(shownSnackText(view),
+              QStringLiteral("مقدرناش نصدّر القايمة: مقدرناش نعمل المجلد في المستندات — اتأكد إن "
+                             "فيه مساحة فاضية."));
+    EXPECT_EQ(SnackBar::current(view)->background(), QColor::fromRgb(AppColor::errorRed));
+}
+
+TEST_F(DueListScreenTest, PdfShareHandsTheListOverAsOneFile) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    open();
+    auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
+    QAction* pdf = exportButton->menu()->findChild<QAction*>(QStringLiteral("exportPdf"));
+    EXPECT_EQ(pdf->text(), QStringLiteral("ابعتها PDF"));
+    pdf->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !fakes.shareSheet->shared.isEmpty(); }, 30000));
+    EXPECT_EQ(fakes.shareSheet->shared.first().fileName, QStringLiteral("الأقساط-المستحقة.pdf"));
+    EXPECT_TRUE(fakes.shareSheet->shared.first().bytes.startsWith("%PDF"));
+}
+
+TEST_F(DueListScreenTest, AFailedQueryShowsTheFriendlyTextNeverTheRawError) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    open();
+    run([](Db& db) {
+        db.execute(QStringLiteral("ALTER TABLE installment_rows RENAME TO installment_rows_gone"));
+    });
+    bumpDataRevision(*scope);
+    ASSERT_TRUE(waitUntil([&] { return findShown(navigator, "dueListError") != nullptr; }));
+    QStringList texts;
+    for (QLabel* l : findShown(navigator, "dueListError")->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("installment_rows")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(findShown(navigator, "dueFilterBar"), nullptr);
+}
+
+namespace {
+
+// Records the busy counter at the moment the PDF is handed over.
+class CounterReadingShareSheet final : public ShareSheet {
+  public:
+    QString share(const QString& folder, const QString& file, const QByteArray&) override {
+        counterDuringShare = busyCounter();
+        return folder + QLatin1Char('/') + file;
+    }
+    int counterDuringShare = -1;
+};
+
+}  // namespace
+
+TEST_F(DueListScreenTest, ThePdfIsHandedOverWithTheBusyCounterRaisedAndLoweredAfter) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    auto sheet = std::make_shared<CounterReadingShareSheet>();
+    Platform::setShareSheet(sheet);
+    DueListView* view = open();
+    const int before = busyCounter();
+    auto task = view->sharePdf();
+    ASSERT_TRUE(waitUntil([&] { return sheet->counterDuringShare >= 0; }, 30000));
+    EXPECT_GT(sheet->counterDuringShare, before);
+    EXPECT_TRUE(waitUntil([&] { return busyCounter() == before; }));
+}
+
+// The reminder of tomorrow's installments has nothing to show here: it ends at once and never
+// fails, even over a file whose months cannot be read.
+TEST_F(DueListScreenTest, TheReminderCheckEndsAtOnceAndLeavesNoTrace) {
+    run([](Db& db) {
+        db.execute(QStringLiteral("ALTER TABLE installment_rows RENAME TO installment_rows_gone"));
+    });
+    EXPECT_FALSE(awaitTask(notificationsSupported()));
+    auto check = checkTomorrowDueReminder(scope->database());
+    EXPECT_TRUE(check.isReady());
+    awaitTask(std::move(check));
+    const std::int64_t revision = scope->dataRevision().get();
+    makeDataChangedCallback (*scope)();
+    EXPECT_EQ(scope->dataRevision().get(), revision + 1);
+}

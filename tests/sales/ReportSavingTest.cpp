@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "sales/ReportFiles.h"
+#include "sales/ui/ReportSaving.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/FakeDelivery.h"
+#include "testkit/TempFolders.h"
+#include "testkit/WidgetFixture.h"
+
+namespace {
+
+class ReportSaving : public WidgetFixture {
+  protected:
+    QString reportsFolder() const {
+        return folders.documents() + QLatin1Char('/') + reportsFolderName();
+    }
+    QString save(const QString& text, const QString& name) {
+        return awaitTask(saveReportAndOpenFolder(text, name, QPointer<QWidget>(window())));
+    }
+    QByteArray contentOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList entries() const {
+        return QDir(reportsFolder())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    TempFolders folders;
+    DeliveryFakes fakes;
+};
+
+}  // namespace
+
+TEST_F(ReportSaving, CreatesTheFolderRevealsTheFileAndShowsTheGreenMessage) {
+    ASSERT_FALSE(QDir(reportsFolder()).exists());
+    const QString path = save(QStringLiteral("\uFEFFأ,ب\r\n"), QStringLiteral("تقرير.csv"));
+    EXPECT_EQ(path, reportsFolder() + QStringLiteral("/تقرير.csv"));
+    EXPECT_EQ(contentOf(path), QByteArray("\xEF\xBB\xBF") + "أ,ب\r\n");
+    EXPECT_EQ(fakes.revealer->revealed, QStringList{path});
+    SnackBar* snack = SnackBar::current(window());
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->text(),
+              QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل."));
+    EXPECT_EQ(snack->background(), QColor::fromRgb(AppColor::successGreen));
+    EXPECT_EQ(snack->duration(), SnackDuration::reportSaved);
+}
+
+TEST_F(ReportSaving, ASecondSaveUnderOneNameLeavesOneFileWithTheSecondContent) {
+    save(QStringLiteral("الأول"), QStringLiteral("a.csv"));
+    const QString path = save(QStringLiteral("التاني"), QStringLiteral("a.csv"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("a.csv")});
+    EXPECT_EQ(contentOf(path), QStringLiteral("التاني").toUtf8());
+}
+
+// A name from data cannot leave the reports folder or carry characters Windows refuses.
+TEST_F(ReportSaving, FileNamesFromDataStayInTheFolder) {
+    const QString path = save(QStringLiteral("x"), QStringLiteral("../../علي: \"كشف\"?.csv"));
+    EXPECT_EQ(QFileInfo(path).absolutePath(), reportsFolder());
+    EXPECT_EQ(entries().size(), 1);
+    EXPECT_FALSE(entries().first().contains(QLatin1Char('/')));
+    EXPECT_FALSE(entries().first().contains(QLatin1Char(':')));
+}
+
+TEST_F(ReportSaving, AFailingWriteLeavesNothingUnderTheFinalNameAndNoMessage) {
+    // The final name is taken by a folder: the write aside succeeds, the rename cannot.
+    ASSERT_TRUE(QDir().mkpath(reportsFolder() + QStringLiteral("/due.csv/inside")));
+    EXPECT_ANY_THROW(save(QStringLiteral("x"), QStringLiteral("due.csv")));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("due.csv")});
+    EXPECT_TRUE(QFileInfo(reportsFolder() + QStringLiteral("/due.csv")).isDir());
+    EXPECT_TRUE(fakes.revealer->revealed.isEmpty());
+    EXPECT_EQ(SnackBar::current(window()), nullptr);
+}
+
+TEST_F(ReportSaving, AReportsFolderThatCannotBeMadeFailsWithAnArabicSentence) {
+    QFile blocker(reportsFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        save(QStringLiteral("x"), QStringLiteral("a.csv"));
+        FAIL() << "the save went through";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("مقدرناش نعمل المجلد في المستندات — اتأكد إن فيه مساحة فاضية."));
+    }
+}
+
+TEST_F(ReportSaving, AFileManagerThatFailsStillLeavesTheFileAndTheMessage) {
+    fakes.revealer->throws = true;
+    const QString path = save(QStringLiteral("x"), QStringLiteral("a.csv"));
+    EXPECT_EQ(contentOf(path), QByteArray("x"));
+    ASSERT_NE(SnackBar::current(window()), nullptr);
+    EXPECT_EQ(SnackBar::current(window())->text(),
+              QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل."));
+}
+
+TEST_F(ReportSaving, NoMessageOnceTheScreenIsGone) {
+    auto* screen = place(new QWidget());
+    QPointer<QWidget> area(screen);
+    auto task = saveReportAndOpenFolder(QStringLiteral("x"), QStringLiteral("a.csv"), area);
+    delete screen;
+    awaitTask(std::move(task));
+    EXPECT_EQ(SnackBar::current(window()), nullptr);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("a.csv")});
+}
