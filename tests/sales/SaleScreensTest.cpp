@@ -130,7 +130,6 @@ class SaleScreensTest : public HomeShopFixture {
         HomeShopFixture::SetUp();
         host = std::make_unique<UiHost>();
         navigator = fillWithNavigator(host->window.get());
-        // The application's focus follows this test's window, not one of an earlier test.
         InstallmentSaleWizard::followUpFault = nullptr;
     }
     void TearDown() override {
@@ -259,8 +258,7 @@ TEST_F(SaleScreensTest, WizardIsClosedToAUserWhoMayNotSell) {
 
 // A phone on 10 months with a down payment and a first due date two months on, sold through the
 // widgets; what is stored is what the review showed.
-// Disabled: crashes now and then with a corrupted heap after the pickers; to be found.
-TEST_F(SaleScreensTest, DISABLED_APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
+TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
     signIn(UserRole::manager);
     customer(QStringLiteral("سارة حسن"), QStringLiteral("01012345678"));
     auto* w = open<InstallmentSaleWizard>();
@@ -332,8 +330,7 @@ TEST_F(SaleScreensTest, DISABLED_APhoneSoldThroughTheWidgetsIsStoredAsReviewed) 
                   .arg((reviewed.downPayment + reviewed.totalDeferred) / 100));
 }
 
-// Disabled with the one above: the same crash, more seldom.
-TEST_F(SaleScreensTest, DISABLED_ASaleOnTheLastOfJanuaryFallsDueOnFebruarysLastDay) {
+TEST_F(SaleScreensTest, ASaleOnTheLastOfJanuaryFallsDueOnFebruarysLastDay) {
     clock->set(QDateTime(QDate(2024, 1, 31), QTime(12, 0)));
     signIn(UserRole::manager);
     const auto customerId = customer(QStringLiteral("علي"), QStringLiteral("0100"));

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
@@ -159,6 +160,7 @@ bool InstallmentSaleWizard::updateData() {
 
 void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
     restructure_ = false;
+    if (goingTo_) step_ = *std::exchange(goingTo_, std::nullopt);
     searchList_ = nullptr;
     priceBox_ = financedNote_ = interestLine_ = nullptr;
     notes_ = nullptr;
@@ -188,9 +190,12 @@ void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
 }
 
 void InstallmentSaleWizard::goTo(int step) {
-    step_ = std::clamp(step, 0, 2);
-    restructure_ = true;
-    rebuild();
+    // The step's buttons belong to the page being replaced: it is rebuilt on the next turn,
+    // never inside the clicked signal of its own button, and a second click meanwhile is
+    // ignored.
+    if (goingTo_) return;
+    goingTo_ = std::clamp(step, 0, 2);
+    restructure();
 }
 
 QWidget* InstallmentSaleWizard::buildCustomerStep() {
@@ -573,18 +578,23 @@ QCoro::Task<> InstallmentSaleWizard::pickFirstDue() {
     QList<QVariant> options;
     for (const QDateTime& d : dates) options << QVariant(d);
     const QDateTime sale = saleDate_;
-    const auto chosen = co_await showChoiceDialog(
-        this, QStringLiteral("أول قسط امتى؟"), QVariant(firstDue()), options,
-        [sale](const QVariant& v) { return firstDuePresetLabel(v.toDateTime(), sale); },
-        [this, self, sale]() -> QCoro::Task<std::optional<QVariant>> {
-            if (!self) co_return std::nullopt;
-            const auto d =
-                co_await pickDate(this, sale.addDays(1), QStringLiteral("أول قسط هيستحق امتى؟"),
-                                  firstDue(), addMonths(sale, 24));
-            if (!d) co_return std::nullopt;
-            co_return QVariant(dateOnly(*d));
-        },
-        QStringLiteral("تاريخ معيّن..."));
+    const auto label = [sale](const QVariant& v) {
+        return firstDuePresetLabel(v.toDateTime(), sale);
+    };
+    const QDateTime current = firstDue();
+    const auto customDate = [this, self, sale, current]() -> QCoro::Task<std::optional<QVariant>> {
+        if (!self) co_return std::nullopt;
+        auto picking = pickDate(this, sale.addDays(1), QStringLiteral("أول قسط هيستحق امتى؟"),
+                                current, addMonths(sale, 24));
+        const auto d = co_await std::move(picking);
+        if (!d) co_return std::nullopt;
+        co_return QVariant(dateOnly(*d));
+    };
+    // The dialog's task in a statement of its own: GCC 12 can destroy the temporaries of a
+    // co_await expression twice, and these carry QPointers to this screen.
+    auto asking = showChoiceDialog(this, QStringLiteral("أول قسط امتى؟"), QVariant(current),
+                                   options, label, customDate, QStringLiteral("تاريخ معيّن..."));
+    const auto chosen = co_await std::move(asking);
     if (!self || !chosen) co_return;
     const QDateTime d = dateOnly(chosen->toDateTime());
     if (d == addMonths(saleDate_, 1))

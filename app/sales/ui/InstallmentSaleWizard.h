@@ -72,6 +72,7 @@ class InstallmentSaleWizard : public ProviderView {
 
     QPointer<AppScope> scope_;
     int step_ = 0;
+    std::optional<int> goingTo_;  // the step the next rebuild shows
     std::optional<Customer> picked_;
     bool newCustomerMode_ = false;
     NewCustomerFields customer_;
