@@ -400,9 +400,19 @@ TEST_F(SaleScreensTest, EarlierPaymentsAreAskedOnlyOfAUserWhoRecordsPayments) {
         next(w)->click();
         const bool asks = permissions == 255;
         if (asks) {
+            // "أيوة، أسجّلها" opens the earlier payments of the new contract; the sale goes on to
+            // the customer's file once they are closed.
             ASSERT_TRUE(waitUntil([&] { return findShown(win(), "confirmDialog"); }));
             EXPECT_NE(findShown<QLabel>(win(), "dialogMessage")->text().indexOf("بقاله 3 شهر"), -1);
-            tap(win(), "confirmNo");
+            tap(win(), "confirmYes");
+            ASSERT_TRUE(waitUntil([&] {
+                return navigator->topPage()->objectName() ==
+                       QLatin1String("plannedScreen_earlier_payments");
+            }));
+            const qlonglong newest =
+                run([](Db& db) { return intScalar(db, "SELECT max(id) FROM contracts"); });
+            EXPECT_EQ(navigator->topPage()->property("contractId").toLongLong(), newest);
+            navigator->pop();
         }
         ASSERT_TRUE(leftForCustomerFile());
         if (!asks) {

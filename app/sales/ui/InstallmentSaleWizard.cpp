@@ -20,6 +20,7 @@
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/MonthsPicker.h"
+#include "kit/Navigator.h"
 #include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
@@ -614,12 +615,13 @@ QCoro::Task<> InstallmentSaleWizard::askEarlierPayments(std::int64_t contractId,
                            "حسابه يبقى مظبوط ومايظهرش إنه متأخر."),
         QStringLiteral("مدفعش حاجة"), QStringLiteral("أيوة، أسجّلها"));
     if (!yes || !self) co_return;
-    auto* page = createPlaceholderPage(QStringLiteral("earlier_payments"),
-                                       appRouteTable().titleOf(QStringLiteral("earlier_payments")));
-    page->setProperty("contractId", QVariant::fromValue<qlonglong>(contractId));
-    QPointer<QWidget> shown(page);
-    openPage(this, page);
-    while (shown) co_await waitMs(100);
+    openRoute(*scope_, this, QStringLiteral("earlier_payments"),
+              {{QStringLiteral("contractId"), QVariant::fromValue<qlonglong>(contractId)}});
+    QPointer<Navigator> navigator(Navigator::of(this));
+    QPointer<QWidget> shown(navigator ? navigator->topPage() : nullptr);
+    if (!shown || shown == this || shown->isAncestorOf(this)) co_return;  // nothing opened
+    // Until the screen leaves the stack (it is deleted only on a later turn).
+    while (shown && navigator && navigator->indexOf(shown) >= 0) co_await waitMs(100);
 }
 
 QCoro::Task<> InstallmentSaleWizard::saveInstallmentSale() {

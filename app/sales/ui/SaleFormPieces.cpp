@@ -319,12 +319,6 @@ void SaveButton::click() {
 }
 
 void replaceWithCustomerFile(AppScope& scope, QWidget* context, std::int64_t customerId) {
-    const QString name = QStringLiteral("customer_file");
-    const Route* route = appRouteTable().find(name);
-    QWidget* page = route && route->factory
-                        ? route->factory(scope)
-                        : createPlaceholderPage(name, appRouteTable().titleOf(name),
-                                                route ? route->placeholder : PlaceholderOptions{});
-    page->setProperty("customerId", QVariant::fromValue<qlonglong>(customerId));
-    openPage(context, page, true);
+    replaceWithRoute(scope, context, QStringLiteral("customer_file"),
+                     {{QStringLiteral("customerId"), QVariant::fromValue<qlonglong>(customerId)}});
 }
