@@ -80,6 +80,16 @@ void CustomPlanSection::setPlan(const PlanResult& plan) {
     refreshTexts();
 }
 
+void CustomPlanSection::setPlan(const PlanResult& plan, std::int64_t monthsDone) {
+    plan_ = plan;
+    if (monthsDone == monthsDone_) {
+        refreshTexts();
+        return;
+    }
+    monthsDone_ = monthsDone;
+    rebuildBody();
+}
+
 void CustomPlanSection::rebuildBody() {
     clearLayout(bodyColumn_);
     difference_ = nullptr;

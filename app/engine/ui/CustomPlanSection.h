@@ -20,6 +20,9 @@ class CustomPlanSection : public QWidget {
                       std::function<void()> onChanged, std::int64_t monthsDone = 0,
                       QWidget* parent = nullptr);
     void setPlan(const PlanResult& plan);
+    // The same with the months of the contract already behind it (the month fields are named
+    // again when that count changes).
+    void setPlan(const PlanResult& plan, std::int64_t monthsDone);
 
   private:
     void rebuildBody();
