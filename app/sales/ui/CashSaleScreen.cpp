@@ -66,22 +66,11 @@ bool CashSaleScreen::updateData() {
 }
 
 QWidget* CashSaleScreen::buildCustomerCard() {
-    if (picked_) {
-        auto* rows = stack({new LabelValueRow(QStringLiteral("الاسم"), picked_->name,
-                                              QColor::fromRgb(AppColor::darkNavy), true)});
-        if (!picked_->phone1.isEmpty())
-            rows->layout()->addWidget(
-                new LabelValueRow(QStringLiteral("التليفون"), picked_->phone1));
-        auto* change = flatTextButton(QStringLiteral("غيّر العميل"),
-                                      QColor::fromRgb(AppColor::nearBlackNavy), true);
-        change->setObjectName(QStringLiteral("changeCustomer"));
-        connect(change, &QPushButton::clicked, this, [this] {
+    if (picked_)
+        return pickedCustomerCard(QStringLiteral("العميل"), *picked_, [this] {
             picked_.reset();
             restructure();
         });
-        rows->layout()->addWidget(change);
-        return new SectionCard({QStringLiteral("العميل"), Glyph::person}, rows);
-    }
     if (!newCustomerMode_) {
         auto* tile = new ActionTile(Glyph::personAdd, QStringLiteral("عميل جديد"),
                                     QStringLiteral("أول مرة يتعامل معاك"),

@@ -200,24 +200,11 @@ void InstallmentSaleWizard::goTo(int step) {
 }
 
 QWidget* InstallmentSaleWizard::buildCustomerStep() {
-    if (picked_) {
-        auto* rows = stackOf({new LabelValueRow(QStringLiteral("الاسم"), picked_->name,
-                                                QColor::fromRgb(AppColor::darkNavy), true)});
-        if (!picked_->phone1.isEmpty())
-            rows->layout()->addWidget(
-                new LabelValueRow(QStringLiteral("التليفون"), picked_->phone1));
-        auto* change = flatTextButton(QStringLiteral("غيّر العميل"),
-                                      QColor::fromRgb(AppColor::nearBlackNavy), true);
-        change->setObjectName(QStringLiteral("changeCustomer"));
-        connect(change, &QPushButton::clicked, this, [this] {
+    if (picked_)
+        return pickedCustomerCard(QStringLiteral("العميل المختار"), *picked_, [this] {
             picked_.reset();
             restructure();
         });
-        rows->layout()->addWidget(change);
-        auto* card = new SectionCard({QStringLiteral("العميل المختار"), Glyph::person}, rows);
-        card->setObjectName(QStringLiteral("pickedCustomerCard"));
-        return card;
-    }
     if (!newCustomerMode_) {
         auto* tile = new ActionTile(Glyph::personAdd, QStringLiteral("عميل جديد"),
                                     QStringLiteral("أول مرة يتعامل معاك"),

@@ -47,7 +47,7 @@ InterestSheet::InterestSheet(InterestMode mode, std::int64_t months, double valu
     field_->setLayoutDirection(Qt::LeftToRight);
     field_->setAlignment(Qt::AlignCenter);
     field_->setFont(appFont(TextToken::numberFieldText));
-    keepDecimalTextOnly(field_);
+    keepDecimalTextOfAnyScript(field_);
     connect(field_, &QLineEdit::textChanged, this, [this] { refresh(); });
     v->addWidget(field_);
     notes_ = new QWidget(this);

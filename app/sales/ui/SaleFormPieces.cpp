@@ -61,7 +61,7 @@ SaleTextField::SaleTextField(Options options, QWidget* parent)
     line_->setPlaceholderText(options_.hint);
     line_->setStyleSheet(fieldStyleSheet(style));
     if (options_.digitsOnly)
-        keepAsciiDigitsOnly(line_);
+        keepDigitsOfAnyScript(line_);
     else if (options_.phone)
         line_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     if (options_.leftToRight) {
@@ -143,6 +143,26 @@ WizardStepIndicator::WizardStepIndicator(int current, int steps, QWidget* parent
     text->setObjectName(QStringLiteral("wizardStepText"));
     styleText(text, TextToken::caption, QColor::fromRgb(AppColor::muted));
     column->addWidget(text);
+}
+
+QWidget* pickedCustomerCard(const QString& title, const Customer& customer,
+                            std::function<void()> onChange) {
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(new LabelValueRow(QStringLiteral("الاسم"), customer.name,
+                                        QColor::fromRgb(AppColor::darkNavy), true));
+    if (!customer.phone1.isEmpty())
+        column->addWidget(new LabelValueRow(QStringLiteral("التليفون"), customer.phone1));
+    auto* change = flatTextButton(QStringLiteral("غيّر العميل"),
+                                  QColor::fromRgb(AppColor::nearBlackNavy), true);
+    change->setObjectName(QStringLiteral("changeCustomer"));
+    QObject::connect(change, &QPushButton::clicked, rows, std::move(onChange));
+    column->addWidget(change);
+    auto* card = new SectionCard({title, Glyph::person}, rows);
+    card->setObjectName(QStringLiteral("pickedCustomerCard"));
+    return card;
 }
 
 QWidget* choiceValueTile(const QString& label, const QString& value, std::function<void()> onTap,

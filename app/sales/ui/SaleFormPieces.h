@@ -65,6 +65,11 @@ class WizardStepIndicator : public QWidget {
     WizardStepIndicator(int current, int steps, QWidget* parent = nullptr);
 };
 
+// The card of the customer picked for a sale: the name in bold, the phone when there is one, and
+// "غيّر العميل", which runs onChange.
+QWidget* pickedCustomerCard(const QString& title, const Customer& customer,
+                            std::function<void()> onChange);
+
 // A bold label above a white box with the value and a chevron; a tap runs the action.
 QWidget* choiceValueTile(const QString& label, const QString& value, std::function<void()> onTap,
                          const QString& objectName, QWidget* parent = nullptr);
