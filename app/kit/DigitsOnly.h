@@ -11,3 +11,8 @@ QString onlyAsciiDigits(const QString& text);
 // cursor staying after what was kept; the field asks for the number keyboard. A text the
 // program puts in (a stored value) is left as it is.
 void keepAsciiDigitsOnly(QLineEdit* field);
+// The same, but Arabic-Indic and Persian digits are taken as the Western digit of the same
+// value instead of being dropped (the sale screens' phone fields).
+void keepDigitsOfAnyScript(QLineEdit* field);
+// The same for a number with a decimal point (the interest sheet's value).
+void keepDecimalTextOfAnyScript(QLineEdit* field);

@@ -123,6 +123,13 @@ inline constexpr char16_t checkBox = 0xe834;              // a month ticked as p
 inline constexpr char16_t checkBoxOutlineBlank = 0xe835;  // a month not ticked
 }  // namespace Glyph
 
+// ---- Glyphs of the sale screens ----
+namespace Glyph {
+inline constexpr char16_t smartphone = 0xe32c;
+inline constexpr char16_t send = 0xe163;
+inline constexpr char16_t calculate = 0xea5f;
+}  // namespace Glyph
+
 // The arrow at the end of a tile that leads on: it points toward the reading end.
 char16_t forwardArrowGlyph(Qt::LayoutDirection direction = Qt::RightToLeft);
 

@@ -128,10 +128,13 @@ QCoro::Task<std::optional<int>> showMonthsPicker(QWidget* context, int current, 
         if (!typed) co_return std::nullopt;
         co_return QVariant(*typed);
     };
-    const std::optional<QVariant> picked = co_await showChoiceDialog(
-        context, title, current, options,
-        [](const QVariant& v) { return monthCountLabel(v.toInt()); }, freeEntry,
-        QStringLiteral("اكتب عدد الشهور..."));
+    const auto label = [](const QVariant& v) { return monthCountLabel(v.toInt()); };
+    // The dialog's task is made in a statement of its own: GCC 12 can destroy twice the
+    // temporaries of a co_await expression (here the copies of freeEntry and its QPointer,
+    // which then frees the shared guard of the context while other pointers still hold it).
+    auto asking = showChoiceDialog(context, title, current, options, label, freeEntry,
+                                   QStringLiteral("اكتب عدد الشهور..."));
+    const std::optional<QVariant> picked = co_await std::move(asking);
     if (!picked) co_return std::nullopt;
     co_return picked->toInt();
 }

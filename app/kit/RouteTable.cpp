@@ -21,26 +21,27 @@ QString RouteTable::titleOf(const QString& name) const {
     return route ? route->title : name;
 }
 
-void RouteTable::open(AppScope& scope, QWidget* context, const QString& name) const {
-    if (!context) return;
+QWidget* RouteTable::page(AppScope& scope, const QString& name,
+                          const QVariantMap& arguments) const {
     const Route* route = find(name);
-    if (route && route->factory) {
-        openPage(context, route->factory(scope));
-        return;
-    }
-    openPage(context, createPlaceholderPage(name, titleOf(name),
-                                            route ? route->placeholder : PlaceholderOptions{}));
+    if (route && route->factoryWithArguments) return route->factoryWithArguments(scope, arguments);
+    if (route && route->factory) return route->factory(scope);
+    QWidget* placeholder = createPlaceholderPage(name, titleOf(name),
+                                                 route ? route->placeholder : PlaceholderOptions{});
+    // The record a screen still to come was opened for stays readable on its page.
+    for (auto it = arguments.begin(); it != arguments.end(); ++it)
+        placeholder->setProperty(it.key().toUtf8().constData(), it.value());
+    return placeholder;
+}
+
+void RouteTable::open(AppScope& scope, QWidget* context, const QString& name) const {
+    open(scope, context, name, {});
 }
 
 void RouteTable::open(AppScope& scope, QWidget* context, const QString& name,
                       const QVariantMap& arguments) const {
     if (!context) return;
-    const Route* route = find(name);
-    if (route && route->factoryWithArguments) {
-        openPage(context, route->factoryWithArguments(scope, arguments));
-        return;
-    }
-    open(scope, context, name);
+    openPage(context, page(scope, name, arguments));
 }
 
 void openRoute(AppScope& scope, QWidget* context, const QString& name) {
@@ -50,6 +51,12 @@ void openRoute(AppScope& scope, QWidget* context, const QString& name) {
 void openRoute(AppScope& scope, QWidget* context, const QString& name,
                const QVariantMap& arguments) {
     appRouteTable().open(scope, context, name, arguments);
+}
+
+void replaceWithRoute(AppScope& scope, QWidget* context, const QString& name,
+                      const QVariantMap& arguments) {
+    if (!context) return;
+    openPage(context, appRouteTable().page(scope, name, arguments), true);
 }
 
 QWidget* createPlaceholderPage(const QString& screenName, const QString& title, QWidget* parent) {

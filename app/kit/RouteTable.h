@@ -41,11 +41,14 @@ class RouteTable {
     const Route* find(const QString& name) const;
     // The title of the named screen; the name itself when it has no route.
     QString titleOf(const QString& name) const;
+    // The page of the named screen: made by its factory (given the arguments when it is made
+    // for one record), else the placeholder page, which holds each argument as a property.
+    QWidget* page(AppScope& scope, const QString& name, const QVariantMap& arguments) const;
     // Pushes the named screen on the navigator of context (the placeholder page when it is
     // still to come, or has no route at all).
     void open(AppScope& scope, QWidget* context, const QString& name) const;
     // The same for a screen made for one record; a route without factoryWithArguments opens as
-    // open() does.
+    // open() does, a placeholder page keeping the arguments.
     void open(AppScope& scope, QWidget* context, const QString& name,
               const QVariantMap& arguments) const;
     const std::vector<Route>& routes() const { return routes_; }
@@ -61,6 +64,9 @@ const RouteTable& appRouteTable();
 void openRoute(AppScope& scope, QWidget* context, const QString& name);
 void openRoute(AppScope& scope, QWidget* context, const QString& name,
                const QVariantMap& arguments);
+// The named screen takes the place of the page of context (no way back to it).
+void replaceWithRoute(AppScope& scope, QWidget* context, const QString& name,
+                      const QVariantMap& arguments);
 
 // The page of a screen still to come: the app bar of its title and, unless bare, the title
 // again in its middle.

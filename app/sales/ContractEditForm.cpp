@@ -89,7 +89,7 @@ bool termsChanged(const ContractEditForm& form, const Contract& contract) {
         return plan.cost != contract.cost || plan.cashPrice != contract.cashPrice;
     return plan.cost != contract.cost || plan.margin != contract.margin ||
            extraDownPayment(form, contract) >= 1 || plan.months != contract.months ||
-           form.customPlanOn || form.interestMode != contract.interestMode ||
+           form.customPlan.enabled || form.interestMode != contract.interestMode ||
            form.interestValue != contract.interestValue ||
            form.roundingUnit != contract.roundingUnit ||
            effectiveFirstDue(form) != form.firstDueAsLoaded;
@@ -120,14 +120,41 @@ std::optional<QString> editBlockMessage(const Contract& contract, const Schedule
     return std::nullopt;
 }
 
+std::optional<ReplanPreview> formBaseReplan(const ContractEditForm& form, const Contract& contract,
+                                            const Schedule& loadedRows) {
+    return baseReplan(!isCashSale(contract), editFormPlan(form, contract), effectiveFirstDue(form),
+                      form.saleDate, loadedRows, form.roundingUnit);
+}
+
+std::optional<PlanResult> formRemainderPlan(const ContractEditForm& form, const Contract& contract,
+                                            const Schedule& loadedRows) {
+    return remainderPlan(editFormPlan(form, contract), formBaseReplan(form, contract, loadedRows));
+}
+
+std::optional<CustomPlanResult> formCustomPlan(const ContractEditForm& form,
+                                               const Contract& contract,
+                                               const Schedule& loadedRows) {
+    if (!form.customPlan.enabled) return std::nullopt;
+    return editCustomPlan(customPlanInputs(form.customPlan),
+                          formRemainderPlan(form, contract, loadedRows), form.roundingUnit);
+}
+
+bool customPlanIncomplete(const ContractEditForm& form, const Contract& contract,
+                          const Schedule& loadedRows) {
+    return !isCashSale(contract) && form.customPlan.enabled &&
+           !formCustomPlan(form, contract, loadedRows);
+}
+
 std::optional<ReplanPreview> editPreview(const ContractEditForm& form, const Contract& contract,
-                                         const Schedule& rows) {
+                                         const Schedule& rows, const Schedule& loadedRows) {
     if (!termsChanged(form, contract)) return std::nullopt;
     const PlanResult plan = editFormPlan(form, contract);
     if (!plan.errors.isEmpty()) return std::nullopt;
     const QDateTime first = effectiveFirstDue(form);
     if (!isCashSale(contract) && !(first.date() > form.saleDate.date())) return std::nullopt;
-    return replanContract(rows, first, plan, form.roundingUnit);
+    std::optional<std::vector<std::int64_t>> custom;
+    if (const auto c = formCustomPlan(form, contract, loadedRows)) custom = c->amounts;
+    return replanContract(rows, first, plan, form.roundingUnit, custom);
 }
 
 bool previewBlocksSave(const std::optional<ReplanPreview>& preview) {
@@ -141,7 +168,8 @@ ContractSavePath contractSavePath(const ContractEditForm& form, const Contract& 
     return ContractSavePath::itemAndSaleDate;
 }
 
-ContractTermsEdit contractTermsEdit(const ContractEditForm& form, const Contract& contract) {
+ContractTermsEdit contractTermsEdit(const ContractEditForm& form, const Contract& contract,
+                                    const Schedule& loadedRows) {
     ContractTermsEdit e;
     e.itemName = form.itemName.trimmed();
     e.serial = trimmedTextOrNull(form.serial);
@@ -162,6 +190,7 @@ ContractTermsEdit contractTermsEdit(const ContractEditForm& form, const Contract
     } else {
         e.planInput = termsPlanInput(form, contract);
         e.firstDue = effectiveFirstDue(form);
+        if (const auto c = formCustomPlan(form, contract, loadedRows)) e.customAmounts = c->amounts;
     }
     e.saleDate = form.saleDate;
     return e;

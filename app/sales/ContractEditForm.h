@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "data/Rows.h"
+#include "engine/CustomPlanState.h"
 #include "engine/Plan.h"
 #include "engine/ScheduleRow.h"
 #include "sales/ContractEdits.h"
@@ -28,7 +29,7 @@ struct ContractEditForm {
     std::int64_t roundingUnit = 1000;
     std::optional<QDateTime> firstDue;
     std::optional<QDateTime> firstDueAsLoaded;
-    bool customPlanOn = false;
+    CustomPlanState customPlan;  // the agreement on the months that remain
     QDateTime saleDate;
 };
 
@@ -57,10 +58,27 @@ bool saleDateChanged(const ContractEditForm& form, const Contract& contract);
 // Why the terms of this contract cannot be edited here, or none.
 std::optional<QString> editBlockMessage(const Contract& contract, const Schedule& rows);
 
-// The schedule the changed terms would give on rows; none when the terms did not change, the
-// plan has errors, or (installments) the first due date is not after the sale date.
+// The schedule of the new terms before any custom plan, on the rows as first loaded: what the
+// custom plan card divides (none for a cash sale, plan errors or a first due date not after the
+// sale date).
+std::optional<ReplanPreview> formBaseReplan(const ContractEditForm& form, const Contract& contract,
+                                            const Schedule& loadedRows);
+// The form plan narrowed to the unpaid remainder the new months share, or none.
+std::optional<PlanResult> formRemainderPlan(const ContractEditForm& form, const Contract& contract,
+                                            const Schedule& loadedRows);
+// The custom plan over that remainder while the switch is on and the agreement holds, or none.
+std::optional<CustomPlanResult> formCustomPlan(const ContractEditForm& form,
+                                               const Contract& contract,
+                                               const Schedule& loadedRows);
+// The switch is on but the agreement makes no plan: nothing may be saved until it does.
+bool customPlanIncomplete(const ContractEditForm& form, const Contract& contract,
+                          const Schedule& loadedRows);
+
+// The schedule the changed terms would give on rows (with the custom amounts, when they hold); none
+// when the terms did not change, the plan has errors, or (installments) the first due date is not
+// after the sale date.
 std::optional<ReplanPreview> editPreview(const ContractEditForm& form, const Contract& contract,
-                                         const Schedule& rows);
+                                         const Schedule& rows, const Schedule& loadedRows);
 // A preview the save refuses: more paid than the new total, or too few months.
 bool previewBlocksSave(const std::optional<ReplanPreview>& preview);
 
@@ -71,5 +89,6 @@ ContractSavePath contractSavePath(const ContractEditForm& form, const Contract& 
                                   const Schedule& rows);
 
 // What editContractTerms is given for the form; the item fields trimmed, the cash sale's plan
-// input in its fixed form.
-ContractTermsEdit contractTermsEdit(const ContractEditForm& form, const Contract& contract);
+// input in its fixed form, the custom amounts when the agreement holds.
+ContractTermsEdit contractTermsEdit(const ContractEditForm& form, const Contract& contract,
+                                    const Schedule& loadedRows);

@@ -27,13 +27,14 @@ QString interestChoiceText(InterestMode mode, double value) {
 
 QString interestFieldText(InterestMode mode, double value) {
     if (mode != InterestMode::fixedAmount) return wholeOrPlainText(value);
-    if (!(value > 0)) return QString();
-    return QString::number(std::llround(value) / 100);
+    // The amount exactly, so that "تمام" without a change keeps every piaster.
+    const auto piasters = static_cast<std::int64_t>(std::llround(value));
+    return piasters > 0 ? plainAmountText(piasters) : QString();
 }
 
 double typedInterest(const QString& text) {
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    const double v = normalizeDigits(text.trimmed()).toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
 }
 
@@ -47,9 +48,10 @@ QString switchedInterestText(InterestMode from, InterestMode to, const QString& 
 }
 
 InterestChoice interestChoiceOf(InterestMode mode, const QString& text) {
+    if (mode == InterestMode::fixedAmount)
+        return {mode, static_cast<double>(parseMoneyInput(text.trimmed()).value_or(0))};
     const double v = typedInterest(text);
-    if (v < 0) return {mode, 0};
-    return {mode, mode == InterestMode::fixedAmount ? v * 100 : v};
+    return {mode, v < 0 ? 0.0 : v};
 }
 
 QString monthlyInterestExplanation(const QString& text, std::int64_t months) {

@@ -16,17 +16,19 @@ struct InterestChoice {
 // The short text by which the forms show a choice: an amount in pounds, or a percentage
 // ("% شهري" when monthly).
 QString interestChoiceText(InterestMode mode, double value);
-// The value field's first text: the percentage, or the whole pounds of a fixed amount (empty for
+// The value field's first text: the percentage, or a fixed amount exactly in pounds (empty for
 // none).
 QString interestFieldText(InterestMode mode, double value);
-// The typed text read as a real, 0 when it does not parse.
+// The typed text read as a real (Arabic-Indic and Persian digits as their Western values), 0
+// when it does not parse.
 double typedInterest(const QString& text);
 // The field's text after switching from one mode to another over months (held to at least 1):
 // a percentage spread over the months or gathered from them (rounded to four decimals), and
 // empty on any switch to or from a fixed amount.
 QString switchedInterestText(InterestMode from, InterestMode to, const QString& text,
                              std::int64_t months);
-// The choice "تمام" gives: a negative value becomes 0; a fixed amount's pounds become piasters.
+// The choice "تمام" gives: a negative percentage becomes 0; a fixed amount is read as money
+// (0 when it does not read).
 InterestChoice interestChoiceOf(InterestMode mode, const QString& text);
 // The line under a monthly percentage: the percentage over the whole term, or empty.
 QString monthlyInterestExplanation(const QString& text, std::int64_t months);

@@ -59,7 +59,7 @@ TEST(ContractEditForm, FilledFromTheContractItChangesNothing) {
     EXPECT_FALSE(termsChanged(f, c));
     EXPECT_FALSE(itemChanged(f, c));
     EXPECT_FALSE(saleDateChanged(f, c));
-    EXPECT_FALSE(editPreview(f, c, twelveMonths()));
+    EXPECT_FALSE(editPreview(f, c, twelveMonths(), twelveMonths()));
     EXPECT_EQ(contractSavePath(f, c, twelveMonths()), ContractSavePath::itemAndSaleDate);
 }
 
@@ -82,7 +82,7 @@ TEST(ContractEditForm, TermsChangedByEachTermAndNotByTheRest) {
         {"extra down payment not a number",
          [](ContractEditForm& f) { f.extraDown = QStringLiteral("."); }, false},
         {"months", [](ContractEditForm& f) { f.months = 10; }, true},
-        {"custom plan switched on", [](ContractEditForm& f) { f.customPlanOn = true; }, true},
+        {"custom plan switched on", [](ContractEditForm& f) { f.customPlan.enabled = true; }, true},
         {"interest mode",
          [](ContractEditForm& f) { f.interestMode = InterestMode::monthlyPercent; }, true},
         {"interest value", [](ContractEditForm& f) { f.interestValue = 15; }, true},
@@ -122,10 +122,10 @@ TEST(ContractEditForm, ACashSaleChangesOnlyByCostAndPrice) {
     EXPECT_FALSE(termsChanged(f, c));
     f.cashPrice = QStringLiteral("11500");
     EXPECT_TRUE(termsChanged(f, c));
-    const auto preview = editPreview(f, c, {});
+    const auto preview = editPreview(f, c, {}, {});
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->rows.empty());
-    const ContractTermsEdit edit = contractTermsEdit(f, c);
+    const ContractTermsEdit edit = contractTermsEdit(f, c, {});
     EXPECT_EQ(edit.extraDownPayment, 0);
     EXPECT_FALSE(edit.firstDue);
     EXPECT_EQ(edit.planInput.months, 0);
@@ -189,14 +189,14 @@ TEST(ContractEditForm, PreviewNeedsAFirstDueAfterTheSaleAndAPlanWithoutErrors) {
     const Contract c = installmentContract();
     ContractEditForm f = contractEditFormFrom(c, twelveMonths());
     f.months = 10;
-    ASSERT_TRUE(editPreview(f, c, twelveMonths()));
-    EXPECT_EQ(editPreview(f, c, twelveMonths())->newCount, 10);
+    ASSERT_TRUE(editPreview(f, c, twelveMonths(), twelveMonths()));
+    EXPECT_EQ(editPreview(f, c, twelveMonths(), twelveMonths())->newCount, 10);
     f.firstDue = day(2024, 1, 10);  // the sale day itself
-    EXPECT_FALSE(editPreview(f, c, twelveMonths()));
+    EXPECT_FALSE(editPreview(f, c, twelveMonths(), twelveMonths()));
     EXPECT_EQ(contractSavePath(f, c, twelveMonths()), ContractSavePath::terms);
     f.firstDue = day(2024, 2, 10);
     f.cost.clear();
-    EXPECT_FALSE(editPreview(f, c, twelveMonths()));
+    EXPECT_FALSE(editPreview(f, c, twelveMonths(), twelveMonths()));
     // The sale date moved past the first due date alone: no terms change, the date path.
     ContractEditForm moved = contractEditFormFrom(c, twelveMonths());
     moved.saleDate = day(2024, 3, 1);
@@ -224,4 +224,53 @@ TEST(ContractEditForm, MoneyEditTextAndInterestChoiceText) {
     EXPECT_EQ(interestChoiceText(InterestMode::totalPercent, 20.0), QStringLiteral("20%"));
     EXPECT_EQ(interestChoiceText(InterestMode::monthlyPercent, 2.5), QStringLiteral("2.5% شهري"));
     EXPECT_EQ(interestChoiceText(InterestMode::fixedAmount, 150000.4), formatMoney(150000));
+}
+
+// The custom plan of the edit screen divides what is left after the paid months, and only an
+// agreement that holds reaches the preview and the save.
+TEST(ContractEditForm, CustomPlanDividesWhatTheFreeMonthsShare) {
+    const Contract c = installmentContract();
+    Schedule rows = twelveMonths();
+    rows[0].amountPaid = 100000;
+    rows[0].settled = true;
+    ContractEditForm f = contractEditFormFrom(c, rows);
+    const std::optional<PlanResult> remainder = formRemainderPlan(f, c, rows);
+    ASSERT_TRUE(remainder);
+    EXPECT_EQ(remainder->totalDeferred, 1100000);
+    EXPECT_EQ(remainder->months, 11);
+    EXPECT_EQ(formBaseReplan(f, c, rows)->keptCount, 1);
+
+    struct Case {
+        const char* name;
+        bool on;
+        QString amount;
+        std::optional<std::vector<std::int64_t>> amounts;  // the custom amounts used
+        std::size_t rowsAfter;
+        bool incomplete;
+    };
+    const std::vector<std::int64_t> agreed{250000, 250000, 250000, 250000, 100000};
+    const Case cases[] = {
+        {"switch off", false, QStringLiteral("2500"), std::nullopt, 12, false},
+        {"2500 a month", true, QStringLiteral("2500"), agreed, 6, false},
+        {"no amount typed", true, QString(), std::nullopt, 12, true},
+        {"all that is left at once", true, QStringLiteral("20000"),
+         std::vector<std::int64_t>{1100000}, 2, false},
+        {"a piaster a month, longer than any plan", true, QStringLiteral("0.01"), std::nullopt, 12,
+         true},
+    };
+    for (const Case& k : cases) {
+        f.customPlan = {};
+        f.customPlan.enabled = k.on;
+        f.customPlan.fixedAmountText = k.amount;
+        f.margin = QStringLiteral("2000");
+        // With the switch off, a changed margin makes the terms change all the same.
+        if (!k.on) f.margin = QStringLiteral("2000.50");
+        const auto custom = formCustomPlan(f, c, rows);
+        EXPECT_EQ(custom ? std::optional(custom->amounts) : std::nullopt, k.amounts) << k.name;
+        EXPECT_EQ(customPlanIncomplete(f, c, rows), k.incomplete) << k.name;
+        const auto preview = editPreview(f, c, rows, rows);
+        ASSERT_TRUE(preview) << k.name;
+        EXPECT_EQ(preview->rows.size(), k.rowsAfter) << k.name;
+        EXPECT_EQ(contractTermsEdit(f, c, rows).customAmounts, k.amounts) << k.name;
+    }
 }

@@ -113,6 +113,15 @@ class ContractScreensFixture : public HomeShopFixture {
             return out;
         });
     }
+    // The contract's schedule as stored.
+    Schedule storedSchedule(std::int64_t contractId) {
+        return run([contractId](Db& db) {
+            Schedule out;
+            for (const InstallmentRow& r : installmentsOfContract(db, contractId))
+                out.push_back(scheduleRowFromInstallmentRow(r));
+            return out;
+        });
+    }
     bool screenClosed(QWidget* screen) { return navigator->topPage() != screen; }
     Navigator* navigator = nullptr;
 };

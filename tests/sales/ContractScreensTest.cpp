@@ -1,4 +1,7 @@
 // The contract page and the contract edit screen on a small shop, driven through their widgets.
+#include <QCheckBox>
+#include <QTest>
+
 #include "ContractScreensFixture.h"
 
 class ContractScreensTest : public ContractScreensFixture {};
@@ -200,7 +203,7 @@ TEST_F(ContractScreensTest, TermsEditSavesThePreviewShownAndUndoesFromTheLog) {
     ASSERT_TRUE(waitUntil([&] { return findShown(screen, "edit-after") != nullptr; }));
     const ContractBundle bundle = readProvider(*contractBundleProvider(*scope, phone));
     const std::optional<ReplanPreview> preview =
-        editPreview(screen->form(), bundle.contract, bundle.rows);
+        editPreview(screen->form(), bundle.contract, bundle.rows, bundle.rows);
     ASSERT_TRUE(preview);
     // The card shows that preview: 4 free months of the remaining 4000 + 1200 ج.
     EXPECT_EQ(preview->keptCount, 1);
@@ -220,12 +223,7 @@ TEST_F(ContractScreensTest, TermsEditSavesThePreviewShownAndUndoesFromTheLog) {
     answer("termsResultOk");
     ASSERT_TRUE(waitUntil([&] { return !guard; }));
 
-    const Schedule saved = run([this](Db& db) {
-        Schedule out;
-        for (const InstallmentRow& r : installmentsOfContract(db, phone))
-            out.push_back(scheduleRowFromInstallmentRow(r));
-        return out;
-    });
+    const Schedule saved = storedSchedule(phone);
     EXPECT_EQ(saved, preview->rows);
     EXPECT_EQ(paidMonths(), paidBefore);
 
@@ -284,4 +282,62 @@ TEST_F(ContractScreensTest, ANewTotalBelowWhatWasPaidCannotBeSaved) {
     EXPECT_TRUE(warned);
     typeMoney(screen, "edit-cost", QStringLiteral("6000"));
     EXPECT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+}
+
+// The custom plan card divides what is left after the paid months: the preview and the saved
+// schedule follow the amount agreed, and an agreement left unfinished cannot be saved.
+TEST_F(ContractScreensTest, CustomPlanDividesTheRemainderOverTheFreeMonths) {
+    ContractEditScreen* screen = openEdit(phone);
+    QPointer<ContractEditScreen> guard(screen);
+    typeMoney(screen, "edit-margin", QStringLiteral("1200"));
+    ASSERT_TRUE(waitUntil([&] { return findShown(screen, "customPlanSwitch") != nullptr; }));
+    // Month 1 is paid: the card speaks of the 5200 ج left on months 2 to 5.
+    EXPECT_EQ(findShown<QLabel>(screen, "editRemainderLine")->text(),
+              QStringLiteral("القسط المخصّص هنا على الباقي ") + formatMoney(520000) +
+                  QStringLiteral(" والشهور الفاضلة 4 — الشهور المدفوعة زي ما هي."));
+    EXPECT_EQ(findShown<QLabel>(screen, "customPlanSubtitle")->text(),
+              QStringLiteral("المحسوب دلوقتي ") + formatMoney(130000) +
+                  QStringLiteral(" على 4 شهور فاضلة (من الشهر 2 لـ 5)"));
+    findShown<QCheckBox>(screen, "customPlanSwitch")->click();
+    auto* amount = findShown<MoneyField>(screen, "customPlanFixedAmount");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->input()->text(), QStringLiteral("1300"));  // the computed installment
+    typeMoney(screen, "customPlanFixedAmount", QStringLiteral("2000"));
+    ASSERT_TRUE(waitUntil([&] {
+        return valueOf(screen, "afterInstallment") ==
+               formatMoney(200000) + QStringLiteral(" × 3 شهور فاضلة من 4");
+    }));
+    EXPECT_EQ(valueOf(screen, "afterRemaining"), formatMoneyExact(520000));
+    auto* save = findShown<QPushButton>(screen, "editSaveButton");
+    EXPECT_TRUE(save->isEnabled());
+    auto* scroll = findShown<QScrollArea>(screen, "contractEditList");
+    runPostedEvents();
+    scroll->ensureWidgetVisible(findShown(screen, "customPlanSection"), 0, 0);
+    snap(QStringLiteral("contract_edit_custom_plan"));
+
+    // An emptied amount makes no plan: the hint shows and nothing can be saved.
+    findShown<MoneyField>(screen, "customPlanFixedAmount")->input()->selectAll();
+    QTest::keyClick(findShown<MoneyField>(screen, "customPlanFixedAmount")->input(),
+                    Qt::Key_Backspace);
+    ASSERT_TRUE(waitUntil([&] { return !save->isEnabled(); }));
+    EXPECT_EQ(findShown<QLabel>(screen, "customPlanHint")->text(),
+              QStringLiteral("اكتب القسط اللي العميل قادر عليه."));
+
+    typeMoney(screen, "customPlanFixedAmount", QStringLiteral("2000"));
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    const ContractBundle bundle = readProvider(*contractBundleProvider(*scope, phone));
+    const std::optional<ReplanPreview> preview =
+        editPreview(screen->form(), bundle.contract, bundle.rows, bundle.rows);
+    ASSERT_TRUE(preview);
+    save->click();
+    answer("confirmTermsButton");
+    answer("termsResultOk");
+    ASSERT_TRUE(waitUntil([&] { return !guard; }));
+    const Schedule saved = storedSchedule(phone);
+    EXPECT_EQ(saved, preview->rows);
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved[1].amountDue, 200000);
+    EXPECT_EQ(saved[2].amountDue, 200000);
+    EXPECT_EQ(saved[3].amountDue, 120000);
+    EXPECT_EQ(run([this](Db& db) { return contractById(db, phone)->months; }), 4);
 }

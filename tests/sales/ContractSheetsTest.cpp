@@ -188,10 +188,19 @@ TEST(InterestChoice, SwitchingModesAndReadingTheField) {
     EXPECT_EQ(switchedInterestText(InterestMode::fixedAmount, InterestMode::monthlyPercent,
                                    QStringLiteral("1500"), 12),
               QString());
-    // A stored 1500.50 ج opens as 1500, and "تمام" stores the whole pounds.
-    EXPECT_EQ(interestFieldText(InterestMode::fixedAmount, 150050), QStringLiteral("1500"));
+    // A fixed interest is shown exactly and read back to the same piasters.
+    EXPECT_EQ(interestFieldText(InterestMode::fixedAmount, 150050), QStringLiteral("1500.50"));
+    EXPECT_EQ(interestChoiceOf(InterestMode::fixedAmount,
+                               interestFieldText(InterestMode::fixedAmount, 150050))
+                  .value,
+              150050);
     EXPECT_EQ(interestChoiceOf(InterestMode::fixedAmount, QStringLiteral("1500")).value, 150000);
     EXPECT_EQ(interestChoiceOf(InterestMode::fixedAmount, QString()).value, 0);
+    EXPECT_EQ(interestFieldText(InterestMode::fixedAmount, 0), QString());
+    // Arabic-Indic and Persian digits read as their Western values.
+    EXPECT_EQ(interestChoiceOf(InterestMode::totalPercent, QStringLiteral("١٥")).value, 15);
+    EXPECT_EQ(interestChoiceOf(InterestMode::fixedAmount, QStringLiteral("۱۲۰۰")).value, 120000);
+    EXPECT_EQ(interestChoiceOf(InterestMode::monthlyPercent, QStringLiteral("-2")).value, 0);
     EXPECT_EQ(interestFieldText(InterestMode::totalPercent, 20.0), QStringLiteral("20"));
     EXPECT_EQ(interestFieldText(InterestMode::totalPercent, 2.5), QStringLiteral("2.5"));
     // Months 0 count as one month but the line names the count given.

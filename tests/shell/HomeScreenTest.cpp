@@ -20,6 +20,7 @@
 #include "security/SettingsProvider.h"
 #include "security/ui/SettingsScreen.h"
 #include "shell/MoneyText.h"
+#include "shell/ui/AppRoot.h"
 #include "shell/ui/GuidedTour.h"
 #include "shell/ui/HomeCards.h"
 #include "shell/ui/HomeScreen.h"
@@ -457,7 +458,9 @@ TEST_F(HomeScreenTest, TilesOpenThePagesOfTheirScreens) {
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
     waitUntil([this] { return navigator->depth() == 2; });
     EXPECT_EQ(navigator->depth(), 2);
-    EXPECT_EQ(navigator->topPage()->objectName(), QStringLiteral("plannedScreen_calculator"));
+    auto* tag = dynamic_cast<ScreenNameTag*>(navigator->topPage());
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->screenName(), QStringLiteral("calculator"));
     navigator->pop();
     home->findChild<QAbstractButton*>(QStringLiteral("homeSettingsButton"))->click();
     waitUntil(

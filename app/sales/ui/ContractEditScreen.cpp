@@ -12,6 +12,7 @@
 #include "customers/ContractStats.h"
 #include "engine/Calendar.h"
 #include "engine/ContractBundleProvider.h"
+#include "engine/ui/CustomPlanSection.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
@@ -200,8 +201,14 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
         box->setObjectName(QStringLiteral("editBlockNotice"));
         list.column->addWidget(box);
         termsDerived_ = nullptr;
+        remainderLine_ = nullptr;
+        customSection_ = nullptr;
+        termsTail_ = nullptr;
         afterHolder_ = nullptr;
     } else {
+        remainderLine_ = nullptr;
+        customSection_ = nullptr;
+        termsTail_ = nullptr;
         SectionColumn terms =
             sectionColumn(cash ? QStringLiteral("السعر") : QStringLiteral("الحساب"),
                           Glyph::payments, "editTermsCard");
@@ -249,6 +256,19 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
         }
         termsDerived_ = new QWidget;
         terms.column->addWidget(termsDerived_);
+        if (!cash) {
+            remainderLine_ = plainText(QString(), TextToken::detail, AppColor::muted);
+            remainderLine_->setObjectName(QStringLiteral("editRemainderLine"));
+            terms.column->addWidget(remainderLine_);
+            const std::optional<PlanResult> remainder = formRemainderPlan(form_, c, loaded_->rows);
+            const auto base = formBaseReplan(form_, c, loaded_->rows);
+            customSection_ = new CustomPlanSection(
+                form_.customPlan, remainder.value_or(PlanResult{}), form_.roundingUnit,
+                [this] { refreshDerived(); }, base ? base->keptCount : 0);
+            terms.column->addWidget(customSection_);
+            termsTail_ = new QWidget;
+            terms.column->addWidget(termsTail_);
+        }
         list.column->addWidget(terms.card);
         afterHolder_ = new QWidget;
         list.column->addWidget(afterHolder_);
@@ -298,7 +318,12 @@ void ContractEditScreen::refreshDerived() {
     }
     if (termsDerived_) {
         clearChildren(termsDerived_);
-        fillTermsDerived(holderColumn(termsDerived_), current);
+        fillTermsDerived(holderColumn(termsDerived_));
+    }
+    refreshCustomPlan();
+    if (termsTail_) {
+        clearChildren(termsTail_);
+        fillTermsTail(holderColumn(termsTail_));
     }
     if (afterHolder_) {
         clearChildren(afterHolder_);
@@ -308,16 +333,16 @@ void ContractEditScreen::refreshDerived() {
         const bool changed =
             termsChanged(form_, c) && !editBlockMessage(current.contract, current.rows);
         const PlanResult plan = editFormPlan(form_, c);
-        const bool blocked = changed && (!plan.errors.isEmpty() ||
-                                         previewBlocksSave(editPreview(form_, c, current.rows)));
+        const bool blocked =
+            changed && (!plan.errors.isEmpty() || customPlanIncomplete(form_, c, loaded_->rows) ||
+                        previewBlocksSave(editPreview(form_, c, current.rows, loaded_->rows)));
         saveButton_->setText(saving_ ? QStringLiteral("بيتحفظ...") : QStringLiteral("احفظ"));
         saveButton_->setEnabled(!saving_ && !blocked);
         placeSaveButton();
     }
 }
 
-void ContractEditScreen::fillTermsDerived(QVBoxLayout* v, const ContractBundle& current) {
-    (void)current;
+void ContractEditScreen::fillTermsDerived(QVBoxLayout* v) {
     const Contract& c = loaded_->contract;
     const PlanResult plan = editFormPlan(form_, c);
     if (isCashSale(c)) {
@@ -343,21 +368,46 @@ void ContractEditScreen::fillTermsDerived(QVBoxLayout* v, const ContractBundle& 
                                      QString::number(form_.months) + QStringLiteral(" شهر"),
                                      [this] { pickTermsMonths(); }),
                            1);
-        pickers->addWidget(
-            pickerRow("editInterest", QStringLiteral("فايدة التقسيط"),
-                      interestChoiceText(form_.interestMode, form_.interestValue), [] {}),
-            1);
+        pickers->addWidget(pickerRow("editInterest", QStringLiteral("فايدة التقسيط"),
+                                     interestChoiceText(form_.interestMode, form_.interestValue),
+                                     [this] { pickTermsInterest(); }),
+                           1);
         v->addLayout(pickers);
         if (plan.interestAmount > 0)
             v->addWidget(plainText(QStringLiteral("الفايدة دي = ") + pounds(plan.interestAmount) +
                                        QStringLiteral(" على الباقي"),
                                    TextToken::detail, AppColor::muted));
-        v->addWidget(pickerRow("editFirstDue", QStringLiteral("أول قسط امتى؟"),
-                               formatDateArabic(effectiveFirstDue(form_)),
-                               [this] { pickFirstDue(); }));
-        if (!(effectiveFirstDue(form_).date() > form_.saleDate.date()))
-            v->addWidget(notice(kFirstDueAfterSale, NoticeKind::error));
     }
+    // A cash sale's notices follow its price; an installment contract's follow its first due
+    // date, under the custom plan card.
+    if (isCashSale(c)) {
+        for (const QString& w : plan.warnings) v->addWidget(notice(w, NoticeKind::warning));
+        for (const QString& e : plan.errors) v->addWidget(notice(e, NoticeKind::error));
+    }
+}
+
+void ContractEditScreen::refreshCustomPlan() {
+    if (!customSection_) return;
+    const Contract& c = loaded_->contract;
+    const auto base = formBaseReplan(form_, c, loaded_->rows);
+    const std::optional<PlanResult> remainder = remainderPlan(editFormPlan(form_, c), base);
+    remainderLine_->setVisible(remainder && base->keptCount >= 1);
+    if (remainder && base->keptCount >= 1)
+        remainderLine_->setText(
+            QStringLiteral("القسط المخصّص هنا على الباقي ") + pounds(remainder->totalDeferred) +
+            QStringLiteral(" والشهور الفاضلة ") + QString::number(remainder->months) +
+            QStringLiteral(" — الشهور المدفوعة زي ما هي."));
+    customSection_->setVisible(remainder.has_value());
+    customSection_->setPlan(remainder.value_or(PlanResult{}), base ? base->keptCount : 0);
+}
+
+void ContractEditScreen::fillTermsTail(QVBoxLayout* v) {
+    const Contract& c = loaded_->contract;
+    const PlanResult plan = editFormPlan(form_, c);
+    v->addWidget(pickerRow("editFirstDue", QStringLiteral("أول قسط امتى؟"),
+                           formatDateArabic(effectiveFirstDue(form_)), [this] { pickFirstDue(); }));
+    if (!(effectiveFirstDue(form_).date() > form_.saleDate.date()))
+        v->addWidget(notice(kFirstDueAfterSale, NoticeKind::error));
     for (const QString& w : plan.warnings) v->addWidget(notice(w, NoticeKind::warning));
     for (const QString& e : plan.errors) v->addWidget(notice(e, NoticeKind::error));
 }
@@ -393,7 +443,7 @@ void ContractEditScreen::fillAfterCard(QVBoxLayout* v, const ContractBundle& cur
                               NoticeKind::warning));
         return;
     }
-    const std::optional<ReplanPreview> preview = editPreview(form_, c, current.rows);
+    const std::optional<ReplanPreview> preview = editPreview(form_, c, current.rows, loaded_->rows);
     if (!preview) {
         col->addWidget(notice(kFirstDueAfterSale, NoticeKind::error));
         return;
@@ -621,7 +671,14 @@ QCoro::Task<void> ContractEditScreen::saveContractTerms(ContractBundle captured,
         stopSaving();
         co_return;
     }
-    const std::optional<ReplanPreview> preview = editPreview(form_, c, captured.rows);
+    if (customPlanIncomplete(form_, c, captured.rows)) {
+        // The switch is on: saving the computed plan instead would not be what was agreed.
+        showErrorSnack(this, customPlanHint(form_.customPlan.mode));
+        stopSaving();
+        co_return;
+    }
+    const std::optional<ReplanPreview> preview =
+        editPreview(form_, c, captured.rows, captured.rows);
     if (!isCashSale(c) && !preview) {
         showErrorSnack(this, kFirstDueAfterSale);
         stopSaving();
@@ -645,7 +702,7 @@ QCoro::Task<void> ContractEditScreen::saveContractTerms(ContractBundle captured,
         stopSaving();
         co_return;
     }
-    ContractTermsEdit edit = contractTermsEdit(form_, c);
+    ContractTermsEdit edit = contractTermsEdit(form_, c, captured.rows);
     edit.itemName = itemName;
     const auto afterWrite = makeDataChangedCallback(scope_);
     std::optional<QString> refusal;

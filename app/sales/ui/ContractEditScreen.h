@@ -13,6 +13,8 @@
 #include "shell/Providers.h"
 
 class AppScope;
+class CustomPlanSection;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class MoneyField;
@@ -48,7 +50,9 @@ class ContractEditScreen : public ProviderView {
                                           const std::optional<ReplanPreview>& preview);
     void refreshDerived();
     void placeSaveButton();
-    void fillTermsDerived(QVBoxLayout* v, const ContractBundle& current);
+    void fillTermsDerived(QVBoxLayout* v);
+    void fillTermsTail(QVBoxLayout* v);
+    void refreshCustomPlan();
     void fillAfterCard(QVBoxLayout* v, const ContractBundle& current);
     void stopSaving();
     const Schedule& currentRows() const;
@@ -61,6 +65,11 @@ class ContractEditScreen : public ProviderView {
     bool saving_ = false;
     bool built_ = false;
     QWidget* termsDerived_ = nullptr;
+    // The custom plan card over the months that remain, and what follows it; the card is made
+    // once so that its fields keep their typing while everything around it refreshes.
+    QLabel* remainderLine_ = nullptr;
+    CustomPlanSection* customSection_ = nullptr;
+    QWidget* termsTail_ = nullptr;
     QWidget* afterHolder_ = nullptr;
     QWidget* saleDateNotice_ = nullptr;
     QPointer<QPushButton> saveButton_;

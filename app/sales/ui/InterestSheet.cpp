@@ -3,10 +3,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "kit/BottomSheet.h"
+#include "kit/DigitsOnly.h"
 #include "kit/ModalRoute.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
@@ -47,8 +47,7 @@ InterestSheet::InterestSheet(InterestMode mode, std::int64_t months, double valu
     field_->setLayoutDirection(Qt::LeftToRight);
     field_->setAlignment(Qt::AlignCenter);
     field_->setFont(appFont(TextToken::numberFieldText));
-    field_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), field_));
+    keepDecimalTextOfAnyScript(field_);
     connect(field_, &QLineEdit::textChanged, this, [this] { refresh(); });
     v->addWidget(field_);
     notes_ = new QWidget(this);

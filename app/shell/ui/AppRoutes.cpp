@@ -5,15 +5,19 @@
 #include "customers/ui/CustomersScreen.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/RouteTable.h"
+#include "sales/ui/CashSaleScreen.h"
 #include "sales/ui/CollectScreen.h"
 #include "sales/ui/ContractEditScreen.h"
 #include "sales/ui/ContractPage.h"
 #include "sales/ui/DueListScreen.h"
 #include "sales/ui/EarlierPaymentsScreen.h"
+#include "sales/ui/InstallmentSaleWizard.h"
+#include "sales/ui/QuickCalculatorScreen.h"
 #include "security/ui/EmployeesScreen.h"
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
 #include "security/ui/SettingsScreen.h"
+#include "shell/ui/AppRoot.h"
 
 namespace {
 
@@ -57,15 +61,26 @@ Route collectRoute() {
 const RouteTable& appRouteTable() {
     static const RouteTable table({
         collectRoute(),
-        placeholder("new_sale", QStringLiteral("بيع جديد")),
+        screen("new_sale", QStringLiteral("بيع جديد"),
+               [](AppScope& scope) -> QWidget* {
+                   return new ScreenNameTag(QStringLiteral("new_sale"),
+                                            new InstallmentSaleWizard(scope));
+               }),
         screen("customers", QStringLiteral("العملاء"),
                [](AppScope& scope) -> QWidget* { return new CustomersScreen(scope); }),
-        placeholder("cash_sale", QStringLiteral("بيع كاش")),
+        screen("cash_sale", QStringLiteral("بيع كاش"),
+               [](AppScope& scope) -> QWidget* {
+                   return new ScreenNameTag(QStringLiteral("cash_sale"), new CashSaleScreen(scope));
+               }),
         screen("installments", QStringLiteral("الأقساط والمتأخرات"),
                [](AppScope& scope) -> QWidget* { return new DueListScreen(scope); }),
         screen("customer_scores", QStringLiteral("تصنيف العملاء"),
                [](AppScope& scope) -> QWidget* { return new CustomerScoresScreen(scope); }),
-        placeholder("calculator", QStringLiteral("الحاسبة السريعة")),
+        screen("calculator", QStringLiteral("الحاسبة السريعة"),
+               [](AppScope& scope) -> QWidget* {
+                   return new ScreenNameTag(QStringLiteral("calculator"),
+                                            new QuickCalculatorScreen(scope));
+               }),
         screen("profit", QStringLiteral("الأرباح"),
                [](AppScope& scope) -> QWidget* {
                    return new ProfitLockGate(

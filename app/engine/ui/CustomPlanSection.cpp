@@ -1,0 +1,268 @@
+#include "engine/ui/CustomPlanSection.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "kit/Icons.h"
+#include "kit/MoneyField.h"
+#include "kit/ProviderView.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+
+namespace {
+
+QLabel* textLine(const QString& text, const TextStyle& style, QRgb color, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    styleText(l, style, QColor::fromRgb(color));
+    return l;
+}
+
+QPushButton* smallButton(const QString& text, const char* name, QWidget* parent) {
+    auto* b = flatTextButton(text, QColor::fromRgb(AppColor::nearBlackNavy), true, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+}  // namespace
+
+CustomPlanSection::CustomPlanSection(CustomPlanState& state, const PlanResult& plan,
+                                     std::int64_t roundingUnit, std::function<void()> onChanged,
+                                     std::int64_t monthsDone, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      plan_(plan),
+      roundingUnit_(roundingUnit),
+      onChanged_(std::move(onChanged)),
+      monthsDone_(monthsDone) {
+    setObjectName(QStringLiteral("customPlanSection"));
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    switch_ = new QCheckBox(QStringLiteral("أحدد القسط الشهري بنفسي"), inner);
+    switch_->setObjectName(QStringLiteral("customPlanSwitch"));
+    styleText(switch_, TextToken::switchRowTitle, QColor::fromRgb(AppColor::darkNavy));
+    subtitle_ = textLine(QString(), TextToken::rowSubtitle, AppColor::muted, inner);
+    subtitle_->setObjectName(QStringLiteral("customPlanSubtitle"));
+    column->addWidget(switch_);
+    column->addWidget(subtitle_);
+    body_ = new QWidget(inner);
+    bodyColumn_ = new QVBoxLayout(body_);
+    bodyColumn_->setContentsMargins(0, 0, 0, 0);
+    bodyColumn_->setSpacing(10);
+    column->addWidget(body_);
+    auto* card =
+        new SectionCard({QStringLiteral("العميل عايز يدفع قسط مختلف؟"), Glyph::tune}, inner, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    connect(switch_, &QCheckBox::toggled, this, [this](bool on) {
+        switchCustomPlan(state_, on, plan_);
+        rebuildBody();
+        changed();
+    });
+    rebuildBody();
+}
+
+void CustomPlanSection::changed() {
+    if (onChanged_) onChanged_();
+}
+
+void CustomPlanSection::setPlan(const PlanResult& plan) {
+    plan_ = plan;
+    refreshTexts();
+}
+
+void CustomPlanSection::setPlan(const PlanResult& plan, std::int64_t monthsDone) {
+    plan_ = plan;
+    if (monthsDone == monthsDone_) {
+        refreshTexts();
+        return;
+    }
+    monthsDone_ = monthsDone;
+    rebuildBody();
+}
+
+void CustomPlanSection::rebuildBody() {
+    clearLayout(bodyColumn_);
+    difference_ = nullptr;
+    differenceButton_ = nullptr;
+    merge_ = nullptr;
+    hint_ = nullptr;
+    summary_ = nullptr;
+    {
+        const QSignalBlocker block(switch_);
+        switch_->setChecked(state_.enabled);
+    }
+    if (state_.enabled) {
+        QList<SegmentedChoice::Option> modes{
+            {QStringLiteral("قسط ثابت"), QVariant::fromValue(int(CustomPlanMode::fixed))},
+            {QStringLiteral("أول قسط مختلف"),
+             QVariant::fromValue(int(CustomPlanMode::firstDifferent))},
+            {QStringLiteral("كل قسط لوحده"), QVariant::fromValue(int(CustomPlanMode::perMonth))}};
+        auto* choice = new SegmentedChoice(
+            QStringLiteral("الاتفاق شكله إيه؟"), modes, int(state_.mode),
+            [this](const QVariant& v) {
+                const auto mode = static_cast<CustomPlanMode>(v.toInt());
+                if (mode == state_.mode) return;
+                chooseCustomPlanMode(state_, mode, plan_);
+                // The tapped tile belongs to the body being replaced: rebuild after this turn.
+                QTimer::singleShot(0, this, [this] {
+                    rebuildBody();
+                    changed();
+                });
+            },
+            body_);
+        choice->setObjectName(QStringLiteral("customPlanMode"));
+        bodyColumn_->addWidget(choice);
+        auto money = [this](const QString& label, const QString& hint, QString* text,
+                            const QString& name) {
+            auto* f = new MoneyField({.label = label,
+                                      .hint = hint,
+                                      .onChanged =
+                                          [this, text](const QString& t) {
+                                              *text = t;
+                                              changed();
+                                          },
+                                      .compact = true},
+                                     body_);
+            f->setObjectName(name);
+            f->setText(*text);
+            bodyColumn_->addWidget(f);
+            return f;
+        };
+        switch (state_.mode) {
+            case CustomPlanMode::fixed:
+                money(QStringLiteral("القسط الشهري اللي العميل عايزه"),
+                      QStringLiteral("مثال: 1000"), &state_.fixedAmountText,
+                      QStringLiteral("customPlanFixedAmount"));
+                merge_ = new QCheckBox(
+                    QStringLiteral("ضمّ الباقي على آخر قسط — بدل شهر زيادة بمبلغ صغير"), body_);
+                merge_->setObjectName(QStringLiteral("customPlanMerge"));
+                merge_->setChecked(state_.mergeRemainder);
+                connect(merge_, &QCheckBox::toggled, this, [this](bool on) {
+                    state_.mergeRemainder = on;
+                    changed();
+                });
+                bodyColumn_->addWidget(merge_);
+                break;
+            case CustomPlanMode::firstDifferent: {
+                money(QStringLiteral("أول قسط"), QStringLiteral("مثال: 1000"),
+                      &state_.firstAmountText, QStringLiteral("customPlanFirstAmount"));
+                auto* row = new QWidget(body_);
+                auto* h = new QHBoxLayout(row);
+                h->setContentsMargins(0, 0, 0, 0);
+                h->addWidget(textLine(QStringLiteral("وبعده كام شهر؟"), TextToken::fieldLabel,
+                                      AppColor::darkNavy, row));
+                auto* minus = smallButton(QStringLiteral("−"), "customPlanFewer", row);
+                auto* count = textLine(QString::number(state_.monthsAfterFirst), TextToken::amount,
+                                       AppColor::darkNavy, row);
+                count->setObjectName(QStringLiteral("customPlanMonthsAfterFirst"));
+                auto* plus = smallButton(QStringLiteral("+"), "customPlanMore", row);
+                minus->setEnabled(state_.monthsAfterFirst >= 2);
+                plus->setEnabled(state_.monthsAfterFirst <= 119);
+                h->addWidget(minus);
+                h->addWidget(count);
+                h->addWidget(plus);
+                auto step = [this, count, minus, plus](int by) {
+                    state_.monthsAfterFirst += by;
+                    count->setText(QString::number(state_.monthsAfterFirst));
+                    minus->setEnabled(state_.monthsAfterFirst >= 2);
+                    plus->setEnabled(state_.monthsAfterFirst <= 119);
+                    changed();
+                };
+                connect(minus, &QPushButton::clicked, this, [step] { step(-1); });
+                connect(plus, &QPushButton::clicked, this, [step] { step(1); });
+                bodyColumn_->addWidget(row);
+                break;
+            }
+            case CustomPlanMode::perMonth: {
+                for (int i = 0; i < state_.monthTexts.size(); ++i)
+                    money(QStringLiteral("الشهر ") + QString::number(monthsDone_ + i + 1),
+                          QStringLiteral("0"), &state_.monthTexts[i],
+                          QStringLiteral("customPlanMonth%1").arg(i + 1));
+                auto* row = new QWidget(body_);
+                auto* h = new QHBoxLayout(row);
+                h->setContentsMargins(0, 0, 0, 0);
+                auto* fewer = smallButton(QStringLiteral("شهر أقل"), "customPlanDropMonth", row);
+                auto* more = smallButton(QStringLiteral("شهر زيادة"), "customPlanAddMonth", row);
+                fewer->setEnabled(state_.monthTexts.size() >= 2);
+                more->setEnabled(state_.monthTexts.size() < 120);
+                h->addWidget(fewer);
+                h->addWidget(more);
+                connect(fewer, &QPushButton::clicked, this, [this] {
+                    state_.monthTexts.removeLast();
+                    QTimer::singleShot(0, this, [this] {
+                        rebuildBody();
+                        changed();
+                    });
+                });
+                connect(more, &QPushButton::clicked, this, [this] {
+                    state_.monthTexts << QString();
+                    QTimer::singleShot(0, this, [this] {
+                        rebuildBody();
+                        changed();
+                    });
+                });
+                bodyColumn_->addWidget(row);
+                difference_ =
+                    textLine(QString(), TextToken::detailStrong, AppColor::darkNavy, body_);
+                difference_->setObjectName(QStringLiteral("customPlanDifference"));
+                bodyColumn_->addWidget(difference_);
+                auto* put = smallButton(QStringLiteral("حط الفرق على آخر قسط"),
+                                        "customPlanPutDifference", body_);
+                connect(put, &QPushButton::clicked, this, [this] {
+                    if (!putDifferenceOnLastMonth(state_, plan_)) return;
+                    QTimer::singleShot(0, this, [this] {
+                        rebuildBody();
+                        changed();
+                    });
+                });
+                differenceButton_ = put;
+                bodyColumn_->addWidget(put);
+                break;
+            }
+        }
+        hint_ = textLine(QString(), TextToken::boxText, AppColor::warningAmber, body_);
+        hint_->setObjectName(QStringLiteral("customPlanHint"));
+        bodyColumn_->addWidget(hint_);
+        summary_ = textLine(QString(), TextToken::detailStrong, AppColor::darkNavy, body_);
+        summary_->setObjectName(QStringLiteral("customPlanSummary"));
+        bodyColumn_->addWidget(summary_);
+    }
+    body_->setVisible(state_.enabled);
+    refreshTexts();
+}
+
+void CustomPlanSection::refreshTexts() {
+    subtitle_->setText(customPlanSwitchSubtitle(plan_, monthsDone_));
+    switch_->setEnabled(plan_.totalDeferred > 0 || state_.enabled);
+    if (!state_.enabled) return;
+    const auto custom = computeCustomPlan(customPlanInputs(state_), plan_, roundingUnit_);
+    if (difference_) {
+        const std::int64_t d = perMonthDifference(state_, plan_);
+        difference_->setVisible(plan_.totalDeferred > 0);
+        difference_->setText(perMonthDifferenceText(d));
+        differenceButton_->setVisible(plan_.totalDeferred > 0 && d != 0);
+    }
+    if (merge_)
+        merge_->setVisible(custom && (custom->lastInstallment != custom->installmentAmount ||
+                                      state_.mergeRemainder));
+    if (merge_ && !custom) merge_->setVisible(state_.mergeRemainder);
+    hint_->setVisible(!custom);
+    hint_->setText(customPlanHint(state_.mode));
+    summary_->setVisible(custom.has_value());
+    if (custom) {
+        summary_->setText(customPlanSummaryLines(*custom, plan_, monthsDone_).join(u'\n'));
+        const bool shorter = custom->months < plan_.months;
+        styleText(summary_, TextToken::detailStrong,
+                  QColor::fromRgb(shorter ? AppColor::successGreen : AppColor::darkNavy));
+    }
+}

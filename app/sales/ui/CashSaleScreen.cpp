@@ -1,0 +1,286 @@
+#include "sales/ui/CashSaleScreen.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "data/AppDatabase.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/MoneyField.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "sales/Replan.h"
+#include "sales/ui/PaymentMethodPicker.h"
+#include "sales/ui/SaleFormPieces.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/Dates.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+const QString kBlocked =
+    QStringLiteral("البيع مقفول على حسابك. كلّم صاحب المحل لو محتاج الصلاحية دي.");
+
+QWidget* stack(QList<QWidget*> items) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    for (QWidget* i : items) v->addWidget(i);
+    return w;
+}
+
+}  // namespace
+
+CashSaleScreen::CashSaleScreen(AppScope& scope, QWidget* parent)
+    : ProviderView(parent), scope_(&scope), saleDate_(today()) {
+    setObjectName(QStringLiteral("cashSaleScreen"));
+    column()->setContentsMargins(0, 0, 0, 0);
+    watch(&currentUserProvider(scope));
+    rebuild();
+}
+
+PlanResult CashSaleScreen::plan() const {
+    return cashPlan(parseMoneyInput(costText_).value_or(0),
+                    parseMoneyInput(priceText_).value_or(0));
+}
+
+bool CashSaleScreen::canSave() const {
+    const bool customer = picked_ || (newCustomerMode_ && !customer_.name.trimmed().isEmpty());
+    return !saving_ && !saved_ && customer && !deviceName_.trimmed().isEmpty() &&
+           plan().errors.isEmpty();
+}
+
+bool CashSaleScreen::updateData() {
+    return !restructure_ && builtAllowed_ == hasPermission(*scope_, Permission::createSales);
+}
+
+QWidget* CashSaleScreen::buildCustomerCard() {
+    if (picked_)
+        return pickedCustomerCard(QStringLiteral("العميل"), *picked_, [this] {
+            picked_.reset();
+            restructure();
+        });
+    if (!newCustomerMode_) {
+        auto* tile = new ActionTile(Glyph::personAdd, QStringLiteral("عميل جديد"),
+                                    QStringLiteral("أول مرة يتعامل معاك"),
+                                    QColor::fromRgb(AppColor::successGreen), [this] {
+                                        newCustomerMode_ = true;
+                                        restructure();
+                                    });
+        tile->setObjectName(QStringLiteral("newCustomerTile"));
+        auto* search = new QLineEdit(searchText_);
+        search->setObjectName(QStringLiteral("customerSearch"));
+        search->setPlaceholderText(QStringLiteral("أو دوّر على عميل قديم"));
+        search->setFont(appFont(TextToken::fieldText));
+        auto* holder = new QWidget;
+        auto* hv = new QVBoxLayout(holder);
+        hv->setContentsMargins(0, 0, 0, 0);
+        auto pickList = [this](const QString& text) {
+            return new CustomerPickList(
+                *scope_, text,
+                {QStringLiteral("مفيش عملاء بالاسم ده — اضغط «عميل جديد» فوق."), QString(),
+                 QStringLiteral("لسه مسجلتش عملاء — اضغط «عميل جديد» فوق."), QString()},
+                [this](const Customer& c) {
+                    picked_ = c;
+                    restructure();
+                });
+        };
+        hv->addWidget(pickList(searchText_));
+        connect(search, &QLineEdit::textEdited, this, [this, hv, pickList](const QString& t) {
+            searchText_ = t;
+            clearLayout(hv);
+            hv->addWidget(pickList(t));
+        });
+        return new SectionCard({QStringLiteral("مين العميل؟"), Glyph::person},
+                               stack({tile, search, holder}));
+    }
+    auto* back = flatTextButton(QStringLiteral("رجوع للبحث عن عميل قديم"),
+                                QColor::fromRgb(AppColor::nearBlackNavy), true);
+    back->setObjectName(QStringLiteral("backToSearch"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        newCustomerMode_ = false;
+        customer_ = {};
+        restructure();
+    });
+    auto* name = labeledTextField({.label = QStringLiteral("اسم العميل"),
+                                   .hint = QStringLiteral("الاسم بالكامل"),
+                                   .text = customer_.name,
+                                   .onChanged = [this](const QString& t) {
+                                       customer_.name = t;
+                                       refresh();
+                                   }});
+    name->input()->setObjectName(QStringLiteral("customerName"));
+    auto* phone =
+        labeledTextField({.label = QStringLiteral("رقم التليفون (لو متاح)"),
+                          .hint = QStringLiteral("01xxxxxxxxx"),
+                          .text = customer_.phone,
+                          .phone = true,
+                          .onChanged = [this](const QString& t) { customer_.phone = t; }});
+    phone->input()->setObjectName(QStringLiteral("customerPhone"));
+    return new SectionCard({QStringLiteral("عميل جديد"), Glyph::personAdd},
+                           stack({name, phone, back}));
+}
+
+void CashSaleScreen::buildData(QVBoxLayout* col) {
+    restructure_ = false;
+    warnings_ = banner_ = nullptr;
+    bannerText_ = nullptr;
+    save_ = nullptr;
+    builtAllowed_ = hasPermission(*scope_, Permission::createSales);
+    if (!*builtAllowed_) {
+        col->addWidget(saleBlockedPage(QStringLiteral("بيع كاش"), kBlocked), 1);
+        return;
+    }
+    col->addWidget(buildGradientAppBar(QStringLiteral("بيع كاش")));
+    auto scrolling = buildScrollingColumn(14);
+    auto text = [this](const QString& label, const QString& hint, QString* target, const char* name,
+                       bool multi = false) {
+        auto* f = labeledTextField({.label = label,
+                                    .hint = hint,
+                                    .text = *target,
+                                    .multiLine = multi,
+                                    .onChanged = [this, target](const QString& t) {
+                                        *target = t;
+                                        refresh();
+                                    }});
+        f->input()->setObjectName(QString::fromLatin1(name));
+        return f;
+    };
+    auto money = [this](const QString& label, const QString& hint, const QString& help,
+                        QString* target, const char* name) {
+        return boundMoneyField(label, hint, help, target, name, [this] { refresh(); });
+    };
+    auto* methods = new PaymentMethodPicker(method_, [this](PaymentMethod m) {
+        method_ = m;
+        restructure();
+    });
+    methods->setObjectName(QStringLiteral("cashMethodPicker"));
+    warnings_ = new QWidget;
+    new QVBoxLayout(warnings_);
+    warnings_->layout()->setContentsMargins(0, 0, 0, 0);
+    scrolling.column->addWidget(buildCustomerCard());
+    scrolling.column->addWidget(new SectionCard(
+        {QStringLiteral("الجهاز"), Glyph::smartphone},
+        stack({text(QStringLiteral("اسم الجهاز"), QStringLiteral("مثال: موبايل سامسونج A54"),
+                    &deviceName_, "deviceName"),
+               text(QStringLiteral("السيريال (لو متاح)"), QStringLiteral("رقم الجهاز"),
+                    &deviceSerial_, "deviceSerial")})));
+    scrolling.column->addWidget(new SectionCard(
+        {QStringLiteral("الحساب"), Glyph::payments},
+        stack({money(QStringLiteral("السعر الأصلي"), QStringLiteral("اللي انت دفعته في الجهاز"),
+                     QStringLiteral("سعر الجملة — مبيظهرش للعميل"), &costText_, "costField"),
+               money(QStringLiteral("السعر اللي هتبيع بيه"), QStringLiteral("اللي العميل هيدفعه"),
+                     QString(), &priceText_, "priceField"),
+               warnings_})));
+    scrolling.column->addWidget(methods);
+    if (newCustomerMode_ && !picked_)
+        scrolling.column->addWidget(
+            new SectionCard({QStringLiteral("ملاحظة عن العميل"), Glyph::edit},
+                            text(QStringLiteral("ملاحظة (اختياري)"),
+                                 QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده"),
+                                 &customer_.note, "customerNote", true)));
+    scrolling.column->addStretch(1);
+    col->addWidget(scrolling.scroll, 1);
+    banner_ = new QWidget;
+    banner_->setObjectName(QStringLiteral("cashProfitBanner"));
+    banner_->setAttribute(Qt::WA_StyledBackground);
+    auto* bh = new QHBoxLayout(banner_);
+    bannerText_ = new QLabel;
+    bannerText_->setObjectName(QStringLiteral("cashProfitText"));
+    styleText(bannerText_, TextToken::amount, Qt::white);
+    bh->addWidget(bannerText_);
+    col->addWidget(banner_);
+    save_ = new SaveButton(QStringLiteral("تمام، سجّل البيعة"), Glyph::checkCircle,
+                           AppColor::successGreen, [this] { saveCashSale(); });
+    save_->setObjectName(QStringLiteral("saveButton"));
+    save_->setContentsMargins(16, 8, 16, 12);
+    col->addWidget(save_);
+    refresh();
+}
+
+void CashSaleScreen::refresh() {
+    const PlanResult p = plan();
+    if (warnings_) {
+        clearLayout(warnings_->layout());
+        for (const QString& w : p.warnings)
+            warnings_->layout()->addWidget(new InfoBox(w, Glyph::warning,
+                                                       QColor::fromRgb(AppColor::warningAmber),
+                                                       QColor::fromRgb(AppColor::paleAmber)));
+    }
+    if (banner_) {
+        const bool show = p.cost > 0 && p.cashPrice > 0;
+        banner_->setVisible(show);
+        const bool gain = p.profit >= 0;
+        banner_->setStyleSheet(
+            QStringLiteral("#cashProfitBanner { background: %1; }")
+                .arg(cssColor(gain ? AppColor::successGreen : AppColor::errorRed)));
+        bannerText_->setText(gain ? QStringLiteral("مكسبك: ") + formatMoneyExact(p.profit)
+                                  : QStringLiteral("الخسارة: ") + formatMoneyExact(-p.profit));
+    }
+    if (save_)
+        save_->setState(canSave(), saving_,
+                        saving_ ? QStringLiteral("بيحفظ...") : QStringLiteral("تمام، سجّل البيعة"));
+}
+
+QCoro::Task<> CashSaleScreen::saveCashSale() {
+    if (saving_ || saved_ || !canSave()) co_return;
+    QPointer<CashSaleScreen> self(this);
+    AppScope& scope = *scope_;
+    if (!hasPermission(scope, Permission::createSales)) {
+        showErrorSnack(this, kBlocked);
+        co_return;
+    }
+    saving_ = true;
+    refresh();
+    const bool mayWrite = co_await canWriteHere(this);
+    if (!self) co_return;
+    if (!mayWrite || !hasPermission(scope, Permission::createSales)) {
+        saving_ = false;
+        refresh();
+        co_return;
+    }
+    const AppUser* me = currentUserProvider(scope).user();
+    const QString userName = me ? me->name : QString();
+    const auto afterWrite = makeDataChangedCallback(scope);
+    const PlanResult p = plan();
+    SaleRequest request;
+    if (picked_) request.customerId = picked_->id;
+    request.newCustomer = {customer_.name, customer_.phone, QString(), QString(), customer_.note};
+    request.deviceName = deviceName_;
+    request.deviceSerial = deviceSerial_;
+    request.dueDay = saleDate_.date().day();
+    request.planInput.cost = p.cost;
+    request.planInput.marginType = MarginType::percent;
+    request.planInput.roundingUnit = 1000;
+    request.plan = p;
+    request.saleDate = saleDate_;
+    request.options.saleKind = SaleKind::cash;
+    request.options.method = method_;
+    RecordedSale sale;
+    try {
+        sale = co_await recordSale(scope.database(), userName, request);
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self) co_return;
+        saving_ = false;
+        refresh();
+        showErrorSnack(this, friendlyError(error));
+        co_return;
+    }
+    afterWrite();
+    if (!self) co_return;
+    saved_ = true;
+    showSuccessSnack(this, QStringLiteral("تم تسجيل البيعة"));
+    replaceWithCustomerFile(scope, this, sale.customerId);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <optional>
+
+#include "data/Enums.h"
+#include "data/Rows.h"
+#include "kit/ProviderView.h"
+#include "sales/RecordSale.h"
+
+class AppScope;
+class QLabel;
+class SaveButton;
+
+// A sale paid in full on the spot: the customer, the device, its cost and price and how the
+// customer paid; saving records a completed cash contract and leads to the customer's file.
+class CashSaleScreen : public ProviderView {
+  public:
+    explicit CashSaleScreen(AppScope& scope, QWidget* parent = nullptr);
+    PlanResult plan() const;
+    bool canSave() const;
+    bool isSaving() const { return saving_; }
+    QCoro::Task<> saveCashSale();
+
+  protected:
+    bool updateData() override;
+    void buildData(QVBoxLayout* column) override;
+
+  private:
+    // Builds the screen again from its state on the next turn (a step, a choice, a picker).
+    void restructure() {
+        restructure_ = true;
+        scheduleRebuild();
+    }
+    bool restructure_ = false;
+    void refresh();
+    QWidget* buildCustomerCard();
+
+    QPointer<AppScope> scope_;
+    std::optional<Customer> picked_;
+    bool newCustomerMode_ = false;
+    NewCustomerFields customer_;
+    QString searchText_;
+    QString deviceName_, deviceSerial_, costText_, priceText_;
+    QDateTime saleDate_;
+    PaymentMethod method_ = PaymentMethod::cash;
+    bool saving_ = false;
+    bool saved_ = false;
+    std::optional<bool> builtAllowed_;
+    QWidget* warnings_ = nullptr;
+    QWidget* banner_ = nullptr;
+    QLabel* bannerText_ = nullptr;
+    SaveButton* save_ = nullptr;
+};

@@ -1,0 +1,680 @@
+#include "sales/ui/InstallmentSaleWizard.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+#include "backup/FriendlyError.h"
+#include "backup/ui/HandoverGate.h"
+#include "data/AppDatabase.h"
+#include "engine/Calendar.h"
+#include "engine/ui/CustomPlanSection.h"
+#include "kit/Actions.h"
+#include "kit/Dialogs.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/MoneyField.h"
+#include "kit/MonthsPicker.h"
+#include "kit/Navigator.h"
+#include "kit/RouteTable.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "sales/MonthChoices.h"
+#include "sales/MonthsBetween.h"
+#include "sales/ui/InterestSheet.h"
+#include "sales/ui/SaleFormPieces.h"
+#include "security/CurrentUser.h"
+#include "security/SettingsProvider.h"
+#include "shell/AppScope.h"
+#include "shell/DataChanged.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+const QString kAppBarTitle = QStringLiteral("بيع جديد");
+
+QString stepTitle(int step) {
+    switch (step) {
+        case 0:
+            return QStringLiteral("مين العميل؟");
+        case 1:
+            return QStringLiteral("الجهاز والحساب");
+        default:
+            return QStringLiteral("مراجعة أخيرة");
+    }
+}
+
+QLabel* line(const QString& text, const TextStyle& style, QRgb color, const char* name = nullptr) {
+    auto* l = new QLabel(text);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    styleText(l, style, QColor::fromRgb(color));
+    if (name) l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QWidget* infoBox(const QString& text, bool error) {
+    if (error) return errorInfoBox(text);
+    return new InfoBox(text, Glyph::warning, QColor::fromRgb(AppColor::warningAmber),
+                       QColor::fromRgb(AppColor::paleAmber));
+}
+
+// The plan's warnings and then its errors, each in its own box.
+void fillPlanNotes(QWidget* box, const PlanResult& plan) {
+    clearLayout(box->layout());
+    for (const QString& w : plan.warnings) box->layout()->addWidget(infoBox(w, false));
+    for (const QString& e : plan.errors) box->layout()->addWidget(infoBox(e, true));
+}
+
+QWidget* stackOf(QList<QWidget*> items, int spacing = 14) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    for (QWidget* i : items) v->addWidget(i);
+    return w;
+}
+
+}  // namespace
+
+InstallmentSaleWizard::InstallmentSaleWizard(AppScope& scope, QWidget* parent)
+    : ProviderView(parent), scope_(&scope), saleDate_(today()) {
+    setObjectName(QStringLiteral("installmentSaleWizard"));
+    column()->setContentsMargins(0, 0, 0, 0);
+    watch(&settingsProvider(scope));
+    watch(&currentUserProvider(scope));
+    rebuild();
+}
+
+PlanInput InstallmentSaleWizard::planInput() const {
+    return wizardPlanInput(costText_, marginText_, downText_, months_, interestMode_,
+                           interestValue_, roundingUnit_);
+}
+
+PlanResult InstallmentSaleWizard::plainPlan() const {
+    return computePlan(planInput());
+}
+
+std::optional<CustomPlanResult> InstallmentSaleWizard::customPlan() const {
+    return computeCustomPlan(customPlanInputs(customPlan_), plainPlan(), roundingUnit_);
+}
+
+PlanResult InstallmentSaleWizard::plan() const {
+    return withCustomPlan(plainPlan(), customPlan());
+}
+
+QDateTime InstallmentSaleWizard::firstDue() const {
+    return wizardFirstDue(saleDate_, firstDueOverride_);
+}
+
+Schedule InstallmentSaleWizard::reviewSchedule() const {
+    return buildSaleSchedule(firstDue().date().day(), firstDueOverride_, plan(), saleDate_);
+}
+
+bool InstallmentSaleWizard::canGoNext() const {
+    WizardStepFacts f;
+    f.customerPicked = picked_.has_value();
+    f.newCustomerMode = newCustomerMode_;
+    f.customerName = customer_.name;
+    f.deviceName = deviceName_;
+    f.planHasErrors = !plan().errors.isEmpty();
+    f.customPlanOn = customPlan_.enabled;
+    f.customPlanValid = customPlan().has_value();
+    return wizardCanGoNext(step_, f);
+}
+
+ViewState InstallmentSaleWizard::state() {
+    const auto& settings = settingsProvider(*scope_).state();
+    if (settings.hasValue()) applySaleDefaults();
+    if (!defaultsApplied_) {
+        if (settings.hasError()) return ViewState::error(settings.error());
+        return ViewState::loading();
+    }
+    return ViewState::data();
+}
+
+void InstallmentSaleWizard::applySaleDefaults() {
+    if (defaultsApplied_) return;
+    const AppSettings& s = *settingsProvider(*scope_).state().value();
+    defaultsApplied_ = true;
+    roundingUnit_ = s.roundingUnit;
+    months_ = s.defaultMonths;
+    interestValue_ = s.defaultInterest;
+    if (s.defaultMarginAmount > 0) marginText_ = QString::number(s.defaultMarginAmount / 100);
+}
+
+bool InstallmentSaleWizard::updateData() {
+    // Typed text lives in the fields: a new settings value or a refreshed user rebuilds only
+    // when what the screen may show has changed.
+    state();
+    return !restructure_ && builtAllowed_ == hasPermission(*scope_, Permission::createSales);
+}
+
+void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
+    restructure_ = false;
+    if (goingTo_) step_ = *std::exchange(goingTo_, std::nullopt);
+    searchList_ = nullptr;
+    priceBox_ = financedNote_ = interestLine_ = nullptr;
+    notes_ = nullptr;
+    barAmount_ = barMonths_ = barNotes_ = nullptr;
+    customSection_ = nullptr;
+    builtAllowed_ = hasPermission(*scope_, Permission::createSales);
+    if (!*builtAllowed_) {
+        col->addWidget(
+            saleBlockedPage(kAppBarTitle, QStringLiteral("البيع الجديد مقفول على حسابك. كلّم صاحب "
+                                                         "المحل لو محتاج الصلاحية دي.")),
+            1);
+        return;
+    }
+    col->addWidget(buildGradientAppBar(stepTitle(step_)));
+    if (!isKeyboardVisible(this)) col->addWidget(new WizardStepIndicator(step_, 3));
+    auto scrolling = buildScrollingColumn(14);
+    scrolling.scroll->setObjectName(QStringLiteral("wizardScroll"));
+    QWidget* content = step_ == 0   ? buildCustomerStep()
+                       : step_ == 1 ? buildDeviceStep()
+                                    : buildReviewStep();
+    scrolling.column->addWidget(content);
+    scrolling.column->addStretch(1);
+    col->addWidget(scrolling.scroll, 1);
+    if (step_ == 1) col->addWidget(buildSummaryBar());
+    col->addWidget(buildButtonBar());
+    refreshFigures();
+}
+
+void InstallmentSaleWizard::goTo(int step) {
+    // The step's buttons belong to the page being replaced: it is rebuilt on the next turn,
+    // never inside the clicked signal of its own button, and a second click meanwhile is
+    // ignored.
+    if (goingTo_) return;
+    goingTo_ = std::clamp(step, 0, 2);
+    restructure();
+}
+
+QWidget* InstallmentSaleWizard::buildCustomerStep() {
+    if (picked_)
+        return pickedCustomerCard(QStringLiteral("العميل المختار"), *picked_, [this] {
+            picked_.reset();
+            restructure();
+        });
+    if (!newCustomerMode_) {
+        auto* tile = new ActionTile(Glyph::personAdd, QStringLiteral("عميل جديد"),
+                                    QStringLiteral("أول مرة يتعامل معاك"),
+                                    QColor::fromRgb(AppColor::successGreen), [this] {
+                                        newCustomerMode_ = true;
+                                        restructure();
+                                    });
+        tile->setObjectName(QStringLiteral("newCustomerTile"));
+        auto* search = new QLineEdit(searchText_);
+        search->setObjectName(QStringLiteral("customerSearch"));
+        search->setPlaceholderText(QStringLiteral("اكتب الاسم أو رقم التليفون"));
+        search->addAction(glyphIcon(Glyph::search, 22, QColor::fromRgb(AppColor::muted)),
+                          QLineEdit::LeadingPosition);
+        search->setFont(appFont(TextToken::fieldText));
+        auto* listHolder = new QWidget;
+        auto* holder = new QVBoxLayout(listHolder);
+        holder->setContentsMargins(0, 0, 0, 0);
+        auto pickList = [this](const QString& text) {
+            return new CustomerPickList(
+                *scope_, text,
+                {QStringLiteral("مفيش عملاء بالاسم ده"),
+                 QStringLiteral("جرّب اسم تاني، أو اضغط «عميل جديد» فوق."),
+                 QStringLiteral("لسه مسجلتش عملاء"),
+                 QStringLiteral("أول عميل بيتسجل مع أول بيعة — اضغط «عميل جديد» فوق.")},
+                [this](const Customer& c) {
+                    picked_ = c;
+                    restructure();
+                });
+        };
+        searchList_ = pickList(searchText_);
+        holder->addWidget(searchList_);
+        connect(search, &QLineEdit::textEdited, this, [this, holder, pickList](const QString& t) {
+            searchText_ = t;
+            clearLayout(holder);
+            searchList_ = pickList(t);
+            holder->addWidget(searchList_);
+        });
+        return stackOf(
+            {tile,
+             line(QStringLiteral("أو اختار عميل قديم"), TextToken::heading, AppColor::darkNavy),
+             search, listHolder});
+    }
+    auto* info =
+        new InfoBox(QStringLiteral("اكتب اسم العميل ورقم تليفونه على الأقل."), Glyph::info,
+                    QColor::fromRgb(AppColor::darkNavy), QColor::fromRgb(AppColor::softBlueGrey));
+    auto field = [this](const QString& label, const QString& hint, QString* text, bool phone,
+                        bool autofocus, const char* name) {
+        auto* f = wizardTextField({.label = label,
+                                   .hint = hint,
+                                   .text = *text,
+                                   .phone = phone,
+                                   .autofocus = autofocus,
+                                   .onChanged = [this, text](const QString& t) {
+                                       *text = t;
+                                       refreshFigures();
+                                   }});
+        f->input()->setObjectName(QString::fromLatin1(name));
+        return f;
+    };
+    auto* back = flatTextButton(QStringLiteral("رجوع للبحث عن عميل قديم"),
+                                QColor::fromRgb(AppColor::nearBlackNavy), true);
+    back->setObjectName(QStringLiteral("backToSearch"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        newCustomerMode_ = false;
+        customer_ = {};
+        restructure();
+    });
+    return stackOf(
+        {info,
+         field(QStringLiteral("اسم العميل"), QStringLiteral("الاسم بالكامل"), &customer_.name,
+               false, true, "customerName"),
+         field(QStringLiteral("رقم التليفون"), QStringLiteral("01xxxxxxxxx"), &customer_.phone,
+               true, false, "customerPhone"),
+         line(QStringLiteral("الضامن (اختياري)"), TextToken::heading, AppColor::darkNavy),
+         line(QStringLiteral("لو فيه حد ضامن العميل، سجّله دلوقتي وهو واقف قدامك."),
+              TextToken::detail, AppColor::muted),
+         field(QStringLiteral("اسم الضامن"), QStringLiteral("الاسم بالكامل"),
+               &customer_.guarantorName, false, false, "guarantorName"),
+         field(QStringLiteral("تليفون الضامن"), QStringLiteral("01xxxxxxxxx"),
+               &customer_.guarantorPhone, true, false, "guarantorPhone"),
+         back});
+}
+
+QWidget* InstallmentSaleWizard::buildDeviceStep() {
+    auto text = [this](const QString& label, const QString& hint, QString* target, bool autofocus,
+                       bool ltr, bool multi, const char* name) {
+        auto* f = wizardTextField({.label = label,
+                                   .hint = hint,
+                                   .text = *target,
+                                   .autofocus = autofocus,
+                                   .leftToRight = ltr,
+                                   .multiLine = multi,
+                                   .onChanged = [this, target](const QString& t) {
+                                       *target = t;
+                                       refreshFigures();
+                                   }});
+        f->input()->setObjectName(QString::fromLatin1(name));
+        return f;
+    };
+    auto money = [this](const QString& label, const QString& hint, const QString& help,
+                        QString* target, const char* name) {
+        return boundMoneyField(label, hint, help, target, name, [this] { refreshFigures(); });
+    };
+    priceBox_ = line(QString(), TextToken::rowTitle, AppColor::darkNavy, "salePriceBox");
+    priceBox_->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 10px;")
+                                 .arg(cssColor(AppColor::softBlueGrey)));
+    financedNote_ = line(QString(), TextToken::caption, AppColor::muted, "financedNote");
+    interestLine_ = line(QString(), TextToken::detailStrong, AppColor::darkNavy, "interestLine");
+    auto* tiles = new QWidget;
+    auto* h = new QHBoxLayout(tiles);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(choiceValueTile(
+        QStringLiteral("على كام شهر؟"), QString::number(months_) + QStringLiteral(" شهر"),
+        [this] { pickMonths(); }, QStringLiteral("monthsTile")));
+    h->addWidget(choiceValueTile(
+        QStringLiteral("فايدة التقسيط"), interestChoiceText(interestMode_, interestValue_),
+        [this] { pickInterest(); }, QStringLiteral("interestTile")));
+    customSection_ = new CustomPlanSection(customPlan_, plainPlan(), roundingUnit_,
+                                           [this] { refreshFigures(); });
+    const QString dueText = firstDueOverride_
+                                ? formatDateArabic(*firstDueOverride_)
+                                : QStringLiteral("الشهر الجاي — ") + formatDateArabic(firstDue());
+    notes_ = new QWidget;
+    auto* notesColumn = new QVBoxLayout(notes_);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    notesColumn->setSpacing(8);
+    QList<QWidget*> items{
+        text(QStringLiteral("الجهاز إيه؟"), QStringLiteral("مثال: سامسونج A55"), &deviceName_, true,
+             false, false, "deviceName"),
+        money(QStringLiteral("اشتريته بكام من محل الجملة؟"), QStringLiteral("0"),
+              QStringLiteral("السعر ده سر — مبيظهرش في أي ورقة بتديها للعميل"), &costText_,
+              "costField"),
+        money(QStringLiteral("عايز تكسب كام في الجهاز ده؟"),
+              QStringLiteral("مبلغ ثابت — مثال: 1500"), QString(), &marginText_, "marginField"),
+        priceBox_,
+        money(QStringLiteral("المقدم اللي دفعه العميل كام؟"), QStringLiteral("0"), QString(),
+              &downText_, "downField"),
+        financedNote_,
+        tiles,
+        interestLine_,
+        customSection_,
+        text(QStringLiteral("السيريال / IMEI (اختياري)"), QStringLiteral("لو عايز تسجله"),
+             &deviceSerial_, false, true, false, "deviceSerial"),
+        saleDateField(saleDate_, today(), [this] { pickSaleDate(); }),
+        choiceValueTile(
+            QStringLiteral("أول قسط امتى؟"), dueText, [this] { pickFirstDue(); },
+            QStringLiteral("firstDueTile")),
+        notes_};
+    if (newCustomerMode_ && !picked_)
+        items << text(QStringLiteral("ملاحظة (اختياري)"),
+                      QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده"), &customer_.note, false,
+                      false, true, "customerNote");
+    return stackOf(items);
+}
+
+QWidget* InstallmentSaleWizard::buildSummaryBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("installmentSummaryBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(
+        QStringLiteral("#installmentSummaryBar { background: qlineargradient(x1:0, y1:0, x2:1, "
+                       "y2:0, stop:0 %1, stop:1 %2); }")
+            .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::nearBlackNavy)));
+    auto* v = new QVBoxLayout(bar);
+    v->setContentsMargins(18, 10, 18, 10);
+    auto* h = new QHBoxLayout;
+    const bool small = isKeyboardVisible(this);
+    h->addWidget(line(QStringLiteral("القسط"), TextToken::detail, AppColor::white));
+    barAmount_ = new AnimatedNumberText(0, small ? 22 : 30, 800, Qt::white, 380);
+    barAmount_->setObjectName(QStringLiteral("summaryAmount"));
+    h->addWidget(barAmount_);
+    barMonths_ = line(QString(), TextToken::detailStrong, AppColor::white, "summaryMonths");
+    h->addWidget(barMonths_);
+    h->addStretch(1);
+    v->addLayout(h);
+    barNotes_ = line(QString(), TextToken::caption, AppColor::white, "summaryNotes");
+    v->addWidget(barNotes_);
+    return bar;
+}
+
+QWidget* InstallmentSaleWizard::buildButtonBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("wizardButtonBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#wizardButtonBar { background: %1; border-top: 1px solid "
+                                      "%2; }")
+                           .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(16, 10, 16, 10);
+    h->setSpacing(12);
+    back_ = nullptr;
+    if (step_ > 0) {
+        back_ = new QPushButton(
+            glyphIcon(Glyph::arrowForward, 22, QColor::fromRgb(AppColor::nearBlackNavy)),
+            QStringLiteral("رجوع"));
+        back_->setObjectName(QStringLiteral("wizardBack"));
+        back_->setMinimumHeight(58);
+        connect(back_, &QPushButton::clicked, this, [this] {
+            if (!saving_) goTo(step_ - 1);
+        });
+        h->addWidget(back_);
+    }
+    const bool last = step_ == 2;
+    next_ = new SaveButton(last ? QStringLiteral("تمام، احفظ البيع") : QStringLiteral("التالي"),
+                           last ? Glyph::checkCircle : Glyph::arrowBack,
+                           last ? AppColor::successGreen : AppColor::darkNavy, [this] {
+                               if (step_ < 2) {
+                                   if (canGoNext()) goTo(step_ + 1);
+                               } else {
+                                   saveInstallmentSale();
+                               }
+                           });
+    next_->setObjectName(QStringLiteral("wizardNext"));
+    h->addWidget(next_, 1);
+    return bar;
+}
+
+void InstallmentSaleWizard::refreshFigures() {
+    const PlanResult plain = plainPlan();
+    const PlanResult p = withCustomPlan(plain, customPlan());
+    if (priceBox_) {
+        const bool show = p.cost > 0 && parseMoneyInput(marginText_).value_or(0) > 0;
+        priceBox_->setVisible(show);
+        priceBox_->setText(QStringLiteral("يعني هتبيعه للعميل بـ ") + formatMoney(p.cashPrice));
+    }
+    if (financedNote_)
+        financedNote_->setText(
+            p.financed < 1 ? QStringLiteral("المقدم بيتخصم من السعر ومش بتتحسب عليه أي نسبة")
+                           : QStringLiteral("الباقي عليه قبل النسبة: ") + formatMoney(p.financed));
+    if (interestLine_) {
+        interestLine_->setVisible(p.interestAmount > 0);
+        interestLine_->setText(QStringLiteral("الفايدة دي = ") + formatMoney(p.interestAmount) +
+                               QStringLiteral(" على الباقي"));
+    }
+    if (customSection_) customSection_->setPlan(plain);
+    if (notes_) fillPlanNotes(notes_, p);
+    if (barAmount_) {
+        static_cast<AnimatedNumberText*>(barAmount_)->setValue(p.firstInstallment);
+        barMonths_->setText(QStringLiteral("× ") + QString::number(p.months) +
+                            QStringLiteral(" شهر"));
+        QStringList notes;
+        if (!p.schedule.empty() && p.schedule.back() != p.schedule.front())
+            notes << QStringLiteral("الأخير ") + formatMoney(p.lastInstallment);
+        if (p.months != months_)
+            notes << QStringLiteral("بدل ") + QString::number(months_) +
+                         QStringLiteral(" شهر — القسط المخصص");
+        barNotes_->setText(notes.join(QStringLiteral(" • ")));
+        barNotes_->setVisible(!notes.isEmpty());
+    }
+    if (next_) {
+        const bool last = step_ == 2;
+        next_->setState(canGoNext() && !saving_ && !saved_, saving_,
+                        last ? QStringLiteral("تمام، احفظ البيع") : QStringLiteral("التالي"));
+    }
+    if (back_) back_->setEnabled(!saving_ && !saved_);
+}
+
+QWidget* InstallmentSaleWizard::buildReviewStep() {
+    const PlanResult p = plan();
+    const QString name = picked_ ? picked_->name : customer_.name.trimmed();
+    auto* summary = line(name + QStringLiteral(" هياخد ") + deviceName_.trimmed() +
+                             QStringLiteral("\nدفع مقدم ") + formatMoney(p.downPayment) +
+                             QStringLiteral("\nوهيدفع ") + formatMoney(p.firstInstallment) +
+                             QStringLiteral(" كل شهر لمدة ") + QString::number(p.months) +
+                             QStringLiteral(" شهر"),
+                         TextToken::darkTitle, AppColor::darkNavy, "reviewSummary");
+    auto divider = [] {
+        auto* d = new QFrame;
+        d->setFixedHeight(1);
+        d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
+        return d;
+    };
+    auto* details = stackOf(
+        {new LabelValueRow(QStringLiteral("سعر البيع للعميل"), formatMoney(p.cashPrice)),
+         new LabelValueRow(QStringLiteral("المقدم"),
+                           QStringLiteral("− ") + formatMoney(p.downPayment)),
+         divider(), new LabelValueRow(QStringLiteral("الباقي قبل النسبة"), formatMoney(p.financed)),
+         new LabelValueRow(interestLabel(interestMode_, interestValue_),
+                           QStringLiteral("+ ") + formatMoney(p.interestAmount)),
+         divider(),
+         new LabelValueRow(QStringLiteral("إجمالي الأقساط"), formatMoney(p.totalDeferred),
+                           QColor::fromRgb(AppColor::darkNavy), true),
+         new LabelValueRow(QStringLiteral("العميل هيدفع إجمالي"), formatMoney(p.totalPaid),
+                           QColor::fromRgb(AppColor::nearBlackNavy), true)},
+        8);
+    auto* profitText =
+        line(showProfit_ ? QStringLiteral("مكسبك من العقد ده: ") + formatMoney(p.profit)
+                         : QStringLiteral("اضغط عشان تشوف مكسبك"),
+             TextToken::rowTitle, AppColor::darkNavy, "reviewProfit");
+    auto* profit = new TapSurface([this] {
+        showProfit_ = !showProfit_;
+        restructure();
+    });
+    profit->setObjectName(QStringLiteral("reviewProfitCard"));
+    auto* ph = new QHBoxLayout(profit);
+    ph->addWidget(new IconLabel(showProfit_ ? Glyph::visibility : Glyph::visibilityOff, 22,
+                                QColor::fromRgb(AppColor::darkNavy)));
+    ph->addWidget(profitText, 1);
+    profit->setAttribute(Qt::WA_StyledBackground);
+    profit->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 14px;")
+            .arg(cssColor(showProfit_ ? AppColor::softBlueGrey : AppColor::white)));
+    const Schedule rows = reviewSchedule();
+    auto* schedule = new QWidget;
+    auto* sv = new QVBoxLayout(schedule);
+    sv->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t i = 0; i < rows.size() && i < 4; ++i) {
+        auto* row = new LabelValueRow(QStringLiteral("قسط ") + QString::number(rows[i].number) +
+                                          QStringLiteral(" — ") + formatDateArabic(rows[i].dueDate),
+                                      formatMoney(rows[i].amountDue));
+        row->setObjectName(QStringLiteral("reviewRow%1").arg(i + 1));
+        sv->addWidget(row);
+    }
+    if (rows.size() > 4)
+        sv->addWidget(line(QStringLiteral("وكمان ") + QString::number(rows.size() - 4) +
+                               QStringLiteral(" أقساط لحد ") +
+                               formatDateArabic(rows.back().dueDate),
+                           TextToken::caption, AppColor::muted, "reviewMore"));
+    return stackOf(
+        {new AppCard(summary),
+         new SectionCard({QStringLiteral("تفاصيل الحساب"), Glyph::receiptLong}, details), profit,
+         new SectionCard({QStringLiteral("مواعيد الأقساط"), Glyph::calendarMonth}, schedule)});
+}
+
+QCoro::Task<> InstallmentSaleWizard::pickMonths() {
+    QPointer<InstallmentSaleWizard> self(this);
+    const auto n = co_await showMonthsPicker(this, int(months_));
+    if (!self || !n) co_return;
+    months_ = *n;
+    restructure();
+}
+
+QCoro::Task<> InstallmentSaleWizard::pickInterest() {
+    QPointer<InstallmentSaleWizard> self(this);
+    const auto c = co_await showInterestSheet(this, interestMode_, months_, interestValue_);
+    if (!self || !c) co_return;
+    interestMode_ = c->mode;
+    interestValue_ = c->value;
+    restructure();
+}
+
+QCoro::Task<> InstallmentSaleWizard::pickSaleDate() {
+    QPointer<InstallmentSaleWizard> self(this);
+    const auto d = co_await pickDate(this, QDateTime(QDate(2015, 1, 1), QTime(0, 0)),
+                                     QStringLiteral("العقد ده اتعمل إمتى؟"), saleDate_, today());
+    if (!self || !d) co_return;
+    saleDate_ = dateOnly(*d);
+    if (firstDueOverride_ && !(*firstDueOverride_ > saleDate_)) firstDueOverride_.reset();
+    restructure();
+}
+
+QCoro::Task<> InstallmentSaleWizard::pickFirstDue() {
+    QPointer<InstallmentSaleWizard> self(this);
+    QList<QDateTime> dates;
+    for (int k = 1; k <= 6; ++k) dates << addMonths(saleDate_, k);
+    if (!dates.contains(firstDue())) dates << firstDue();
+    std::sort(dates.begin(), dates.end());
+    QList<QVariant> options;
+    for (const QDateTime& d : dates) options << QVariant(d);
+    const QDateTime sale = saleDate_;
+    const auto label = [sale](const QVariant& v) {
+        return firstDuePresetLabel(v.toDateTime(), sale);
+    };
+    const QDateTime current = firstDue();
+    const auto customDate = [this, self, sale, current]() -> QCoro::Task<std::optional<QVariant>> {
+        if (!self) co_return std::nullopt;
+        auto picking = pickDate(this, sale.addDays(1), QStringLiteral("أول قسط هيستحق امتى؟"),
+                                current, addMonths(sale, 24));
+        const auto d = co_await std::move(picking);
+        if (!d) co_return std::nullopt;
+        co_return QVariant(dateOnly(*d));
+    };
+    // The dialog's task in a statement of its own: GCC 12 can destroy the temporaries of a
+    // co_await expression twice, and these carry QPointers to this screen.
+    auto asking = showChoiceDialog(this, QStringLiteral("أول قسط امتى؟"), QVariant(current),
+                                   options, label, customDate, QStringLiteral("تاريخ معيّن..."));
+    const auto chosen = co_await std::move(asking);
+    if (!self || !chosen) co_return;
+    const QDateTime d = dateOnly(chosen->toDateTime());
+    if (d == addMonths(saleDate_, 1))
+        firstDueOverride_.reset();
+    else
+        firstDueOverride_ = d;
+    restructure();
+}
+
+QCoro::Task<> InstallmentSaleWizard::askEarlierPayments(std::int64_t contractId,
+                                                        std::int64_t monthsAgo) {
+    QPointer<InstallmentSaleWizard> self(this);
+    const bool yes = co_await confirmDialog(
+        this, QStringLiteral("العقد ده قديم — اتدفع منه أقساط؟"),
+        QStringLiteral("تاريخ البيع بقاله ") + QString::number(monthsAgo) +
+            QStringLiteral(" شهر. لو العميل دفع أقساط قبل ما تسجّل العقد هنا، سجّلها دلوقتي عشان "
+                           "حسابه يبقى مظبوط ومايظهرش إنه متأخر."),
+        QStringLiteral("مدفعش حاجة"), QStringLiteral("أيوة، أسجّلها"));
+    if (!yes || !self) co_return;
+    openRoute(*scope_, this, QStringLiteral("earlier_payments"),
+              {{QStringLiteral("contractId"), QVariant::fromValue<qlonglong>(contractId)}});
+    QPointer<Navigator> navigator(Navigator::of(this));
+    QPointer<QWidget> shown(navigator ? navigator->topPage() : nullptr);
+    if (!shown || shown == this || shown->isAncestorOf(this)) co_return;  // nothing opened
+    // Until the screen leaves the stack (it is deleted only on a later turn).
+    while (shown && navigator && navigator->indexOf(shown) >= 0) co_await waitMs(100);
+}
+
+QCoro::Task<> InstallmentSaleWizard::saveInstallmentSale() {
+    if (saving_ || saved_ || step_ != 2) co_return;
+    if (customPlan_.enabled && !customPlan()) co_return;
+    QPointer<InstallmentSaleWizard> self(this);
+    AppScope& scope = *scope_;
+    if (!hasPermission(scope, Permission::createSales)) {
+        showErrorSnack(this, QStringLiteral("البيع الجديد مقفول على حسابك. كلّم صاحب المحل لو "
+                                            "محتاج الصلاحية دي."));
+        co_return;
+    }
+    saving_ = true;
+    refreshFigures();
+    const bool mayWrite = co_await canWriteHere(this);
+    if (!self) co_return;
+    if (!mayWrite || !hasPermission(scope, Permission::createSales)) {
+        saving_ = false;
+        refreshFigures();
+        co_return;
+    }
+    const AppUser* me = currentUserProvider(scope).user();
+    const QString userName = me ? me->name : QString();
+    const auto afterWrite = makeDataChangedCallback(scope);
+    SaleRequest request;
+    if (picked_) request.customerId = picked_->id;
+    request.newCustomer = customer_;
+    request.deviceName = deviceName_;
+    request.deviceSerial = deviceSerial_;
+    request.dueDay = firstDue().date().day();
+    request.planInput = planInput();
+    request.plan = plan();
+    request.saleDate = saleDate_;
+    request.options.firstDue = firstDueOverride_;
+    const std::int64_t planMonths = request.plan.months;
+    RecordedSale sale;
+    try {
+        sale = co_await recordSale(scope.database(), userName, request);
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self) co_return;
+        saving_ = false;
+        refreshFigures();
+        showErrorSnack(this, friendlyError(error));
+        co_return;
+    }
+    afterWrite();
+    if (!self) co_return;
+    // The sale is stored: from here on nothing may arm the save again.
+    saved_ = true;
+    showSuccessSnack(this, QStringLiteral("تم حفظ البيع بنجاح"));
+    // A follow-up that fails is reported on its own; the stored sale stays and the screen
+    // still leaves.
+    QString followUpError;
+    try {
+        if (followUpFault) followUpFault();
+    } catch (...) {
+        followUpError = friendlyError(std::current_exception());
+    }
+    if (!followUpError.isEmpty()) {
+        showErrorSnack(this, followUpError);
+    } else {
+        const std::int64_t monthsAgo = monthsBetween(saleDate_, today());
+        if (monthsAgo > 0 && planMonths > 0 && hasPermission(scope, Permission::recordPayments))
+            co_await askEarlierPayments(sale.contractId, monthsAgo);
+    }
+    if (!self) co_return;
+    replaceWithCustomerFile(scope, this, sale.customerId);
+}

@@ -1,0 +1,617 @@
+#include "sales/ui/QuickCalculatorScreen.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "engine/Calendar.h"
+#include "engine/ui/CustomPlanSection.h"
+#include "kit/Actions.h"
+#include "kit/FlowLayout.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/MoneyField.h"
+#include "kit/MonthsPicker.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "sales/InterestChoice.h"
+#include "security/SettingsProvider.h"
+#include "shell/AppScope.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+QLabel* text(const QString& t, const TextStyle& style, QColor color, const char* name = nullptr) {
+    auto* l = new QLabel(t);
+    l->setWordWrap(true);
+    styleText(l, style, color);
+    if (name) l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QColor calcColor(QRgb c) {
+    return QColor::fromRgb(c);
+}
+
+QWidget* calcDivider() {
+    auto* d = new QFrame;
+    d->setFixedHeight(1);
+    d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
+    return d;
+}
+
+std::int64_t roundHalfAway(double x) {
+    return static_cast<std::int64_t>(std::llround(x));
+}
+
+}  // namespace
+
+QuickCalculatorScreen::QuickCalculatorScreen(AppScope& scope, QWidget* parent)
+    : ProviderView(parent), scope_(&scope) {
+    setObjectName(QStringLiteral("quickCalculator"));
+    column()->setContentsMargins(0, 0, 0, 0);
+    watch(&settingsProvider(scope));
+    rebuild();
+}
+
+PlanResult QuickCalculatorScreen::plainPlan() const {
+    return computePlan(calculatorPlanInput(in_));
+}
+
+std::optional<CustomPlanResult> QuickCalculatorScreen::customPlan() const {
+    return computeCustomPlan(customPlanInputs(customPlan_), plainPlan(), in_.roundingUnit);
+}
+
+PlanResult QuickCalculatorScreen::plan() const {
+    return withCustomPlan(plainPlan(), customPlan());
+}
+
+bool QuickCalculatorScreen::showsResults() const {
+    const PlanResult p = plan();
+    // Only a plan without errors has figures worth quoting.
+    return parseMoneyInput(in_.priceText).value_or(0) >= 1 && in_.months >= 1 &&
+           !p.schedule.empty() && p.errors.isEmpty();
+}
+
+ViewState QuickCalculatorScreen::state() {
+    const auto& s = settingsProvider(*scope_).state();
+    if (s.hasValue()) applyCalculatorDefaults();
+    if (!defaultsApplied_) return s.hasError() ? ViewState::error(s.error()) : ViewState::loading();
+    return ViewState::data();
+}
+
+bool QuickCalculatorScreen::updateData() {
+    state();
+    return true;  // later settings never reach an open calculator
+}
+
+void QuickCalculatorScreen::applyCalculatorDefaults() {
+    if (defaultsApplied_) return;
+    const AppSettings& s = *settingsProvider(*scope_).state().value();
+    defaultsApplied_ = true;
+    in_.roundingUnit = s.roundingUnit;
+    in_.rateText = wholeOrPlainText(s.defaultInterest);
+}
+
+void QuickCalculatorScreen::applyImpliedRate() {
+    const std::int64_t w = parseMoneyInput(wantedText_).value_or(0);
+    const std::int64_t price = parseMoneyInput(in_.priceText).value_or(0);
+    const std::int64_t down = parseMoneyInput(in_.downText).value_or(0);
+    if (w <= 0 || price <= 0) return;
+    const auto r = impliedInterestRate(price, down, in_.months, w);
+    if (!r) return;
+    switch (in_.interestMode) {
+        case InterestMode::fixedAmount:
+            in_.fixedText = QString::number(
+                percentOfAmount(std::clamp<std::int64_t>(price - down, 0, price), *r) / 100);
+            break;
+        case InterestMode::monthlyPercent:
+            in_.rateText = decimalText(in_.months < 1 ? *r : *r / double(in_.months));
+            break;
+        case InterestMode::totalPercent:
+            in_.rateText = decimalText(*r);
+            break;
+    }
+}
+
+void QuickCalculatorScreen::refreshImpliedRate() {
+    if (wantedMode_) applyImpliedRate();
+}
+
+void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
+    col->addWidget(buildGradientAppBar(QStringLiteral("الحاسبة السريعة")));
+    auto scrolling = buildScrollingColumn(14);
+    scrolling.column->addWidget(
+        new InfoBox(QStringLiteral("حساب سريع للرد على عميل — مش بيتحفظ ولا بيعمل عقد."),
+                    Glyph::info, calcColor(AppColor::darkNavy), calcColor(AppColor::softBlueGrey)));
+    auto* numbers = new QWidget;
+    auto* nv = new QVBoxLayout(numbers);
+    nv->setContentsMargins(0, 0, 0, 0);
+    nv->setSpacing(12);
+    auto* price = new MoneyField({.label = QStringLiteral("سعر الجهاز للعميل"),
+                                  .onChanged =
+                                      [this](const QString& t) {
+                                          in_.priceText = t;
+                                          refreshImpliedRate();
+                                          refresh();
+                                      },
+                                  .autofocus = true});
+    price->setObjectName(QStringLiteral("calcPrice"));
+    price->setText(in_.priceText);
+    nv->addWidget(price);
+    auto* downHolder = new QWidget;
+    new QVBoxLayout(downHolder);
+    downHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    nv->addWidget(downHolder);
+    auto buildDown = [this, downHolder] {
+        clearLayout(downHolder->layout());
+        const std::int64_t p = parseMoneyInput(in_.priceText).value_or(0);
+        std::vector<std::int64_t> quick;
+        if (p > 0)
+            for (double f : {0.1, 0.2, 0.3, 0.5}) quick.push_back(roundHalfAway(double(p) * f));
+        down_ = new MoneyField({.label = QStringLiteral("المقدم"),
+                                .helpText = QStringLiteral("سيبه فاضي لو مفيش مقدم"),
+                                .quickAmounts = quick,
+                                .onChanged = [this](const QString& t) {
+                                    in_.downText = t;
+                                    refreshImpliedRate();
+                                    refresh();
+                                }});
+        down_->setObjectName(QStringLiteral("calcDown"));
+        down_->setText(in_.downText);
+        downHolder->layout()->addWidget(down_);
+    };
+    buildDown();
+    // The quick amounts follow the price once the typing pauses at a rebuild of the screen.
+    connect(price->input(), &QLineEdit::editingFinished, this, buildDown);
+    monthsBox_ = new QWidget;
+    new QVBoxLayout(monthsBox_);
+    monthsBox_->layout()->setContentsMargins(0, 0, 0, 0);
+    nv->addWidget(monthsBox_);
+    interestBox_ = new QWidget;
+    new QVBoxLayout(interestBox_);
+    interestBox_->layout()->setContentsMargins(0, 0, 0, 0);
+    nv->addWidget(interestBox_);
+    scrolling.column->addWidget(
+        new SectionCard({QStringLiteral("الأرقام"), Glyph::calculate}, numbers));
+    customSection_ =
+        new CustomPlanSection(customPlan_, plainPlan(), in_.roundingUnit, [this] { refresh(); });
+    scrolling.column->addWidget(customSection_);
+    results_ = new QWidget;
+    new QVBoxLayout(results_);
+    results_->layout()->setContentsMargins(0, 0, 0, 0);
+    results_->layout()->setSpacing(14);
+    scrolling.column->addWidget(results_);
+    scrolling.column->addSpacing(24);
+    scrolling.column->addStretch(1);
+    col->addWidget(scrolling.scroll, 1);
+
+    resultCard_ = new QWidget;
+    resultCard_->setObjectName(QStringLiteral("calcResultCard"));
+    resultCard_->setAttribute(Qt::WA_StyledBackground);
+    resultCard_->setStyleSheet(
+        QStringLiteral("#calcResultCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                       "stop:0 %1, stop:1 %2); }")
+            .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::nearBlackNavy)));
+    auto* ch = new QHBoxLayout(resultCard_);
+    const int pad = isKeyboardVisible(this) ? 8 : 14;
+    ch->setContentsMargins(18, pad, 18, pad);
+    auto* start = new QVBoxLayout;
+    start->addWidget(text(QStringLiteral("القسط الشهري"), TextToken::detail, Qt::white));
+    cardAmount_ = new AnimatedNumberText(0, 34, 800, Qt::white, 320);
+    cardAmount_->setObjectName(QStringLiteral("calcInstallment"));
+    start->addWidget(cardAmount_);
+    cardMonths_ =
+        text(QString(), TextToken::detailStrong, calcColor(AppColor::tourAccent), "calcMonths");
+    cardChosen_ = text(QString(), TextToken::caption, Qt::white, "calcChosenMonths");
+    cardLast_ = text(QString(), TextToken::caption, Qt::white, "calcLast");
+    start->addWidget(cardMonths_);
+    start->addWidget(cardChosen_);
+    start->addWidget(cardLast_);
+    ch->addLayout(start, 1);
+    auto* end = new QVBoxLayout;
+    end->addWidget(text(QStringLiteral("هيدفع إجمالي"), TextToken::detail, Qt::white));
+    cardTotal_ = new AnimatedNumberText(0, 24, 800, Qt::white, 320);
+    cardTotal_->setObjectName(QStringLiteral("calcTotal"));
+    end->addWidget(cardTotal_);
+    ch->addLayout(end);
+    col->addWidget(resultCard_);
+    rebuildInterest();
+    refresh();
+}
+
+void QuickCalculatorScreen::rebuildInterest() {
+    // The months choice.
+    clearLayout(monthsBox_->layout());
+    QList<SegmentedChoice::Option> months;
+    for (int m : calculatorMonthOptions(in_.months))
+        months << SegmentedChoice::Option{QString::number(m), m};
+    auto* choice = new SegmentedChoice(QStringLiteral("على كام شهر؟"), months, int(in_.months),
+                                       [this](const QVariant& v) {
+                                           in_.months = v.toInt();
+                                           refreshImpliedRate();
+                                           QMetaObject::invokeMethod(
+                                               this,
+                                               [this] {
+                                                   rebuildInterest();
+                                                   refresh();
+                                               },
+                                               Qt::QueuedConnection);
+                                       });
+    choice->setObjectName(QStringLiteral("calcMonthsChoice"));
+    monthsBox_->layout()->addWidget(choice);
+    auto* other = flatTextButton(QStringLiteral("مدة تانية — اختارها أو اكتبها"),
+                                 calcColor(AppColor::nearBlackNavy), true);
+    other->setObjectName(QStringLiteral("calcOtherMonths"));
+    connect(other, &QPushButton::clicked, this, [this]() -> QCoro::Task<> {
+        QPointer<QuickCalculatorScreen> self(this);
+        const auto n =
+            co_await showMonthsPicker(this, int(in_.months), QStringLiteral("على كام شهر؟"));
+        if (!self || !n) co_return;
+        in_.months = *n;
+        refreshImpliedRate();
+        rebuildInterest();
+        refresh();
+    });
+    monthsBox_->layout()->addWidget(other);
+
+    // The interest block.
+    clearLayout(interestBox_->layout());
+    rateField_ = nullptr;
+    fixedField_ = nullptr;
+    interestBox_->layout()->addWidget(
+        text(QStringLiteral("الفايدة"), TextToken::fieldLabel, calcColor(AppColor::darkNavy)));
+    auto* modes = new QWidget;
+    new FlowLayout(modes);
+    const QList<QPair<QString, InterestMode>> modeList{
+        {QStringLiteral("نسبة على كل المبلغ"), InterestMode::totalPercent},
+        {QStringLiteral("نسبة كل شهر"), InterestMode::monthlyPercent},
+        {QStringLiteral("مبلغ محدد"), InterestMode::fixedAmount}};
+    int i = 0;
+    for (const auto& [label, m] : modeList) {
+        const InterestMode mode = m;
+        auto* tile = new ChoiceTile(label, mode == in_.interestMode, [this, mode] {
+            in_.interestMode = mode;
+            refreshImpliedRate();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    rebuildInterest();
+                    refresh();
+                },
+                Qt::QueuedConnection);
+        });
+        tile->setObjectName(QStringLiteral("calcMode%1").arg(i++));
+        modes->layout()->addWidget(tile);
+    }
+    interestBox_->layout()->addWidget(modes);
+    auto* flip = flatTextButton(wantedMode_ ? QStringLiteral("أكتب الفايدة بنفسك")
+                                            : QStringLiteral("العميل عايز قسط معيّن؟"),
+                                calcColor(AppColor::nearBlackNavy), true);
+    flip->setObjectName(QStringLiteral("calcWantedToggle"));
+    connect(flip, &QPushButton::clicked, this, [this] {
+        wantedMode_ = !wantedMode_;
+        wantedText_.clear();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                rebuildInterest();
+                refresh();
+            },
+            Qt::QueuedConnection);
+    });
+    interestBox_->layout()->addWidget(flip);
+    noticeBox_ = nullptr;
+    if (wantedMode_) {
+        auto* wanted = new MoneyField({.hint = QStringLiteral("القسط اللي العميل عايزه"),
+                                       .onChanged = [this](const QString& t) {
+                                           wantedText_ = t;
+                                           applyImpliedRate();
+                                           refresh();
+                                       }});
+        wanted->setObjectName(QStringLiteral("calcWanted"));
+        interestBox_->layout()->addWidget(wanted);
+        noticeBox_ = new QWidget;
+        new QVBoxLayout(noticeBox_);
+        noticeBox_->layout()->setContentsMargins(0, 0, 0, 0);
+        interestBox_->layout()->addWidget(noticeBox_);
+        return;
+    }
+    if (in_.interestMode == InterestMode::fixedAmount) {
+        fixedField_ =
+            new MoneyField({.hint = QStringLiteral("الفايدة بالجنيه — بتتضاف على الباقي زي ما هي"),
+                            .onChanged = [this](const QString& t) {
+                                in_.fixedText = t;
+                                refresh();
+                            }});
+        fixedField_->setObjectName(QStringLiteral("calcFixed"));
+        fixedField_->setText(in_.fixedText);
+        interestBox_->layout()->addWidget(fixedField_);
+        return;
+    }
+    auto* presets = new QWidget;
+    presets->setObjectName(QStringLiteral("calcPresets"));
+    new FlowLayout(presets);
+    const QList<int> values = in_.interestMode == InterestMode::monthlyPercent
+                                  ? QList<int>{0, 1, 2, 3, 4, 5}
+                                  : QList<int>{0, 10, 15, 20, 25, 30};
+    for (int n : values) {
+        auto* chip = new ChoiceTile(
+            n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%"),
+            typedInterest(in_.rateText) == n, [this, n] {
+                in_.rateText = QString::number(n);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        rebuildInterest();
+                        refresh();
+                    },
+                    Qt::QueuedConnection);
+            });
+        chip->setObjectName(QStringLiteral("calcPreset%1").arg(n));
+        presets->layout()->addWidget(chip);
+    }
+    interestBox_->layout()->addWidget(presets);
+    rateField_ = new QLineEdit(in_.rateText);
+    rateField_->setObjectName(QStringLiteral("calcRate"));
+    rateField_->setPlaceholderText(QStringLiteral("0"));
+    rateField_->setLayoutDirection(Qt::LeftToRight);
+    rateField_->setFont(appFont(TextToken::numberFieldText));
+    rateField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(rateField_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        QString kept;
+        for (QChar c : normalizeDigits(typed))
+            if ((c >= u'0' && c <= u'9') || c == u'.') kept += c;
+        if (kept != typed) rateField_->setText(kept);
+        in_.rateText = kept;
+        refresh();
+    });
+    auto* rateRow = new QWidget;
+    auto* rh = new QHBoxLayout(rateRow);
+    rh->setContentsMargins(0, 0, 0, 0);
+    rh->addWidget(rateField_, 1);
+    rh->addWidget(text(QStringLiteral("%"), TextToken::fieldSuffix, calcColor(AppColor::muted)));
+    interestBox_->layout()->addWidget(rateRow);
+    if (in_.interestMode == InterestMode::monthlyPercent) {
+        noticeBox_ = new QWidget;
+        new QVBoxLayout(noticeBox_);
+        noticeBox_->layout()->setContentsMargins(0, 0, 0, 0);
+        interestBox_->layout()->addWidget(noticeBox_);
+    }
+}
+
+QWidget* QuickCalculatorScreen::buildNotice() {
+    const std::int64_t w = parseMoneyInput(wantedText_).value_or(0);
+    const std::int64_t price = parseMoneyInput(in_.priceText).value_or(0);
+    const std::int64_t down = parseMoneyInput(in_.downText).value_or(0);
+    if (w < 1 || price < 1)
+        return text(QStringLiteral("اكتب القسط اللي العميل قادر عليه، وهنقولك النسبة المناسبة."),
+                    TextToken::caption, calcColor(AppColor::muted), "calcNotice");
+    const auto r = impliedInterestRate(price, down, in_.months, w);
+    if (!r) {
+        if (price - down <= 0)
+            return text(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
+                        TextToken::caption, calcColor(AppColor::muted), "calcNotice");
+        const double least = double(price - down) / double(std::max<std::int64_t>(in_.months, 1));
+        auto* box = new InfoBox(
+            QStringLiteral("القسط ده أقل من اللازم — حتى من غير أي نسبة القسط هيبقى ") +
+                formatMoney(roundHalfAway(least)) + QStringLiteral(" على الأقل."),
+            Glyph::warning, calcColor(AppColor::warningAmber), calcColor(AppColor::paleAmber));
+        box->setObjectName(QStringLiteral("calcNotice"));
+        return box;
+    }
+    const std::int64_t financed = std::clamp<std::int64_t>(price - down, 0, price);
+    double value = 0;
+    QString label;
+    switch (in_.interestMode) {
+        case InterestMode::fixedAmount:
+            value = double(percentOfAmount(financed, *r) / 100 * 100);
+            label = formatMoney(std::int64_t(value));
+            break;
+        case InterestMode::monthlyPercent: {
+            const QString t = decimalText(in_.months < 1 ? *r : *r / double(in_.months));
+            value = t.toDouble();
+            label = t + QStringLiteral("% شهريًا");
+            break;
+        }
+        case InterestMode::totalPercent: {
+            const QString t = decimalText(*r);
+            value = t.toDouble();
+            label = t + QStringLiteral("%");
+            break;
+        }
+    }
+    PlanInput input = calculatorPlanInput(in_);
+    input.interestValue = value;
+    const std::int64_t q = computePlan(input).firstInstallment;
+    const QString sentence =
+        q == w ? QStringLiteral("عشان القسط يبقى ") + formatMoney(w) +
+                     QStringLiteral(" بالظبط، الفايدة لازم تكون ") + label
+               : QStringLiteral("أقرب فايدة ") + label + QStringLiteral(" — بيها القسط هيطلع ") +
+                     formatMoney(q) + QStringLiteral(" (التقريب لأقرب ") +
+                     formatMoney(in_.roundingUnit) + QStringLiteral(" من إعداداتك)");
+    auto* box = new InfoBox(sentence, Glyph::checkCircle, calcColor(AppColor::successGreen),
+                            calcColor(AppColor::paleGreen));
+    box->setObjectName(QStringLiteral("calcNotice"));
+    return box;
+}
+
+void QuickCalculatorScreen::refresh() {
+    if (!results_) return;
+    if (rateField_ && rateField_->text() != in_.rateText) rateField_->setText(in_.rateText);
+    if (fixedField_ && fixedField_->text() != in_.fixedText) fixedField_->setText(in_.fixedText);
+    if (noticeBox_) {
+        clearLayout(noticeBox_->layout());
+        if (wantedMode_)
+            noticeBox_->layout()->addWidget(buildNotice());
+        else if (typedInterest(in_.rateText) > 0)
+            noticeBox_->layout()->addWidget(
+                text(QStringLiteral("يعني ") +
+                         decimalText(typedInterest(in_.rateText) * double(in_.months)) +
+                         QStringLiteral("% على المبلغ كله لمدة ") + QString::number(in_.months) +
+                         QStringLiteral(" شهر"),
+                     TextToken::caption, calcColor(AppColor::muted), "calcMonthlyNote"));
+    }
+    const PlanResult plain = plainPlan();
+    const auto custom = customPlan();
+    const PlanResult p = withCustomPlan(plain, custom);
+    const bool results = showsResults();
+    customSection_->setPlan(plain);
+    customSection_->setVisible(results);
+    resultCard_->setVisible(results);
+    clearLayout(results_->layout());
+    auto* out = results_->layout();
+    const std::int64_t price = parseMoneyInput(in_.priceText).value_or(0);
+    if (!results) {
+        if (price < 1 || plain.errors.isEmpty()) {
+            if (price < 1 || plain.downPayment < price) {
+                auto* e = new EmptyState(Glyph::calculate, QStringLiteral("اكتب سعر الجهاز"),
+                                         QStringLiteral("وهتشوف القسط على طول وإنت بتكتب."));
+                e->setObjectName(QStringLiteral("calcEmpty"));
+                out->addWidget(e);
+            } else {
+                auto* b = new InfoBox(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
+                                      Glyph::info, calcColor(AppColor::darkNavy),
+                                      calcColor(AppColor::softBlueGrey));
+                b->setObjectName(QStringLiteral("calcCovered"));
+                out->addWidget(b);
+            }
+        } else {
+            for (const QString& e : plain.errors) {
+                auto* b = errorInfoBox(e);
+                b->setObjectName(QStringLiteral("calcError"));
+                out->addWidget(b);
+            }
+        }
+        return;
+    }
+    const QDateTime now = today();
+    auto* rows = new QWidget;
+    auto* rv = new QVBoxLayout(rows);
+    rv->setContentsMargins(0, 0, 0, 0);
+    rv->setSpacing(8);
+    rv->addWidget(new LabelValueRow(QStringLiteral("سعر الجهاز"), formatMoney(p.cashPrice)));
+    rv->addWidget(new LabelValueRow(QStringLiteral("المقدم"),
+                                    p.downPayment < 1
+                                        ? QStringLiteral("مفيش")
+                                        : QStringLiteral("− ") + formatMoney(p.downPayment)));
+    rv->addWidget(calcDivider());
+    rv->addWidget(new LabelValueRow(QStringLiteral("الباقي"), formatMoney(p.financed)));
+    if (p.interestAmount >= 1)
+        rv->addWidget(
+            new LabelValueRow(interestLabel(in_.interestMode, calculatorInterestValue(in_)),
+                              QStringLiteral("+ ") + formatMoney(p.interestAmount)));
+    rv->addWidget(calcDivider());
+    rv->addWidget(new LabelValueRow(QStringLiteral("إجمالي الأقساط"), formatMoney(p.totalDeferred),
+                                    calcColor(AppColor::darkNavy), true));
+    auto* total = new LabelValueRow(QStringLiteral("العميل هيدفع إجمالي"), formatMoney(p.totalPaid),
+                                    calcColor(AppColor::nearBlackNavy), true);
+    total->setObjectName(QStringLiteral("calcBreakdownTotal"));
+    rv->addWidget(total);
+    rv->addWidget(calcDivider());
+    rv->addWidget(new LabelValueRow(QStringLiteral("أول قسط"), formatDateArabic(addMonths(now, 1)),
+                                    calcColor(AppColor::darkNavy), false, Glyph::calendarMonth));
+    rv->addWidget(new LabelValueRow(QStringLiteral("آخر قسط"),
+                                    formatDateArabic(addMonths(now, p.months)),
+                                    calcColor(AppColor::darkNavy), false, Glyph::calendarMonth));
+    auto* breakdown = new SectionCard({QStringLiteral("التفاصيل"), Glyph::receiptLong}, rows);
+    breakdown->setObjectName(QStringLiteral("calcBreakdown"));
+    out->addWidget(breakdown);
+    if (!custom) {
+        const auto suggestions = downPaymentSuggestions(calculatorPlanInput(in_));
+        if (!suggestions.empty()) {
+            auto* list = new QWidget;
+            auto* lv = new QVBoxLayout(list);
+            lv->setContentsMargins(0, 0, 0, 0);
+            lv->setSpacing(10);
+            lv->addWidget(text(QStringLiteral("القسط طالع ") +
+                                   formatMoneyExact(p.firstInstallment) +
+                                   QStringLiteral(" — ظبّط المقدم عشان يبقى رقم مقرب لأقرب عشرة:"),
+                               TextToken::caption, calcColor(AppColor::muted)));
+            int k = 0;
+            for (const RoundingSuggestion& s : suggestions) {
+                const std::int64_t d = p.downPayment;
+                const QString change =
+                    s.downPayment - d < 1
+                        ? QStringLiteral("قلّل المقدم ") + formatMoney(d - s.downPayment)
+                        : QStringLiteral("زوّد المقدم ") + formatMoney(s.downPayment - d);
+                const QString tail =
+                    s.lastInstallment == s.firstInstallment
+                        ? QString()
+                        : QStringLiteral("، والقسط الأخير ") + formatMoney(s.lastInstallment);
+                auto* tile =
+                    new ActionTile(forwardArrowGlyph(),
+                                   QStringLiteral("القسط يبقى ") + formatMoney(s.firstInstallment),
+                                   QStringLiteral("بمقدم ") + formatMoney(s.downPayment) +
+                                       QStringLiteral(" — ") + change + tail,
+                                   calcColor(AppColor::darkNavy), [this, s] {
+                                       in_.downText = QString::number(s.downPayment / 100);
+                                       QMetaObject::invokeMethod(
+                                           this,
+                                           [this] {
+                                               if (down_) down_->setText(in_.downText);
+                                               refresh();
+                                           },
+                                           Qt::QueuedConnection);
+                                   });
+                tile->setObjectName(QStringLiteral("calcSuggestion%1").arg(k++));
+                lv->addWidget(tile);
+            }
+            auto* card = new SectionCard({QStringLiteral("قرّب القسط"), Glyph::tune}, list);
+            card->setObjectName(QStringLiteral("calcSuggestions"));
+            out->addWidget(card);
+        }
+    }
+    auto* actions = new QWidget;
+    auto* ah = new QHBoxLayout(actions);
+    ah->setContentsMargins(0, 0, 0, 0);
+    auto* copy =
+        new QPushButton(glyphIcon(Glyph::contentCopy, 22, calcColor(AppColor::nearBlackNavy)),
+                        QStringLiteral("انسخ"));
+    copy->setObjectName(QStringLiteral("calcCopy"));
+    copy->setMinimumHeight(52);
+    const QString share = calculatorShareText(p, now);
+    connect(copy, &QPushButton::clicked, this, [this, share] {
+        QGuiApplication::clipboard()->setText(share);
+        showSuccessSnack(this, QStringLiteral("الأرقام اتنسخت"));
+    });
+    auto* send =
+        new QPushButton(glyphIcon(Glyph::send, 22, Qt::white), QStringLiteral("ابعتها للعميل"));
+    send->setObjectName(QStringLiteral("calcShare"));
+    send->setMinimumHeight(52);
+    send->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
+            .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::white)));
+    connect(send, &QPushButton::clicked, this, [share] {
+        // The desktop's way of handing a text to another program: a WhatsApp message to write.
+        QUrl url(QStringLiteral("https://wa.me/"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("text"), share);
+        url.setQuery(query);
+        openExternalUrl(url);
+    });
+    ah->addWidget(copy, 1);
+    ah->addWidget(send, 2);
+    out->addWidget(actions);
+
+    static_cast<AnimatedNumberText*>(cardAmount_)->setValue(p.firstInstallment);
+    static_cast<AnimatedNumberText*>(cardTotal_)->setValue(p.totalPaid);
+    cardMonths_->setText(QStringLiteral("لمدة ") + QString::number(p.months) +
+                         QStringLiteral(" شهر"));
+    cardChosen_->setVisible(p.months != in_.months);
+    cardChosen_->setText(QStringLiteral("بدل ") + QString::number(in_.months) +
+                         QStringLiteral(" شهر — القسط المخصص"));
+    cardLast_->setVisible(lastDiffersFromFirst(p));
+    cardLast_->setText(QStringLiteral("والأخير ") + formatMoney(p.lastInstallment));
+}

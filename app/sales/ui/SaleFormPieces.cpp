@@ -1,0 +1,344 @@
+#include "sales/ui/SaleFormPieces.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "kit/Actions.h"
+#include "kit/DigitsOnly.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/MoneyField.h"
+#include "kit/RouteTable.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+#include "sales/SalesProviders.h"
+#include "shell/DateText.h"
+#include "shell/Dates.h"
+#include "shell/MoneyText.h"
+
+namespace {
+
+QLabel* boldLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    styleText(l, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy));
+    return l;
+}
+
+QString fieldStyleSheet(const TextStyle& style) {
+    return QStringLiteral(
+               "background: %1; border: 1px solid %2; border-radius: 12px; "
+               "padding: 8px; %3")
+        .arg(cssColor(AppColor::white), cssColor(AppColor::border), cssFont(style));
+}
+
+}  // namespace
+
+SaleTextField::SaleTextField(Options options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(boldLabel(options_.label, this));
+    const TextStyle style = options_.fieldStyle ? *options_.fieldStyle : TextStyle{22, 500};
+    if (options_.multiLine) {
+        lines_ = new QPlainTextEdit(options_.text, this);
+        lines_->setPlaceholderText(options_.hint);
+        lines_->setStyleSheet(fieldStyleSheet(style));
+        const int line = QFontMetrics(appFont(style)).lineSpacing();
+        lines_->setMinimumHeight(2 * line + 24);
+        lines_->setMaximumHeight(4 * line + 24);
+        connect(lines_, &QPlainTextEdit::textChanged, this, [this] {
+            if (options_.onChanged) options_.onChanged(lines_->toPlainText());
+        });
+        column->addWidget(lines_);
+        return;
+    }
+    line_ = new QLineEdit(options_.text, this);
+    line_->setPlaceholderText(options_.hint);
+    line_->setStyleSheet(fieldStyleSheet(style));
+    if (options_.digitsOnly)
+        keepDigitsOfAnyScript(line_);
+    else if (options_.phone)
+        line_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    if (options_.leftToRight) {
+        line_->setLayoutDirection(Qt::LeftToRight);
+        line_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    // Connected after the digit filter, so the callback sees the text as kept.
+    connect(line_, &QLineEdit::textEdited, this, [this] {
+        if (options_.onChanged) options_.onChanged(line_->text());
+    });
+    column->addWidget(line_);
+}
+
+QString SaleTextField::text() const {
+    return lines_ ? lines_->toPlainText() : line_->text();
+}
+
+QWidget* SaleTextField::input() const {
+    return lines_ ? static_cast<QWidget*>(lines_) : line_;
+}
+
+void SaleTextField::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (options_.autofocus && !focused_) {
+        focused_ = true;
+        input()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+SaleTextField* wizardTextField(SaleTextField::Options options, QWidget* parent) {
+    static const TextStyle style{22, 500};
+    options.fieldStyle = &style;
+    options.digitsOnly = options.phone;
+    return new SaleTextField(std::move(options), parent);
+}
+
+SaleTextField* labeledTextField(SaleTextField::Options options, QWidget* parent) {
+    static const TextStyle style{21, 500};
+    options.fieldStyle = &style;
+    options.digitsOnly = false;
+    options.autofocus = false;
+    options.leftToRight = false;
+    return new SaleTextField(std::move(options), parent);
+}
+
+MoneyField* boundMoneyField(const QString& label, const QString& hint, const QString& help,
+                            QString* target, const char* name, std::function<void()> after) {
+    auto* f = new MoneyField({.label = label,
+                              .hint = hint,
+                              .helpText = help,
+                              .onChanged =
+                                  [target, after = std::move(after)](const QString& t) {
+                                      *target = t;
+                                      after();
+                                  },
+                              .compact = true});
+    f->setObjectName(QString::fromLatin1(name));
+    f->setText(*target);
+    return f;
+}
+
+WizardStepIndicator::WizardStepIndicator(int current, int steps, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("wizardStepIndicator"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 10, 16, 6);
+    auto* bars = new QHBoxLayout;
+    bars->setSpacing(6);
+    for (int i = 0; i < steps; ++i) {
+        auto* bar = new QWidget(this);
+        bar->setFixedHeight(8);
+        bar->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 4px;")
+                .arg(cssColor(i <= current ? AppColor::darkNavy : AppColor::border)));
+        bars->addWidget(bar);
+    }
+    column->addLayout(bars);
+    auto* text = new QLabel(QStringLiteral("خطوة %1 من %2").arg(current + 1).arg(steps), this);
+    text->setObjectName(QStringLiteral("wizardStepText"));
+    styleText(text, TextToken::caption, QColor::fromRgb(AppColor::muted));
+    column->addWidget(text);
+}
+
+QWidget* pickedCustomerCard(const QString& title, const Customer& customer,
+                            std::function<void()> onChange) {
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(new LabelValueRow(QStringLiteral("الاسم"), customer.name,
+                                        QColor::fromRgb(AppColor::darkNavy), true));
+    if (!customer.phone1.isEmpty())
+        column->addWidget(new LabelValueRow(QStringLiteral("التليفون"), customer.phone1));
+    auto* change = flatTextButton(QStringLiteral("غيّر العميل"),
+                                  QColor::fromRgb(AppColor::nearBlackNavy), true);
+    change->setObjectName(QStringLiteral("changeCustomer"));
+    QObject::connect(change, &QPushButton::clicked, rows, std::move(onChange));
+    column->addWidget(change);
+    auto* card = new SectionCard({title, Glyph::person}, rows);
+    card->setObjectName(QStringLiteral("pickedCustomerCard"));
+    return card;
+}
+
+QWidget* choiceValueTile(const QString& label, const QString& value, std::function<void()> onTap,
+                         const QString& objectName, QWidget* parent) {
+    auto* tile = new QWidget(parent);
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(boldLabel(label, tile));
+    auto* box = new TapSurface(std::move(onTap), tile);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+                           .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    auto* text = new QLabel(value, box);
+    text->setObjectName(objectName + QStringLiteral("Value"));
+    styleText(text, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
+    text->setStyleSheet(QStringLiteral("border: none;"));
+    row->addWidget(text, 1);
+    row->addWidget(new IconLabel(Glyph::chevronLeft, 22, QColor::fromRgb(AppColor::muted), box));
+    column->addWidget(box);
+    return tile;
+}
+
+QWidget* saleDateField(const QDateTime& date, const QDateTime& today, std::function<void()> onTap,
+                       QWidget* parent) {
+    const bool isToday = daysBetween(today, date) == 0;
+    const QRgb ink = isToday ? AppColor::darkNavy : AppColor::warningAmber;
+    auto* field = new QWidget(parent);
+    auto* column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(boldLabel(QStringLiteral("العقد ده اتعمل إمتى؟"), field));
+    auto* box = new TapSurface(std::move(onTap), field);
+    box->setObjectName(QStringLiteral("saleDateField"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("background: %1; border: %2px solid %3; border-radius: 12px;")
+                           .arg(cssColor(isToday ? AppColor::white : AppColor::paleAmber))
+                           .arg(isToday ? 1 : 2)
+                           .arg(cssColor(isToday ? AppColor::border : AppColor::warningAmber)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->addWidget(new IconLabel(Glyph::calendarMonth, 22, QColor::fromRgb(ink), box));
+    auto* text = new QLabel(
+        isToday ? QStringLiteral("النهاردة (") + formatDateArabic(date) + QStringLiteral(")")
+                : formatDateArabic(date),
+        box);
+    text->setObjectName(QStringLiteral("saleDateText"));
+    text->setStyleSheet(QStringLiteral("border: none;"));
+    styleText(text, TextToken::rowTitle, QColor::fromRgb(ink));
+    row->addWidget(text, 1);
+    auto* change = new QLabel(QStringLiteral("غيّر"), box);
+    change->setStyleSheet(QStringLiteral("border: none;"));
+    styleText(change, TextToken::captionStrong, QColor::fromRgb(ink));
+    row->addWidget(change);
+    column->addWidget(box);
+    if (!isToday) {
+        auto* note = new QLabel(QStringLiteral("عقد قديم — جدول الأقساط هيبدأ من التاريخ ده، "
+                                               "وهنسألك بعد الحفظ عن الأقساط اللي اتدفعت."),
+                                field);
+        note->setObjectName(QStringLiteral("saleDateNote"));
+        note->setWordWrap(true);
+        styleText(note, TextToken::caption, QColor::fromRgb(AppColor::warningAmber));
+        column->addWidget(note);
+    }
+    return field;
+}
+
+QWidget* saleBlockedPage(const QString& appBarTitle, const QString& message, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("saleBlockedPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildGradientAppBar(appBarTitle));
+    column->addWidget(
+        new PageBody(new EmptyState(Glyph::lock, QStringLiteral("مش من صلاحياتك"), message)), 1);
+    return page;
+}
+
+CustomerPickList::CustomerPickList(AppScope& scope, const QString& text, Texts texts,
+                                   std::function<void(const Customer&)> onPick, QWidget* parent)
+    : ProviderView(parent),
+      scope_(&scope),
+      text_(text),
+      texts_(std::move(texts)),
+      onPick_(std::move(onPick)) {
+    setObjectName(QStringLiteral("customerPickList"));
+    entry_ = customerSearchProvider(scope).watch(text);
+    watch(entry_.get());
+    rebuild();
+}
+
+ViewState CustomerPickList::state() {
+    const auto& value = entry_->state();
+    const ViewState now = stateKeepingData(value);
+    if (now.slot == ViewState::Slot::data && value.value()->empty()) return ViewState::empty();
+    return now;
+}
+
+void CustomerPickList::buildEmpty(QVBoxLayout* column) {
+    const bool typed = !text_.trimmed().isEmpty();
+    auto* empty = new EmptyState(Glyph::person, typed ? texts_.noMatchTitle : texts_.noneTitle,
+                                 typed ? texts_.noMatchMessage : texts_.noneMessage);
+    empty->setObjectName(QStringLiteral("customerPickEmpty"));
+    column->addWidget(empty);
+}
+
+void CustomerPickList::buildData(QVBoxLayout* column) {
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(12, 6, 12, 6);
+    rows->setSpacing(0);
+    int i = 0;
+    for (const Customer& c : *entry_->state().value()) {
+        if (i > 0) {
+            auto* line = new QFrame(list);
+            line->setFixedHeight(1);
+            line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
+            rows->addWidget(line);
+        }
+        auto* row = new TapSurface([this, c] { onPick_(c); }, list);
+        row->setObjectName(QStringLiteral("customerPickRow%1").arg(i++));
+        auto* v = new QVBoxLayout(row);
+        v->setContentsMargins(4, 10, 4, 10);
+        auto* name = new QLabel(c.name, row);
+        name->setTextFormat(Qt::PlainText);
+        styleText(name, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
+        auto* phone =
+            new QLabel(c.phone1.isEmpty() ? QStringLiteral("من غير تليفون") : c.phone1, row);
+        phone->setTextFormat(Qt::PlainText);
+        styleText(phone, TextToken::caption, QColor::fromRgb(AppColor::muted));
+        v->addWidget(name);
+        v->addWidget(phone);
+        rows->addWidget(row);
+    }
+    column->addWidget(new AppCard(list));
+}
+
+SaveButton::SaveButton(const QString& label, char16_t icon, QRgb fill, std::function<void()> onTap,
+                       QWidget* parent)
+    : QWidget(parent), fill_(fill) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    button_ = new QPushButton(label, this);
+    button_->setObjectName(QStringLiteral("saveButtonPush"));
+    button_->setIcon(glyphIcon(icon, 24, Qt::white));
+    button_->setMinimumHeight(58);
+    connect(button_, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+    spinner_ = makeSpinner(this);
+    spinner_->hide();
+    row->addWidget(spinner_);
+    row->addWidget(button_, 1);
+    setState(true, false, label);
+}
+
+void SaveButton::setState(bool enabled, bool busy, const QString& label) {
+    button_->setEnabled(enabled && !busy);
+    button_->setText(label);
+    spinner_->setVisible(busy);
+    const QRgb fill = enabled || busy ? fill_ : AppColor::disabledFill;
+    button_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; %3 }")
+            .arg(cssColor(fill),
+                 cssColor(enabled || busy ? AppColor::white : AppColor::disabledText),
+                 cssFont(TextToken::darkLightButton)));
+}
+
+bool SaveButton::isButtonEnabled() const {
+    return button_->isEnabled();
+}
+
+void SaveButton::click() {
+    button_->click();
+}
+
+void replaceWithCustomerFile(AppScope& scope, QWidget* context, std::int64_t customerId) {
+    replaceWithRoute(scope, context, QStringLiteral("customer_file"),
+                     {{QStringLiteral("customerId"), QVariant::fromValue<qlonglong>(customerId)}});
+}

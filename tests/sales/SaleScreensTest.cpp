@@ -1,0 +1,608 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include "data/QueryHelpers.h"
+#include "engine/CustomPlanState.h"
+#include "engine/ui/CustomPlanSection.h"
+#include "kit/ModalRoute.h"
+#include "kit/MoneyField.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SnackBar.h"
+#include "sales/RecordSale.h"
+#include "sales/Replan.h"
+#include "sales/ui/CashSaleScreen.h"
+#include "sales/ui/InstallmentSaleWizard.h"
+#include "sales/ui/InterestSheet.h"
+#include "sales/ui/PaymentMethodPicker.h"
+#include "sales/ui/QuickCalculatorScreen.h"
+#include "sales/ui/SaleFormPieces.h"
+#include "shell/MoneyText.h"
+#include "testkit/HomeShop.h"
+#include "testkit/Screenshot.h"
+#include "testkit/ShopRows.h"
+#include "testkit/SqlHelpers.h"
+
+namespace {
+
+// ---- Rules under the screens ----
+
+TEST(WizardCanGoNext, EachStepAsksForItsOwnFacts) {
+    struct Case {
+        const char* name;
+        int step;
+        WizardStepFacts facts;
+        bool next;
+    };
+    PlanResult ok;
+    const Case cases[] = {
+        {"nobody yet", 0, {}, false},
+        {"a picked customer", 0, {.customerPicked = true}, true},
+        {"new form, spaces for a name", 0, {.newCustomerMode = true, .customerName = "   "}, false},
+        {"new form, a name without a phone",
+         0,
+         {.newCustomerMode = true, .customerName = QStringLiteral("منى")},
+         true},
+        {"a name typed but the form is closed", 0, {.customerName = QStringLiteral("منى")}, false},
+        {"no device", 1, {.deviceName = " "}, false},
+        {"device and a sound plan", 1, {.deviceName = QStringLiteral("موبايل")}, true},
+        {"plan with errors",
+         1,
+         {.deviceName = QStringLiteral("موبايل"), .planHasErrors = true},
+         false},
+        {"custom plan on but invalid",
+         1,
+         {.deviceName = QStringLiteral("موبايل"), .customPlanOn = true},
+         false},
+        {"custom plan on and valid",
+         1,
+         {.deviceName = QStringLiteral("موبايل"), .customPlanOn = true, .customPlanValid = true},
+         true},
+        {"review", 2, {}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wizardCanGoNext(c.step, c.facts), c.next) << c.name;
+}
+
+TEST(CustomPlanCard, DifferenceButtonFillsTheExactPiasters) {
+    PlanResult plan;
+    plan.totalDeferred = 100050;  // 1,000.50 pounds
+    plan.schedule = {50025, 50025};
+    plan.months = 2;
+    CustomPlanState s;
+    s.enabled = true;
+    chooseCustomPlanMode(s, CustomPlanMode::perMonth, plan);
+    EXPECT_EQ(s.monthTexts, (QStringList{"500", "500"}));  // whole pounds leave 50 piasters out
+    EXPECT_EQ(perMonthDifference(s, plan), 50);
+    EXPECT_EQ(perMonthDifferenceText(50),
+              QStringLiteral("لسه فاضل ") + formatMoney(50) + QStringLiteral(" متوزعوش"));
+    ASSERT_TRUE(putDifferenceOnLastMonth(s, plan));
+    EXPECT_EQ(s.monthTexts.back(), QStringLiteral("500.50"));
+    EXPECT_EQ(perMonthDifference(s, plan), 0);
+    EXPECT_TRUE(computeCustomPlan(customPlanInputs(s), plan, 1000).has_value());
+    // Switching away and back refills every month from the computed schedule.
+    s.monthTexts[0] = "1";
+    chooseCustomPlanMode(s, CustomPlanMode::fixed, plan);
+    chooseCustomPlanMode(s, CustomPlanMode::perMonth, plan);
+    EXPECT_EQ(s.monthTexts, (QStringList{"500", "500"}));
+}
+
+TEST(CustomPlanCard, SwitchTextsFollowThePlan) {
+    PlanResult none;
+    EXPECT_EQ(customPlanSwitchSubtitle(none, 0), QStringLiteral("اكتب الأرقام الأول"));
+    PlanResult p;
+    p.firstInstallment = 100000;
+    p.months = 10;
+    EXPECT_EQ(
+        customPlanSwitchSubtitle(p, 0),
+        QStringLiteral("المحسوب دلوقتي ") + formatMoney(100000) + QStringLiteral(" على 10 شهر"));
+    EXPECT_EQ(customPlanSwitchSubtitle(p, 2),
+              QStringLiteral("المحسوب دلوقتي ") + formatMoney(100000) +
+                  QStringLiteral(" على 10 شهور فاضلة (من الشهر 3 لـ 12)"));
+}
+
+TEST(CalculatorTexts, ShareTextHasFiveOrSevenLines) {
+    CalculatorInputs in;
+    in.priceText = "12000";
+    PlanResult even = computePlan(calculatorPlanInput(in));
+    EXPECT_EQ(calculatorShareText(even, day(2024, 6, 15)).split(u'\n').size(), 5);
+    in.downText = "1000";
+    in.rateText = "7";
+    PlanResult uneven = computePlan(calculatorPlanInput(in));
+    ASSERT_TRUE(lastDiffersFromFirst(uneven));
+    const QStringList lines = calculatorShareText(uneven, day(2024, 6, 15)).split(u'\n');
+    EXPECT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[5], QStringLiteral("أول قسط: 15 يوليو 2024"));
+    EXPECT_EQ(calculatorMonthOptions(48), (QList<int>{3, 6, 9, 12, 18, 24, 36, 48}));
+}
+
+// ---- The screens ----
+
+class SaleScreensTest : public HomeShopFixture {
+  protected:
+    void SetUp() override {
+        HomeShopFixture::SetUp();
+        host = std::make_unique<UiHost>();
+        navigator = fillWithNavigator(host->window.get());
+        InstallmentSaleWizard::followUpFault = nullptr;
+    }
+    void TearDown() override {
+        InstallmentSaleWizard::followUpFault = nullptr;
+        // The screens and the views they put aside go while the scope still lives.
+        host.reset();
+        runPostedEvents();
+        HomeShopFixture::TearDown();
+    }
+    template <class W>
+    W* open() {
+        auto* w = new W(*scope);
+        navigator->push(w);
+        EXPECT_TRUE(waitUntil([&] {
+            return findShown(w, "saveButton") || findShown(w, "wizardNext") ||
+                   findShown(w, "calcPrice") || findShown(w, "saleBlockedPage");
+        }));
+        return w;
+    }
+    QWidget* win() { return host->window.get(); }
+    // The named widget once the screen shows it (null after the wait), by its C++ type.
+    template <class W = QWidget>
+    W* shown(QWidget* root, const char* name) {
+        waitUntil([&] { return dynamic_cast<W*>(findShown(root, name)) != nullptr; });
+        return dynamic_cast<W*>(findShown(root, name));
+    }
+    void type(QWidget* root, const char* name, const QString& text) {
+        auto* field = findShown<QLineEdit>(root, name);
+        if (!field) {
+            auto* money = findShown<MoneyField>(root, name);
+            ASSERT_NE(money, nullptr) << name;
+            field = money->input();
+        }
+        ASSERT_NE(field, nullptr) << name;
+        field->setFocus();
+        typeText(field, text);
+    }
+    void tap(QWidget* root, const char* name) {
+        QWidget* w = shown(root, name);
+        ASSERT_NE(w, nullptr) << name;
+        // Widget classes without their own meta-object are told apart by their C++ type.
+        if (auto* t = dynamic_cast<TapSurface*>(w)) return t->tap();
+        if (auto* b = dynamic_cast<QAbstractButton*>(w)) return b->click();
+        ASSERT_NE(dynamic_cast<PressCard*>(w), nullptr) << name;
+        // Straight to the card, as its own press and release.
+        const QPointF at = QRectF(w->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            static_cast<QObject*>(w)->event(&e);
+        }
+    }
+    // Taps the row of the open choice sheet whose label starts with the text.
+    bool tapChoiceRow(const QString& start) {
+        for (auto* row : win()->findChildren<TapSurface*>())
+            if (row->property("label").toString().startsWith(start) && row->isVisibleTo(win())) {
+                QTest::mouseClick(row, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
+    // Picks the first customer of the screen's search list.
+    void pickFirstCustomer(QWidget* root) {
+        tap(root, "customerPickRow0");
+        ASSERT_TRUE(waitUntil([&] { return findShown(root, "changeCustomer"); }));
+    }
+    // Taps the shown choice tile of the label.
+    bool tapTile(const QString& label) {
+        // ChoiceTile has no meta-object of its own: told apart by its C++ type.
+        for (auto* w : win()->findChildren<QWidget*>())
+            if (auto* tile = dynamic_cast<ChoiceTile*>(w);
+                tile && tile->label() == label && tile->isVisibleTo(win())) {
+                QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+                return true;
+            }
+        return false;
+    }
+    bool shownLabelStartingWith(const QString& start) {
+        for (auto* label : win()->findChildren<QLabel*>())
+            if (label->text().startsWith(start) && label->isVisibleTo(win())) return true;
+        return false;
+    }
+    SaveButton* next(QWidget* root) { return findShown<SaveButton>(root, "wizardNext"); }
+    void pressNext(InstallmentSaleWizard* w) {
+        const int before = w->step();
+        ASSERT_TRUE(next(w)->isButtonEnabled());
+        next(w)->click();
+        ASSERT_TRUE(waitUntil([&] { return w->step() == before + 1 && next(w); }));
+    }
+    bool leftForCustomerFile() {
+        return waitUntil([&] {
+            return navigator->topPage() && navigator->topPage()->objectName() ==
+                                               QLatin1String("plannedScreen_customer_file");
+        });
+    }
+    Navigator* navigator = nullptr;
+};
+
+TEST_F(SaleScreensTest, WizardTakesTheSaleDefaultsOnce) {
+    signIn(UserRole::manager);
+    setting("default_months", "12");
+    setting("rounding_unit", "500");
+    setting("default_interest", "15");
+    setting("default_margin_amount", "150050");
+    auto* w = open<InstallmentSaleWizard>();
+    ASSERT_TRUE(waitUntil([&] { return w->defaultsApplied(); }));
+    EXPECT_EQ(w->months(), 12);
+    EXPECT_EQ(w->roundingUnit(), 500);
+    EXPECT_EQ(w->interestValue(), 15.0);
+    EXPECT_EQ(w->marginText(), QStringLiteral("1500"));
+    EXPECT_EQ(w->planInput().interestMode, InterestMode::totalPercent);
+    setting("default_months", "6");
+    setting("default_interest", "30");
+    ASSERT_TRUE(waitUntil([&] { return loadedSettings(*scope).defaultMonths == 6; }));
+    runPostedEvents();
+    EXPECT_EQ(w->months(), 12);
+    EXPECT_EQ(w->interestValue(), 15.0);
+}
+
+TEST_F(SaleScreensTest, WizardIsClosedToAUserWhoMayNotSell) {
+    signIn(UserRole::employee, 1);  // record payments only
+    auto* w = open<InstallmentSaleWizard>();
+    EXPECT_NE(findShown(w, "saleBlockedPage"), nullptr);
+    EXPECT_EQ(findShown(w, "wizardNext"), nullptr);
+}
+
+// A phone on 10 months with a down payment and a first due date two months on, sold through the
+// widgets; what is stored is what the review showed.
+TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("سارة حسن"), QStringLiteral("01012345678"));
+    auto* w = open<InstallmentSaleWizard>();
+    EXPECT_FALSE(next(w)->isButtonEnabled());
+    pickFirstCustomer(w);
+    saveScreenshot(*win(), QStringLiteral("sale_wizard_customer"));
+    pressNext(w);
+
+    EXPECT_FALSE(next(w)->isButtonEnabled());
+    type(w, "deviceName", QStringLiteral("موبايل سامسونج A55"));
+    type(w, "costField", QStringLiteral("10000"));
+    type(w, "marginField", QStringLiteral("2000"));
+    type(w, "downField", QStringLiteral("2000"));
+    tap(w, "monthsTile");
+    ASSERT_TRUE(waitUntil([&] { return tapChoiceRow(QStringLiteral("10 شهر")); }));
+    ASSERT_TRUE(waitUntil([&] { return w->months() == 10 && findShown(w, "firstDueTile"); }));
+    tap(w, "firstDueTile");
+    ASSERT_TRUE(waitUntil([&] { return tapChoiceRow(QStringLiteral("بعد شهرين")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return w->firstDue() == day(2024, 8, 15) && findShown(w, "deviceName"); }));
+    ASSERT_TRUE(waitUntil([&] { return next(w) && next(w)->isButtonEnabled(); }));
+    waitForAnimations(win());
+    saveScreenshot(*win(), QStringLiteral("sale_wizard_device"));
+    pressNext(w);
+
+    const PlanResult reviewed = w->plan();
+    const Schedule review = w->reviewSchedule();
+    ASSERT_EQ(review.size(), 10u);
+    EXPECT_EQ(review.front().dueDate, day(2024, 8, 15));
+    auto* first = shown<LabelValueRow>(w, "reviewRow1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->labelView()->text(), QStringLiteral("قسط 1 — 15 أغسطس 2024"));
+    EXPECT_EQ(first->valueView()->text(), formatMoney(review.front().amountDue));
+    EXPECT_NE(findShown(w, "reviewMore"), nullptr);
+    saveScreenshot(*win(), QStringLiteral("sale_wizard_review"));
+    next(w)->click();
+    ASSERT_TRUE(leftForCustomerFile());
+    EXPECT_EQ(shownSnackText(win()), QStringLiteral("تم حفظ البيع بنجاح"));
+
+    const auto [contract, rows, payments, log, customer] = run([](Db& db) {
+        const std::int64_t id = intScalar(db, "SELECT max(id) FROM contracts");
+        const Contract c = *contractById(db, id);
+        return std::tuple(c, installmentsOfContract(db, id), paymentsOf(db, id), auditEntries(db),
+                          *customerById(db, c.customerId));
+    });
+    EXPECT_EQ(navigator->topPage()->property("customerId").toLongLong(), customer.id);
+    EXPECT_EQ(customer.name, QStringLiteral("سارة حسن"));
+    EXPECT_EQ(customer.phone1, QStringLiteral("01012345678"));
+    EXPECT_EQ(contract.deviceName, QStringLiteral("موبايل سامسونج A55"));
+    EXPECT_EQ(contract.cashPrice, reviewed.cashPrice);
+    EXPECT_EQ(contract.downPayment, 200000);
+    EXPECT_EQ(contract.months, 10);
+    EXPECT_EQ(contract.installmentAmount, reviewed.firstInstallment);
+    EXPECT_EQ(contract.totalDeferred, reviewed.totalDeferred);
+    EXPECT_EQ(contract.dueDay, 15);
+    ASSERT_EQ(rows.size(), review.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].dueDate, review[i].dueDate) << i;
+        EXPECT_EQ(rows[i].amountDue, review[i].amountDue) << i;
+    }
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0].amount, 200000);
+    EXPECT_EQ(payments[0].kind, PaymentKind::downPayment);
+    EXPECT_EQ(payments[0].paidAt, day(2024, 6, 15));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().action, QStringLiteral("contract"));
+    EXPECT_EQ(log.back().details,
+              QStringLiteral("عقد جديد: موبايل سامسونج A55 — إجمالي %1 ج على 10 شهر")
+                  .arg((reviewed.downPayment + reviewed.totalDeferred) / 100));
+}
+
+TEST_F(SaleScreensTest, ASaleOnTheLastOfJanuaryFallsDueOnFebruarysLastDay) {
+    clock->set(QDateTime(QDate(2024, 1, 31), QTime(12, 0)));
+    signIn(UserRole::manager);
+    const auto customerId = customer(QStringLiteral("علي"), QStringLiteral("0100"));
+    bumpDataRevision(*scope);
+    auto* w = open<InstallmentSaleWizard>();
+    ASSERT_TRUE(waitUntil([&] { return findShown(w, "customerPickRow0"); }));
+    tap(w, "customerPickRow0");
+    ASSERT_TRUE(waitUntil([&] { return findShown(w, "pickedCustomerCard"); }));
+    pressNext(w);
+    type(w, "deviceName", QStringLiteral("تلاجة"));
+    type(w, "costField", QStringLiteral("6000"));
+    pressNext(w);
+    const Schedule review = w->reviewSchedule();
+    ASSERT_EQ(review.size(), 8u);
+    EXPECT_EQ(review[0].dueDate, day(2024, 2, 29));
+    EXPECT_EQ(review[1].dueDate, day(2024, 3, 29));
+    next(w)->click();
+    ASSERT_TRUE(leftForCustomerFile());
+    const auto [contract, rows] = run([](Db& db) {
+        const std::int64_t id = intScalar(db, "SELECT max(id) FROM contracts");
+        return std::pair(*contractById(db, id), installmentsOfContract(db, id));
+    });
+    EXPECT_EQ(contract.customerId, customerId);
+    EXPECT_EQ(contract.dueDay, 29);
+    ASSERT_EQ(rows.size(), review.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].dueDate, review[i].dueDate);
+        EXPECT_EQ(rows[i].amountDue, review[i].amountDue);
+    }
+}
+
+TEST_F(SaleScreensTest, AFailureAfterTheCommitNeverArmsTheSaveAgain) {
+    signIn(UserRole::manager);
+    InstallmentSaleWizard::followUpFault = [] { throw std::runtime_error("images failed"); };
+    customer(QStringLiteral("حسام"), QString());
+    auto* w = open<InstallmentSaleWizard>();
+    pickFirstCustomer(w);
+    pressNext(w);
+    type(w, "deviceName", QStringLiteral("شاشة"));
+    type(w, "costField", QStringLiteral("5000"));
+    pressNext(w);
+    QPointer<InstallmentSaleWizard> wizard(w);
+    next(w)->click();
+    ASSERT_TRUE(leftForCustomerFile());
+    EXPECT_TRUE(waitUntil([&] { return wizard.isNull(); }));
+    EXPECT_NE(shownSnackText(win()), QStringLiteral("تم حفظ البيع بنجاح"));  // the failure shown
+    EXPECT_EQ(run([](Db& db) { return intScalar(db, "SELECT count(*) FROM contracts"); }), 1);
+    EXPECT_EQ(run([](Db& db) { return intScalar(db, "SELECT count(*) FROM customers"); }), 1);
+}
+
+TEST_F(SaleScreensTest, EarlierPaymentsAreAskedOnlyOfAUserWhoRecordsPayments) {
+    customer(QStringLiteral("قديم"), QString());
+    for (const std::int64_t permissions :
+         {std::int64_t{1 << int(Permission::createSales)}, std::int64_t{255}}) {
+        signIn(UserRole::employee, permissions);
+        auto* w = open<InstallmentSaleWizard>();
+        pickFirstCustomer(w);
+        pressNext(w);
+        type(w, "deviceName", QStringLiteral("غسالة"));
+        type(w, "costField", QStringLiteral("3000"));
+        // Three months back: the calendar answers as if the day had been tapped.
+        tap(w, "saleDateField");
+        ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(win()); }));
+        ModalRoute::topOf(win())->close(QVariant(day(2024, 3, 10)));
+        ASSERT_TRUE(waitUntil([&] { return findShown(w, "saleDateNote"); }));
+        pressNext(w);
+        next(w)->click();
+        const bool asks = permissions == 255;
+        if (asks) {
+            // "أيوة، أسجّلها" opens the earlier payments of the new contract; the sale goes on to
+            // the customer's file once they are closed.
+            ASSERT_TRUE(waitUntil([&] { return findShown(win(), "confirmDialog"); }));
+            EXPECT_NE(findShown<QLabel>(win(), "dialogMessage")->text().indexOf("بقاله 3 شهر"), -1);
+            tap(win(), "confirmYes");
+            ASSERT_TRUE(waitUntil([&] {
+                return navigator->topPage()->objectName() ==
+                       QLatin1String("plannedScreen_earlier_payments");
+            }));
+            const qlonglong newest =
+                run([](Db& db) { return intScalar(db, "SELECT max(id) FROM contracts"); });
+            EXPECT_EQ(navigator->topPage()->property("contractId").toLongLong(), newest);
+            navigator->pop();
+        }
+        ASSERT_TRUE(leftForCustomerFile());
+        if (!asks) {
+            EXPECT_EQ(findShown(win(), "confirmDialog"), nullptr);
+        }
+        navigator->popToFirst();
+    }
+}
+
+TEST_F(SaleScreensTest, ACashSaleIsCompletedWithTheWholePrice) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("يوسف"), QString());
+    auto* s = open<CashSaleScreen>();
+    pickFirstCustomer(s);
+    type(s, "deviceName", QStringLiteral("لابتوب"));
+    type(s, "costField", QStringLiteral("10000"));
+    auto* save = findShown<SaveButton>(s, "saveButton");
+    EXPECT_FALSE(save->isButtonEnabled());  // no price yet, and no message about it
+    type(s, "priceField", QStringLiteral("9000"));
+    EXPECT_EQ(findShown<QLabel>(s, "cashProfitText")->text(),
+              QStringLiteral("الخسارة: ") + formatMoneyExact(100000));
+    auto* price = findShown<MoneyField>(s, "priceField")->input();
+    price->clear();
+    typeText(price, QStringLiteral("12000"));
+    EXPECT_EQ(findShown<QLabel>(s, "cashProfitText")->text(),
+              QStringLiteral("مكسبك: ") + formatMoneyExact(200000));
+    auto* picker = findShown<PaymentMethodPicker>(s, "cashMethodPicker");
+    ASSERT_NE(picker, nullptr);
+    picker->chips()[1]->click();  // wallet
+    ASSERT_TRUE(waitUntil([&] { return findShown(s, "cashProfitText"); }));
+    saveScreenshot(*win(), QStringLiteral("cash_sale"));
+    findShown<SaveButton>(s, "saveButton")->click();
+    ASSERT_TRUE(leftForCustomerFile());
+    EXPECT_EQ(shownSnackText(win()), QStringLiteral("تم تسجيل البيعة"));
+    const auto [contract, rows, payments, log] = run([](Db& db) {
+        const std::int64_t id = intScalar(db, "SELECT max(id) FROM contracts");
+        return std::tuple(*contractById(db, id), installmentsOfContract(db, id), paymentsOf(db, id),
+                          auditEntries(db));
+    });
+    EXPECT_EQ(contract.saleKind, SaleKind::cash);
+    EXPECT_EQ(contract.status, ContractStatusKind::completed);
+    EXPECT_EQ(contract.margin, 200000);
+    EXPECT_EQ(contract.cashPrice, 1200000);
+    EXPECT_EQ(contract.downPayment, 1200000);
+    EXPECT_EQ(contract.months, 0);
+    EXPECT_EQ(contract.roundingUnit, 1000);
+    EXPECT_EQ(contract.marginType, MarginType::percent);
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0].amount, 1200000);
+    EXPECT_EQ(payments[0].method, PaymentMethod::wallet);
+    EXPECT_EQ(log.back().details, QStringLiteral("بيعة كاش: لابتوب — 12000 ج"));
+}
+
+// A sale that fails leaves no new customer behind, on either screen's path.
+TEST_F(SaleScreensTest, AFailedSaleLeavesNoNewCustomer) {
+    SaleRequest request;
+    request.newCustomer.name = QStringLiteral("مؤقت");
+    request.deviceName = QStringLiteral("جهاز");
+    request.dueDay = 40;  // refused by the sale
+    request.plan = cashPlan(100000, 120000);
+    request.saleDate = day(2024, 6, 15);
+    request.options.saleKind = SaleKind::cash;
+    EXPECT_ANY_THROW(run([&](Db& db) { return recordSale(db, "", request); }));
+    EXPECT_EQ(run([](Db& db) { return rowCount(db, "customers"); }), 0);
+    request.dueDay = 15;
+    const RecordedSale sale = run([&](Db& db) { return recordSale(db, "", request); });
+    EXPECT_EQ(run([](Db& db) { return rowCount(db, "customers"); }), 1);
+    EXPECT_GT(sale.contractId, 0);
+}
+
+TEST_F(SaleScreensTest, InterestSheetKeepsAFixedAmountAndConvertsRates) {
+    auto pending = showInterestSheet(win(), InterestMode::fixedAmount, 12, 150050);
+    auto* field = shown<QLineEdit>(win(), "interestValue");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("1500.50"));
+    saveScreenshot(*win(), QStringLiteral("interest_sheet_fixed"));
+    tap(win(), "interestDone");
+    const auto kept = awaitTask(std::move(pending));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->mode, InterestMode::fixedAmount);
+    EXPECT_EQ(kept->value, 150050.0);
+
+    auto rates = showInterestSheet(win(), InterestMode::totalPercent, 12, 20);
+    ASSERT_NE(shown<QLineEdit>(win(), "interestValue"), nullptr);
+    ASSERT_TRUE(tapTile(QStringLiteral("نسبة كل شهر")));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* f = findShown<QLineEdit>(win(), "interestValue");
+        return f && f->text() == QStringLiteral("1.6667");
+    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownLabelStartingWith(QStringLiteral("يعني 20.0004% على المبلغ كله")); }));
+    saveScreenshot(*win(), QStringLiteral("interest_sheet_monthly"));
+    ASSERT_TRUE(tapTile(QStringLiteral("نسبة على كل المبلغ")));
+    ASSERT_TRUE(waitUntil([&] {
+        return findShown<QLineEdit>(win(), "interestValue")->text() == QStringLiteral("20.0004");
+    }));
+    tap(win(), "interestDone");
+    const auto back = awaitTask(std::move(rates));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mode, InterestMode::totalPercent);
+    EXPECT_DOUBLE_EQ(back->value, 20.0004);
+}
+
+// Digits typed in the other scripts are taken as the Western digits of the same value, in the
+// sale screens' phone fields and in the interest sheet's value.
+TEST_F(SaleScreensTest, DigitFieldsTakeArabicIndicAndPersianDigits) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"Arabic-Indic", QStringLiteral("٠١٠١٢٣"), QStringLiteral("010123")},
+        {"Persian", QStringLiteral("۰۱۱۴۵"), QStringLiteral("01145")},
+        {"mixed with other characters", QStringLiteral("٠١٠ ۱۲-3x"), QStringLiteral("010123")},
+    };
+    for (const Case& c : cases) {
+        SaleTextField::Options options;
+        options.label = QStringLiteral("رقم التليفون");
+        options.phone = true;
+        auto* phone = wizardTextField(options);
+        phone->show();
+        auto* line = static_cast<QLineEdit*>(phone->input());
+        line->setFocus();
+        typeText(line, c.typed);
+        EXPECT_EQ(phone->text(), c.kept) << c.name;
+        delete phone;
+    }
+    auto pending = showInterestSheet(win(), InterestMode::totalPercent, 12, 0);
+    auto* field = shown<QLineEdit>(win(), "interestValue");
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    field->setFocus();
+    typeText(field, QStringLiteral("١٢.٥٥"));
+    EXPECT_EQ(field->text(), QStringLiteral("12.55"));
+    tap(win(), "interestDone");
+    const auto choice = awaitTask(std::move(pending));
+    ASSERT_TRUE(choice);
+    EXPECT_DOUBLE_EQ(choice->value, 12.55);
+}
+
+TEST_F(SaleScreensTest, CalculatorQuotesTwelveMonthsAtTwentyPercent) {
+    auto* c = open<QuickCalculatorScreen>();
+    ASSERT_TRUE(waitUntil([&] { return c->defaultsApplied(); }));
+    EXPECT_NE(shown(c, "calcEmpty"), nullptr);
+    type(c, "calcPrice", QStringLiteral("12000"));
+    ASSERT_TRUE(c->showsResults());
+    const PlanResult p = c->plan();
+    EXPECT_EQ(p.financed, 1200000);
+    EXPECT_EQ(p.interestAmount, 240000);
+    EXPECT_EQ(p.totalDeferred, 1440000);
+    EXPECT_EQ(p.schedule, std::vector<std::int64_t>(12, 120000));
+    EXPECT_EQ(p.totalPaid, 1440000);
+    EXPECT_EQ(shown<LabelValueRow>(c, "calcBreakdownTotal")->valueView()->text(),
+              formatMoney(1440000));
+    waitForAnimations(win());
+    saveScreenshot(*win(), QStringLiteral("calculator"));
+    tap(c, "calcCopy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().split(u'\n').size(), 5);
+    EXPECT_EQ(shownSnackText(win()), QStringLiteral("الأرقام اتنسخت"));
+
+    type(c, "calcDown", QStringLiteral("12000"));
+    EXPECT_FALSE(c->showsResults());
+    EXPECT_NE(shown(c, "calcCovered"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !findShown(c, "calcResultCard"); }));
+    auto* down = findShown<MoneyField>(c, "calcDown")->input();
+    down->clear();
+    typeText(down, QStringLiteral("13000"));
+    EXPECT_FALSE(c->showsResults());
+    auto* error = shown<InfoBox>(c, "calcError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("المقدم أكبر من سعر الجهاز"));
+}
+
+TEST_F(SaleScreensTest, CalculatorWantedInstallmentBelowTheFinancedAmountWarns) {
+    auto* c = open<QuickCalculatorScreen>();
+    ASSERT_TRUE(waitUntil([&] { return c->defaultsApplied(); }));
+    type(c, "calcPrice", QStringLiteral("10000"));
+    tap(c, "calcOtherMonths");
+    ASSERT_TRUE(waitUntil([&] { return tapChoiceRow(QStringLiteral("10 شهر")); }));
+    ASSERT_TRUE(waitUntil([&] { return c->inputs().months == 10; }));
+    tap(c, "calcWantedToggle");
+    ASSERT_TRUE(waitUntil([&] { return findShown(c, "calcWanted"); }));
+    type(c, "calcWanted", QStringLiteral("900"));
+    auto* notice = shown<InfoBox>(c, "calcNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("القسط ده أقل من اللازم — حتى من غير أي نسبة القسط هيبقى ") +
+                  formatMoney(100000) + QStringLiteral(" على الأقل."));
+}
+
+}  // namespace
