@@ -24,14 +24,22 @@ QString RouteTable::titleOf(const QString& name) const {
 QWidget* RouteTable::page(AppScope& scope, const QString& name,
                           const QVariantMap& arguments) const {
     const Route* route = find(name);
-    if (route && route->factoryWithArguments) return route->factoryWithArguments(scope, arguments);
-    if (route && route->factory) return route->factory(scope);
-    QWidget* placeholder = createPlaceholderPage(name, titleOf(name),
-                                                 route ? route->placeholder : PlaceholderOptions{});
-    // The record a screen still to come was opened for stays readable on its page.
-    for (auto it = arguments.begin(); it != arguments.end(); ++it)
-        placeholder->setProperty(it.key().toUtf8().constData(), it.value());
-    return placeholder;
+    QWidget* page = nullptr;
+    if (route && route->factoryWithArguments)
+        page = route->factoryWithArguments(scope, arguments);
+    else if (route && route->factory)
+        page = route->factory(scope);
+    else
+        page = createPlaceholderPage(name, titleOf(name),
+                                     route ? route->placeholder : PlaceholderOptions{});
+    // Every page says which screen it is and the record it was opened for.
+    if (!page->property("screenName").isValid()) page->setProperty("screenName", name);
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        const QByteArray key = it.key().toUtf8();
+        if (!page->property(key.constData()).isValid())
+            page->setProperty(key.constData(), it.value());
+    }
+    return page;
 }
 
 void RouteTable::open(AppScope& scope, QWidget* context, const QString& name) const {

@@ -42,7 +42,8 @@ class RouteTable {
     // The title of the named screen; the name itself when it has no route.
     QString titleOf(const QString& name) const;
     // The page of the named screen: made by its factory (given the arguments when it is made
-    // for one record), else the placeholder page, which holds each argument as a property.
+    // for one record), else the placeholder page. Every page holds the route's name as its
+    // "screenName" property and each argument as a property of its own (unless it set them).
     QWidget* page(AppScope& scope, const QString& name, const QVariantMap& arguments) const;
     // Pushes the named screen on the navigator of context (the placeholder page when it is
     // still to come, or has no route at all).

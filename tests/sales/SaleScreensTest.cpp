@@ -221,8 +221,8 @@ class SaleScreensTest : public HomeShopFixture {
     }
     bool leftForCustomerFile() {
         return waitUntil([&] {
-            return navigator->topPage() && navigator->topPage()->objectName() ==
-                                               QLatin1String("plannedScreen_customer_file");
+            return navigator->topPage() &&
+                   navigator->topPage()->objectName() == QLatin1String("customerFileScreen");
         });
     }
     Navigator* navigator = nullptr;
@@ -406,8 +406,8 @@ TEST_F(SaleScreensTest, EarlierPaymentsAreAskedOnlyOfAUserWhoRecordsPayments) {
             EXPECT_NE(findShown<QLabel>(win(), "dialogMessage")->text().indexOf("بقاله 3 شهر"), -1);
             tap(win(), "confirmYes");
             ASSERT_TRUE(waitUntil([&] {
-                return navigator->topPage()->objectName() ==
-                       QLatin1String("plannedScreen_earlier_payments");
+                return navigator->topPage()->property("screenName").toString() ==
+                       QLatin1String("earlier_payments");
             }));
             const qlonglong newest =
                 run([](Db& db) { return intScalar(db, "SELECT max(id) FROM contracts"); });
