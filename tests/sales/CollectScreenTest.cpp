@@ -162,6 +162,9 @@ TEST_F(CollectScreenTest, PickerListsTodaysMonthsAndOpensThePaymentPage) {
     EXPECT_EQ(screen->searchField()->placeholderText(),
               QStringLiteral("اكتب الاسم أو رقم التليفون"));
     snap(QStringLiteral("collect_picker_today"));
+    // A refresh while the picture is taken builds the list anew: find it again.
+    list = findShown<DueRowsList>(screen, "todayDueList");
+    ASSERT_NE(list, nullptr);
     ASSERT_NE(list->rowWidget(1), nullptr);
     QTest::mouseClick(list->rowWidget(1)->findChild<InstallmentTile*>(), Qt::LeftButton);
     CollectPaymentPage* page = pageOf(screen);
