@@ -25,6 +25,7 @@
 #include "sales/ui/QuickCalculatorScreen.h"
 #include "sales/ui/SaleFormPieces.h"
 #include "shell/MoneyText.h"
+#include "testkit/FakeDelivery.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
@@ -219,12 +220,25 @@ class SaleScreensTest : public HomeShopFixture {
         next(w)->click();
         ASSERT_TRUE(waitUntil([&] { return w->step() == before + 1 && next(w); }));
     }
+    // After a sale: the send offer is answered (no, unless sendToCustomer), then the screen must
+    // give way to the customer's file.
     bool leftForCustomerFile() {
         return waitUntil([&] {
+            if (QWidget* offer = findShown(win(), "sendOfferDialog")) {
+                if (sendToCustomer) saveScreenshot(*win(), QStringLiteral("sale_send_offer"));
+                offered = true;
+                if (sendToCustomer)
+                    tap(offer, "sendOfferYes");
+                else
+                    tap(offer, "sendOfferNo");
+            }
             return navigator->topPage() &&
                    navigator->topPage()->objectName() == QLatin1String("customerFileScreen");
         });
     }
+    DeliveryFakes fakes;
+    bool sendToCustomer = false;
+    bool offered = false;
     Navigator* navigator = nullptr;
 };
 
@@ -295,8 +309,13 @@ TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
     EXPECT_NE(findShown(w, "reviewMore"), nullptr);
     saveScreenshot(*win(), QStringLiteral("sale_wizard_review"));
     next(w)->click();
+    sendToCustomer = true;
     ASSERT_TRUE(leftForCustomerFile());
-    EXPECT_EQ(shownSnackText(win()), QStringLiteral("تم حفظ البيع بنجاح"));
+    // The offer was taken: the new contract's sheet saved as pictures, the welcome text copied.
+    EXPECT_TRUE(offered);
+    ASSERT_TRUE(waitUntil([&] { return !fakes.revealer->revealed.isEmpty(); }));
+    EXPECT_TRUE(fakes.clipboard->text().startsWith(QStringLiteral("تم تسجيل عملية التقسيط")))
+        << fakes.clipboard->text();
 
     const auto [contract, rows, payments, log, customer] = run([](Db& db) {
         const std::int64_t id = intScalar(db, "SELECT max(id) FROM contracts");

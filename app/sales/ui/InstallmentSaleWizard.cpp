@@ -30,6 +30,7 @@
 #include "sales/MonthsBetween.h"
 #include "sales/ui/InterestSheet.h"
 #include "sales/ui/SaleFormPieces.h"
+#include "sales/ui/SendOffer.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
@@ -671,9 +672,15 @@ QCoro::Task<> InstallmentSaleWizard::saveInstallmentSale() {
     if (!followUpError.isEmpty()) {
         showErrorSnack(this, followUpError);
     } else {
-        const std::int64_t monthsAgo = monthsBetween(saleDate_, today());
-        if (monthsAgo > 0 && planMonths > 0 && hasPermission(scope, Permission::recordPayments))
-            co_await askEarlierPayments(sale.contractId, monthsAgo);
+        try {
+            const std::int64_t monthsAgo = monthsBetween(saleDate_, today());
+            if (monthsAgo > 0 && planMonths > 0 && hasPermission(scope, Permission::recordPayments))
+                co_await askEarlierPayments(sale.contractId, monthsAgo);
+            if (self) co_await offerSendToCustomer(scope, this, sale.contractId);
+        } catch (...) {
+            followUpError = friendlyError(std::current_exception());
+        }
+        if (self && !followUpError.isEmpty()) showErrorSnack(this, followUpError);
     }
     if (!self) co_return;
     replaceWithCustomerFile(scope, this, sale.customerId);

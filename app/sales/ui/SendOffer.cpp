@@ -1,0 +1,124 @@
+#include "sales/ui/SendOffer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "documents/ui/DocumentActions.h"
+#include "engine/ContractBundleProvider.h"
+#include "kit/Actions.h"
+#include "kit/Dialogs.h"
+#include "kit/Icons.h"
+#include "kit/ModalRoute.h"
+#include "kit/Theme.h"
+#include "lookup/LookupLink.h"
+#include "security/SettingsProvider.h"
+#include "shell/AppScope.h"
+
+namespace {
+
+QLabel* offerLine(const QString& text, const TextStyle& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    styleText(label, style, rgb(AppColor::darkNavy));
+    return label;
+}
+
+QHBoxLayout* iconRow(char16_t glyph, QRgb colour, QWidget* text) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new IconLabel(glyph, 22, rgb(colour)), 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    return row;
+}
+
+}  // namespace
+
+SendOfferCodeBox::SendOfferCodeBox(const QString& code, const std::optional<QString>& link,
+                                   QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("sendOfferCodeBox"));
+    const QRgb edge = link ? AppColor::successGreen : AppColor::border;
+    const QRgb fill = link ? AppColor::paleGreen : AppColor::paleGrey;
+    setStyleSheet(QStringLiteral("#sendOfferCodeBox { border: 1px solid %1; border-radius: 14px; "
+                                 "background: %2; }")
+                      .arg(cssColor(edge), cssColor(fill)));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+    column->addWidget(offerLine(QStringLiteral("اللي هيوصله للاستعلام"), TextToken::caption, this));
+    auto* codeLabel = offerLine(code, TextToken::lookupCode, this);
+    codeLabel->setObjectName(QStringLiteral("sendOfferCode"));
+    codeLabel->setLayoutDirection(Qt::LeftToRight);
+    codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addLayout(iconRow(Glyph::key, AppColor::darkNavy, codeLabel));
+    if (link) {
+        column->addLayout(iconRow(
+            Glyph::link, AppColor::successGreen,
+            offerLine(QStringLiteral("ومعاه اللينك ده — يدوس عليه ويشوف جدول أقساطه في المتصفح "
+                                     "على طول:"),
+                      TextToken::caption, this)));
+        auto* box = new QFrame(this);
+        box->setObjectName(QStringLiteral("sendOfferLinkBox"));
+        box->setStyleSheet(QStringLiteral("#sendOfferLinkBox { background: %1; border-radius: "
+                                          "10px; }")
+                               .arg(cssColor(AppColor::white)));
+        auto* boxRow = new QHBoxLayout(box);
+        boxRow->setContentsMargins(10, 6, 10, 6);
+        auto* linkLabel = new QLabel(box);
+        linkLabel->setObjectName(QStringLiteral("sendOfferLink"));
+        linkLabel->setTextFormat(Qt::PlainText);
+        linkLabel->setLayoutDirection(Qt::LeftToRight);
+        linkLabel->setWordWrap(true);
+        linkLabel->setMaximumHeight(2 * linkLabel->fontMetrics().lineSpacing() + 4);
+        linkLabel->setText(*link);
+        styleText(linkLabel, TextToken::caption, rgb(AppColor::darkNavy));
+        boxRow->addWidget(linkLabel, 1);
+        boxRow->addWidget(new CopyLinkButton(*link, box));
+        column->addWidget(box);
+    } else {
+        auto* without = offerLine(
+            QStringLiteral("من غير لينك — العميل هيحتاج يكتب الكود ده في التطبيق بنفسه. عايزه يدوس "
+                           "ويشوف؟ افتح «استعلام العملاء» من الإعدادات."),
+            TextToken::caption, this);
+        without->setObjectName(QStringLiteral("sendOfferNoLink"));
+        column->addLayout(iconRow(Glyph::link, AppColor::errorRed, without));
+    }
+}
+
+QCoro::Task<> offerSendToCustomer(AppScope& scope, QWidget* context, std::int64_t contractId) {
+    QPointer<QWidget> guarded(context);
+    const AppSettings settings = co_await settingsProvider(scope).read();
+    const ContractBundle bundle = co_await loadContractBundle(ScopeRef(scope), contractId);
+    if (!guarded) co_return;
+    const QString code = bundle.contract.lookupCode.value_or(QString());
+    const std::optional<QString> link =
+        code.isEmpty() ? std::nullopt : buildLookupLink(code, settings.lookupSyncEnabled);
+
+    auto* body = new DialogBody(QStringLiteral("تبعت للعميل؟"));
+    body->setObjectName(QStringLiteral("sendOfferDialog"));
+    body->setHeaderIcon(new IconLabel(Glyph::send, 52, rgb(AppColor::successGreen)));
+    auto* text = offerLine(QStringLiteral("هيتبعتله صورة فيها تفاصيل التقسيط كاملة، فيقدر يتابع "
+                                          "أقساطه بنفسه من غير ما يكلّمك."),
+                           TextToken::dialogText, body);
+    text->setAlignment(Qt::AlignCenter);
+    body->content()->addWidget(text);
+    if (!code.isEmpty()) body->content()->addWidget(new SendOfferCodeBox(code, link, body));
+    QPointer<QWidget> dialog(body);
+    body->addTextButton(QStringLiteral("مش دلوقتي"),
+                        [dialog] {
+                            if (dialog) popWithFalse(dialog);
+                        })
+        ->setObjectName(QStringLiteral("sendOfferNo"));
+    QPushButton* yes = body->addFilledButton(QStringLiteral("ابعت للعميل"), [dialog] {
+        if (dialog) popWithTrue(dialog);
+    });
+    yes->setObjectName(QStringLiteral("sendOfferYes"));
+    yes->setIcon(QIcon(glyphPixmap(Glyph::send, 22, rgb(AppColor::white))));
+    auto asking = showAppDialog<bool>(guarded, body);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!answer.value_or(false) || !guarded) co_return;
+    co_await saveStatementImages(scope, guarded, contractId, true);
+}
