@@ -35,12 +35,6 @@
 
 namespace {
 
-std::int64_t allRightsBut(std::initializer_list<Permission> taken) {
-    std::int64_t bits = 255;
-    for (Permission p : taken) bits &= ~permissionBit(p);
-    return bits;
-}
-
 QString valueOf(const QWidget* root, const char* rowName) {
     auto* row = findShown<LabelValueRow>(root, rowName);
     return row ? row->valueView()->text() : QString();

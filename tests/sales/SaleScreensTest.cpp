@@ -400,6 +400,46 @@ TEST_F(SaleScreensTest, AFailureAfterTheCommitNeverArmsTheSaveAgain) {
     EXPECT_EQ(run([](Db& db) { return intScalar(db, "SELECT count(*) FROM customers"); }), 1);
 }
 
+// The right to sell is asked again when the save is pressed, before the screen has caught up
+// with a change of the signed-in user; and a sale to a new customer whose follow-up fails still
+// makes one customer and one contract.
+TEST_F(SaleScreensTest, TheSaveAsksAgainForTheRightToSell) {
+    signIn(UserRole::employee);
+    customer(QStringLiteral("حسام"), QString());
+    auto* w = open<InstallmentSaleWizard>();
+    pickFirstCustomer(w);
+    pressNext(w);
+    type(w, "deviceName", QStringLiteral("شاشة"));
+    type(w, "costField", QStringLiteral("5000"));
+    pressNext(w);
+    signIn(UserRole::employee, allRightsBut({Permission::createSales}));
+    next(w)->click();  // the same turn: the screen still shows its save
+    EXPECT_EQ(shownSnackText(win()), QStringLiteral("البيع الجديد مقفول على حسابك. كلّم صاحب "
+                                                    "المحل لو محتاج الصلاحية دي."));
+    runPostedEvents();
+    EXPECT_EQ(run([](Db& db) { return intScalar(db, "SELECT count(*) FROM contracts"); }), 0);
+}
+
+TEST_F(SaleScreensTest, AFailedFollowUpAfterANewCustomersSaleMakesOneOfEach) {
+    signIn(UserRole::manager);
+    InstallmentSaleWizard::followUpFault = [] { throw std::runtime_error("images failed"); };
+    auto* w = open<InstallmentSaleWizard>();
+    ASSERT_TRUE(waitUntil([&] { return findShown(w, "newCustomerTile") != nullptr; }));
+    tap(w, "newCustomerTile");
+    ASSERT_TRUE(waitUntil([&] { return findShown(w, "customerName") != nullptr; }));
+    type(w, "customerName", QStringLiteral("عميل جديد"));
+    type(w, "customerPhone", QStringLiteral("01098765432"));
+    pressNext(w);
+    type(w, "deviceName", QStringLiteral("غسالة"));
+    type(w, "costField", QStringLiteral("8000"));
+    pressNext(w);
+    next(w)->click();
+    next(w)->click();  // a second press while it saves
+    ASSERT_TRUE(leftForCustomerFile());
+    EXPECT_EQ(run([](Db& db) { return intScalar(db, "SELECT count(*) FROM contracts"); }), 1);
+    EXPECT_EQ(run([](Db& db) { return intScalar(db, "SELECT count(*) FROM customers"); }), 1);
+}
+
 TEST_F(SaleScreensTest, EarlierPaymentsAreAskedOnlyOfAUserWhoRecordsPayments) {
     customer(QStringLiteral("قديم"), QString());
     for (const std::int64_t permissions :

@@ -21,6 +21,13 @@
 #include "testkit/ScopeSettings.h"
 #include "testkit/UiHost.h"
 
+// Every right of a signed-in user but the ones taken.
+inline std::int64_t allRightsBut(std::initializer_list<Permission> taken) {
+    std::int64_t bits = 255;
+    for (Permission p : taken) bits &= ~permissionBit(p);
+    return bits;
+}
+
 // A small shop built with the program's own operations, behind a root scope, with the clock at
 // 2024-06-15 12:00 local time and a fake URL opener.
 class HomeShopFixture : public ScopeFixture {
