@@ -564,6 +564,20 @@ void CollectPaymentPage::setSaving(bool saving) {
     refreshDerived();
 }
 
+QCoro::Task<bool> CollectPaymentPage::startWrite(Permission right, QString refusal) {
+    QPointer<CollectPaymentPage> self(this);
+    setSaving(true);
+    if (!hasPermission(scope_, right)) {
+        setSaving(false);
+        showErrorSnack(this, refusal);
+        co_return false;
+    }
+    const bool go = co_await canWriteHere(this);
+    if (!self) co_return false;
+    if (!go) setSaving(false);
+    co_return go;
+}
+
 void CollectPaymentPage::setPaymentDate(const QDateTime& day) {
     if (saving_ || !isPaymentDayAllowed(day, today())) return;
     paymentDate_ = dateOnly(day);
@@ -597,18 +611,8 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
     if (!amount.isMoney() || !loaded) co_return;
     const ContractBundle b = *loaded;
     QPointer<CollectPaymentPage> self(this);
-    setSaving(true);
-    if (!hasPermission(scope_, Permission::recordPayments)) {
-        setSaving(false);
-        showErrorSnack(this, collectRefusal());
-        co_return;
-    }
-    const bool go = co_await canWriteHere(this);
-    if (!self) co_return;
-    if (!go) {
-        setSaving(false);
-        co_return;
-    }
+    auto starting = startWrite(Permission::recordPayments, collectRefusal());
+    if (!co_await std::move(starting) || !self) co_return;
     const QPointer<QWidget> window = this->window();
     const QString user = logUserName(scope_);
     const LateFeeSummary fees = currentLateFees(b);
@@ -672,18 +676,8 @@ QCoro::Task<> CollectPaymentPage::recordMissedOrLostMonth() {
         co_return;
     }
     QPointer<CollectPaymentPage> self(this);
-    setSaving(true);
-    if (!hasPermission(scope_, Permission::editContracts)) {
-        setSaving(false);
-        showErrorSnack(this, monthActionRefusal());
-        co_return;
-    }
-    const bool go = co_await canWriteHere(this);
-    if (!self) co_return;
-    if (!go) {
-        setSaving(false);
-        co_return;
-    }
+    auto starting = startWrite(Permission::editContracts, monthActionRefusal());
+    if (!co_await std::move(starting) || !self) co_return;
     const QPointer<QWidget> window = this->window();
     const QString user = logUserName(scope_);
     const auto changed = makeDataChangedCallback(scope_);

@@ -74,6 +74,10 @@ class CollectPaymentPage : public ProviderView {
     // the fields being typed in.
     void refreshDerived();
     void setSaving(bool saving);
+    // Turns saving on, asks again for the right (the refusal shown when it is gone) and the
+    // hand-over gate; true when the write may go on, with saving still on. False leaves saving
+    // off, or the page gone.
+    QCoro::Task<bool> startWrite(Permission right, QString refusal);
     LateFeeSummary currentLateFees(const ContractBundle& b) const;
     std::int64_t lateFeeTaken(const ContractBundle& b) const;
     OptText noteArgument() const;
