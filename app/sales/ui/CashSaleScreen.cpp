@@ -72,38 +72,23 @@ QWidget* CashSaleScreen::buildCustomerCard() {
             restructure();
         });
     if (!newCustomerMode_) {
-        auto* tile = new ActionTile(Glyph::personAdd, QStringLiteral("عميل جديد"),
-                                    QStringLiteral("أول مرة يتعامل معاك"),
-                                    QColor::fromRgb(AppColor::successGreen), [this] {
-                                        newCustomerMode_ = true;
-                                        restructure();
-                                    });
-        tile->setObjectName(QStringLiteral("newCustomerTile"));
-        auto* search = new QLineEdit(searchText_);
-        search->setObjectName(QStringLiteral("customerSearch"));
-        search->setPlaceholderText(QStringLiteral("أو دوّر على عميل قديم"));
-        search->setFont(appFont(TextToken::fieldText));
-        auto* holder = new QWidget;
-        auto* hv = new QVBoxLayout(holder);
-        hv->setContentsMargins(0, 0, 0, 0);
-        auto pickList = [this](const QString& text) {
-            return new CustomerPickList(
-                *scope_, text,
-                {QStringLiteral("مفيش عملاء بالاسم ده — اضغط «عميل جديد» فوق."), QString(),
-                 QStringLiteral("لسه مسجلتش عملاء — اضغط «عميل جديد» فوق."), QString()},
-                [this](const Customer& c) {
-                    picked_ = c;
-                    restructure();
-                });
-        };
-        hv->addWidget(pickList(searchText_));
-        connect(search, &QLineEdit::textEdited, this, [this, hv, pickList](const QString& t) {
-            searchText_ = t;
-            clearLayout(hv);
-            hv->addWidget(pickList(t));
-        });
+        const CustomerSearchParts parts = customerSearchParts(
+            *scope_, &searchText_,
+            {.placeholder = QStringLiteral("أو دوّر على عميل قديم"),
+             .texts = {QStringLiteral("مفيش عملاء بالاسم ده — اضغط «عميل جديد» فوق."), QString(),
+                       QStringLiteral("لسه مسجلتش عملاء — اضغط «عميل جديد» فوق."), QString()},
+             .onNew =
+                 [this] {
+                     newCustomerMode_ = true;
+                     restructure();
+                 },
+             .onPick =
+                 [this](const Customer& c) {
+                     picked_ = c;
+                     restructure();
+                 }});
         return new SectionCard({QStringLiteral("مين العميل؟"), Glyph::person},
-                               stack({tile, search, holder}));
+                               stack({parts.newCustomerTile, parts.search, parts.results}));
     }
     auto* back = flatTextButton(QStringLiteral("رجوع للبحث عن عميل قديم"),
                                 QColor::fromRgb(AppColor::nearBlackNavy), true);

@@ -163,7 +163,6 @@ bool InstallmentSaleWizard::updateData() {
 void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
     restructure_ = false;
     if (goingTo_) step_ = *std::exchange(goingTo_, std::nullopt);
-    searchList_ = nullptr;
     priceBox_ = financedNote_ = interestLine_ = nullptr;
     notes_ = nullptr;
     barAmount_ = barMonths_ = barNotes_ = nullptr;
@@ -207,46 +206,28 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
             restructure();
         });
     if (!newCustomerMode_) {
-        auto* tile = new ActionTile(Glyph::personAdd, QStringLiteral("عميل جديد"),
-                                    QStringLiteral("أول مرة يتعامل معاك"),
-                                    QColor::fromRgb(AppColor::successGreen), [this] {
-                                        newCustomerMode_ = true;
-                                        restructure();
-                                    });
-        tile->setObjectName(QStringLiteral("newCustomerTile"));
-        auto* search = new QLineEdit(searchText_);
-        search->setObjectName(QStringLiteral("customerSearch"));
-        search->setPlaceholderText(QStringLiteral("اكتب الاسم أو رقم التليفون"));
-        search->addAction(glyphIcon(Glyph::search, 22, QColor::fromRgb(AppColor::muted)),
-                          QLineEdit::LeadingPosition);
-        search->setFont(appFont(TextToken::fieldText));
-        auto* listHolder = new QWidget;
-        auto* holder = new QVBoxLayout(listHolder);
-        holder->setContentsMargins(0, 0, 0, 0);
-        auto pickList = [this](const QString& text) {
-            return new CustomerPickList(
-                *scope_, text,
-                {QStringLiteral("مفيش عملاء بالاسم ده"),
-                 QStringLiteral("جرّب اسم تاني، أو اضغط «عميل جديد» فوق."),
-                 QStringLiteral("لسه مسجلتش عملاء"),
-                 QStringLiteral("أول عميل بيتسجل مع أول بيعة — اضغط «عميل جديد» فوق.")},
-                [this](const Customer& c) {
-                    picked_ = c;
-                    restructure();
-                });
-        };
-        searchList_ = pickList(searchText_);
-        holder->addWidget(searchList_);
-        connect(search, &QLineEdit::textEdited, this, [this, holder, pickList](const QString& t) {
-            searchText_ = t;
-            clearLayout(holder);
-            searchList_ = pickList(t);
-            holder->addWidget(searchList_);
-        });
+        const CustomerSearchParts parts = customerSearchParts(
+            *scope_, &searchText_,
+            {.placeholder = QStringLiteral("اكتب الاسم أو رقم التليفون"),
+             .searchIcon = true,
+             .texts = {QStringLiteral("مفيش عملاء بالاسم ده"),
+                       QStringLiteral("جرّب اسم تاني، أو اضغط «عميل جديد» فوق."),
+                       QStringLiteral("لسه مسجلتش عملاء"),
+                       QStringLiteral("أول عميل بيتسجل مع أول بيعة — اضغط «عميل جديد» فوق.")},
+             .onNew =
+                 [this] {
+                     newCustomerMode_ = true;
+                     restructure();
+                 },
+             .onPick =
+                 [this](const Customer& c) {
+                     picked_ = c;
+                     restructure();
+                 }});
         return stackOf(
-            {tile,
+            {parts.newCustomerTile,
              line(QStringLiteral("أو اختار عميل قديم"), TextToken::heading, AppColor::darkNavy),
-             search, listHolder});
+             parts.search, parts.results});
     }
     auto* info =
         new InfoBox(QStringLiteral("اكتب اسم العميل ورقم تليفونه على الأقل."), Glyph::info,

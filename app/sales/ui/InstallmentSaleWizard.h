@@ -93,7 +93,6 @@ class InstallmentSaleWizard : public ProviderView {
     std::optional<bool> builtAllowed_;
 
     // The views that follow the typing.
-    QWidget* searchList_ = nullptr;
     QLabel* priceBox_ = nullptr;
     QLabel* financedNote_ = nullptr;
     QLabel* interestLine_ = nullptr;

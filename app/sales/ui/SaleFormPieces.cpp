@@ -242,6 +242,39 @@ QWidget* saleBlockedPage(const QString& appBarTitle, const QString& message, QWi
     return page;
 }
 
+CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
+                                        CustomerSearchOptions options) {
+    auto* tile = new ActionTile(Glyph::personAdd, QStringLiteral("عميل جديد"),
+                                QStringLiteral("أول مرة يتعامل معاك"),
+                                QColor::fromRgb(AppColor::successGreen), options.onNew);
+    tile->setObjectName(QStringLiteral("newCustomerTile"));
+    auto* search = new QLineEdit(*searchText);
+    search->setObjectName(QStringLiteral("customerSearch"));
+    search->setPlaceholderText(options.placeholder);
+    if (options.searchIcon)
+        search->addAction(glyphIcon(Glyph::search, 22, QColor::fromRgb(AppColor::muted)),
+                          QLineEdit::LeadingPosition);
+    search->setFont(appFont(TextToken::fieldText));
+    auto* results = new QWidget;
+    auto* holder = new QVBoxLayout(results);
+    holder->setContentsMargins(0, 0, 0, 0);
+    QPointer<AppScope> scopeRef(&scope);
+    auto pickList = [scopeRef, texts = options.texts,
+                     onPick = options.onPick](const QString& text) -> QWidget* {
+        if (!scopeRef) return new QWidget;
+        return new CustomerPickList(*scopeRef, text, texts, onPick);
+    };
+    holder->addWidget(pickList(*searchText));
+    // The field and the list are rebuilt with the screen, which outlives them and its text.
+    QObject::connect(search, &QLineEdit::textEdited, results,
+                     [searchText, holder, pickList](const QString& t) {
+                         *searchText = t;
+                         clearLayout(holder);
+                         holder->addWidget(pickList(t));
+                     });
+    return {tile, search, results};
+}
+
 CustomerPickList::CustomerPickList(AppScope& scope, const QString& text, Texts texts,
                                    std::function<void(const Customer&)> onPick, QWidget* parent)
     : ProviderView(parent),

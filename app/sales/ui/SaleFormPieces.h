@@ -109,6 +109,23 @@ class CustomerPickList : public ProviderView {
     std::shared_ptr<FutureProvider<std::vector<Customer>>> entry_;
 };
 
+// How a sale finds its customer before one is picked: the "عميل جديد" tile that runs onNew, the
+// search field (kept in *searchText as it is typed) and, under it, the customers the text finds.
+struct CustomerSearchParts {
+    QWidget* newCustomerTile;
+    QLineEdit* search;
+    QWidget* results;
+};
+struct CustomerSearchOptions {
+    QString placeholder;
+    bool searchIcon = false;
+    CustomerPickList::Texts texts;
+    std::function<void()> onNew;
+    std::function<void(const Customer&)> onPick;
+};
+CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
+                                        CustomerSearchOptions options);
+
 // A full-width filled button with an icon, or the white spinner while busy.
 class SaveButton : public QWidget {
   public:
