@@ -77,16 +77,9 @@ QWidget* CashSaleScreen::buildCustomerCard() {
             {.placeholder = QStringLiteral("أو دوّر على عميل قديم"),
              .texts = {QStringLiteral("مفيش عملاء بالاسم ده — اضغط «عميل جديد» فوق."), QString(),
                        QStringLiteral("لسه مسجلتش عملاء — اضغط «عميل جديد» فوق."), QString()},
-             .onNew =
-                 [this] {
-                     newCustomerMode_ = true;
-                     restructure();
-                 },
-             .onPick =
-                 [this](const Customer& c) {
-                     picked_ = c;
-                     restructure();
-                 }});
+             .newCustomerMode = &newCustomerMode_,
+             .picked = &picked_,
+             .changed = [this] { restructure(); }});
         return new SectionCard({QStringLiteral("مين العميل؟"), Glyph::person},
                                stack({parts.newCustomerTile, parts.search, parts.results}));
     }

@@ -214,16 +214,9 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
                        QStringLiteral("جرّب اسم تاني، أو اضغط «عميل جديد» فوق."),
                        QStringLiteral("لسه مسجلتش عملاء"),
                        QStringLiteral("أول عميل بيتسجل مع أول بيعة — اضغط «عميل جديد» فوق.")},
-             .onNew =
-                 [this] {
-                     newCustomerMode_ = true;
-                     restructure();
-                 },
-             .onPick =
-                 [this](const Customer& c) {
-                     picked_ = c;
-                     restructure();
-                 }});
+             .newCustomerMode = &newCustomerMode_,
+             .picked = &picked_,
+             .changed = [this] { restructure(); }});
         return stackOf(
             {parts.newCustomerTile,
              line(QStringLiteral("أو اختار عميل قديم"), TextToken::heading, AppColor::darkNavy),

@@ -246,7 +246,11 @@ CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
                                         CustomerSearchOptions options) {
     auto* tile = new ActionTile(Glyph::personAdd, QStringLiteral("عميل جديد"),
                                 QStringLiteral("أول مرة يتعامل معاك"),
-                                QColor::fromRgb(AppColor::successGreen), options.onNew);
+                                QColor::fromRgb(AppColor::successGreen),
+                                [mode = options.newCustomerMode, changed = options.changed] {
+                                    *mode = true;
+                                    changed();
+                                });
     tile->setObjectName(QStringLiteral("newCustomerTile"));
     auto* search = new QLineEdit(*searchText);
     search->setObjectName(QStringLiteral("customerSearch"));
@@ -259,8 +263,11 @@ CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
     auto* holder = new QVBoxLayout(results);
     holder->setContentsMargins(0, 0, 0, 0);
     QPointer<AppScope> scopeRef(&scope);
-    auto pickList = [scopeRef, texts = options.texts,
-                     onPick = options.onPick](const QString& text) -> QWidget* {
+    auto onPick = [picked = options.picked, changed = options.changed](const Customer& c) {
+        *picked = c;
+        changed();
+    };
+    auto pickList = [scopeRef, texts = options.texts, onPick](const QString& text) -> QWidget* {
         if (!scopeRef) return new QWidget;
         return new CustomerPickList(*scopeRef, text, texts, onPick);
     };

@@ -109,8 +109,9 @@ class CustomerPickList : public ProviderView {
     std::shared_ptr<FutureProvider<std::vector<Customer>>> entry_;
 };
 
-// How a sale finds its customer before one is picked: the "عميل جديد" tile that runs onNew, the
-// search field (kept in *searchText as it is typed) and, under it, the customers the text finds.
+// How a sale finds its customer before one is picked: the "عميل جديد" tile, which sets
+// *newCustomerMode, the search field (kept in *searchText as it is typed) and, under it, the
+// customers the text finds, a tap on one setting *picked; after either choice changed() runs.
 struct CustomerSearchParts {
     QWidget* newCustomerTile;
     QLineEdit* search;
@@ -120,8 +121,9 @@ struct CustomerSearchOptions {
     QString placeholder;
     bool searchIcon = false;
     CustomerPickList::Texts texts;
-    std::function<void()> onNew;
-    std::function<void(const Customer&)> onPick;
+    bool* newCustomerMode;
+    std::optional<Customer>* picked;
+    std::function<void()> changed;
 };
 CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
                                         CustomerSearchOptions options);
