@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "kit/FlowLayout.h"
 #include "kit/Icons.h"
@@ -32,7 +33,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = null
     return label;
 }
 
-// A surface painted with a fill, an optional border and a corner radius.
+// A surface painted with a fill, an optional border and a corner radius; with a gradient, the
+// gradient's stops run diagonally from the top right to the bottom left instead of the fill.
 class Surface : public QWidget {
   public:
     Surface(QColor fill, QColor border, double borderWidth, double radius, QWidget* parent)
@@ -41,7 +43,7 @@ class Surface : public QWidget {
           border_(border),
           borderWidth_(borderWidth),
           radius_(radius) {}
-    QLinearGradient* gradient = nullptr;
+    std::optional<QGradientStops> gradient;
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -51,9 +53,8 @@ class Surface : public QWidget {
         const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
         p.setPen(borderWidth_ > 0 ? QPen(border_, borderWidth_) : QPen(Qt::NoPen));
         if (gradient) {
-            QLinearGradient g(*gradient);
-            g.setStart(rect().topRight());
-            g.setFinalStop(rect().bottomLeft());
+            QLinearGradient g(rect().topRight(), rect().bottomLeft());
+            g.setStops(*gradient);
             p.setBrush(g);
         } else {
             p.setBrush(fill_);
@@ -75,6 +76,12 @@ void paintRoundedFill(QWidget& widget, const QColor& color, qreal radius) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawRoundedRect(QRectF(widget.rect()), radius, radius);
+}
+
+QWidget* diagonalGradientBox(const QColor& from, const QColor& to, qreal radius, QWidget* parent) {
+    auto* box = new Surface(from, Qt::transparent, 0, radius, parent);
+    box->gradient = QGradientStops{{0, from}, {1, to}};
+    return box;
 }
 
 ScrollingColumn buildScrollingColumn(int spacing, int maxWidth, QWidget* parent) {
@@ -272,11 +279,8 @@ namespace {
 QWidget* actionTileBody(char16_t icon, const QString& title, const QString& subtitle, QColor shown,
                         bool enabled, QColor given) {
     auto* body = new Surface(shown, Qt::transparent, 0, 18, nullptr);
-    auto* gradient = new QLinearGradient();
-    gradient->setColorAt(0, mixColors(shown, white(), 0.04));
-    gradient->setColorAt(1, mixColors(shown, QColor::fromRgb(AppColor::black), 0.16));
-    body->gradient = gradient;
-    QObject::connect(body, &QObject::destroyed, [gradient] { delete gradient; });
+    body->gradient = QGradientStops{{0, mixColors(shown, white(), 0.04)},
+                                    {1, mixColors(shown, QColor::fromRgb(AppColor::black), 0.16)}};
     body->setMinimumHeight(72);
     if (enabled) applyShadows(body, shadowFor(given), 18);
     auto* row = new QHBoxLayout(body);

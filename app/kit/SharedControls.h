@@ -19,6 +19,11 @@ class QVBoxLayout;
 // Fills the widget's rectangle with the colour, corners rounded by the radius.
 void paintRoundedFill(QWidget& widget, const QColor& color, qreal radius = 14);
 
+// A box with rounded corners filled by a diagonal gradient from its top right (from) to its
+// bottom left (to); the dark and glowing cards lay their contents on it.
+QWidget* diagonalGradientBox(const QColor& from, const QColor& to, qreal radius,
+                             QWidget* parent = nullptr);
+
 // A scrolling page column: a frameless scroll area holding a page body at most maxWidth wide,
 // whose column has 16 around it and the given spacing between its items.
 struct ScrollingColumn {

@@ -28,24 +28,6 @@
 
 namespace {
 
-// The dark card behind the new installment.
-class RescheduleCardBackground : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(rect().topRight(), rect().bottomLeft());
-        g.setColorAt(0, QColor::fromRgb(AppColor::rescheduleCardTop));
-        g.setColorAt(1, QColor::fromRgb(AppColor::rescheduleCardBottom));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(rect()), 20, 20);
-    }
-};
-
 // The month counts the sheet offers, with their labels.
 QList<SegmentedChoice::Option> rescheduleMonthChoices() {
     return {{QStringLiteral("شهر"), qint64(1)}, {QStringLiteral("شهرين"), qint64(2)},
@@ -121,7 +103,9 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
     choice->setObjectName(QStringLiteral("rescheduleMonths"));
     column->addWidget(choice);
 
-    auto* card = new RescheduleCardBackground(this);
+    // The dark card behind the new installment.
+    auto* card = diagonalGradientBox(QColor::fromRgb(AppColor::rescheduleCardTop),
+                                     QColor::fromRgb(AppColor::rescheduleCardBottom), 20, this);
     card->setObjectName(QStringLiteral("rescheduleCard"));
     auto* cv = new QVBoxLayout(card);
     cv->setContentsMargins(20, 18, 20, 18);

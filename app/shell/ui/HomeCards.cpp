@@ -256,24 +256,6 @@ QWidget* smallFigure(const QString& label, const QString& amount, const QString&
     return box;
 }
 
-// The card of the large figure: a light green gradient.
-class GreenGradientBox : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(rect().topRight(), rect().bottomLeft());
-        g.setColorAt(0, QColor::fromRgb(AppColor::incomeGlowFrom));
-        g.setColorAt(1, QColor::fromRgb(AppColor::incomeGlowTo));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
-
 }  // namespace
 
 IncomeCard::IncomeCard(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
@@ -365,7 +347,9 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
     column->addWidget(thinDivider(content));
 
     // Main figure.
-    auto* main = new GreenGradientBox(content);
+    // The card of the large figure: a light green gradient.
+    auto* main = diagonalGradientBox(QColor::fromRgb(AppColor::incomeGlowFrom),
+                                     QColor::fromRgb(AppColor::incomeGlowTo), 14, content);
     main->setObjectName(QStringLiteral("incomeMainFigure"));
     auto* mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(16, 12, 16, 12);
