@@ -231,6 +231,17 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     refresh();
 }
 
+void QuickCalculatorScreen::rebuildInterestSoon() {
+    // The tapped tile belongs to the block being replaced: rebuild on the next turn.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildInterest();
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void QuickCalculatorScreen::rebuildInterest() {
     // The months choice.
     clearLayout(monthsBox_->layout());
@@ -241,13 +252,7 @@ void QuickCalculatorScreen::rebuildInterest() {
                                        [this](const QVariant& v) {
                                            in_.months = v.toInt();
                                            refreshImpliedRate();
-                                           QMetaObject::invokeMethod(
-                                               this,
-                                               [this] {
-                                                   rebuildInterest();
-                                                   refresh();
-                                               },
-                                               Qt::QueuedConnection);
+                                           rebuildInterestSoon();
                                        });
     choice->setObjectName(QStringLiteral("calcMonthsChoice"));
     monthsBox_->layout()->addWidget(choice);
@@ -284,13 +289,7 @@ void QuickCalculatorScreen::rebuildInterest() {
         auto* tile = new ChoiceTile(label, mode == in_.interestMode, [this, mode] {
             in_.interestMode = mode;
             refreshImpliedRate();
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    rebuildInterest();
-                    refresh();
-                },
-                Qt::QueuedConnection);
+            rebuildInterestSoon();
         });
         tile->setObjectName(QStringLiteral("calcMode%1").arg(i++));
         modes->layout()->addWidget(tile);
@@ -303,13 +302,7 @@ void QuickCalculatorScreen::rebuildInterest() {
     connect(flip, &QPushButton::clicked, this, [this] {
         wantedMode_ = !wantedMode_;
         wantedText_.clear();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                rebuildInterest();
-                refresh();
-            },
-            Qt::QueuedConnection);
+        rebuildInterestSoon();
     });
     interestBox_->layout()->addWidget(flip);
     noticeBox_ = nullptr;
@@ -351,13 +344,7 @@ void QuickCalculatorScreen::rebuildInterest() {
             n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%"),
             typedInterest(in_.rateText) == n, [this, n] {
                 in_.rateText = QString::number(n);
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        rebuildInterest();
-                        refresh();
-                    },
-                    Qt::QueuedConnection);
+                rebuildInterestSoon();
             });
         chip->setObjectName(QStringLiteral("calcPreset%1").arg(n));
         presets->layout()->addWidget(chip);

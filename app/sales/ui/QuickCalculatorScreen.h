@@ -37,6 +37,7 @@ class QuickCalculatorScreen : public ProviderView {
     void refreshImpliedRate();
     void refresh();
     void rebuildInterest();
+    void rebuildInterestSoon();
     QWidget* buildNotice();
 
     QPointer<AppScope> scope_;
