@@ -303,6 +303,15 @@ inline constexpr TextStyle promiseLine{18, 700};         // a promise held
 inline constexpr TextStyle promiseNone{18, 400};         // no promise
 }  // namespace TextToken
 
+namespace TextToken {
+// the selling screens
+inline constexpr TextStyle saleField{22, 500};           // a text field of a sale form
+inline constexpr TextStyle saleBarAmount{30, 800};       // the installment on the summary bar
+inline constexpr TextStyle saleBarAmountSmall{22, 800};  // the same while the keyboard is up
+inline constexpr TextStyle calcAmount{34, 800};          // the calculator's monthly installment
+inline constexpr TextStyle calcTotal{24, 800};           // the calculator's total
+}  // namespace TextToken
+
 // The family name of the program's text font and of the icon font.
 QString appFontFamily();
 QString iconFontFamily();

@@ -176,7 +176,7 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
     auto* bh = new QHBoxLayout(banner_);
     bannerText_ = new QLabel;
     bannerText_->setObjectName(QStringLiteral("cashProfitText"));
-    styleText(bannerText_, TextToken::amount, Qt::white);
+    styleText(bannerText_, TextToken::amount, QColor::fromRgb(AppColor::white));
     bh->addWidget(bannerText_);
     col->addWidget(banner_);
     save_ = new SaveButton(QStringLiteral("تمام، سجّل البيعة"), Glyph::checkCircle,

@@ -269,7 +269,8 @@ void EarlierPaymentsScreen::refreshChoice() {
                    : count == 0
                        ? QStringLiteral("علّم على الأقساط اللي اتدفعت")
                        : QStringLiteral("سجّل ") + QString::number(count) + QStringLiteral(" قسط"));
-    save_->setIcon(saving_ ? QIcon() : glyphIcon(Glyph::check, 22, Qt::white));
+    save_->setIcon(saving_ ? QIcon()
+                           : glyphIcon(Glyph::check, 22, QColor::fromRgb(AppColor::white)));
     save_->setEnabled(count > 0 && !saving_);
 }
 

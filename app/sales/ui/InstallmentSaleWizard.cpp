@@ -349,7 +349,9 @@ QWidget* InstallmentSaleWizard::buildSummaryBar() {
     auto* h = new QHBoxLayout;
     const bool small = isKeyboardVisible(this);
     h->addWidget(line(QStringLiteral("القسط"), TextToken::detail, AppColor::white));
-    barAmount_ = new AnimatedNumberText(0, small ? 22 : 30, 800, Qt::white, 380);
+    const TextStyle& amountStyle = small ? TextToken::saleBarAmountSmall : TextToken::saleBarAmount;
+    barAmount_ = new AnimatedNumberText(0, amountStyle.size, amountStyle.weight,
+                                        QColor::fromRgb(AppColor::white), 380);
     barAmount_->setObjectName(QStringLiteral("summaryAmount"));
     h->addWidget(barAmount_);
     barMonths_ = line(QString(), TextToken::detailStrong, AppColor::white, "summaryMonths");

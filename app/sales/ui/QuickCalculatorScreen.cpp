@@ -208,21 +208,27 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     const int pad = isKeyboardVisible(this) ? 8 : 14;
     ch->setContentsMargins(18, pad, 18, pad);
     auto* start = new QVBoxLayout;
-    start->addWidget(text(QStringLiteral("القسط الشهري"), TextToken::detail, Qt::white));
-    cardAmount_ = new AnimatedNumberText(0, 34, 800, Qt::white, 320);
+    start->addWidget(
+        text(QStringLiteral("القسط الشهري"), TextToken::detail, QColor::fromRgb(AppColor::white)));
+    cardAmount_ =
+        new AnimatedNumberText(0, TextToken::calcAmount.size, TextToken::calcAmount.weight,
+                               QColor::fromRgb(AppColor::white), 320);
     cardAmount_->setObjectName(QStringLiteral("calcInstallment"));
     start->addWidget(cardAmount_);
     cardMonths_ =
         text(QString(), TextToken::detailStrong, calcColor(AppColor::tourAccent), "calcMonths");
-    cardChosen_ = text(QString(), TextToken::caption, Qt::white, "calcChosenMonths");
-    cardLast_ = text(QString(), TextToken::caption, Qt::white, "calcLast");
+    cardChosen_ =
+        text(QString(), TextToken::caption, QColor::fromRgb(AppColor::white), "calcChosenMonths");
+    cardLast_ = text(QString(), TextToken::caption, QColor::fromRgb(AppColor::white), "calcLast");
     start->addWidget(cardMonths_);
     start->addWidget(cardChosen_);
     start->addWidget(cardLast_);
     ch->addLayout(start, 1);
     auto* end = new QVBoxLayout;
-    end->addWidget(text(QStringLiteral("هيدفع إجمالي"), TextToken::detail, Qt::white));
-    cardTotal_ = new AnimatedNumberText(0, 24, 800, Qt::white, 320);
+    end->addWidget(
+        text(QStringLiteral("هيدفع إجمالي"), TextToken::detail, QColor::fromRgb(AppColor::white)));
+    cardTotal_ = new AnimatedNumberText(0, TextToken::calcTotal.size, TextToken::calcTotal.weight,
+                                        QColor::fromRgb(AppColor::white), 320);
     cardTotal_->setObjectName(QStringLiteral("calcTotal"));
     end->addWidget(cardTotal_);
     ch->addLayout(end);
@@ -573,8 +579,8 @@ void QuickCalculatorScreen::refresh() {
         QGuiApplication::clipboard()->setText(share);
         showSuccessSnack(this, QStringLiteral("الأرقام اتنسخت"));
     });
-    auto* send =
-        new QPushButton(glyphIcon(Glyph::send, 22, Qt::white), QStringLiteral("ابعتها للعميل"));
+    auto* send = new QPushButton(glyphIcon(Glyph::send, 22, QColor::fromRgb(AppColor::white)),
+                                 QStringLiteral("ابعتها للعميل"));
     send->setObjectName(QStringLiteral("calcShare"));
     send->setMinimumHeight(52);
     send->setStyleSheet(

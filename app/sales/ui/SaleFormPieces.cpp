@@ -43,7 +43,7 @@ SaleTextField::SaleTextField(Options options, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(boldLabel(options_.label, this));
-    const TextStyle style = options_.fieldStyle ? *options_.fieldStyle : TextStyle{22, 500};
+    const TextStyle style = options_.fieldStyle ? *options_.fieldStyle : TextToken::saleField;
     if (options_.multiLine) {
         lines_ = new QPlainTextEdit(options_.text, this);
         lines_->setPlaceholderText(options_.hint);
@@ -348,7 +348,7 @@ SaveButton::SaveButton(const QString& label, char16_t icon, QRgb fill, std::func
     row->setContentsMargins(0, 0, 0, 0);
     button_ = new QPushButton(label, this);
     button_->setObjectName(QStringLiteral("saveButtonPush"));
-    button_->setIcon(glyphIcon(icon, 24, Qt::white));
+    button_->setIcon(glyphIcon(icon, 24, QColor::fromRgb(AppColor::white)));
     button_->setMinimumHeight(58);
     connect(button_, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     spinner_ = makeSpinner(this);
