@@ -36,32 +36,80 @@ bool mayBeClosedByReschedule(const ScheduleRow& row) {
            row.amountDue == row.amountPaid && row.amountPaid != row.originalAmount;
 }
 
+namespace {
+
+// What the log says of reschedules is kept per connection in two temporary tables, which live
+// and roll back with the connection: the open, partly paid months of every reschedule not undone
+// yet, and the id of the newest log entry read. Each lookup reads only the entries written since
+// (a seek on the log's ids), so only the first one on a connection walks the whole log.
+void readNewRescheduleEntries(Db& db) {
+    db.execute(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS rescheduled_months (entry_id "
+                       "INTEGER NOT NULL, contract_id INTEGER NOT NULL, number INTEGER "
+                       "NOT NULL)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS temp.rescheduled_months_contract ON "
+                       "rescheduled_months (contract_id)"));
+    db.execute(QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS rescheduled_months_read (last_id INTEGER NOT NULL)"));
+
+    std::int64_t lastRead = 0;
+    if (const auto row =
+            db.queryOne(QStringLiteral("SELECT max(last_id) FROM temp.rescheduled_months_read")))
+        if (const auto* v = std::get_if<std::int64_t>(&row->at(0))) lastRead = *v;
+    std::int64_t newest = 0;
+    if (const auto row = db.queryOne(QStringLiteral("SELECT max(id) FROM audit_log")))
+        if (const auto* v = std::get_if<std::int64_t>(&row->at(0))) newest = *v;
+    if (newest == lastRead) return;
+    if (newest < lastRead) {
+        // The log is not the one read before (entries gone): read it again from the start.
+        db.execute(QStringLiteral("DELETE FROM temp.rescheduled_months"));
+        lastRead = 0;
+    }
+
+    std::vector<std::int64_t> undone;
+    db.queryEach(QStringLiteral("SELECT id, action, contract_id, undo_of, snapshot FROM audit_log "
+                                "WHERE id > ? AND id <= ? AND action IN ('reschedule', "
+                                "'undo_reschedule') ORDER BY id"),
+                 {lastRead, newest}, [&](const ResultRow& r) {
+                     const auto* id = std::get_if<std::int64_t>(&r.at(0));
+                     const auto* action = std::get_if<QString>(&r.at(1));
+                     const auto* contract = std::get_if<std::int64_t>(&r.at(2));
+                     if (!id || !action) return;
+                     if (*action == QLatin1String("undo_reschedule")) {
+                         if (const auto* of = std::get_if<std::int64_t>(&r.at(3)))
+                             undone.push_back(*of);
+                         return;
+                     }
+                     const auto* snapshot = std::get_if<QString>(&r.at(4));
+                     if (!contract || !snapshot) return;
+                     for (const std::int64_t n : openPaidMonthsOfSnapshot(*snapshot))
+                         db.execute(
+                             QStringLiteral("INSERT INTO temp.rescheduled_months "
+                                            "(entry_id, contract_id, number) VALUES (?, ?, ?)"),
+                             {*id, *contract, n});
+                 });
+    for (const std::int64_t of : undone)
+        db.execute(QStringLiteral("DELETE FROM temp.rescheduled_months WHERE entry_id = ?"), {of});
+    db.execute(QStringLiteral("DELETE FROM temp.rescheduled_months_read"));
+    db.execute(QStringLiteral("INSERT INTO temp.rescheduled_months_read (last_id) VALUES (?)"),
+               {newest});
+}
+
+}  // namespace
+
 std::vector<std::int64_t> monthsClosedByReschedule(Db& db, std::int64_t contractId,
                                                    const Schedule& rows) {
     std::vector<std::int64_t> out;
     if (std::none_of(rows.begin(), rows.end(), mayBeClosedByReschedule)) return out;
 
-    // contract_id and action sit before the snapshot in each stored entry, so the scan reads
-    // the snapshot (and undo_of after it) only of this contract's reschedules and their undos.
-    QSet<std::int64_t> undone;
-    std::vector<std::pair<std::int64_t, QString>> reschedules;
-    db.queryEach(QStringLiteral("SELECT id, action, undo_of, snapshot FROM audit_log WHERE "
-                                "contract_id = ? AND action IN ('reschedule', 'undo_reschedule')"),
-                 {contractId}, [&](const ResultRow& r) {
-                     const auto* id = std::get_if<std::int64_t>(&r.at(0));
-                     const auto* action = std::get_if<QString>(&r.at(1));
-                     if (!id || !action) return;
-                     if (*action == QLatin1String("undo_reschedule")) {
-                         if (const auto* of = std::get_if<std::int64_t>(&r.at(2)))
-                             undone.insert(*of);
-                     } else if (const auto* snapshot = std::get_if<QString>(&r.at(3))) {
-                         reschedules.emplace_back(*id, *snapshot);
-                     }
-                 });
-
+    readNewRescheduleEntries(db);
     QSet<std::int64_t> closed;
-    for (const auto& [id, snapshot] : reschedules)
-        if (!undone.contains(id)) closed.unite(openPaidMonthsOfSnapshot(snapshot));
+    db.queryEach(QStringLiteral("SELECT DISTINCT number FROM temp.rescheduled_months WHERE "
+                                "contract_id = ?"),
+                 {contractId}, [&](const ResultRow& r) {
+                     if (const auto* n = std::get_if<std::int64_t>(&r.at(0))) closed.insert(*n);
+                 });
     for (const ScheduleRow& r : rows)
         if (mayBeClosedByReschedule(r) && closed.contains(r.number)) out.push_back(r.number);
     std::sort(out.begin(), out.end());

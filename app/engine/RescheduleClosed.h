@@ -17,7 +17,8 @@
 bool mayBeClosedByReschedule(const ScheduleRow& row);
 
 // The numbers of the months of rows (the contract's stored schedule) that a reschedule closed,
-// ascending. The log is read only when a month of rows may be one: the log has no index on the
-// contract, so the read scans it (its snapshots are read only for the contract's entries).
+// ascending. Nothing is read when no month of rows may be one. The log has no index on the
+// contract: what it says of reschedules is gathered once per connection and then brought up to
+// date from the entries written since.
 std::vector<std::int64_t> monthsClosedByReschedule(Db& db, std::int64_t contractId,
                                                    const Schedule& rows);

@@ -5,6 +5,7 @@
 #include "ContractScreensFixture.h"
 #include "customers/ui/CustomerFileScreen.h"
 #include "engine/MonthActions.h"
+#include "engine/RescheduleClosed.h"
 #include "engine/RescheduleOps.h"
 #include "sales/ui/InstallmentTile.h"
 
@@ -147,6 +148,28 @@ TEST_F(MovedLineTest, OnlyAMonthWhoseDifferenceMovedSaysSo) {
              undo(lastEntryId("reschedule"));
          },
          // August is open again with its 400 ج paid; May keeps its line.
+         {{1, {}}, {2, shortLine(40000)}, {3, {}}, {4, {}}, {5, {}}}},
+        {"reschedule shown, then undone",
+         [this] {
+             augustOpenWithSomethingPaid();
+             reschedule(2);
+             // The bundle reads the reschedule before its undo is written.
+             const std::int64_t id = subject;
+             const auto seen = run([id, this](Db& db) {
+                 return loadContractBundle(db, id, LateFeeSettings{}, clock->now());
+             });
+             EXPECT_TRUE(wasClosedByReschedule(seen, 5));
+             undo(lastEntryId("reschedule"));
+             // Once undone, the reschedule no longer answers for August, even were it closed
+             // at its 400 ج later on.
+             Schedule closedAt400 = storedSchedule(id);
+             ASSERT_EQ(closedAt400.size(), 5u);
+             closedAt400[4].settled = true;
+             closedAt400[4].amountDue = closedAt400[4].amountPaid;
+             EXPECT_TRUE(run([id, closedAt400](Db& db) {
+                             return monthsClosedByReschedule(db, id, closedAt400);
+                         }).empty());
+         },
          {{1, {}}, {2, shortLine(40000)}, {3, {}}, {4, {}}, {5, {}}}},
         {"written off",
          [this] {
