@@ -1,9 +1,12 @@
 #include "engine/ContractBundle.h"
 
+#include <algorithm>
+
 #include "data/AppDatabase.h"
 #include "data/Errors.h"
 #include "data/QueryHelpers.h"
 #include "engine/PaymentQueries.h"
+#include "engine/RescheduleClosed.h"
 #include "engine/SafeMath.h"
 
 ContractBundle loadContractBundle(Db& db, std::int64_t contractId,
@@ -17,6 +20,7 @@ ContractBundle loadContractBundle(Db& db, std::int64_t contractId,
     b.customer = std::move(*customer);
     for (const auto& r : installmentsOfContract(db, contractId))
         b.rows.push_back(scheduleRowFromInstallmentRow(r));
+    b.closedByReschedule = monthsClosedByReschedule(db, contractId, b.rows);
     b.payments = paymentsOfContractNewest(db, contractId);
     b.stats = computeContractStats(b.rows, today);
     std::int64_t collectedLateFees = 0;
@@ -28,6 +32,11 @@ ContractBundle loadContractBundle(Db& db, std::int64_t contractId,
     }
     b.lateFees = lateFeesOfContract(collectedLateFees, lateFeeRule, b.rows, today);
     return b;
+}
+
+bool wasClosedByReschedule(const ContractBundle& bundle, std::int64_t number) {
+    return std::binary_search(bundle.closedByReschedule.begin(), bundle.closedByReschedule.end(),
+                              number);
 }
 
 QFuture<ContractBundle> loadContractBundle(AppDatabase& database, std::int64_t contractId,

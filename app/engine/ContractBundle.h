@@ -23,9 +23,15 @@ struct ContractBundle {
     std::vector<Payment> payments;  // newest paid_at first
     Schedule rows;                  // by number ascending
     ContractStats stats;            // of rows as of today
+    // Numbers of the months a reschedule closed at what they received (ascending): they show
+    // no shortfall or excess moved to the last month.
+    std::vector<std::int64_t> closedByReschedule;
 
     bool operator==(const ContractBundle&) const = default;
 };
+
+// Whether the month numbered number of the bundle was closed by a reschedule.
+bool wasClosedByReschedule(const ContractBundle& bundle, std::int64_t number);
 
 // Loads the bundle of the contract as of today under the late-fee rule. A missing contract
 // fails with the AppError "العقد مش موجود", a missing customer with "العميل مش موجود".

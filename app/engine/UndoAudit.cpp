@@ -258,7 +258,7 @@ std::optional<QString> undoAuditEntry(Db& db, std::int64_t entryId, const QStrin
         const QString& a = e.action;
         if (a == QLatin1String("payment")) {
             if (!e.paymentId) return QStringLiteral("مفيش دفعة مرتبطة بالعملية دي.");
-            return undoPayment(db, *e.paymentId, userName);
+            return undoPayment(db, *e.paymentId, userName, true);
         }
         if (a == QLatin1String("settle")) {
             if (e.paymentId) return undoPayment(db, *e.paymentId, userName);

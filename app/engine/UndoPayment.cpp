@@ -52,10 +52,24 @@ std::optional<QString> undoLateFee(Db& db, const Payment& p, const QString& user
     return std::nullopt;
 }
 
-std::optional<QString> undoInstallment(Db& db, const Payment& p, const QString& userName) {
+// The late fee collected in the same write as the installment payment p: stored right after it,
+// on the same contract and at the same moment. It has no log entry of its own, so it goes with p.
+std::optional<Payment> lateFeeTakenWith(Db& db, const Payment& p) {
+    const auto found = db.queryOne(
+        QStringLiteral("SELECT * FROM payments WHERE id = ? AND "
+                       "contract_id = ? AND kind = ? AND paid_at = ?"),
+        {p.id + 1, p.contractId, toSqlValue(PaymentKind::lateFee), toSqlValue(p.paidAt)});
+    if (!found) return std::nullopt;
+    return readPaymentRow(*found);
+}
+
+std::optional<QString> undoInstallment(Db& db, const Payment& p, const QString& userName,
+                                       bool withItsLateFee) {
     if (laterPaymentExists(db, p, PaymentKind::installment))
         return QStringLiteral("فيه دفعة أحدث على العقد ده — اتراجع عنها الأول.");
-    if (laterPaymentExists(db, p, PaymentKind::lateFee))
+    const std::optional<Payment> fee =
+        withItsLateFee ? lateFeeTakenWith(db, p) : std::optional<Payment>();
+    if (laterPaymentExists(db, fee ? *fee : p, PaymentKind::lateFee))
         return QStringLiteral("اتحصّلت غرامة تأخير بعد الدفعة دي — اتراجع عنها الأول.");
     const auto found = db.queryOne(
         QStringLiteral("SELECT * FROM audit_log WHERE payment_id = ? ORDER BY id DESC LIMIT 1"),
@@ -75,8 +89,10 @@ std::optional<QString> undoInstallment(Db& db, const Payment& p, const QString& 
                    "» على العقد. التراجع دلوقتي هيلغيها من غير ما تعرف — اتراجع "
                    "عنها الأول من سجل العمليات.");
     }
+    // The snapshot holds the months as before the payment, their late fees paid included.
     restoreContractFromSnapshot(db, p.contractId, *entry->snapshot);
     db.deleteWhere(schema::payments(), QStringLiteral("id = ?"), {p.id});
+    if (fee) db.deleteWhere(schema::payments(), QStringLiteral("id = ?"), {fee->id});
     clearContractSync(db, p.contractId);
     if (entry->action == QLatin1String("settle")) {
         writeAuditEntry(db, QStringLiteral("undo_settle"),
@@ -135,7 +151,8 @@ Db::Binds monthValues(const RowJson& m) {
 
 }  // namespace
 
-std::optional<QString> undoPayment(Db& db, std::int64_t paymentId, const QString& userName) {
+std::optional<QString> undoPayment(Db& db, std::int64_t paymentId, const QString& userName,
+                                   bool withItsLateFee) {
     return db.transaction([&]() -> std::optional<QString> {
         const auto found =
             db.queryOne(QStringLiteral("SELECT * FROM payments WHERE id = ?"), {paymentId});
@@ -149,7 +166,7 @@ std::optional<QString> undoPayment(Db& db, std::int64_t paymentId, const QString
             case PaymentKind::installment:
                 break;
         }
-        return undoInstallment(db, p, userName);
+        return undoInstallment(db, p, userName, withItsLateFee);
     });
 }
 

@@ -14,8 +14,11 @@ class AppDatabase;
 // Takes one recorded payment back out of its contract in one (nested) transaction: a late fee
 // lowers the months' late fees it paid; an installment payment (or a paid early settlement)
 // puts the contract and its schedule back to the snapshot of its log entry. Answers none when
-// done, else the refusal sentence (nothing written).
-std::optional<QString> undoPayment(Db& db, std::int64_t paymentId, const QString& userName);
+// done, else the refusal sentence (nothing written). With withItsLateFee (the undo of the
+// payment's log entry), the late fee collected in the same write goes with the installment
+// payment, since it has no log entry of its own; otherwise a later fee refuses the undo.
+std::optional<QString> undoPayment(Db& db, std::int64_t paymentId, const QString& userName,
+                                   bool withItsLateFee = false);
 QFuture<std::optional<QString>> undoPayment(AppDatabase& database, std::int64_t paymentId,
                                             const QString& userName);
 

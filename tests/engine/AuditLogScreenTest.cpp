@@ -16,6 +16,7 @@
 #include "shell/HomeProviders.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
+#include "testkit/SqlHelpers.h"
 #include "testkit/Widgets.h"
 
 namespace {
@@ -162,35 +163,25 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
 
     // Newest first, each one through the screen.
     for (const AuditLogData& e : undoable) {
-        if (e.contractId == washer) {
-            // The washer's month was paid with a late fee, which has no log entry of its own:
-            // the undo is refused until the fee is undone (as the contract card does), and the
-            // refusal reloads nothing and leaves the button.
-            const auto entries = read(operationsLogProvider(*scope)).size();
-            undo(e.id, true);
-            ASSERT_NE(SnackBar::current(host->window.get()), nullptr);
-            EXPECT_EQ(SnackBar::current(host->window.get())->text(),
-                      QStringLiteral("اتحصّلت غرامة تأخير بعد الدفعة دي — اتراجع عنها الأول."));
-            EXPECT_EQ(SnackBar::current(host->window.get())->background(),
-                      QColor::fromRgb(AppColor::errorRed));
-            EXPECT_EQ(read(operationsLogProvider(*scope)).size(), entries);
-            ASSERT_TRUE(offersUndo(e.id));
-            EXPECT_TRUE(rowOf(e.id)->undoEnabled);
-            const auto feeId = run([this](Db& db) {
-                return std::get<std::int64_t>(
-                    db.queryOne(QStringLiteral("SELECT id FROM payments WHERE contract_id = ? AND "
-                                               "kind = 2"),
-                                {washer})
-                        ->at(0));
-            });
-            EXPECT_EQ(run([feeId](Db& db) { return undoPayment(db, feeId, QString()); }),
-                      std::nullopt);
-            bumpDataRevision(*scope);
-            waitUntil([this] { return loaded(); });
-        }
         undo(e.id, true);
         ASSERT_NE(rowOf(e.id), nullptr);
         EXPECT_TRUE(shownUndone(e.id)) << e.id;
+        if (e.contractId == washer) {
+            // The washer's month was paid with a late fee, which has no log entry of its own:
+            // it goes with the payment, and the month's late fee paid is back to nothing.
+            const auto [feesLeft, feePaid] = run([this](Db& db) {
+                return std::pair(
+                    intScalar(db,
+                              QStringLiteral("SELECT COUNT(*) FROM payments WHERE contract_id = ?"),
+                              {washer}),
+                    intScalar(db,
+                              QStringLiteral("SELECT SUM(late_fee_paid) FROM installment_rows "
+                                             "WHERE contract_id = ?"),
+                              {washer}));
+            });
+            EXPECT_EQ(feesLeft, 0);
+            EXPECT_EQ(feePaid, 0);
+        }
         EXPECT_TRUE(list()->undoRect(e.id).isEmpty());
         ASSERT_NE(SnackBar::current(host->window.get()), nullptr);
         EXPECT_EQ(SnackBar::current(host->window.get())->text(),
@@ -198,8 +189,8 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
     }
     // The undo entries stand on top, with the undo look and no button.
     const auto after = read(operationsLogProvider(*scope));
-    EXPECT_EQ(after.size(), log.size() + undoable.size() + 1);  // and the fee's undo
-    for (std::size_t i = 0; i < undoable.size() + 1; ++i) {
+    EXPECT_EQ(after.size(), log.size() + undoable.size());
+    for (std::size_t i = 0; i < undoable.size(); ++i) {
         EXPECT_TRUE(after[i].action.startsWith(QLatin1String("undo_")));
         EXPECT_FALSE(offersUndo(after[i].id));
     }

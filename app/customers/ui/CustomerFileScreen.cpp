@@ -597,6 +597,7 @@ void CustomerFileScreen::fillSchedule(QVBoxLayout* column, const CustomerFileDat
         const std::int64_t id = b.contract.id;
         for (const ScheduleRow& r : b.rows) {
             InstallmentTile::Options options;
+            options.closedByReschedule = wasClosedByReschedule(b, r.number);
             if (monthOpensSheet(b, r, mayCollect, mayEdit)) {
                 const std::int64_t number = r.number;
                 const auto open = [self, id, number] {

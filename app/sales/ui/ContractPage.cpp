@@ -211,6 +211,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     const bool tappable = canRecord || canEdit;
     for (const ScheduleRow& r : b.rows) {
         InstallmentTile::Options options;
+        options.closedByReschedule = wasClosedByReschedule(b, r.number);
         if (tappable) {
             // The month's sheet, on the bundle as it is when the month is tapped.
             const std::int64_t number = r.number;

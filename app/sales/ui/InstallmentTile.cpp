@@ -129,8 +129,8 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         texts->addWidget(iconLine(Glyph::handshake, promiseText(*row.promisedAt, today), c, main,
                                   "tilePromise"));
     }
-    // A month closed as a loss moved nothing to the last month.
-    const bool movedAnything = row.writtenOff <= 0;
+    // A month closed as a loss or by a reschedule moved nothing to the last month.
+    const bool movedAnything = row.writtenOff <= 0 && !options.closedByReschedule;
     if (movedAnything && isClosedShort(row)) {
         texts->addWidget(line(
             QStringLiteral("ناقص ") + formatMoney(row.originalAmount - row.amountPaid) +

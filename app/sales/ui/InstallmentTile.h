@@ -20,6 +20,8 @@ class InstallmentTile : public QWidget {
         std::function<void()> onCall{};
         std::function<void()> onWhatsApp{};
         std::function<void()> onEdit{};
+        // The month was closed by a reschedule: it moved nothing to the last month.
+        bool closedByReschedule = false;
     };
     InstallmentTile(const ScheduleRow& row, const QDateTime& today, Options options,
                     QWidget* parent = nullptr);
