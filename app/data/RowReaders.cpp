@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/FieldValues.h"
+#include "data/LocalOffsets.h"
 #include "data/RowMeta.h"
 
 namespace {
@@ -35,8 +36,25 @@ bool columnsInOrder(const ResultRow& result, const std::vector<ColumnDef>& colum
     return inOrder;
 }
 
-template <class Row>
-Row readRow(const ResultRow& result, const QString& prefix, std::size_t firstColumn = 0) {
+// A date-time column as every reader takes it: the local date-time of the stored instant.
+struct ZoneDateTimes {
+    QDateTime operator()(const SqlValue& v, const QString& column) const {
+        return fromSqlValue<QDateTime>(v, column);
+    }
+};
+
+// The same through a cache of the zone's offsets: the same checks, the same instant, date and
+// time of day.
+struct CachedOffsetDateTimes {
+    LocalOffsets& offsets;
+    QDateTime operator()(const SqlValue& v, const QString& column) const {
+        return offsets.dateTimeOf(fromSqlValue<std::int64_t>(v, column));
+    }
+};
+
+template <class Row, class DateTimes = ZoneDateTimes>
+Row readRow(const ResultRow& result, const QString& prefix, std::size_t firstColumn = 0,
+            DateTimes dateTimes = {}) {
     static const SqlValue null;
     const auto& columns = RowMeta<Row>::table().columns;
     const bool inOrder = prefix.isEmpty() && columnsInOrder(result, columns, firstColumn);
@@ -48,7 +66,14 @@ Row readRow(const ResultRow& result, const QString& prefix, std::size_t firstCol
         // Columns of SELECT * come in column order: look at the column's own position first.
         const auto position = firstColumn + static_cast<std::size_t>(&column - columns.data());
         const SqlValue* value = inOrder ? &result.at(position) : result.find(label, position);
-        return fromSqlValue<T>(value ? *value : null, label);
+        const SqlValue& v = value ? *value : null;
+        if constexpr (std::is_same_v<T, QDateTime>) {
+            return dateTimes(v, label);
+        } else if constexpr (std::is_same_v<T, std::optional<QDateTime>>) {
+            return isNull(v) ? T{} : T{dateTimes(v, label)};
+        } else {
+            return fromSqlValue<T>(v, label);
+        }
     });
 }
 
@@ -83,6 +108,9 @@ AppUser readAppUserRow(const ResultRow& row, const QString& prefix) {
 }
 AuditLogData readAuditLogRow(const ResultRow& row, const QString& prefix) {
     return readRow<AuditLogData>(row, prefix);
+}
+AuditLogData readAuditLogRow(const ResultRow& row, LocalOffsets& offsets) {
+    return readRow<AuditLogData>(row, {}, 0, CachedOffsetDateTimes{offsets});
 }
 SyncMark readSyncMarkRow(const ResultRow& row, const QString& prefix) {
     return readRow<SyncMark>(row, prefix);

@@ -6,6 +6,8 @@
 #include "data/Rows.h"
 #include "data/SqlValue.h"
 
+class LocalOffsets;
+
 // Row readers: build a row from a result row. With a table prefix P the column c is read
 // from the label "P.c", without one from "c"; a missing label reads as NULL. A NOT NULL
 // column that reads NULL, or a value of the wrong SQL kind, fails with a TypeError naming the
@@ -24,6 +26,9 @@ Expense readExpenseRow(const ResultRow& row, const QString& prefix = {});
 AppSetting readAppSettingRow(const ResultRow& row, const QString& prefix = {});
 AppUser readAppUserRow(const ResultRow& row, const QString& prefix = {});
 AuditLogData readAuditLogRow(const ResultRow& row, const QString& prefix = {});
+// The log's reader for a pass over many entries: the entry's time is made through the pass's
+// cache of local offsets (LocalOffsets.h), equal to the plain reader's in instant, date and time.
+AuditLogData readAuditLogRow(const ResultRow& row, LocalOffsets& offsets);
 SyncMark readSyncMarkRow(const ResultRow& row, const QString& prefix = {});
 ExtraPhoto readExtraPhotoRow(const ResultRow& row, const QString& prefix = {});
 LookupDeletion readLookupDeletionRow(const ResultRow& row, const QString& prefix = {});

@@ -7,6 +7,7 @@
 
 #include "data/AppDatabase.h"
 #include "data/Db.h"
+#include "data/LocalOffsets.h"
 #include "data/RowReaders.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
@@ -15,9 +16,11 @@
 std::vector<AuditLogData> latestAuditEntries(Db& db) {
     std::vector<AuditLogData> out;
     out.reserve(200);
-    // Each row is read as it is stepped: no list of result rows is kept.
+    // Each row is read as it is stepped: no list of result rows is kept. The entries of a page
+    // fall on a few days; each day's offset from UTC is asked of the zone once.
+    LocalOffsets offsets;
     db.queryEach(QStringLiteral("SELECT * FROM audit_log ORDER BY id DESC LIMIT 200"), {},
-                 [&out](const ResultRow& r) { out.push_back(readAuditLogRow(r)); });
+                 [&](const ResultRow& r) { out.push_back(readAuditLogRow(r, offsets)); });
     return out;
 }
 

@@ -121,11 +121,20 @@ const QString& months() {
     return sql;
 }
 
+// The months of the list are gathered once, as two small integers each, and both the count and
+// the first rows are taken from that: a count over the whole list beside each row would keep
+// and sort every row. The customers are checked against the list of their ids, read once in
+// order: a lookup per contract, among the pages of the months streaming past, reads the
+// customer pages again and again.
 const QString& firstMonthIds() {
-    static const QString sql =
-        QStringLiteral("SELECT installment_rows.id, COUNT(*) OVER ()") + activeContractMonthsSql() +
-        QStringLiteral(" INNER JOIN customers ON customers.id = contracts.customer_id") +
-        dueConditionsSql() + dueOrderSql() + QStringLiteral(" LIMIT ?");
+    static const QString sql = QStringLiteral(
+                                   "WITH due AS MATERIALIZED (SELECT installment_rows.id,"
+                                   " installment_rows.due_date") +
+                               activeContractMonthsSql() + dueConditionsSql() +
+                               QStringLiteral(
+                                   " AND +contracts.customer_id IN (SELECT +id FROM customers))"
+                                   " SELECT id, (SELECT COUNT(*) FROM due) FROM due"
+                                   " ORDER BY due_date ASC, id ASC LIMIT ?3");
     return sql;
 }
 

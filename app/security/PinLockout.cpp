@@ -157,11 +157,14 @@ QFuture<LockoutResult> applyPinLockout(AppDatabase& database, std::int64_t id,
     return database.run([id, now](Db& db) { return applyPinLockout(db, id, now); });
 }
 
+// A hash of a PIN or an answer takes many rounds of HMAC, tens of milliseconds: it is worked out
+// on the database's thread, with the write that needs it, never on the UI thread. The salts are
+// drawn here, from the platform's random source.
 QFuture<void> setUserPin(AppDatabase& database, const QString& pin, const AppUser& user) {
     const QString salt = newPinSalt();
-    const QString hash = hashPin(pin, salt);
     const std::int64_t id = user.id;
-    return database.run([id, hash, salt](Db& db) { writeUserPin(db, id, hash, salt); });
+    return database.run(
+        [id, pin, salt](Db& db) { writeUserPin(db, id, hashPin(pin, salt), salt); });
 }
 
 QFuture<void> clearUserPin(AppDatabase& database, const AppUser& user) {
@@ -172,24 +175,26 @@ QFuture<void> clearUserPin(AppDatabase& database, const AppUser& user) {
 QFuture<void> setRecoveryAnswer(AppDatabase& database, const QString& answer,
                                 const QString& question, const AppUser& user) {
     const QString salt = newPinSalt();
-    const QString hash = hashPin(normalizeRecoveryAnswer(answer), salt);
+    const QString normalized = normalizeRecoveryAnswer(answer);
     const QString trimmed = question.trimmed();
     const std::int64_t id = user.id;
-    return database.run(
-        [id, trimmed, hash, salt](Db& db) { writeRecoveryAnswer(db, id, trimmed, hash, salt); });
+    return database.run([id, trimmed, normalized, salt](Db& db) {
+        writeRecoveryAnswer(db, id, trimmed, hashPin(normalized, salt), salt);
+    });
 }
 
 QFuture<void> setUserPinAndRecoveryAnswer(AppDatabase& database, const QString& pin,
                                           const QString& answer, const QString& question,
                                           const AppUser& user) {
     const QString pinSalt = newPinSalt();
-    const QString pinHash = hashPin(pin, pinSalt);
     const QString answerSalt = newPinSalt();
-    const QString answerHash = hashPin(normalizeRecoveryAnswer(answer), answerSalt);
+    const QString normalized = normalizeRecoveryAnswer(answer);
     const QString trimmed = question.trimmed();
     const std::int64_t id = user.id;
-    return database.run(
-        [=](Db& db) { writeLockSetup(db, id, pinHash, pinSalt, trimmed, answerHash, answerSalt); });
+    return database.run([=](Db& db) {
+        writeLockSetup(db, id, hashPin(pin, pinSalt), pinSalt, trimmed,
+                       hashPin(normalized, answerSalt), answerSalt);
+    });
 }
 
 QCoro::Task<QString> recordPinFailure(AppDatabase& database, AppUser user, QString message) {
@@ -201,8 +206,14 @@ QCoro::Task<QString> recordPinFailure(AppDatabase& database, AppUser user, QStri
 QCoro::Task<std::optional<QString>> checkPinAttempt(AppDatabase& database, AppUser row,
                                                     QString pin) {
     if (const std::int64_t s = lockSecondsLeft(row); s > 0) co_return PinTexts::waitText(s);
-    if (hasPin(row) && !verifyPin(pin, row))
-        co_return co_await recordPinFailure(database, row, PinTexts::wrongPin());
+    if (hasPin(row)) {
+        // The hash of the typed PIN, off the UI thread. (The future is made in a statement of its
+        // own: with GCC 12 a lambda that captures by value, made inside a co_await expression,
+        // is destroyed twice.)
+        auto verified = database.run([pin, row](Db&) { return verifyPin(pin, row); });
+        const bool right = co_await verified;
+        if (!right) co_return co_await recordPinFailure(database, row, PinTexts::wrongPin());
+    }
     co_await resetPinFailures(database, row.id);
     co_return std::nullopt;
 }
@@ -212,7 +223,9 @@ QCoro::Task<std::optional<QString>> verifyRecoveryAnswer(AppDatabase& database, 
     const std::optional<AppUser> fresh = co_await findUserById(database, user.id);
     const AppUser row = fresh.value_or(user);
     if (const std::int64_t s = lockSecondsLeft(row); s >= 1) co_return PinTexts::waitText(s);
-    if (checkRecoveryAnswer(answer, row)) {
+    auto checked = database.run([answer, row](Db&) { return checkRecoveryAnswer(answer, row); });
+    const bool right = co_await checked;
+    if (right) {
         co_await resetPinFailures(database, row.id);
         co_return std::nullopt;
     }

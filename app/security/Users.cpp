@@ -99,9 +99,10 @@ QCoro::Task<std::int64_t> insertEmployee(AppScope& scope, std::optional<SignedIn
     checkPin(pin);
     const std::int64_t managerId = signedInId(signedIn);
     const QString salt = newPinSalt();
-    const QString hash = hashPin(pin, salt);
     const std::int64_t mask = permissions.mask();
+    // The PIN's hash (tens of milliseconds) is worked out on the database's thread.
     auto inserted = scope.database().run([=](Db& db) {
+        const QString hash = hashPin(pin, salt);
         return db.transaction([&] {
             const AppUser manager = requireManager(db, managerId);
             if (!hasPin(manager)) throw UserRefusal(UserTexts::managerNeedsPin());
@@ -122,8 +123,8 @@ QCoro::Task<bool> writeEmployeeDetails(AppScope& scope, std::optional<SignedInUs
     const std::int64_t managerId = signedInId(signedIn);
     const std::int64_t mask = permissions.mask();
     const QString salt = newPin ? newPinSalt() : QString();
-    const QString hash = newPin ? hashPin(*newPin, salt) : QString();
     auto written = scope.database().run([=](Db& db) {
+        const QString hash = newPin ? hashPin(*newPin, salt) : QString();
         return db.transaction([&] {
             requireManager(db, managerId);
             if (!employeeRow(db, id)) return false;
@@ -142,8 +143,8 @@ QCoro::Task<void> writeEmployeePin(AppScope& scope, std::optional<SignedInUser> 
     checkPin(pin);
     const std::int64_t managerId = signedInId(signedIn);
     const QString salt = newPinSalt();
-    const QString hash = hashPin(pin, salt);
     auto written = scope.database().run([=](Db& db) {
+        const QString hash = hashPin(pin, salt);
         db.transaction([&] {
             requireManager(db, managerId);
             if (employeeRow(db, id)) writeUserPin(db, id, hash, salt);

@@ -130,6 +130,29 @@ TEST_F(DueRows, APageIsTheListsFirstRowsAndCountsTheWholeList) {
     EXPECT_TRUE(none.rows.empty());
 }
 
+// A contract whose customer row is gone (a file written with the links unchecked) is left out
+// of the list, and the page and its count leave it out alike.
+TEST_F(DueRows, APageLeavesOutTheMonthsOfAContractWithoutItsCustomerAsTheListDoes) {
+    fx.run([&](Db& db) {
+        db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        db.execute(
+            QStringLiteral("DELETE FROM customers WHERE id = (SELECT customer_id FROM contracts "
+                           "WHERE id = ?)"),
+            {other});
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    });
+    const auto all = awaitFuture(dueRowsUntil(fx.database(), kToday));
+    using K = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    const K keys = keysOf(all);
+    EXPECT_EQ(keys, (K{{active, 1}, {active, 4}}));
+    for (std::int64_t limit : {1, 40}) {
+        const DueRowsPage page = awaitFuture(firstDueRowsUntil(fx.database(), kToday, limit));
+        EXPECT_EQ(page.total, 2);
+        EXPECT_EQ(keysOf(page.rows),
+                  K(keys.begin(), keys.begin() + std::min<std::int64_t>(2, limit)));
+    }
+}
+
 TEST_F(DueRows, MonthsOfOneDueDateComeInTheOrderTheyWereWrittenOnEveryPage) {
     // Five more months due today, over three contracts written in turn: the list and every page
     // cut inside the run of equal dates agree on which months come first.

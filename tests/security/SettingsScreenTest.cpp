@@ -385,8 +385,9 @@ TEST_F(SettingsScreenTest, TheShopBoxesHoldTextAndCaretAtTheRightEdge) {
         return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
     };
     // The phone (Latin digits) stands at the right edge like the name above it: both of its
-    // ends lie in the right half of the box.
-    EXPECT_GT(caretX(phone, 0), phone->width() / 2);
+    // ends lie in the right half of the box. (A box places its text as it is drawn, and the list
+    // is built and drawn on turns of the event loop after the screen is shown.)
+    EXPECT_TRUE(waitUntil([&] { return caretX(phone, 0) > phone->width() / 2; }));
     EXPECT_GT(caretX(phone, phone->text().size()), phone->width() * 3 / 4);
     EXPECT_GT(caretX(name, 0), name->width() * 3 / 4);
     saveScreenshot(*shop, QStringLiteral("shop_data_phone_right"));

@@ -66,7 +66,9 @@ class OperationsLogList : public ProviderView {
         : ProviderView(parent), scope_(&scope), screen_(screen) {
         watch(&operationsLogProvider(scope));
         watch(&currentUserProvider(scope));
-        rebuild();
+        // Built on the next turn, inside the page the navigator holds by then: taking in a page
+        // with its two hundred rows built restyles every one of them.
+        scheduleRebuild();
     }
 
   protected:

@@ -75,11 +75,13 @@ SettingsNavTile* routeTile(AppScope& scope, char16_t icon, const char* route,
 class SettingsListView : public ProviderView {
   public:
     // Built inside its parent: moving a built list under another parent would polish every
-    // one of its widgets again.
+    // one of its widgets again. The first build waits for the next turn of the event loop, when
+    // the screen is already in the navigator: taking in a screen with its list built restyles
+    // the whole list.
     SettingsListView(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(scope) {
         watch(&settingsProvider(scope));
         watch(&currentUserProvider(scope));
-        rebuild();
+        scheduleRebuild();
     }
     const std::vector<SettingsEntry>& entries() const { return shown_; }
 

@@ -248,7 +248,7 @@ QWidget* RootGate::makeView(const GateDecision& decision) {
     switch (decision.screen) {
         case RootScreen::loading:
         case RootScreen::autoSignIn:
-            view = new StartupLoadingPage();
+            view = new StartupLoadingPage(this);
             break;
         case RootScreen::error: {
             std::function<void()> retry;
@@ -260,21 +260,23 @@ QWidget* RootGate::makeView(const GateDecision& decision) {
             break;
         }
         case RootScreen::modeChooser:
-            view = new AppModeChooserScreen(scope);
+            view = new AppModeChooserScreen(scope, this);
             break;
         case RootScreen::lookup:
             view = createCustomerModeHome(scope);
             break;
         case RootScreen::ownerSetup:
-            view = new OwnerSetupScreen(scope);
+            view = new OwnerSetupScreen(scope, this);
             break;
         case RootScreen::signIn:
-            view = new SignInScreen(scope);
+            view = new SignInScreen(scope, this);
             break;
         case RootScreen::merchantShell:
-            view = new MerchantShell(scope);
+            view = new MerchantShell(scope, this);
             break;
     }
-    view->setParent(this);
+    // The screens are made inside the gate: a built screen moved under it would have its whole
+    // tree restyled.
+    if (view->parentWidget() != this) view->setParent(this);
     return view;
 }

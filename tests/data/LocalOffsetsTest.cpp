@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <vector>
+
+#include "RowSamples.h"
+#include "data/DateTimeValues.h"
+#include "data/Errors.h"
+#include "data/LocalOffsets.h"
+#include "data/RowOps.h"
+#include "data/RowReaders.h"
+
+namespace {
+
+// Seconds every 5 minutes and 7 seconds over the week around a day, with the second before
+// and the second of each UTC and each local midnight, so that both sides of a clock change are
+// met.
+std::vector<std::int64_t> weekAround(const QDate& date) {
+    std::vector<std::int64_t> out;
+    const std::int64_t from = date.addDays(-3).startOfDay().toSecsSinceEpoch();
+    const std::int64_t to = date.addDays(4).startOfDay().toSecsSinceEpoch();
+    for (std::int64_t s = from; s < to; s += 5 * 60 + 7) out.push_back(s);
+    for (int d = -3; d <= 4; ++d) {
+        for (const std::int64_t edge :
+             {date.addDays(d).startOfDay().toSecsSinceEpoch(),
+              QDateTime(date.addDays(d), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()}) {
+            out.push_back(edge - 1);
+            out.push_back(edge);
+        }
+    }
+    return out;
+}
+
+void expectSameLocalDateTime(const QDateTime& cached, std::int64_t s) {
+    const QDateTime zone = dateTimeFromUnixSeconds(s);
+    ASSERT_EQ(cached.toSecsSinceEpoch(), s);
+    ASSERT_EQ(cached.date(), zone.date()) << s;
+    ASSERT_EQ(cached.time(), zone.time()) << s;
+    ASSERT_EQ(cached.offsetFromUtc(), zone.offsetFromUtc()) << s;
+    ASSERT_EQ(cached, zone) << s;
+    ASSERT_EQ(dateTimeText(cached), dateTimeText(zone)) << s;
+}
+
+}  // namespace
+
+// Every instant reads as the zone reads it, in whatever order the instants come and however
+// often a day is met again: an ordinary week, the weeks of Cairo's spring change (the midnight
+// of 2025-04-25 does not exist) and its autumn change (the last hour of 2025-10-30 comes twice),
+// the changes of 2014 around Ramadan, and before the epoch.
+TEST(LocalOffsets, EachInstantReadsAsTheZoneReadsIt) {
+    const QDate around[] = {QDate(2025, 3, 10), QDate(2025, 4, 25), QDate(2025, 10, 30),
+                            QDate(2014, 5, 15), QDate(2014, 6, 26), QDate(2014, 7, 31),
+                            QDate(2014, 9, 25), QDate(1969, 12, 31)};
+    LocalOffsets offsets;
+    for (const QDate& date : around) {
+        SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+        const std::vector<std::int64_t> instants = weekAround(date);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < instants.size(); ++i) {
+                const std::int64_t s = pass == 0 ? instants[i] : instants[instants.size() - 1 - i];
+                expectSameLocalDateTime(offsets.dateTimeOf(s), s);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(LocalOffsets, RefusesAnInstantOutOfRangeAsTheReadersDo) {
+    LocalOffsets offsets;
+    EXPECT_THROW(offsets.dateTimeOf(maxDateTimeSeconds + 1), RangeError);
+    EXPECT_THROW(offsets.dateTimeOf(-maxDateTimeSeconds - 1), RangeError);
+    expectSameLocalDateTime(offsets.dateTimeOf(maxDateTimeSeconds), maxDateTimeSeconds);
+}
+
+// The log's reader through the cache reads the same entry as the plain reader, and fails as it
+// does on a time that is missing or of the wrong kind.
+TEST(LocalOffsets, TheLogReaderThroughTheCacheReadsTheSameEntry) {
+    LocalOffsets offsets;
+    for (const AuditLogData& entry : {samples::fullAuditLog(), samples::sparseAuditLog()}) {
+        const ResultRow row = samples::resultRow(columnValues(entry, true));
+        EXPECT_EQ(readAuditLogRow(row, offsets), readAuditLogRow(row));
+        EXPECT_EQ(readAuditLogRow(row, offsets), entry);
+    }
+    ColumnValues values = columnValues(samples::fullAuditLog(), true);
+    for (const SqlValue& bad : {SqlValue{}, SqlValue{QStringLiteral("noon")}}) {
+        for (auto& [name, v] : values)
+            if (name == QLatin1String("at")) v = bad;
+        const ResultRow row = samples::resultRow(values);
+        EXPECT_THROW(readAuditLogRow(row, offsets), TypeError);
+        EXPECT_THROW(readAuditLogRow(row), TypeError);
+    }
+}
