@@ -240,6 +240,33 @@ TEST_F(UiKitTest, AnimatedNumberKeepsAnUnchangedValueStill) {
     EXPECT_EQ(number->text(), formatMoney(250000));
 }
 
+// ---- WrapLabel --------------------------------------------------------------------------------
+
+// The heights a wrapping label remembers are those of its current text and font: a new text or
+// font is measured again, and each answer equals a plain label's.
+TEST_F(UiKitTest, WrapLabelRemembersHeightsOnlyForItsTextAndFont) {
+    auto* remembering = place(new WrapLabel(QStringLiteral("سطر واحد")));
+    QLabel plain(QStringLiteral("سطر واحد"));
+    for (QLabel* l : {static_cast<QLabel*>(remembering), &plain}) {
+        l->setWordWrap(true);
+        l->setFont(appFont(TextToken::caption));
+    }
+    const auto same = [&](int width) {
+        EXPECT_EQ(remembering->heightForWidth(width), plain.heightForWidth(width)) << width;
+        return remembering->heightForWidth(width);
+    };
+    const int oneLine = same(120);
+    const QString longer = QStringLiteral("نص طويل بيلف على كذا سطر لما العرض يبقى ضيق كده");
+    remembering->setText(longer);
+    plain.setText(longer);
+    const int wrapped = same(120);
+    EXPECT_GT(wrapped, oneLine);
+    for (const int width : {60, 120, 240, 480, 960, 120}) same(width);
+    remembering->setFont(appFont(TextToken::balanceAmount));
+    plain.setFont(appFont(TextToken::balanceAmount));
+    EXPECT_GT(same(120), wrapped);
+}
+
 // ---- SelectionFade ----------------------------------------------------------------------------
 
 // A fade turned back half way starts back from the look on screen, not from the far end; a

@@ -276,6 +276,12 @@ void CustomerFileScreen::keepLongLived() {
 void CustomerFileScreen::fillTab() {
     const CustomerFileData* d = data();
     if (!tabColumn_ || !d) return;
+    // Showing a child of a shown widget lays its parent out at once, so filling a shown column
+    // card by card would lay the whole tab out once per card. The column is hidden while it is
+    // filled and shown once at the end, which lays it out once.
+    QWidget* content = tabColumn_->parentWidget();
+    const bool contentShown = content && content->isVisible();
+    if (contentShown) content->hide();
     keepLongLived();
     clearLayout(tabColumn_);
     switch (selectedTab_) {
@@ -297,6 +303,7 @@ void CustomerFileScreen::fillTab() {
     tabColumn_->addStretch(1);
     for (int i = 0; i < tabColumn_->count(); ++i)
         if (QWidget* w = tabColumn_->itemAt(i)->widget()) w->show();
+    if (contentShown) content->show();
 }
 
 // ---- the summary ----
