@@ -75,6 +75,12 @@ void FadingPill::setPadding(int horizontal, int vertical) {
     updateGeometry();
 }
 
+void FadingPill::setPillHeight(int height) {
+    setStyleSheet(
+        QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }").arg(height));
+    setFixedHeight(height);
+}
+
 QColor FadingPill::currentFill() const {
     return fade_->mix(unselected_.fill, selected_.fill);
 }

@@ -60,6 +60,8 @@ class FadingPill : public QPushButton {
     // Corner radius; a negative radius makes the ends round.
     void setRadius(int radius) { radius_ = radius; }
     void setPadding(int horizontal, int vertical);
+    // A height the application's button style sheet does not overrule.
+    void setPillHeight(int height);
     QColor currentFill() const;
     QColor currentText() const;
     // The text style of the look it is moving to.

@@ -227,7 +227,7 @@ FadingPill* periodChip(const QString& label, bool selected, std::function<void()
     chip->setObjectName(name);
     chip->setCheckable(true);
     chip->setChecked(selected);
-    chip->setFixedHeight(40);
+    chip->setPillHeight(40);
     QObject::connect(chip, &QPushButton::clicked, chip, [onTap] { onTap(); });
     return chip;
 }
