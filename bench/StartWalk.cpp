@@ -17,6 +17,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define PELLOMAR_WALK_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define PELLOMAR_WALK_DUMP(name) ((void)(name))
+#endif
 
 #include "BenchZone.h"
 #include "customers/CustomerProviders.h"
@@ -141,6 +147,8 @@ int main(int argc, char** argv) {
         std::printf("%-34s %8.0f ms  longest UI stall %6.1f ms  RSS %6ld MB  peak %6ld MB\n", name,
                     static_cast<double>(clock.elapsed() - since), stalls.takeLongestMs(),
                     statusKb("VmRSS") / 1024, statusKb("VmHWM") / 1024);
+        // Under callgrind each step's instructions go to a part of their own.
+        PELLOMAR_WALK_DUMP(name);
     };
 
     qint64 t = clock.elapsed();

@@ -1,12 +1,18 @@
 #include "customers/CustomerProviders.h"
 
 #include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "data/AppDatabase.h"
 #include "platform/Platform.h"
 #include "security/SettingsProvider.h"
 #include "shell/Dates.h"
 #include "shell/ScopedProvider.h"
+
+// Large results (every customer, a customer's whole file) come back from the database or a
+// worker thread in a shared box and are moved out of it on arrival: a future's result is
+// otherwise copied, on the UI thread. Each future is named before it is awaited: temporaries
+// made inside a co_await expression were seen destroyed twice with the compiler in use.
 
 std::unique_ptr<StateProvider<CustomerListOptions>> CustomerListOptionsProviderTag::create(
     AppScope&) {
@@ -30,8 +36,11 @@ CustomerListFamily::CustomerListFamily(AppScope& scope)
     : searches_([family = ScopeRef(scope)](const QString& text) {
           return makeScopedProvider<Entries>(
               *family, {&family->dataRevision()}, [text](ScopeRef scope) -> QCoro::Task<Entries> {
-                  auto read = loadCustomerListEntries(scope->database(), text);
-                  co_return co_await read;
+                  auto reading = scope->database().run([text](Db& db) {
+                      return std::make_shared<Entries>(loadCustomerListEntries(db, text));
+                  });
+                  const auto box = co_await reading;
+                  co_return std::move(*box);
               });
       }),
       lists_([this, family = ScopeRef(scope)](const Key& key) {
@@ -42,7 +51,14 @@ CustomerListFamily::CustomerListFamily(AppScope& scope)
           return makeScopedProvider<Entries>(
               *family, {search.get()}, [search, options](ScopeRef) -> QCoro::Task<Entries> {
                   Entries read = co_await search->read();
-                  co_return filterAndSortEntries(std::move(read), options);
+                  // Filtering and sorting every customer takes long enough to be felt, so it
+                  // runs on a worker thread on its own copy of the list.
+                  auto reading = QtConcurrent::run([read = std::move(read), options]() mutable {
+                      return std::make_shared<Entries>(
+                          filterAndSortEntries(std::move(read), options));
+                  });
+                  const auto box = co_await reading;
+                  co_return std::move(*box);
               });
       }) {}
 
@@ -64,8 +80,12 @@ std::unique_ptr<FutureProvider<std::vector<CustomerScoreEntry>>> CustomerScoresP
     return makeScopedProvider<std::vector<CustomerScoreEntry>>(
         scope, {&scope.dataRevision()},
         [](ScopeRef scope) -> QCoro::Task<std::vector<CustomerScoreEntry>> {
-            auto read = loadCustomerScores(scope->database(), Platform::clock().now());
-            co_return co_await read;
+            auto reading = scope->database().run([reference = Platform::clock().now()](Db& db) {
+                return std::make_shared<std::vector<CustomerScoreEntry>>(
+                    loadCustomerScores(db, reference));
+            });
+            const auto box = co_await reading;
+            co_return std::move(*box);
         });
 }
 
@@ -88,8 +108,12 @@ CustomerFileFamily::CustomerFileFamily(AppScope& scope)
               *family, {&settingsProvider(*family)},
               [id](ScopeRef scope) -> QCoro::Task<CustomerFileData> {
                   const AppSettings settings = co_await settingsProvider(*scope).read();
-                  auto read = loadCustomerFileData(scope->database(), id, settings, today());
-                  co_return co_await read;
+                  auto reading = scope->database().run([id, settings, now = today()](Db& db) {
+                      return std::make_shared<CustomerFileData>(
+                          loadCustomerFileData(db, id, settings, now));
+                  });
+                  const auto box = co_await reading;
+                  co_return std::move(*box);
               });
       }) {}
 

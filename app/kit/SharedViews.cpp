@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 #include <QApplication>
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -463,6 +464,33 @@ void ScrollIntoViewOnFocus::scrollNow() {
 
 // ---------------------------------------------------------------------------------------------
 
+int WrapLabel::heightForWidth(int width) const {
+    if (text() != knownText_) {
+        known_.fill({});
+        knownText_ = text();
+    }
+    for (const Known& k : known_)
+        if (k.width == width) return k.height;
+    const int height = QLabel::heightForWidth(width);
+    known_[static_cast<std::size_t>(next_)] = {width, height};
+    next_ = (next_ + 1) % static_cast<int>(known_.size());
+    return height;
+}
+
+void WrapLabel::changeEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::LayoutDirectionChange:
+            known_.fill({});
+            break;
+        default:
+            break;
+    }
+    QLabel::changeEvent(event);
+}
+
 LabelValueRow::LabelValueRow(const QString& label, const QString& value, QColor valueColor,
                              bool emphasised, std::optional<char16_t> icon, QWidget* parent)
     : QWidget(parent) {
@@ -475,14 +503,14 @@ LabelValueRow::LabelValueRow(const QString& label, const QString& value, QColor 
                        Qt::AlignTop);
         row->addSpacing(8);
     }
-    label_ = new QLabel(label, this);
+    label_ = new WrapLabel(label, this);
     label_->setObjectName(QStringLiteral("rowLabel"));
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     styleText(label_, 18, 400, QColor::fromRgb(AppColor::muted));
     row->addWidget(label_, 1, Qt::AlignTop);
     row->addSpacing(12);
-    value_ = new QLabel(value, this);
+    value_ = new WrapLabel(value, this);
     value_->setObjectName(QStringLiteral("rowValue"));
     value_->setTextFormat(Qt::PlainText);
     value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);

@@ -154,6 +154,29 @@ class ScrollIntoViewOnFocus : public QWidget {
 };
 
 // Label at the start, value at the end.
+// A label that remembers the heights it worked out for the last few widths. Layouts ask a
+// wrapping label's height for the same width many times while a page is laid out, and each
+// answer lays the text out again; the remembered answers hold until the text, the font or the
+// style change.
+class WrapLabel : public QLabel {
+  public:
+    explicit WrapLabel(const QString& text = QString(), QWidget* parent = nullptr)
+        : QLabel(text, parent) {}
+    int heightForWidth(int width) const override;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    struct Known {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Known, 4> known_{};
+    mutable int next_ = 0;
+    mutable QString knownText_;
+};
+
 class LabelValueRow : public QWidget {
   public:
     LabelValueRow(const QString& label, const QString& value,

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <functional>
 
 #include "backup/HandoverRole.h"
@@ -26,6 +27,7 @@
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "kit/RouteTable.h"
+#include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "sales/ui/InstallmentTile.h"
 #include "shell/MoneyText.h"
@@ -616,6 +618,51 @@ TEST_F(CustomerFile, ACustomerWithoutContractsHasEmptyTabsAndCanBeDeleted) {
     ASSERT_TRUE(waitUntil([&] { return navigator->currentWidget() != guard.data(); }));
     EXPECT_EQ(shownSnackText(win()), QStringLiteral("«وليد حسن» اتحذف"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {alone}), 0);
+}
+
+// A tap on a tab fades the two tabs' looks into each other over 200 ms: half way each is the
+// even mix of dark and light, at the end they have traded looks and the text weights.
+TEST_F(CustomerFile, ChangingTabFadesTheTwoTabsOver200Ms) {
+    const std::int64_t alone = customer(QStringLiteral("وليد حسن"), QStringLiteral("01200000000"));
+    CustomerFileScreen* screen = open(alone);
+    ASSERT_NE(screen, nullptr);
+    auto* summary = findShown<FadingPill>(screen, "summaryTabButton");
+    auto* goods = findShown<FadingPill>(screen, "goodsTabButton");
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(goods, nullptr);
+    const QColor dark = QColor::fromRgb(AppColor::darkNavy);
+    const QColor light = QColor::fromRgb(AppColor::softBlueGrey);
+    const QColor white = QColor::fromRgb(AppColor::white);
+    const QColor muted = QColor::fromRgb(AppColor::muted);
+    EXPECT_EQ(summary->currentFill(), dark);
+    EXPECT_EQ(goods->currentFill(), light);
+
+    tab(screen, "goodsTabButton");
+    EXPECT_TRUE(goods->property("selected").toBool());
+    EXPECT_FALSE(summary->property("selected").toBool());
+    EXPECT_EQ(goods->textStyle().weight, TextToken::fileTabSelected.weight);
+    EXPECT_EQ(summary->textStyle().weight, TextToken::fileTab.weight);
+
+    struct Step {
+        int ms;
+        double towardGoods;
+    };
+    for (const Step step : {Step{0, 0.0}, Step{100, 0.5}, Step{200, 1.0}}) {
+        for (FadingPill* pill : {summary, goods}) {
+            QVariantAnimation* a = pill->fade()->animation();
+            ASSERT_EQ(a->duration(), 200);
+            a->pause();
+            a->setCurrentTime(step.ms);
+        }
+        const double t = step.towardGoods;
+        EXPECT_EQ(goods->currentFill().name(), mixColors(light, dark, t).name()) << step.ms;
+        EXPECT_EQ(goods->currentText().name(), mixColors(muted, white, t).name()) << step.ms;
+        EXPECT_EQ(summary->currentFill().name(), mixColors(dark, light, t).name()) << step.ms;
+        EXPECT_EQ(summary->currentText().name(), mixColors(white, muted, t).name()) << step.ms;
+    }
+    EXPECT_EQ(goods->currentFill(), dark);
+    EXPECT_EQ(summary->currentFill(), light);
+    EXPECT_NE(mixColors(light, dark, 0.5).name(), dark.name());
 }
 
 TEST_F(CustomerFile, AMissingCustomerShowsTheFriendlyErrorUnderTheFileTitle) {

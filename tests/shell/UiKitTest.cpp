@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <stdexcept>
 
 #include "backup/FriendlyError.h"
@@ -34,6 +35,7 @@
 #include "kit/Navigator.h"
 #include "kit/ProviderView.h"
 #include "kit/RouteTable.h"
+#include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -236,6 +238,74 @@ TEST_F(UiKitTest, AnimatedNumberKeepsAnUnchangedValueStill) {
     EXPECT_TRUE(number->isAnimating());
     waitUntil([&] { return !number->isAnimating(); });
     EXPECT_EQ(number->text(), formatMoney(250000));
+}
+
+// ---- WrapLabel --------------------------------------------------------------------------------
+
+// The heights a wrapping label remembers are those of its current text and font: a new text or
+// font is measured again, and each answer equals a plain label's.
+TEST_F(UiKitTest, WrapLabelRemembersHeightsOnlyForItsTextAndFont) {
+    auto* remembering = place(new WrapLabel(QStringLiteral("سطر واحد")));
+    QLabel plain(QStringLiteral("سطر واحد"));
+    for (QLabel* l : {static_cast<QLabel*>(remembering), &plain}) {
+        l->setWordWrap(true);
+        l->setFont(appFont(TextToken::caption));
+    }
+    const auto same = [&](int width) {
+        EXPECT_EQ(remembering->heightForWidth(width), plain.heightForWidth(width)) << width;
+        return remembering->heightForWidth(width);
+    };
+    const int oneLine = same(120);
+    const QString longer = QStringLiteral("نص طويل بيلف على كذا سطر لما العرض يبقى ضيق كده");
+    remembering->setText(longer);
+    plain.setText(longer);
+    const int wrapped = same(120);
+    EXPECT_GT(wrapped, oneLine);
+    for (const int width : {60, 120, 240, 480, 960, 120}) same(width);
+    remembering->setFont(appFont(TextToken::balanceAmount));
+    plain.setFont(appFont(TextToken::balanceAmount));
+    EXPECT_GT(same(120), wrapped);
+}
+
+// ---- SelectionFade ----------------------------------------------------------------------------
+
+// A fade turned back half way starts back from the look on screen, not from the far end; a
+// control built anew fades from the look it had before; no change of look runs no fade.
+TEST_F(UiKitTest, SelectionFadeStartsFromTheLookOnScreen) {
+    auto* owner = place(new QWidget);
+    SelectionFade fade(false, owner);
+    QVariantAnimation* a = fade.animation();
+    EXPECT_EQ(fade.value(), 0.0);
+    fade.setSelected(true);
+    a->pause();
+    a->setCurrentTime(100);
+    EXPECT_DOUBLE_EQ(fade.value(), 0.5);
+    fade.setSelected(false);
+    a->pause();
+    a->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(fade.value(), 0.5);
+    a->setCurrentTime(200);
+    EXPECT_DOUBLE_EQ(fade.value(), 0.0);
+
+    struct Case {
+        bool was;
+        bool now;
+        double start;
+        bool runs;
+    };
+    for (const Case c : {Case{false, true, 0.0, true}, Case{true, false, 1.0, true},
+                         Case{true, true, 1.0, false}, Case{false, false, 0.0, false}}) {
+        SelectionFade rebuilt(c.now, owner);
+        rebuilt.animateFrom(c.was);
+        EXPECT_EQ(rebuilt.animation()->state() == QAbstractAnimation::Running, c.runs) << c.was;
+        rebuilt.animation()->pause();
+        rebuilt.animation()->setCurrentTime(0);
+        EXPECT_DOUBLE_EQ(rebuilt.value(), c.start) << c.was << c.now;
+        const QColor off = QColor::fromRgb(AppColor::chipIdle);
+        const QColor on = QColor::fromRgb(AppColor::darkNavy);
+        rebuilt.animation()->setCurrentTime(200);
+        EXPECT_EQ(rebuilt.mix(off, on), c.now ? on : off) << c.was << c.now;
+    }
 }
 
 // ---- runBusy ----------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/RouteTable.h"
+#include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -85,16 +86,9 @@ QString trimmedOrEmpty(const OptText& text) {
 }
 
 // The tab buttons: the selected one filled dark with white bold text, the others light.
-QString tabStyle(bool selected) {
-    const TextStyle& t = selected ? TextToken::fileTabSelected : TextToken::fileTab;
-    return QStringLiteral(
-               "QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
-               "padding: 10px 4px; font-size: %3px; font-weight: %4; }")
-        .arg(cssColor(selected ? AppColor::darkNavy : AppColor::softBlueGrey),
-             cssColor(selected ? AppColor::white : AppColor::muted))
-        .arg(t.size)
-        .arg(t.weight);
-}
+const FadingPill::Look idleFileTabLook{AppColor::softBlueGrey, AppColor::muted, TextToken::fileTab};
+const FadingPill::Look pickedFileTabLook{AppColor::darkNavy, AppColor::white,
+                                         TextToken::fileTabSelected};
 
 const char* const tabNames[] = {"summaryTabButton", "goodsTabButton", "scheduleTabButton",
                                 "paymentsTabButton"};
@@ -192,9 +186,11 @@ void CustomerFileScreen::buildData(QVBoxLayout* column) {
     const QString labels[] = {QStringLiteral("الملخص"), QStringLiteral("السلع"),
                               QStringLiteral("الأقساط"), QStringLiteral("الدفعات")};
     for (int i = 0; i < 4; ++i) {
-        auto* tab = new QPushButton(labels[i]);
+        auto* tab =
+            new FadingPill(labels[i], idleFileTabLook, pickedFileTabLook, i == selectedTab_);
         tab->setObjectName(QString::fromLatin1(tabNames[i]));
-        tab->setCursor(Qt::PointingHandCursor);
+        tab->setRadius(12);
+        tab->setPadding(4, 10);
         tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(tab, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         row->addWidget(tab, 1);
@@ -265,10 +261,8 @@ void CustomerFileScreen::selectTab(int tab) {
 void CustomerFileScreen::refreshTabs() {
     if (!tabs_) return;
     for (int i = 0; i < 4; ++i)
-        if (auto* tab = tabs_->findChild<QPushButton*>(QString::fromLatin1(tabNames[i]))) {
-            tab->setStyleSheet(tabStyle(i == selectedTab_));
-            tab->setProperty("selected", i == selectedTab_);
-        }
+        if (auto* tab = tabs_->findChild<FadingPill*>(QString::fromLatin1(tabNames[i])))
+            tab->setSelected(i == selectedTab_);
 }
 
 void CustomerFileScreen::keepLongLived() {
@@ -282,6 +276,12 @@ void CustomerFileScreen::keepLongLived() {
 void CustomerFileScreen::fillTab() {
     const CustomerFileData* d = data();
     if (!tabColumn_ || !d) return;
+    // Showing a child of a shown widget lays its parent out at once, so filling a shown column
+    // card by card would lay the whole tab out once per card. The column is hidden while it is
+    // filled and shown once at the end, which lays it out once.
+    QWidget* content = tabColumn_->parentWidget();
+    const bool contentShown = content && content->isVisible();
+    if (contentShown) content->hide();
     keepLongLived();
     clearLayout(tabColumn_);
     switch (selectedTab_) {
@@ -303,6 +303,7 @@ void CustomerFileScreen::fillTab() {
     tabColumn_->addStretch(1);
     for (int i = 0; i < tabColumn_->count(); ++i)
         if (QWidget* w = tabColumn_->itemAt(i)->widget()) w->show();
+    if (contentShown) content->show();
 }
 
 // ---- the summary ----

@@ -11,7 +11,7 @@
 #include "shell/AppScope.h"
 
 QLabel* plainText(const QString& text, const TextStyle& style, QRgb color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new WrapLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     styleText(l, style, QColor::fromRgb(color));

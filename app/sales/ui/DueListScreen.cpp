@@ -72,38 +72,20 @@ CountFilterChip::CountFilterChip(const QString& label, std::int64_t count, bool 
     : QWidget(parent),
       label_(label),
       count_(count),
-      selected_(selected),
       alert_(alert),
       onTap_(std::move(onTap)),
-      fill_(new QVariantAnimation(this)) {
+      fade_(new SelectionFade(selected, this)) {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(chipHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    fill_->setDuration(200);
-    fill_->setStartValue(selected ? 1.0 : 0.0);
-    fill_->setEndValue(selected ? 1.0 : 0.0);
-    fill_->setCurrentTime(0);
-    connect(fill_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 QColor CountFilterChip::accent() const {
     return QColor::fromRgb(alert_ && count_ > 0 ? AppColor::errorRed : AppColor::darkNavy);
 }
 
-void CountFilterChip::animateFrom(bool wasSelected) {
-    if (wasSelected == selected_) return;
-    fill_->setStartValue(wasSelected ? 1.0 : 0.0);
-    fill_->setEndValue(selected_ ? 1.0 : 0.0);
-    fill_->start();
-}
-
 void CountFilterChip::setSelected(bool selected) {
-    if (selected == selected_) return;
-    selected_ = selected;
-    fill_->stop();
-    fill_->setStartValue(fill_->currentValue());
-    fill_->setEndValue(selected ? 1.0 : 0.0);
-    fill_->start();
+    fade_->setSelected(selected);
 }
 
 QSize CountFilterChip::sizeHint() const {
@@ -115,7 +97,7 @@ QSize CountFilterChip::sizeHint() const {
 void CountFilterChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double t = fill_->currentValue().toDouble();
+    const double t = fade_->value();
     const QColor accentColor = accent();
     const QColor white = QColor::fromRgb(AppColor::white);
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

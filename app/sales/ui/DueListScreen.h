@@ -3,7 +3,6 @@
 #include <QAbstractScrollArea>
 #include <QCoroTask>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "kit/ProviderView.h"
+#include "kit/SelectionFade.h"
 #include "sales/DueFilter.h"
 
 class AppScope;
@@ -28,11 +28,12 @@ class CountFilterChip : public QWidget {
                     std::function<void()> onTap, QWidget* parent = nullptr);
     QString label() const { return label_; }
     std::int64_t count() const { return count_; }
-    bool isSelected() const { return selected_; }
+    bool isSelected() const { return fade_->isSelected(); }
     QColor accent() const;
     void setSelected(bool selected);
     // Changes from the look it had (selected or not) to the one it has now.
-    void animateFrom(bool wasSelected);
+    void animateFrom(bool wasSelected) { fade_->animateFrom(wasSelected); }
+    SelectionFade* fade() const { return fade_; }
     QSize sizeHint() const override;
 
   protected:
@@ -42,10 +43,9 @@ class CountFilterChip : public QWidget {
   private:
     QString label_;
     std::int64_t count_;
-    bool selected_;
     bool alert_;
     std::function<void()> onTap_;
-    QVariantAnimation* fill_;  // 0 (not selected) .. 1 (selected)
+    SelectionFade* fade_;
 };
 
 // The due months of one filter, built only for the rows in view: a row's widgets are made when

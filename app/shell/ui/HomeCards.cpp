@@ -24,6 +24,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
+#include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -218,17 +219,15 @@ QString pillSheet(const char* type, QRgb text, QRgb background) {
         .arg(QLatin1String(type), cssColor(text), cssColor(background));
 }
 
-QWidget* periodChip(const QString& label, bool selected, std::function<void()> onTap,
-                    QWidget* parent, const QString& name) {
-    auto* chip = new QPushButton(label, parent);
+FadingPill* periodChip(const QString& label, bool selected, std::function<void()> onTap,
+                       QWidget* parent, const QString& name) {
+    auto* chip = new FadingPill(label, {AppColor::chipIdle, AppColor::muted, TextToken::chip},
+                                {AppColor::darkNavy, AppColor::white, TextToken::chipSelected},
+                                selected, parent);
     chip->setObjectName(name);
     chip->setCheckable(true);
     chip->setChecked(selected);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setFixedHeight(40);
-    chip->setFont(appFont(selected ? TextToken::chipSelected : TextToken::chip));
-    chip->setStyleSheet(pillSheet("QPushButton", selected ? AppColor::white : AppColor::muted,
-                                  selected ? AppColor::darkNavy : AppColor::chipIdle));
+    chip->setPillHeight(40);
     QObject::connect(chip, &QPushButton::clicked, chip, [onTap] { onTap(); });
     return chip;
 }
@@ -333,16 +332,18 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
     });
     row->addWidget(calendar);
     for (HomePeriod p : {HomePeriod::today, HomePeriod::week, HomePeriod::month}) {
-        row->addWidget(periodChip(
-                           homePeriodLabel(p), selection.period == p,
-                           [guarded, p] {
-                               if (!guarded) return;
-                               auto& provider = homePeriodProvider(*guarded);
-                               provider.set({provider.get().day, p});
-                           },
-                           picker, QStringLiteral("periodChip%1").arg(static_cast<int>(p))),
-                       1);
+        FadingPill* chip = periodChip(
+            homePeriodLabel(p), selection.period == p,
+            [guarded, p] {
+                if (!guarded) return;
+                auto& provider = homePeriodProvider(*guarded);
+                provider.set({provider.get().day, p});
+            },
+            picker, QStringLiteral("periodChip%1").arg(static_cast<int>(p)));
+        if (shownPeriod_) chip->animateFrom(*shownPeriod_ == p);
+        row->addWidget(chip, 1);
     }
+    shownPeriod_ = selection.period;
     column->addWidget(picker);
     column->addWidget(thinDivider(content));
 

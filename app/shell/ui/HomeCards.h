@@ -88,6 +88,11 @@ class IncomeCard : public HomeSection {
     void buildData(QVBoxLayout* column) override;
     void buildLoading(QVBoxLayout* column) override;
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
+
+  private:
+    // The period whose chip was selected when the chips were last built: a chip built anew
+    // fades from that look to its own.
+    std::optional<HomePeriod> shownPeriod_;
 };
 
 // The customers one or two months from the end of a contract, for a user who may sell.
