@@ -202,7 +202,7 @@ void ContractProgressBar::paintEvent(QPaintEvent*) {
 
 ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool lookupPublishing,
                            double progressStart, QWidget* parent)
-    : CardSurface(Qt::white, 18, parent),
+    : CardSurface(QColor::fromRgb(AppColor::white), 18, parent),
       scope_(&scope),
       contractId_(bundle.contract.id),
       done_(bundle.stats.remaining < 1),

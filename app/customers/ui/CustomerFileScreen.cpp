@@ -72,7 +72,7 @@ struct FileCard {
     CardSurface* card;
     QVBoxLayout* column;
 };
-FileCard fileCard(const char* name, QColor fill = Qt::white) {
+FileCard fileCard(const char* name, QColor fill = QColor::fromRgb(AppColor::white)) {
     auto* card = new CardSurface(fill);
     card->setObjectName(QString::fromLatin1(name));
     auto* column = new QVBoxLayout(card);

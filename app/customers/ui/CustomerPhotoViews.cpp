@@ -88,7 +88,7 @@ class PhotoBox : public QWidget {
 
   private:
     double radius_;
-    QColor fill_ = Qt::white;
+    QColor fill_ = QColor::fromRgb(AppColor::white);
     QColor border_ = Qt::transparent;
     int borderWidth_ = 0;
 };
@@ -154,7 +154,8 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
     barRow->setContentsMargins(8, 0, 16, 0);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("photoViewerBack"));
-    back->setIcon(glyphIcon(forwardArrowGlyph(Qt::LeftToRight), 26, Qt::white));
+    back->setIcon(
+        glyphIcon(forwardArrowGlyph(Qt::LeftToRight), 26, QColor::fromRgb(AppColor::white)));
     back->setIconSize(QSize(26, 26));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("رجوع"));

@@ -712,7 +712,12 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
         tile->setProperty("contractId", static_cast<qlonglong>(e.contract.id));
         if (privacy) maskAmountsIn(tile);
         if (i > 0) column->addWidget(thinDivider(content));
-        column->addWidget(new FadeInItem(static_cast<int>(i), tile, content));
+        // The month keeps off the card's edges, as the header above it does.
+        auto* padded = new QWidget(content);
+        auto* paddedLayout = new QVBoxLayout(padded);
+        paddedLayout->setContentsMargins(16, 2, 16, 2);
+        paddedLayout->addWidget(tile);
+        column->addWidget(new FadeInItem(static_cast<int>(i), padded, content));
     }
     if (total > shownLimit) {
         auto* more =
