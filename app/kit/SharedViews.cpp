@@ -96,75 +96,45 @@ QPixmap roundedShadowSlices(const QColor& color, double blur, double radius, int
     return cached;
 }
 
-// A drop shadow under a rounded rectangle, drawn from the nine-slice of its look by a sibling
-// stacked right under the widget and kept on its geometry. The widget paints as if it had no
-// shadow (no picture of it is made offscreen when it or a child repaints), and an effect given
-// to it later, such as a fade, leaves the shadow in place.
-class ShadowUnderlay final : public QWidget {
+// A drop shadow under a rounded rectangle, drawn from the nine-slice of its look, with the
+// widget's picture over it. Unlike a drop shadow made from the widget's picture, nothing is
+// blurred again when the widget or a child inside it repaints.
+class RoundedShadowEffect final : public QGraphicsEffect {
   public:
-    ShadowUnderlay(QWidget* target, const BoxShadow& shadow, double radius)
-        : target_(target),
+    RoundedShadowEffect(const BoxShadow& shadow, double radius, QObject* parent)
+        : QGraphicsEffect(parent),
           shadow_(shadow),
           radius_(radius),
-          pad_(static_cast<int>(std::ceil(shadow.blur))) {
-        setObjectName(QStringLiteral("shadowUnderlay"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        target->installEventFilter(this);
-        // Gone with its widget: hidden at once, deleted on the next turn (a parent deleting its
-        // children may be deleting this one too).
-        connect(target, &QObject::destroyed, this, [this] {
-            target_ = nullptr;
-            hide();
-            deleteLater();
-        });
-        follow();
-    }
+          pad_(static_cast<int>(std::ceil(shadow.blur))) {}
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == target_) switch (event->type()) {
-                case QEvent::Move:
-                case QEvent::Resize:
-                case QEvent::Show:
-                case QEvent::Hide:
-                case QEvent::ParentChange:
-                case QEvent::ZOrderChange:
-                    follow();
-                    break;
-                default:
-                    break;
-            }
-        return false;
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        return rect.united(rect.translated(shadow_.offset).adjusted(-pad_, -pad_, pad_, pad_));
     }
 
-    void paintEvent(QPaintEvent*) override {
-        if (shadow_.color.alpha() == 0) return;
-        QPainter painter(this);
-        const QPixmap slices = roundedShadowSlices(shadow_.color, shadow_.blur, radius_, pad_);
-        const int corner = pad_ + static_cast<int>(std::ceil(radius_)) + 1;
-        const QMargins margins(corner, corner, corner, corner);
-        qDrawBorderPixmap(&painter, rect(), margins, slices, slices.rect(), margins,
-                          QTileRules(Qt::StretchTile));
+    void draw(QPainter* painter) override {
+        // The widget's own picture, kept by Qt until something in it repaints, in device pixels.
+        QPoint at;
+        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &at, NoPad);
+        if (picture.isNull()) return;
+        const QTransform kept = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        if (shadow_.color.alpha() > 0) {
+            const qreal ratio = picture.devicePixelRatio();
+            const QRect shape(at, (QSizeF(picture.size()) / ratio).toSize());
+            const QPixmap slices = roundedShadowSlices(shadow_.color, shadow_.blur, radius_, pad_);
+            const int corner = pad_ + static_cast<int>(std::ceil(radius_)) + 1;
+            const QMargins margins(corner, corner, corner, corner);
+            const QRect target =
+                shape.translated(shadow_.offset.toPoint()).adjusted(-pad_, -pad_, pad_, pad_);
+            qDrawBorderPixmap(painter, target, margins, slices, slices.rect(), margins,
+                              QTileRules(Qt::StretchTile));
+        }
+        painter->drawPixmap(at, picture);
+        painter->setWorldTransform(kept);
     }
 
   private:
-    void follow() {
-        if (!target_) return;
-        QWidget* parent = target_->parentWidget();
-        if (!parent) {
-            hide();
-            return;
-        }
-        if (parentWidget() != parent) setParent(parent);
-        setGeometry(target_->geometry()
-                        .translated(shadow_.offset.toPoint())
-                        .adjusted(-pad_, -pad_, pad_, pad_));
-        stackUnder(target_);
-        setVisible(!target_->isHidden());
-    }
-
-    QWidget* target_;
     BoxShadow shadow_;
     double radius_;
     int pad_;
@@ -178,7 +148,7 @@ void applyShadows(QWidget* widget, const std::array<BoxShadow, 2>& shadows, doub
     // The smaller shadow is folded into the larger one.
     const BoxShadow& small = &big == &shadows[0] ? shadows[1] : shadows[0];
     drawn.color.setAlpha(std::min(255, big.color.alpha() + small.color.alpha() / 2));
-    new ShadowUnderlay(widget, drawn, radius);
+    widget->setGraphicsEffect(new RoundedShadowEffect(drawn, radius, widget));
 }
 
 bool isKeyboardVisible(const QWidget* context) {

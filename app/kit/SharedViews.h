@@ -27,9 +27,8 @@ struct BoxShadow {
 std::array<BoxShadow, 2> shadowFor(const QColor& color);
 // The two shadows of a card: #0F1F2B at alpha 10 and at alpha 15.
 std::array<BoxShadow, 2> cardShadows();
-// One drop shadow is drawn, the larger of the two, under the widget taken as a rounded rectangle
-// of the given corner radius; it is painted beside the widget, which keeps its own look and any
-// effect it is given.
+// Qt widgets carry one drop shadow: the larger of the two is drawn, under the widget taken as a
+// rounded rectangle of the given corner radius.
 void applyShadows(QWidget* widget, const std::array<BoxShadow, 2>& shadows, double radius);
 
 // True while an on-screen keyboard takes space at the bottom of the window (the window's
