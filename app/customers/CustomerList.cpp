@@ -6,6 +6,7 @@
 #include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
+#include "data/LocalDateTimeMemo.h"
 #include "data/RowReaders.h"
 #include "sales/CustomerSearch.h"
 #include "shell/DateText.h"
@@ -237,8 +238,8 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
                            "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
                            "installment_rows.note IS NOT NULL AND installment_rows.note != ''))"
                            " ORDER BY contracts.id, installment_rows.number"),
-        binds, [&](const ResultRow& row) {
-            const InstallmentRow month = readInstallmentRow(row);
+        binds, [&, memo = LocalDateTimeMemo()](const ResultRow& row) mutable {
+            const InstallmentRow month = readInstallmentRow(row, memo);
             const auto it = contractAt.constFind(month.contractId);
             if (it != contractAt.constEnd())
                 contracts[*it].rows.push_back(scheduleRowFromInstallmentRow(month));

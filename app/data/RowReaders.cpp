@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/FieldValues.h"
+#include "data/LocalDateTimeMemo.h"
 #include "data/LocalOffsets.h"
 #include "data/RowMeta.h"
 
@@ -52,6 +53,16 @@ struct CachedOffsetDateTimes {
     }
 };
 
+// The same, each stored value turned by the zone once per pass.
+struct MemoDateTimes {
+    LocalDateTimeMemo& memo;
+    QDateTime operator()(const SqlValue& v, const QString& column) const {
+        const auto* stored = std::get_if<std::int64_t>(&v);
+        if (!stored) return fromSqlValue<QDateTime>(v, column);
+        return memo.get(*stored, [&] { return fromSqlValue<QDateTime>(v, column); });
+    }
+};
+
 template <class Row, class DateTimes = ZoneDateTimes>
 Row readRow(const ResultRow& result, const QString& prefix, std::size_t firstColumn = 0,
             DateTimes dateTimes = {}) {
@@ -93,6 +104,9 @@ Contract readContractRowAt(const ResultRow& row, std::size_t firstColumn) {
 }
 InstallmentRow readInstallmentRow(const ResultRow& row, const QString& prefix) {
     return readRow<InstallmentRow>(row, prefix);
+}
+InstallmentRow readInstallmentRow(const ResultRow& row, LocalDateTimeMemo& memo) {
+    return readRow<InstallmentRow>(row, {}, 0, MemoDateTimes{memo});
 }
 Payment readPaymentRow(const ResultRow& row, const QString& prefix) {
     return readRow<Payment>(row, prefix);

@@ -6,6 +6,7 @@
 #include "data/Rows.h"
 #include "data/SqlValue.h"
 
+class LocalDateTimeMemo;
 class LocalOffsets;
 
 // Row readers: build a row from a result row. With a table prefix P the column c is read
@@ -21,6 +22,9 @@ Contract readContractRow(const ResultRow& row, const QString& prefix = {});
 Customer readCustomerRowAt(const ResultRow& row, std::size_t firstColumn);
 Contract readContractRowAt(const ResultRow& row, std::size_t firstColumn);
 InstallmentRow readInstallmentRow(const ResultRow& row, const QString& prefix = {});
+// The months' reader for a pass over many months: each stored instant is made a local
+// date-time once per pass (LocalDateTimeMemo.h); the rows equal the plain reader's.
+InstallmentRow readInstallmentRow(const ResultRow& row, LocalDateTimeMemo& memo);
 Payment readPaymentRow(const ResultRow& row, const QString& prefix = {});
 Expense readExpenseRow(const ResultRow& row, const QString& prefix = {});
 AppSetting readAppSettingRow(const ResultRow& row, const QString& prefix = {});

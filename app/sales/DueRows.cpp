@@ -7,6 +7,7 @@
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
+#include "data/LocalDateTimeMemo.h"
 #include "data/RowReaders.h"
 #include "data/Schema.h"
 
@@ -32,8 +33,9 @@ std::vector<DueRow> readDueRows(Db& db, const QString& monthsSql, const Db::Bind
     std::vector<InstallmentRow> months;
     QSet<std::int64_t> contractIds;
     QString idList = QStringLiteral("[");
+    LocalDateTimeMemo dates;
     db.queryEach(monthsSql, binds, [&](const ResultRow& row) {
-        months.push_back(readInstallmentRow(row));
+        months.push_back(readInstallmentRow(row, dates));
         const std::int64_t id = months.back().contractId;
         if (contractIds.contains(id)) return;
         contractIds.insert(id);

@@ -8,6 +8,7 @@
 #include "RowSamples.h"
 #include "data/DateTimeValues.h"
 #include "data/Errors.h"
+#include "data/LocalDateTimeMemo.h"
 #include "data/LocalOffsets.h"
 #include "data/RowOps.h"
 #include "data/RowReaders.h"
@@ -91,4 +92,37 @@ TEST(LocalOffsets, TheLogReaderThroughTheCacheReadsTheSameEntry) {
         EXPECT_THROW(readAuditLogRow(row, offsets), TypeError);
         EXPECT_THROW(readAuditLogRow(row), TypeError);
     }
+}
+
+// The months' reader through a pass's memo reads every month as the plain reader does, and
+// keeps doing so for values met again, for a due day on each side of Cairo's spring change
+// (2025-04-25 starts at one in the morning) and once the memo has forgotten what it held.
+TEST(LocalDateTimeMemo, TheMonthsReaderThroughTheMemoReadsTheSameMonth) {
+    LocalDateTimeMemo memo;
+    std::vector<InstallmentRow> months = {samples::fullInstallmentRow(),
+                                          samples::sparseInstallmentRow()};
+    for (const QDate& day : {QDate(2025, 4, 24), QDate(2025, 4, 25), QDate(2025, 4, 26)}) {
+        InstallmentRow m = samples::fullInstallmentRow();
+        m.dueDate = day.startOfDay();
+        m.paidAt = QDateTime(day, QTime(23, 30));
+        months.push_back(m);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (const InstallmentRow& month : months) {
+            const ResultRow row = samples::resultRow(columnValues(month, true));
+            const InstallmentRow read = readInstallmentRow(row, memo);
+            EXPECT_EQ(read, readInstallmentRow(row));
+            EXPECT_EQ(read.dueDate.timeSpec(), readInstallmentRow(row).dueDate.timeSpec());
+            EXPECT_EQ(read, month);
+        }
+    // More values than it keeps: still the zone's answers.
+    for (std::int64_t s = 0; s < 20000; ++s) {
+        const std::int64_t stored = 1'700'000'000'000 + s * 3'600'000;
+        const QDateTime plain = QDateTime::fromMSecsSinceEpoch(stored);
+        ASSERT_EQ(memo.get(stored, [&] { return plain; }), plain);
+    }
+    ColumnValues values = columnValues(samples::fullInstallmentRow(), true);
+    for (auto& [name, v] : values)
+        if (name == QLatin1String("due_date")) v = SqlValue{QStringLiteral("noon")};
+    EXPECT_THROW(readInstallmentRow(samples::resultRow(values), memo), TypeError);
 }
