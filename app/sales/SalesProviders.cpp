@@ -1,6 +1,7 @@
 #include "sales/SalesProviders.h"
 
 #include <QCoroFuture>
+#include <memory>
 
 #include "data/AppDatabase.h"
 #include "sales/CustomerSearch.h"
@@ -11,15 +12,22 @@ namespace {
 
 using DueRows = std::vector<DueRow>;
 
-// A due-rows provider whose bound is computed from today when it runs.
-std::unique_ptr<FutureProvider<DueRows>> dueRowsProvider(
-    AppScope& scope, QDateTime (*boundOf)(const QDateTime& today),
-    QFuture<DueRows> (*query)(AppDatabase&, const QDateTime&)) {
-    return makeScopedProvider<DueRows>(scope, {&scope.dataRevision()},
-                                       [boundOf, query](ScopeRef scope) -> QCoro::Task<DueRows> {
-                                           auto rows = query(scope->database(), boundOf(today()));
-                                           co_return co_await rows;
-                                       });
+// A due-rows provider whose bound is computed from today when it runs. Its thousands of rows
+// come back from the database thread in a shared box and are moved out of it on arrival: a
+// future's result is otherwise copied, on the UI thread. The future is named before it is
+// awaited (temporaries inside a co_await expression were seen destroyed twice by the compiler
+// in use).
+std::unique_ptr<FutureProvider<DueRows>> dueRowsProvider(AppScope& scope,
+                                                         QDateTime (*boundOf)(const QDateTime&),
+                                                         DueRows (*query)(Db&, const QDateTime&)) {
+    return makeScopedProvider<DueRows>(
+        scope, {&scope.dataRevision()}, [boundOf, query](ScopeRef scope) -> QCoro::Task<DueRows> {
+            auto reading = scope->database().run([bound = boundOf(today()), query](Db& db) {
+                return std::make_shared<DueRows>(query(db, bound));
+            });
+            const auto box = co_await reading;
+            co_return std::move(*box);
+        });
 }
 
 QDateTime sameDay(const QDateTime& day) {
