@@ -564,12 +564,16 @@ void CollectPaymentPage::setSaving(bool saving) {
     refreshDerived();
 }
 
+void CollectPaymentPage::writeFailed(const QString& message) {
+    setSaving(false);
+    showErrorSnack(this, message);
+}
+
 QCoro::Task<bool> CollectPaymentPage::startWrite(Permission right, QString refusal) {
     QPointer<CollectPaymentPage> self(this);
     setSaving(true);
     if (!hasPermission(scope_, right)) {
-        setSaving(false);
-        showErrorSnack(this, refusal);
+        writeFailed(refusal);
         co_return false;
     }
     const bool go = co_await canWriteHere(this);
@@ -627,10 +631,7 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
                                              note, feeTaken, method_, paidAt);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self) {
-            setSaving(false);
-            showErrorSnack(this, friendlyError(failure));
-        }
+        if (self) writeFailed(friendlyError(failure));
         co_return;
     }
     // The payment is stored: from here on nothing arms the confirm again, and the page leaves
@@ -690,10 +691,7 @@ QCoro::Task<> CollectPaymentPage::recordMissedOrLostMonth() {
             const std::optional<QString> refusal = co_await writeOffInstallment(
                 scope_.database(), user, id, noteArg, number, Platform::clock().now());
             if (refusal) {
-                if (self) {
-                    setSaving(false);
-                    showErrorSnack(this, *refusal);
-                }
+                if (self) writeFailed(*refusal);
                 co_return;
             }
         } else {
@@ -703,10 +701,7 @@ QCoro::Task<> CollectPaymentPage::recordMissedOrLostMonth() {
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self) {
-            setSaving(false);
-            showErrorSnack(this, friendlyError(failure));
-        }
+        if (self) writeFailed(friendlyError(failure));
         co_return;
     }
     committed_ = true;

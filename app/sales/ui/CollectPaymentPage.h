@@ -74,6 +74,8 @@ class CollectPaymentPage : public ProviderView {
     // the fields being typed in.
     void refreshDerived();
     void setSaving(bool saving);
+    // A write that did not happen: saving off and the message in a red notice.
+    void writeFailed(const QString& message);
     // Turns saving on, asks again for the right (the refusal shown when it is gone) and the
     // hand-over gate; true when the write may go on, with saving still on. False leaves saving
     // off, or the page gone.
