@@ -176,16 +176,20 @@ TEST_F(CollectWalkTest, FromTheHomeACollectedMonthShowsEverywhereAndItsUndoResto
         return logTile != nullptr;
     }));
     logTile->tap();
+    // The log's rows may be built again while the test waits (a refresh): they are found anew
+    // each time they are used.
     OperationsLogRows* rows = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    const auto logShowsThePayment = [&] {
         rows = top()->findChild<OperationsLogRows*>(QStringLiteral("operationsLogRows"));
         return rows && !rows->rows().empty() && rows->rows().front().entry.contractId == phone;
-    }));
+    };
+    ASSERT_TRUE(waitUntil(logShowsThePayment));
     const AuditLogData newest = rows->rows().front().entry;
     EXPECT_EQ(newest.action, QStringLiteral("payment"));
     snap(QStringLiteral("walk_7_log"));
 
     // Its undo, through its button and the confirmation.
+    ASSERT_TRUE(waitUntil(logShowsThePayment));
     const QRect undo = rows->undoRect(newest.id);
     ASSERT_FALSE(undo.isEmpty());
     QTest::mouseClick(rows, Qt::LeftButton, {}, undo.center());
