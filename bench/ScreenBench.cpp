@@ -292,10 +292,11 @@ void customerListProgram(benchmark::State& state) {
     std::size_t n = 0;
     CustomerListModel model;
     for (auto _ : state) {
-        auto entries = filterAndSortEntries(loadCustomerListEntries(*shop.db, QString()),
-                                            {NoteFilter::all, CustomerSort::nameAsc});
-        n = entries.size();
-        model.setEntries(std::move(entries), shop.today);
+        auto rows = keepAndOrderEntries(std::make_shared<const std::vector<CustomerListEntry>>(
+                                            loadCustomerListEntries(*shop.db, QString())),
+                                        {NoteFilter::all, CustomerSort::nameAsc});
+        n = rows.size();
+        model.setRows(std::move(rows), shop.today);
     }
     state.counters["rows"] = static_cast<double>(n);
 }
@@ -303,37 +304,34 @@ void customerListProgram(benchmark::State& state) {
 void customerListBare(benchmark::State& state) {
     const std::int64_t active = activeStatus();
     for (auto _ : state) {
-        touchAll("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC");
+        touchAll("SELECT * FROM customers WHERE archived = 0");
         touchAll(
             "SELECT contracts.id, contracts.customer_id, contracts.installment_amount FROM "
-            "contracts CROSS JOIN customers ON customers.id = contracts.customer_id WHERE "
-            "contracts.status = ?1 AND customers.archived = 0 ORDER BY contracts.id",
+            "contracts WHERE contracts.status = ?1 ORDER BY contracts.id",
             active);
         touchAll(
-            "SELECT installment_rows.* FROM contracts CROSS JOIN customers ON customers.id = "
-            "contracts.customer_id CROSS JOIN installment_rows ON installment_rows.contract_id"
-            " = contracts.id WHERE contracts.status = ?1 AND customers.archived = 0 AND "
+            "SELECT installment_rows.* FROM contracts CROSS JOIN installment_rows ON "
+            "installment_rows.contract_id = contracts.id WHERE contracts.status = ?1 AND "
             "((installment_rows.settled = 0 AND installment_rows.amount_paid < "
             "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
-            "installment_rows.note IS NOT NULL AND installment_rows.note != '')) ORDER BY "
-            "contracts.id, installment_rows.number",
+            "installment_rows.note IS NOT NULL AND installment_rows.note != ''))",
             active);
     }
 }
 
 // A change of order on the list already read: the entries kept, sorted and handed to the model.
 void customerListResort(benchmark::State& state) {
-    const auto read = loadCustomerListEntries(*shop.db, QString());
+    const CustomerEntries read = std::make_shared<const std::vector<CustomerListEntry>>(
+        loadCustomerListEntries(*shop.db, QString()));
     CustomerListModel model;
     const CustomerSort orders[] = {CustomerSort::dueSoonest, CustomerSort::dueLatest,
                                    CustomerSort::amountDesc, CustomerSort::amountAsc,
                                    CustomerSort::nameAsc};
     std::size_t k = 0;
     for (auto _ : state) {
-        model.setEntries(filterAndSortEntries(read, {NoteFilter::all, orders[k++ % 5]}),
-                         shop.today);
+        model.setRows(keepAndOrderEntries(read, {NoteFilter::all, orders[k++ % 5]}), shop.today);
     }
-    state.counters["rows"] = static_cast<double>(read.size());
+    state.counters["rows"] = static_cast<double>(read->size());
 }
 
 void customerScoresProgram(benchmark::State& state) {
@@ -344,7 +342,7 @@ void customerScoresBare(benchmark::State& state) {
     const QByteArray contracts = utf8(gradingStatements::contracts());
     const QByteArray months = utf8(gradingStatements::months());
     for (auto _ : state) {
-        touchAll("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC");
+        touchAll("SELECT * FROM customers WHERE archived = 0");
         touchAll(contracts.constData());
         touchAll(months.constData());
     }

@@ -10,6 +10,7 @@
 #include "data/FieldValues.h"
 #include "data/LocalDayNumbers.h"
 #include "data/RowReaders.h"
+#include "data/TextOrder.h"
 #include "sales/CustomerSearch.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
@@ -152,7 +153,7 @@ int orderCustomerScores(const CustomerScoreEntry& a, const CustomerScoreEntry& b
     if (int c = threeWay(enumIndex(b.score.grade), enumIndex(a.score.grade))) return c;
     if (int c = threeWay(b.score.overdueAmount, a.score.overdueAmount)) return c;
     if (int c = threeWay(b.score.maxDaysLate, a.score.maxDaysLate)) return c;
-    const int byName = QString::compare(a.customer.name, b.customer.name, Qt::CaseSensitive);
+    const int byName = compareStoredText(a.customer.name, b.customer.name);
     return byName < 0 ? -1 : (byName > 0 ? 1 : 0);
 }
 

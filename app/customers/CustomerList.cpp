@@ -8,6 +8,7 @@
 #include "data/FieldValues.h"
 #include "data/LocalDateTimeMemo.h"
 #include "data/RowReaders.h"
+#include "data/TextOrder.h"
 #include "sales/CustomerSearch.h"
 #include "shell/DateText.h"
 
@@ -93,50 +94,38 @@ QString nameOf(const CustomerListEntry& e) {
     return e.customer.name;
 }
 
-// Plain code-unit order of the names.
+// The names in the order the database sorts them (the list is read in that order).
 bool nameBefore(const CustomerListEntry& a, const CustomerListEntry& b) {
-    return QString::compare(nameOf(a), nameOf(b), Qt::CaseSensitive) < 0;
+    return storedTextBefore(nameOf(a), nameOf(b));
 }
 
 }  // namespace
 
 namespace {
 
-// Sorts the entries stably by before, a comparison of two positions. An entry is a large value,
-// so the order is found on their positions and each entry then moved once; a list already in
-// order (the list read by name and shown by name) is left as it is.
+// The positions sorted stably by before, a comparison of two positions; positions already in
+// order (the list read by name and shown by name) are left as they are.
 template <class Before>
-void sortEntriesBy(std::vector<CustomerListEntry>& entries, Before before) {
-    const auto n = static_cast<std::uint32_t>(entries.size());
-    bool inOrder = true;
-    for (std::uint32_t i = 1; i < n && inOrder; ++i) inOrder = !before(i, i - 1);
-    if (inOrder) return;
-    std::vector<std::uint32_t> order(n);
-    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+void sortPositions(std::vector<std::uint32_t>& order, Before before) {
+    if (std::is_sorted(order.begin(), order.end(), before)) return;
     std::stable_sort(order.begin(), order.end(), before);
-    std::vector<CustomerListEntry> sorted;
-    sorted.reserve(n);
-    for (std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
 }
 
-}  // namespace
-
-void sortEntries(std::vector<CustomerListEntry>& entries, CustomerSort sort) {
-    const auto& e = entries;
+void sortPositions(std::vector<std::uint32_t>& order, const std::vector<CustomerListEntry>& e,
+                   CustomerSort sort) {
     switch (sort) {
         case CustomerSort::nameAsc:
-            sortEntriesBy(
-                entries, [&e](std::uint32_t a, std::uint32_t b) { return nameBefore(e[a], e[b]); });
+            sortPositions(
+                order, [&e](std::uint32_t a, std::uint32_t b) { return nameBefore(e[a], e[b]); });
             return;
         case CustomerSort::dueSoonest:
         case CustomerSort::dueLatest: {
             // The instants of the next months, worked out once rather than at every comparison.
-            std::vector<qint64> due(entries.size());
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].nextRow) due[i] = entries[i].nextRow->dueDate.toMSecsSinceEpoch();
+            std::vector<qint64> due(e.size());
+            for (std::uint32_t i : order)
+                if (e[i].nextRow) due[i] = e[i].nextRow->dueDate.toMSecsSinceEpoch();
             const bool soonest = sort == CustomerSort::dueSoonest;
-            sortEntriesBy(entries, [&e, &due, soonest](std::uint32_t a, std::uint32_t b) {
+            sortPositions(order, [&e, &due, soonest](std::uint32_t a, std::uint32_t b) {
                 const bool hasA = e[a].nextRow.has_value(), hasB = e[b].nextRow.has_value();
                 if (!hasA && !hasB) return nameBefore(e[a], e[b]);
                 if (!hasA || !hasB) return hasA;
@@ -147,7 +136,7 @@ void sortEntries(std::vector<CustomerListEntry>& entries, CustomerSort sort) {
         case CustomerSort::amountDesc:
         case CustomerSort::amountAsc: {
             const bool desc = sort == CustomerSort::amountDesc;
-            sortEntriesBy(entries, [&e, desc](std::uint32_t a, std::uint32_t b) {
+            sortPositions(order, [&e, desc](std::uint32_t a, std::uint32_t b) {
                 return desc ? e[a].monthlyTotal > e[b].monthlyTotal
                             : e[a].monthlyTotal < e[b].monthlyTotal;
             });
@@ -156,15 +145,34 @@ void sortEntries(std::vector<CustomerListEntry>& entries, CustomerSort sort) {
     }
 }
 
+}  // namespace
+
+std::vector<std::uint32_t> keptEntryOrder(const std::vector<CustomerListEntry>& entries,
+                                          const CustomerListOptions& options) {
+    std::vector<std::uint32_t> order;
+    order.reserve(entries.size());
+    const bool wanted = options.filter == NoteFilter::withNote;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(entries.size()); ++i)
+        if (options.filter == NoteFilter::all || entries[i].hasPendingNote == wanted)
+            order.push_back(i);
+    sortPositions(order, entries, options.sort);
+    return order;
+}
+
+CustomerListRows keepAndOrderEntries(CustomerEntries entries, const CustomerListOptions& options) {
+    CustomerListRows rows;
+    if (entries) rows.order = keptEntryOrder(*entries, options);
+    rows.entries = std::move(entries);
+    return rows;
+}
+
 std::vector<CustomerListEntry> filterAndSortEntries(std::vector<CustomerListEntry> entries,
                                                     const CustomerListOptions& options) {
-    if (options.filter != NoteFilter::all) {
-        const bool wanted = options.filter == NoteFilter::withNote;
-        std::erase_if(entries,
-                      [wanted](const CustomerListEntry& e) { return e.hasPendingNote != wanted; });
-    }
-    sortEntries(entries, options.sort);
-    return entries;
+    std::vector<CustomerListEntry> out;
+    const std::vector<std::uint32_t> order = keptEntryOrder(entries, options);
+    out.reserve(order.size());
+    for (std::uint32_t i : order) out.push_back(std::move(entries[i]));
+    return out;
 }
 
 namespace {
@@ -183,7 +191,9 @@ QString idListJson(const std::vector<std::int64_t>& ids) {
 std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text) {
     std::vector<Customer> customers = searchCustomers(db, text);
     if (customers.empty()) return {};
-    // Every customer not archived when nothing is typed; else the (at most 50) found, by id.
+    // Every active contract when nothing is typed (those of archived customers are read too
+    // and never asked for: cheaper than reaching each contract's customer); else the active
+    // contracts of the (at most 50) found.
     const bool everyone = text.trimmed().isEmpty();
     Db::Binds binds = {toSqlValue(ContractStatusKind::active)};
     if (!everyone) {
@@ -192,22 +202,16 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
         for (const Customer& c : customers) customerIds.push_back(c.id);
         binds.push_back(idListJson(customerIds));
     }
-    // All listed: the contracts are scanned by status and their customer reached by id, cheaper
-    // than a look-up of every customer's contracts.
-    const QString joins = everyone ? QStringLiteral(
-                                         " CROSS JOIN customers ON customers.id = "
-                                         "contracts.customer_id")
-                                   : QString();
-    const QString where =
-        everyone ? QStringLiteral(" WHERE contracts.status = ?1 AND customers.archived = 0")
-                 : QStringLiteral(
-                       " WHERE contracts.status = ?1 AND contracts.customer_id IN "
-                       "(SELECT value FROM json_each(?2))");
+    const QString where = everyone
+                              ? QStringLiteral(" WHERE contracts.status = ?1")
+                              : QStringLiteral(
+                                    " WHERE contracts.status = ?1 AND contracts.customer_id IN "
+                                    "(SELECT value FROM json_each(?2))");
 
     std::vector<ActiveContractRows> contracts;
     db.queryEach(QStringLiteral("SELECT contracts.id, contracts.customer_id, "
                                 "contracts.installment_amount FROM contracts") +
-                     joins + where + QStringLiteral(" ORDER BY contracts.id"),
+                     where + QStringLiteral(" ORDER BY contracts.id"),
                  binds, [&](const ResultRow& row) {
                      contracts.push_back({std::get<std::int64_t>(row.at(0)),
                                           std::get<std::int64_t>(row.at(1)),
@@ -228,22 +232,27 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
         contractAt.insert(contracts[i].contractId, i);
     // Only the months an entry can use: the open ones and those with a note not marked done (a
     // note of white space alone is left out later). A shop with years of history has many more
-    // closed months than these.
+    // closed months than these. They come in the order of the contract index; each contract's
+    // months are put in number order after (a sort by the statement costs more than the read).
     db.queryEach(
-        QStringLiteral("SELECT installment_rows.* FROM contracts") + joins +
-            QStringLiteral(" CROSS JOIN installment_rows ON installment_rows.contract_id = "
-                           "contracts.id") +
+        QStringLiteral("SELECT installment_rows.* FROM contracts CROSS JOIN installment_rows ON "
+                       "installment_rows.contract_id = contracts.id") +
             where +
             QStringLiteral(" AND ((installment_rows.settled = 0 AND installment_rows.amount_paid < "
                            "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
-                           "installment_rows.note IS NOT NULL AND installment_rows.note != ''))"
-                           " ORDER BY contracts.id, installment_rows.number"),
+                           "installment_rows.note IS NOT NULL AND installment_rows.note != ''))"),
         binds, [&, memo = LocalDateTimeMemo()](const ResultRow& row) mutable {
             const InstallmentRow month = readInstallmentRow(row, memo);
             const auto it = contractAt.constFind(month.contractId);
             if (it != contractAt.constEnd())
                 contracts[*it].rows.push_back(scheduleRowFromInstallmentRow(month));
         });
+    const auto byNumber = [](const ScheduleRow& a, const ScheduleRow& b) {
+        return a.number < b.number;
+    };
+    for (ActiveContractRows& c : contracts)
+        if (!std::is_sorted(c.rows.begin(), c.rows.end(), byNumber))
+            std::stable_sort(c.rows.begin(), c.rows.end(), byNumber);
 
     QHash<std::int64_t, std::vector<const ActiveContractRows*>> byCustomer;
     for (const auto& c : contracts) byCustomer[c.customerId].push_back(&c);

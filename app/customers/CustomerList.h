@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,8 +65,26 @@ bool hasPendingNote(const ScheduleRow& row);
 // keep the order they came in).
 std::vector<CustomerListEntry> filterAndSortEntries(std::vector<CustomerListEntry> entries,
                                                     const CustomerListOptions& options);
-// The sort alone, on entries already kept; the view re-sorts without reading again.
-void sortEntries(std::vector<CustomerListEntry>& entries, CustomerSort sort);
+
+// One search's entries, read once and shared by every filter and order of it (never changed
+// once shared).
+using CustomerEntries = std::shared_ptr<const std::vector<CustomerListEntry>>;
+
+// A filter and an order over one search's entries: the positions kept, in the order shown.
+struct CustomerListRows {
+    CustomerEntries entries;
+    std::vector<std::uint32_t> order;
+
+    std::size_t size() const { return order.size(); }
+    bool empty() const { return order.empty(); }
+    const CustomerListEntry& at(std::size_t i) const { return (*entries)[order[i]]; }
+};
+
+// The positions of the entries the filter keeps, in the order of the sort (stable).
+std::vector<std::uint32_t> keptEntryOrder(const std::vector<CustomerListEntry>& entries,
+                                          const CustomerListOptions& options);
+// The same as rows over the shared entries (none kept for no entries).
+CustomerListRows keepAndOrderEntries(CustomerEntries entries, const CustomerListOptions& options);
 
 // searchCustomers of the text (at most 50 for a text that is not blank, before any filter), each
 // with his entry, in the search's order (by name).

@@ -34,36 +34,40 @@ void setCustomerListOptions(AppScope& scope, std::optional<NoteFilter> filter,
 
 CustomerListFamily::CustomerListFamily(AppScope& scope)
     : searches_([family = ScopeRef(scope)](const QString& text) {
-          return makeScopedProvider<Entries>(
-              *family, {&family->dataRevision()}, [text](ScopeRef scope) -> QCoro::Task<Entries> {
-                  auto reading = scope->database().run([text](Db& db) {
-                      return std::make_shared<Entries>(loadCustomerListEntries(db, text));
+          return makeScopedProvider<CustomerEntries>(
+              *family, {&family->dataRevision()},
+              [text](ScopeRef scope) -> QCoro::Task<CustomerEntries> {
+                  auto reading = scope->database().run([text](Db& db) -> CustomerEntries {
+                      return std::make_shared<const std::vector<CustomerListEntry>>(
+                          loadCustomerListEntries(db, text));
                   });
-                  const auto box = co_await reading;
-                  co_return std::move(*box);
+                  co_return co_await reading;
               });
       }),
       lists_([this, family = ScopeRef(scope)](const Key& key) {
-          std::shared_ptr<FutureProvider<Entries>> search = searches_.watch(std::get<1>(key));
+          std::shared_ptr<FutureProvider<CustomerEntries>> search =
+              searches_.watch(std::get<1>(key));
           const CustomerListOptions options{static_cast<NoteFilter>(std::get<0>(key)),
                                             static_cast<CustomerSort>(std::get<2>(key))};
-          // Watches the search alone: it computes again after each raise of the revision.
-          return makeScopedProvider<Entries>(
-              *family, {search.get()}, [search, options](ScopeRef) -> QCoro::Task<Entries> {
-                  Entries read = co_await search->read();
-                  // Filtering and sorting every customer takes long enough to be felt, so it
-                  // runs on a worker thread on its own copy of the list.
-                  auto reading = QtConcurrent::run([read = std::move(read), options]() mutable {
-                      return std::make_shared<Entries>(
-                          filterAndSortEntries(std::move(read), options));
+          // Watches the search alone: it computes again after each raise of the revision. The
+          // entries are shared, not copied: a filter and an order keep positions into them,
+          // worked out on a worker thread (sorting every customer takes long enough to be felt).
+          return makeScopedProvider<CustomerListRows>(
+              *family, {search.get()},
+              [search, options](ScopeRef) -> QCoro::Task<CustomerListRows> {
+                  CustomerEntries read = co_await search->read();
+                  auto ordering = QtConcurrent::run([read = std::move(read), options]() mutable {
+                      return std::make_shared<CustomerListRows>(
+                          keepAndOrderEntries(std::move(read), options));
                   });
-                  const auto box = co_await reading;
+                  const auto box = co_await ordering;
                   co_return std::move(*box);
               });
       }) {}
 
-std::shared_ptr<FutureProvider<CustomerListFamily::Entries>> CustomerListFamily::watch(
-    NoteFilter filter, const QString& text, CustomerSort sort) {
+std::shared_ptr<FutureProvider<CustomerListRows>> CustomerListFamily::watch(NoteFilter filter,
+                                                                            const QString& text,
+                                                                            CustomerSort sort) {
     return lists_.watch(Key{enumIndex(filter), text, enumIndex(sort)});
 }
 
@@ -75,21 +79,19 @@ CustomerListFamily& customerListProvider(AppScope& scope) {
     return scope.provider<CustomerListProviderTag>();
 }
 
-std::unique_ptr<FutureProvider<std::vector<CustomerScoreEntry>>> CustomerScoresProviderTag::create(
-    AppScope& scope) {
-    return makeScopedProvider<std::vector<CustomerScoreEntry>>(
-        scope, {&scope.dataRevision()},
-        [](ScopeRef scope) -> QCoro::Task<std::vector<CustomerScoreEntry>> {
-            auto reading = scope->database().run([reference = Platform::clock().now()](Db& db) {
-                return std::make_shared<std::vector<CustomerScoreEntry>>(
-                    loadCustomerScores(db, reference));
-            });
-            const auto box = co_await reading;
-            co_return std::move(*box);
+std::unique_ptr<FutureProvider<CustomerScores>> CustomerScoresProviderTag::create(AppScope& scope) {
+    return makeScopedProvider<CustomerScores>(
+        scope, {&scope.dataRevision()}, [](ScopeRef scope) -> QCoro::Task<CustomerScores> {
+            auto reading = scope->database().run(
+                [reference = Platform::clock().now()](Db& db) -> CustomerScores {
+                    return std::make_shared<const std::vector<CustomerScoreEntry>>(
+                        loadCustomerScores(db, reference));
+                });
+            co_return co_await reading;
         });
 }
 
-FutureProvider<std::vector<CustomerScoreEntry>>& customerScoresProvider(AppScope& scope) {
+FutureProvider<CustomerScores>& customerScoresProvider(AppScope& scope) {
     return scope.provider<CustomerScoresProviderTag>();
 }
 

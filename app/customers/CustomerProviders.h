@@ -28,22 +28,21 @@ StateProvider<CustomerListOptions>& customerListOptionsProvider(AppScope& scope)
 void setCustomerListOptions(AppScope& scope, std::optional<NoteFilter> filter,
                             std::optional<CustomerSort> sort);
 
-// The customers list for a (filter, raw search text, sort). The rows are read once per search
-// text (an inner family shared by every filter and order of the text), so a new filter or
-// order only keeps and sorts what was read.
+// The customers list for a (filter, raw search text, sort). The entries are read once per
+// search text (an inner family shared by every filter and order of the text), so a new filter
+// or order only keeps and sorts positions into what was read.
 class CustomerListFamily : public QObject {
   public:
-    using Entries = std::vector<CustomerListEntry>;
     explicit CustomerListFamily(AppScope& scope);
-    std::shared_ptr<FutureProvider<Entries>> watch(NoteFilter filter, const QString& text,
-                                                   CustomerSort sort);
+    std::shared_ptr<FutureProvider<CustomerListRows>> watch(NoteFilter filter, const QString& text,
+                                                            CustomerSort sort);
     std::size_t liveEntries() { return lists_.liveEntries(); }
     std::size_t liveSearches() { return searches_.liveEntries(); }
 
   private:
     using Key = std::tuple<int, QString, int>;
-    ProviderFamily<QString, Entries> searches_;
-    ProviderFamily<Key, Entries> lists_;
+    ProviderFamily<QString, CustomerEntries> searches_;
+    ProviderFamily<Key, CustomerListRows> lists_;
 };
 struct CustomerListProviderTag {
     using Provider = CustomerListFamily;
@@ -51,12 +50,14 @@ struct CustomerListProviderTag {
 };
 CustomerListFamily& customerListProvider(AppScope& scope);
 
-// The whole grading list as of now, ordered.
+// The whole grading list as of now, ordered; shared with the screens that show it and never
+// changed once read (a screen keeps positions into it instead of a copy).
+using CustomerScores = std::shared_ptr<const std::vector<CustomerScoreEntry>>;
 struct CustomerScoresProviderTag {
-    using Provider = FutureProvider<std::vector<CustomerScoreEntry>>;
+    using Provider = FutureProvider<CustomerScores>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-FutureProvider<std::vector<CustomerScoreEntry>>& customerScoresProvider(AppScope& scope);
+FutureProvider<CustomerScores>& customerScoresProvider(AppScope& scope);
 
 // The grade the grading screen keeps, or none: none at start, kept for the rest of the run.
 struct GradeFilterProviderTag {

@@ -3,6 +3,10 @@
 #include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
+#include "data/TextOrder.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -44,8 +48,20 @@ const QString& customerSearchSql() {
 }
 
 std::vector<Customer> listActiveCustomers(Db& db) {
-    return readCustomers(
-        db, QStringLiteral("SELECT * FROM customers WHERE archived = 0 ORDER BY name ASC"));
+    // Sorted here rather than by the statement: the database would sort whole rows in a
+    // temporary tree, several times the cost of the scan itself on a large shop.
+    std::vector<Customer> read =
+        readCustomers(db, QStringLiteral("SELECT * FROM customers WHERE archived = 0"));
+    std::vector<std::uint32_t> order(read.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&read](std::uint32_t a, std::uint32_t b) {
+        if (const int c = compareStoredText(read[a].name, read[b].name)) return c < 0;
+        return read[a].id < read[b].id;
+    });
+    std::vector<Customer> out;
+    out.reserve(read.size());
+    for (std::uint32_t i : order) out.push_back(std::move(read[i]));
+    return out;
 }
 
 QFuture<std::vector<Customer>> searchCustomers(AppDatabase& database, const QString& text) {

@@ -19,7 +19,8 @@ QString escapeLikeText(const QString& text);
 // trimmed text, by name, at most 50; with nothing but white space typed, listActiveCustomers.
 std::vector<Customer> searchCustomers(Db& db, const QString& text);
 
-// Every customer not archived, by name, without a limit.
+// Every customer not archived, by name (in the order the database sorts text, equal names by
+// id), without a limit.
 std::vector<Customer> listActiveCustomers(Db& db);
 // The statement of a search that has text; its one value is the LIKE pattern.
 const QString& customerSearchSql();

@@ -29,6 +29,8 @@ class AsyncValue {
     const T* valueOrNull() const { return value_ ? &*value_ : nullptr; }
     const std::optional<T>& value() const { return value_; }
     const std::exception_ptr& error() const { return error_; }
+    // The value given up, for the next state of the same provider (not copied).
+    std::optional<T> takeValue() && { return std::move(value_); }
 
   private:
     AsyncValue(State s, std::optional<T> v, std::exception_ptr e)

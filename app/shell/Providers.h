@@ -133,7 +133,8 @@ class FutureProvider : public ProviderBase {
     void start() {
         started_ = true;
         const std::uint64_t generation = ++generation_;
-        state_ = AsyncValue<T>::loading(state_.value());
+        // The data kept while loading is moved over, not copied (some lists are large).
+        state_ = AsyncValue<T>::loading(std::move(state_).takeValue());
         Q_EMIT changed();
         run(generation);
     }
@@ -150,7 +151,7 @@ class FutureProvider : public ProviderBase {
         }
         if (!self || generation != self->generation_) co_return;  // overtaken or disposed
         if (failure)
-            self->state_ = AsyncValue<T>::error(failure, self->state_.value());
+            self->state_ = AsyncValue<T>::error(failure, std::move(self->state_).takeValue());
         else
             self->state_ = AsyncValue<T>::data(std::move(*result));
         Q_EMIT self->changed();

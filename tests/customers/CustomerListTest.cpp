@@ -206,3 +206,21 @@ TEST_F(CustomerListLoad, TakesFiftyBeforeTheFilter) {
         filterAndSortEntries(entries, {NoteFilter::withoutNote, CustomerSort::dueLatest}).size(),
         50u);
 }
+
+// Months stored out of number order (a month added later with a lower number): the entry still
+// takes the lowest number among equal due dates and the last pending note by number.
+TEST_F(CustomerListLoad, MonthsStoredOutOfNumberOrderAreTakenByNumber) {
+    const auto entries = fx.run([](Db& db) {
+        const auto id = insertTestCustomer(db, QStringLiteral("سامي"));
+        const auto c = insertTestContract(db, testContractCompanion(id, 3, 1000));
+        insertTestInstallment(db, c, 3, day(2025, 6, 1), 3000);
+        insertTestInstallment(db, c, 2, day(2025, 6, 1), 2000);
+        insertTestInstallment(db, c, 1, day(2025, 7, 1), 1000);
+        db.execute(QStringLiteral("UPDATE installment_rows SET note = 'ملاحظة ' || number"));
+        return loadCustomerListEntries(db, QString());
+    });
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(entries[0].nextRow);
+    EXPECT_EQ(entries[0].nextRow->number, 2);
+    EXPECT_EQ(entries[0].nextRowNote, OptText(QStringLiteral("ملاحظة 3")));
+}

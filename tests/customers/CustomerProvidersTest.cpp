@@ -104,9 +104,9 @@ TEST_F(CustomerData, TheCardsScoreIsTheGradingListsScore) {
     auto score = customerScoreProvider(*scope, ahmed);
     const CustomerScore card = read(*score);
     const auto list = read(customerScoresProvider(*scope));
-    const auto it = std::find_if(list.begin(), list.end(),
+    const auto it = std::find_if(list->begin(), list->end(),
                                  [this](const auto& e) { return e.customer.id == ahmed; });
-    ASSERT_NE(it, list.end());
+    ASSERT_NE(it, list->end());
     EXPECT_EQ(card, it->score);
     EXPECT_EQ(card.contractCount, 2);
 }
@@ -142,7 +142,7 @@ TEST_F(CustomerData, ListFollowsTheOptionsAndTheData) {
         customerListProvider(*scope).watch(NoteFilter::all, QString(), CustomerSort::dueSoonest);
     auto entries = read(*list);
     ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries.front().customer.name, QStringLiteral("منى عادل"));  // May 10 is due first
+    EXPECT_EQ(entries.at(0).customer.name, QStringLiteral("منى عادل"));  // May 10 is due first
     run([this](Db& db) {
         db.execute(QStringLiteral("UPDATE customers SET archived = 1 WHERE id = ?"), {ahmed});
     });

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "customers/CustomerList.h"
+#include "data/Db.h"
 #include "data/Schema.h"
 #include "sales/CustomerSearch.h"
 #include "testkit/FreshDatabase.h"
@@ -99,4 +103,49 @@ TEST(CustomerSearchLimit, AtMostFiftyByName) {
 TEST(EscapeLikeText, PrefixesEachSpecialCharacter) {
     EXPECT_EQ(escapeLikeText(QStringLiteral("a%b_c\\d")), QStringLiteral("a\\%b\\_c\\\\d"));
     EXPECT_EQ(escapeLikeText(QStringLiteral("أحمد")), QStringLiteral("أحمد"));
+}
+
+// The whole list is sorted by the program, not the statement: its order must be the database's
+// own (UTF-8 bytes, equal names by id), which parts from QString's where characters beyond
+// U+FFFF meet those of U+E000..U+FFFF; the customers list's name order must agree, or it would
+// sort again what is already in order.
+TEST(CustomerSearchOrder, TheWholeListIsInTheDatabasesOrderOfText) {
+    FreshDatabase fx;
+    const QString names[] = {
+        QStringLiteral("محمد علي"),
+        QStringLiteral("محمد"),
+        QString::fromUtf8("\xef\xad\x90 presentation form"),  // U+FB50
+        QString::fromUtf8("\xf0\x9f\x98\x80 emoji"),          // U+1F600, a surrogate pair
+        QString::fromUtf8("\xee\x80\x80 private use"),        // U+E000
+        QStringLiteral("Zed"),
+        QStringLiteral("محمد علي"),
+        QStringLiteral("adam"),
+        QStringLiteral("أحمد"),
+        QString::fromUtf8("\xf0\x9f\x98\x80"),
+    };
+    fx.run([&](Db& db) {
+        for (const QString& n : names) insertTestCustomer(db, n);
+    });
+    const auto listed = awaitFuture(listActiveCustomers(fx.database()));
+    std::vector<std::int64_t> ids, byDatabase;
+    for (const Customer& c : listed) ids.push_back(c.id);
+    fx.run([&](Db& db) {
+        db.queryEach(
+            QStringLiteral("SELECT id FROM customers ORDER BY name, id"), {},
+            [&](const ResultRow& row) { byDatabase.push_back(std::get<std::int64_t>(row.at(0))); });
+    });
+    EXPECT_EQ(ids, byDatabase);
+
+    // The case that matters: QString's order puts the emoji before U+E000 and U+FB50.
+    QStringList byQString = customerNames(listed);
+    std::sort(byQString.begin(), byQString.end());
+    EXPECT_NE(byQString, customerNames(listed));
+
+    const auto entries = fx.run([](Db& db) { return loadCustomerListEntries(db, QString()); });
+    QStringList entryNames, sortedNames;
+    for (const auto& e : entries) entryNames.append(e.customer.name);
+    for (const auto& e : filterAndSortEntries(entries, {NoteFilter::all, CustomerSort::nameAsc}))
+        sortedNames.append(e.customer.name);
+    EXPECT_EQ(entryNames, customerNames(listed));
+    EXPECT_EQ(sortedNames, entryNames);
 }

@@ -29,25 +29,28 @@ namespace {
 
 using Entries = std::vector<CustomerScoreEntry>;
 
-// The entries shown, in the provider's order.
+// The entries shown, in the provider's order: positions into the list it shares.
 class ScoreListModel : public QAbstractListModel {
   public:
-    ScoreListModel(Entries entries, QObject* parent)
-        : QAbstractListModel(parent), entries_(std::move(entries)) {}
+    ScoreListModel(CustomerScores entries, std::vector<std::uint32_t> shown, QObject* parent)
+        : QAbstractListModel(parent), entries_(std::move(entries)), shown_(std::move(shown)) {}
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+        return parent.isValid() ? 0 : static_cast<int>(shown_.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        const CustomerScoreEntry& e = entries_[std::size_t(index.row())];
+        const CustomerScoreEntry& e = entryAt(index.row());
         if (role == Qt::DisplayRole) return e.customer.name;
         if (role == Qt::UserRole) return qint64(e.customer.id);
         return {};
     }
-    const CustomerScoreEntry& entryAt(int row) const { return entries_[std::size_t(row)]; }
+    const CustomerScoreEntry& entryAt(int row) const {
+        return (*entries_)[shown_[std::size_t(row)]];
+    }
 
   private:
-    Entries entries_;
+    CustomerScores entries_;
+    std::vector<std::uint32_t> shown_;
 };
 
 // The line under the reason: what is overdue, else what remains, else nothing.
@@ -160,7 +163,8 @@ class CustomerScoresView : public ProviderView {
     ViewState state() override {
         const auto& s = customerScoresProvider(scope_).state();
         const ViewState v = stateKeepingData(s);
-        if (v.slot == ViewState::Slot::data && s.valueOrNull()->empty()) return ViewState::empty();
+        if (v.slot == ViewState::Slot::data && (*s.valueOrNull())->empty())
+            return ViewState::empty();
         return v;
     }
 
@@ -188,18 +192,16 @@ class CustomerScoresView : public ProviderView {
     }
 
     void buildData(QVBoxLayout* column) override {
-        const Entries& all = *customerScoresProvider(scope_).state().valueOrNull();
+        const CustomerScores shared = *customerScoresProvider(scope_).state().valueOrNull();
+        const Entries& all = *shared;
         const std::optional<CustomerGrade> filter = gradeFilterProvider(scope_).get();
         // The graded entries are those with contracts; the chips and the summary count them in
-        // the whole list, and only the entries shown are copied for the list's model.
+        // the whole list, and the list's model keeps the positions of those shown.
         const bool anyGraded = std::any_of(all.begin(), all.end(), isGraded);
-        Entries shown;
-        if (!filter) {
-            shown = all;
-        } else {
-            for (const auto& e : all)
-                if (isGraded(e) && e.score.grade == *filter) shown.push_back(e);
-        }
+        std::vector<std::uint32_t> shown;
+        shown.reserve(filter ? 0 : all.size());
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(all.size()); ++i)
+            if (!filter || (isGraded(all[i]) && all[i].score.grade == *filter)) shown.push_back(i);
 
         auto* body = new QWidget(this);
         auto* v = new QVBoxLayout(body);
@@ -234,7 +236,7 @@ class CustomerScoresView : public ProviderView {
             list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             list->setSelectionMode(QAbstractItemView::NoSelection);
-            list->setModel(new ScoreListModel(std::move(shown), list));
+            list->setModel(new ScoreListModel(shared, std::move(shown), list));
             list->setItemDelegate(new ScoreRowDelegate(list));
             AppScope* scope = &scope_;
             connect(list, &QListView::clicked, list, [scope, list](const QModelIndex& index) {

@@ -30,15 +30,15 @@
 
 // ---- The model ----
 
-void CustomerListModel::setEntries(std::vector<CustomerListEntry> entries, const QDateTime& today) {
+void CustomerListModel::setRows(CustomerListRows rows, const QDateTime& today) {
     beginResetModel();
-    entries_ = std::move(entries);
+    rows_ = std::move(rows);
     today_ = today;
     endResetModel();
 }
 
 int CustomerListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 namespace {
@@ -274,8 +274,8 @@ class CustomersListView : public ProviderView {
     QListView* table() const { return table_; }
 
   protected:
-    const std::vector<CustomerListEntry>* shownEntries() {
-        const AsyncValue<std::vector<CustomerListEntry>>& now = handle_->state();
+    const CustomerListRows* shownEntries() {
+        const AsyncValue<CustomerListRows>& now = handle_->state();
         if (now.hasValue()) {
             previous_.reset();
             return now.valueOrNull();
@@ -347,13 +347,13 @@ class CustomersListView : public ProviderView {
         table_->setModel(model_);
         table_->viewport()->installEventFilter(this);
         column->addWidget(table_, 1);
-        model_->setEntries(*shownEntries(), today());
+        model_->setRows(*shownEntries(), today());
     }
 
     bool updateData() override {
         if (!table_ || collectShown_ != hasPermission(scope_, Permission::recordPayments))
             return false;
-        model_->setEntries(*shownEntries(), today());
+        model_->setRows(*shownEntries(), today());
         return true;
     }
 
@@ -389,8 +389,8 @@ class CustomersListView : public ProviderView {
 
     CustomersScreen& screen_;
     AppScope& scope_;
-    std::shared_ptr<FutureProvider<std::vector<CustomerListEntry>>> handle_;
-    std::shared_ptr<FutureProvider<std::vector<CustomerListEntry>>> previous_;
+    std::shared_ptr<FutureProvider<CustomerListRows>> handle_;
+    std::shared_ptr<FutureProvider<CustomerListRows>> previous_;
     QPointer<QListView> table_;
     CustomerListModel* model_ = nullptr;  // owned by the table
     bool collectShown_ = false;

@@ -29,14 +29,15 @@ class CustomerListModel : public QAbstractListModel {
         collectContractRole,  // the contract the collect button opens, or invalid
     };
     using QAbstractListModel::QAbstractListModel;
-    void setEntries(std::vector<CustomerListEntry> entries, const QDateTime& today);
+    // The rows share their entries with the provider: nothing is copied but the positions.
+    void setRows(CustomerListRows rows, const QDateTime& today);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    const CustomerListEntry& entryAt(int row) const { return entries_[std::size_t(row)]; }
+    const CustomerListEntry& entryAt(int row) const { return rows_.at(std::size_t(row)); }
     const QDateTime& today() const { return today_; }
 
   private:
-    std::vector<CustomerListEntry> entries_;
+    CustomerListRows rows_;
     QDateTime today_;
 };
 
