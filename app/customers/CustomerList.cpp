@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 #include "data/AppDatabase.h"
 #include "data/Db.h"
@@ -189,17 +190,28 @@ QString idListJson(const std::vector<std::int64_t>& ids) {
 }  // namespace
 
 std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text) {
-    std::vector<Customer> customers = searchCustomers(db, text);
-    if (customers.empty()) return {};
+    // The customers go straight into their entries, which are filled in place: the whole shop
+    // is thousands of large values, and every further list of them is fresh memory to fill.
+    const bool everyone = text.trimmed().isEmpty();
+    std::vector<CustomerListEntry> out;
+    if (everyone) {
+        out.reserve(customerCountBound(db));
+        readActiveCustomers(db,
+                            [&out](Customer&& c) { out.emplace_back().customer = std::move(c); });
+    } else {
+        std::vector<Customer> found = searchCustomers(db, text);
+        out.reserve(found.size());
+        for (Customer& c : found) out.emplace_back().customer = std::move(c);
+    }
+    if (out.empty()) return out;
     // Every active contract when nothing is typed (those of archived customers are read too
     // and never asked for: cheaper than reaching each contract's customer); else the active
     // contracts of the (at most 50) found.
-    const bool everyone = text.trimmed().isEmpty();
     Db::Binds binds = {toSqlValue(ContractStatusKind::active)};
     if (!everyone) {
         std::vector<std::int64_t> customerIds;
-        customerIds.reserve(customers.size());
-        for (const Customer& c : customers) customerIds.push_back(c.id);
+        customerIds.reserve(out.size());
+        for (const CustomerListEntry& e : out) customerIds.push_back(e.customer.id);
         binds.push_back(idListJson(customerIds));
     }
     const QString where = everyone
@@ -218,14 +230,6 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
                                           std::get<std::int64_t>(row.at(2)),
                                           {}});
                  });
-    if (contracts.empty()) {
-        std::vector<CustomerListEntry> out;
-        out.reserve(customers.size());
-        for (Customer& customer : customers)
-            out.push_back(customerListEntry(std::move(customer), {}));
-        return out;
-    }
-
     QHash<std::int64_t, std::size_t> contractAt;
     contractAt.reserve(static_cast<qsizetype>(contracts.size()));
     for (std::size_t i = 0; i < contracts.size(); ++i)
@@ -254,16 +258,33 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
         if (!std::is_sorted(c.rows.begin(), c.rows.end(), byNumber))
             std::stable_sort(c.rows.begin(), c.rows.end(), byNumber);
 
-    QHash<std::int64_t, std::vector<const ActiveContractRows*>> byCustomer;
-    for (const auto& c : contracts) byCustomer[c.customerId].push_back(&c);
-    std::vector<CustomerListEntry> out;
-    out.reserve(customers.size());
-    static const std::vector<const ActiveContractRows*> none;
-    for (Customer& customer : customers) {
-        const auto it = byCustomer.constFind(customer.id);
-        out.push_back(
-            customerListEntry(std::move(customer), it == byCustomer.constEnd() ? none : *it));
+    // Each customer's contracts, in the order read (by id): positions ordered by customer.
+    std::vector<std::uint32_t> byCustomer(contracts.size());
+    std::iota(byCustomer.begin(), byCustomer.end(), 0u);
+    std::stable_sort(byCustomer.begin(), byCustomer.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return contracts[a].customerId < contracts[b].customerId;
+    });
+    struct ByCustomer {
+        const std::vector<ActiveContractRows>& contracts;
+        bool operator()(std::uint32_t a, std::int64_t id) const {
+            return contracts[a].customerId < id;
+        }
+        bool operator()(std::int64_t id, std::uint32_t a) const {
+            return id < contracts[a].customerId;
+        }
+    };
+    std::vector<const ActiveContractRows*> his;
+    for (CustomerListEntry& e : out) {
+        his.clear();
+        const auto [from, to] = std::equal_range(byCustomer.begin(), byCustomer.end(),
+                                                 e.customer.id, ByCustomer{contracts});
+        for (auto it = from; it != to; ++it) his.push_back(&contracts[*it]);
+        e = customerListEntry(std::move(e.customer), his);
     }
+    if (everyone)
+        sortByStoredName(
+            out, [](const CustomerListEntry& e) -> const QString& { return e.customer.name; },
+            [](const CustomerListEntry& e) { return e.customer.id; });
     return out;
 }
 

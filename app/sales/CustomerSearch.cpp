@@ -6,7 +6,6 @@
 #include "data/TextOrder.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -47,20 +46,28 @@ const QString& customerSearchSql() {
     return sql;
 }
 
+std::size_t customerCountBound(Db& db) {
+    const auto rows = db.query(QStringLiteral("SELECT max(id) FROM customers"));
+    if (rows.empty()) return 0;
+    const auto* top = std::get_if<std::int64_t>(&rows.front().at(0));
+    // Ids are given one after another; a bound far past any shop is not trusted for memory.
+    return top && *top > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(*top, 1'000'000)) : 0;
+}
+
+void readActiveCustomers(Db& db, const std::function<void(Customer&&)>& take) {
+    db.queryEach(QStringLiteral("SELECT * FROM customers WHERE archived = 0"), {},
+                 [&](const ResultRow& row) { take(readCustomerRow(row)); });
+}
+
 std::vector<Customer> listActiveCustomers(Db& db) {
     // Sorted here rather than by the statement: the database would sort whole rows in a
     // temporary tree, several times the cost of the scan itself on a large shop.
-    std::vector<Customer> read =
-        readCustomers(db, QStringLiteral("SELECT * FROM customers WHERE archived = 0"));
-    std::vector<std::uint32_t> order(read.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&read](std::uint32_t a, std::uint32_t b) {
-        if (const int c = compareStoredText(read[a].name, read[b].name)) return c < 0;
-        return read[a].id < read[b].id;
-    });
     std::vector<Customer> out;
-    out.reserve(read.size());
-    for (std::uint32_t i : order) out.push_back(std::move(read[i]));
+    out.reserve(customerCountBound(db));
+    readActiveCustomers(db, [&out](Customer&& c) { out.push_back(std::move(c)); });
+    sortByStoredName(
+        out, [](const Customer& c) -> const QString& { return c.name; },
+        [](const Customer& c) { return c.id; });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "data/Rows.h"
@@ -18,6 +19,12 @@ QString escapeLikeText(const QString& text);
 // The customers not archived whose name, first or second phone or national id contains the
 // trimmed text, by name, at most 50; with nothing but white space typed, listActiveCustomers.
 std::vector<Customer> searchCustomers(Db& db, const QString& text);
+
+// The most customers the table can hold now (its highest id), to reserve room for a list of
+// them; 0 for none.
+std::size_t customerCountBound(Db& db);
+// Every customer not archived, in the order stored, each handed to take as it is read.
+void readActiveCustomers(Db& db, const std::function<void(Customer&&)>& take);
 
 // Every customer not archived, by name (in the order the database sorts text, equal names by
 // id), without a limit.
