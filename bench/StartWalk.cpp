@@ -36,6 +36,7 @@
 #include "sales/SalesProviders.h"
 #include "sales/ui/DueListScreen.h"
 #include "security/SettingsProvider.h"
+#include "security/ui/SettingsScreen.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
 #include "shell/HomeProviders.h"
@@ -190,7 +191,12 @@ int main(int argc, char** argv) {
     openRoute(*scope, navigator, QStringLiteral("settings"));
     waitFor([&] { return findNamed(&window, "settingsScreen") != nullptr; });
     waitFor([&] { return settingsProvider(*scope).state().hasValue(); });
-    waitFor([] { return false; }, 100);
+    // Until the list is built to its last entry (it is built over a few turns).
+    waitFor([&] {
+        auto* settings = dynamic_cast<SettingsScreen*>(findNamed(&window, "settingsScreen"));
+        return settings && !settings->entries().empty();
+    });
+    waitFor([] { return false; }, 50);
     step("the settings", t);
     navigator->pop();
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "kit/Actions.h"
+#include "kit/TurnQueue.h"
 #include "shell/Providers.h"
 
 void clearLayout(QLayout* layout) {
@@ -53,7 +54,8 @@ void ProviderView::watch(ProviderBase* provider) {
 void ProviderView::scheduleRebuild() {
     if (pending_) return;
     pending_ = true;
-    QTimer::singleShot(0, this, [this] {
+    // Through the turn queue: one change can rebuild many views at once.
+    runInTurns(this, [this] {
         pending_ = false;
         if (QWidget* hidden = hiddenAncestor()) {
             // Not on screen: rebuilt when the page that hides it is shown again.

@@ -15,6 +15,7 @@
 
 #include "kit/FlowLayout.h"
 #include "kit/Icons.h"
+#include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 
 namespace {
@@ -27,7 +28,7 @@ QColor white(double opacity = 1.0) {
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrapLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     if (name) label->setObjectName(QString::fromLatin1(name));
     return label;

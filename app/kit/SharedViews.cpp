@@ -232,7 +232,7 @@ SectionCard::SectionCard(const Options& o, QWidget* child, QWidget* parent)
             row->addWidget(box);
             row->addSpacing(11);
         }
-        auto* title = new QLabel(o.title, header_);
+        auto* title = new WrapLabel(o.title, header_);
         title->setObjectName(QStringLiteral("sectionTitle"));
         title->setTextFormat(Qt::PlainText);
         title->setWordWrap(true);
@@ -435,9 +435,10 @@ void ScrollIntoViewOnFocus::scrollNow() {
 // ---------------------------------------------------------------------------------------------
 
 int WrapLabel::heightForWidth(int width) const {
-    if (text() != knownText_) {
+    if (text() != knownText_ || wordWrap() != knownWrap_) {
         known_.fill({});
         knownText_ = text();
+        knownWrap_ = wordWrap();
     }
     for (const Known& k : known_)
         if (k.width == width) return k.height;
@@ -555,7 +556,7 @@ InfoBox::InfoBox(const QString& text, char16_t icon, QColor foreground, QColor b
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(11);
     row->addWidget(new IconLabel(icon, 25, foreground, this), 0, Qt::AlignTop);
-    label_ = new QLabel(text, this);
+    label_ = new WrapLabel(text, this);
     label_->setObjectName(QStringLiteral("infoBoxText"));
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
@@ -617,7 +618,7 @@ EmptyState::EmptyState(char16_t icon, const QString& title, const QString& messa
     column->addStretch(1);
     column->addWidget(new GradientCircle(icon, this), 0, Qt::AlignHCenter);
     column->addSpacing(22);
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = new WrapLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("emptyStateTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignCenter);
@@ -626,7 +627,7 @@ EmptyState::EmptyState(char16_t icon, const QString& title, const QString& messa
     column->addWidget(titleLabel);
     if (!message.isEmpty()) {
         column->addSpacing(10);
-        auto* messageLabel = new QLabel(message, this);
+        auto* messageLabel = new WrapLabel(message, this);
         messageLabel->setObjectName(QStringLiteral("emptyStateMessage"));
         messageLabel->setTextFormat(Qt::PlainText);
         messageLabel->setAlignment(Qt::AlignCenter);

@@ -155,8 +155,8 @@ class ScrollIntoViewOnFocus : public QWidget {
 // Label at the start, value at the end.
 // A label that remembers the heights it worked out for the last few widths. Layouts ask a
 // wrapping label's height for the same width many times while a page is laid out, and each
-// answer lays the text out again; the remembered answers hold until the text, the font or the
-// style change.
+// answer lays the text out again; the remembered answers hold until the text, the wrapping, the
+// font, the margins or the style change.
 class WrapLabel : public QLabel {
   public:
     explicit WrapLabel(const QString& text = QString(), QWidget* parent = nullptr)
@@ -174,6 +174,7 @@ class WrapLabel : public QLabel {
     mutable std::array<Known, 4> known_{};
     mutable int next_ = 0;
     mutable QString knownText_;
+    mutable bool knownWrap_ = false;
 };
 
 class LabelValueRow : public QWidget {

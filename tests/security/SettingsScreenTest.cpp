@@ -754,9 +754,10 @@ TEST_F(SettingsScreenTest, TypedTextStaysInItsBoxWhileTheSettingsReload) {
     // Another user signed in: the entries change and the list is built again.
     signInAs(addUser(QStringLiteral("كريم"), UserRole::employee, QString(),
                      bit(Permission::manageBackup)));
-    ASSERT_TRUE(waitUntil([&] { return entry(screen, E::shopData) == nullptr; }));
-    EXPECT_EQ(screen->entries(),
-              (std::vector<SettingsEntry>{E::account, E::backup, E::lookupByCode, E::usageMode}));
+    const std::vector<SettingsEntry> employees = {E::account, E::backup, E::lookupByCode,
+                                                  E::usageMode};
+    EXPECT_TRUE(waitUntil([&] { return screen->entries() == employees; }));
+    EXPECT_EQ(entry(screen, E::shopData), nullptr);
 }
 
 TEST_F(SettingsScreenTest, Screenshots) {

@@ -431,7 +431,10 @@ TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
         if (!home) showHome();
         settle();
         EXPECT_EQ(labelText(home, "duePill"), QString::number(k));
-        EXPECT_EQ(home->findChildren<QWidget*>(QStringLiteral("installmentTile")).size(), 40);
+        // The months are built over a few turns; the button comes after the last.
+        EXPECT_TRUE(waitUntil([&] {
+            return home->findChildren<QWidget*>(QStringLiteral("installmentTile")).size() == 40;
+        }));
         auto* more = home->findChild<QPushButton*>(QStringLiteral("dueMoreButton"));
         if (k == 40) {
             EXPECT_EQ(more, nullptr);

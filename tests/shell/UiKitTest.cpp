@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 
 #include "backup/FriendlyError.h"
 #include "kit/Actions.h"
+#include "kit/BatchedBuild.h"
 #include "kit/BottomSheet.h"
 #include "kit/ButtonPainter.h"
 #include "kit/Dialogs.h"
@@ -39,6 +41,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TurnQueue.h"
 #include "shell/MoneyText.h"
 #include "shell/Providers.h"
 #include "shell/RecordBoundField.h"
@@ -242,8 +245,8 @@ TEST_F(UiKitTest, AnimatedNumberKeepsAnUnchangedValueStill) {
 
 // ---- WrapLabel --------------------------------------------------------------------------------
 
-// The heights a wrapping label remembers are those of its current text and font: a new text or
-// font is measured again, and each answer equals a plain label's.
+// The heights a wrapping label remembers are those of its current text, wrapping, margins and
+// font: a change of any is measured again, and each answer equals a plain label's.
 TEST_F(UiKitTest, WrapLabelRemembersHeightsOnlyForItsTextAndFont) {
     auto* remembering = place(new WrapLabel(QStringLiteral("سطر واحد")));
     QLabel plain(QStringLiteral("سطر واحد"));
@@ -262,9 +265,102 @@ TEST_F(UiKitTest, WrapLabelRemembersHeightsOnlyForItsTextAndFont) {
     const int wrapped = same(120);
     EXPECT_GT(wrapped, oneLine);
     for (const int width : {60, 120, 240, 480, 960, 120}) same(width);
+    // Wrapping switched off and on again, and new margins, are measured again too.
+    for (QLabel* l : {static_cast<QLabel*>(remembering), &plain}) l->setWordWrap(false);
+    EXPECT_LT(same(120), wrapped);
+    for (QLabel* l : {static_cast<QLabel*>(remembering), &plain}) l->setWordWrap(true);
+    EXPECT_EQ(same(120), wrapped);
+    for (QLabel* l : {static_cast<QLabel*>(remembering), &plain}) l->setContentsMargins(0, 9, 0, 9);
+    EXPECT_EQ(same(120), wrapped + 18);
+    for (QLabel* l : {static_cast<QLabel*>(remembering), &plain}) l->setContentsMargins(0, 0, 0, 0);
     remembering->setFont(appFont(TextToken::balanceAmount));
     plain.setFont(appFont(TextToken::balanceAmount));
     EXPECT_GT(same(120), wrapped);
+}
+
+// ---- TurnQueue and BatchedBuild --------------------------------------------------------------
+
+namespace {
+
+// Holds the thread for a while, as a costly rebuild would.
+void busyFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+    }
+}
+
+}  // namespace
+
+// Queued work runs in the order queued, over several turns once a turn's share is spent, and not
+// at all for an owner that is gone.
+TEST_F(UiKitTest, TurnQueueSpreadsWorkOverTurnsInOrder) {
+    std::vector<int> ran;
+    QObject owner;
+    auto* gone = new QObject;
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) runInTurns(gone, [&ran] { ran.push_back(-1); });
+        runInTurns(&owner, [&ran, i] {
+            busyFor(static_cast<int>(turnBudgetMs) / 2 + 1);
+            ran.push_back(i);
+        });
+    }
+    delete gone;
+    QCoreApplication::processEvents();
+    EXPECT_LT(ran.size(), 6u) << "one turn ran all the work";
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 6; }));
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// A batched build makes its first items at once and the rest on later turns, then says it is
+// done once; started again or cancelled half way, the old list builds nothing more.
+TEST_F(UiKitTest, BatchedBuildBuildsInSlicesAndDropsAnOldList) {
+    QObject owner;
+    BatchedBuild build(&owner);
+    std::vector<std::size_t> built;
+    int done = 0;
+    const auto slow = [&built](std::size_t i) -> QWidget* {
+        busyFor(static_cast<int>(turnBudgetMs) / 2 + 1);
+        built.push_back(i);
+        return nullptr;
+    };
+    build.start(8, slow, [&done] { ++done; });
+    EXPECT_GE(built.size(), 1u);
+    EXPECT_LT(built.size(), 8u);
+    EXPECT_TRUE(build.running());
+    ASSERT_TRUE(waitUntil([&] { return done == 1; }));
+    EXPECT_EQ(built, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(build.running());
+
+    // Started again before the first list is built: only the second list goes on.
+    built.clear();
+    std::vector<std::size_t> second;
+    build.start(8, slow, [&done] { done += 10; });
+    const std::size_t firstBuilt = built.size();
+    build.start(
+        3,
+        [&second](std::size_t i) -> QWidget* {
+            second.push_back(i);
+            return nullptr;
+        },
+        [&done] { done += 100; });
+    EXPECT_TRUE(waitUntil([&] { return done == 101; }));
+    spinEventLoop(40);
+    EXPECT_EQ(built.size(), firstBuilt);
+    EXPECT_EQ(second, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(done, 101);
+
+    built.clear();
+    build.start(8, slow, [&done] { ++done; });
+    build.cancel();
+    spinEventLoop(40);
+    EXPECT_LT(built.size(), 8u);
+    EXPECT_EQ(done, 101);
+    EXPECT_FALSE(build.running());
+
+    // No items: done at once.
+    build.start(0, slow, [&done] { ++done; });
+    EXPECT_EQ(done, 102);
 }
 
 // ---- SelectionFade ----------------------------------------------------------------------------

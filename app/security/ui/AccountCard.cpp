@@ -190,8 +190,8 @@ QWidget* AccountCard::buildEnableLockTile(QWidget* body) {
     auto* texts = new QVBoxLayout;
     auto* t = new QLabel(QStringLiteral("فعّل القفل برقم سري"), tile);
     styleText(t, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
-    auto* s =
-        new QLabel(QStringLiteral("البرنامج بيفتح من غير رقم دلوقتي — القفل بيحمي حساباتك."), tile);
+    auto* s = new WrapLabel(
+        QStringLiteral("البرنامج بيفتح من غير رقم دلوقتي — القفل بيحمي حساباتك."), tile);
     s->setWordWrap(true);
     styleText(s, TextToken::rowSubtitle, rgb(AppColor::muted));
     texts->addWidget(t);

@@ -10,6 +10,7 @@
 
 #include "backup/FriendlyError.h"
 #include "kit/MoneyField.h"
+#include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "security/AppSettings.h"
@@ -58,7 +59,7 @@ QLineEdit* numberBox(int width, const QString& pattern, QWidget* parent) {
 }
 
 QLabel* rowLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrapLabel(text, parent);
     label->setWordWrap(true);
     styleText(label, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy));
     return label;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "kit/Actions.h"
+#include "kit/BatchedBuild.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
@@ -39,7 +40,7 @@ SettingsNavTile::SettingsNavTile(char16_t icon, const QString& title, const QStr
     auto* t = new QLabel(title, row);
     t->setObjectName(QStringLiteral("navTileTitle"));
     styleText(t, TextToken::navTileTitle, QColor::fromRgb(AppColor::darkNavy));
-    auto* s = new QLabel(subtitle, row);
+    auto* s = new WrapLabel(subtitle, row);
     s->setObjectName(QStringLiteral("navTileSubtitle"));
     s->setWordWrap(true);
     styleText(s, TextToken::rowSubtitle, QColor::fromRgb(AppColor::muted));
@@ -118,25 +119,33 @@ class SettingsListView : public ProviderView {
         column->addWidget(box);
     }
 
+    // The list is built a few entries at a time (the first at once, the rest below them over
+    // the next turns), so that no turn holds the window long. The entries count as shown once
+    // the last is built.
     void buildData(QVBoxLayout* column) override {
         forgetList();
-        shown_ = wantedEntries();
-        const AppSettings& settings = *settingsProvider(scope_).state().valueOrNull();
         const ScrollingColumn list = buildScrollingColumn(12, 760, this);
         list.scroll->setObjectName(QStringLiteral("settingsList"));
-        for (SettingsEntry entry : shown_) {
-            QWidget* w = buildEntry(entry, settings);
-            w->setProperty("settingsEntry", settingsEntryName(entry));
-            auto* wrapper = new QWidget;
-            wrapper->setObjectName(settingsEntryName(entry));
-            auto* wl = new QVBoxLayout(wrapper);
-            wl->setContentsMargins(0, 0, 0, 0);
-            wl->addWidget(w);
-            list.column->addWidget(wrapper);
-        }
         list.column->addSpacing(8);  // the last entry's gap is 20
         list.column->addStretch(1);
         column->addWidget(list.scroll);
+        QVBoxLayout* entries = list.column;
+        auto wanted = std::make_shared<std::vector<SettingsEntry>>(wantedEntries());
+        building_.start(
+            wanted->size(),
+            [this, entries, wanted](std::size_t i) -> QWidget* {
+                const SettingsEntry entry = (*wanted)[i];
+                QWidget* w = buildEntry(entry, *settingsProvider(scope_).state().valueOrNull());
+                w->setProperty("settingsEntry", settingsEntryName(entry));
+                auto* wrapper = new QWidget;
+                wrapper->setObjectName(settingsEntryName(entry));
+                auto* wl = new QVBoxLayout(wrapper);
+                wl->setContentsMargins(0, 0, 0, 0);
+                wl->addWidget(w);
+                entries->insertWidget(entries->count() - 2, wrapper);  // before the closing gap
+                return wrapper;
+            },
+            [this, wanted] { shown_ = *wanted; });
     }
 
   private:
@@ -148,6 +157,7 @@ class SettingsListView : public ProviderView {
     }
 
     void forgetList() {
+        building_.cancel();
         shown_.clear();
         sections_.clear();
     }
@@ -206,6 +216,7 @@ class SettingsListView : public ProviderView {
     AppScope& scope_;
     std::vector<SettingsEntry> shown_;
     std::vector<SettingsSection*> sections_;
+    BatchedBuild building_{this};
 };
 
 SettingsScreen::SettingsScreen(AppScope& scope, QWidget* parent) : QWidget(parent) {

@@ -16,6 +16,7 @@
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "security/CurrentUser.h"
@@ -105,7 +106,7 @@ SwitchRow::SwitchRow(char16_t icon, const QString& title, const QString& subtitl
     if (icon == 0) icon_->hide();
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    title_ = new QLabel(title, this);
+    title_ = new WrapLabel(title, this);
     title_->setObjectName(QStringLiteral("switchTitle"));
     title_->setWordWrap(true);
     styleText(title_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
@@ -113,7 +114,7 @@ SwitchRow::SwitchRow(char16_t icon, const QString& title, const QString& subtitl
     titleRow_->setSpacing(6);
     titleRow_->addWidget(title_);
     titleRow_->addStretch(1);
-    subtitle_ = new QLabel(subtitle, this);
+    subtitle_ = new WrapLabel(subtitle, this);
     subtitle_->setObjectName(QStringLiteral("switchSubtitle"));
     subtitle_->setWordWrap(true);
     styleText(subtitle_, TextToken::rowSubtitle, rgb(AppColor::muted));
@@ -158,7 +159,7 @@ void SwitchRow::refreshIcon() {
 }
 
 QLabel* settingsLine(const QString& text, bool muted, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrapLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     styleText(label, TextToken::settingsLine, rgb(muted ? AppColor::muted : AppColor::darkNavy));
@@ -293,7 +294,7 @@ class ProfitMethodCard : public TapSurface {
         auto* title = new QLabel(profitMethodLabel(method), this);
         styleText(title, TextToken::choiceCardTitle, rgb(AppColor::darkNavy));
         col->addWidget(title);
-        auto* text = new QLabel(profitMethodExplanation(method), this);
+        auto* text = new WrapLabel(profitMethodExplanation(method), this);
         text->setWordWrap(true);
         styleText(text, TextToken::choiceCardText, rgb(AppColor::muted));
         col->addWidget(text);
@@ -440,7 +441,7 @@ LateFeeExample::LateFeeExample(const LateFeeSettings& settings, QWidget* parent)
     col->setSpacing(6);
     auto* heading = new QLabel(QStringLiteral("مثال: عميل اتأخر 10 أيام"), this);
     styleText(heading, TextToken::exampleHeading, rgb(AppColor::warningAmber));
-    auto* line = new QLabel(example.line, this);
+    auto* line = new WrapLabel(example.line, this);
     line->setObjectName(QStringLiteral("lateFeeExampleLine"));
     line->setWordWrap(true);
     styleText(line, TextToken::exampleText, rgb(AppColor::darkNavy));
@@ -663,7 +664,7 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     blockedRow->setContentsMargins(14, 12, 14, 12);
     blockedRow->addWidget(new IconLabel(Glyph::errorOutline, 24, rgb(AppColor::errorRed)), 0,
                           Qt::AlignTop);
-    blocked_ = new QLabel(blockedBox_);
+    blocked_ = new WrapLabel(QString(), blockedBox_);
     blocked_->setTextFormat(Qt::PlainText);
     blocked_->setWordWrap(true);
     styleText(blocked_, TextToken::boxText, rgb(AppColor::errorRed));

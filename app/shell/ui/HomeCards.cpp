@@ -96,7 +96,7 @@ QFrame* thinDivider(QWidget* parent, bool vertical = false) {
 
 QLabel* textLabel(const QString& text, const TextStyle& style, QColor color, QWidget* parent,
                   const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrapLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     styleText(label, style, color);
     if (name) label->setObjectName(QString::fromLatin1(name));
@@ -607,6 +607,7 @@ ViewState DueTodayCard::state() {
 }
 
 void DueTodayCard::buildLoading(QVBoxLayout* layout) {
+    building_.cancel();
     QVBoxLayout* column = addCard(layout, this);
     QWidget* busy = makeSpinner(column->parentWidget());
     busy->setObjectName(QStringLiteral("dueLoading"));
@@ -616,11 +617,13 @@ void DueTodayCard::buildLoading(QVBoxLayout* layout) {
 }
 
 void DueTodayCard::buildError(QVBoxLayout* layout, const std::exception_ptr& failure) {
+    building_.cancel();
     QVBoxLayout* column = addCard(layout, this);
     column->addWidget(buildFriendlyErrorBox(failure, column->parentWidget()));
 }
 
 void DueTodayCard::buildEmpty(QVBoxLayout* layout) {
+    building_.cancel();
     QVBoxLayout* column = addCard(layout, this);
     auto* empty = new EmptyState(Glyph::taskAlt, QStringLiteral("مفيش أقساط مستحقة النهاردة"),
                                  QStringLiteral("كل حاجة تمام. لما ييجي ميعاد أي قسط هيظهر هنا."),
@@ -653,9 +656,6 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
     const auto& page = shown_->page;
     const std::vector<DueEntry>& entries = page.rows;
     const std::int64_t total = page.total;
-    const QDateTime todayDate = shown_->today;
-    const AppSettings* settings = settingsProvider(scope()).currentValue();
-    const bool privacy = shown_->privacy;
 
     auto* header = new QWidget(content);
     auto* headerRow = new QHBoxLayout(header);
@@ -682,57 +682,63 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
     column->addWidget(header);
     column->addWidget(thinDivider(content));
 
-    QPointer<QWidget> self(this);
+    // The months are built a few at a time (the first at once): forty tiles in one turn would
+    // hold the window; each fades in after the one above it anyway.
     const std::size_t shown = std::min<std::size_t>(entries.size(), shownLimit);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const DueEntry& e = entries[i];
-        const ScheduleRow row = scheduleRowFromInstallmentRow(e.row);
-        const std::optional<QString> phone = contactPhoneOf(e.customer);
-        const QString message =
-            settings && settings->whatsappReminderOff
-                ? QString()
-                : fillReminderTemplate(installmentRemaining(row),
-                                       settings ? settings->businessName : QString(),
-                                       e.customer.name, row.dueDate, row.number,
-                                       settings ? settings->whatsappReminder : QString());
-        InstallmentTile::Options options;
-        options.title = e.customer.name;
-        options.onTap = [guarded = QPointer<AppScope>(&scope()), self, contractId = e.contract.id] {
-            if (guarded && self) openCollectForContract(*guarded, self, contractId);
-        };
-        options.onCall = [self, phone] {
-            if (auto failure = dialPhone(phone); failure && self)
-                reportContactFailure(self, *failure, phone);
-        };
-        options.onWhatsApp = [self, phone, message] {
-            if (auto failure = openWhatsAppReminder(message, phone); failure && self)
-                reportContactFailure(self, *failure, phone);
-        };
-        auto* tile = new InstallmentTile(row, todayDate, options);
-        tile->setProperty("contractId", static_cast<qlonglong>(e.contract.id));
-        if (privacy) maskAmountsIn(tile);
-        if (i > 0) column->addWidget(thinDivider(content));
-        // The month keeps off the card's edges, as the header above it does.
-        auto* padded = new QWidget(content);
-        auto* paddedLayout = new QVBoxLayout(padded);
-        paddedLayout->setContentsMargins(16, 2, 16, 2);
-        paddedLayout->addWidget(tile);
-        column->addWidget(new FadeInItem(static_cast<int>(i), padded, content));
-    }
-    if (total > shownLimit) {
-        auto* more =
-            new QPushButton(QStringLiteral("شوف الباقي (") + QString::number(total - shownLimit) +
-                                QStringLiteral(") في شاشة التحصيل"),
-                            content);
-        more->setObjectName(QStringLiteral("dueMoreButton"));
-        more->setProperty("variant", QStringLiteral("text"));
-        more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
-        more->setIconSize(QSize(18, 18));
-        setIconAfterText(more);
-        connect(more, &QPushButton::clicked, more, routeOpener(QStringLiteral("collect")));
-        column->addWidget(thinDivider(content));
-        column->addWidget(more);
-    }
+    building_.start(
+        shown, [this, column, content](std::size_t i) { return addDueTile(column, content, i); },
+        [this, column, content, total] {
+            if (total <= shownLimit) return;
+            auto* more = new QPushButton(QStringLiteral("شوف الباقي (") +
+                                             QString::number(total - shownLimit) +
+                                             QStringLiteral(") في شاشة التحصيل"),
+                                         content);
+            more->setObjectName(QStringLiteral("dueMoreButton"));
+            more->setProperty("variant", QStringLiteral("text"));
+            more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
+            more->setIconSize(QSize(18, 18));
+            setIconAfterText(more);
+            connect(more, &QPushButton::clicked, more, routeOpener(QStringLiteral("collect")));
+            column->addWidget(thinDivider(content));
+            column->addWidget(more);
+        });
+}
+
+QWidget* DueTodayCard::addDueTile(QVBoxLayout* column, QWidget* content, std::size_t i) {
+    const DueEntry& e = shown_->page.rows[i];
+    const ScheduleRow row = scheduleRowFromInstallmentRow(e.row);
+    const std::optional<QString> phone = contactPhoneOf(e.customer);
+    const QString message =
+        shown_->reminderOff
+            ? QString()
+            : fillReminderTemplate(installmentRemaining(row), shown_->businessName, e.customer.name,
+                                   row.dueDate, row.number, shown_->reminder);
+    QPointer<QWidget> self(this);
+    InstallmentTile::Options options;
+    options.title = e.customer.name;
+    options.onTap = [guarded = QPointer<AppScope>(&scope()), self, contractId = e.contract.id] {
+        if (guarded && self) openCollectForContract(*guarded, self, contractId);
+    };
+    options.onCall = [self, phone] {
+        if (auto failure = dialPhone(phone); failure && self)
+            reportContactFailure(self, *failure, phone);
+    };
+    options.onWhatsApp = [self, phone, message] {
+        if (auto failure = openWhatsAppReminder(message, phone); failure && self)
+            reportContactFailure(self, *failure, phone);
+    };
+    auto* tile = new InstallmentTile(row, shown_->today, options);
+    tile->setProperty("contractId", static_cast<qlonglong>(e.contract.id));
+    if (shown_->privacy) maskAmountsIn(tile);
+    if (i > 0) column->addWidget(thinDivider(content));
+    // The month keeps off the card's edges, as the header above it does.
+    auto* padded = new QWidget(content);
+    auto* paddedLayout = new QVBoxLayout(padded);
+    paddedLayout->setContentsMargins(16, 2, 16, 2);
+    paddedLayout->addWidget(tile);
+    auto* item = new FadeInItem(static_cast<int>(i), padded, content);
+    column->addWidget(item);
+    return item;
 }
 
 QWidget* findTourTarget(QWidget* root, const QString& key) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "kit/BatchedBuild.h"
 #include "kit/ProviderView.h"
 #include "kit/RouteTable.h"
 #include "shell/HomeProviders.h"
@@ -142,7 +143,10 @@ class DueTodayCard : public HomeSection {
         bool operator==(const Shown&) const = default;
     };
     Shown wanted();
+    // One month of the page shown, after the ones above it.
+    QWidget* addDueTile(QVBoxLayout* column, QWidget* content, std::size_t i);
     std::optional<Shown> shown_;
+    BatchedBuild building_{this};
 };
 
 // The widget under root that carries the tour key (the "tourKey" property), or null.

@@ -1,0 +1,66 @@
+#include "kit/TurnQueue.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+
+namespace {
+
+QElapsedTimer turnClock;  // valid while the queue runs a turn
+bool inTurn = false;
+
+class TurnQueue : public QObject {
+  public:
+    static TurnQueue& instance() {
+        static QPointer<TurnQueue> queue;
+        if (!queue) queue = new TurnQueue(QCoreApplication::instance());
+        return *queue;
+    }
+
+    void add(QObject* owner, std::function<void()> task) {
+        waiting_.push_back({owner, std::move(task)});
+        if (!timer_.isActive()) timer_.start();
+    }
+
+  private:
+    explicit TurnQueue(QObject* parent) : QObject(parent) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, &TurnQueue::runSome);
+    }
+
+    void runSome() {
+        turnClock.start();
+        inTurn = true;
+        while (!waiting_.empty()) {
+            Waiting next = std::move(waiting_.front());
+            waiting_.pop_front();
+            if (next.owner) next.task();
+            if (turnClock.elapsed() >= turnBudgetMs) break;
+        }
+        inTurn = false;
+        if (!waiting_.empty()) timer_.start();
+    }
+
+    struct Waiting {
+        QPointer<QObject> owner;
+        std::function<void()> task;
+    };
+    std::deque<Waiting> waiting_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+void runInTurns(QObject* owner, std::function<void()> task) {
+    TurnQueue::instance().add(owner, std::move(task));
+}
+
+TurnBudget::TurnBudget() {
+    own_.start();
+}
+
+bool TurnBudget::spent() const {
+    return (inTurn ? turnClock.elapsed() : own_.elapsed()) >= turnBudgetMs;
+}
