@@ -18,6 +18,8 @@ class TurnQueue : public QObject {
         return *queue;
     }
 
+    bool idle() const { return waiting_.empty(); }
+
     void add(QObject* owner, std::function<void()> task) {
         waiting_.push_back({owner, std::move(task)});
         if (!timer_.isActive()) timer_.start();
@@ -55,6 +57,10 @@ class TurnQueue : public QObject {
 
 void runInTurns(QObject* owner, std::function<void()> task) {
     TurnQueue::instance().add(owner, std::move(task));
+}
+
+bool turnQueueIdle() {
+    return TurnQueue::instance().idle();
 }
 
 TurnBudget::TurnBudget() {

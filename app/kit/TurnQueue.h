@@ -13,6 +13,9 @@
 // Runs task on a later turn, after the tasks queued before it; not at all if owner is gone.
 void runInTurns(QObject* owner, std::function<void()> task);
 
+// True when no queued task waits.
+bool turnQueueIdle();
+
 // The share of one turn, in milliseconds.
 inline constexpr std::int64_t turnBudgetMs = 8;
 

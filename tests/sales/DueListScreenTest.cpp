@@ -147,7 +147,10 @@ TEST_F(DueListScreenTest, EachChipCountsTheRowsItShows) {
         EXPECT_EQ(shownNames(), e.names);
         EXPECT_EQ(chip(e.filter)->count(), e.names.size());
     }
-    // A chip chosen at the far end of a scrolled chip bar stays in view.
+    // A chip chosen at the far end of a scrolled chip bar stays in view. The bar is read once
+    // the view has settled: a bar not yet laid out at its width has another far end.
+    runPostedEvents();
+    waitForAnimations(host->window.get());
     auto* bar = findShown<QScrollArea>(navigator, "dueFilterBar");
     ASSERT_NE(bar, nullptr);
     QScrollBar* scroll = bar->horizontalScrollBar();

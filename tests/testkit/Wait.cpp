@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "kit/TurnQueue.h"
+
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -21,10 +23,14 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 void runPostedEvents() {
-    bool reached = false;
-    QObject marker;
-    QTimer::singleShot(0, &marker, [&reached] { reached = true; });
-    while (!reached) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Work the turn queue spreads over several turns (rebuilds, lists built in slices) counts
+    // as posted: turns are run until none of it is left.
+    do {
+        bool reached = false;
+        QObject marker;
+        QTimer::singleShot(0, &marker, [&reached] { reached = true; });
+        while (!reached) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } while (!turnQueueIdle());
 }
 
 bool waitForAnimations(const QWidget* root, int timeoutMs) {

@@ -13,7 +13,8 @@ class QWidget;
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Runs one turn of the event loop: everything posted before the call (queued calls, zero-time
-// timers, widgets a layout shows later) has been handled when it returns.
+// timers, widgets a layout shows later) has been handled when it returns, and so has the work
+// the kit's turn queue spreads over later turns.
 void runPostedEvents();
 
 // Waits until no animation of a set length runs under the widget (fade-ins, counting numbers,
