@@ -20,8 +20,8 @@ QString escapeLikeText(const QString& text);
 // trimmed text, by name, at most 50; with nothing but white space typed, listActiveCustomers.
 std::vector<Customer> searchCustomers(Db& db, const QString& text);
 
-// The most customers the table can hold now (its highest id), to reserve room for a list of
-// them; 0 for none.
+// Room to reserve for a list of the customers: the table's highest id (about their count),
+// at most 100,000; 0 for none.
 std::size_t customerCountBound(Db& db);
 // Every customer not archived, in the order stored, each handed to take as it is read.
 void readActiveCustomers(Db& db, const std::function<void(Customer&&)>& take);
