@@ -1,7 +1,6 @@
 #include "customers/CustomerFileData.h"
 
 #include "customers/CustomerWrites.h"
-#include "data/AppDatabase.h"
 #include "data/Errors.h"
 #include "data/QueryHelpers.h"
 #include "engine/ContractMoney.h"
@@ -34,14 +33,6 @@ CustomerFileData loadCustomerFileData(Db& db, std::int64_t customerId, const App
     for (const Contract& c : contractsOfCustomer(db, customerId))
         bundles.push_back(loadContractBundle(db, c.id, settings.lateFee, today));
     return customerFileData(std::move(*customer), std::move(bundles), settings.profitMethod);
-}
-
-QFuture<CustomerFileData> loadCustomerFileData(AppDatabase& database, std::int64_t customerId,
-                                               const AppSettings& settings,
-                                               const QDateTime& today) {
-    return database.run([customerId, settings, today](Db& db) {
-        return loadCustomerFileData(db, customerId, settings, today);
-    });
 }
 
 CollectChoice collectChoiceOf(const std::vector<ContractBundle>& bundles) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFuture>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "engine/ContractBundle.h"
 #include "security/AppSettings.h"
 
-class AppDatabase;
 class Db;
 
 // Everything the customer file shows of one customer: his row, the bundle of each of his
@@ -36,8 +34,6 @@ CustomerFileData customerFileData(Customer customer, std::vector<ContractBundle>
 // customer fails with the AppError "العميل مش موجود", a missing contract with "العقد مش موجود".
 CustomerFileData loadCustomerFileData(Db& db, std::int64_t customerId, const AppSettings& settings,
                                       const QDateTime& today);
-QFuture<CustomerFileData> loadCustomerFileData(AppDatabase& database, std::int64_t customerId,
-                                               const AppSettings& settings, const QDateTime& today);
 
 // What the floating collect button of the file does: hidden when no contract has anything
 // remaining; the collect page of that contract when exactly one has; the customer picker when

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
 #include "data/LocalDayNumbers.h"
@@ -265,9 +264,4 @@ std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& refe
                          return orderCustomerScores(a, b) < 0;
                      });
     return out;
-}
-
-QFuture<std::vector<CustomerScoreEntry>> loadCustomerScores(AppDatabase& database,
-                                                            const QDateTime& reference) {
-    return database.run([reference](Db& db) { return loadCustomerScores(db, reference); });
 }

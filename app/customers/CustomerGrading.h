@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFuture>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "engine/ScheduleRow.h"
 #include "shell/AppEnums.h"
 
-class AppDatabase;
 class Db;
 
 // A customer's grade from his payment record: defaulted contracts, how late he paid the months
@@ -62,8 +60,6 @@ GradeSummary gradeSummaryText(const std::vector<CustomerScoreEntry>& entries);
 
 // Every customer not archived with his score as of reference, in the order above.
 std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& reference);
-QFuture<std::vector<CustomerScoreEntry>> loadCustomerScores(AppDatabase& database,
-                                                            const QDateTime& reference);
 
 // The statement texts of the grading list after the customers are read, for the benchmarks'
 // bare side; neither binds a value. contracts answers every contract's id, customer and status;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
 #include "data/LocalDateTimeMemo.h"
@@ -286,11 +285,6 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
             out, [](const CustomerListEntry& e) -> const QString& { return e.customer.name; },
             [](const CustomerListEntry& e) { return e.customer.id; });
     return out;
-}
-
-QFuture<std::vector<CustomerListEntry>> loadCustomerListEntries(AppDatabase& database,
-                                                                const QString& text) {
-    return database.run([text](Db& db) { return loadCustomerListEntries(db, text); });
 }
 
 QString dayAndMonthText(const QDateTime& date) {

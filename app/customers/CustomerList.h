@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFuture>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -12,7 +11,6 @@
 #include "engine/ScheduleRow.h"
 #include "shell/AppEnums.h"
 
-class AppDatabase;
 class Db;
 
 // The customers list: one entry per customer with his monthly installments and the next month
@@ -89,8 +87,6 @@ CustomerListRows keepAndOrderEntries(CustomerEntries entries, const CustomerList
 // searchCustomers of the text (at most 50 for a text that is not blank, before any filter), each
 // with his entry, in the search's order (by name).
 std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text);
-QFuture<std::vector<CustomerListEntry>> loadCustomerListEntries(AppDatabase& database,
-                                                                const QString& text);
 
 // The day and the Arabic month name of a due date, without the year: "5 مارس".
 QString dayAndMonthText(const QDateTime& date);

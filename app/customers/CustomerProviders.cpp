@@ -9,10 +9,11 @@
 #include "shell/Dates.h"
 #include "shell/ScopedProvider.h"
 
-// Large results (every customer, a customer's whole file) come back from the database or a
-// worker thread in a shared box and are moved out of it on arrival: a future's result is
-// otherwise copied, on the UI thread. Each future is named before it is awaited: temporaries
-// made inside a co_await expression were seen destroyed twice with the compiler in use.
+// Large results come back from the database or a worker thread in a shared box, so that a
+// future's result is not copied on the UI thread: the customers list and the grading list stay
+// in theirs (shared, unchanging), a customer's file and a list's positions are moved out of it.
+// Each future is named before it is awaited: temporaries made inside a co_await expression were
+// seen destroyed twice with the compiler in use.
 
 std::unique_ptr<StateProvider<CustomerListOptions>> CustomerListOptionsProviderTag::create(
     AppScope&) {

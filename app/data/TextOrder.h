@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
 
 // The order the database gives text in an ORDER BY: its UTF-8 bytes compared one by one, which
 // is the order of the characters' code points. QString's own comparison goes by UTF-16 units
@@ -13,11 +17,6 @@ int compareStoredText(const QString& a, const QString& b);
 inline bool storedTextBefore(const QString& a, const QString& b) {
     return compareStoredText(a, b) < 0;
 }
-
-#include <algorithm>
-#include <cstdint>
-#include <numeric>
-#include <vector>
 
 // Puts the items in the database's order of their names, equal names by id. The order is found
 // on positions and each item then moved once, in place: items can be large, and a second list
