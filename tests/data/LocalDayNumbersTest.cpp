@@ -5,6 +5,7 @@
 #include <QTime>
 #include <vector>
 
+#include "ZoneCheckDays.h"
 #include "data/DateTimeValues.h"
 #include "data/Errors.h"
 #include "data/LocalDayNumbers.h"
@@ -34,18 +35,11 @@ std::vector<std::int64_t> instantsAround(const QDate& date) {
 // midnight of 2025-04-25 does not exist), its autumn change (the last hour of 2025-10-30 comes
 // twice), the changes of 2014 it made around Ramadan, and before the epoch.
 TEST(LocalDayNumbers, AnswersTheLocalCalendarDayOfEachInstant) {
-    const QDate around[] = {QDate(2025, 3, 10), QDate(2025, 4, 25), QDate(2025, 10, 30),
-                            QDate(2014, 5, 15), QDate(2014, 6, 26), QDate(2014, 7, 31),
-                            QDate(2014, 9, 25), QDate(1969, 12, 31)};
     LocalDayNumbers days;
-    for (const QDate& date : around) {
-        const std::vector<std::int64_t> instants = instantsAround(date);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < instants.size(); ++i) {
-                const std::int64_t s = pass == 0 ? instants[i] : instants[instants.size() - 1 - i];
-                ASSERT_EQ(days.dayOf(s), dateTimeFromUnixSeconds(s).date().toJulianDay())
-                    << "at " << s << " near " << qPrintable(date.toString(Qt::ISODate));
-            }
+    for (const QDate& date : zoneCheckDays()) {
+        for (const std::int64_t s : forwardThenBack(instantsAround(date))) {
+            ASSERT_EQ(days.dayOf(s), dateTimeFromUnixSeconds(s).date().toJulianDay())
+                << "at " << s << " near " << qPrintable(date.toString(Qt::ISODate));
         }
     }
 }

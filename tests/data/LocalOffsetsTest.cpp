@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RowSamples.h"
+#include "ZoneCheckDays.h"
 #include "data/DateTimeValues.h"
 #include "data/Errors.h"
 #include "data/LocalDateTimeMemo.h"
@@ -51,19 +52,12 @@ void expectSameLocalDateTime(const QDateTime& cached, std::int64_t s) {
 // of 2025-04-25 does not exist) and its autumn change (the last hour of 2025-10-30 comes twice),
 // the changes of 2014 around Ramadan, and before the epoch.
 TEST(LocalOffsets, EachInstantReadsAsTheZoneReadsIt) {
-    const QDate around[] = {QDate(2025, 3, 10), QDate(2025, 4, 25), QDate(2025, 10, 30),
-                            QDate(2014, 5, 15), QDate(2014, 6, 26), QDate(2014, 7, 31),
-                            QDate(2014, 9, 25), QDate(1969, 12, 31)};
     LocalOffsets offsets;
-    for (const QDate& date : around) {
+    for (const QDate& date : zoneCheckDays()) {
         SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
-        const std::vector<std::int64_t> instants = weekAround(date);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < instants.size(); ++i) {
-                const std::int64_t s = pass == 0 ? instants[i] : instants[instants.size() - 1 - i];
-                expectSameLocalDateTime(offsets.dateTimeOf(s), s);
-                if (HasFatalFailure()) return;
-            }
+        for (const std::int64_t s : forwardThenBack(weekAround(date))) {
+            expectSameLocalDateTime(offsets.dateTimeOf(s), s);
+            if (HasFatalFailure()) return;
         }
     }
 }
