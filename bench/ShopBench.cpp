@@ -13,6 +13,7 @@
 
 #include "BenchShop.h"
 #include "BenchZone.h"
+#include "customers/CustomerSearch.h"
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
 #include "data/Migrations.h"
@@ -24,7 +25,6 @@
 #include "lookup/LookupCode.h"
 #include "platform/Platform.h"
 #include "sales/CreateSale.h"
-#include "sales/CustomerSearch.h"
 #include "sales/DueRows.h"
 #include "shell/Dates.h"
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "customers/CustomerSearch.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
 #include "data/LocalDayNumbers.h"
 #include "data/RowReaders.h"
 #include "data/TextOrder.h"
-#include "sales/CustomerSearch.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 

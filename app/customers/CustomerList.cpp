@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <numeric>
 
+#include "customers/CustomerSearch.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
 #include "data/LocalDateTimeMemo.h"
 #include "data/RowReaders.h"
 #include "data/TextOrder.h"
-#include "sales/CustomerSearch.h"
 #include "shell/DateText.h"
 
 QString noteFilterLabel(NoteFilter filter) {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/Platform.h"
-#include "sales/BusyCounter.h"
+#include "shell/BusyCounter.h"
 
 PrintPageFormat printFormatOf(const PdfPageFormat& format) {
     const double m = format.formatMargin;

@@ -3,8 +3,8 @@
 #include <QCoroFuture>
 #include <memory>
 
+#include "customers/CustomerSearch.h"
 #include "data/AppDatabase.h"
-#include "sales/CustomerSearch.h"
 #include "shell/Dates.h"
 #include "shell/ScopedProvider.h"
 

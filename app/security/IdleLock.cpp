@@ -4,12 +4,12 @@
 #include <QEvent>
 
 #include "platform/Platform.h"
-#include "sales/BusyCounter.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/PinHash.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
+#include "shell/BusyCounter.h"
 
 namespace {
 IdleLockGuard* live = nullptr;

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "customers/CustomerGrading.h"
+#include "customers/CustomerSearch.h"
 #include "data/FieldValues.h"
-#include "sales/CustomerSearch.h"
 #include "testkit/Dates.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/ShopRows.h"

@@ -9,7 +9,7 @@
 #include "documents/ui/DocumentActions.h"
 #include "documents/ui/PaymentDoneDialog.h"
 #include "lookup/LookupLink.h"
-#include "sales/BusyCounter.h"
+#include "shell/BusyCounter.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
 #include "testkit/PdfReaders.h"

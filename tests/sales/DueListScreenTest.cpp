@@ -16,10 +16,10 @@
 #include "kit/RouteTable.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "sales/BusyCounter.h"
 #include "sales/DueReminder.h"
 #include "sales/ReportFiles.h"
 #include "sales/ui/CollectScreen.h"
+#include "shell/BusyCounter.h"
 
 #include "sales/ui/DueListScreen.h"
 #include "shell/AppScope.h"

@@ -5,10 +5,10 @@
 #include <QWidget>
 
 #include "SecurityFixture.h"
-#include "sales/BusyCounter.h"
 #include "security/IdleLock.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
+#include "shell/BusyCounter.h"
 #include "testkit/ScopeSettings.h"
 #include "testkit/Wait.h"
 

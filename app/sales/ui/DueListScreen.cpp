@@ -28,7 +28,6 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "sales/BusyCounter.h"
 #include "sales/CsvText.h"
 #include "sales/DueListExport.h"
 #include "sales/ReportFiles.h"
@@ -37,6 +36,7 @@
 #include "sales/ui/ReportSaving.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
+#include "shell/BusyCounter.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "customers/CustomerList.h"
+#include "customers/CustomerSearch.h"
 #include "data/Db.h"
 #include "data/Schema.h"
-#include "sales/CustomerSearch.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/RowNames.h"
 #include "testkit/ShopRows.h"

@@ -1,4 +1,4 @@
-#include "sales/CustomerSearch.h"
+#include "customers/CustomerSearch.h"
 
 #include "data/AppDatabase.h"
 #include "data/Db.h"

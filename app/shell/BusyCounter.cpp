@@ -1,4 +1,4 @@
-#include "sales/BusyCounter.h"
+#include "shell/BusyCounter.h"
 
 namespace {
 int counter = 0;

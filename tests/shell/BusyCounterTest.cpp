@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "sales/BusyCounter.h"
+#include "shell/BusyCounter.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Wait.h"
 
