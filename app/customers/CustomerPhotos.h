@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "data/Rows.h"
+#include "engine/EnumLabels.h"
 #include "shell/AppEnums.h"
-#include "shell/EnumLabels.h"
 #include "shell/Providers.h"
 
 class AppDatabase;

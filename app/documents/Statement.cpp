@@ -7,13 +7,13 @@
 #include "documents/StatementRows.h"
 #include "engine/ContractBundle.h"
 #include "engine/ContractBundleProvider.h"
+#include "engine/EnumLabels.h"
+#include "engine/InstallmentStatus.h"
 #include "engine/Plan.h"
 #include "lookup/LookupLink.h"
-#include "sales/InstallmentStatus.h"
 #include "security/SettingsProvider.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
-#include "shell/EnumLabels.h"
 #include "shell/MoneyText.h"
 
 using namespace pdf;

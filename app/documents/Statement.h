@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "customers/ContractStats.h"
 #include "data/Rows.h"
 #include "engine/ContractBundle.h"
+#include "engine/ContractStats.h"
 #include "engine/ScheduleRow.h"
 #include "security/AppSettings.h"
 

@@ -1,6 +1,6 @@
 #include "documents/StatementRows.h"
 
-#include "sales/InstallmentStatus.h"
+#include "engine/InstallmentStatus.h"
 
 StatementRowState statementRowState(const ScheduleRow& row, const QDateTime& day) {
     if (isCoveredByOverpayment(row)) return StatementRowState::covered;

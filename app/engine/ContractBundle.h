@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "customers/ContractStats.h"
 #include "data/Db.h"
 #include "data/Rows.h"
+#include "engine/ContractStats.h"
+#include "engine/LateFeeSettings.h"
 #include "engine/LateFees.h"
 #include "engine/ScheduleRow.h"
-#include "security/LateFeeSettings.h"
 
 class AppDatabase;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "customers/ContractStats.h"
+#include "engine/ContractStats.h"
 #include "engine/SafeMath.h"
 #include "shell/MoneyText.h"
 

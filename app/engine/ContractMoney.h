@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "data/Rows.h"
+#include "engine/ProfitMethod.h"
 #include "engine/ScheduleRow.h"
-#include "security/ProfitMethod.h"
 
 struct ContractStats;
 

@@ -1,6 +1,5 @@
 #include "engine/DeleteContract.h"
 
-#include "customers/ContractStats.h"
 #include "data/AppDatabase.h"
 #include "data/Companions.h"
 #include "data/QueryHelpers.h"
@@ -8,6 +7,7 @@
 #include "data/Schema.h"
 #include "engine/AuditLog.h"
 #include "engine/ContractSnapshot.h"
+#include "engine/ContractStats.h"
 #include "engine/PaymentQueries.h"
 #include "engine/SafeMath.h"
 #include "shell/Dates.h"

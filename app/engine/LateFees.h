@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/LateFeeSettings.h"
 #include "engine/ScheduleRow.h"
-#include "security/LateFeeSettings.h"
 
 // One month's late fee still due.
 struct LateFeeItem {

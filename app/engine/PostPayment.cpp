@@ -9,9 +9,9 @@
 #include "data/Schema.h"
 #include "engine/AuditLog.h"
 #include "engine/ContractSnapshot.h"
+#include "engine/PaymentNotes.h"
 #include "engine/RowChanges.h"
 #include "engine/SafeMath.h"
-#include "sales/PaymentNotes.h"
 
 namespace {
 

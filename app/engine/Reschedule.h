@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/LateFeeSettings.h"
 #include "engine/ScheduleRow.h"
-#include "security/LateFeeSettings.h"
 
 // The remainder of a contract spread over months new months on the contract's due day, starting
 // after both today and the last month kept. Months with something paid are closed at what they

@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "engine/InstallmentStatus.h"
 #include "kit/Theme.h"
-#include "sales/InstallmentStatus.h"
 
 class IconLabel;
 class QVariantAnimation;

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QLinearGradient>
 
-#include "sales/InstallmentStatus.h"
+#include "engine/InstallmentStatus.h"
 
 // The colours of a month's status (sales/InstallmentStatus.h holds the statuses and their
 // words): the status colour of badges, chips and tile borders, and its soft background.

@@ -1,6 +1,6 @@
 #include "sales/CollectPreview.h"
 
-#include "customers/ContractStats.h"
+#include "engine/ContractStats.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 

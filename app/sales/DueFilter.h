@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/EnumLabels.h"
 #include "sales/DueRows.h"
 #include "shell/AppEnums.h"
-#include "shell/EnumLabels.h"
 
 // In the order of the chips (the filter itself and its label are the shell's enumeration).
 inline constexpr std::array<DueFilter, 6> allDueFilters{DueFilter::all,       DueFilter::late30Plus,

@@ -7,9 +7,9 @@
 
 #include "backup/AutoBackupInterval.h"
 #include "backup/DriveInterval.h"
+#include "engine/LateFeeSettings.h"
+#include "engine/ProfitMethod.h"
 #include "security/AppMode.h"
-#include "security/LateFeeSettings.h"
-#include "security/ProfitMethod.h"
 #include "security/ReceiptPaper.h"
 
 // The keys of the app_settings table that the settings record reads.

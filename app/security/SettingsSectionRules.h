@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/LateFeeSettings.h"
+#include "engine/ProfitMethod.h"
 #include "security/AppMode.h"
-#include "security/LateFeeSettings.h"
-#include "security/ProfitMethod.h"
 
 // What the sections of the settings list show, apart from their widgets: the choices they
 // offer, the worked examples and the texts that follow the stored settings.

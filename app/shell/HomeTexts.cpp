@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "engine/EnumLabels.h"
 #include "security/PrivacyMode.h"
-#include "shell/EnumLabels.h"
 #include "shell/MoneyText.h"
 
 QString incomeTitle(const HomePeriodSelection& selection) {

@@ -12,7 +12,6 @@
 #include <functional>
 
 #include "backup/HandoverRole.h"
-#include "customers/ContractStats.h"
 #include "customers/CustomerFileData.h"
 #include "customers/CustomerProviders.h"
 #include "customers/CustomerWrites.h"
@@ -23,6 +22,7 @@
 #include "data/DateTimeValues.h"
 #include "data/FieldValues.h"
 #include "data/QueryHelpers.h"
+#include "engine/ContractStats.h"
 #include "kit/GradientAppBar.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"

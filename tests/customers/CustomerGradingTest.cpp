@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "customers/CustomerGrading.h"
-#include "shell/EnumLabels.h"
+#include "engine/EnumLabels.h"
 #include "shell/MoneyText.h"
 #include "testkit/Dates.h"
 #include "testkit/FreshDatabase.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "customers/ContractStats.h"
 #include "engine/ContractMoney.h"
+#include "engine/ContractStats.h"
 #include "testkit/ScheduleRows.h"
 
 namespace {

@@ -3,16 +3,16 @@
 #include <limits>
 #include <random>
 
-#include "customers/ContractStats.h"
 #include "data/Errors.h"
 #include "engine/Allocation.h"
 #include "engine/Calendar.h"
 #include "engine/ContractMoney.h"
+#include "engine/ContractStats.h"
 #include "engine/CustomPlan.h"
 #include "engine/LateFees.h"
 #include "engine/Plan.h"
+#include "engine/ProfitFigures.h"
 #include "engine/Reschedule.h"
-#include "shell/ProfitFigures.h"
 #include "testkit/ScheduleRows.h"
 
 // Every rule runs on the ends of its ranges without failing; the sanitizer build checks that

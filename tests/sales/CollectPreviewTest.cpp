@@ -2,7 +2,7 @@
 // starts with, the confirm button, the pending note and the payment days.
 #include <gtest/gtest.h>
 
-#include "customers/ContractStats.h"
+#include "engine/ContractStats.h"
 #include "sales/CollectPreview.h"
 #include "shell/MoneyText.h"
 #include "testkit/ScheduleRows.h"

@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <optional>
 
-#include "customers/ContractStats.h"
 #include "engine/ContractBundle.h"
+#include "engine/ContractStats.h"
+#include "engine/InstallmentStatus.h"
 #include "kit/SharedViews.h"
-#include "sales/InstallmentStatus.h"
 
 class AppScope;
 class QVariantAnimation;

@@ -20,6 +20,7 @@
 #include "customers/ui/CustomerNoteBlock.h"
 #include "customers/ui/CustomerPhotoViews.h"
 #include "documents/PaymentReceipt.h"
+#include "engine/EnumLabels.h"
 #include "engine/ScheduleRow.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
@@ -43,7 +44,6 @@
 #include "shell/DataChanged.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
-#include "shell/EnumLabels.h"
 #include "shell/MoneyText.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 
 #include "customers/CustomerProviders.h"
+#include "engine/EnumLabels.h"
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
 #include "kit/Theme.h"
-#include "shell/EnumLabels.h"
 
 GradeStyle gradeStyle(CustomerGrade grade) {
     switch (grade) {

@@ -15,6 +15,7 @@
 
 #include "customers/CustomerProviders.h"
 #include "customers/ui/CustomerGradeCard.h"
+#include "engine/EnumLabels.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
@@ -22,7 +23,6 @@
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "shell/AppScope.h"
-#include "shell/EnumLabels.h"
 #include "shell/MoneyText.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "customers/CustomerProviders.h"
+#include "engine/InstallmentStatus.h"
 #include "kit/ChoiceSheet.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
@@ -21,7 +22,6 @@
 #include "kit/RouteTable.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
-#include "sales/InstallmentStatus.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"

@@ -11,12 +11,13 @@
 
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
-#include "customers/ContractStats.h"
 #include "data/AppDatabase.h"
 #include "documents/PaymentReceipt.h"
 #include "documents/ui/DocumentActions.h"
 #include "documents/ui/PaymentDoneDialog.h"
 #include "engine/ContractBundleProvider.h"
+#include "engine/ContractStats.h"
+#include "engine/EnumLabels.h"
 #include "engine/MonthActions.h"
 #include "engine/PostPayment.h"
 #include "kit/Dialogs.h"
@@ -42,7 +43,6 @@
 #include "shell/DataChanged.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
-#include "shell/EnumLabels.h"
 #include "shell/MoneyText.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "customers/ContractStats.h"
 #include "engine/Calendar.h"
 #include "engine/ContractBundleProvider.h"
+#include "engine/ContractStats.h"
 #include "engine/ui/CustomPlanSection.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"

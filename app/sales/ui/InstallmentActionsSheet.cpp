@@ -13,6 +13,7 @@
 
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
+#include "engine/EnumLabels.h"
 #include "engine/ScheduleRow.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
@@ -30,7 +31,6 @@
 #include "shell/DataChanged.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
-#include "shell/EnumLabels.h"
 #include "shell/MoneyText.h"
 
 namespace {

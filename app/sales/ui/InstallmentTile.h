@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <functional>
 
+#include "engine/InstallmentStatus.h"
 #include "engine/ScheduleRow.h"
 #include "kit/SharedControls.h"
-#include "sales/InstallmentStatus.h"
 
 // The subtitle of a month (one line) and whether it is red.
 QString installmentSubtitle(const ScheduleRow& row, const QDateTime& today);

@@ -3,10 +3,10 @@
 #include <QPushButton>
 
 #include "data/EnumTraits.h"
+#include "engine/EnumLabels.h"
 #include "kit/FlowLayout.h"
 #include "kit/Icons.h"
 #include "kit/Theme.h"
-#include "shell/EnumLabels.h"
 
 namespace {
 QWidget* chipsBox(PaymentMethod selected, const std::function<void(PaymentMethod)>& onChanged) {

@@ -12,6 +12,7 @@
 
 #include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
+#include "engine/EnumLabels.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
@@ -26,7 +27,6 @@
 #include "security/SettingsStore.h"
 #include "security/ui/SelfSavingField.h"
 #include "shell/AppScope.h"
-#include "shell/EnumLabels.h"
 #include "shell/MoneyText.h"
 
 #include <QCoroFuture>

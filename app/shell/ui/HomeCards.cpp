@@ -17,6 +17,7 @@
 #include "backup/FriendlyError.h"
 #include "customers/PhoneContact.h"
 #include "documents/ReminderText.h"
+#include "engine/EnumLabels.h"
 #include "engine/ScheduleRow.h"
 #include "kit/Actions.h"
 #include "kit/ButtonPainter.h"
@@ -38,7 +39,6 @@
 #include "security/SettingsProvider.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
-#include "shell/EnumLabels.h"
 #include "shell/HomeTexts.h"
 #include "shell/MoneyText.h"
 

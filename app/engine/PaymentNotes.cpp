@@ -1,6 +1,6 @@
-#include "sales/PaymentNotes.h"
+#include "engine/PaymentNotes.h"
 
-#include "customers/ContractStats.h"
+#include "engine/ContractStats.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/ProfitFigures.h"
+#include "engine/ProfitFigures.h"
 
 namespace {
 

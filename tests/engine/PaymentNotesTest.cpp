@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "customers/ContractStats.h"
+#include "engine/ContractStats.h"
+#include "engine/PaymentNotes.h"
 #include "sales/MonthsBetween.h"
-#include "sales/PaymentNotes.h"
 #include "testkit/ScheduleRows.h"
 
 namespace {

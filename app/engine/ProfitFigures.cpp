@@ -1,4 +1,4 @@
-#include "shell/ProfitFigures.h"
+#include "engine/ProfitFigures.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/EnumLabels.h"
+#include "engine/EnumLabels.h"
 
 #include "shell/DateText.h"
 

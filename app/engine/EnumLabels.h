@@ -4,8 +4,8 @@
 #include <QString>
 
 #include "data/Enums.h"
-#include "security/LateFeeSettings.h"
-#include "security/ProfitMethod.h"
+#include "engine/LateFeeSettings.h"
+#include "engine/ProfitMethod.h"
 #include "shell/AppEnums.h"
 
 // The Arabic labels under which the screens show enumeration values.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/InstallmentStatus.h"
 #include "kit/StatusColors.h"
-#include "sales/InstallmentStatus.h"
 #include "testkit/ScheduleRows.h"
 
 namespace {

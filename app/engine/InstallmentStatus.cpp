@@ -1,4 +1,4 @@
-#include "sales/InstallmentStatus.h"
+#include "engine/InstallmentStatus.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "security/ProfitMethod.h"
+#include "engine/ProfitMethod.h"
 
 // A period's money figures for one sale kind, in piasters.
 struct ProfitFigures {

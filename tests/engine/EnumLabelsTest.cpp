@@ -4,9 +4,9 @@
 #include "backup/DriveInterval.h"
 #include "backup/HandoffClaim.h"
 #include "backup/HandoffRole.h"
+#include "engine/EnumLabels.h"
 #include "security/AppMode.h"
 #include "security/ReceiptPaper.h"
-#include "shell/EnumLabels.h"
 #include "testkit/QtPrinters.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "customers/ContractStats.h"
+#include "engine/ContractStats.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "customers/ContractStats.h"
+#include "engine/ContractStats.h"
 #include "testkit/ScheduleRows.h"
 
 namespace {
