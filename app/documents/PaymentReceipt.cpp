@@ -6,10 +6,8 @@
 
 #include "documents/ArabicWords.h"
 #include "documents/PdfDocs.h"
-#include "engine/ContractBundleProvider.h"
+#include "engine/ContractBundle.h"
 #include "lookup/LookupLink.h"
-#include "security/CurrentUser.h"
-#include "security/SettingsProvider.h"
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
 
@@ -113,14 +111,6 @@ std::optional<ReceiptRequest> receiptRequestForPayment(const ContractBundle& bun
     if (next && next->kind == PaymentKind::lateFee && next->paidAt == it->paidAt)
         request.lateFee = next->amount;
     return request;
-}
-
-QCoro::Task<ReceiptData> loadReceiptData(ScopeRef scope, ReceiptRequest request) {
-    const AppSettings settings = co_await settingsProvider(*scope).read();
-    const auto provider = contractBundleProvider(*scope, request.contractId);
-    const ContractBundle bundle = co_await provider->read();
-    const AppUser* user = currentUserProvider(*scope).user();
-    co_return makeReceiptData(request, settings, bundle, user ? user->name.trimmed() : QString());
 }
 
 QByteArray buildA5Receipt(const ReceiptData& r) {

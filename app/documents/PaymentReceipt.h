@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include "data/Rows.h"
 #include "engine/ScheduleRow.h"
 #include "security/AppSettings.h"
-#include "shell/ScopedProvider.h"
 
 struct ContractBundle;
 
@@ -71,10 +69,6 @@ ReceiptData makeReceiptData(const ReceiptRequest& request, const AppSettings& se
 // payment is itself a late fee.
 std::optional<ReceiptRequest> receiptRequestForPayment(const ContractBundle& bundle,
                                                        std::int64_t paymentId);
-
-// The receipt of the request from the scope's settings, the contract's bundle and the signed-in
-// user. Fails as the bundle does when the contract or its customer is missing.
-QCoro::Task<ReceiptData> loadReceiptData(ScopeRef scope, ReceiptRequest request);
 
 // The A5 page (one page, PDF bytes).
 QByteArray buildA5Receipt(const ReceiptData& receipt);

@@ -6,12 +6,10 @@
 #include "documents/PdfDocs.h"
 #include "documents/StatementRows.h"
 #include "engine/ContractBundle.h"
-#include "engine/ContractBundleProvider.h"
 #include "engine/EnumLabels.h"
 #include "engine/InstallmentStatus.h"
 #include "engine/Plan.h"
 #include "lookup/LookupLink.h"
-#include "security/SettingsProvider.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
@@ -380,14 +378,11 @@ QString newContractShareText(const AppSettings& settings, const ContractBundle& 
     return lines.join(u'\n');
 }
 
-QCoro::Task<StatementSource> loadStatementSource(ScopeRef scope, std::int64_t contractId) {
-    StatementSource source;
-    source.settings = co_await settingsProvider(*scope).read();
-    const auto provider = contractBundleProvider(*scope, contractId);
-    source.bundle = co_await provider->read();
+StatementSource statementSourceOf(AppSettings settings, ContractBundle bundle) {
+    StatementSource source{std::move(settings), std::move(bundle), std::nullopt};
     source.link =
         buildLookupLink(source.bundle.contract.lookupCode, source.settings.lookupSyncEnabled);
-    co_return source;
+    return source;
 }
 
 StatementData statementDataOf(const StatementSource& source) {

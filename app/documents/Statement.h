@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -41,16 +40,13 @@ QString statementShareText(const AppSettings& settings, const ContractBundle& bu
 QString newContractShareText(const AppSettings& settings, const ContractBundle& bundle,
                              const std::optional<QString>& link);
 
-class AppScope;
-class ScopeRef;
-
-// What a statement is made of, read from the scope when an action starts: the settings, the
+// What a statement is made of, as the screen read it when an action started: the settings, the
 // contract's bundle and the link made of its code and the publishing setting.
 struct StatementSource {
     AppSettings settings;
     ContractBundle bundle;
     std::optional<QString> link;
 };
-QCoro::Task<StatementSource> loadStatementSource(ScopeRef scope, std::int64_t contractId);
+StatementSource statementSourceOf(AppSettings settings, ContractBundle bundle);
 // The statement's data of the source, as of today.
 StatementData statementDataOf(const StatementSource& source);

@@ -1,8 +1,8 @@
 #include "sales/DueListExport.h"
 
+#include "documents/CsvText.h"
 #include "documents/PdfDocs.h"
 #include "documents/PdfFonts.h"
-#include "sales/CsvText.h"
 #include "sales/DueFilter.h"
 #include "security/AppSettings.h"
 #include "shell/DateText.h"

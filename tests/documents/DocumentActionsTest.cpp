@@ -9,6 +9,7 @@
 #include "documents/ui/DocumentActions.h"
 #include "documents/ui/PaymentDoneDialog.h"
 #include "lookup/LookupLink.h"
+#include "security/CurrentUser.h"
 #include "shell/BusyCounter.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
@@ -184,6 +185,9 @@ TEST_F(DocumentActionsTest, TheSavedReceiptPictureCarriesTheCustomersLinkAsAQrCo
 
 TEST_F(DocumentActionsTest, ARollPaperPrintsTheRollReceiptOnItsOwnWidth) {
     const std::int64_t id = sale(QStringLiteral("سامي"), 3);
+    AppUser user;
+    user.name = QStringLiteral("منى");
+    currentUserProvider(*scope).setValue(SignedInUser{user});
     for (const auto& [paper, width] : {std::pair{"roll57", 57.0}, std::pair{"roll80", 80.0}}) {
         storeSettingAndRaise(*scope, QString::fromLatin1(SettingKey::receiptPaper),
                              QString::fromLatin1(paper));
@@ -198,6 +202,8 @@ TEST_F(DocumentActionsTest, ARollPaperPrintsTheRollReceiptOnItsOwnWidth) {
         const QString text = pdfText(job.bytes);
         EXPECT_TRUE(text.contains(QStringLiteral("وصل سداد قسط"))) << text;
         EXPECT_TRUE(text.contains(QStringLiteral("160.50"))) << text;
+        // Received by the signed-in user.
+        EXPECT_TRUE(text.contains(QStringLiteral("استلمها: منى"))) << text;
     }
 }
 

@@ -5,10 +5,10 @@
 #include "data/AppDatabase.h"
 #include "documents/PaymentReceipt.h"
 #include "engine/ContractBundle.h"
-#include "engine/ContractBundleProvider.h"
 #include "engine/PostPayment.h"
 #include "lookup/LookupLink.h"
-#include "security/CurrentUser.h"
+#include "sales/ContractBundleProvider.h"
+#include "security/SettingsProvider.h"
 #include "shell/MoneyText.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/PdfReaders.h"
@@ -100,14 +100,6 @@ bool hasLine(const QString& page, const QString& text) {
         if (joined == text) return true;
     }
     return false;
-}
-
-QStringList qrCodesOf(const QByteArray& pdf) {
-    QTemporaryDir dir;
-    QStringList codes;
-    for (const QString& image : pdfPageImages(pdf, dir.path(), QStringLiteral("page"), 300))
-        codes << decodeQrCodes(image);
-    return codes;
 }
 
 TEST(ReceiptNumber, ContractIdAndLargestPaymentId) {
@@ -240,7 +232,7 @@ TEST(PaymentReceipt, WithoutLinkNoQrButTheCodeStays) {
         EXPECT_FALSE(t.message.contains(QStringLiteral("التحقق من الوصل")));
         EXPECT_EQ(t.roll.contains(code), !publishing);
         EXPECT_EQ(t.message.contains(QStringLiteral("كود الاستعلام")), !publishing);
-        EXPECT_TRUE(qrCodesOf(buildA5Receipt(r)).isEmpty());
+        EXPECT_TRUE(pdfQrCodes(buildA5Receipt(r), 300).isEmpty());
     }
 }
 
@@ -323,10 +315,6 @@ TEST_F(ReceiptFromDatabase, OneCollectionGivesTheSameReceiptInEveryForm) {
         return collectPayment(db, 15050, QStringLiteral("سامي"), contractId, {}, std::nullopt, 1000,
                               PaymentMethod::cash, paidDay);
     });
-    AppUser user;
-    user.name = QStringLiteral("سامي");
-    currentUserProvider(*scope).setValue(SignedInUser{user});
-
     const auto provider = contractBundleProvider(*scope, contractId);
     const ContractBundle bundle = awaitTask(provider->read());
     const auto installment =
@@ -336,7 +324,8 @@ TEST_F(ReceiptFromDatabase, OneCollectionGivesTheSameReceiptInEveryForm) {
     const std::optional<ReceiptRequest> request = receiptRequestForPayment(bundle, installment->id);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->lateFee, 1000);
-    const ReceiptData r = awaitTask(loadReceiptData(ScopeRef(*scope), *request));
+    const AppSettings settings = awaitTask(settingsProvider(*scope).read());
+    const ReceiptData r = makeReceiptData(*request, settings, bundle, QStringLiteral("سامي"));
     EXPECT_EQ(r.installmentNumber, 1);
     EXPECT_EQ(r.receivedBy, QStringLiteral("سامي"));
     EXPECT_EQ(r.remaining, 12 * 20000 - 15050);
@@ -350,7 +339,7 @@ TEST_F(ReceiptFromDatabase, OneCollectionGivesTheSameReceiptInEveryForm) {
         EXPECT_TRUE(hasLine(lines.join(u'\n'), words)) << lines.join(u'\n');
         EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("1 من 12")));
         EXPECT_TRUE(lines.join(u'\n').contains(money(12 * 20000 - 15050)));
-        EXPECT_EQ(qrCodesOf(*pdf), QStringList{*r.link});
+        EXPECT_EQ(pdfQrCodes(*pdf, 300), QStringList{*r.link});
     }
     EXPECT_EQ(*r.link, *buildLookupLink(QStringLiteral("ZR-WXYZ-234-567"), true,
                                         ReceiptLinkPart{1, 15050, paidDay}));

@@ -39,14 +39,6 @@ QByteArray headerPage(const AppSettings& settings, const std::optional<QString>&
         footerOf(settings.businessName));
 }
 
-QStringList qrCodesOf(const QByteArray& pdf) {
-    QTemporaryDir dir;
-    QStringList codes;
-    for (const QString& image : pdfPageImages(pdf, dir.path(), QStringLiteral("page"), 200))
-        codes << decodeQrCodes(image);
-    return codes;
-}
-
 struct HeaderCase {
     const char* what;
     QString name;
@@ -96,10 +88,12 @@ TEST(PdfHeader, ShopNamePhoneAndNumberWithTheirFallbacks) {
 
 TEST(PdfHeader, QrCodeOnlyWhenGivenDataAndItDecodesToIt) {
     const QString link = QStringLiteral("https://lookup.example/v#c=ZR-ABCD-EFG-HJK&n=3");
-    EXPECT_EQ(qrCodesOf(headerPage(shop(QStringLiteral("محل"), QString()), std::nullopt, link)),
-              QStringList{link});
+    EXPECT_EQ(
+        pdfQrCodes(headerPage(shop(QStringLiteral("محل"), QString()), std::nullopt, link), 200),
+        QStringList{link});
     EXPECT_TRUE(
-        qrCodesOf(headerPage(shop(QStringLiteral("محل"), QString()), std::nullopt, std::nullopt))
+        pdfQrCodes(headerPage(shop(QStringLiteral("محل"), QString()), std::nullopt, std::nullopt),
+                   200)
             .isEmpty());
 }
 

@@ -2,8 +2,8 @@
 #include "engine/ContractBundle.h"
 
 #include "OpsFixture.h"
-#include "engine/ContractBundleProvider.h"
 #include "engine/PostPayment.h"
+#include "sales/ContractBundleProvider.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/TempFolders.h"

@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "data/QueryHelpers.h"
-#include "engine/ContractBundleProvider.h"
 #include "engine/UndoAudit.h"
 #include "kit/GradientAppBar.h"
 #include "kit/ModalRoute.h"
@@ -19,6 +18,7 @@
 #include "kit/Navigator.h"
 #include "kit/RouteTable.h"
 #include "kit/SharedViews.h"
+#include "sales/ContractBundleProvider.h"
 #include "sales/ui/ContractEditScreen.h"
 #include "sales/ui/ContractPage.h"
 #include "shell/DateText.h"

@@ -12,12 +12,12 @@
 #include <QToolButton>
 
 #include "data/DateTimeValues.h"
+#include "documents/ReportFiles.h"
 #include "kit/Navigator.h"
 #include "kit/RouteTable.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "sales/DueReminder.h"
-#include "sales/ReportFiles.h"
 #include "sales/ui/CollectScreen.h"
 #include "shell/BusyCounter.h"
 

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "documents/CsvText.h"
 #include "documents/PdfFonts.h"
-#include "sales/CsvText.h"
 #include "sales/DueFilter.h"
 #include "sales/DueListExport.h"
 #include "security/AppSettings.h"

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "documents/ReportFiles.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "sales/ReportFiles.h"
 #include "sales/ui/ReportSaving.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeDelivery.h"

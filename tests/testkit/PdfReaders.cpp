@@ -193,3 +193,11 @@ QStringList decodeQrCodes(const QString& imagePath) {
                   {0, 4}));
     return out.split(u'\n', Qt::SkipEmptyParts);
 }
+
+QStringList pdfQrCodes(const QByteArray& pdf, int dpi) {
+    QTemporaryDir dir;
+    QStringList codes;
+    for (const QString& image : pdfPageImages(pdf, dir.path(), QStringLiteral("page"), dpi))
+        codes << decodeQrCodes(image);
+    return codes;
+}

@@ -33,3 +33,6 @@ QStringList savePdfImages(const QByteArray& pdf, const QString& name);
 
 // The texts of the QR codes zbarimg finds in an image.
 QStringList decodeQrCodes(const QString& imagePath);
+
+// The texts of the QR codes on every page of the file, drawn at the given resolution.
+QStringList pdfQrCodes(const QByteArray& pdf, int dpi);

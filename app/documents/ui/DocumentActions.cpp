@@ -10,7 +10,10 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "platform/ShareSheet.h"
+#include "sales/ContractBundleProvider.h"
+#include "security/CurrentUser.h"
 #include "security/ReceiptPaper.h"
+#include "security/SettingsProvider.h"
 #include "shell/ScopedProvider.h"
 
 namespace {
@@ -35,6 +38,24 @@ QString pdfSavedMessage(const QString& noun) {
 
 QString statementStem(const QString& customerName) {
     return QStringLiteral("كشف-حساب-") + safeFileName(customerName);
+}
+
+// The receipt of the request from the scope's settings, the contract's bundle and the signed-in
+// user. Fails as the bundle does when the contract or its customer is missing.
+QCoro::Task<ReceiptData> loadReceiptData(ScopeRef scope, ReceiptRequest request) {
+    const AppSettings settings = co_await settingsProvider(*scope).read();
+    const auto provider = contractBundleProvider(*scope, request.contractId);
+    const ContractBundle bundle = co_await provider->read();
+    const AppUser* user = currentUserProvider(*scope).user();
+    co_return makeReceiptData(request, settings, bundle, user ? user->name.trimmed() : QString());
+}
+
+// The statement's source from the scope's settings and the contract's bundle.
+QCoro::Task<StatementSource> loadStatementSource(ScopeRef scope, std::int64_t contractId) {
+    AppSettings settings = co_await settingsProvider(*scope).read();
+    const auto provider = contractBundleProvider(*scope, contractId);
+    ContractBundle bundle = co_await provider->read();
+    co_return statementSourceOf(std::move(settings), std::move(bundle));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "backup/FriendlyError.h"
 #include "engine/Calendar.h"
-#include "engine/ContractBundleProvider.h"
 #include "engine/ContractStats.h"
 #include "engine/ui/CustomPlanSection.h"
 #include "kit/Actions.h"
@@ -25,6 +24,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "platform/Platform.h"
+#include "sales/ContractBundleProvider.h"
 #include "sales/ContractEdits.h"
 #include "sales/MonthChoices.h"
 #include "sales/ui/ContractSheets.h"

@@ -10,7 +10,6 @@
 
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
-#include "engine/ContractBundleProvider.h"
 #include "engine/ContractMoney.h"
 #include "engine/DeleteContract.h"
 #include "engine/RescheduleOps.h"
@@ -28,6 +27,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "platform/Platform.h"
+#include "sales/ContractBundleProvider.h"
 #include "sales/ui/ContractViews.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"

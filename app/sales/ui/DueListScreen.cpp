@@ -15,9 +15,11 @@
 #include <algorithm>
 
 #include "backup/FriendlyError.h"
+#include "documents/CsvText.h"
 #include "documents/Delivery.h"
 #include "documents/PaymentReceipt.h"
 #include "documents/PdfFonts.h"
+#include "documents/ReportFiles.h"
 #include "engine/ScheduleRow.h"
 #include "kit/Actions.h"
 #include "kit/GradientAppBar.h"
@@ -28,9 +30,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "sales/CsvText.h"
 #include "sales/DueListExport.h"
-#include "sales/ReportFiles.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/InstallmentTile.h"
 #include "sales/ui/ReportSaving.h"

@@ -11,7 +11,6 @@
 
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
-#include "engine/ContractBundleProvider.h"
 #include "engine/PostPayment.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
@@ -22,6 +21,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "platform/Platform.h"
+#include "sales/ContractBundleProvider.h"
 #include "sales/ui/ContractViews.h"
 #include "sales/ui/PaymentMethodPicker.h"
 #include "security/CurrentUser.h"

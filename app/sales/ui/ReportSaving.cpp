@@ -4,9 +4,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 
+#include "documents/ReportFiles.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "sales/ReportFiles.h"
 
 QString reportSavedMessage() {
     return QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل.");

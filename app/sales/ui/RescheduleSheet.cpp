@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "engine/ContractBundleProvider.h"
 #include "engine/Reschedule.h"
 #include "kit/BottomSheet.h"
 #include "kit/Icons.h"
@@ -17,6 +16,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "platform/Platform.h"
+#include "sales/ContractBundleProvider.h"
 #include "sales/MonthWrites.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"

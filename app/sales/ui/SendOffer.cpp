@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 
 #include "documents/ui/DocumentActions.h"
-#include "engine/ContractBundleProvider.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 #include "kit/Theme.h"
 #include "lookup/LookupLink.h"
+#include "sales/ContractBundleProvider.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
 

@@ -1,4 +1,4 @@
-#include "engine/ContractBundleProvider.h"
+#include "sales/ContractBundleProvider.h"
 
 #include <QCoroFuture>
 

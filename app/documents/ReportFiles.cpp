@@ -1,4 +1,4 @@
-#include "sales/ReportFiles.h"
+#include "documents/ReportFiles.h"
 
 #include "documents/DocumentFiles.h"
 #include "platform/Platform.h"

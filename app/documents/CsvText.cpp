@@ -1,4 +1,4 @@
-#include "sales/CsvText.h"
+#include "documents/CsvText.h"
 
 namespace {
 
