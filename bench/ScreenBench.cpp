@@ -16,14 +16,14 @@
 #include "data/Db.h"
 #include "data/FieldValues.h"
 #include "engine/ui/AuditLogScreen.h"
+#include "home/HomeProviders.h"
+#include "home/HomeQueries.h"
 #include "lookup/LookupCodeStore.h"
 #include "sales/DueFilter.h"
 #include "sales/DueRows.h"
 #include "security/AppSettings.h"
 #include "security/SettingsProvider.h"
 #include "security/Users.h"
-#include "shell/HomeProviders.h"
-#include "shell/HomeQueries.h"
 
 namespace {
 

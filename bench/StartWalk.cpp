@@ -29,6 +29,7 @@
 #include "data/Db.h"
 #include "data/RowReaders.h"
 #include "engine/ui/AuditLogScreen.h"
+#include "home/HomeProviders.h"
 #include "kit/Navigator.h"
 #include "kit/RouteTable.h"
 #include "kit/Theme.h"
@@ -39,7 +40,6 @@
 #include "security/ui/SettingsScreen.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
-#include "shell/HomeProviders.h"
 #include "shell/ui/AppMain.h"
 
 namespace {

@@ -15,7 +15,7 @@ class Db;
 // he closed, and what is overdue now. Nothing of it is stored.
 
 // CustomerGrade (shell/AppEnums.h) in the order of worry: its index orders the grading list;
-// its label is customerGradeLabel (shell/EnumLabels.h).
+// its label is customerGradeLabel (engine/EnumLabels.h).
 // The text shown for a customer without contracts in place of a grade.
 QString newCustomerText();
 

@@ -5,7 +5,7 @@
 
 #include "engine/InstallmentStatus.h"
 
-// The colours of a month's status (sales/InstallmentStatus.h holds the statuses and their
+// The colours of a month's status (engine/InstallmentStatus.h holds the statuses and their
 // words): the status colour of badges, chips and tile borders, and its soft background.
 QColor installmentStatusColor(InstallmentStatus status);
 QColor installmentStatusSoftColor(InstallmentStatus status);

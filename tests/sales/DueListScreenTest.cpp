@@ -21,9 +21,9 @@
 #include "sales/ui/CollectScreen.h"
 #include "shell/BusyCounter.h"
 
+#include "home/DataChanged.h"
 #include "sales/ui/DueListScreen.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Dates.h"
 #include "testkit/FakeDelivery.h"

@@ -8,6 +8,7 @@
 
 #include "customers/ui/CustomerFileScreen.h"
 #include "engine/ui/AuditLogScreen.h"
+#include "home/HomeProviders.h"
 #include "kit/ModalRoute.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"
@@ -18,7 +19,6 @@
 #include "sales/ui/CollectScreen.h"
 #include "security/ui/SettingsScreen.h"
 #include "security/ui/SettingsSections.h"
-#include "shell/HomeProviders.h"
 #include "shell/MoneyText.h"
 #include "shell/ui/MerchantHome.h"
 #include "testkit/DatabaseDump.h"

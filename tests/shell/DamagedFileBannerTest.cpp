@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "data/Sqlite.h"
+#include "home/FileDamageCheck.h"
 #include "kit/Navigator.h"
 #include "kit/SharedViews.h"
-#include "shell/FileDamageCheck.h"
 #include "shell/ui/DamagedFileBanner.h"
 #include "shell/ui/MerchantHome.h"
 #include "testkit/HomeShop.h"

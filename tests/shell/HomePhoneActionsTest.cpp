@@ -5,9 +5,9 @@
 
 #include "customers/PhoneContact.h"
 #include "documents/ReminderText.h"
+#include "home/HomeTexts.h"
 #include "kit/SnackBar.h"
 #include "platform/Platform.h"
-#include "shell/HomeTexts.h"
 #include "shell/ui/HomeCards.h"
 #include "testkit/FakeUrlOpener.h"
 #include "testkit/UiHost.h"

@@ -5,9 +5,9 @@
 #include <deque>
 
 #include "data/AppDatabase.h"
+#include "home/DataChanged.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/ScopeSettings.h"

@@ -13,6 +13,7 @@
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
 #include "customers/CustomerEdit.h"
+#include "home/DataChanged.h"
 #include "kit/DigitsOnly.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
@@ -23,7 +24,6 @@
 #include "kit/Theme.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 
 void showFormMessage(QWidget* context, const QString& text, bool error) {
     if (!context) return;

@@ -11,13 +11,13 @@
 #include "backup/ui/HandoverGate.h"
 #include "customers/CustomerProviders.h"
 #include "customers/CustomerWrites.h"
+#include "home/DataChanged.h"
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 
 CustomerNoteBlock::CustomerNoteBlock(AppScope& scope, const Customer& customer, QWidget* parent)
     : ProviderView(parent),

@@ -18,6 +18,7 @@
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
 #include "customers/ui/NationalIdQuickField.h"
+#include "home/DataChanged.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
 #include "kit/GradientAppBar.h"
@@ -31,7 +32,6 @@
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppDatabase.h"
+#include "home/DataChanged.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
 #include "kit/SnackBar.h"
@@ -19,7 +20,6 @@
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 
 namespace {
 

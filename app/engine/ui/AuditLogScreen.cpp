@@ -18,6 +18,7 @@
 #include "backup/ui/HandoverGate.h"
 #include "data/AppDatabase.h"
 #include "engine/UndoAudit.h"
+#include "home/DataChanged.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
@@ -29,7 +30,6 @@
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 
 AuditEntryLook auditEntryLook(const QString& a) {
     using namespace AppColor;

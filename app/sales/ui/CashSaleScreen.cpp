@@ -10,6 +10,7 @@
 #include "backup/FriendlyError.h"
 #include "backup/ui/HandoverGate.h"
 #include "data/AppDatabase.h"
+#include "home/DataChanged.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
@@ -22,7 +23,6 @@
 #include "sales/ui/SaleFormPieces.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 

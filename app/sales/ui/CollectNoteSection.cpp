@@ -13,6 +13,7 @@
 #include "data/AppDatabase.h"
 #include "engine/MonthActions.h"
 #include "engine/PaymentNotes.h"
+#include "home/DataChanged.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
@@ -23,7 +24,6 @@
 #include "sales/ui/ContractViews.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 

@@ -12,6 +12,7 @@
 #include "engine/Calendar.h"
 #include "engine/ContractStats.h"
 #include "engine/ui/CustomPlanSection.h"
+#include "home/DataChanged.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
@@ -31,7 +32,6 @@
 #include "sales/ui/ContractViews.h"
 #include "sales/ui/InterestSheet.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
 

@@ -15,6 +15,7 @@
 #include "documents/ui/DocumentActions.h"
 #include "engine/Plan.h"
 #include "engine/RescheduleOps.h"
+#include "home/DataChanged.h"
 #include "kit/BottomSheet.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
@@ -32,7 +33,6 @@
 #include "sales/ui/InstallmentTile.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
 

@@ -17,6 +17,7 @@
 #include "engine/SettlementRules.h"
 #include "engine/TypedAmount.h"
 #include "engine/UndoPayment.h"
+#include "home/DataChanged.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
@@ -32,7 +33,6 @@
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
 

@@ -9,6 +9,7 @@
 
 #include "backup/FriendlyError.h"
 #include "engine/Reschedule.h"
+#include "home/DataChanged.h"
 #include "kit/BottomSheet.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
@@ -22,7 +23,6 @@
 #include "sales/ui/ContractViews.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
-#include "shell/DataChanged.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 

@@ -3,12 +3,12 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "home/FileDamageCheck.h"
 #include "kit/Icons.h"
 #include "kit/RouteTable.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "shell/AppScope.h"
-#include "shell/FileDamageCheck.h"
 
 DamagedFileBanner::DamagedFileBanner(AppScope& scope, QWidget* parent)
     : ProviderView(parent), scope_(&scope) {

@@ -19,6 +19,7 @@
 #include "documents/ReminderText.h"
 #include "engine/EnumLabels.h"
 #include "engine/ScheduleRow.h"
+#include "home/HomeTexts.h"
 #include "kit/Actions.h"
 #include "kit/ButtonPainter.h"
 #include "kit/Dialogs.h"
@@ -39,7 +40,6 @@
 #include "security/SettingsProvider.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
-#include "shell/HomeTexts.h"
 #include "shell/MoneyText.h"
 
 void reportContactFailure(QWidget* context, const QString& failure,

@@ -10,11 +10,11 @@
 #include <functional>
 #include <optional>
 
+#include "home/HomeProviders.h"
+#include "home/HomeQueries.h"
 #include "kit/BatchedBuild.h"
 #include "kit/ProviderView.h"
 #include "kit/RouteTable.h"
-#include "shell/HomeProviders.h"
-#include "shell/HomeQueries.h"
 
 class AppScope;
 class QVBoxLayout;

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "home/StartupProviders.h"
 #include "kit/Actions.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
@@ -18,7 +19,6 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "shell/AppScope.h"
-#include "shell/StartupProviders.h"
 
 OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     : QWidget(parent), scope_(scope) {

@@ -8,6 +8,7 @@
 
 #include "backup/FriendlyError.h"
 #include "data/DatabaseTooNewError.h"
+#include "home/StartupProviders.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
 #include "kit/RouteTable.h"
@@ -21,7 +22,6 @@
 #include "security/Users.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
-#include "shell/StartupProviders.h"
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
 

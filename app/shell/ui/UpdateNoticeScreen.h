@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "shell/UpdateNotice.h"
+#include "home/UpdateNotice.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "shell/UpdateNotice.h"
+#include "home/UpdateNotice.h"
 
 #include <QCoroFuture>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "shell/FileDamageCheck.h"
+#include "home/FileDamageCheck.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

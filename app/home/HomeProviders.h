@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "home/HomeQueries.h"
+#include "home/UpdateNotice.h"
 #include "sales/DueRows.h"
 #include "shell/AppScope.h"
-#include "shell/HomeQueries.h"
-#include "shell/UpdateNotice.h"
 
 // The providers behind the home screen, all in the root scope.
 

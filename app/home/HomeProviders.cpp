@@ -1,4 +1,4 @@
-#include "shell/HomeProviders.h"
+#include "home/HomeProviders.h"
 
 #include <QCoroFuture>
 

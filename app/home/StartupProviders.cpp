@@ -1,4 +1,4 @@
-#include "shell/StartupProviders.h"
+#include "home/StartupProviders.h"
 
 #include <QCoroFuture>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell/HomeTexts.h"
+#include "home/HomeTexts.h"
 
 #include <QRegularExpression>
 #include <QStringList>

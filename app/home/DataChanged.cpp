@@ -1,4 +1,4 @@
-#include "shell/DataChanged.h"
+#include "home/DataChanged.h"
 
 #include <QPointer>
 #include <optional>

@@ -3,8 +3,8 @@
 #include <QString>
 #include <optional>
 
-#include "shell/HomeProviders.h"
-#include "shell/HomeQueries.h"
+#include "home/HomeProviders.h"
+#include "home/HomeQueries.h"
 
 // The texts of the home's income card and banners.
 

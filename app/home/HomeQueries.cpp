@@ -1,4 +1,4 @@
-#include "shell/HomeQueries.h"
+#include "home/HomeQueries.h"
 
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
