@@ -27,6 +27,12 @@ DATA = "a file in data/ includes a subsystem's header"
 PLATFORM = "a file in platform/ includes a subsystem's header"
 PLATFORM_DATA = "a file in platform/ includes a data/ header"
 
+
+def back_arrow(source, target):
+    return (f"a file in {source}/ includes a header of {target}/, which comes after it in the "
+            f"subsystem order")
+
+
 # (the including file, its include line, the rule it breaks or None)
 CASES = [
     ("app/sales/DueRows.cpp", "#include <QWidget>", WIDGETS),
@@ -34,7 +40,7 @@ CASES = [
     ("app/sales/DueRows.cpp", "#include <QtWidgets>", WIDGETS),
     ("app/engine/Plan.h", "#include <qpushbutton.h>", WIDGETS),
     ("app/backup/HandoverRole.cpp", "#  include <QApplication>", WIDGETS),
-    ("app/shell/HomeProviders.h", '#include "shell/ui/UpdateNotice.h"', UI_OR_KIT),
+    ("app/home/HomeProviders.h", '#include "shell/ui/UpdateNotice.h"', UI_OR_KIT),
     ("app/sales/DueRows.cpp", '#include "kit/Theme.h"', UI_OR_KIT),
     ("app/sales/DueRows.cpp", '#include "ui/DueList.h"', UI_OR_KIT),  # beside the file
     ("app/data/Db.cpp", "#include <QMainWindow>", WIDGETS),
@@ -44,9 +50,29 @@ CASES = [
     ("app/platform/Clock.h", '#include "data/Db.h"', PLATFORM_DATA),
     ("app/kit/Theme.cpp", '#include "shell/ui/AppMain.h"', KIT_UI),
     ("app/kit/Theme.cpp", '#include "sales/ui/DueList.h"', KIT_UI),
+    # a logic header of a later folder in the subsystem order
+    ("app/engine/PostPayment.cpp", '#include "sales/PaymentNotes.h"',
+     back_arrow("engine", "sales")),
+    ("app/shell/Dates.cpp", '#include "home/HomeQueries.h"', back_arrow("shell", "home")),
+    ("app/shell/AppScope.h", '#include "engine/ContractMoney.h"', back_arrow("shell", "engine")),
+    ("app/engine/ContractBundle.h", '#include "security/AppSettings.h"',
+     back_arrow("engine", "security")),
+    ("app/documents/Statement.cpp", '#include "sales/DueRows.h"', back_arrow("documents", "sales")),
+    ("app/backup/HandoverRole.cpp", '#include "lookup/LookupCode.h"',
+     back_arrow("backup", "lookup")),
     # allowed
     ("app/kit/Theme.cpp", "#include <QWidget>", None),
-    ("app/kit/SharedViews.cpp", '#include "sales/InstallmentStatus.h"', None),
+    ("app/kit/SharedViews.cpp", '#include "engine/InstallmentStatus.h"', None),
+    ("app/kit/SharedViews.cpp", '#include "home/HomeProviders.h"', None),
+    ("app/sales/ui/DueList.cpp", '#include "home/HomeProviders.h"', None),
+    ("app/shell/ui/HomeCards.cpp", '#include "sales/DueRows.h"', None),
+    # the logic headers of the same folder and of earlier folders
+    ("app/engine/PostPayment.cpp", '#include "engine/PaymentNotes.h"', None),
+    ("app/sales/DueRows.cpp", '#include "engine/ScheduleRow.h"', None),
+    ("app/sales/DueRows.cpp", '#include "shell/Dates.h"', None),
+    ("app/home/HomeProviders.cpp", '#include "sales/SalesProviders.h"', None),
+    ("app/documents/Statement.cpp", '#include "customers/CustomerList.h"', None),
+    ("app/lookup/LookupCode.cpp", '#include "backup/FriendlyError.h"', None),
     ("app/shell/ui/AppMain.cpp", "#include <QMainWindow>", None),
     ("app/sales/ui/DueList.cpp", '#include "kit/Theme.h"', None),
     ("app/sales/ui/DueList.cpp", '#include "shell/ui/AppMain.h"', None),
@@ -136,6 +162,21 @@ class RepositoryCopy(unittest.TestCase):
             self.assertEqual(result.returncode, 1)
             added = sorted(set(result.stdout.splitlines()) - set(before))
             self.assertEqual(added, [f"app/sales/DueRows.cpp:{count + 1}: <QWidget>: {WIDGETS}"])
+
+    def test_an_added_back_arrow_is_reported(self):
+        with tempfile.TemporaryDirectory(prefix="check-layers-") as root:
+            shutil.copytree(os.path.join(REPO, "app"), os.path.join(root, "app"))
+            before = run_check(root).stdout.splitlines()
+            target = os.path.join(root, "app", "engine", "Plan.cpp")
+            with open(target, encoding="utf-8") as f:
+                count = sum(1 for _ in f)
+            with open(target, "a", encoding="utf-8") as f:
+                f.write('#include "sales/DueRows.h"\n')
+            result = run_check(root)
+            self.assertEqual(result.returncode, 1)
+            added = sorted(set(result.stdout.splitlines()) - set(before))
+            self.assertEqual(added, [f'app/engine/Plan.cpp:{count + 1}: "sales/DueRows.h": '
+                                     f'{back_arrow("engine", "sales")}'])
 
 
 if __name__ == "__main__":

@@ -10,7 +10,11 @@ A file may include only what sits in its own layer or below it:
     ui/ or kit/ header;
   - a file in app/kit/ includes no subsystem's ui/ header;
   - a file in app/data/ or app/platform/ includes no subsystem's header, and app/platform/
-    includes nothing of app/data/.
+    includes nothing of app/data/;
+  - the subsystems' logic folders come in one order (SUBSYSTEMS below, from the base `shell`
+    to `home`, which reads every subsystem): a logic file includes only the logic headers of its
+    own folder and of the folders before it. Screens (ui/) and the kit sit above all logic and
+    may include any of it.
 
 Prints one line per offending include (file, line, include, rule) and exits with 1 when there
 is one. Usage: check-layers.py [--root REPO] [--qt-widgets-headers FOLDER]
@@ -21,8 +25,12 @@ import os
 import re
 import sys
 
-SUBSYSTEMS = {"engine", "shell", "security", "sales", "customers", "documents", "backup", "lookup"}
-APP_FOLDERS = SUBSYSTEMS | {"data", "platform", "kit"}
+# The subsystems' logic folders, from the bottom: each may include the logic headers of the
+# folders before it. A rule that two subsystems need lives in the lower of the two.
+SUBSYSTEMS = ["shell", "backup", "lookup", "engine", "security", "customers", "documents", "sales",
+              "home"]
+SUBSYSTEM_RANK = {name: rank for rank, name in enumerate(SUBSYSTEMS)}
+APP_FOLDERS = set(SUBSYSTEMS) | {"data", "platform", "kit"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 QT_WIDGETS_DIR = "/usr/include/x86_64-linux-gnu/qt6/QtWidgets"
 
@@ -105,6 +113,10 @@ def rule_broken(place, include, target, widgets):
         return f"a file in {place.folder}/ includes a subsystem's header"
     if place.folder == "platform" and to.folder == "data":
         return "a file in platform/ includes a data/ header"
+    if place.is_subsystem and not place.in_ui and to.is_subsystem and not to.in_ui:
+        if SUBSYSTEM_RANK[to.folder] > SUBSYSTEM_RANK[place.folder]:
+            return (f"a file in {place.folder}/ includes a header of {to.folder}/, which comes "
+                    f"after it in the subsystem order")
     return None
 
 
