@@ -283,3 +283,7 @@ std::shared_ptr<FutureProvider<std::vector<ExtraPhoto>>> extraPhotosProvider(
     AppScope& scope, std::int64_t customerId) {
     return scope.provider<ExtraPhotosFamilyTag>().watch(customerId);
 }
+
+int missingIdCardSides(const OptText& frontPath, const OptText& backPath) {
+    return (resolvePhotoPath(frontPath) ? 0 : 1) + (resolvePhotoPath(backPath) ? 0 : 1);
+}

@@ -46,6 +46,9 @@ QString storedPhotoFileName(const QString& storedPath);
 // synchronous.
 std::optional<QString> resolvePhotoPath(const OptText& storedPath);
 
+// How many of the card's two sides have no picture that resolves.
+int missingIdCardSides(const OptText& frontPath, const OptText& backPath);
+
 // Deletes the file the stored path names inside the photos folder (resolvePhotoPath); nothing
 // for a path that resolves to nothing. A file that cannot be removed is left, silently.
 void deleteFileIfExists(const OptText& storedPath);

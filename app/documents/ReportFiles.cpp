@@ -15,3 +15,7 @@ void revealReportFile(const QString& path) {
         // The file is saved; a file manager that does not come up changes nothing.
     }
 }
+
+QString reportSavedMessage() {
+    return QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل.");
+}

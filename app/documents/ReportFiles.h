@@ -19,3 +19,6 @@ QString writeReportFile(const QString& text, const QString& fileName);
 
 // Shows the file in the system's file manager; a failure of the file manager is ignored.
 void revealReportFile(const QString& path);
+
+// The green message of a saved report, shown for 6 seconds.
+QString reportSavedMessage();

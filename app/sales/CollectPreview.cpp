@@ -1,6 +1,7 @@
 #include "sales/CollectPreview.h"
 
 #include "engine/ContractStats.h"
+#include "engine/PaymentNotes.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 
@@ -146,4 +147,8 @@ QDateTime firstPaymentDay() {
 bool isPaymentDayAllowed(const QDateTime& day, const QDateTime& today) {
     const QDate d = day.date();
     return d.isValid() && d >= firstPaymentDay().date() && d <= today.date();
+}
+
+std::optional<ScheduleRow> promiseTargetOf(const ContractBundle& bundle) {
+    return firstOpenPromisedRowOr(bundle.rows, bundle.stats);
 }

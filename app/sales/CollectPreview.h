@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Allocation.h"
+#include "engine/ContractBundle.h"
 #include "engine/ScheduleRow.h"
 
 struct ContractStats;
@@ -62,3 +63,7 @@ std::optional<ScheduleRow> pendingNoteRow(const Schedule& rows);
 // The first and last day a payment may be dated: 1 January 2015 and today.
 QDateTime firstPaymentDay();
 bool isPaymentDayAllowed(const QDateTime& day, const QDateTime& today);
+
+// The month the collect page's note section writes on and its promise block shows: the open
+// month holding a promise, else the next month.
+std::optional<ScheduleRow> promiseTargetOf(const ContractBundle& bundle);

@@ -195,3 +195,21 @@ ContractTermsEdit contractTermsEdit(const ContractEditForm& form, const Contract
     e.saleDate = form.saleDate;
     return e;
 }
+
+QStringList replanNotices(const ReplanPreview& p, std::int64_t extra) {
+    QStringList out;
+    if (extra > 0)
+        out << QStringLiteral("زيادة المقدم ") + formatMoneyExact(extra) +
+                   QStringLiteral(
+                       " هتتسجّل كدفعة مقدم بتاريخ النهاردة — سجل مقدم يوم البيع "
+                       "مبيتلمسش.");
+    if (!p.movedNotes.isEmpty())
+        out << QStringLiteral("ملاحظة كانت على شهر اتشال من الجدول هتتنقل لأول شهر مفتوح.");
+    if (!p.removedPendingMonths.empty()) {
+        QStringList numbers;
+        for (auto n : p.removedPendingMonths) numbers << QString::number(n);
+        out << QStringLiteral("شهر «في انتظار الدفع» رقم ") + numbers.join(QStringLiteral(" و")) +
+                   QStringLiteral(" اتشال من الجدول — لو لسه مدفعش، سجّله تاني على شهره الجديد.");
+    }
+    return out;
+}

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -92,3 +93,7 @@ ContractSavePath contractSavePath(const ContractEditForm& form, const Contract& 
 // input in its fixed form, the custom amounts when the agreement holds.
 ContractTermsEdit contractTermsEdit(const ContractEditForm& form, const Contract& contract,
                                     const Schedule& loadedRows);
+
+// The texts of the "بعد التعديل" card's schedule lines for a preview; shared by the card and the
+// confirmation.
+QStringList replanNotices(const ReplanPreview& preview, std::int64_t extraDownPayment);

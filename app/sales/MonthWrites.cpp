@@ -5,6 +5,7 @@
 #include "engine/MonthActions.h"
 #include "engine/PostPayment.h"
 #include "engine/RescheduleOps.h"
+#include "engine/ScheduleRow.h"
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
 
@@ -116,4 +117,28 @@ QFuture<InstallmentEditOutcome> saveInstallmentEdit(AppDatabase& database,
                                                     const InstallmentEdit& edit,
                                                     const QString& userName, const QDateTime& now) {
     return database.run([=](Db& db) { return saveInstallmentEdit(db, edit, userName, now); });
+}
+
+InstallmentActionsInput installmentActionsInput(bool mayCollect, bool mayEditContracts,
+                                                const ContractBundle& bundle,
+                                                const ScheduleRow& row) {
+    InstallmentActionsInput in;
+    in.contractId = bundle.contract.id;
+    in.row = row;
+    in.canRecordPayments = mayCollect;
+    in.canEditContracts = mayEditContracts;
+    const Payment* newest = nullptr;
+    const Payment* newestOfMonth = nullptr;
+    for (const Payment& p : bundle.payments) {
+        if (p.kind != PaymentKind::installment) continue;
+        if (!newest || p.id > newest->id) newest = &p;
+        if (p.installmentNumber && *p.installmentNumber == row.number &&
+            (!newestOfMonth || p.id > newestOfMonth->id))
+            newestOfMonth = &p;
+    }
+    if (mayEditContracts && newestOfMonth && newestOfMonth == newest)
+        in.editablePayment = *newestOfMonth;
+    in.maxAmount = bundle.stats.remaining + (in.editablePayment ? in.editablePayment->amount : 0);
+    in.showLastPaymentOnlyHint = mayEditContracts && !isRowOpen(row) && !in.editablePayment;
+    return in;
 }

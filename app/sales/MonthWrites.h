@@ -10,6 +10,7 @@
 #include "data/Enums.h"
 #include "data/Errors.h"
 #include "data/Rows.h"
+#include "engine/ContractBundle.h"
 #include "engine/ScheduleRow.h"
 
 class AppDatabase;
@@ -68,3 +69,21 @@ InstallmentEditOutcome saveInstallmentEdit(Db& db, const InstallmentEdit& edit,
 QFuture<InstallmentEditOutcome> saveInstallmentEdit(AppDatabase& database,
                                                     const InstallmentEdit& edit,
                                                     const QString& userName, const QDateTime& now);
+
+// What the editor of one month is given by its opener.
+struct InstallmentActionsInput {
+    std::int64_t contractId = 0;
+    ScheduleRow row;
+    std::optional<Payment> editablePayment;  // the last payment, when it may be corrected here
+    std::int64_t maxAmount = 0;              // what remains, plus the editable payment
+    bool canRecordPayments = false;
+    bool canEditContracts = false;
+    bool showLastPaymentOnlyHint = false;
+};
+
+// The input of the month's sheet from the contract's bundle: the month's newest installment
+// payment is editable only for a user who may edit contracts and only when it is also the
+// contract's newest installment payment.
+InstallmentActionsInput installmentActionsInput(bool mayCollect, bool mayEditContracts,
+                                                const ContractBundle& bundle,
+                                                const ScheduleRow& row);

@@ -120,3 +120,8 @@ bool hasPermission(AppScope& scope, Permission permission) {
     const auto& value = currentUserProvider(scope).value();
     return value && userHasPermission(*value, permission);
 }
+
+QString logUserName(AppScope& scope) {
+    const AppUser* user = currentUserProvider(scope).user();
+    return user ? user->name : QString();
+}

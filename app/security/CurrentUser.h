@@ -59,6 +59,9 @@ struct CurrentUserProviderTag {
 
 CurrentUserController& currentUserProvider(AppScope& scope);
 
+// The name the operations log is given: the signed-in user's, or empty when nobody is.
+QString logUserName(AppScope& scope);
+
 // The signed-in user of the scope holds the permission; false while nobody is signed in.
 // Views that ask follow changes of currentUserProvider(scope).
 bool hasPermission(AppScope& scope, Permission permission);

@@ -16,3 +16,7 @@ QFuture<void> writeSetting(AppDatabase& database, const QString& key, const QStr
 // writeSetting on the scope's database, then one raise of the data revision, so the settings
 // and every data provider load again. A failed write propagates and raises nothing.
 QCoro::Task<void> saveSetting(AppScope& scope, QString key, QString value);
+
+// Stores lookup_sync_enabled ("true" / "false"), then lookup_sync_asked = "true", then raises
+// the data revision. Errors propagate.
+QCoro::Task<> setLookupSyncEnabled(AppScope& scope, bool enabled);

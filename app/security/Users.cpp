@@ -278,3 +278,7 @@ QCoro::Task<void> saveEmployee(AppScope& scope, std::optional<SignedInUser> sign
     bumpDataRevision(*guarded);
     co_await currentUserProvider(*guarded).refreshSignedInUser();
 }
+
+QString managerPinFirstTitle() {
+    return QStringLiteral("حط رقم سري لحسابك الأول");
+}

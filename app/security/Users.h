@@ -28,6 +28,9 @@ QString nameTooShort();       // an employee name under two characters
 QString pinNotFourDigits();   // a PIN that is not four digits
 }  // namespace UserTexts
 
+// The title of the offer to set the manager's PIN before the first employee.
+QString managerPinFirstTitle();
+
 // ---- lists ----
 // Active users, managers first, each role by id.
 std::vector<AppUser> activeUsers(Db& db);

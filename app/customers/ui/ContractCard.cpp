@@ -23,23 +23,11 @@
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
 
-ContractStatusLook contractStatusLook(const ContractStats& stats) {
-    if (stats.remaining < 1) return {InstallmentStatus::paid, QStringLiteral("خلص")};
-    if (stats.overdueAmount < 1) return {InstallmentStatus::upcoming, QStringLiteral("جارٍ")};
-    return {InstallmentStatus::late, QString()};
-}
-
 QWidget* contractStatusChip(const ContractStats& stats, QWidget* parent) {
     const ContractStatusLook look = contractStatusLook(stats);
     auto* chip = new InstallmentStatusChip(look.style, look.label, parent);
     chip->setObjectName(QStringLiteral("contractStatusChip"));
     return chip;
-}
-
-double contractProgress(const ContractStats& stats) {
-    if (stats.totalDue < 1) return 1.0;
-    return std::clamp(static_cast<double>(stats.totalPaid) / static_cast<double>(stats.totalDue),
-                      0.0, 1.0);
 }
 
 namespace {

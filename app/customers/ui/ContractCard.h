@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "customers/ContractStatusLook.h"
 #include "engine/ContractBundle.h"
 #include "engine/ContractStats.h"
 #include "engine/InstallmentStatus.h"
@@ -13,18 +14,8 @@
 class AppScope;
 class QVariantAnimation;
 
-// The status of a contract as its card and its goods-tab card show it: paid up ("خلص"), running
-// on time ("جارٍ") or late (the late style's own word).
-struct ContractStatusLook {
-    InstallmentStatus style;
-    QString label;  // empty: the style's own word
-};
-ContractStatusLook contractStatusLook(const ContractStats& stats);
 // The chip of that status.
 QWidget* contractStatusChip(const ContractStats& stats, QWidget* parent = nullptr);
-
-// What part of the schedule is paid: 1 when nothing is due, else paid ÷ due held to 0 .. 1.
-double contractProgress(const ContractStats& stats);
 
 // The shop's note on the sold item, trimmed, at most four lines: none when the note is blank.
 // For a user who may edit contracts it carries a pencil and a tap opens the item-note sheet;

@@ -10,29 +10,6 @@
 #include "kit/SharedControls.h"
 #include "kit/Theme.h"
 
-GradeStyle gradeStyle(CustomerGrade grade) {
-    switch (grade) {
-        case CustomerGrade::excellent:
-            return {QColor::fromRgb(AppColor::gradeExcellent),
-                    QColor::fromRgb(AppColor::gradeExcellentSoft), Glyph::verified};
-        case CustomerGrade::good:
-            return {QColor::fromRgb(AppColor::gradeGood), QColor::fromRgb(AppColor::gradeGoodSoft),
-                    Glyph::thumbUp};
-        case CustomerGrade::risky:
-            return {QColor::fromRgb(AppColor::gradeRisky),
-                    QColor::fromRgb(AppColor::gradeRiskySoft), Glyph::trendingDown};
-        case CustomerGrade::danger:
-            return {QColor::fromRgb(AppColor::gradeDanger),
-                    QColor::fromRgb(AppColor::gradeDangerSoft), Glyph::report};
-    }
-    return {};
-}
-
-GradeStyle newCustomerStyle() {
-    return {QColor::fromRgb(AppColor::newCustomer), QColor::fromRgb(AppColor::newCustomerSoft),
-            Glyph::fiberNew};
-}
-
 CustomerGradeCard::CustomerGradeCard(AppScope& scope, std::int64_t customerId, QWidget* parent)
     : ProviderView(parent), provider_(customerScoreProvider(scope, customerId)) {
     setObjectName(QStringLiteral("customerGradeCard"));

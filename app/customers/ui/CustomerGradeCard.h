@@ -8,20 +8,11 @@
 
 #include "customers/CustomerGrading.h"
 #include "kit/ProviderView.h"
+#include "kit/StatusColors.h"
 #include "shell/Providers.h"
 
 class AppScope;
 class QLabel;
-
-// How a grade is drawn: its colour, its background and its glyph; a customer without contracts
-// has a style of his own.
-struct GradeStyle {
-    QColor color;
-    QColor background;
-    char16_t glyph;
-};
-GradeStyle gradeStyle(CustomerGrade grade);
-GradeStyle newCustomerStyle();
 
 // One customer's grade and its reason, from customerScoreProvider: the last score stays while a
 // reload runs or after one failed; no space at all before the first score and for a customer

@@ -264,10 +264,6 @@ QCoro::Task<> PhotoViewerPage::deletePhotoAndClose() {
 
 // ---------------------------------------------------------------------------------------------
 
-int missingIdCardSides(const OptText& frontPath, const OptText& backPath) {
-    return (resolvePhotoPath(frontPath) ? 0 : 1) + (resolvePhotoPath(backPath) ? 0 : 1);
-}
-
 PhotoSlot::PhotoSlot(AppScope& scope, const Customer& customer, PhotoKind kind,
                      std::function<void()> changed, QWidget* parent)
     : QWidget(parent),

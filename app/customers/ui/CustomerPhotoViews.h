@@ -126,6 +126,3 @@ class IdCardPhotosStatus : public QWidget {
     PhotoSlot* front_;
     PhotoSlot* back_;
 };
-
-// How many of the card's two sides have no picture that resolves.
-int missingIdCardSides(const OptText& frontPath, const OptText& backPath);

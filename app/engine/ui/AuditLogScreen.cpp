@@ -31,30 +31,6 @@
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
 
-AuditEntryLook auditEntryLook(const QString& a) {
-    using namespace AppColor;
-    if (a.startsWith(QLatin1String("undo_")))
-        return {Glyph::undo, auditLoss, auditLossCircle, true};
-    if (a == QLatin1String("payment")) return {Glyph::payments, auditGain, auditGainCircle};
-    if (a == QLatin1String("delete_contract"))
-        return {Glyph::deleteForever, auditLoss, auditLossCircle};
-    if (a == QLatin1String("restore_contract") || a == QLatin1String("restore_customer"))
-        return {Glyph::restore, auditGain, auditGainCircle};
-    if (a == QLatin1String("delete_customer"))
-        return {Glyph::personRemove, auditLoss, auditLossCircle};
-    if (a == QLatin1String("settle")) return {Glyph::handshake, auditEdit, auditEditCircle};
-    if (a == QLatin1String("repossess"))
-        return {Glyph::assignmentReturn, auditLoss, auditLossCircle};
-    if (a == QLatin1String("reschedule")) return {Glyph::eventRepeat, auditDates, auditDatesCircle};
-    if (a == QLatin1String("write_off")) return {Glyph::moneyOff, auditLoss, auditLossCircle};
-    if (a == QLatin1String("sale_date") || a == QLatin1String("due_day"))
-        return {Glyph::event, auditDates, auditDatesCircle};
-    if (a == QLatin1String("edit_item")) return {Glyph::edit, auditEdit, auditEditCircle};
-    if (a == QLatin1String("edit_terms")) return {Glyph::tune, auditEdit, auditEditCircle};
-    if (a == QLatin1String("contract")) return {Glyph::description, auditEdit, auditEditCircle};
-    return {Glyph::history, auditOther, auditOtherCircle};
-}
-
 QCoro::Task<bool> undoWriteGate(QWidget* context) {
     co_return co_await canWriteHere(context);
 }

@@ -11,18 +11,10 @@
 
 #include "data/Rows.h"
 #include "engine/AuditLogEntries.h"
+#include "kit/StatusColors.h"
 
 class AppScope;
 class QVBoxLayout;
-
-// The icon (a Material Icons glyph) and its colour and circle of an action.
-struct AuditEntryLook {
-    char16_t glyph;
-    QRgb color;
-    QRgb circle;
-    bool mirrored = false;
-};
-AuditEntryLook auditEntryLook(const QString& action);
 
 // The hand-over gate asked before an undo writes: false stops without a message.
 QCoro::Task<bool> undoWriteGate(QWidget* context);

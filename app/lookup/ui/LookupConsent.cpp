@@ -20,19 +20,6 @@
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
 
-QCoro::Task<> setLookupSyncEnabled(AppScope& scope, bool enabled) {
-    QPointer<AppScope> guarded(&scope);
-    auto first = writeSetting(scope.database(), QString::fromLatin1(SettingKey::lookupSyncEnabled),
-                              enabled ? QStringLiteral("true") : QStringLiteral("false"));
-    co_await first;
-    if (!guarded) co_return;
-    auto second =
-        writeSetting(guarded->database(), QString::fromLatin1(SettingKey::lookupSyncAsked),
-                     QStringLiteral("true"));
-    co_await second;
-    if (guarded) bumpDataRevision(*guarded);
-}
-
 LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     : QWidget(parent), scope_(&scope) {
     setObjectName(QStringLiteral("lookupConsentSheet"));

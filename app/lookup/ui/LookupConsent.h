@@ -6,10 +6,6 @@
 
 class AppScope;
 
-// Stores lookup_sync_enabled ("true" / "false"), then lookup_sync_asked = "true", then raises
-// the data revision. Errors propagate.
-QCoro::Task<> setLookupSyncEnabled(AppScope& scope, bool enabled);
-
 // The body of the consent sheet: the question, what is uploaded and what never leaves, and
 // the two answers.
 class LookupConsentSheet : public QWidget {

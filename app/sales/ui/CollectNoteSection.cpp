@@ -91,10 +91,6 @@ QCoro::Task<bool> mayWriteNote(AppScope& scope, QPointer<QWidget> context) {
 
 }  // namespace
 
-std::optional<ScheduleRow> promiseTargetOf(const ContractBundle& bundle) {
-    return firstOpenPromisedRowOr(bundle.rows, bundle.stats);
-}
-
 CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QString& noteText,
                                        bool saving, const QDateTime& today, Actions actions,
                                        QWidget* parent)

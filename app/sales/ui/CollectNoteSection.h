@@ -57,6 +57,3 @@ QCoro::Task<> pickPromiseDate(AppScope& scope, QPointer<QWidget> context, Contra
 // takes it off with none.
 QCoro::Task<> applyPromiseDate(AppScope& scope, QPointer<QWidget> context, ContractBundle bundle,
                                OptDateTime date);
-
-// The month the note section writes on and its promise block shows, by the rules above.
-std::optional<ScheduleRow> promiseTargetOf(const ContractBundle& bundle);

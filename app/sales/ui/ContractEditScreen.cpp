@@ -31,6 +31,7 @@
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
 #include "sales/ui/InterestSheet.h"
+#include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
@@ -100,24 +101,6 @@ QVBoxLayout* holderColumn(QWidget* holder) {
 const QString kFirstDueAfterSale = QStringLiteral("أول قسط لازم يكون بعد تاريخ البيع.");
 
 }  // namespace
-
-QStringList replanNotices(const ReplanPreview& p, std::int64_t extra) {
-    QStringList out;
-    if (extra > 0)
-        out << QStringLiteral("زيادة المقدم ") + formatMoneyExact(extra) +
-                   QStringLiteral(
-                       " هتتسجّل كدفعة مقدم بتاريخ النهاردة — سجل مقدم يوم البيع "
-                       "مبيتلمسش.");
-    if (!p.movedNotes.isEmpty())
-        out << QStringLiteral("ملاحظة كانت على شهر اتشال من الجدول هتتنقل لأول شهر مفتوح.");
-    if (!p.removedPendingMonths.empty()) {
-        QStringList numbers;
-        for (auto n : p.removedPendingMonths) numbers << QString::number(n);
-        out << QStringLiteral("شهر «في انتظار الدفع» رقم ") + numbers.join(QStringLiteral(" و")) +
-                   QStringLiteral(" اتشال من الجدول — لو لسه مدفعش، سجّله تاني على شهره الجديد.");
-    }
-    return out;
-}
 
 ContractEditScreen::ContractEditScreen(AppScope& scope, std::int64_t contractId, QWidget* parent)
     : ProviderView(parent),

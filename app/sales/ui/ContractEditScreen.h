@@ -74,7 +74,3 @@ class ContractEditScreen : public ProviderView {
     QWidget* saleDateNotice_ = nullptr;
     QPointer<QPushButton> saveButton_;
 };
-
-// The texts of the "بعد التعديل" card's schedule lines for a preview; shared by the card and the
-// confirmation.
-QStringList replanNotices(const ReplanPreview& preview, std::int64_t extraDownPayment);

@@ -36,13 +36,6 @@
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
 
-QString contractPageTitle(const ContractBundle* bundle, const QString& openerTitle) {
-    if (bundle && !bundle->contract.deviceName.trimmed().isEmpty())
-        return bundle->contract.deviceName;
-    if (!openerTitle.isEmpty()) return openerTitle;
-    return QStringLiteral("السلعة");
-}
-
 namespace {
 
 QString kindLabel(PaymentKind kind) {

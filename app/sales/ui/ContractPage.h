@@ -7,6 +7,7 @@
 
 #include "engine/ContractBundle.h"
 #include "kit/ProviderView.h"
+#include "sales/ContractPageTitle.h"
 #include "shell/Providers.h"
 
 class AppScope;
@@ -50,6 +51,3 @@ class CustomerFileContractSheet : public ProviderView {
     OptText savedNote_;
     bool savingNote_ = false;
 };
-
-// The page's title: the item name when it is not blank, else the opener's title, else "السلعة".
-QString contractPageTitle(const ContractBundle* bundle, const QString& openerTitle);

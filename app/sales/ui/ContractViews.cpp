@@ -84,11 +84,6 @@ QWidget* divider(QWidget* parent) {
     return line;
 }
 
-QString logUserName(AppScope& scope) {
-    const AppUser* user = currentUserProvider(scope).user();
-    return user ? user->name : QString();
-}
-
 QPushButton* filledButton(const QString& text, QRgb color, std::optional<char16_t> icon,
                           QWidget* parent) {
     auto* b = new QPushButton(text, parent);

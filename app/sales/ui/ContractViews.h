@@ -37,8 +37,6 @@ struct SectionColumn {
 SectionColumn sectionColumn(const QString& title, char16_t icon, const char* objectName);
 // A thin line between groups of rows.
 QWidget* divider(QWidget* parent = nullptr);
-// The name the operations log is given: the signed-in user's, or empty when nobody is.
-QString logUserName(AppScope& scope);
 // A full-width filled button in a colour (disabled grey while not enabled).
 class QPushButton;
 QPushButton* filledButton(const QString& text, QRgb color, std::optional<char16_t> icon,

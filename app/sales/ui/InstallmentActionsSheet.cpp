@@ -95,30 +95,6 @@ class MonthSheetScroll : public QScrollArea {
 
 }  // namespace
 
-InstallmentActionsInput installmentActionsInput(bool mayCollect, bool mayEditContracts,
-                                                const ContractBundle& bundle,
-                                                const ScheduleRow& row) {
-    InstallmentActionsInput in;
-    in.contractId = bundle.contract.id;
-    in.row = row;
-    in.canRecordPayments = mayCollect;
-    in.canEditContracts = mayEditContracts;
-    const Payment* newest = nullptr;
-    const Payment* newestOfMonth = nullptr;
-    for (const Payment& p : bundle.payments) {
-        if (p.kind != PaymentKind::installment) continue;
-        if (!newest || p.id > newest->id) newest = &p;
-        if (p.installmentNumber && *p.installmentNumber == row.number &&
-            (!newestOfMonth || p.id > newestOfMonth->id))
-            newestOfMonth = &p;
-    }
-    if (mayEditContracts && newestOfMonth && newestOfMonth == newest)
-        in.editablePayment = *newestOfMonth;
-    in.maxAmount = bundle.stats.remaining + (in.editablePayment ? in.editablePayment->amount : 0);
-    in.showLastPaymentOnlyHint = mayEditContracts && !isRowOpen(row) && !in.editablePayment;
-    return in;
-}
-
 InstallmentActionsSheet::InstallmentActionsSheet(AppScope& scope, InstallmentActionsInput input,
                                                  QWidget* parent)
     : QWidget(parent), scope_(scope), in_(std::move(input)) {

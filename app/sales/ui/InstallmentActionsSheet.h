@@ -19,24 +19,6 @@ class QToolButton;
 class QVBoxLayout;
 class InfoBox;
 
-// What the editor of one month is given by its opener.
-struct InstallmentActionsInput {
-    std::int64_t contractId = 0;
-    ScheduleRow row;
-    std::optional<Payment> editablePayment;  // the last payment, when it may be corrected here
-    std::int64_t maxAmount = 0;              // what remains, plus the editable payment
-    bool canRecordPayments = false;
-    bool canEditContracts = false;
-    bool showLastPaymentOnlyHint = false;
-};
-
-// The input of the month's sheet from the contract's bundle: the month's newest installment
-// payment is editable only for a user who may edit contracts and only when it is also the
-// contract's newest installment payment.
-InstallmentActionsInput installmentActionsInput(bool mayCollect, bool mayEditContracts,
-                                                const ContractBundle& bundle,
-                                                const ScheduleRow& row);
-
 // "تعديل قسط N": pay now on this month, correct its last payment, leave it open as missed or
 // close it as a loss, its note and the customer's promise, all saved together in one
 // transaction. Each write asks again, when it runs, for the rights it needs and whether this

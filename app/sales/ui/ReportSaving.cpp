@@ -8,10 +8,6 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 
-QString reportSavedMessage() {
-    return QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل.");
-}
-
 QCoro::Task<QString> saveReportAndOpenFolder(QString documentText, QString fileName,
                                              QPointer<QWidget> messageArea) {
     // The error travels back as it was thrown (a future would wrap it in another type).

@@ -6,9 +6,6 @@
 
 class QWidget;
 
-// The green message of a saved report, shown for 6 seconds.
-QString reportSavedMessage();
-
 // Saves the document into the reports folder under fileName (made safe), written off the UI
 // thread aside and renamed over the final name; then shows it in the file manager and, when
 // messageArea is still shown, the green message — also when the file manager did not come up.

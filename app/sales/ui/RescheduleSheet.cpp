@@ -21,6 +21,7 @@
 #include "sales/MonthWrites.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
+#include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
 #include "shell/Dates.h"

@@ -62,10 +62,6 @@ bool isSignedInManager(AppScope& scope) {
 
 }  // namespace
 
-QString managerPinFirstTitle() {
-    return QStringLiteral("حط رقم سري لحسابك الأول");
-}
-
 // The body of the employees page: the closed message for anybody but a manager; for a manager
 // the list of employeesProvider in a scrolling column (the spinner, the error box with the
 // error's own text, or the cards).

@@ -33,6 +33,3 @@ class EmployeesScreen : public QWidget {
     EmployeesListView* list_;
     QPointer<QPushButton> fab_;
 };
-
-// The texts of the offer to set the manager's PIN before the first employee.
-QString managerPinFirstTitle();

@@ -1,6 +1,5 @@
 #include "security/ui/SettingsSections.h"
 
-#include "lookup/ui/LookupConsent.h"        // setLookupSyncEnabled
 #include "security/ui/ModeSwitchScreens.h"  // switchAppModeOrReport
 
 #include <QHBoxLayout>

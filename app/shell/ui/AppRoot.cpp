@@ -6,12 +6,6 @@
 #include "kit/Navigator.h"
 #include "kit/Theme.h"
 
-QRect centredOnWorkArea(const QRect& frame, const QRect& work) {
-    const int w = std::min(frame.width(), work.width());
-    const int h = std::min(frame.height(), work.height());
-    return QRect(work.left() + (work.width() - w) / 2, work.top() + (work.height() - h) / 2, w, h);
-}
-
 ScreenNameTag::ScreenNameTag(const QString& screenName, QWidget* child, QWidget* parent)
     : QWidget(parent), screenName_(screenName), child_(child) {
     setObjectName(QStringLiteral("screen_") + screenName);

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <QWidget>
 
-class Navigator;
+#include "shell/WindowPlace.h"
 
-// The window's rectangle moved to the middle of the work area and, when larger, held to it.
-QRect centredOnWorkArea(const QRect& frame, const QRect& workArea);
+class Navigator;
 
 // Wraps one top-level screen and carries its screen name; shows the child unchanged.
 class ScreenNameTag : public QWidget {

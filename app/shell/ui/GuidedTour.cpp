@@ -28,32 +28,6 @@
 #include "shell/AppScope.h"
 #include "shell/ui/HomeCards.h"
 
-const std::vector<TourStep>& tourSteps() {
-    static const std::vector<TourStep> steps = {
-        {std::nullopt, QStringLiteral("أهلًا بيك في بيلومار 👋"),
-         QStringLiteral("دقيقة واحدة نعرّفك فيها على شغلك: البيع، التحصيل، المتابعة، والنسخة "
-                        "الاحتياطية.")},
-        {QStringLiteral("tour_new_sale"), QStringLiteral("بيع جديد"),
-         QStringLiteral("من هنا بتضيف عميلك: اسمه وتليفونه والجهاز والأقساط — كله في شاشة "
-                        "واحدة، وفي الآخر بتطبعله ورقة العقد وعليها كود استعلامه.")},
-        {QStringLiteral("tour_collect"), QStringLiteral("استلمت قسط"),
-         QStringLiteral("العميل جه يدفع؟ دوّر باسمه وسجّل القسط — وتقدر تطبعله وصل أو "
-                        "تبعتهوله على واتساب.")},
-        {QStringLiteral("tour_search"), QStringLiteral("دوّر على عميل"),
-         QStringLiteral("عايز تعرف موقف حد؟ ابحث باسمه أو رقم تليفونه وشوف عقوده وأقساطه وكل "
-                        "اللي عليه.")},
-        {QStringLiteral("tour_installments"), QStringLiteral("الأقساط والمتأخرات"),
-         QStringLiteral("قايمة تحصيلك اليومية: مين معاده النهاردة ومين اتأخر — ومنها بتسجل "
-                        "القسط على طول.")},
-        {QStringLiteral("tour_settings"), QStringLiteral("الإعدادات"),
-         QStringLiteral("أهم خطوة بعد الجولة: سجّل اسم محلك وتليفونه، وفعّل النسخة الاحتياطية — "
-                        "فيه زرار بياخد نسخة ويبعتها على واتساب.")},
-        {std::nullopt, QStringLiteral("كده انت جاهز 🎉"),
-         QStringLiteral("ابدأ بضبط بيانات محلك والنسخة الاحتياطية، وبعدها سجّل أول بيعة.")},
-    };
-    return steps;
-}
-
 TourTitleParts tourTitleParts(const QString& title) {
     // The emoji of the titles and the Material Icons glyphs drawn in their place.
     static const std::vector<std::pair<QString, char16_t>> emoji = {
@@ -82,12 +56,6 @@ void paintSpotlight(QPainter& p, const QRectF& area, const std::optional<QRectF>
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(*hole, 18, 18);
     }
-}
-
-int tourCardTop(int windowHeight, int cardHeight, const std::optional<QRectF>& target) {
-    if (!target) return static_cast<int>(0.32 * windowHeight);
-    if (windowHeight - target->bottom() > 300) return static_cast<int>(target->bottom() + 16);
-    return static_cast<int>(target->top() - 16 - cardHeight);
 }
 
 namespace {

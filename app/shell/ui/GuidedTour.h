@@ -10,21 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "home/TourSteps.h"
+
 class AppScope;
 class IconLabel;
 class QLabel;
 class QPushButton;
 class QHBoxLayout;
-
-// One step of the tour: the tour key of its control (none for the welcome and closing steps),
-// title and text.
-struct TourStep {
-    std::optional<QString> target;
-    QString title;
-    QString text;
-};
-// The seven steps in order.
-const std::vector<TourStep>& tourSteps();
 
 // A step's title as the card shows it: the text without its closing emoji, which the card draws
 // with the icon font (the glyph, or none when the title has no emoji).
@@ -37,10 +29,6 @@ TourTitleParts tourTitleParts(const QString& title);
 // Paints the dim layer (black at 74 %) with a rounded hole around the rectangle, outlined in
 // the tour accent.
 void paintSpotlight(QPainter& painter, const QRectF& area, const std::optional<QRectF>& hole);
-
-// Where the card's top edge goes: 0.32 of the height without a target; below the target when
-// more than 300 is left under it; otherwise its bottom 16 above the target.
-int tourCardTop(int windowHeight, int cardHeight, const std::optional<QRectF>& target);
 
 // The tour over the window: swallows every pointer event, shows one step at a time and closes
 // with no result or "settings".

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "data/DatabaseTooNewError.h"
 #include "home/StartupProviders.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
@@ -24,48 +23,6 @@
 #include "shell/AppScope.h"
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
-
-namespace {
-
-template <class T>
-GateDecision failedOrLoading(const GateValue<T>& v) {
-    if (v.error) return {RootScreen::error, *v.error, v.errorMayPass};
-    return {RootScreen::loading, {}};
-}
-
-}  // namespace
-
-GateDecision decideRootScreen(const GateInputs& in) {
-    if (!in.mode.value) return failedOrLoading(in.mode);
-    switch (*in.mode.value) {
-        case AppMode::customer:
-            return {RootScreen::lookup, {}};
-        case AppMode::unset:
-            return {RootScreen::modeChooser, {}};
-        case AppMode::merchant:
-            break;
-    }
-    if (!in.driveCheckSettled) return {RootScreen::loading, {}};
-    if (!in.needsOwner.value) return failedOrLoading(in.needsOwner);
-    if (*in.needsOwner.value) return {RootScreen::ownerSetup, {}};
-    if (in.signedIn) return {RootScreen::merchantShell, {}};
-    if (!in.users.value) return failedOrLoading(in.users);
-    const SignInUsers& users = *in.users.value;
-    if (users.count != 1 || users.loneUserHasPin || in.autoSignInFailed)
-        return {RootScreen::signIn, {}};
-    if (in.autoSignInError) return {RootScreen::error, *in.autoSignInError, true};
-    return {RootScreen::autoSignIn, {}};
-}
-
-QString settingsErrorText(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const DatabaseTooNewError& e) {
-        return newerDataVersionMessage(e.storedVersion, e.supportedVersion);
-    } catch (...) {
-    }
-    return QStringLiteral("مشكلة في قراءة الإعدادات: ") + friendlyError(error);
-}
 
 QWidget* createCustomerModeHome(AppScope& scope) {
     const Route* lookup = appRouteTable().find(QStringLiteral("lookup"));
@@ -85,10 +42,6 @@ QWidget* createCustomerModeHome(AppScope& scope) {
                      });
     options.actions = {settings};
     return createPlaceholderPage(lookup->name, QStringLiteral("بيلومار"), options);
-}
-
-QString startupErrorText(const std::exception_ptr& error) {
-    return friendlyError(error);
 }
 
 StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
