@@ -38,11 +38,6 @@ QString breakdownText(const ReceiptData& r, const QString& feeWord) {
            u' ' + formatMoneyExact(r.lateFee);
 }
 
-TextStyle centred(TextStyle style) {
-    style.align = Align::centre;
-    return style;
-}
-
 TextStyle leftToRight(TextStyle style) {
     style.ltr = true;
     return style;

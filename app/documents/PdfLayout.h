@@ -46,6 +46,12 @@ struct TextStyle {
     double wordSpacing = 1.6;
 };
 
+// The style with its text centred.
+inline TextStyle centred(TextStyle style) {
+    style.align = Align::centre;
+    return style;
+}
+
 class Block {
   public:
     virtual ~Block() = default;

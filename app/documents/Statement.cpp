@@ -34,11 +34,6 @@ bool isCash(const Contract& contract) {
     return contract.saleKind == SaleKind::cash;
 }
 
-TextStyle centred(TextStyle style) {
-    style.align = Align::centre;
-    return style;
-}
-
 BlockPtr verticalLine(double height) {
     return box(space(1, height), BoxStyle{{}, PdfPalette::line, {}, 0, 0});
 }

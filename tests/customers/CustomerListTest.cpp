@@ -74,8 +74,8 @@ TEST(CustomerListEntry, ClosedOrMissingContractsGiveNoNextMonth) {
     EXPECT_FALSE(allClosed.hasPendingNote);
 }
 
-CustomerListEntry entry(const char* name, std::optional<QDateTime> next, std::int64_t monthly,
-                        bool note = false) {
+CustomerListEntry listEntry(const char* name, std::optional<QDateTime> next, std::int64_t monthly,
+                            bool note = false) {
     CustomerListEntry e;
     e.customer.name = QString::fromUtf8(name);
     if (next) e.nextRow = rows::month(1, *next, 1);
@@ -98,9 +98,9 @@ struct SortCase {
 TEST(CustomerListSort, OrdersByEachSortWithCustomersWithoutANextMonthLast) {
     // In the order the search gives (by name).
     const std::vector<CustomerListEntry> entries = {
-        entry("أ", day(2025, 3, 1), 500), entry("ب", std::nullopt, 900),
-        entry("ت", day(2025, 1, 1), 500), entry("ث", std::nullopt, 100),
-        entry("ج", day(2025, 3, 1), 200),
+        listEntry("أ", day(2025, 3, 1), 500), listEntry("ب", std::nullopt, 900),
+        listEntry("ت", day(2025, 1, 1), 500), listEntry("ث", std::nullopt, 100),
+        listEntry("ج", day(2025, 3, 1), 200),
     };
     const SortCase cases[] = {
         {CustomerSort::nameAsc, "أ,ب,ت,ث,ج"},   {CustomerSort::dueSoonest, "ت,أ,ج,ب,ث"},
@@ -115,15 +115,16 @@ TEST(CustomerListSort, OrdersByEachSortWithCustomersWithoutANextMonthLast) {
 
 TEST(CustomerListSort, NamesCompareByCodeUnits) {
     // "آ" (U+0622) comes before "ا" (U+0627) and Latin letters before Arabic ones.
-    const auto sorted = filterAndSortEntries(
-        {entry("ا", std::nullopt, 0), entry("آ", std::nullopt, 0), entry("Zed", std::nullopt, 0)},
-        {NoteFilter::all, CustomerSort::nameAsc});
+    const auto sorted =
+        filterAndSortEntries({listEntry("ا", std::nullopt, 0), listEntry("آ", std::nullopt, 0),
+                              listEntry("Zed", std::nullopt, 0)},
+                             {NoteFilter::all, CustomerSort::nameAsc});
     EXPECT_EQ(namesOf(sorted), QStringLiteral("Zed,آ,ا"));
 }
 
 TEST(CustomerListFilter, KeepsByPendingNote) {
-    const std::vector<CustomerListEntry> entries = {entry("أ", std::nullopt, 0, true),
-                                                    entry("ب", std::nullopt, 0, false)};
+    const std::vector<CustomerListEntry> entries = {listEntry("أ", std::nullopt, 0, true),
+                                                    listEntry("ب", std::nullopt, 0, false)};
     EXPECT_EQ(namesOf(filterAndSortEntries(entries, {NoteFilter::all, CustomerSort::nameAsc})),
               QStringLiteral("أ,ب"));
     EXPECT_EQ(namesOf(filterAndSortEntries(entries, {NoteFilter::withNote, CustomerSort::nameAsc})),

@@ -290,11 +290,9 @@ struct FailingUpgrade {
     int version;
     const char* obstacle;  // run on the old file
     const char* error;
-};
 
-void PrintTo(const FailingUpgrade& c, std::ostream* os) {
-    *os << c.what;
-}
+    friend void PrintTo(const FailingUpgrade& c, std::ostream* os) { *os << c.what; }
+};
 
 class FailedUpgradeTest : public OpeningThroughAppDatabase,
                           public ::testing::WithParamInterface<FailingUpgrade> {};

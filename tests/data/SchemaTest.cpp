@@ -285,11 +285,9 @@ struct RowCheckCase {
     ColumnValues values;
     bool inserting;
     QStringList expected;
-};
 
-void PrintTo(const RowCheckCase& c, std::ostream* os) {
-    *os << c.what;
-}
+    friend void PrintTo(const RowCheckCase& c, std::ostream* os) { *os << c.what; }
+};
 
 class RowCheckTest : public ::testing::TestWithParam<RowCheckCase> {};
 

@@ -13,7 +13,7 @@ namespace {
 
 const QDateTime statementDay = day(2026, 12, 16);
 
-AppSettings shop() {
+AppSettings statementShop() {
     AppSettings s;
     s.businessName = QStringLiteral("  محل النور  ");
     s.businessPhone = QStringLiteral("01012345678");
@@ -75,7 +75,7 @@ ContractBundle cashSale() {
 }
 
 QByteArray statementOf(const ContractBundle& b, std::optional<QString> link = std::nullopt) {
-    return buildStatementPdf(statementDataOf(shop(), b, std::move(link), statementDay));
+    return buildStatementPdf(statementDataOf(statementShop(), b, std::move(link), statementDay));
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ TEST(StatementPdf, WithoutPaymentsThereIsNoPaymentsTable) {
 
 TEST(StatementShareText, TellsTheBalanceAndTheNextMonth) {
     const QString link = QStringLiteral("https://lookup.example/v#c=AB12CD");
-    EXPECT_EQ(statementShareText(shop(), installmentSale(12, 3), link),
+    EXPECT_EQ(statementShareText(statementShop(), installmentSale(12, 3), link),
               QStringLiteral("محل النور\n"
                              "\n"
                              "كشف حساب الأستاذ/ أحمد علي\n"
@@ -182,7 +182,8 @@ TEST(StatementShareText, TellsTheBalanceAndTheNextMonth) {
 
 TEST(NewContractShareText, WelcomesWithTheMonthsTheCodeAndTheLink) {
     const ContractBundle b = installmentSale(12, 0);
-    EXPECT_EQ(newContractShareText(shop(), b, QStringLiteral("https://lookup.example/v#c=AB12CD")),
+    EXPECT_EQ(newContractShareText(statementShop(), b,
+                                   QStringLiteral("https://lookup.example/v#c=AB12CD")),
               QStringLiteral("تم تسجيل عملية التقسيط الخاصة بك لدى محل النور.\n"
                              "\n"
                              "الجهاز: تلاجة توشيبا 14 قدم\n"

@@ -8,7 +8,7 @@ namespace {
 
 using rows::month;
 
-const QDateTime kToday = day(2025, 3, 10);
+const QDateTime kStatusToday = day(2025, 3, 10);
 
 struct StatusCase {
     const char* name;
@@ -29,9 +29,10 @@ class ClassifyTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(ClassifyTest, Classifies) {
     const auto& c = GetParam();
-    EXPECT_EQ(classifyInstallment(c.row, kToday), c.expected);
+    EXPECT_EQ(classifyInstallment(c.row, kStatusToday), c.expected);
     // The time of day of the reference day does not matter.
-    EXPECT_EQ(classifyInstallment(c.row, QDateTime(kToday.date(), QTime(23, 59))), c.expected);
+    EXPECT_EQ(classifyInstallment(c.row, QDateTime(kStatusToday.date(), QTime(23, 59))),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

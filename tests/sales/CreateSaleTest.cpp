@@ -34,7 +34,7 @@ PlanInput installmentInput(std::int64_t down = 200000, std::int64_t months = 10)
     return in;
 }
 
-std::vector<QDateTime> dueDates(const Schedule& rows) {
+std::vector<QDateTime> scheduleDueDates(const Schedule& rows) {
     std::vector<QDateTime> out;
     for (const auto& r : rows) out.push_back(r.dueDate);
     return out;
@@ -76,7 +76,7 @@ TEST(BuildSaleSchedule, DueDatesFollowTheDueDayHeldToEachMonth) {
     plan.schedule = {40000, 30000, 30000, 20000};
     for (const auto& c : cases) {
         const Schedule rows = buildSaleSchedule(c.dueDay, c.firstDue, plan, c.saleDate);
-        EXPECT_EQ(dueDates(rows), c.expected) << c.name;
+        EXPECT_EQ(scheduleDueDates(rows), c.expected) << c.name;
         ASSERT_EQ(rows.size(), 4u);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].number, static_cast<std::int64_t>(i) + 1);

@@ -147,7 +147,7 @@ TEST_F(SalesViewsTest, MonthsPickerDismissedAnswersNothing) {
 
 // ---- installment tile -------------------------------------------------------------------------
 
-ScheduleRow month(std::int64_t due, std::int64_t paid, const QDateTime& dueDate) {
+ScheduleRow tileMonth(std::int64_t due, std::int64_t paid, const QDateTime& dueDate) {
     ScheduleRow row;
     row.number = 3;
     row.dueDate = dueDate;
@@ -159,24 +159,24 @@ ScheduleRow month(std::int64_t due, std::int64_t paid, const QDateTime& dueDate)
 
 TEST_F(SalesViewsTest, PartlyPaidMonthShowsWhatIsLeftAndWhatWasPaid) {
     const QDateTime today = day(2026, 5, 10);
-    auto* tile = place(new InstallmentTile(month(100000, 30000, day(2026, 5, 11)), today));
+    auto* tile = place(new InstallmentTile(tileMonth(100000, 30000, day(2026, 5, 11)), today));
     EXPECT_EQ(tile->status(), InstallmentStatus::partial);
     EXPECT_EQ(tile->textOf("tileTitle"), QStringLiteral("قسط رقم 3"));
     EXPECT_EQ(tile->textOf("tileAmount"), formatMoney(70000));
     EXPECT_EQ(tile->textOf("tilePaid"), QStringLiteral("دفع ") + formatMoney(30000));
-    auto* late = new InstallmentTile(month(100000, 30000, day(2026, 5, 9)), today);
+    auto* late = new InstallmentTile(tileMonth(100000, 30000, day(2026, 5, 9)), today);
     EXPECT_EQ(late->status(), InstallmentStatus::late);
     delete late;
 }
 
 TEST_F(SalesViewsTest, CoveredWrittenOffAndMovedDifferenceLines) {
     const QDateTime today = day(2026, 5, 10);
-    auto* covered = place(new InstallmentTile(month(0, 0, day(2026, 4, 1)), today));
+    auto* covered = place(new InstallmentTile(tileMonth(0, 0, day(2026, 4, 1)), today));
     EXPECT_EQ(covered->status(), InstallmentStatus::paid);
     EXPECT_EQ(covered->textOf("tileAmount"), QStringLiteral("اتغطّى"));
     EXPECT_EQ(covered->textOf("tileSubtitle"), QStringLiteral("قسط 3 — اتغطّى من دفعة زيادة"));
 
-    ScheduleRow lost = month(100000, 0, day(2026, 3, 1));
+    ScheduleRow lost = tileMonth(100000, 0, day(2026, 3, 1));
     lost.writtenOff = 100000;
     lost.settled = true;
     lost.missed = true;
@@ -186,12 +186,12 @@ TEST_F(SalesViewsTest, CoveredWrittenOffAndMovedDifferenceLines) {
     EXPECT_EQ(off->textOf("tileSubtitle"),
               QStringLiteral("قسط 3 — اتشطب كخسارة ") + formatMoney(100000));
 
-    ScheduleRow shortRow = month(90000, 90000, day(2026, 3, 1));
+    ScheduleRow shortRow = tileMonth(90000, 90000, day(2026, 3, 1));
     shortRow.originalAmount = 100000;
     auto* shortTile = place(new InstallmentTile(shortRow, today));
     EXPECT_EQ(shortTile->textOf("tileMoved"),
               QStringLiteral("ناقص ") + formatMoney(10000) + QStringLiteral(" اتضاف على آخر قسط"));
-    ScheduleRow over = month(110000, 110000, day(2026, 3, 1));
+    ScheduleRow over = tileMonth(110000, 110000, day(2026, 3, 1));
     over.originalAmount = 100000;
     auto* overTile = place(new InstallmentTile(over, today));
     EXPECT_EQ(overTile->textOf("tileMoved"),
@@ -199,7 +199,7 @@ TEST_F(SalesViewsTest, CoveredWrittenOffAndMovedDifferenceLines) {
 }
 
 TEST_F(SalesViewsTest, PaidLateSubtitleCountsTheDays) {
-    ScheduleRow row = month(50000, 50000, day(2026, 3, 1));
+    ScheduleRow row = tileMonth(50000, 50000, day(2026, 3, 1));
     row.paidAt = QDateTime(QDate(2026, 3, 4), QTime(18, 30));
     auto* tile = place(new InstallmentTile(row, day(2026, 5, 10)));
     EXPECT_TRUE(tile->textOf("tileSubtitle").endsWith(QStringLiteral(" • متأخر 3 يوم")));
@@ -209,7 +209,7 @@ TEST_F(SalesViewsTest, PaidLateSubtitleCountsTheDays) {
 }
 
 TEST_F(SalesViewsTest, NotePromiseAndActionsShowOnlyWhenTheyApply) {
-    ScheduleRow row = month(50000, 0, day(2026, 5, 20));
+    ScheduleRow row = tileMonth(50000, 0, day(2026, 5, 20));
     row.note = QStringLiteral("   ");
     row.promisedAt = day(2026, 5, 9);
     int taps = 0, calls = 0, chats = 0, edits = 0;
@@ -237,7 +237,7 @@ TEST_F(SalesViewsTest, NotePromiseAndActionsShowOnlyWhenTheyApply) {
     EXPECT_EQ(taps, 1);
 
     // A promise on a closed month is not shown.
-    ScheduleRow closed = month(50000, 50000, day(2026, 5, 20));
+    ScheduleRow closed = tileMonth(50000, 50000, day(2026, 5, 20));
     closed.promisedAt = day(2026, 5, 9);
     auto* plain = place(new InstallmentTile(closed, day(2026, 5, 10)));
     EXPECT_EQ(plain->findChild<QLabel*>(QStringLiteral("tilePromise")), nullptr);
@@ -246,8 +246,8 @@ TEST_F(SalesViewsTest, NotePromiseAndActionsShowOnlyWhenTheyApply) {
 
 TEST_F(SalesViewsTest, ALongTitleIsCutWithAnEllipsis) {
     const QString name = QString(QStringLiteral("اسم طويل جدا ")).repeated(12);
-    auto* tile = place(
-        new InstallmentTile(month(50000, 0, day(2026, 5, 20)), day(2026, 5, 10), {.title = name}));
+    auto* tile = place(new InstallmentTile(tileMonth(50000, 0, day(2026, 5, 20)), day(2026, 5, 10),
+                                           {.title = name}));
     auto* title = tile->findChild<ElidedLabel*>(QStringLiteral("tileTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->fullText(), name);

@@ -129,7 +129,7 @@ TEST(DateText, MonthNamesInOrder) {
     EXPECT_EQ(arabicMonthName(13), QString());
 }
 
-struct ParseCase {
+struct DateParseCase {
     const char* text;
     std::optional<QDateTime> expected;
 };
@@ -143,7 +143,7 @@ std::optional<QDateTime> utc(int y, int mo, int d, int h = 0, int mi = 0, int s 
 }
 
 TEST(DateText, TryParseDateTime) {
-    const ParseCase cases[] = {
+    const DateParseCase cases[] = {
         {"2024-05-01", local(2024, 5, 1)},
         {"20240501", local(2024, 5, 1)},
         {"2024-05-01T10:20:30.123", local(2024, 5, 1, 10, 20, 30, 123)},
@@ -182,7 +182,7 @@ TEST(DateText, TryParseDateTime) {
         {"-271822-01-01T00:00:00Z", std::nullopt},
         {"-999999-01-01", std::nullopt},
     };
-    for (const ParseCase& c : cases) {
+    for (const DateParseCase& c : cases) {
         const auto got = tryParseDateTime(QString::fromUtf8(c.text));
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.text;
         if (!got) continue;

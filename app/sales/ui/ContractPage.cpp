@@ -50,8 +50,8 @@ QString kindLabel(PaymentKind kind) {
     return QStringLiteral("قسط");
 }
 
-LabelValueRow* line(QVBoxLayout* column, const char* name, const QString& label,
-                    const QString& value, bool bold = false, QRgb color = AppColor::darkNavy) {
+LabelValueRow* addLine(QVBoxLayout* column, const char* name, const QString& label,
+                       const QString& value, bool bold = false, QRgb color = AppColor::darkNavy) {
     auto* row = new LabelValueRow(label, value, QColor::fromRgb(color), bold);
     row->setObjectName(QString::fromLatin1(name));
     row->valueView()->setTextFormat(Qt::PlainText);
@@ -145,57 +145,59 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     SectionColumn standing =
         sectionColumn(QStringLiteral("الموقف"), Glyph::info, "contractStanding");
     if (st.remaining < 1)
-        line(standing.column, "remainingLine", QStringLiteral("خلص عليه"), QStringLiteral("مفيش"),
-             true, AppColor::successGreen);
+        addLine(standing.column, "remainingLine", QStringLiteral("خلص عليه"),
+                QStringLiteral("مفيش"), true, AppColor::successGreen);
     else
-        line(standing.column, "remainingLine", QStringLiteral("الباقي على العميل"),
-             formatMoneyExact(st.remaining), true);
-    line(standing.column, "paidOnRowsLine", QStringLiteral("المدفوع من الأقساط"),
-         formatMoneyExact(st.totalPaid));
-    line(standing.column, "closedMonthsLine", QStringLiteral("الأقساط اللي اتدفعت"),
-         QString::number(st.closedCount) + QStringLiteral(" من ") + QString::number(st.rowCount));
+        addLine(standing.column, "remainingLine", QStringLiteral("الباقي على العميل"),
+                formatMoneyExact(st.remaining), true);
+    addLine(standing.column, "paidOnRowsLine", QStringLiteral("المدفوع من الأقساط"),
+            formatMoneyExact(st.totalPaid));
+    addLine(
+        standing.column, "closedMonthsLine", QStringLiteral("الأقساط اللي اتدفعت"),
+        QString::number(st.closedCount) + QStringLiteral(" من ") + QString::number(st.rowCount));
     if (st.overdueAmount > 0)
-        line(standing.column, "overdueLine", QStringLiteral("المتأخر"),
-             formatMoneyExact(st.overdueAmount), true, AppColor::errorRed);
+        addLine(standing.column, "overdueLine", QStringLiteral("المتأخر"),
+                formatMoneyExact(st.overdueAmount), true, AppColor::errorRed);
     list.column->addWidget(standing.card);
 
     // How the price was made.
     SectionColumn price =
         sectionColumn(QStringLiteral("تفاصيل السعر"), Glyph::payments, "contractPrice");
-    line(price.column, "cashPriceLine", QStringLiteral("سعر الجهاز"),
-         formatMoneyExact(c.cashPrice));
+    addLine(price.column, "cashPriceLine", QStringLiteral("سعر الجهاز"),
+            formatMoneyExact(c.cashPrice));
     if (c.saleKind == SaleKind::cash) {
-        line(price.column, "cashPaidLine", QStringLiteral("المدفوع"),
-             formatMoneyExact(c.downPayment), true);
+        addLine(price.column, "cashPaidLine", QStringLiteral("المدفوع"),
+                formatMoneyExact(c.downPayment), true);
     } else {
-        line(price.column, "downPaymentLine", QStringLiteral("المقدم المدفوع"),
-             QChar(0x2212) + QStringLiteral(" ") + formatMoneyExact(c.downPayment));
-        line(price.column, "financedLine", QStringLiteral("الباقي بعد المقدم"),
-             formatMoneyExact(c.financed));
+        addLine(price.column, "downPaymentLine", QStringLiteral("المقدم المدفوع"),
+                QChar(0x2212) + QStringLiteral(" ") + formatMoneyExact(c.downPayment));
+        addLine(price.column, "financedLine", QStringLiteral("الباقي بعد المقدم"),
+                formatMoneyExact(c.financed));
         if (c.interestAmount > 0)
-            line(price.column, "interestLine", interestLabel(c.interestMode, c.interestValue),
-                 QStringLiteral("+ ") + formatMoneyExact(c.interestAmount));
-        line(price.column, "totalDeferredLine", QStringLiteral("إجمالي الأقساط"),
-             formatMoneyExact(c.totalDeferred) + QStringLiteral(" — القسط ") +
-                 formatMoneyExact(c.installmentAmount),
-             true);
-        line(price.column, "grandTotalLine", QStringLiteral("الإجمالي الكلي"),
-             formatMoneyExact(c.downPayment + c.totalDeferred), true);
+            addLine(price.column, "interestLine", interestLabel(c.interestMode, c.interestValue),
+                    QStringLiteral("+ ") + formatMoneyExact(c.interestAmount));
+        addLine(price.column, "totalDeferredLine", QStringLiteral("إجمالي الأقساط"),
+                formatMoneyExact(c.totalDeferred) + QStringLiteral(" — القسط ") +
+                    formatMoneyExact(c.installmentAmount),
+                true);
+        addLine(price.column, "grandTotalLine", QStringLiteral("الإجمالي الكلي"),
+                formatMoneyExact(c.downPayment + c.totalDeferred), true);
     }
     list.column->addWidget(price.card);
 
     // The item.
     SectionColumn item =
         sectionColumn(QStringLiteral("بيانات السلعة"), Glyph::storefront, "contractItem");
-    line(item.column, "itemNameLine", QStringLiteral("الاسم"), c.deviceName, true);
+    addLine(item.column, "itemNameLine", QStringLiteral("الاسم"), c.deviceName, true);
     if (c.deviceSerial && !c.deviceSerial->trimmed().isEmpty())
-        line(item.column, "serialLine", QStringLiteral("السيريال"), isolateLtr(*c.deviceSerial));
+        addLine(item.column, "serialLine", QStringLiteral("السيريال"), isolateLtr(*c.deviceSerial));
     if (c.supplierName && !c.supplierName->trimmed().isEmpty())
-        line(item.column, "supplierLine", QStringLiteral("المورّد"), *c.supplierName);
-    line(item.column, "saleDateLine", QStringLiteral("تاريخ البيع"), formatDateArabic(c.saleDate));
+        addLine(item.column, "supplierLine", QStringLiteral("المورّد"), *c.supplierName);
+    addLine(item.column, "saleDateLine", QStringLiteral("تاريخ البيع"),
+            formatDateArabic(c.saleDate));
     if (c.saleKind == SaleKind::installment)
-        line(item.column, "dueDayLine", QStringLiteral("موعد القسط"),
-             QStringLiteral("يوم ") + QString::number(c.dueDay) + QStringLiteral(" من كل شهر"));
+        addLine(item.column, "dueDayLine", QStringLiteral("موعد القسط"),
+                QStringLiteral("يوم ") + QString::number(c.dueDay) + QStringLiteral(" من كل شهر"));
     list.column->addWidget(item.card);
 
     // The schedule.
@@ -241,13 +243,13 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
         std::int64_t total = 0;
         for (const Payment& p : payments) {
             total += p.amount;
-            line(paid.column, "paymentLine",
-                 kindLabel(p.kind) + QStringLiteral(" • ") + formatDateArabic(p.paidAt),
-                 formatMoneyExact(p.amount));
+            addLine(paid.column, "paymentLine",
+                    kindLabel(p.kind) + QStringLiteral(" • ") + formatDateArabic(p.paidAt),
+                    formatMoneyExact(p.amount));
         }
         paid.column->addWidget(divider());
-        line(paid.column, "paymentsTotalLine", QStringLiteral("الإجمالي المستلم"),
-             formatMoneyExact(total), true);
+        addLine(paid.column, "paymentsTotalLine", QStringLiteral("الإجمالي المستلم"),
+                formatMoneyExact(total), true);
     }
     list.column->addWidget(paid.card);
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-QLabel* line(const QString& text, QWidget* parent, const char* name, const TextStyle& style,
-             const QColor& color) {
+QLabel* tileLabel(const QString& text, QWidget* parent, const char* name, const TextStyle& style,
+                  const QColor& color) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
@@ -32,7 +32,7 @@ QWidget* iconLine(char16_t icon, const QString& text, const QColor& color, QWidg
     row->setContentsMargins(0, 2, 0, 0);
     row->setSpacing(5);
     row->addWidget(new IconLabel(icon, 16, color, w), 0, Qt::AlignTop);
-    row->addWidget(line(text, w, name, TextToken::detail, color), 1);
+    row->addWidget(tileLabel(text, w, name, TextToken::detail, color), 1);
     return w;
 }
 
@@ -112,8 +112,8 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     styleText(titleLabel, TextToken::tileTitle, QColor::fromRgb(AppColor::darkNavy));
     texts->addWidget(titleLabel);
     texts->addWidget(
-        line(installmentSubtitle(row, today), main, "tileSubtitle", TextToken::tileSubtitle,
-             status_ == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey));
+        tileLabel(installmentSubtitle(row, today), main, "tileSubtitle", TextToken::tileSubtitle,
+                  status_ == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey));
     if (hasInstallmentNote(row)) {
         const bool done = row.noteDone;
         texts->addWidget(iconLine(
@@ -132,12 +132,12 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     // A month closed as a loss or by a reschedule moved nothing to the last month.
     const bool movedAnything = row.writtenOff <= 0 && !options.closedByReschedule;
     if (movedAnything && isClosedShort(row)) {
-        texts->addWidget(line(
+        texts->addWidget(tileLabel(
             QStringLiteral("ناقص ") + formatMoney(row.originalAmount - row.amountPaid) +
                 QStringLiteral(" اتضاف على آخر قسط"),
             main, "tileMoved", TextToken::detailStrong, QColor::fromRgb(AppColor::warningAmber)));
     } else if (movedAnything && isClosedOver(row)) {
-        texts->addWidget(line(
+        texts->addWidget(tileLabel(
             QStringLiteral("زيادة ") + formatMoney(row.amountPaid - row.originalAmount) +
                 QStringLiteral(" اتخصمت من آخر قسط"),
             main, "tileMoved", TextToken::detailStrong, QColor::fromRgb(AppColor::successGreen)));
@@ -169,13 +169,13 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         mainText = formatMoney(status_ == InstallmentStatus::paid ? row.amountPaid
                                                                   : installmentRemaining(row));
     }
-    auto* amount = line(mainText, main, "tileAmount", mainStyle, statusColor);
+    auto* amount = tileLabel(mainText, main, "tileAmount", mainStyle, statusColor);
     amount->setWordWrap(false);
     amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     amounts->addWidget(amount, 0, Qt::AlignTrailing);
     if (isRowOpen(row) && row.amountPaid > 0) {
-        auto* paid = line(QStringLiteral("دفع ") + formatMoney(row.amountPaid), main, "tilePaid",
-                          TextToken::caption, grey);
+        auto* paid = tileLabel(QStringLiteral("دفع ") + formatMoney(row.amountPaid), main,
+                               "tilePaid", TextToken::caption, grey);
         paid->setWordWrap(false);
         amounts->addWidget(paid, 0, Qt::AlignTrailing);
     }
