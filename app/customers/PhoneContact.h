@@ -18,7 +18,7 @@ std::optional<QString> whatsAppNumber(const std::optional<QString>& phone);
 // phone1 when dialable, otherwise phone2 whatever it holds.
 std::optional<QString> contactPhoneOf(const Customer& customer);
 // The click-to-chat link of the number, with the message percent-encoded after "?text=" when
-// the message is not empty.
+// the message is not empty. Without a number the user picks the chat in WhatsApp.
 QUrl whatsAppChatLink(const QString& number, const QString& message);
 // None on success, else the failure text. Both go through the platform's URL opener.
 std::optional<QString> openWhatsAppReminder(const QString& message,

@@ -38,10 +38,6 @@ void markContractsUnsynced(Db& db, const UnsyncedTarget& target) {
     }
 }
 
-QString wholePounds(std::int64_t piasters) {
-    return QString::number(piasters / 100);
-}
-
 QString auditActionLabel(const QString& action) {
     static const QHash<QString, QString> labels = {
         {QStringLiteral("payment"), QStringLiteral("تسجيل دفعة")},

@@ -36,9 +36,6 @@ struct UnsyncedTarget {
 // an InvalidDataError and writes nothing.
 void markContractsUnsynced(Db& db, const UnsyncedTarget& target);
 
-// Whole pounds of an amount in piasters as plain digits: the fraction dropped.
-QString wholePounds(std::int64_t piasters);
-
 // The Arabic label of an action key; "undo_" + rest reads "تراجع عن " + the label of rest; a key
 // the log does not know is its own label.
 QString auditActionLabel(const QString& action);

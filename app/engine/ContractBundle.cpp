@@ -6,6 +6,7 @@
 #include "data/Errors.h"
 #include "data/QueryHelpers.h"
 #include "engine/PaymentQueries.h"
+#include "engine/PaymentTotals.h"
 #include "engine/RescheduleClosed.h"
 #include "engine/SafeMath.h"
 
@@ -23,14 +24,9 @@ ContractBundle loadContractBundle(Db& db, std::int64_t contractId,
     b.closedByReschedule = monthsClosedByReschedule(db, contractId, b.rows);
     b.payments = paymentsOfContractNewest(db, contractId);
     b.stats = computeContractStats(b.rows, today);
-    std::int64_t collectedLateFees = 0;
-    for (const auto& p : b.payments) {
-        if (p.kind == PaymentKind::lateFee)
-            collectedLateFees = safemath::add(collectedLateFees, p.amount);
-        else
-            b.received = safemath::add(b.received, p.amount);
-    }
-    b.lateFees = lateFeesOfContract(collectedLateFees, lateFeeRule, b.rows, today);
+    const PaymentTotals totals = totalPayments(b.payments);
+    b.received = totals.received;
+    b.lateFees = lateFeesOfContract(totals.lateFees, lateFeeRule, b.rows, today);
     return b;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/ContractStats.h"
+#include "engine/PaymentTotals.h"
 #include "engine/SafeMath.h"
 #include "shell/MoneyText.h"
 
@@ -93,12 +94,9 @@ ContractMoneySummary buildContractMoneySummary(const Contract& contract,
     s.totalDeferred = contract.totalDeferred;
     s.interestAmount = contract.interestAmount;
     s.writeOff = contract.writeOff;
-    for (const auto& p : payments) {
-        if (p.kind == PaymentKind::lateFee)
-            s.lateFeesCollected = add(s.lateFeesCollected, p.amount);
-        else
-            s.collected = add(s.collected, p.amount);
-    }
+    const PaymentTotals totals = totalPayments(payments);
+    s.collected = totals.received;
+    s.lateFeesCollected = totals.lateFees;
     s.remaining = totalRemaining(rows);
     s.paidCount = stats.closedCount;
     s.months = stats.rowCount;
@@ -108,7 +106,7 @@ ContractMoneySummary buildContractMoneySummary(const Contract& contract,
 
 QString signedChangeText(std::int64_t x) {
     if (x == 0) return QStringLiteral("مفيش تغيير");
-    if (x > 0) return QString(QChar(0x2212)) + formatMoney(x);
+    if (x > 0) return minusSign() + formatMoney(x);
     // -INT64_MIN does not exist; one piaster less shows the same whole pounds.
     const std::int64_t magnitude = x == std::numeric_limits<std::int64_t>::min()
                                        ? std::numeric_limits<std::int64_t>::max()

@@ -26,14 +26,10 @@ CustomPlanInputs customPlanInputs(const CustomPlanState& s) {
     return in;
 }
 
-QString wholePoundsText(std::int64_t piasters) {
-    return QString::number(piasters / 100);
-}
-
 void switchCustomPlan(CustomPlanState& s, bool on, const PlanResult& plan) {
     s.enabled = on;
     if (on && s.fixedAmountText.trimmed().isEmpty())
-        s.fixedAmountText = wholePoundsText(plan.firstInstallment);
+        s.fixedAmountText = wholePounds(plan.firstInstallment);
 }
 
 void chooseCustomPlanMode(CustomPlanState& s, CustomPlanMode mode, const PlanResult& plan) {
@@ -41,11 +37,11 @@ void chooseCustomPlanMode(CustomPlanState& s, CustomPlanMode mode, const PlanRes
     s.mode = mode;
     if (mode == CustomPlanMode::perMonth) {
         s.monthTexts.clear();
-        for (std::int64_t a : plan.schedule) s.monthTexts << wholePoundsText(a);
+        for (std::int64_t a : plan.schedule) s.monthTexts << wholePounds(a);
     } else if (mode == CustomPlanMode::firstDifferent) {
         if (s.monthsAfterFirst == 0) s.monthsAfterFirst = plan.months < 2 ? 1 : plan.months - 1;
         if (s.firstAmountText.trimmed().isEmpty())
-            s.firstAmountText = wholePoundsText(plan.firstInstallment);
+            s.firstAmountText = wholePounds(plan.firstInstallment);
     }
 }
 

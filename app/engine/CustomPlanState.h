@@ -23,9 +23,6 @@ struct CustomPlanState {
 // The state with every typed amount read as piasters (0 when it does not parse).
 CustomPlanInputs customPlanInputs(const CustomPlanState& state);
 
-// A whole-pound text of piasters, as the card writes into its fields.
-QString wholePoundsText(std::int64_t piasters);
-
 // The card's actions on the state.
 void switchCustomPlan(CustomPlanState& state, bool on, const PlanResult& plan);
 void chooseCustomPlanMode(CustomPlanState& state, CustomPlanMode mode, const PlanResult& plan);

@@ -9,8 +9,10 @@
 #include "engine/ContractSnapshot.h"
 #include "engine/ContractStats.h"
 #include "engine/PaymentQueries.h"
+#include "engine/PaymentTotals.h"
 #include "engine/SafeMath.h"
 #include "shell/Dates.h"
+#include "shell/MoneyText.h"
 
 std::optional<QString> deleteContractBody(Db& db, const QString& userName, std::int64_t contractId,
                                           const QDateTime& now) {
@@ -20,14 +22,9 @@ std::optional<QString> deleteContractBody(Db& db, const QString& userName, std::
     const std::vector<InstallmentRow> rows = installmentsOfContract(db, contractId);
     const std::vector<Payment> payments = paymentsOfContractNewest(db, contractId);
 
-    std::int64_t lateFees = 0;
-    std::int64_t collected = 0;
-    for (const auto& p : payments) {
-        if (p.kind == PaymentKind::lateFee)
-            lateFees = safemath::add(lateFees, p.amount);
-        else
-            collected = safemath::add(collected, p.amount);
-    }
+    const PaymentTotals totals = totalPayments(payments);
+    const std::int64_t lateFees = totals.lateFees;
+    const std::int64_t collected = totals.received;
     Schedule schedule;
     for (const auto& r : rows) schedule.push_back(scheduleRowFromInstallmentRow(r));
     const ContractStats stats = computeContractStats(schedule, todayOf(now));
@@ -60,13 +57,13 @@ std::optional<QString> deleteContractBody(Db& db, const QString& userName, std::
     const QString details =
         QStringLiteral("حذف عقد «") + contract->deviceName + QStringLiteral("» — ") +
         (customer ? customer->name : QString()) + QStringLiteral(": اتحصّل ") +
-        wholePounds(collected) + QStringLiteral(" ج من ") +
-        wholePounds(safemath::add(contract->downPayment, contract->totalDeferred)) +
-        QStringLiteral(" ج (") + QString::number(stats.closedCount) + QStringLiteral(" من ") +
+        wholePounds(collected, true) + QStringLiteral(" من ") +
+        wholePounds(safemath::add(contract->downPayment, contract->totalDeferred), true) +
+        QStringLiteral(" (") + QString::number(stats.closedCount) + QStringLiteral(" من ") +
         QString::number(stats.rowCount) + QStringLiteral(" قسط)، التكلفة ") +
-        wholePounds(contract->cost) + QStringLiteral(" ج، ") +
+        wholePounds(contract->cost, true) + QStringLiteral("، ") +
         (net < 0 ? QStringLiteral("خسارة") : QStringLiteral("مكسب")) + QLatin1Char(' ') +
-        wholePounds(net < 0 ? safemath::neg(net) : net) + QStringLiteral(" ج");
+        wholePounds(net < 0 ? safemath::neg(net) : net, true);
     writeAuditEntry(db, QStringLiteral("delete_contract"), details, userName,
                     {.contractId = contractId, .snapshot = snapshotText(snapshot)});
     return std::nullopt;

@@ -14,6 +14,7 @@
 #include "engine/ScheduleRow.h"
 #include "engine/UndoPayment.h"
 #include "shell/Dates.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ std::optional<QString> writeOffInstallment(Db& db, const QString& userName, std:
         clearContractSync(db, contractId);
         writeAuditEntry(db, QStringLiteral("write_off"),
                         QStringLiteral("شطب قسط ") + QString::number(number) +
-                            QStringLiteral(" كخسارة ") + wholePounds(w) + QStringLiteral(" ج"),
+                            QStringLiteral(" كخسارة ") + wholePounds(w, true),
                         userName, {.contractId = contractId, .snapshot = snapshot});
         return std::nullopt;
     });
@@ -168,8 +169,8 @@ std::optional<QString> editLastPayment(Db& db, std::int64_t amount, const QStrin
             open = safemath::add(open, installmentRemaining(scheduleRowFromInstallmentRow(r)));
         const std::int64_t most = safemath::add(payment.amount, open);
         if (most < amount)
-            return QStringLiteral("المبلغ أكبر من اللي على العقد — الأقصى ") + wholePounds(most) +
-                   QStringLiteral(" ج.");
+            return QStringLiteral("المبلغ أكبر من اللي على العقد — الأقصى ") +
+                   wholePounds(most, true) + QStringLiteral(".");
 
         if (auto refusal = undoPayment(db, paymentId, userName)) return refusal;
         postInstallmentPayment(

@@ -12,6 +12,7 @@
 #include "engine/PaymentNotes.h"
 #include "engine/RowChanges.h"
 #include "engine/SafeMath.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ PaymentAllocation postInstallmentPayment(Db& db, std::int64_t amount, const QStr
             const std::int64_t paymentId = db.insert(schema::payments(), columnValues(p));
             writeAuditEntry(
                 db, QStringLiteral("payment"),
-                QStringLiteral("استلم ") + wholePounds(applied) + QStringLiteral(" ج") +
-                    QStringLiteral(" — قسط ") + QString::number(*allocation.targetNumber),
+                QStringLiteral("استلم ") + wholePounds(applied, true) + QStringLiteral(" — قسط ") +
+                    QString::number(*allocation.targetNumber),
                 userName, {.contractId = contractId, .paymentId = paymentId, .snapshot = snapshot});
         }
         const Schedule newRows =

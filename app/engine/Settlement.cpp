@@ -9,6 +9,7 @@
 #include "engine/ContractSnapshot.h"
 #include "engine/SafeMath.h"
 #include "engine/ScheduleRow.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ std::optional<QString> settleContractEarly(Db& db, const QString& userName, std:
         const std::int64_t remaining = remainingOf(stored);
         if (remaining < 1) return QStringLiteral("مفيش باقي على العقد ده");
         if (amount < 0 || amount > remaining)
-            return QStringLiteral("المبلغ لازم يكون من صفر لحد الباقي (") + wholePounds(remaining) +
-                   QStringLiteral(" ج)");
+            return QStringLiteral("المبلغ لازم يكون من صفر لحد الباقي (") +
+                   wholePounds(remaining, true) + QStringLiteral(")");
 
         const QString snapshot = buildContractSnapshot(db, contractId);
         std::int64_t left = amount;
@@ -79,7 +80,7 @@ std::optional<QString> settleContractEarly(Db& db, const QString& userName, std:
             p.method = PaymentMethod::cash;
             p.note = OptText(discount < 1 ? QStringLiteral("سداد معجّل")
                                           : QStringLiteral("سداد معجّل — خصم ") +
-                                                wholePounds(discount) + QStringLiteral(" ج"));
+                                                wholePounds(discount, true));
             p.installmentNumber = OptInt(firstOpen);
             paymentId = db.insert(schema::payments(), columnValues(p));
         }
@@ -91,11 +92,11 @@ std::optional<QString> settleContractEarly(Db& db, const QString& userName, std:
              {QStringLiteral("write_off"), SqlValue(discount)},
              {QStringLiteral("synced_at"), SqlValue{}}},
             QStringLiteral("id = ?"), {contractId});
-        writeAuditEntry(
-            db, QStringLiteral("settle"),
-            QStringLiteral("سداد معجّل: دفع ") + wholePounds(amount) + QStringLiteral(" ج وخصم ") +
-                wholePounds(discount) + QStringLiteral(" ج"),
-            userName, {.contractId = contractId, .paymentId = paymentId, .snapshot = snapshot});
+        writeAuditEntry(db, QStringLiteral("settle"),
+                        QStringLiteral("سداد معجّل: دفع ") + wholePounds(amount, true) +
+                            QStringLiteral(" وخصم ") + wholePounds(discount, true),
+                        userName,
+                        {.contractId = contractId, .paymentId = paymentId, .snapshot = snapshot});
         return std::nullopt;
     });
 }
@@ -142,8 +143,7 @@ std::optional<QString> repossessContract(Db& db, const QString& userName, std::i
                    {QStringLiteral("notes"), SqlValue(notes)},
                    {QStringLiteral("synced_at"), SqlValue{}}},
                   QStringLiteral("id = ?"), {contractId});
-        QString details =
-            QStringLiteral("سحب الجهاز وشطب ") + wholePounds(written) + QStringLiteral(" ج");
+        QString details = QStringLiteral("سحب الجهاز وشطب ") + wholePounds(written, true);
         if (hasNote) details += QStringLiteral(" — ") + *note;
         writeAuditEntry(db, QStringLiteral("repossess"), details, userName,
                         {.contractId = contractId, .snapshot = snapshot});

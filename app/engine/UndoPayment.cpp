@@ -13,6 +13,7 @@
 #include "engine/AuditLog.h"
 #include "engine/PaymentQueries.h"
 #include "engine/SnapshotJson.h"
+#include "shell/MoneyText.h"
 
 namespace sj = snapshotjson;
 
@@ -45,10 +46,9 @@ std::optional<QString> undoLateFee(Db& db, const Payment& p, const QString& user
     }
     db.deleteWhere(schema::payments(), QStringLiteral("id = ?"), {p.id});
     clearContractSync(db, p.contractId);
-    writeAuditEntry(
-        db, QStringLiteral("undo_payment"),
-        QStringLiteral("تراجع عن غرامة ") + wholePounds(p.amount) + QStringLiteral(" ج"), userName,
-        {.contractId = p.contractId});
+    writeAuditEntry(db, QStringLiteral("undo_payment"),
+                    QStringLiteral("تراجع عن غرامة ") + wholePounds(p.amount, true), userName,
+                    {.contractId = p.contractId});
     return std::nullopt;
 }
 
@@ -99,10 +99,9 @@ std::optional<QString> undoInstallment(Db& db, const Payment& p, const QString& 
                         QStringLiteral("تراجع عن سداد معجّل — العقد رجع شغال بالباقي القديم"),
                         userName, {.contractId = p.contractId, .undoOf = entry->id});
     } else {
-        writeAuditEntry(
-            db, QStringLiteral("undo_payment"),
-            QStringLiteral("تراجع عن دفعة ") + wholePounds(p.amount) + QStringLiteral(" ج"),
-            userName, {.contractId = p.contractId, .undoOf = entry->id});
+        writeAuditEntry(db, QStringLiteral("undo_payment"),
+                        QStringLiteral("تراجع عن دفعة ") + wholePounds(p.amount, true), userName,
+                        {.contractId = p.contractId, .undoOf = entry->id});
     }
     return std::nullopt;
 }

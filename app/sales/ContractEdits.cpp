@@ -12,10 +12,12 @@
 #include "engine/ContractSnapshot.h"
 #include "engine/PaymentQueries.h"
 #include "engine/RowChanges.h"
+#include "engine/SafeMath.h"
 #include "engine/ScheduleRow.h"
 #include "sales/MonthsBetween.h"
 #include "sales/Replan.h"
 #include "shell/Dates.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -137,10 +139,10 @@ std::optional<QString> editContractTerms(Db& db, const QString& userName, std::i
         const ReplanPreview p =
             replanContract(current, f, plan, edit.planInput.roundingUnit, edit.customAmounts);
         if (p.overpaid > 0)
-            return QStringLiteral("المدفوع من الأقساط (") + wholePounds(p.keptPaid) +
-                   QStringLiteral(" ج) أكبر من إجمالي الأقساط الجديد (") +
-                   wholePounds(plan.totalDeferred) +
-                   QStringLiteral(" ج) — زوّد الإجمالي أو اتراجع عن دفعة الأول.");
+            return QStringLiteral("المدفوع من الأقساط (") + wholePounds(p.keptPaid, true) +
+                   QStringLiteral(") أكبر من إجمالي الأقساط الجديد (") +
+                   wholePounds(plan.totalDeferred, true) +
+                   QStringLiteral(") — زوّد الإجمالي أو اتراجع عن دفعة الأول.");
         if (p.minMonths)
             return QStringLiteral("عدد الشهور لازم يكون ") + QString::number(*p.minMonths) +
                    QStringLiteral(" على الأقل — فيه ") + QString::number(p.keptCount) +
@@ -167,20 +169,20 @@ std::optional<QString> editContractTerms(Db& db, const QString& userName, std::i
         if (cash) {
             details = QStringLiteral("عدّل البيعة الكاش — ") + name + QStringLiteral(": السعر من ") +
                       wholePounds(stored->cashPrice) + QStringLiteral(" لـ ") +
-                      wholePounds(plan.cashPrice) + QStringLiteral(" ج");
+                      wholePounds(plan.cashPrice, true);
         } else {
-            const auto before = static_cast<std::int64_t>(
-                (static_cast<__int128>(stored->downPayment) + stored->totalDeferred) / 100);
+            const QString before =
+                wholePounds(safemath::add(stored->downPayment, stored->totalDeferred));
             details = QStringLiteral("عدّل حساب العقد — ") + name + QStringLiteral(": القسط من ") +
                       wholePounds(stored->installmentAmount) + QStringLiteral(" لـ ") +
-                      wholePounds(p.firstAmount) + QStringLiteral(" ج، الشهور من ") +
+                      wholePounds(p.firstAmount, true) + QStringLiteral("، الشهور من ") +
                       QString::number(stored->months) + QStringLiteral(" لـ ") +
                       QString::number(static_cast<qint64>(p.rows.size())) +
-                      QStringLiteral("، الإجمالي من ") + QString::number(before) +
-                      QStringLiteral(" لـ ") + wholePounds(plan.totalPaid) + QStringLiteral(" ج");
+                      QStringLiteral("، الإجمالي من ") + before + QStringLiteral(" لـ ") +
+                      wholePounds(plan.totalPaid, true);
             if (edit.extraDownPayment >= 1)
-                details += QStringLiteral("، زيادة مقدم ") + wholePounds(edit.extraDownPayment) +
-                           QStringLiteral(" ج");
+                details +=
+                    QStringLiteral("، زيادة مقدم ") + wholePounds(edit.extraDownPayment, true);
         }
         writeAuditEntry(db, QStringLiteral("edit_terms"), details, userName,
                         {.contractId = contractId, .paymentId = topUpId, .snapshot = snapshot});

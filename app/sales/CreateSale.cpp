@@ -8,17 +8,10 @@
 #include "data/Schema.h"
 #include "engine/AuditLog.h"
 #include "engine/Calendar.h"
+#include "engine/SafeMath.h"
 #include "lookup/LookupCodeStore.h"
 #include "shell/Dates.h"
-
-namespace {
-
-QString poundsOfSum(std::int64_t a, std::int64_t b) {
-    const __int128 sum = static_cast<__int128>(a) + b;
-    return QString::number(static_cast<qint64>(sum / 100));
-}
-
-}  // namespace
+#include "shell/MoneyText.h"
 
 Schedule buildSaleSchedule(std::int64_t dueDay, const OptDateTime& firstDue, const PlanResult& plan,
                            const QDateTime& saleDate) {
@@ -42,12 +35,11 @@ Schedule buildSaleSchedule(std::int64_t dueDay, const OptDateTime& firstDue, con
 }
 
 QString saleAuditDetails(SaleKind kind, const QString& deviceName, const PlanResult& plan) {
-    const QString total = poundsOfSum(plan.downPayment, plan.totalDeferred);
+    const QString total = wholePounds(safemath::add(plan.downPayment, plan.totalDeferred), true);
     if (kind == SaleKind::cash)
-        return QStringLiteral("بيعة كاش: ") + deviceName + QStringLiteral(" — ") + total +
-               QStringLiteral(" ج");
+        return QStringLiteral("بيعة كاش: ") + deviceName + QStringLiteral(" — ") + total;
     return QStringLiteral("عقد جديد: ") + deviceName + QStringLiteral(" — إجمالي ") + total +
-           QStringLiteral(" ج على ") + QString::number(plan.months) + QStringLiteral(" شهر");
+           QStringLiteral(" على ") + QString::number(plan.months) + QStringLiteral(" شهر");
 }
 
 std::int64_t createSale(Db& db, const QString& userName, std::int64_t customerId,

@@ -208,6 +208,17 @@ QString formatMoneyExact(std::int64_t piasters, bool withCurrency) {
     return out;
 }
 
+QString wholePounds(std::int64_t piasters, bool withCurrency) {
+    QString out = QString::number(piasters / 100);
+    if (withCurrency) out += QStringLiteral(" ج");
+    return out;
+}
+
+const QString& minusSign() {
+    static const QString s(QChar(0x2212));
+    return s;
+}
+
 QString plainAmountText(std::int64_t piasters) {
     return formatMoneyExact(piasters, false).remove(u',');
 }

@@ -32,6 +32,14 @@ QString formatMoney(std::int64_t piasters, bool withCurrency = true);
 // Pounds and, when not zero, two digits of piasters, grouped and signed.
 QString formatMoneyExact(std::int64_t piasters, bool withCurrency = true);
 
+// Whole pounds as plain digits, the piasters dropped toward zero, without grouping ("1234";
+// -250 gives "-2", -99 gives "0"), as an amount field is filled and the operations log writes
+// amounts. With the currency, " ج" follows: a plain space, unlike the money texts above.
+QString wholePounds(std::int64_t piasters, bool withCurrency = false);
+
+// The minus sign (U+2212) written before an amount that is taken off.
+const QString& minusSign();
+
 // The text put into an amount field when an existing amount is edited: formatMoneyExact
 // without the currency and without grouping, so that it reads back through parseMoneyInput.
 QString plainAmountText(std::int64_t piasters);

@@ -88,12 +88,6 @@ TEST_F(AuditLogTest, ActionLabels) {
         EXPECT_EQ(auditActionLabel(QString::fromUtf8(key)), QString::fromUtf8(label)) << key;
 }
 
-TEST_F(AuditLogTest, WholePoundsDropTheFraction) {
-    EXPECT_EQ(wholePounds(250), QStringLiteral("2"));
-    EXPECT_EQ(wholePounds(99), QStringLiteral("0"));
-    EXPECT_EQ(wholePounds(123456789), QStringLiteral("1234567"));
-}
-
 // ---- snapshots ----
 
 class SnapshotTest : public OpsFixture {

@@ -173,6 +173,37 @@ TEST(MoneyText, PlainAmountTextReadsBackToTheSamePiasters) {
     EXPECT_EQ(parseMoneyInput(plainAmountText(10'000'000'000)), 10'000'000'000);
 }
 
+TEST(MoneyText, WholePoundsDropThePiastersTowardZero) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        std::int64_t piasters;
+        const char* digits;
+    } cases[] = {
+        {0, "0"},
+        {99, "0"},
+        {100, "1"},
+        {250, "2"},
+        {199999, "1999"},
+        {123456789, "1234567"},
+        {-99, "0"},
+        {-250, "-2"},
+        {most, "92233720368547758"},
+        {least, "-92233720368547758"},
+    };
+    // The operations log's currency: a plain space, then the letter.
+    const QString currency = QString(u' ') + QChar(0x062C);
+    for (const auto& c : cases) {
+        EXPECT_EQ(wholePounds(c.piasters), QString::fromUtf8(c.digits)) << c.piasters;
+        EXPECT_EQ(wholePounds(c.piasters, true), QString::fromUtf8(c.digits) + currency)
+            << c.piasters;
+    }
+}
+
+TEST(MoneyText, TheMinusSignIsTheMathematicalOne) {
+    EXPECT_EQ(minusSign(), QString(QChar(0x2212)));
+}
+
 TEST(MoneyText, ParseMoneyInputTakesAnyTextWithoutFailing) {
     // Random texts over the characters that matter to the reader, and random code units.
     const QString alphabet = QStringLiteral("0123456789.,+-eE ") + QChar(0x00A0) + QChar(0x066C) +

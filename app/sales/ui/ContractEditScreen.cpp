@@ -45,13 +45,6 @@ QString exact(std::int64_t p) {
     return formatMoneyExact(p);
 }
 
-std::int64_t paidExcludingLateFees(const ContractBundle& b) {
-    std::int64_t sum = 0;
-    for (const Payment& p : b.payments)
-        if (p.kind != PaymentKind::lateFee) sum += p.amount;
-    return sum;
-}
-
 // A tappable row: a bold label over a bordered box with the value.
 QWidget* pickerRow(const char* name, const QString& label, const QString& value,
                    std::function<void()> onTap) {
@@ -433,7 +426,7 @@ void ContractEditScreen::fillAfterCard(QVBoxLayout* v, const ContractBundle& cur
     }
     const ReplanPreview& p = *preview;
     const std::int64_t extra = extraDownPayment(form_, c);
-    const std::int64_t paid = paidExcludingLateFees(current);
+    const std::int64_t paid = current.received;
     const QString count = QString::number(p.newCount);
     row("afterInstallment", QStringLiteral("القسط الجديد"),
         p.newCount == 0 ? QStringLiteral("مفيش شهور فاضلة — الباقي صفر")
@@ -745,7 +738,7 @@ QCoro::Task<bool> ContractEditScreen::confirmTermsEdit(
         changeLine(QStringLiteral("التكلفة"), exact(c.cost), exact(plan.cost));
     } else {
         const std::int64_t extra = extraDownPayment(form_, c);
-        const std::int64_t paid = paidExcludingLateFees(b);
+        const std::int64_t paid = b.received;
         changeLine(QStringLiteral("القسط"),
                    pounds(c.installmentAmount) + QStringLiteral(" × ") + QString::number(c.months),
                    pounds(preview ? preview->firstAmount : plan.firstInstallment) +
@@ -811,7 +804,7 @@ QCoro::Task<void> ContractEditScreen::showTermsEditResult(
             lines << QStringLiteral("زيادة المقدم ") + exact(extra) +
                          QStringLiteral(" اتسجّلت كدفعة بتاريخ النهاردة — المقدم بقى ") +
                          exact(plan.downPayment) + QStringLiteral(" والمدفوع الكلي ") +
-                         exact(paidExcludingLateFees(b) + extra) + QStringLiteral(".");
+                         exact(b.received + extra) + QStringLiteral(".");
     }
     if (cash && plan.cashPrice != c.cashPrice)
         lines << QStringLiteral("المدفوع اتصلّح من ") + exact(c.cashPrice) + QStringLiteral(" لـ ") +

@@ -170,7 +170,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
                 formatMoneyExact(c.downPayment), true);
     } else {
         addLine(price.column, "downPaymentLine", QStringLiteral("المقدم المدفوع"),
-                QChar(0x2212) + QStringLiteral(" ") + formatMoneyExact(c.downPayment));
+                minusSign() + u' ' + formatMoneyExact(c.downPayment));
         addLine(price.column, "financedLine", QStringLiteral("الباقي بعد المقدم"),
                 formatMoneyExact(c.financed));
         if (c.interestAmount > 0)

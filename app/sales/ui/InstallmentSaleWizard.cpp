@@ -150,7 +150,7 @@ void InstallmentSaleWizard::applySaleDefaults() {
     roundingUnit_ = s.roundingUnit;
     months_ = s.defaultMonths;
     interestValue_ = s.defaultInterest;
-    if (s.defaultMarginAmount > 0) marginText_ = QString::number(s.defaultMarginAmount / 100);
+    if (s.defaultMarginAmount > 0) marginText_ = wholePounds(s.defaultMarginAmount);
 }
 
 bool InstallmentSaleWizard::updateData() {
@@ -458,7 +458,7 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
     auto* details = stackOf(
         {new LabelValueRow(QStringLiteral("سعر البيع للعميل"), formatMoney(p.cashPrice)),
          new LabelValueRow(QStringLiteral("المقدم"),
-                           QStringLiteral("− ") + formatMoney(p.downPayment)),
+                           minusSign() + u' ' + formatMoney(p.downPayment)),
          divider(), new LabelValueRow(QStringLiteral("الباقي قبل النسبة"), formatMoney(p.financed)),
          new LabelValueRow(interestLabel(interestMode_, interestValue_),
                            QStringLiteral("+ ") + formatMoney(p.interestAmount)),

@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "customers/PhoneContact.h"
 #include "engine/Calendar.h"
 #include "engine/ui/CustomPlanSection.h"
 #include "kit/Actions.h"
@@ -498,7 +498,7 @@ void QuickCalculatorScreen::refresh() {
     rv->addWidget(new LabelValueRow(QStringLiteral("المقدم"),
                                     p.downPayment < 1
                                         ? QStringLiteral("مفيش")
-                                        : QStringLiteral("− ") + formatMoney(p.downPayment)));
+                                        : minusSign() + u' ' + formatMoney(p.downPayment)));
     rv->addWidget(calcDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("الباقي"), formatMoney(p.financed)));
     if (p.interestAmount >= 1)
@@ -549,7 +549,7 @@ void QuickCalculatorScreen::refresh() {
                                    QStringLiteral("بمقدم ") + formatMoney(s.downPayment) +
                                        QStringLiteral(" — ") + change + tail,
                                    calcColor(AppColor::darkNavy), [this, s] {
-                                       in_.downText = QString::number(s.downPayment / 100);
+                                       in_.downText = wholePounds(s.downPayment);
                                        QMetaObject::invokeMethod(
                                            this,
                                            [this] {
@@ -587,12 +587,9 @@ void QuickCalculatorScreen::refresh() {
         QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
             .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::white)));
     connect(send, &QPushButton::clicked, this, [share] {
-        // The desktop's way of handing a text to another program: a WhatsApp message to write.
-        QUrl url(QStringLiteral("https://wa.me/"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("text"), share);
-        url.setQuery(query);
-        openExternalUrl(url);
+        // The desktop's way of handing a text to another program: a WhatsApp message to write,
+        // to a number the user picks there.
+        openExternalUrl(whatsAppChatLink(QString(), share));
     });
     ah->addWidget(copy, 1);
     ah->addWidget(send, 2);
