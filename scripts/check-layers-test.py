@@ -144,6 +144,39 @@ class Fixtures(unittest.TestCase):
                          [("app/data/A.cpp", 1), ("app/data/A.cpp", 3), ("app/kit/B.cpp", 1)])
 
 
+# (the file, its line, whether the line reaches a platform service directly)
+PLATFORM_CASES = [
+    ("app/kit/Actions.cpp", "#include <QClipboard>", True),
+    ("app/sales/ui/QuickCalculatorScreen.cpp", "#include <QtGui/QClipboard>", True),
+    ("app/shell/ui/HomeCards.cpp", "    QGuiApplication::clipboard()->setText(text);", True),
+    ("app/kit/SharedControls.cpp", "    qApp->clipboard()->setText(text);", True),
+    ("app/kit/Actions.cpp", "#include <QDesktopServices>", True),
+    ("app/customers/PhoneContact.cpp", "    QDesktopServices::openUrl(link);", True),
+    ("app/customers/ui/PhotoCard.cpp", "#include <QFileDialog>", True),
+    ("app/customers/ui/PhotoCard.cpp", "    QFileDialog::getOpenFileName(this);", True),
+    # allowed
+    ("app/kit/Actions.cpp", "    Platform::clipboard().setText(text);", False),
+    ("app/kit/Actions.cpp", "    Platform::urlOpener().open(link);", False),
+    ("app/kit/Actions.cpp", "// QGuiApplication::clipboard() is reached through Platform", False),
+    ("app/platform/Clipboard.cpp", "    QGuiApplication::clipboard()->setText(text);", False),
+    ("app/platform/UrlOpener.cpp", "#include <QDesktopServices>", False),
+    ("app/platform/ui/FileDialogImagePicker.cpp", "#include <QFileDialog>", False),
+]
+
+
+class PlatformOnly(unittest.TestCase):
+    def test_each_case(self):
+        for path, line, refused in PLATFORM_CASES:
+            with self.subTest(path=path, line=line):
+                with tempfile.TemporaryDirectory(prefix="check-layers-") as root:
+                    write(root, path, f"#pragma once\n\n{line}\n")
+                    found = check_layers.platform_service_uses(root)
+                    result = run_check(root)
+                expected = [(path, 3, check_layers.PLATFORM_ONLY)] if refused else []
+                self.assertEqual([(f, n, r) for f, n, _, r in found], expected)
+                self.assertEqual(result.returncode, 1 if refused else 0)
+
+
 class RepositoryCopy(unittest.TestCase):
     """On a copy of this repository, a QtWidgets include added to a rule file is the one new
     report (whatever the tree reports already)."""

@@ -14,7 +14,10 @@ A file may include only what sits in its own layer or below it:
   - the subsystems' logic folders come in one order (SUBSYSTEMS below, from the base `shell`
     to `home`, which reads every subsystem): a logic file includes only the logic headers of its
     own folder and of the folders before it. Screens (ui/) and the kit sit above all logic and
-    may include any of it.
+    may include any of it;
+  - only app/platform/ reaches the clipboard, the URL opener and file dialogs directly
+    (QClipboard or a clipboard() call other than Platform::clipboard(), QDesktopServices,
+    QFileDialog): everything else goes through the platform services, which tests replace.
 
 Prints one line per offending include (file, line, include, rule) and exits with 1 when there
 is one. Usage: check-layers.py [--root REPO] [--qt-widgets-headers FOLDER]
@@ -120,6 +123,44 @@ def rule_broken(place, include, target, widgets):
     return None
 
 
+PLATFORM_ONLY = "only platform/ reaches the clipboard, the URL opener or a file dialog"
+PLATFORM_ONLY_HEADERS = {"QClipboard", "QDesktopServices", "QFileDialog"}
+PLATFORM_ONLY_CALL = re.compile(r"(?<!Platform::)\bclipboard\s*\(\s*\)|\bQDesktopServices\b|"
+                                r"\bQFileDialog\b")
+
+
+def platform_only_header(include):
+    """Whether an include names the header of a service only platform/ may use directly."""
+    name = include.split("/")[-1]
+    return name in PLATFORM_ONLY_HEADERS or name in {
+        h.lower() + ".h" for h in PLATFORM_ONLY_HEADERS}
+
+
+def platform_service_uses(root):
+    """(file, line number, what, rule) for every direct use of the clipboard, the URL opener or
+    a file dialog in app/ outside app/platform/: its header included, or the class or the
+    application's clipboard() named on a line that is not a comment."""
+    app_root = os.path.join(root, "app")
+    found = []
+    for path in source_files(app_root):
+        if Place(os.path.relpath(path, app_root).replace(os.sep, "/")).folder == "platform":
+            continue
+        with open(path, encoding="utf-8", errors="replace") as source:
+            for number, text in enumerate(source, 1):
+                match = INCLUDE.match(text)
+                if match:
+                    if platform_only_header(match.group(2)):
+                        found.append((os.path.relpath(path, root), number,
+                                      f"<{match.group(2)}>", PLATFORM_ONLY))
+                    continue
+                code = text.split("//")[0]
+                use = PLATFORM_ONLY_CALL.search(code)
+                if use:
+                    found.append((os.path.relpath(path, root), number, use.group(0),
+                                  PLATFORM_ONLY))
+    return found
+
+
 def source_files(top):
     for folder, dirs, files in os.walk(top):
         dirs.sort()
@@ -163,6 +204,7 @@ def main():
         print(f"check-layers: no app/ folder in {root}", file=sys.stderr)
         return 2
     found = violations(root, widget_headers(args.qt_widgets_headers))
+    found += platform_service_uses(root)
     for path, number, include, rule in found:
         print(f"{path}:{number}: {include}: {rule}")
     if found:

@@ -1,10 +1,7 @@
 #include "kit/Actions.h"
 
-#include <QClipboard>
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,7 +77,7 @@ void CopyLinkButton::setCopied(bool copied) {
 
 QCoro::Task<> copyLinkTap(QPointer<CopyLinkButton> button) {
     if (!button) co_return;
-    QGuiApplication::clipboard()->setText(button->link());
+    Platform::clipboard().setText(button->link());
     if (!button) co_return;
     button->setCopied(true);
     co_await waitMs(CopyLinkButton::copiedMs);

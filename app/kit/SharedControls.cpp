@@ -1,7 +1,5 @@
 #include "kit/SharedControls.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +15,7 @@
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "platform/Platform.h"
 
 namespace {
 QColor navy() {
@@ -439,7 +438,7 @@ LookupCodeLine::LookupCodeLine(char16_t glyph, const QString& shown, const QStri
                                const QString& doneMessage, bool leftToRight, QWidget* parent)
     : TapSurface(nullptr, parent), copied_(copied) {
     onTap_ = [this, doneMessage] {
-        QGuiApplication::clipboard()->setText(copied_);
+        Platform::clipboard().setText(copied_);
         // The copy is synchronous here; the snack bar shows only while the chip is on screen.
         QPointer<LookupCodeLine> self = this;
         if (self && self->isVisible()) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include "sales/ui/SaleFormPieces.h"
 #include "shell/MoneyText.h"
 #include "testkit/FakeDelivery.h"
+#include "testkit/FakeUrlOpener.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
@@ -631,8 +631,17 @@ TEST_F(SaleScreensTest, CalculatorQuotesTwelveMonthsAtTwentyPercent) {
     waitForAnimations(win());
     saveScreenshot(*win(), QStringLiteral("calculator"));
     tap(c, "calcCopy");
-    EXPECT_EQ(QGuiApplication::clipboard()->text().split(u'\n').size(), 5);
+    ASSERT_EQ(fakes.clipboard->texts.size(), 1);
+    const QString copied = fakes.clipboard->text();
+    EXPECT_EQ(copied.split(u'\n').size(), 5);
     EXPECT_EQ(shownSnackText(win()), QStringLiteral("الأرقام اتنسخت"));
+    // The same text goes out as the message of a chat link without a number.
+    auto opener = std::make_shared<FakeUrlOpener>();
+    Platform::setUrlOpener(opener);
+    tap(c, "calcShare");
+    ASSERT_EQ(opener->opened.size(), 1);
+    EXPECT_EQ(opener->opened.front().toEncoded(),
+              QByteArrayLiteral("https://wa.me/?text=") + QUrl::toPercentEncoding(copied));
 
     type(c, "calcDown", QStringLiteral("12000"));
     EXPECT_FALSE(c->showsResults());

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include "customers/PhoneContact.h"
 #include "documents/ReminderText.h"
 #include "home/HomeTexts.h"
 #include "kit/SnackBar.h"
 #include "platform/Platform.h"
 #include "shell/ui/HomeCards.h"
+#include "testkit/FakeDelivery.h"
 #include "testkit/FakeUrlOpener.h"
 #include "testkit/UiHost.h"
 
@@ -16,9 +14,13 @@ namespace {
 
 class PhoneActions : public ::testing::Test {
   protected:
-    void SetUp() override { Platform::setUrlOpener(opener); }
+    void SetUp() override {
+        Platform::setUrlOpener(opener);
+        Platform::setClipboard(clipboard);
+    }
     void TearDown() override { Platform::reset(); }
     std::shared_ptr<FakeUrlOpener> opener = std::make_shared<FakeUrlOpener>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
 };
 
 TEST(WhatsAppNumber, OneMobileNumberInEveryForm) {
@@ -101,17 +103,15 @@ TEST_F(PhoneActions, DialKeepsTheLeadingPlus) {
 
 TEST_F(PhoneActions, ReportingCopiesOnlyADialableNumber) {
     UiHost host;
-    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     reportContactFailure(host.window.get(), QStringLiteral("مقدرناش نفتح واتساب"),
                          QStringLiteral("0100 123 4567"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("01001234567"));
+    EXPECT_EQ(clipboard->texts, QStringList{QStringLiteral("01001234567")});
     ASSERT_NE(SnackBar::current(host.window.get()), nullptr);
     EXPECT_EQ(SnackBar::current(host.window.get())->text(),
               QStringLiteral("مقدرناش نفتح واتساب — الرقم اتنسخ"));
-    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     reportContactFailure(host.window.get(), QStringLiteral("رقم التليفون غير موجود"),
                          QStringLiteral("12"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(clipboard->texts, QStringList{QStringLiteral("01001234567")});  // nothing more
     EXPECT_EQ(SnackBar::current(host.window.get())->text(),
               QStringLiteral("رقم التليفون غير موجود"));
 }

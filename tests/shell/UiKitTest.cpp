@@ -42,11 +42,13 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TurnQueue.h"
+#include "platform/Platform.h"
 #include "shell/MoneyText.h"
 #include "shell/Providers.h"
 #include "shell/RecordBoundField.h"
 #include "shell/ui/AppRoot.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/FakeDelivery.h"
 #include "testkit/Screenshot.h"
 #include "testkit/UiHost.h"
 #include "testkit/WidgetFixture.h"
@@ -54,7 +56,12 @@
 
 namespace {
 
-class UiKitTest : public WidgetFixture {};
+class UiKitTest : public WidgetFixture {
+  protected:
+    void SetUp() override { Platform::setClipboard(clipboard); }
+    void TearDown() override { Platform::setClipboard(std::make_shared<SystemClipboard>()); }
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+};
 
 // ---- MoneyField -------------------------------------------------------------------------------
 
@@ -613,7 +620,7 @@ TEST_F(UiKitTest, SnackBarsTakeTheirColoursAndDurations) {
 TEST_F(UiKitTest, LookupChipsCopyAndTellForTwoSeconds) {
     auto* code = place(new LookupCodeLine(QStringLiteral("AB12-CD34")));
     QTest::mouseClick(code, Qt::LeftButton);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("AB12-CD34"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("AB12-CD34"));
     SnackBar* bar = SnackBar::current(window());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), QStringLiteral("الكود اتنسخ"));
@@ -622,7 +629,7 @@ TEST_F(UiKitTest, LookupChipsCopyAndTellForTwoSeconds) {
 
     auto* link = place(new LookupLinkLine(QStringLiteral("https://example.test/l/1")));
     QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/l/1"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("https://example.test/l/1"));
     EXPECT_EQ(SnackBar::current(window())->text(),
               QStringLiteral("اللينك اتنسخ — ابعته للعميل يفتح استعلامه على طول"));
 }
@@ -632,7 +639,7 @@ TEST_F(UiKitTest, CopyLinkButtonShowsTheTickThenClearsIt) {
     auto* button = place(new CopyLinkButton(QStringLiteral("https://example.test/x")));
     EXPECT_EQ(button->button()->toolTip(), QStringLiteral("انسخ اللينك"));
     QTest::mouseClick(button->button(), Qt::LeftButton);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/x"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("https://example.test/x"));
     EXPECT_TRUE(button->isCopied());
     waitUntil([&] { return !button->isCopied(); });
     EXPECT_FALSE(button->isCopied());

@@ -1,7 +1,5 @@
 #include "sales/ui/QuickCalculatorScreen.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +21,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "platform/Platform.h"
 #include "sales/InterestChoice.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
@@ -576,7 +575,7 @@ void QuickCalculatorScreen::refresh() {
     copy->setMinimumHeight(52);
     const QString share = calculatorShareText(p, now);
     connect(copy, &QPushButton::clicked, this, [this, share] {
-        QGuiApplication::clipboard()->setText(share);
+        Platform::clipboard().setText(share);
         showSuccessSnack(this, QStringLiteral("الأرقام اتنسخت"));
     });
     auto* send = new QPushButton(glyphIcon(Glyph::send, 22, QColor::fromRgb(AppColor::white)),

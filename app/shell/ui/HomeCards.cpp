@@ -1,10 +1,8 @@
 #include "shell/ui/HomeCards.h"
 
-#include <QClipboard>
 #include <QCoroTask>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,6 +29,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "platform/Platform.h"
 #include "sales/ui/DueListScreen.h"
 #include "sales/ui/InstallmentTile.h"
 #include "security/AppSettings.h"
@@ -47,7 +46,7 @@ void reportContactFailure(QWidget* context, const QString& failure,
     if (!context) return;
     QString text = failure;
     if (hasDialableNumber(phone)) {
-        QGuiApplication::clipboard()->setText(stripPhoneNumber(*phone));
+        Platform::clipboard().setText(stripPhoneNumber(*phone));
         text += QStringLiteral(" — الرقم اتنسخ");
     }
     showErrorSnack(context, text);
