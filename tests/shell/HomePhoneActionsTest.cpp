@@ -23,6 +23,25 @@ class PhoneActions : public ::testing::Test {
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
 };
 
+TEST(WhatsAppChatLink, TheNumberAndTheMessageEncoded) {
+    const struct {
+        const char* number;
+        const char* message;
+        QByteArray link;
+    } cases[] = {
+        {"201001234567", "", "https://wa.me/201001234567"},
+        {"201001234567", "أهلا", "https://wa.me/201001234567?text=%D8%A3%D9%87%D9%84%D8%A7"},
+        // No number: the user picks the chat. Signs and separators reach the message as typed.
+        {"", "a+b & c=d\n1,500", "https://wa.me/?text=a%2Bb%20%26%20c%3Dd%0A1%2C500"},
+        {"", "", "https://wa.me/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            whatsAppChatLink(QString::fromUtf8(c.number), QString::fromUtf8(c.message)).toEncoded(),
+            c.link)
+            << c.message;
+}
+
 TEST(WhatsAppNumber, OneMobileNumberInEveryForm) {
     const QString expected = QStringLiteral("201001234567");
     for (const char* typed :
