@@ -1,5 +1,7 @@
 #include "documents/CsvText.h"
 
+#include "shell/MoneyText.h"
+
 namespace {
 
 bool isGuarded(QChar first) {
@@ -35,16 +37,7 @@ QString buildCsvText(const QList<QStringList>& rows) {
 }
 
 QString csvMoney(std::int64_t piasters) {
-    // The magnitude as unsigned, so the smallest int64 has one too.
-    const bool negative = piasters < 0;
-    const std::uint64_t magnitude = negative
-                                        ? std::uint64_t{0} - static_cast<std::uint64_t>(piasters)
-                                        : static_cast<std::uint64_t>(piasters);
-    QString text = negative ? QStringLiteral("-") : QString();
-    text += QString::number(magnitude / 100);
-    if (const std::uint64_t rest = magnitude % 100; rest != 0)
-        text += u'.' + QStringLiteral("%1").arg(rest, 2, 10, QChar(u'0'));
-    return text;
+    return plainAmountText(piasters);
 }
 
 QString csvDate(const QDate& date) {

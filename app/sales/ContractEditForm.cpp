@@ -6,15 +6,7 @@
 #include "shell/MoneyText.h"
 
 QString moneyEditText(std::int64_t piasters) {
-    if (piasters == 0) return QString();
-    const bool negative = piasters < 0;
-    const std::uint64_t magnitude =
-        negative ? 0 - static_cast<std::uint64_t>(piasters) : static_cast<std::uint64_t>(piasters);
-    QString text = QString::number(magnitude / 100);
-    if (magnitude % 100 != 0)
-        text +=
-            QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-    return negative ? QLatin1Char('-') + text : text;
+    return piasters == 0 ? QString() : plainAmountText(piasters);
 }
 
 ContractEditForm contractEditFormFrom(const Contract& contract, const Schedule& rows) {
