@@ -159,12 +159,12 @@ def names_of_statement(head, body):
     words = IDENT.findall(head)
     if not words:
         return []
-    if words[0] in ("using",):
+    if words[0] == "using":
         m = re.match(r"using\s+([A-Za-z_]\w*)\s*=", head)
         return [m.group(1)] if m else []
-    if words[0] in ("namespace", "extern", "friend", "typedef", "static_assert", "return"):
-        if words[0] == "typedef":
-            return [words[-1]]
+    if words[0] == "typedef":
+        return [words[-1]]
+    if words[0] in ("namespace", "extern", "friend", "static_assert"):
         return []
     m = re.match(r"(?:(?:static|inline|constexpr|const)\s+)*(struct|class|union|enum)\b(.*)$",
                  head, re.S)
@@ -319,7 +319,8 @@ def alone_entries(cmake_path):
 
 
 def unity_roots(root):
-    """The folders whose CMakeLists.txt calls pellomar_unity_by_folder on their sources."""
+    """The folders whose CMakeLists.txt calls pellomar_unity_by_folder on their sources (the
+    top one only defines it)."""
     out = []
     for dirpath, dirnames, filenames in os.walk(root):
         dirnames[:] = sorted(d for d in dirnames if d not in SKIP_DIRS)
