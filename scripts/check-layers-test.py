@@ -154,6 +154,7 @@ PLATFORM_CASES = [
     ("app/customers/PhoneContact.cpp", "    QDesktopServices::openUrl(link);", True),
     ("app/customers/ui/PhotoCard.cpp", "#include <QFileDialog>", True),
     ("app/customers/ui/PhotoCard.cpp", "    QFileDialog::getOpenFileName(this);", True),
+    ("host/MainWindow.cpp", "    QApplication::clipboard()->setText(text);", True),
     # allowed
     ("app/kit/Actions.cpp", "    Platform::clipboard().setText(text);", False),
     ("app/kit/Actions.cpp", "    Platform::urlOpener().open(link);", False),
@@ -169,6 +170,7 @@ class PlatformOnly(unittest.TestCase):
         for path, line, refused in PLATFORM_CASES:
             with self.subTest(path=path, line=line):
                 with tempfile.TemporaryDirectory(prefix="check-layers-") as root:
+                    os.makedirs(os.path.join(root, "app"))
                     write(root, path, f"#pragma once\n\n{line}\n")
                     found = check_layers.platform_service_uses(root)
                     result = run_check(root)

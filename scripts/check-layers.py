@@ -17,7 +17,8 @@ A file may include only what sits in its own layer or below it:
     may include any of it;
   - only app/platform/ reaches the clipboard, the URL opener and file dialogs directly
     (QClipboard or a clipboard() call other than Platform::clipboard(), QDesktopServices,
-    QFileDialog): everything else goes through the platform services, which tests replace.
+    QFileDialog), in host/ too: everything else goes through the platform services, which
+    tests replace.
 
 Prints one line per offending include (file, line, include, rule) and exits with 1 when there
 is one. Usage: check-layers.py [--root REPO] [--qt-widgets-headers FOLDER]
@@ -138,12 +139,13 @@ def platform_only_header(include):
 
 def platform_service_uses(root):
     """(file, line number, what, rule) for every direct use of the clipboard, the URL opener or
-    a file dialog in app/ outside app/platform/: its header included, or the class or the
-    application's clipboard() named on a line that is not a comment."""
+    a file dialog in app/ and host/ outside app/platform/: its header included, or the class or
+    the application's clipboard() named on a line that is not a comment."""
     app_root = os.path.join(root, "app")
     found = []
-    for path in source_files(app_root):
-        if Place(os.path.relpath(path, app_root).replace(os.sep, "/")).folder == "platform":
+    paths = list(source_files(app_root)) + list(source_files(os.path.join(root, "host")))
+    for path in paths:
+        if os.path.relpath(path, root).replace(os.sep, "/").startswith("app/platform/"):
             continue
         with open(path, encoding="utf-8", errors="replace") as source:
             for number, text in enumerate(source, 1):
