@@ -20,6 +20,8 @@ TEST_F(ContractScreensTest, PageShowsWhereTheCustomerStandsAndThePaymentsOldestF
     EXPECT_EQ(payments[0]->labelView()->text(),
               QStringLiteral("مقدم • ") + formatDateArabic(day(2024, 3, 5)));
     EXPECT_EQ(valueOf(page, "paymentsTotalLine"), formatMoneyExact(200000));
+    // The down payment is taken off the price: a minus sign (U+2212) and a space before it.
+    EXPECT_EQ(valueOf(page, "downPaymentLine"), QStringLiteral("− ") + formatMoneyExact(100000));
     EXPECT_NE(findShown(page, "editContractButton"), nullptr);
     snap(QStringLiteral("contract_page"));
 
