@@ -97,7 +97,7 @@ BlockPtr moneyLines(const StatementData& d) {
         return column(std::move(lines));
     }
     lines.push_back(PdfDocs::pdfInfoRow(QStringLiteral("المقدم المدفوع"),
-                                        QStringLiteral("− ") + money(c.downPayment)));
+                                        minusSign() + u' ' + money(c.downPayment)));
     lines.push_back(divider(9, 0.6, PdfPalette::line));
     lines.push_back(PdfDocs::pdfInfoRow(QStringLiteral("الباقي بعد المقدم"), money(c.financed)));
     if (c.interestAmount >= 1)

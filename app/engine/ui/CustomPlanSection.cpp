@@ -13,6 +13,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void CustomPlanSection::rebuildBody() {
                 h->setContentsMargins(0, 0, 0, 0);
                 h->addWidget(textLine(QStringLiteral("وبعده كام شهر؟"), TextToken::fieldLabel,
                                       AppColor::darkNavy, row));
-                auto* minus = smallButton(QStringLiteral("−"), "customPlanFewer", row);
+                auto* minus = smallButton(minusSign(), "customPlanFewer", row);
                 auto* count = textLine(QString::number(state_.monthsAfterFirst), TextToken::amount,
                                        AppColor::darkNavy, row);
                 count->setObjectName(QStringLiteral("customPlanMonthsAfterFirst"));
