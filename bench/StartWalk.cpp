@@ -31,7 +31,7 @@
 #include "engine/ui/AuditLogScreen.h"
 #include "home/HomeProviders.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
 #include "sales/SalesProviders.h"
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     t = clock.elapsed();
-    openRoute(*scope, navigator, QStringLiteral("settings"));
+    openSettings(*scope, navigator);
     waitFor([&] { return findNamed(&window, "settingsScreen") != nullptr; });
     waitFor([&] { return settingsProvider(*scope).state().hasValue(); });
     // Until the list is built to its last entry (it is built over a few turns).
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     }
 
     t = clock.elapsed();
-    openRoute(*scope, navigator, QStringLiteral("installments"));
+    openInstallments(*scope, navigator);
     DueListView* dueList = nullptr;
     auto& due = dueListRowsProvider(*scope);
     waitFor([&] { return due.state().hasValue() && !due.state().isLoading(); });
@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
         return list ? list->model()->index(0, 0).data().toString() : QString();
     };
     t = clock.elapsed();
-    openRoute(*scope, navigator, QStringLiteral("customers"));
+    openCustomers(*scope, navigator);
     waitFor([&] { return tableRows("customersTable") > 0; });
     step("the customers list", t);
     std::printf("%-34s %8d\n", "customers listed", tableRows("customersTable"));
@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     navigator->pop();
 
     t = clock.elapsed();
-    openRoute(*scope, navigator, QStringLiteral("customer_scores"));
+    openCustomerScores(*scope, navigator);
     waitFor([&] { return tableRows("scoresList") > 0; });
     step("the grading list", t);
     navigator->pop();
@@ -301,8 +301,7 @@ int main(int argc, char** argv) {
     // The customer file: from the tap until its summary shows a card per contract.
     if (fileCustomer) {
         t = clock.elapsed();
-        openRoute(*scope, navigator, QStringLiteral("customer_file"),
-                  {{QStringLiteral("customerId"), qlonglong(fileCustomer)}});
+        openCustomerFile(*scope, navigator, fileCustomer);
         waitFor([&] {
             QWidget* file = findNamed(&window, "customerFileScreen");
             return file && file->isVisible() &&

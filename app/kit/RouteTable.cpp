@@ -52,21 +52,6 @@ void RouteTable::open(AppScope& scope, QWidget* context, const QString& name,
     openPage(context, page(scope, name, arguments));
 }
 
-void openRoute(AppScope& scope, QWidget* context, const QString& name) {
-    appRouteTable().open(scope, context, name);
-}
-
-void openRoute(AppScope& scope, QWidget* context, const QString& name,
-               const QVariantMap& arguments) {
-    appRouteTable().open(scope, context, name, arguments);
-}
-
-void replaceWithRoute(AppScope& scope, QWidget* context, const QString& name,
-                      const QVariantMap& arguments) {
-    if (!context) return;
-    openPage(context, appRouteTable().page(scope, name, arguments), true);
-}
-
 QWidget* createPlaceholderPage(const QString& screenName, const QString& title, QWidget* parent) {
     return createPlaceholderPage(screenName, title, PlaceholderOptions{}, parent);
 }

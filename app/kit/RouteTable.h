@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <vector>
@@ -32,7 +33,8 @@ struct Route {
 };
 
 // The screens by name. The table itself is written once, above every subsystem's screens
-// (appRouteTable()); the kit only looks routes up and opens them.
+// (appRouteTable()); the kit only looks routes up and opens them. Screens open one another only
+// through the typed openers of kit/RouteOpeners.h, never by a route's name.
 class RouteTable {
   public:
     explicit RouteTable(std::vector<Route> routes);
@@ -60,14 +62,9 @@ class RouteTable {
 
 // The program's route table.
 const RouteTable& appRouteTable();
-
-// Opens the named screen through the program's route table.
-void openRoute(AppScope& scope, QWidget* context, const QString& name);
-void openRoute(AppScope& scope, QWidget* context, const QString& name,
-               const QVariantMap& arguments);
-// The named screen takes the place of the page of context (no way back to it).
-void replaceWithRoute(AppScope& scope, QWidget* context, const QString& name,
-                      const QVariantMap& arguments);
+// Every name the typed openers may open (each is checked against this list when the program is
+// compiled); the table has one route for each.
+QStringList appRouteNames();
 
 // The page of a screen still to come: the app bar of its title and, unless bare, the title
 // again in its middle.

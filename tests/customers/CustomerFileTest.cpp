@@ -26,7 +26,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "sales/ui/InstallmentTile.h"
@@ -399,8 +399,7 @@ class CustomerFile : public HomeShopFixture {
     }
 
     CustomerFileScreen* open(std::int64_t id) {
-        openRoute(*scope, navigator->currentWidget(), QStringLiteral("customer_file"),
-                  {{QStringLiteral("customerId"), qlonglong(id)}});
+        openCustomerFile(*scope, navigator->currentWidget(), id);
         auto* screen = dynamic_cast<CustomerFileScreen*>(navigator->currentWidget());
         if (!screen) return nullptr;
         waitUntil([&] { return findShown(screen, "customerFileTabs") != nullptr; });
@@ -667,8 +666,7 @@ TEST_F(CustomerFile, ChangingTabFadesTheTwoTabsOver200Ms) {
 
 TEST_F(CustomerFile, AMissingCustomerShowsTheFriendlyErrorUnderTheFileTitle) {
     CustomerFileScreen* screen = nullptr;
-    openRoute(*scope, navigator->currentWidget(), QStringLiteral("customer_file"),
-              {{QStringLiteral("customerId"), qlonglong(9999)}});
+    openCustomerFile(*scope, navigator->currentWidget(), 9999);
     screen = dynamic_cast<CustomerFileScreen*>(navigator->currentWidget());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitUntil([&] { return findShown(screen, "customerFileError") != nullptr; }));

@@ -18,7 +18,7 @@
 #include "data/QueryHelpers.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "sales/ui/CollectScreen.h"
 #include "shell/MoneyText.h"
@@ -41,8 +41,8 @@ class CustomerScreens : public HomeShopFixture {
 
     QWidget* top() const { return navigator->currentWidget(); }
 
-    QWidget* open(const char* route) {
-        openRoute(*scope, navigator->currentWidget(), QString::fromLatin1(route));
+    QWidget* open(ScreenOpener opener) {
+        opener(*scope, navigator->currentWidget());
         runPostedEvents();
         return top();
     }
@@ -92,7 +92,7 @@ class CustomerScreens : public HomeShopFixture {
 }  // namespace
 
 TEST_F(CustomerScreens, ListShowsEveryCustomerWithHisMonthAndOpensCollectOrTheFile) {
-    QWidget* screen = open("customers");
+    QWidget* screen = open(&openCustomers);
     ASSERT_EQ(screen->objectName(), QStringLiteral("customersScreen"));
     EXPECT_TRUE(waitUntil(
         [&] { return screen->focusWidget() == findShown(screen, "customerSearchField"); }));
@@ -136,7 +136,7 @@ TEST_F(CustomerScreens, ListShowsEveryCustomerWithHisMonthAndOpensCollectOrTheFi
 
 TEST_F(CustomerScreens, WithoutRecordPaymentsThereIsNoCollectColumn) {
     signIn(UserRole::employee, 0);
-    QWidget* screen = open("customers");
+    QWidget* screen = open(&openCustomers);
     rowsWhenShown(4);
     EXPECT_EQ(findShown(screen, "collectHeaderCell"), nullptr);
     QListView* t = table();
@@ -149,7 +149,7 @@ TEST_F(CustomerScreens, WithoutRecordPaymentsThereIsNoCollectColumn) {
 }
 
 TEST_F(CustomerScreens, SearchNarrowsAndTheEmptyStatesSayWhy) {
-    QWidget* screen = open("customers");
+    QWidget* screen = open(&openCustomers);
     rowsWhenShown(4);
     auto* field = findShown<QLineEdit>(screen, "customerSearchField");
     typeText(field, QStringLiteral("منى"));
@@ -177,7 +177,7 @@ TEST_F(CustomerScreens, FilterAndSortComeFromTheirSheetsAndStay) {
                    {QStringLiteral("هيدفع مع المرتب"), phone});
     });
     bumpDataRevision(*scope);
-    QWidget* screen = open("customers");
+    QWidget* screen = open(&openCustomers);
     rowsWhenShown(4);
     findShown<QPushButton>(screen, "filterPill")->click();
     choose(QStringLiteral("عليهم ملاحظة"));
@@ -205,7 +205,7 @@ TEST_F(CustomerScreens, FilterAndSortComeFromTheirSheetsAndStay) {
 
     // The options stay for the next opening of the screen.
     navigator->pop();
-    QWidget* again = open("customers");
+    QWidget* again = open(&openCustomers);
     rowsWhenShown(4);
     EXPECT_EQ(findShown<QPushButton>(again, "sortPill")->text(), QStringLiteral("الأبعد ميعادًا"));
 }
@@ -213,7 +213,7 @@ TEST_F(CustomerScreens, FilterAndSortComeFromTheirSheetsAndStay) {
 TEST_F(CustomerScreens, GradingScreenCountsFiltersAndSummarises) {
     customer(QStringLiteral("زبون جديد"), QStringLiteral("0155"));
     bumpDataRevision(*scope);
-    QWidget* screen = open("customer_scores");
+    QWidget* screen = open(&openCustomerScores);
     ASSERT_TRUE(waitUntil([&] { return findShown<QListView>(screen, "scoresList") != nullptr; }));
     auto* list = findShown<QListView>(screen, "scoresList");
     EXPECT_EQ(list->model()->rowCount(), 5);

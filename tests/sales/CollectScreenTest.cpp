@@ -34,11 +34,7 @@ class CollectScreenTest : public ContractScreensFixture {
     }
     // Opens the collect screen as its callers do, with or without a contract.
     CollectScreen* openCollect(std::optional<std::int64_t> contractId = std::nullopt) {
-        if (contractId)
-            openRoute(*scope, navigator->topPage(), QStringLiteral("collect"),
-                      {{QStringLiteral("contractId"), qlonglong(*contractId)}});
-        else
-            openRoute(*scope, navigator->topPage(), QStringLiteral("collect"));
+        ::openCollect(*scope, navigator->topPage(), contractId);
         auto* screen = dynamic_cast<CollectScreen*>(navigator->topPage());
         EXPECT_NE(screen, nullptr);
         return screen;
@@ -261,8 +257,8 @@ TEST_F(CollectScreenTest, OpenedForAContractHasNoWayBackToThePicker) {
 }
 
 TEST_F(CollectScreenTest, EveryCallerPassesItsContract) {
-    // The due list's collect action and the home's due card go through openCollectForContract.
-    openCollectForContract(*scope, navigator->topPage(), tv);
+    // The due list's collect action and the home's due card go through openCollect.
+    ::openCollect(*scope, navigator->topPage(), tv);
     auto* screen = dynamic_cast<CollectScreen*>(navigator->topPage());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->chosenContract(), tv);

@@ -16,7 +16,7 @@
 #include "kit/ModalRoute.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "sales/ContractBundleProvider.h"
 #include "sales/ui/ContractEditScreen.h"
@@ -47,18 +47,22 @@ class ContractScreensFixture : public HomeShopFixture {
         saveScreenshot(*window(), name);
     }
 
-    // Opens a contract screen by its route and waits for its data.
+    // Waits for the data of the contract screen just opened.
     template <class Screen>
-    Screen* open(const char* route, std::int64_t id, const char* readyName) {
-        openRoute(*scope, navigator->topPage(), QString::fromLatin1(route),
-                  {{QStringLiteral("contractId"), qint64(id)},
-                   {QStringLiteral("title"), QStringLiteral("من الملف")}});
+    Screen* opened(const char* readyName) {
         auto* screen = qobject_cast<QWidget*>(navigator->topPage());
         EXPECT_TRUE(waitUntil([&] { return findShown(screen, readyName) != nullptr; }));
         return static_cast<Screen*>(screen);
     }
+    // The contract's page, opened as the customer's file opens it, under an item name.
+    CustomerFileContractSheet* openContractPage(std::int64_t id,
+                                                const char* readyName = "contractStanding") {
+        openContract(*scope, navigator->topPage(), id, QStringLiteral("من الملف"));
+        return opened<CustomerFileContractSheet>(readyName);
+    }
     ContractEditScreen* openEdit(std::int64_t id) {
-        return open<ContractEditScreen>("contract_edit", id, "editSaveButton");
+        openContractEdit(*scope, navigator->topPage(), id);
+        return opened<ContractEditScreen>("editSaveButton");
     }
 
     ModalRoute* waitForRoute() {

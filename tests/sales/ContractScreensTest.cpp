@@ -7,7 +7,7 @@
 class ContractScreensTest : public ContractScreensFixture {};
 
 TEST_F(ContractScreensTest, PageShowsWhereTheCustomerStandsAndThePaymentsOldestFirst) {
-    auto* page = open<CustomerFileContractSheet>("contract", phone, "contractStanding");
+    auto* page = openContractPage(phone);
     // Phone: 5 months of 1000 ج from April, April paid; May and June late on 15 June.
     EXPECT_EQ(valueOf(page, "remainingLine"), formatMoneyExact(400000));
     EXPECT_EQ(valueOf(page, "closedMonthsLine"), QStringLiteral("1 من 5"));
@@ -34,7 +34,7 @@ TEST_F(ContractScreensTest, PageShowsWhereTheCustomerStandsAndThePaymentsOldestF
 }
 
 TEST_F(ContractScreensTest, PaidContractAndCashSaleShowTheirOwnLines) {
-    auto* washerPage = open<CustomerFileContractSheet>("contract", washer, "contractStanding");
+    auto* washerPage = openContractPage(washer);
     EXPECT_EQ(valueOf(washerPage, "remainingLine"), QStringLiteral("مفيش"));
     EXPECT_EQ(findShown(washerPage, "overdueLine"), nullptr);
     EXPECT_EQ(findShown(washerPage, "interestLine"), nullptr);
@@ -49,7 +49,7 @@ TEST_F(ContractScreensTest, PaidContractAndCashSaleShowTheirOwnLines) {
         c.deviceName = QStringLiteral("  ");
         return insertTestContract(db, c);
     });
-    auto* cashPage = open<CustomerFileContractSheet>("contract", cash, "contractStanding");
+    auto* cashPage = openContractPage(cash);
     EXPECT_EQ(valueOf(cashPage, "cashPaidLine"), formatMoneyExact(250000));
     EXPECT_EQ(findShown(cashPage, "financedLine"), nullptr);
     EXPECT_EQ(findShown(cashPage, "dueDayLine"), nullptr);
@@ -62,7 +62,7 @@ TEST_F(ContractScreensTest, PaidContractAndCashSaleShowTheirOwnLines) {
 }
 
 TEST_F(ContractScreensTest, ItemNoteBlockSavesAndClearsTheNote) {
-    auto* page = open<CustomerFileContractSheet>("contract", phone, "itemNoteEditor");
+    auto* page = openContractPage(phone, "itemNoteEditor");
     auto* editor = findShown<QPlainTextEdit>(page, "itemNoteEditor");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(findShown(page, "itemNoteSave"), nullptr);  // nothing to save yet

@@ -237,7 +237,7 @@ TEST_F(ContractSheetsTest, InterestSheetAnswersTheChoice) {
 TEST_F(ContractSheetsTest, DocumentsSheetHandsOnTheStatementAndTheLastReceipt) {
     DeliveryFakes fakes;
     signIn(UserRole::employee, 0);  // papers are for every user
-    auto* page = open<CustomerFileContractSheet>("contract", phone, "contractStanding");
+    auto* page = openContractPage(phone);
     const auto choose = [&](const char* action) {
         auto* button = findShown<QToolButton>(page, "contractDocumentsButton");
         ASSERT_NE(button, nullptr);

@@ -14,7 +14,7 @@
 #include "data/DateTimeValues.h"
 #include "documents/ReportFiles.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "sales/DueReminder.h"
@@ -75,7 +75,7 @@ class DueListScreenTest : public ScopeFixture {
     DueListView* open() {
         host.emplace();
         navigator = fillWithNavigator(host->window.get());
-        openRoute(*scope, navigator, QStringLiteral("installments"));
+        openInstallments(*scope, navigator);
         EXPECT_TRUE(waitUntil([&] { return findShown<DueListView>(navigator, "dueListView"); }));
         DueListView* view = findShown<DueListView>(navigator, "dueListView");
         EXPECT_TRUE(waitUntil([&] { return findShown(view, "dueFilterBar") != nullptr; }));

@@ -27,8 +27,7 @@ class EarlierPaymentsScreenTest : public ContractScreensFixture {
         return id;
     }
     EarlierPaymentsScreen* openScreen(std::int64_t id) {
-        openRoute(*scope, navigator->topPage(), QStringLiteral("earlier_payments"),
-                  {{QStringLiteral("contractId"), qint64(id)}});
+        openEarlierPayments(*scope, navigator->topPage(), id);
         auto* screen = dynamic_cast<EarlierPaymentsScreen*>(navigator->topPage());
         if (!screen) return nullptr;
         EXPECT_TRUE(waitUntil(

@@ -406,7 +406,7 @@ TEST_F(InstallmentActionsSheetTest, AWriteOffRefusedLeavesTheSheetOpenAndNothing
 }
 
 TEST_F(InstallmentActionsSheetTest, TheContractPagesMonthsOpenTheSheet) {
-    auto* page = open<QWidget>("contract", phone, "contractSchedule");
+    QWidget* page = openContractPage(phone, "contractSchedule");
     ASSERT_NE(page, nullptr);
     QList<InstallmentTile*> tiles;
     ASSERT_TRUE(waitUntil([&] {

@@ -79,7 +79,7 @@ class MovedLineTest : public ContractScreensFixture {
     std::int64_t subject = 0;
 
     MovedLines onContractPage() {
-        auto* page = open<QWidget>("contract", subject, "contractSchedule");
+        QWidget* page = openContractPage(subject, "contractSchedule");
         const std::size_t count = storedSchedule(subject).size();
         QList<InstallmentTile*> tiles;
         EXPECT_TRUE(waitUntil([&] {
@@ -91,8 +91,7 @@ class MovedLineTest : public ContractScreensFixture {
     MovedLines onCustomerFile() {
         const std::int64_t customerId =
             run([this](Db& db) { return contractById(db, subject)->customerId; });
-        openRoute(*scope, navigator->topPage(), QStringLiteral("customer_file"),
-                  {{QStringLiteral("customerId"), qlonglong(customerId)}});
+        openCustomerFile(*scope, navigator->topPage(), customerId);
         auto* screen = dynamic_cast<CustomerFileScreen*>(navigator->topPage());
         EXPECT_NE(screen, nullptr);
         if (!screen) return {};

@@ -461,9 +461,8 @@ TEST_F(HomeScreenTest, TilesOpenThePagesOfTheirScreens) {
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
     waitUntil([this] { return navigator->depth() == 2; });
     EXPECT_EQ(navigator->depth(), 2);
-    auto* tag = dynamic_cast<ScreenNameTag*>(navigator->topPage());
-    ASSERT_NE(tag, nullptr);
-    EXPECT_EQ(tag->screenName(), QStringLiteral("calculator"));
+    EXPECT_EQ(navigator->topPage()->property("screenName").toString(),
+              QStringLiteral("calculator"));
     navigator->pop();
     home->findChild<QAbstractButton*>(QStringLiteral("homeSettingsButton"))->click();
     waitUntil(

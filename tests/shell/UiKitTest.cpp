@@ -887,9 +887,10 @@ TEST_F(UiKitTest, AppRootGivesItsNavigatorToTheKeyAndRunsRightToLeft) {
     EXPECT_EQ(appNavigatorKey().navigator(), root->navigator());
     EXPECT_EQ(root->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(root->windowTitle(), QStringLiteral("بيلومار"));
-    auto* tag = new ScreenNameTag(QStringLiteral("home"), new QLabel(QStringLiteral("x")));
-    root->navigator()->push(tag);
-    EXPECT_EQ(tag->screenName(), QStringLiteral("home"));
+    QWidget* page = createPlaceholderPage(QStringLiteral("home"), QStringLiteral("x"));
+    root->navigator()->push(page);
+    EXPECT_EQ(root->navigator()->topPage()->property("screenName").toString(),
+              QStringLiteral("home"));
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("Tajawal"));
 }
 

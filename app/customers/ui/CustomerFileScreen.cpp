@@ -28,7 +28,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
@@ -101,7 +101,6 @@ CustomerFileScreen::CustomerFileScreen(AppScope& scope, std::int64_t customerId,
       customerId_(customerId),
       file_(customerFileProvider(scope, customerId)) {
     setObjectName(QStringLiteral("customerFileScreen"));
-    setProperty("screenName", QStringLiteral("customers"));
     setProperty("customerId", static_cast<qlonglong>(customerId));
     collect_ =
         filledButton(QStringLiteral("استلم قسط"), AppColor::successGreen, Glyph::payments, this);
@@ -113,11 +112,7 @@ CustomerFileScreen::CustomerFileScreen(AppScope& scope, std::int64_t customerId,
         if (!d || !hasPermission(scope_, Permission::recordPayments)) return;
         const CollectChoice choice = collectChoiceOf(d->bundles);
         if (!choice.shown) return;
-        if (choice.contractId)
-            openRoute(scope_, this, QStringLiteral("collect"),
-                      {{QStringLiteral("contractId"), qlonglong(*choice.contractId)}});
-        else
-            openRoute(scope_, this, QStringLiteral("collect"));
+        openCollect(scope_, this, choice.contractId);
     });
     watch(file_.get());
     watch(&currentUserProvider(scope));
@@ -568,10 +563,7 @@ void CustomerFileScreen::fillGoods(QVBoxLayout* column, const CustomerFileData& 
         const std::int64_t id = c.id;
         const QString title = c.deviceName;
         auto* tap = new PressCard(card.card, [self, id, title] {
-            if (self)
-                openRoute(self->scope_, self, QStringLiteral("contract"),
-                          {{QStringLiteral("contractId"), qlonglong(id)},
-                           {QStringLiteral("title"), title}});
+            if (self) openContract(self->scope_, self, id, title);
         });
         tap->setObjectName(QStringLiteral("itemCardTap"));
         column->addWidget(tap);
@@ -620,9 +612,7 @@ void CustomerFileScreen::fillSchedule(QVBoxLayout* column, const CustomerFileDat
             s.column->addWidget(divider());
             auto* earlier = new CardMenuAction(
                 Glyph::history, QStringLiteral("سجّل أقساط اتدفعت قبل كده"), [self, id] {
-                    if (self)
-                        openRoute(self->scope_, self, QStringLiteral("earlier_payments"),
-                                  {{QStringLiteral("contractId"), qlonglong(id)}});
+                    if (self) openEarlierPayments(self->scope_, self, id);
                 });
             earlier->setObjectName(QStringLiteral("earlierPaymentsAction"));
             s.column->addWidget(earlier);

@@ -19,7 +19,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "shell/AppScope.h"
@@ -240,8 +240,7 @@ class CustomerScoresView : public ProviderView {
             list->setItemDelegate(new ScoreRowDelegate(list));
             AppScope* scope = &scope_;
             connect(list, &QListView::clicked, list, [scope, list](const QModelIndex& index) {
-                openRoute(*scope, list, QStringLiteral("customer_file"),
-                          {{QStringLiteral("customerId"), index.data(Qt::UserRole)}});
+                openCustomerFile(*scope, list, index.data(Qt::UserRole).toLongLong());
             });
             v->addWidget(list, 1);
         }

@@ -19,7 +19,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "security/CurrentUser.h"
@@ -378,13 +378,10 @@ class CustomersListView : public ProviderView {
         if (collectShown_ && e.nextContractId && button.contains(pos)) {
             // The right is asked again at the tap: it may have changed since the table was drawn.
             if (hasPermission(scope_, Permission::recordPayments))
-                openRoute(
-                    scope_, this, QStringLiteral("collect"),
-                    {{QStringLiteral("contractId"), static_cast<qlonglong>(*e.nextContractId)}});
+                openCollect(scope_, this, *e.nextContractId);
             return;
         }
-        openRoute(scope_, this, QStringLiteral("customer_file"),
-                  {{QStringLiteral("customerId"), qlonglong(e.customer.id)}});
+        openCustomerFile(scope_, this, e.customer.id);
     }
 
     CustomersScreen& screen_;

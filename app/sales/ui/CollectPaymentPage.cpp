@@ -26,7 +26,7 @@
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -216,8 +216,7 @@ void CollectPaymentPage::buildFinished(QVBoxLayout* column, const ContractBundle
         leave();
         QTimer::singleShot(0, navigator, [navigator, scope, customerId] {
             if (!navigator || !scope) return;
-            openRoute(*scope, navigator->topPage(), QStringLiteral("customer_file"),
-                      {{QStringLiteral("customerId"), customerId}});
+            openCustomerFile(*scope, navigator->topPage(), customerId);
         });
     });
     auto* empty = new EmptyState(Glyph::taskAlt, QStringLiteral("العقد ده خلص خلاص"),

@@ -11,7 +11,7 @@
 #include "kit/Actions.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
@@ -23,7 +23,6 @@
 #include "shell/AppScope.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
-#include "shell/ui/AppRoot.h"
 
 namespace {
 
@@ -132,9 +131,7 @@ void CustomerPickTile::buildData(QVBoxLayout* column) {
     auto* line = new PickLine(
         customer_.name, QStringLiteral("مفيش عليه أقساط"), false,
         [this, scope, customerId] {
-            if (scope)
-                openRoute(*scope, this, QStringLiteral("customer_file"),
-                          {{QStringLiteral("customerId"), customerId}});
+            if (scope) openCustomerFile(*scope, this, customerId);
         },
         this);
     line->setObjectName(QStringLiteral("pickNothingDue"));
@@ -314,7 +311,7 @@ void CollectScreen::buildData(QVBoxLayout* column) {
         column->addWidget(page_, 1);
         return;
     }
-    column->addWidget(new ScreenNameTag(QStringLiteral("collect"), buildPicker(), this), 1);
+    column->addWidget(buildPicker(), 1);
 }
 
 QWidget* CollectScreen::buildPicker() {

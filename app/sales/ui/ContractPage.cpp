@@ -21,7 +21,7 @@
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -107,10 +107,8 @@ void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBun
         edit->setIcon(glyphIcon(Glyph::edit, 26, QColor::fromRgb(AppColor::white)));
         edit->setAutoRaise(true);
         edit->setIconSize(QSize(26, 26));
-        connect(edit, &QToolButton::clicked, this, [this] {
-            openRoute(scope_, this, QStringLiteral("contract_edit"),
-                      {{QStringLiteral("contractId"), qint64(contractId_)}});
-        });
+        connect(edit, &QToolButton::clicked, this,
+                [this] { openContractEdit(scope_, this, contractId_); });
         actions << edit;
     }
     column->addWidget(buildGradientAppBar(contractPageTitle(bundle, title_), actions));

@@ -25,7 +25,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -40,13 +40,8 @@
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 
-void openCollectForContract(AppScope& scope, QWidget* context, std::int64_t contractId) {
-    openRoute(scope, context, QStringLiteral("collect"),
-              {{QStringLiteral("contractId"), static_cast<qlonglong>(contractId)}});
-}
-
 void openCollectForContract(AppScope& scope, QWidget* context, const DueRow& row) {
-    openCollectForContract(scope, context, row.contract.id);
+    openCollect(scope, context, row.contract.id);
 }
 
 // ---- CountFilterChip ----

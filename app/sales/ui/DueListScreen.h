@@ -17,7 +17,6 @@ class AppScope;
 
 // Pushes the collect screen for the row's contract on top of the screen of context; the list
 // under it is shown again, refreshed, when the user comes back.
-void openCollectForContract(AppScope& scope, QWidget* context, std::int64_t contractId);
 void openCollectForContract(AppScope& scope, QWidget* context, const DueRow& row);
 
 // A filter chip with its count: a pill with the label and a round badge, red when alert is set

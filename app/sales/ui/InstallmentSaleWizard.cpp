@@ -22,7 +22,7 @@
 #include "kit/MoneyField.h"
 #include "kit/MonthsPicker.h"
 #include "kit/Navigator.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -579,8 +579,7 @@ QCoro::Task<> InstallmentSaleWizard::askEarlierPayments(std::int64_t contractId,
                            "حسابه يبقى مظبوط ومايظهرش إنه متأخر."),
         QStringLiteral("مدفعش حاجة"), QStringLiteral("أيوة، أسجّلها"));
     if (!yes || !self) co_return;
-    openRoute(*scope_, this, QStringLiteral("earlier_payments"),
-              {{QStringLiteral("contractId"), QVariant::fromValue<qlonglong>(contractId)}});
+    openEarlierPayments(*scope_, this, contractId);
     QPointer<Navigator> navigator(Navigator::of(this));
     QPointer<QWidget> shown(navigator ? navigator->topPage() : nullptr);
     if (!shown || shown == this || shown->isAncestorOf(this)) co_return;  // nothing opened

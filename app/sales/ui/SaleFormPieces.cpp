@@ -10,7 +10,6 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
-#include "kit/RouteTable.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
@@ -376,9 +375,4 @@ bool SaveButton::isButtonEnabled() const {
 
 void SaveButton::click() {
     button_->click();
-}
-
-void replaceWithCustomerFile(AppScope& scope, QWidget* context, std::int64_t customerId) {
-    replaceWithRoute(scope, context, QStringLiteral("customer_file"),
-                     {{QStringLiteral("customerId"), QVariant::fromValue<qlonglong>(customerId)}});
 }

@@ -142,6 +142,3 @@ class SaveButton : public QWidget {
     QWidget* spinner_;
     QRgb fill_;
 };
-
-// Replaces the screen of context by the customer's file.
-void replaceWithCustomerFile(AppScope& scope, QWidget* context, std::int64_t customerId);

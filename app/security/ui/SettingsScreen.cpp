@@ -11,7 +11,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "security/CurrentUser.h"
@@ -20,7 +20,6 @@
 #include "security/ui/AccountCard.h"
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
-#include "shell/ui/AppRoot.h"
 
 SettingsNavTile::SettingsNavTile(char16_t icon, const QString& title, const QString& subtitle,
                                  Opener open, QWidget* parent)
@@ -57,15 +56,13 @@ void SettingsNavTile::tap() {
 
 namespace {
 
-// A tile that opens a screen of the route table by its name, under the route's title.
-SettingsNavTile* routeTile(AppScope& scope, char16_t icon, const char* route,
-                           const QString& subtitle) {
-    const QString name = QString::fromLatin1(route);
+// A tile that opens a screen under its title.
+SettingsNavTile* routeTile(AppScope& scope, char16_t icon, const QString& title,
+                           const QString& subtitle, ScreenOpener open) {
     QPointer<AppScope> guarded(&scope);
-    return new SettingsNavTile(icon, appRouteTable().titleOf(name), subtitle,
-                               [guarded, name](QWidget* from) {
-                                   if (guarded) openRoute(*guarded, from, name);
-                               });
+    return new SettingsNavTile(icon, title, subtitle, [guarded, open](QWidget* from) {
+        if (guarded) open(*guarded, from);
+    });
 }
 
 }  // namespace
@@ -170,11 +167,11 @@ class SettingsListView : public ProviderView {
             case SettingsEntry::shopData:
                 return section(new ShopDataSection(scope_, settings));
             case SettingsEntry::backup:
-                return routeTile(scope_, Glyph::cloudDownload, "backup",
-                                 QStringLiteral("خد نسخة أو ارجّع نسخة قديمة"));
+                return routeTile(scope_, Glyph::cloudDownload, QStringLiteral("النسخة الاحتياطية"),
+                                 QStringLiteral("خد نسخة أو ارجّع نسخة قديمة"), &openBackup);
             case SettingsEntry::employees:
-                return routeTile(scope_, Glyph::group, "employees",
-                                 QStringLiteral("ضيف موظف وحدد صلاحياته"));
+                return routeTile(scope_, Glyph::group, QStringLiteral("الموظفين والصلاحيات"),
+                                 QStringLiteral("ضيف موظف وحدد صلاحياته"), &openEmployees);
             case SettingsEntry::profitMethod:
                 return section(new ProfitMethodSection(scope_, settings));
             case SettingsEntry::saleDefaults:
@@ -186,22 +183,25 @@ class SettingsListView : public ProviderView {
             case SettingsEntry::receiptPaper:
                 return section(new ReceiptPaperSection(scope_, settings));
             case SettingsEntry::reminderTemplate:
-                return routeTile(scope_, Glyph::message, "reminder_template",
-                                 QStringLiteral("اكتب تذكير القسط بلهجتك أو وقّفه"));
+                return routeTile(scope_, Glyph::message, QStringLiteral("رسالة الواتساب"),
+                                 QStringLiteral("اكتب تذكير القسط بلهجتك أو وقّفه"),
+                                 &openReminderTemplate);
             case SettingsEntry::lookupUpload:
                 return section(new LookupUploadSection(scope_, settings));
             case SettingsEntry::lock:
                 return section(new LockSection(scope_, settings));
             case SettingsEntry::excelExport:
                 // The Excel export runs from this row once the export is part of the program.
-                return routeTile(scope_, Glyph::insertDriveFile, "excel_export",
-                                 QStringLiteral("كل بياناتك في ملف واحد للمحاسب"));
+                return routeTile(
+                    scope_, Glyph::insertDriveFile, QStringLiteral("تصدير البيانات Excel"),
+                    QStringLiteral("كل بياناتك في ملف واحد للمحاسب"), &openExcelExport);
             case SettingsEntry::operationsLog:
-                return routeTile(scope_, Glyph::history, "operations_log",
-                                 QStringLiteral("مين عمل إيه وإمتى"));
+                return routeTile(scope_, Glyph::history, QStringLiteral("سجل العمليات"),
+                                 QStringLiteral("مين عمل إيه وإمتى"), &openOperationsLog);
             case SettingsEntry::lookupByCode:
-                return routeTile(scope_, Glyph::confirmationNumber, "lookup_by_code",
-                                 QStringLiteral("اعرف موقف أي عقد من كوده"));
+                return routeTile(scope_, Glyph::confirmationNumber,
+                                 QStringLiteral("استعلام بكود العقد"),
+                                 QStringLiteral("اعرف موقف أي عقد من كوده"), &openLookupByCode);
             case SettingsEntry::usageMode:
                 return section(new UsageModeSection(scope_, settings));
         }
@@ -225,8 +225,8 @@ SettingsScreen::SettingsScreen(AppScope& scope, QWidget* parent) : QWidget(paren
     outer->setContentsMargins(0, 0, 0, 0);
     // The frame first and the list last, each inside its parent when it is made, so that the
     // built list is never moved to another parent.
-    auto* inner = new QWidget;
-    outer->addWidget(new ScreenNameTag(QStringLiteral("settings"), inner, this));
+    auto* inner = new QWidget(this);
+    outer->addWidget(inner);
     auto* col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);

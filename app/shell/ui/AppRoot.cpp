@@ -6,15 +6,6 @@
 #include "kit/Navigator.h"
 #include "kit/Theme.h"
 
-ScreenNameTag::ScreenNameTag(const QString& screenName, QWidget* child, QWidget* parent)
-    : QWidget(parent), screenName_(screenName), child_(child) {
-    setObjectName(QStringLiteral("screen_") + screenName);
-    setProperty("screenName", screenName);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (child) layout->addWidget(child);
-}
-
 QWidget* appBuilder(Navigator* navigator, double systemTextScale) {
     setAppTextScale(clampTextScale(systemTextScale));
     auto* wrapper = new QWidget();

@@ -7,18 +7,6 @@
 
 class Navigator;
 
-// Wraps one top-level screen and carries its screen name; shows the child unchanged.
-class ScreenNameTag : public QWidget {
-  public:
-    ScreenNameTag(const QString& screenName, QWidget* child, QWidget* parent = nullptr);
-    QString screenName() const { return screenName_; }
-    QWidget* child() const { return child_; }
-
-  private:
-    QString screenName_;
-    QWidget* child_;
-};
-
 // Wraps the navigator in what holds for every page, dialog, sheet and snack bar: the clamped
 // text scale and right-to-left text. Returns the wrapper (the navigator becomes its child).
 QWidget* appBuilder(Navigator* navigator, double systemTextScale = 1.0);

@@ -1,9 +1,14 @@
-// The program's screens by name. A new screen adds its entry here; a screen whose work is
-// still to come has no factory and opens the placeholder page of its title.
+// The program's screens by name, and their typed openers (kit/RouteOpeners.h). A new screen
+// adds its entry to the table and its opener below; a screen whose work is still to come has no
+// factory and opens the placeholder page of its title.
+#include <string_view>
+
 #include "customers/ui/CustomerFileScreen.h"
 #include "customers/ui/CustomerScoresScreen.h"
 #include "customers/ui/CustomersScreen.h"
 #include "engine/ui/AuditLogScreen.h"
+#include "kit/Actions.h"
+#include "kit/RouteOpeners.h"
 #include "kit/RouteTable.h"
 #include "sales/ui/CashSaleScreen.h"
 #include "sales/ui/CollectScreen.h"
@@ -17,22 +22,73 @@
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/ProfitLockGate.h"
 #include "security/ui/SettingsScreen.h"
-#include "shell/ui/AppRoot.h"
 
 namespace {
 
-Route placeholder(const char* name, QString title, PlaceholderOptions options = {}) {
-    return Route{QString::fromLatin1(name), std::move(title), nullptr, std::move(options)};
+// The name of every route, once: the table's entries and the openers below may name only these,
+// so a misspelt name does not compile.
+constexpr std::string_view routeNames[] = {
+    "collect",
+    "new_sale",
+    "customers",
+    "cash_sale",
+    "installments",
+    "customer_scores",
+    "calculator",
+    "profit",
+    "expenses",
+    "backup",
+    "settings",
+    "customer_file",
+    "restore",
+    "lookup",
+    "customer_mode_settings",
+    "employees",
+    "reminder_template",
+    "excel_export",
+    "operations_log",
+    "lookup_by_code",
+    "contract",
+    "contract_edit",
+    "earlier_payments",
+};
+
+constexpr bool isRouteName(std::string_view name) {
+    for (std::string_view known : routeNames)
+        if (known == name) return true;
+    return false;
 }
 
-Route screen(const char* name, QString title, std::function<QWidget*(AppScope&)> factory) {
-    return Route{QString::fromLatin1(name), std::move(title), std::move(factory), {}};
+// A route's name, checked against routeNames when the program is compiled.
+class RouteName {
+  public:
+    // Not explicit: each use writes the name as a literal.
+    consteval RouteName(const char* name) : name_(name) {
+        if (!isRouteName(name_)) throw "not the name of a route";
+    }
+    QString text() const { return QString::fromLatin1(name_); }
+
+  private:
+    const char* name_;
+};
+
+// The arguments the record screens are opened with: written only by the openers below.
+const QString contractIdKey = QStringLiteral("contractId");
+const QString customerIdKey = QStringLiteral("customerId");
+const QString itemNameKey = QStringLiteral("title");
+
+Route placeholder(RouteName name, QString title, PlaceholderOptions options = {}) {
+    return Route{name.text(), std::move(title), nullptr, std::move(options)};
+}
+
+Route screen(RouteName name, QString title, std::function<QWidget*(AppScope&)> factory) {
+    return Route{name.text(), std::move(title), std::move(factory), {}};
 }
 
 // A screen made for one record: the factory reads the arguments of the call that opens it.
-Route recordScreen(const char* name, QString title,
+Route recordScreen(RouteName name, QString title,
                    std::function<QWidget*(AppScope&, const QVariantMap&)> factory) {
-    Route route{QString::fromLatin1(name), std::move(title), nullptr, {}};
+    Route route{name.text(), std::move(title), nullptr, {}};
     route.factoryWithArguments = std::move(factory);
     return route;
 }
@@ -49,7 +105,7 @@ Route collectRoute() {
         return new CollectScreen(scope, std::nullopt);
     });
     route.factoryWithArguments = [](AppScope& scope, const QVariantMap& a) -> QWidget* {
-        const QVariant id = a.value(QStringLiteral("contractId"));
+        const QVariant id = a.value(contractIdKey);
         return new CollectScreen(
             scope, id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt);
     };
@@ -62,25 +118,17 @@ const RouteTable& appRouteTable() {
     static const RouteTable table({
         collectRoute(),
         screen("new_sale", QStringLiteral("بيع جديد"),
-               [](AppScope& scope) -> QWidget* {
-                   return new ScreenNameTag(QStringLiteral("new_sale"),
-                                            new InstallmentSaleWizard(scope));
-               }),
+               [](AppScope& scope) -> QWidget* { return new InstallmentSaleWizard(scope); }),
         screen("customers", QStringLiteral("العملاء"),
                [](AppScope& scope) -> QWidget* { return new CustomersScreen(scope); }),
         screen("cash_sale", QStringLiteral("بيع كاش"),
-               [](AppScope& scope) -> QWidget* {
-                   return new ScreenNameTag(QStringLiteral("cash_sale"), new CashSaleScreen(scope));
-               }),
+               [](AppScope& scope) -> QWidget* { return new CashSaleScreen(scope); }),
         screen("installments", QStringLiteral("الأقساط والمتأخرات"),
                [](AppScope& scope) -> QWidget* { return new DueListScreen(scope); }),
         screen("customer_scores", QStringLiteral("تصنيف العملاء"),
                [](AppScope& scope) -> QWidget* { return new CustomerScoresScreen(scope); }),
         screen("calculator", QStringLiteral("الحاسبة السريعة"),
-               [](AppScope& scope) -> QWidget* {
-                   return new ScreenNameTag(QStringLiteral("calculator"),
-                                            new QuickCalculatorScreen(scope));
-               }),
+               [](AppScope& scope) -> QWidget* { return new QuickCalculatorScreen(scope); }),
         screen("profit", QStringLiteral("الأرباح"),
                [](AppScope& scope) -> QWidget* {
                    return new ProfitLockGate(
@@ -94,8 +142,7 @@ const RouteTable& appRouteTable() {
         // A customer's page, opened with his id ("customerId").
         recordScreen("customer_file", QStringLiteral("ملف العميل"),
                      [](AppScope& scope, const QVariantMap& a) -> QWidget* {
-                         return new CustomerFileScreen(
-                             scope, a.value(QStringLiteral("customerId")).toLongLong());
+                         return new CustomerFileScreen(scope, a.value(customerIdKey).toLongLong());
                      }),
         placeholder("restore", QStringLiteral("استرجاع نسخة احتياطية"), barePage("restoreScreen")),
         placeholder("lookup", QStringLiteral("استعلام عن عقد"), barePage("lookupScreen")),
@@ -113,20 +160,153 @@ const RouteTable& appRouteTable() {
         // name its opener knows ("title").
         recordScreen("contract", QStringLiteral("السلعة"),
                      [](AppScope& scope, const QVariantMap& a) -> QWidget* {
-                         return new CustomerFileContractSheet(
-                             scope, a.value(QStringLiteral("contractId")).toLongLong(),
-                             a.value(QStringLiteral("title")).toString());
+                         return new CustomerFileContractSheet(scope,
+                                                              a.value(contractIdKey).toLongLong(),
+                                                              a.value(itemNameKey).toString());
                      }),
         recordScreen("contract_edit", QStringLiteral("تعديل السلعة"),
                      [](AppScope& scope, const QVariantMap& a) -> QWidget* {
-                         return new ContractEditScreen(
-                             scope, a.value(QStringLiteral("contractId")).toLongLong());
+                         return new ContractEditScreen(scope, a.value(contractIdKey).toLongLong());
                      }),
         recordScreen("earlier_payments", QStringLiteral("أقساط اتدفعت قبل كده"),
                      [](AppScope& scope, const QVariantMap& a) -> QWidget* {
-                         return new EarlierPaymentsScreen(
-                             scope, a.value(QStringLiteral("contractId")).toLongLong());
+                         return new EarlierPaymentsScreen(scope,
+                                                          a.value(contractIdKey).toLongLong());
                      }),
     });
     return table;
+}
+
+QStringList appRouteNames() {
+    QStringList names;
+    for (std::string_view name : routeNames)
+        names << QString::fromLatin1(name.data(), qsizetype(name.size()));
+    return names;
+}
+
+namespace {
+
+// The page of the named route of the table, given the arguments of its opener.
+QWidget* routePage(AppScope& scope, RouteName name, const QVariantMap& arguments = {}) {
+    return appRouteTable().page(scope, name.text(), arguments);
+}
+
+void openRoutePage(AppScope& scope, QWidget* context, RouteName name,
+                   const QVariantMap& arguments = {}) {
+    if (context) openPage(context, routePage(scope, name, arguments));
+}
+
+QVariantMap contractArguments(std::int64_t contractId) {
+    return {{contractIdKey, qlonglong(contractId)}};
+}
+
+QVariantMap customerArguments(std::int64_t customerId) {
+    return {{customerIdKey, qlonglong(customerId)}};
+}
+
+}  // namespace
+
+void openCollect(AppScope& scope, QWidget* context, std::optional<std::int64_t> contractId) {
+    openRoutePage(scope, context, "collect",
+                  contractId ? contractArguments(*contractId) : QVariantMap{});
+}
+
+void openCustomerFile(AppScope& scope, QWidget* context, std::int64_t customerId) {
+    openRoutePage(scope, context, "customer_file", customerArguments(customerId));
+}
+
+void replaceWithCustomerFile(AppScope& scope, QWidget* context, std::int64_t customerId) {
+    if (context)
+        openPage(context, routePage(scope, "customer_file", customerArguments(customerId)), true);
+}
+
+void openContract(AppScope& scope, QWidget* context, std::int64_t contractId,
+                  const QString& itemName) {
+    QVariantMap arguments = contractArguments(contractId);
+    arguments.insert(itemNameKey, itemName);
+    openRoutePage(scope, context, "contract", arguments);
+}
+
+void openContractEdit(AppScope& scope, QWidget* context, std::int64_t contractId) {
+    openRoutePage(scope, context, "contract_edit", contractArguments(contractId));
+}
+
+void openEarlierPayments(AppScope& scope, QWidget* context, std::int64_t contractId) {
+    openRoutePage(scope, context, "earlier_payments", contractArguments(contractId));
+}
+
+void openNewSale(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "new_sale");
+}
+
+void openCashSale(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "cash_sale");
+}
+
+void openCalculator(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "calculator");
+}
+
+void openCustomers(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "customers");
+}
+
+void openCustomerScores(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "customer_scores");
+}
+
+void openInstallments(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "installments");
+}
+
+void openSettings(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "settings");
+}
+
+void openCustomerModeSettings(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "customer_mode_settings");
+}
+
+void openEmployees(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "employees");
+}
+
+void openOperationsLog(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "operations_log");
+}
+
+void openProfit(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "profit");
+}
+
+void openExpenses(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "expenses");
+}
+
+void openBackup(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "backup");
+}
+
+void openRestore(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "restore");
+}
+
+void openReminderTemplate(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "reminder_template");
+}
+
+void openExcelExport(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "excel_export");
+}
+
+void openLookupByCode(AppScope& scope, QWidget* context) {
+    openRoutePage(scope, context, "lookup_by_code");
+}
+
+QWidget* createLookupHome(const QList<QWidget*>& actions) {
+    const Route* lookup = appRouteTable().find(RouteName("lookup").text());
+    PlaceholderOptions options = lookup->placeholder;
+    options.firstPage = true;
+    options.actions = actions;
+    return createPlaceholderPage(lookup->name, QStringLiteral("بيلومار"), options);
 }

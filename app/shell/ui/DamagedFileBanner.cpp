@@ -5,7 +5,7 @@
 
 #include "home/FileDamageCheck.h"
 #include "kit/Icons.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "shell/AppScope.h"
@@ -42,6 +42,5 @@ void DamagedFileBanner::buildData(QVBoxLayout* column) {
 
 void DamagedFileBanner::mouseReleaseEvent(QMouseEvent* event) {
     ProviderView::mouseReleaseEvent(event);
-    if (scope_ && state().slot == ViewState::Slot::data)
-        openRoute(*scope_, this, QStringLiteral("backup"));
+    if (scope_ && state().slot == ViewState::Slot::data) openBackup(*scope_, this);
 }

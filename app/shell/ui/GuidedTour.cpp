@@ -19,7 +19,7 @@
 #include "data/AppDatabase.h"
 #include "kit/ButtonPainter.h"
 #include "kit/Icons.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/Theme.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
@@ -324,6 +324,5 @@ QCoro::Task<> TourLauncher::runTour() {
         writeSetting(scope_->database(), QStringLiteral("tour_done"), QStringLiteral("true"));
     co_await write;
     if (!self || !scope_) co_return;
-    if (result && *result == QLatin1String("settings"))
-        openRoute(*scope_, this, QStringLiteral("settings"));
+    if (result && *result == QLatin1String("settings")) openSettings(*scope_, this);
 }

@@ -24,6 +24,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
@@ -69,14 +70,10 @@ void HomeSection::afterRebuild() {
     setVisible(column()->count() > 0);
 }
 
-std::function<void()> HomeSection::routeOpener(const QString& name, QVariantMap arguments) {
-    return [guarded = QPointer<AppScope>(scope_), self = QPointer<QWidget>(this), name,
-            arguments = std::move(arguments)] {
-        if (!guarded || !self) return;
-        if (arguments.isEmpty())
-            openRoute(*guarded, self, name);
-        else
-            openRoute(*guarded, self, name, arguments);
+std::function<void()> HomeSection::routeOpener(std::function<void(AppScope&, QWidget*)> open) {
+    return [guarded = QPointer<AppScope>(scope_), self = QPointer<QWidget>(this),
+            open = std::move(open)] {
+        if (guarded && self) open(*guarded, self);
     };
 }
 
@@ -154,7 +151,7 @@ ViewState LookupBlockedBanner::state() {
 void LookupBlockedBanner::buildData(QVBoxLayout* column) {
     auto* box = errorInfoBox(lookupBlockedBannerText());
     box->setObjectName(QStringLiteral("lookupBlockedText"));
-    addBanner(column, box, routeOpener(QStringLiteral("settings")), this);
+    addBanner(column, box, routeOpener(&openSettings), this);
 }
 
 NoBackupBanner::NoBackupBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
@@ -173,8 +170,7 @@ ViewState NoBackupBanner::state() {
 
 void NoBackupBanner::buildData(QVBoxLayout* column) {
     const BackupAge& age = *daysWithoutBackupProvider(scope()).currentValue();
-    addBanner(column, errorInfoBox(*noBackupBannerText(age)), routeOpener(QStringLiteral("backup")),
-              this);
+    addBanner(column, errorInfoBox(*noBackupBannerText(age)), routeOpener(&openBackup), this);
 }
 
 UpdateBanner::UpdateBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
@@ -445,11 +441,11 @@ void NearFinishingSection::buildData(QVBoxLayout* layout) {
             e.contract.deviceName + QStringLiteral(" — ") +
             (e.openCount == 1 ? QStringLiteral("فاضل قسط واحد") : QStringLiteral("فاضل قسطين")) +
             QStringLiteral(" (") + amount + QStringLiteral(")");
-        auto* row =
-            new ListRow(Glyph::taskAlt, e.customer.name, subtitle,
-                        routeOpener(QStringLiteral("customer_file"),
-                                    {{QStringLiteral("customerId"), qlonglong(e.customer.id)}}),
-                        content);
+        auto* row = new ListRow(Glyph::taskAlt, e.customer.name, subtitle,
+                                routeOpener([id = e.customer.id](AppScope& scope, QWidget* from) {
+                                    openCustomerFile(scope, from, id);
+                                }),
+                                content);
         row->setObjectName(QStringLiteral("nearFinishingRow"));
         row->setProperty("customerId", static_cast<qlonglong>(e.customer.id));
         column->addWidget(row);
@@ -506,23 +502,26 @@ void QuickActions::buildData(QVBoxLayout* layout) {
         QRgb color;
         bool shown;
         QString tourKey, screen;
+        ScreenOpener open;
     };
     const std::vector<Tile> tiles = {
         {Glyph::payments, QStringLiteral("استلمت قسط"), QStringLiteral("عميل جه ودفع فلوس"),
          AppColor::successGreen, hasPermission(scope(), Permission::recordPayments),
-         QStringLiteral("tour_collect"), QStringLiteral("collect")},
+         QStringLiteral("tour_collect"), QStringLiteral("collect"),
+         [](AppScope& scope, QWidget* from) { openCollect(scope, from); }},
         {Glyph::storefront, QStringLiteral("بيع جديد"), QStringLiteral("عميل هياخد جهاز بالتقسيط"),
          AppColor::darkNavy, hasPermission(scope(), Permission::createSales),
-         QStringLiteral("tour_new_sale"), QStringLiteral("new_sale")},
+         QStringLiteral("tour_new_sale"), QStringLiteral("new_sale"), &openNewSale},
         {Glyph::person, QStringLiteral("دوّر على عميل"), QStringLiteral("بالاسم أو رقم التليفون"),
-         AppColor::nearBlackNavy, true, QStringLiteral("tour_search"), QStringLiteral("customers")},
+         AppColor::nearBlackNavy, true, QStringLiteral("tour_search"), QStringLiteral("customers"),
+         &openCustomers},
     };
     int index = 0;
     for (const Tile& t : tiles) {
         if (!t.shown) continue;
         if (index > 0) addGap(layout, 12);
         auto* tile = new ActionTile(t.icon, t.title, t.subtitle, QColor::fromRgb(t.color),
-                                    routeOpener(t.screen));
+                                    routeOpener(t.open));
         tile->setObjectName(QStringLiteral("quickAction_") + t.screen);
         tile->setProperty("tourKey", t.tourKey);
         auto* item = new FadeInItem(index, tile, this);
@@ -537,19 +536,23 @@ void QuickActions::buildData(QVBoxLayout* layout) {
         QString title;
         bool shown;
         QString screen;
+        ScreenOpener open;
     };
     const std::vector<Entry> entries = {
         {Glyph::pointOfSale, QStringLiteral("بيع كاش"),
-         hasPermission(scope(), Permission::createSales), QStringLiteral("cash_sale")},
+         hasPermission(scope(), Permission::createSales), QStringLiteral("cash_sale"),
+         &openCashSale},
         {Glyph::calendarMonth, QStringLiteral("الأقساط والمتأخرات"), true,
-         QStringLiteral("installments")},
+         QStringLiteral("installments"), &openInstallments},
         {Glyph::checkCircle, QStringLiteral("تصنيف العملاء"), true,
-         QStringLiteral("customer_scores")},
-        {Glyph::keyboard, QStringLiteral("الحاسبة السريعة"), true, QStringLiteral("calculator")},
+         QStringLiteral("customer_scores"), &openCustomerScores},
+        {Glyph::keyboard, QStringLiteral("الحاسبة السريعة"), true, QStringLiteral("calculator"),
+         &openCalculator},
         {Glyph::payments, QStringLiteral("الأرباح"), hasPermission(scope(), Permission::viewProfit),
-         QStringLiteral("profit")},
+         QStringLiteral("profit"), &openProfit},
         {Glyph::receiptLong, QStringLiteral("المصاريف"),
-         hasPermission(scope(), Permission::manageExpenses), QStringLiteral("expenses")},
+         hasPermission(scope(), Permission::manageExpenses), QStringLiteral("expenses"),
+         &openExpenses},
     };
     auto* grid = new QWidget();
     grid->setObjectName(QStringLiteral("homeMenuGrid"));
@@ -562,7 +565,7 @@ void QuickActions::buildData(QVBoxLayout* layout) {
     int n = 0;
     for (const Entry& e : entries) {
         if (!e.shown) continue;
-        auto* tile = new HomeMenuTile(e.icon, e.title, routeOpener(e.screen));
+        auto* tile = new HomeMenuTile(e.icon, e.title, routeOpener(e.open));
         tile->setObjectName(QStringLiteral("menuTile_") + e.screen);
         if (e.screen == QLatin1String("installments"))
             tile->setProperty("tourKey", QStringLiteral("tour_installments"));
@@ -697,7 +700,8 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
             more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
             more->setIconSize(QSize(18, 18));
             setIconAfterText(more);
-            connect(more, &QPushButton::clicked, more, routeOpener(QStringLiteral("collect")));
+            connect(more, &QPushButton::clicked, more,
+                    routeOpener([](AppScope& scope, QWidget* from) { openCollect(scope, from); }));
             column->addWidget(thinDivider(content));
             column->addWidget(more);
         });
@@ -716,7 +720,7 @@ QWidget* DueTodayCard::addDueTile(QVBoxLayout* column, QWidget* content, std::si
     InstallmentTile::Options options;
     options.title = e.customer.name;
     options.onTap = [guarded = QPointer<AppScope>(&scope()), self, contractId = e.contract.id] {
-        if (guarded && self) openCollectForContract(*guarded, self, contractId);
+        if (guarded && self) openCollect(*guarded, self, contractId);
     };
     options.onCall = [self, phone] {
         if (auto failure = dialPhone(phone); failure && self)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QVariantMap>
-
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -14,7 +12,6 @@
 #include "home/HomeQueries.h"
 #include "kit/BatchedBuild.h"
 #include "kit/ProviderView.h"
-#include "kit/RouteTable.h"
 
 class AppScope;
 class QVBoxLayout;
@@ -41,8 +38,9 @@ class HomeSection : public ProviderView {
   protected:
     AppScope& scope() const { return *scope_; }
     void afterRebuild() override;
-    // Opens the named screen from this section, while the section and the scope live.
-    std::function<void()> routeOpener(const QString& name, QVariantMap arguments = {});
+    // Runs the opener of a screen (kit/RouteOpeners.h) from this section, while the section and
+    // the scope live.
+    std::function<void()> routeOpener(std::function<void(AppScope&, QWidget*)> open);
 
   private:
     QPointer<AppScope> scope_;

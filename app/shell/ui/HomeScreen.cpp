@@ -8,14 +8,13 @@
 
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "lookup/ui/LookupConsent.h"
 #include "sales/DueReminder.h"
 #include "security/ui/ProfitLockGate.h"
 #include "shell/AppScope.h"
-#include "shell/ui/AppRoot.h"
 #include "shell/ui/DamagedFileBanner.h"
 #include "shell/ui/GuidedTour.h"
 #include "shell/ui/HomeCards.h"
@@ -64,7 +63,7 @@ HomeScreen::HomeScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scop
         QStringLiteral("QToolButton { border: none; background: transparent; }"));
     QPointer<AppScope> guarded(&scope);
     connect(settings, &QToolButton::clicked, this, [this, guarded] {
-        if (guarded) openRoute(*guarded, this, QStringLiteral("settings"));
+        if (guarded) openSettings(*guarded, this);
     });
     auto* tail = new QWidget(this);
     tail->setFixedWidth(4);
@@ -179,5 +178,5 @@ void HomeScreen::arrange(bool wide) {
 }
 
 QWidget* createMerchantHome(AppScope& scope, QWidget* parent) {
-    return new ScreenNameTag(QStringLiteral("home"), new HomeScreen(scope), parent);
+    return new HomeScreen(scope, parent);
 }

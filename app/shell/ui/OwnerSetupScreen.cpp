@@ -13,7 +13,7 @@
 #include "kit/Actions.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -49,8 +49,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     auto* restore = new DarkOptionCard(
         Glyph::settingsBackupRestore, QStringLiteral("كنت شغال قبل كده"),
         QStringLiteral("رجّع بياناتك من نسخة احتياطية — درايف أو ملف"),
-        [this] { openRoute(scope_, this, QStringLiteral("restore")); },
-        DarkOptionCard::Variant::welcomeChoice);
+        [this] { openRestore(scope_, this); }, DarkOptionCard::Variant::welcomeChoice);
     restore->setObjectName(QStringLiteral("restoreCard"));
     c->addWidget(restore);
     steps_->addWidget(choice);

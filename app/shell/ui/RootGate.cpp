@@ -10,7 +10,7 @@
 #include "home/StartupProviders.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
-#include "kit/RouteTable.h"
+#include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
@@ -25,9 +25,6 @@
 #include "shell/ui/OwnerSetupScreen.h"
 
 QWidget* createCustomerModeHome(AppScope& scope) {
-    const Route* lookup = appRouteTable().find(QStringLiteral("lookup"));
-    PlaceholderOptions options = lookup->placeholder;
-    options.firstPage = true;
     // The way back to the shop's settings of customer mode.
     auto* settings = new QToolButton();
     settings->setObjectName(QStringLiteral("lookupSettingsButton"));
@@ -36,12 +33,9 @@ QWidget* createCustomerModeHome(AppScope& scope) {
     settings->setAutoRaise(true);
     QObject::connect(settings, &QToolButton::clicked, settings,
                      [guarded = QPointer<AppScope>(&scope), settings] {
-                         if (guarded)
-                             openRoute(*guarded, settings,
-                                       QStringLiteral("customer_mode_settings"));
+                         if (guarded) openCustomerModeSettings(*guarded, settings);
                      });
-    options.actions = {settings};
-    return createPlaceholderPage(lookup->name, QStringLiteral("بيلومار"), options);
+    return createLookupHome({settings});
 }
 
 StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
