@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "kit/Actions.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Theme.h"
 
@@ -40,16 +39,6 @@ QWidget* RouteTable::page(AppScope& scope, const QString& name,
             page->setProperty(key.constData(), it.value());
     }
     return page;
-}
-
-void RouteTable::open(AppScope& scope, QWidget* context, const QString& name) const {
-    open(scope, context, name, {});
-}
-
-void RouteTable::open(AppScope& scope, QWidget* context, const QString& name,
-                      const QVariantMap& arguments) const {
-    if (!context) return;
-    openPage(context, page(scope, name, arguments));
 }
 
 QWidget* createPlaceholderPage(const QString& screenName, const QString& title, QWidget* parent) {

@@ -33,8 +33,8 @@ struct Route {
 };
 
 // The screens by name. The table itself is written once, above every subsystem's screens
-// (appRouteTable()); the kit only looks routes up and opens them. Screens open one another only
-// through the typed openers of kit/RouteOpeners.h, never by a route's name.
+// (appRouteTable()); the kit only looks routes up and makes their pages. Screens open one another
+// only through the typed openers of kit/RouteOpeners.h, never by a route's name.
 class RouteTable {
   public:
     explicit RouteTable(std::vector<Route> routes);
@@ -47,13 +47,6 @@ class RouteTable {
     // for one record), else the placeholder page. Every page holds the route's name as its
     // "screenName" property and each argument as a property of its own (unless it set them).
     QWidget* page(AppScope& scope, const QString& name, const QVariantMap& arguments) const;
-    // Pushes the named screen on the navigator of context (the placeholder page when it is
-    // still to come, or has no route at all).
-    void open(AppScope& scope, QWidget* context, const QString& name) const;
-    // The same for a screen made for one record; a route without factoryWithArguments opens as
-    // open() does, a placeholder page keeping the arguments.
-    void open(AppScope& scope, QWidget* context, const QString& name,
-              const QVariantMap& arguments) const;
     const std::vector<Route>& routes() const { return routes_; }
 
   private:
