@@ -7,6 +7,7 @@
 #include "sales/SalesProviders.h"
 #include "testkit/HomeShop.h"
 #include "testkit/SqlHelpers.h"
+#include "testkit/Wait.h"
 
 namespace {
 
@@ -127,10 +128,14 @@ TEST_F(CustomerData, UnwatchedListsAndSearchesAreDisposed) {
         EXPECT_EQ(customerSearchProvider(*scope).liveEntries(), 1u);
     }
     EXPECT_EQ(lists.liveEntries(), 0u);
-    // The searches go with the list providers that held them, deleted later by the event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(lists.liveSearches(), 0u);
-    EXPECT_EQ(customerSearchProvider(*scope).liveEntries(), 0u);
+    // The searches go with the list providers that held them, deleted later by the event loop
+    // once their last reads (on worker threads, late on a busy machine) have come back.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return lists.liveSearches() == 0u && customerSearchProvider(*scope).liveEntries() == 0u;
+    })) << lists.liveSearches()
+        << " searches, " << customerSearchProvider(*scope).liveEntries()
+        << " search entries still live";
     // A data change afterwards starts nothing.
     bumpDataRevision(*scope);
     runPostedEvents();
