@@ -19,13 +19,14 @@ PrintPageFormat printFormatOf(const PdfPageFormat& format) {
 }
 
 QCoro::Task<bool> printPdfJob(QString jobName, std::optional<PdfPageFormat> format,
-                              QByteArray bytes) {
+                              PaperPagesPtr pages) {
     const PrintPageFormat paper = printFormatOf(format.value_or(PdfPageFormat::printDefault()));
+    const PrintDocument document(pages->pdf(), pages);
     BusyCounterHold hold;
     // Every document here is made before the dialog opens; the paper asked for does not
     // change it.
     auto printing = Platform::pdfPrinter().printPdf(
-        jobName, paper, [bytes](const PrintPageFormat&) { return bytes; });
+        jobName, paper, [document](const PrintPageFormat&) { return document; });
     co_return co_await printing;
 }
 

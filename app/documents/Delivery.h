@@ -19,10 +19,11 @@
 // format's own margin on every side.
 PrintPageFormat printFormatOf(const PdfPageFormat& format);
 
-// Opens the print dialog for the document (with the A4 default when no format is given);
-// true when it was printed.
+// Opens the print dialog for the paper (with the A4 default when no format is given); true
+// when it was printed. The printer gets the paper's pages as drawn, texts and lines, each
+// fitted into the printable area of the paper chosen in the dialog.
 QCoro::Task<bool> printPdfJob(QString jobName, std::optional<PdfPageFormat> format,
-                              QByteArray bytes);
+                              PaperPagesPtr pages);
 
 // Hands the PDF on as fileName in the folder; answers where it went. The name is made of
 // safeFileName pieces; one that would leave the folder is refused.

@@ -108,7 +108,7 @@ std::optional<ReceiptRequest> receiptRequestForPayment(const ContractBundle& bun
     return request;
 }
 
-QByteArray buildA5Receipt(const ReceiptData& r) {
+PaperPagesPtr a5ReceiptPages(const ReceiptData& r) {
     const PdfFonts fonts = loadPdfFonts();
     const PdfPageFormat format = PdfPageFormat::a5Receipt();
     const PdfPageTheme theme =
@@ -176,10 +176,10 @@ QByteArray buildA5Receipt(const ReceiptData& r) {
     }
     page.push_back(flexibleSpace());
     page.push_back(PdfDocs::pdfSignatureRow());
-    return PdfDocs::renderPage(theme, column(std::move(page)));
+    return PdfDocs::layPage(theme, column(std::move(page)));
 }
 
-QByteArray buildRollReceipt(const ReceiptData& r) {
+PaperPagesPtr rollReceiptPages(const ReceiptData& r) {
     const PdfFonts fonts = loadPdfFonts();
     const PdfPageFormat format = PdfPageFormat::rollFor(r.settings.receiptPaper);
     const PdfPageTheme theme =
@@ -272,7 +272,15 @@ QByteArray buildRollReceipt(const ReceiptData& r) {
     if (!receivedBy.isEmpty())
         page.push_back(centredText(QStringLiteral("استلمها: ") + receivedBy, regular(8)));
     page.push_back(centredText(QStringLiteral("شكرًا لحضرتك"), bold(10)));
-    return PdfDocs::renderPage(theme, column(std::move(page)));
+    return PdfDocs::layPage(theme, column(std::move(page)));
+}
+
+QByteArray buildA5Receipt(const ReceiptData& receipt) {
+    return a5ReceiptPages(receipt)->pdf();
+}
+
+QByteArray buildRollReceipt(const ReceiptData& receipt) {
+    return rollReceiptPages(receipt)->pdf();
 }
 
 QString receiptMessageText(const ReceiptData& r) {

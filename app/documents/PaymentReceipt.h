@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "data/Rows.h"
+#include "documents/PdfDocs.h"
 #include "engine/ScheduleRow.h"
 #include "security/AppSettings.h"
 
@@ -72,9 +73,13 @@ std::optional<ReceiptRequest> receiptRequestForPayment(const ContractBundle& bun
 
 // The A5 page (one page, PDF bytes).
 QByteArray buildA5Receipt(const ReceiptData& receipt);
+// The same page laid out, for the printer.
+PaperPagesPtr a5ReceiptPages(const ReceiptData& receipt);
 
 // The roll page, as long as its content, on the roll of the receipt-paper setting.
 QByteArray buildRollReceipt(const ReceiptData& receipt);
+// The same page laid out, for the printer.
+PaperPagesPtr rollReceiptPages(const ReceiptData& receipt);
 
 // The receipt as a message, lines joined by "\n".
 QString receiptMessageText(const ReceiptData& receipt);

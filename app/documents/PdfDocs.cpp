@@ -15,10 +15,10 @@ namespace {
 
 constexpr double pointsPerMm = 72.0 / 25.4;
 
-// Writes pages of one size into PDF bytes; each page starts painted white.
+// Writes pages of one size into PDF bytes.
 class PdfPages {
   public:
-    explicit PdfPages(const QSizeF& page) : page_(page) {
+    explicit PdfPages(const QSizeF& page) {
         buffer_.open(QIODevice::WriteOnly);
         writer_.emplace(&buffer_);
         writer_->setResolution(72);  // one device unit is one point
@@ -47,10 +47,8 @@ class PdfPages {
     void startPage() {
         painter_.setRenderHint(QPainter::Antialiasing);
         painter_.setRenderHint(QPainter::TextAntialiasing);
-        PdfDocs::whitePageBackground(painter_, page_);
     }
 
-    QSizeF page_;
     QBuffer buffer_;
     std::optional<QPdfWriter> writer_;
     QPainter painter_;
@@ -234,15 +232,45 @@ BlockPtr PdfDocs::pdfQrCode(const QString& content, double size, const QColor& c
     return qrCode(content, size, colour);
 }
 
+PaperPages::PaperPages(QSizeF pageSize, std::vector<std::vector<Placed>> pages)
+    : size_(pageSize), pages_(std::move(pages)) {}
+
+int PaperPages::pageCount() const {
+    return static_cast<int>(pages_.size());
+}
+
+QSizeF PaperPages::pageSize(int) const {
+    return size_;
+}
+
+void PaperPages::paintPage(int page, QPainter& painter) const {
+    PdfDocs::whitePageBackground(painter, size_);
+    for (const Placed& placed : pages_.at(static_cast<std::size_t>(page)))
+        placed.block->paint(painter, placed.rect);
+}
+
+QByteArray PaperPages::pdf() const {
+    PdfPages pages(size_);
+    for (int i = 0; i < pageCount(); ++i) {
+        if (i > 0) pages.newPage();
+        paintPage(i, pages.painter());
+    }
+    return pages.finish();
+}
+
 QByteArray PdfDocs::renderPage(const PdfPageTheme& theme, const BlockPtr& content) {
+    return layPage(theme, content)->pdf();
+}
+
+PaperPagesPtr PdfDocs::layPage(const PdfPageTheme& theme, const BlockPtr& content) {
     const double width = theme.format.width;
     const double height = theme.format.isRoll()
                               ? theme.margins.top() + content->heightFor(theme.contentWidth()) +
                                     theme.margins.bottom()
                               : theme.format.height;
-    PdfPages pages(QSizeF(width, height));
-    content->paint(pages.painter(), contentRect(theme, height));
-    return pages.finish();
+    return std::make_shared<const PaperPages>(
+        QSizeF(width, height),
+        std::vector<std::vector<PaperPages::Placed>>{{{content, contentRect(theme, height)}}});
 }
 
 std::vector<std::vector<BlockPtr>> PdfDocs::paginate(const PdfPageTheme& theme,
@@ -298,26 +326,32 @@ std::vector<std::vector<BlockPtr>> PdfDocs::paginate(const PdfPageTheme& theme,
 
 QByteArray PdfDocs::renderFlow(const PdfPageTheme& theme, const std::vector<BlockPtr>& flow,
                                const FooterBuilder& footer) {
+    return layFlow(theme, flow, footer)->pdf();
+}
+
+PaperPagesPtr PdfDocs::layFlow(const PdfPageTheme& theme, const std::vector<BlockPtr>& flow,
+                               const FooterBuilder& footer) {
     if (theme.format.isRoll())
         throw StateError(std::string("a page flow needs pages of a fixed height"));
     const std::vector<std::vector<BlockPtr>> laid = paginate(theme, flow, footer);
     const double width = theme.contentWidth();
     const QRectF area = contentRect(theme, theme.format.height);
-    PdfPages pages(QSizeF(theme.format.width, theme.format.height));
     const int count = static_cast<int>(laid.size());
+    std::vector<std::vector<PaperPages::Placed>> pages(laid.size());
     for (int i = 0; i < count; ++i) {
-        if (i > 0) pages.newPage();
+        std::vector<PaperPages::Placed>& page = pages[static_cast<std::size_t>(i)];
         double y = area.top();
         for (const BlockPtr& block : laid[static_cast<std::size_t>(i)]) {
             const double h = block->heightFor(width);
-            block->paint(pages.painter(), QRectF(area.left(), y, width, h));
+            page.push_back({block, QRectF(area.left(), y, width, h)});
             y += h;
         }
         if (footer) {
-            const BlockPtr foot = footer(PdfPageContext{i + 1, count});
+            BlockPtr foot = footer(PdfPageContext{i + 1, count});
             const double h = foot->heightFor(width);
-            foot->paint(pages.painter(), QRectF(area.left(), area.bottom() - h, width, h));
+            page.push_back({std::move(foot), QRectF(area.left(), area.bottom() - h, width, h)});
         }
     }
-    return pages.finish();
+    return std::make_shared<const PaperPages>(QSizeF(theme.format.width, theme.format.height),
+                                              std::move(pages));
 }

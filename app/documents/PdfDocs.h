@@ -11,6 +11,7 @@
 
 #include "documents/PdfFonts.h"
 #include "documents/PdfLayout.h"
+#include "platform/PdfPrinter.h"
 #include "security/ReceiptPaper.h"
 
 struct AppSettings;
@@ -29,7 +30,9 @@ struct AppSettings;
 //      pages: blocks are placed top to bottom, a pdf::table is split between rows and its
 //      header rows are repeated on every page it continues on, and each page gets the footer
 //      made for its PdfPageContext (pdfPageFooter gives "صفحة i من n").
-// The results are the bytes of a PDF file. Every size is in points (1/72 inch).
+// The results are the bytes of a PDF file. layPage and layFlow lay the same pages out and keep
+// them (PaperPages), to be written as PDF bytes and drawn again on a printer. Every size is in
+// points (1/72 inch).
 
 // A page format. A roll has a fixed width and no fixed height.
 struct PdfPageFormat {
@@ -97,6 +100,33 @@ struct PdfCellOptions {
     pdf::Align align = pdf::Align::centre;
 };
 
+// A paper laid out in pages, kept as the blocks placed on each page. The same drawing makes
+// the PDF file (pdf) and the printed pages (paintPage on the printer's painter), so a printer
+// gets the texts and lines of the file, not a picture of them.
+class PaperPages final : public VectorPages {
+  public:
+    // A block and the rectangle it is drawn into, in points from the page's corner.
+    struct Placed {
+        pdf::BlockPtr block;
+        QRectF rect;
+    };
+
+    PaperPages(QSizeF pageSize, std::vector<std::vector<Placed>> pages);
+
+    int pageCount() const override;
+    QSizeF pageSize(int page) const override;
+    // Paints the page white, then its blocks.
+    void paintPage(int page, QPainter& painter) const override;
+
+    // The pages as the bytes of a PDF file of pages of this size.
+    QByteArray pdf() const;
+
+  private:
+    QSizeF size_;
+    std::vector<std::vector<Placed>> pages_;
+};
+using PaperPagesPtr = std::shared_ptr<const PaperPages>;
+
 class PdfDocs {
   public:
     PdfDocs() = delete;
@@ -143,6 +173,8 @@ class PdfDocs {
     // One page. A fixed-size page lays the content out in the page's content area (so a
     // flexible space pushes what follows it to the foot); a roll page is as long as the content.
     static QByteArray renderPage(const PdfPageTheme& theme, const pdf::BlockPtr& content);
+    // The page renderPage writes, kept as its laid-out blocks.
+    static PaperPagesPtr layPage(const PdfPageTheme& theme, const pdf::BlockPtr& content);
 
     using FooterBuilder = std::function<pdf::BlockPtr(const PdfPageContext&)>;
 
@@ -150,6 +182,9 @@ class PdfDocs {
     // does not fit, tables split between rows with their header rows repeated; each page ends
     // in its footer.
     static QByteArray renderFlow(const PdfPageTheme& theme, const std::vector<pdf::BlockPtr>& flow,
+                                 const FooterBuilder& footer);
+    // The pages renderFlow writes, kept as their laid-out blocks.
+    static PaperPagesPtr layFlow(const PdfPageTheme& theme, const std::vector<pdf::BlockPtr>& flow,
                                  const FooterBuilder& footer);
 
     // The pages renderFlow makes of the blocks: the blocks of each page, top to bottom.

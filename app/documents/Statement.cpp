@@ -286,7 +286,7 @@ StatementData statementDataOf(const AppSettings& settings, const ContractBundle&
                          bundle.rows, bundle.stats,    std::move(link), std::move(today)};
 }
 
-QByteArray buildStatementPdf(const StatementData& d) {
+PaperPagesPtr statementPages(const StatementData& d) {
     const PdfFonts fonts = loadPdfFonts();
     const PdfPageFormat format = PdfPageFormat::a4Document();
     const PdfPageTheme theme =
@@ -307,9 +307,13 @@ QByteArray buildStatementPdf(const StatementData& d) {
     flow.push_back(PdfDocs::pdfSignatureRow());
     const QString shopName = d.settings.businessName;
     const QDateTime today = d.today;
-    return PdfDocs::renderFlow(theme, flow, [shopName, today](const PdfPageContext& page) {
+    return PdfDocs::layFlow(theme, flow, [shopName, today](const PdfPageContext& page) {
         return PdfDocs::pdfPageFooter(shopName, page, today);
     });
+}
+
+QByteArray buildStatementPdf(const StatementData& data) {
+    return statementPages(data)->pdf();
 }
 
 namespace {

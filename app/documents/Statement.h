@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/Rows.h"
+#include "documents/PdfDocs.h"
 #include "engine/ContractBundle.h"
 #include "engine/ContractStats.h"
 #include "engine/ScheduleRow.h"
@@ -32,6 +33,8 @@ StatementData statementDataOf(const AppSettings& settings, const ContractBundle&
 // in the footer "صفحة i من n", and a table that continues on the next page repeats its
 // caption and header rows there.
 QByteArray buildStatementPdf(const StatementData& data);
+// The same pages laid out, for the printer.
+PaperPagesPtr statementPages(const StatementData& data);
 
 // The text sent with the statement's pictures.
 QString statementShareText(const AppSettings& settings, const ContractBundle& bundle,

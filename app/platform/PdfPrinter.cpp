@@ -10,7 +10,6 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -18,59 +17,137 @@ namespace {
 // Printers of 600 dpi and more gain nothing visible on receipts from a larger picture.
 constexpr int maxRenderDpi = 300;
 
-QPageLayout layoutFor(const PrintPageFormat& format, double pageHeight) {
-    const QPageSize size(QSizeF(format.width, pageHeight), QPageSize::Point, QString(),
-                         QPageSize::ExactMatch);
-    return QPageLayout(
-        size, QPageLayout::Portrait,
-        QMarginsF(format.marginLeft, format.marginTop, format.marginRight, format.marginBottom),
-        QPageLayout::Point);
+// The pages of a print job: the document's own drawings when it has them, else its PDF read
+// back and drawn as pictures.
+class PrintSource {
+  public:
+    explicit PrintSource(const PrintDocument& document)
+        : vector_(document.pages), bytes_(document.pdf) {
+        if (vector_) {
+            if (vector_->pageCount() < 1)
+                throw std::runtime_error("الورقة اللي هتتطبع مفيهاش صفحات.");
+            return;
+        }
+        buffer_.setBuffer(&bytes_);
+        buffer_.open(QIODevice::ReadOnly);
+        pdf_.load(&buffer_);
+        if (pdf_.status() != QPdfDocument::Status::Ready || pdf_.pageCount() < 1)
+            throw std::runtime_error("الملف اللي هيتطبع مش PDF سليم.");
+    }
+
+    int pageCount() const { return vector_ ? vector_->pageCount() : pdf_.pageCount(); }
+
+    QSizeF pageSize(int page) const {
+        return vector_ ? vector_->pageSize(page) : pdf_.pagePointSize(page);
+    }
+
+    // Draws the page into target, a rectangle of the painter's device pixels of the page's
+    // proportions.
+    void draw(QPainter& painter, int page, const QRectF& target, int printerDpi) {
+        const QSizeF points = pageSize(page);
+        if (vector_) {
+            painter.save();
+            painter.translate(target.topLeft());
+            painter.scale(target.width() / points.width(), target.height() / points.height());
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            vector_->paintPage(page, painter);
+            painter.restore();
+            return;
+        }
+        // The picture has as many pixels as the target, at most those of maxRenderDpi.
+        const double shrink = std::min(1.0, double(maxRenderDpi) / std::max(1, printerDpi));
+        const QSize pixels(std::max(1, int(std::lround(target.width() * shrink))),
+                           std::max(1, int(std::lround(target.height() * shrink))));
+        const QImage image = pdf_.render(page, pixels);
+        if (image.isNull()) throw std::runtime_error("مقدرناش نرسم صفحة من الملف.");
+        painter.drawImage(target, image);
+    }
+
+  private:
+    std::shared_ptr<const VectorPages> vector_;
+    QByteArray bytes_;
+    QBuffer buffer_;
+    QPdfDocument pdf_;
+};
+
+QMarginsF marginsOf(const PrintPageFormat& format) {
+    return QMarginsF(format.marginLeft, format.marginTop, format.marginRight, format.marginBottom);
 }
 
-void printPages(QPrinter& printer, QPdfDocument& document, const PrintPageFormat& format) {
+// The paper of a fixed format: a standard size when it is one (A4, A5), so that the dialog
+// and the printer know it by its name.
+QPageLayout fixedLayout(const PrintPageFormat& format) {
+    const QPageSize size(QSizeF(format.width, *format.height), QPageSize::Point);
+    return QPageLayout(size, QPageLayout::Portrait, marginsOf(format), QPageLayout::Point);
+}
+
+// A roll's paper for a page: the roll's width, and as long as the page is when its width
+// fills the roll inside the margins.
+QPageLayout rollLayout(double width, const QMarginsF& margins, const QSizeF& page) {
+    const double printable = width - margins.left() - margins.right();
+    const double scale = printable > 0 && page.width() > 0 ? printable / page.width() : 1.0;
+    const double length = margins.top() + margins.bottom() + page.height() * scale;
+    const QPageSize size(QSizeF(width, length), QPageSize::Point, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, margins, QPageLayout::Point);
+}
+
+// The paper inside its margins, in the painter's coordinates. The painter's origin is the
+// corner of that area (of the paper in full-page mode, where the area is the whole paper).
+QRectF printableArea(const QPrinter& printer) {
+    return QRectF(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
+}
+
+// The page scaled to fill the area as far as its proportions allow, centred in it.
+QRectF fittedInto(const QSizeF& page, const QRectF& area) {
+    const double scale = std::min(area.width() / page.width(), area.height() / page.height());
+    const QSizeF size = page * scale;
+    return QRectF(area.left() + (area.width() - size.width()) / 2,
+                  area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
+}
+
+}  // namespace
+
+void setUpPrinter(QPrinter& printer, const QString& jobName, const PrintPageFormat& format,
+                  const PrintDocument& document) {
+    const PrintSource source(document);
+    printer.setDocName(jobName);
+    // The origin at the corner of the margins: a printer cannot print to the paper's edge.
+    printer.setFullPage(false);
+    printer.setPageLayout(format.height
+                              ? fixedLayout(format)
+                              : rollLayout(format.width, marginsOf(format), source.pageSize(0)));
+}
+
+void printDocument(QPrinter& printer, const PrintDocument& document,
+                   const PrintPageFormat& format) {
+    PrintSource source(document);
     QPainter painter;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        const QSizeF points = document.pagePointSize(i);
-        // A roll has no fixed height: its paper is as long as the page's content.
-        if (!format.height) printer.setPageLayout(layoutFor(format, points.height()));
+    for (int i = 0; i < source.pageCount(); ++i) {
+        const QSizeF page = source.pageSize(i);
+        if (page.width() <= 0 || page.height() <= 0)
+            throw std::runtime_error("صفحة من الورقة اللي هتتطبع مالهاش مقاس.");
+        // A roll has no fixed length: its paper is as long as the page's content, within the
+        // margins the dialog left.
+        if (!format.height)
+            printer.setPageLayout(
+                rollLayout(format.width, printer.pageLayout().margins(QPageLayout::Point), page));
         if (i == 0) {
             if (!painter.begin(&printer)) throw std::runtime_error("الطابعة مش جاهزة.");
         } else if (!printer.newPage()) {
             throw std::runtime_error("الطابعة وقفت في النص.");
         }
-        const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());
-        const int dpi = std::min(printer.resolution(), maxRenderDpi);
-        const QSize pixels(int(std::lround(points.width() * dpi / 72.0)),
-                           int(std::lround(points.height() * dpi / 72.0)));
-        const QImage image = document.render(i, pixels);
-        // The page keeps its own proportions inside the paper, from the paper's corner (the
-        // document carries its own margins).
-        const double scale =
-            std::min(paper.width() / image.width(), paper.height() / image.height());
-        const QRectF target(0, 0, image.width() * scale, image.height() * scale);
-        painter.drawImage(target, image);
+        source.draw(painter, i, fittedInto(page, printableArea(printer)), printer.resolution());
     }
-    if (painter.isActive()) painter.end();
+    painter.end();
 }
-
-}  // namespace
 
 QCoro::Task<bool> SystemPdfPrinter::printPdf(
     QString jobName, PrintPageFormat format,
-    std::function<QByteArray(const PrintPageFormat&)> produce) {
-    QByteArray bytes = produce(format);
-    auto buffer = std::make_unique<QBuffer>(&bytes);
-    buffer->open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(buffer.get());
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        throw std::runtime_error("الملف اللي هيتطبع مش PDF سليم.");
-
+    std::function<PrintDocument(const PrintPageFormat&)> produce) {
+    const PrintDocument document = produce(format);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    printer.setFullPage(true);
-    const double firstHeight = format.height.value_or(document.pagePointSize(0).height());
-    printer.setPageLayout(layoutFor(format, firstHeight));
+    setUpPrinter(printer, jobName, format, document);
 
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer);
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -81,6 +158,6 @@ QCoro::Task<bool> SystemPdfPrinter::printPdf(
     // Deleted here, not on close: the answer arrives queued and needs the dialog alive.
     if (dialog) dialog->deleteLater();
     if (result != QDialog::Accepted) co_return false;
-    printPages(printer, document, format);
+    printDocument(printer, document, format);
     co_return true;
 }

@@ -14,6 +14,7 @@
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
 #include "testkit/PdfReaders.h"
+#include "testkit/PrintedPages.h"
 #include "testkit/QtPrinters.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/ScopeSettings.h"
@@ -128,6 +129,10 @@ TEST_F(DocumentActionsTest, StatementPrintAndPdfCarryTheStatement) {
     EXPECT_NEAR(*job.format.height, 841.89, 0.01);
     EXPECT_NEAR(job.format.marginTop, 56.69, 0.01);
     EXPECT_TRUE(pdfText(job.bytes).contains(QStringLiteral("كشف حساب")));
+    // The printer gets the pages as drawn: printed, they read as the file does.
+    ASSERT_TRUE(job.pages);
+    EXPECT_EQ(pdfPagesText(printToPdfFile(PrintDocument(job.bytes, job.pages), job.format)),
+              pdfPagesText(job.bytes));
 
     awaitTask(shareStatementPdf(*scope, context(), id));
     ASSERT_EQ(fakes.shareSheet->shared.size(), 1);
@@ -154,6 +159,10 @@ TEST_F(DocumentActionsTest, PrintedSharedAndSavedReceiptsShowTheSameAmount) {
     }
     EXPECT_EQ(fakes.printer->jobs.front().name, QStringLiteral("إيصال-") + trickyName);
     EXPECT_EQ(fakes.printer->jobs.front().format, printFormatOf(PdfPageFormat::printDefault()));
+    const FakePdfPrinter::Job& job = fakes.printer->jobs.front();
+    ASSERT_TRUE(job.pages);
+    EXPECT_EQ(pdfPagesText(printToPdfFile(PrintDocument(job.bytes, job.pages), job.format)),
+              pdfPagesText(job.bytes));
     EXPECT_EQ(fakes.shareSheet->shared.front().folderName, receiptsFolderName());
     EXPECT_EQ(fakes.shareSheet->shared.front().fileName,
               QStringLiteral("وصل-سداد-") + trickySafe + QStringLiteral(".pdf"));
@@ -204,6 +213,8 @@ TEST_F(DocumentActionsTest, ARollPaperPrintsTheRollReceiptOnItsOwnWidth) {
         EXPECT_TRUE(text.contains(QStringLiteral("160.50"))) << text;
         // Received by the signed-in user.
         EXPECT_TRUE(text.contains(QStringLiteral("استلمها: منى"))) << text;
+        ASSERT_TRUE(job.pages);
+        EXPECT_EQ(pdfText(printToPdfFile(PrintDocument(job.bytes, job.pages), job.format)), text);
     }
 }
 

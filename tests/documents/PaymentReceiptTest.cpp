@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "data/AppDatabase.h"
+#include "documents/Delivery.h"
 #include "documents/PaymentReceipt.h"
 #include "engine/ContractBundle.h"
 #include "engine/PostPayment.h"
@@ -12,6 +13,7 @@
 #include "shell/MoneyText.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/PdfReaders.h"
+#include "testkit/PrintedPages.h"
 #include "testkit/QtPrinters.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/ScopeSettings.h"
@@ -351,3 +353,63 @@ TEST_F(ReceiptFromDatabase, OneCollectionGivesTheSameReceiptInEveryForm) {
 }
 
 }  // namespace
+
+TEST(PrintedReceipt, TheA5ReceiptPrintsWholeAsTextOnThePaperChosenInTheDialog) {
+    const ReceiptData r = receiptOf(50000, 2500);
+    ASSERT_TRUE(r.link);
+    const PaperPagesPtr pages = a5ReceiptPages(r);
+    const QByteArray made = pages->pdf();
+    // What printPaymentReceipt hands the print dialog: the A4 default with its 2 cm margins.
+    const PrintPageFormat job = printFormatOf(PdfPageFormat::printDefault());
+    const std::pair<const char*, std::optional<DialogPaper>> papers[] = {
+        {"the dialog's A4 default", std::nullopt},
+        {"A5 with 2 cm margins", dialogPaper(QPageSize::A5, QMarginsF(20, 20, 20, 20))},
+        {"A5 with a printer's uneven margins", dialogPaper(QPageSize::A5, QMarginsF(4, 6, 12, 9))},
+    };
+    for (const auto& [name, paper] : papers) {
+        SCOPED_TRACE(name);
+        const QByteArray printed = printToPdfFile(PrintDocument(made, pages), job, paper);
+        // Text, in the paper's own fonts, not a picture of the page: it reads as the made one.
+        const QString text = pdfText(printed);
+        EXPECT_EQ(pdfPagesText(printed), pdfPagesText(made));
+        EXPECT_TRUE(pdfEmbeddedFonts(printed).join(u' ').contains(QStringLiteral("Tajawal")));
+        for (const QString& line :
+             {QStringLiteral("محل النور إيصال استلام"), QStringLiteral("0223456789"),
+              QStringLiteral("رقم 12-345"), QStringLiteral("استلمنا مبلغ"), money(52500),
+              QStringLiteral("فقط خمسمائة وخمسة وعشرون جنيهًا لا غير"),
+              QStringLiteral("قسط 500 ج + غرامة تأخير 25 ج"), QStringLiteral("العميل محمود علي"),
+              QStringLiteral("التليفون 01011112222"), QStringLiteral("الجهاز تلاجة توشيبا"),
+              QStringLiteral("عن القسط رقم 3 من 12"), QStringLiteral("تاريخ الدفع 15 ديسمبر 2026"),
+              QStringLiteral("الباقي على العميل 3,000 ج"),
+              QStringLiteral("القسط الجاي 500 ج يوم 10 يناير 2027"),
+              QStringLiteral("التحقق من الوصل"), QStringLiteral("توقيع العميل توقيع المستلم")})
+            EXPECT_TRUE(hasLine(text, line)) << line << text;
+        EXPECT_EQ(pdfQrCodes(printed, 300), QStringList{*r.link});
+        EXPECT_TRUE(
+            pagesFitted(made, printed, paper ? paper->printableArea() : jobPrintableArea(job)));
+        if (!paper) savePdfImages(printed, QStringLiteral("receipt-a5-printed-on-a4"));
+    }
+}
+
+TEST(PrintedReceipt, TheRollReceiptPrintsWholeInsideTheRollsMargins) {
+    AppSettings settings = shopSettings();
+    settings.receiptPaper = ReceiptPaper::roll57;
+    const ReceiptData r = receiptOf(50000, 0, bundleOf(), settings);
+    const PaperPagesPtr pages = rollReceiptPages(r);
+    const QByteArray made = pages->pdf();
+    const PrintPageFormat job = printFormatOf(PdfPageFormat::roll57());
+    const QByteArray printed = printToPdfFile(PrintDocument(made, pages), job);
+    EXPECT_EQ(pdfPagesText(printed), pdfPagesText(made));
+    EXPECT_TRUE(hasLine(pdfText(printed), money(50000)));
+    EXPECT_EQ(pdfQrCodes(printed, 300), QStringList{*r.link});
+    // The roll's paper is as long as the page at the width inside the margins (the file keeps
+    // its sizes in whole points).
+    const QSizeF page = pages->pageSize(0);
+    const double scale = (job.width - job.marginLeft - job.marginRight) / page.width();
+    const double length = job.marginTop + job.marginBottom + page.height() * scale;
+    EXPECT_NEAR(pdfPageSize(printed).height(), length, 1);
+    EXPECT_TRUE(pagesFitted(
+        made, printed,
+        QRectF(0, 0, job.width, length) -
+            QMarginsF(job.marginLeft, job.marginTop, job.marginRight, job.marginBottom)));
+}

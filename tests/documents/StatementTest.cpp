@@ -3,9 +3,13 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include <QTemporaryDir>
+
+#include "documents/Delivery.h"
 #include "documents/Statement.h"
 #include "testkit/Dates.h"
 #include "testkit/PdfReaders.h"
+#include "testkit/PrintedPages.h"
 #include "testkit/QtPrinters.h"
 #include "testkit/ScheduleRows.h"
 
@@ -205,4 +209,33 @@ TEST(NewContractShareText, WelcomesWithTheMonthsTheCodeAndTheLink) {
     const QString noLink = newContractShareText(AppSettings{}, b, std::nullopt);
     EXPECT_TRUE(noLink.contains(QStringLiteral("كود الاستعلام: \u2066AB12CD\u2069")));
     EXPECT_FALSE(noLink.contains(QStringLiteral("المتصفح")));
+}
+
+TEST(PrintedStatement, EveryPagePrintsWholeAsTextOnThePaperChosenInTheDialog) {
+    const QString link = QStringLiteral("https://lookup.example/v#c=AB12CD");
+    const PaperPagesPtr pages = statementPages(
+        statementDataOf(statementShop(), installmentSale(24, 11), link, statementDay));
+    const QByteArray made = pages->pdf();
+    ASSERT_EQ(pages->pageCount(), 2);
+    // What printStatement hands the print dialog: the A4 default with its 2 cm margins.
+    const PrintPageFormat job = printFormatOf(PdfPageFormat::printDefault());
+    const std::pair<const char*, std::optional<DialogPaper>> papers[] = {
+        {"the dialog's A4 default", std::nullopt},
+        {"A5 with 2 cm margins", dialogPaper(QPageSize::A5, QMarginsF(20, 20, 20, 20))},
+    };
+    for (const auto& [name, paper] : papers) {
+        SCOPED_TRACE(name);
+        const QByteArray printed = printToPdfFile(PrintDocument(made, pages), job, paper);
+        const QStringList text = pdfPagesText(printed);
+        EXPECT_EQ(text, pdfPagesText(made));
+        ASSERT_EQ(text.size(), 2);
+        EXPECT_TRUE(text[0].startsWith(QStringLiteral("محل النور"))) << text[0];
+        EXPECT_TRUE(text[1].contains(QStringLiteral("توقيع العميل"))) << text[1];
+        EXPECT_TRUE(text[1].endsWith(QStringLiteral("محل النور • صفحة 2 من 2 • 16 ديسمبر 2026")))
+            << text[1];
+        // The header's code, on the first page only.
+        EXPECT_EQ(pdfQrCodes(printed, 300), QStringList{link});
+        EXPECT_TRUE(
+            pagesFitted(made, printed, paper ? paper->printableArea() : jobPrintableArea(job)));
+    }
 }

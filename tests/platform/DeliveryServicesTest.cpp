@@ -13,6 +13,8 @@
 #include "platform/Platform.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeDelivery.h"
+#include "testkit/PdfReaders.h"
+#include "testkit/PrintedPages.h"
 #include "testkit/QtPrinters.h"
 #include "testkit/TempFolders.h"
 #include "testkit/Wait.h"
@@ -36,6 +38,40 @@ QByteArray pdfWithSquare(int pages = 1) {
     painter.end();
     return bytes;
 }
+
+// A one-page PDF of the size (in points) with the same square.
+QByteArray squarePdf(QSizeF page) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.fillRect(QRectF(100, 100, 100, 100), Qt::black);
+    painter.end();
+    return bytes;
+}
+
+// A page that draws itself: the black square of pdfWithSquare and the word "PELLOMAR" in red.
+class SquareAndWordPages final : public VectorPages {
+  public:
+    explicit SquareAndWordPages(QSizeF page) : page_(page) {}
+    int pageCount() const override { return 1; }
+    QSizeF pageSize(int) const override { return page_; }
+    void paintPage(int, QPainter& painter) const override {
+        painter.fillRect(QRectF(100, 100, 100, 100), Qt::black);
+        QFont font;
+        font.setPixelSize(20);
+        painter.setFont(font);
+        painter.setPen(Qt::red);
+        painter.drawText(QPointF(100, 300), QStringLiteral("PELLOMAR"));
+    }
+
+  private:
+    QSizeF page_;
+};
 
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -158,10 +194,13 @@ TEST(SystemPdfPrinter, ACancelledDialogPrintsNothing) {
         return dialog != nullptr;
     }));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("وصل-أحمد"));
-    // The roll's paper: its width and the height of the page's content.
+    // The roll's paper: its width, and the length of the page's content when the page's
+    // width fills the roll inside its margins.
     const QSizeF paper = dialog->printer()->pageLayout().fullRect(QPageLayout::Point).size();
+    const QSizeF page = QPageSize(QPageSize::A5).size(QPageSize::Point);
     EXPECT_NEAR(paper.width(), 226.77, 0.5);
-    EXPECT_NEAR(paper.height(), QPageSize(QPageSize::A5).size(QPageSize::Point).height(), 0.5);
+    EXPECT_NEAR(paper.height(), 2 * 14.17 + page.height() * (226.77 - 2 * 14.17) / page.width(),
+                0.5);
     dialog->reject();
     EXPECT_FALSE(awaitTask(std::move(task)));
     EXPECT_EQ(produced, 1);
@@ -173,4 +212,72 @@ TEST(SystemPdfPrinter, BytesThatAreNoPdfFailBeforeAnyDialog) {
         awaitTask(printer.printPdf(QStringLiteral("x"), PrintPageFormat{595, 842},
                                    [](const PrintPageFormat&) { return QByteArray("no"); })),
         std::runtime_error);
+}
+
+TEST(PrintedPages, EachPageFillsThePrintableAreaCentredAsVectorsOrAsItsPicture) {
+    const QSizeF a5 = QPageSize(QPageSize::A5).size(QPageSize::Point);
+    const double cm2 = 2 * 72 / 2.54;
+    const PrintPageFormat a4Job{595.28, 841.89, cm2, cm2, cm2, cm2};
+    const PrintPageFormat roll{226.77, std::nullopt, 14.17, 14.17, 14.17, 14.17};
+    struct Case {
+        const char* name;
+        PrintPageFormat format;
+        QSizeF page;
+        std::optional<DialogPaper> paper;  // none: the job's own paper
+    };
+    const Case cases[] = {
+        {"the job's A4 with its 2 cm margins", a4Job, a5, std::nullopt},
+        {"A5 with 2 cm margins", a4Job, a5, dialogPaper(QPageSize::A5, QMarginsF(20, 20, 20, 20))},
+        {"A5 with uneven margins", a4Job, a5, dialogPaper(QPageSize::A5, QMarginsF(5, 12, 25, 8))},
+        {"A4 across", a4Job, a5,
+         dialogPaper(QPageSize::A4, QMarginsF(10, 10, 10, 10), QPageLayout::Landscape)},
+        {"a roll", roll, QSizeF(226.77, 600), std::nullopt},
+    };
+    constexpr int dpi = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Where the page goes: the printable area of the paper, and the page scaled into it.
+        QRectF area;
+        QSizeF paper;
+        if (c.paper) {
+            area = c.paper->printableArea();
+            paper = c.paper->layout.fullRect(QPageLayout::Point).size();
+        } else {
+            const double width = c.format.width - c.format.marginLeft - c.format.marginRight;
+            const double length =
+                c.format.height.value_or(c.format.marginTop + c.format.marginBottom +
+                                         c.page.height() * width / c.page.width());
+            paper = QSizeF(c.format.width, length);
+            area = QRectF(QPointF(0, 0), paper) - QMarginsF(c.format.marginLeft, c.format.marginTop,
+                                                            c.format.marginRight,
+                                                            c.format.marginBottom);
+        }
+        const double scale =
+            std::min(area.width() / c.page.width(), area.height() / c.page.height());
+        const QPointF corner(area.left() + (area.width() - c.page.width() * scale) / 2,
+                             area.top() + (area.height() - c.page.height() * scale) / 2);
+        const QRectF square = pointsToPixels(
+            QRectF(corner + QPointF(100, 100) * scale, QSizeF(100, 100) * scale), dpi);
+
+        const auto vector = std::make_shared<SquareAndWordPages>(c.page);
+        const QByteArray asVectors =
+            printToPdfFile(PrintDocument(QByteArray(), vector), c.format, c.paper);
+        // Without the drawings, a picture of the PDF's page in the same place.
+        const QByteArray asPicture = printToPdfFile(squarePdf(c.page), c.format, c.paper);
+        for (const QByteArray* printed : {&asVectors, &asPicture}) {
+            SCOPED_TRACE(printed == &asVectors ? "vectors" : "picture");
+            const QSizeF size = pdfPageSize(*printed);
+            EXPECT_NEAR(size.width(), paper.width(), 1);
+            EXPECT_NEAR(size.height(), paper.height(), 1);
+            const std::vector<QImage> pictures = pdfPagePictures(*printed, dpi);
+            ASSERT_EQ(pictures.size(), 1u);
+            const QRect dark = pixelBounds(pictures.front(), isDark);
+            EXPECT_NEAR(dark.left(), square.left(), 2);
+            EXPECT_NEAR(dark.top(), square.top(), 2);
+            EXPECT_NEAR(dark.right() + 1, square.right(), 2);
+            EXPECT_NEAR(dark.bottom() + 1, square.bottom(), 2);
+        }
+        // The drawn page reaches the printer as text, not as a picture of it.
+        EXPECT_EQ(pdfText(asVectors), QStringLiteral("PELLOMAR"));
+    }
 }

@@ -48,20 +48,24 @@ class FakeShareSheet final : public ShareSheet {
     bool throws = false;
 };
 
-// Asks the producer for the bytes as the system printer would, records the job and answers
-// as told, without a dialog.
+// Asks the producer for the document as the system printer would, records the job and
+// answers as told, without a dialog.
 class FakePdfPrinter final : public PdfPrinter {
   public:
     struct Job {
         QString name;
         PrintPageFormat format;
         QByteArray bytes;
+        // The pages as the printer draws them; none when the job gave bytes alone.
+        std::shared_ptr<const VectorPages> pages;
     };
-    QCoro::Task<bool> printPdf(QString jobName, PrintPageFormat format,
-                               std::function<QByteArray(const PrintPageFormat&)> produce) override {
+    QCoro::Task<bool> printPdf(
+        QString jobName, PrintPageFormat format,
+        std::function<PrintDocument(const PrintPageFormat&)> produce) override {
         if (throws) throw std::runtime_error("printer failed");
         if (onDialog) onDialog();
-        jobs.append({jobName, format, produce(format)});
+        const PrintDocument document = produce(format);
+        jobs.append({jobName, format, document.pdf, document.pages});
         co_return answer;
     }
     QList<Job> jobs;

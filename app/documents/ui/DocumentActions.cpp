@@ -68,11 +68,11 @@ QCoro::Task<> printPaymentReceipt(AppScope& scope, QWidget* context, ReceiptRequ
         const ReceiptPaper paper = receipt.settings.receiptPaper;
         if (!receiptRollWidthMm(paper)) {
             auto printing = printPdfJob(QStringLiteral("إيصال-") + receipt.customer.name,
-                                        std::nullopt, buildA5Receipt(receipt));
+                                        std::nullopt, a5ReceiptPages(receipt));
             co_await printing;
         } else {
             auto printing = printPdfJob(QStringLiteral("وصل-") + receipt.customer.name,
-                                        PdfPageFormat::rollFor(paper), buildRollReceipt(receipt));
+                                        PdfPageFormat::rollFor(paper), rollReceiptPages(receipt));
             co_await printing;
         }
     } catch (...) {
@@ -145,7 +145,7 @@ QCoro::Task<> printStatement(AppScope& scope, QWidget* context, std::int64_t con
         auto loading = loadStatementSource(ScopeRef(scope), contractId);
         const StatementSource source = co_await loading;
         auto printing = printPdfJob(QStringLiteral("كشف-حساب-") + source.bundle.customer.name,
-                                    std::nullopt, buildStatementPdf(statementDataOf(source)));
+                                    std::nullopt, statementPages(statementDataOf(source)));
         co_await printing;
     } catch (...) {
         showFailure(messages, QStringLiteral("مقدرناش نجهّز الكشف: "));
