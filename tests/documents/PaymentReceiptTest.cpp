@@ -368,7 +368,10 @@ TEST(PrintedReceipt, TheA5ReceiptPrintsWholeAsTextOnThePaperChosenInTheDialog) {
     };
     for (const auto& [name, paper] : papers) {
         SCOPED_TRACE(name);
-        const QByteArray printed = printToPdfFile(PrintDocument(made, pages), job, paper);
+        // The job's own paper through the real dialog, sent to a file.
+        const QByteArray printed = paper
+                                       ? printToPdfFile(PrintDocument(made, pages), job, paper)
+                                       : printThroughDialogToFile(PrintDocument(made, pages), job);
         // Text, in the paper's own fonts, not a picture of the page: it reads as the made one.
         const QString text = pdfText(printed);
         EXPECT_EQ(pdfPagesText(printed), pdfPagesText(made));

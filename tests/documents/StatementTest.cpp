@@ -225,7 +225,10 @@ TEST(PrintedStatement, EveryPagePrintsWholeAsTextOnThePaperChosenInTheDialog) {
     };
     for (const auto& [name, paper] : papers) {
         SCOPED_TRACE(name);
-        const QByteArray printed = printToPdfFile(PrintDocument(made, pages), job, paper);
+        // The job's own paper through the real dialog, sent to a file.
+        const QByteArray printed = paper
+                                       ? printToPdfFile(PrintDocument(made, pages), job, paper)
+                                       : printThroughDialogToFile(PrintDocument(made, pages), job);
         const QStringList text = pdfPagesText(printed);
         EXPECT_EQ(text, pdfPagesText(made));
         ASSERT_EQ(text.size(), 2);

@@ -259,17 +259,22 @@ TEST(PrintedPages, EachPageFillsThePrintableAreaCentredAsVectorsOrAsItsPicture) 
         const QRectF square = pointsToPixels(
             QRectF(corner + QPointF(100, 100) * scale, QSizeF(100, 100) * scale), dpi);
 
-        const auto vector = std::make_shared<SquareAndWordPages>(c.page);
-        const QByteArray asVectors =
-            printToPdfFile(PrintDocument(QByteArray(), vector), c.format, c.paper);
+        const PrintDocument vector(QByteArray(), std::make_shared<SquareAndWordPages>(c.page));
+        const QByteArray asVectors = printToPdfFile(vector, c.format, c.paper);
         // Without the drawings, a picture of the PDF's page in the same place.
         const QByteArray asPicture = printToPdfFile(squarePdf(c.page), c.format, c.paper);
-        for (const QByteArray* printed : {&asVectors, &asPicture}) {
-            SCOPED_TRACE(printed == &asVectors ? "vectors" : "picture");
-            const QSizeF size = pdfPageSize(*printed);
+        std::vector<std::pair<const char*, QByteArray>> printedForms{{"vectors", asVectors},
+                                                                     {"picture", asPicture}};
+        // The job's own paper also through the real dialog, sent to a file.
+        if (!c.paper)
+            printedForms.emplace_back("vectors through the dialog",
+                                      printThroughDialogToFile(vector, c.format));
+        for (const auto& [form, printed] : printedForms) {
+            SCOPED_TRACE(form);
+            const QSizeF size = pdfPageSize(printed);
             EXPECT_NEAR(size.width(), paper.width(), 1);
             EXPECT_NEAR(size.height(), paper.height(), 1);
-            const std::vector<QImage> pictures = pdfPagePictures(*printed, dpi);
+            const std::vector<QImage> pictures = pdfPagePictures(printed, dpi);
             ASSERT_EQ(pictures.size(), 1u);
             const QRect dark = pixelBounds(pictures.front(), isDark);
             EXPECT_NEAR(dark.left(), square.left(), 2);
@@ -279,5 +284,8 @@ TEST(PrintedPages, EachPageFillsThePrintableAreaCentredAsVectorsOrAsItsPicture) 
         }
         // The drawn page reaches the printer as text, not as a picture of it.
         EXPECT_EQ(pdfText(asVectors), QStringLiteral("PELLOMAR"));
+        if (!c.paper) {
+            EXPECT_EQ(pdfText(printedForms.back().second), QStringLiteral("PELLOMAR"));
+        }
     }
 }

@@ -2,14 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
+#include "testkit/AwaitTask.h"
 #include "testkit/PdfReaders.h"
+#include "testkit/Wait.h"
+
+namespace {
+
+QByteArray printedFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the printer wrote no file";
+        return {};
+    }
+    return file.readAll();
+}
+
+}  // namespace
 
 QRectF DialogPaper::printableArea() const {
     const QMarginsF margins = layout.margins(QPageLayout::Point);
@@ -43,12 +62,42 @@ QByteArray printToPdfFile(const PrintDocument& document, const PrintPageFormat& 
         ADD_FAILURE() << "printing failed: " << e.what();
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "the printer wrote no file";
+    return printedFile(path);
+}
+
+QByteArray printThroughDialogToFile(const PrintDocument& document, const PrintPageFormat& format) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+    SystemPdfPrinter printer;
+    auto task = printer.printPdf(QStringLiteral("job"), format,
+                                 [document](const PrintPageFormat&) { return document; });
+    QPrintDialog* dialog = nullptr;
+    const bool shown = waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    });
+    auto* printers = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("printers")) : nullptr;
+    auto* fileName = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("filename")) : nullptr;
+    if (!shown || !printers || !fileName) {
+        ADD_FAILURE() << "no print dialog with a printer list and a file name";
+        if (dialog) dialog->reject();
         return {};
     }
-    return file.readAll();
+    // The file comes after the system's printers.
+    printers->setCurrentIndex(printers->count() - 1);
+    fileName->setText(path);
+    dialog->accept();
+    try {
+        if (!awaitTask(std::move(task))) {
+            ADD_FAILURE() << "the dialog was not confirmed";
+            return {};
+        }
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "printing failed: " << e.what();
+        return {};
+    }
+    return printedFile(path);
 }
 
 std::vector<QImage> pdfPagePictures(const QByteArray& pdf, int dpi) {
@@ -98,8 +147,9 @@ testing::AssertionResult pagesFitted(const QByteArray& original, const QByteArra
     const QSizeF page = pdfPageSize(original);
     const double scale =
         std::min(printableArea.width() / page.width(), printableArea.height() / page.height());
-    const QPointF corner(printableArea.left() + (printableArea.width() - page.width() * scale) / 2,
-                         printableArea.top() + (printableArea.height() - page.height() * scale) / 2);
+    const QPointF corner(
+        printableArea.left() + (printableArea.width() - page.width() * scale) / 2,
+        printableArea.top() + (printableArea.height() - page.height() * scale) / 2);
     const QRectF area = pointsToPixels(printableArea, dpi);
     const auto text = [](const QRectF& r) {
         return QStringLiteral("(%1, %2 – %3, %4)")

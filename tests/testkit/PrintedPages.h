@@ -34,6 +34,12 @@ QRectF jobPrintableArea(const PrintPageFormat& format);
 QByteArray printToPdfFile(const PrintDocument& document, const PrintPageFormat& format,
                           const std::optional<DialogPaper>& paper = std::nullopt);
 
+// Prints the document through SystemPdfPrinter and its real dialog, confirmed as a user does
+// who picks "Print to File (PDF)" and changes nothing else (the job's paper and margins stay).
+// Answers the file's bytes; a dialog that does not show or a print that fails fails the
+// calling test.
+QByteArray printThroughDialogToFile(const PrintDocument& document, const PrintPageFormat& format);
+
 // The pages of a PDF as pictures at the resolution (pdftoppm), in page order.
 std::vector<QImage> pdfPagePictures(const QByteArray& pdf, int dpi);
 
