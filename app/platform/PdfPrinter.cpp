@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoroSignal>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -106,10 +108,21 @@ QRectF fittedInto(const QSizeF& page, const QRectF& area) {
                   area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
 }
 
+// The pages the dialog asked for, in order: every page unless a range was chosen.
+std::vector<int> chosenPages(const QPrinter& printer, int pageCount) {
+    const QPageRanges ranges = printer.pageRanges();
+    const bool all = printer.printRange() != QPrinter::PageRange || ranges.isEmpty();
+    std::vector<int> pages;
+    for (int i = 0; i < pageCount; ++i)
+        if (all || ranges.contains(i + 1)) pages.push_back(i);
+    if (pages.empty()) throw std::runtime_error("الصفحات اللي اخترتها مش موجودة في الورقة.");
+    return pages;
+}
+
 }  // namespace
 
-void setUpPrinter(QPrinter& printer, const QString& jobName, const PrintPageFormat& format,
-                  const PrintDocument& document) {
+int setUpPrinter(QPrinter& printer, const QString& jobName, const PrintPageFormat& format,
+                 const PrintDocument& document) {
     const PrintSource source(document);
     printer.setDocName(jobName);
     // The origin at the corner of the margins: a printer cannot print to the paper's edge.
@@ -117,13 +130,15 @@ void setUpPrinter(QPrinter& printer, const QString& jobName, const PrintPageForm
     printer.setPageLayout(format.height
                               ? fixedLayout(format)
                               : rollLayout(format.width, marginsOf(format), source.pageSize(0)));
+    return source.pageCount();
 }
 
 void printDocument(QPrinter& printer, const PrintDocument& document,
                    const PrintPageFormat& format) {
     PrintSource source(document);
     QPainter painter;
-    for (int i = 0; i < source.pageCount(); ++i) {
+    const std::vector<int> pages = chosenPages(printer, source.pageCount());
+    for (const int i : pages) {
         const QSizeF page = source.pageSize(i);
         if (page.width() <= 0 || page.height() <= 0)
             throw std::runtime_error("صفحة من الورقة اللي هتتطبع مالهاش مقاس.");
@@ -132,7 +147,7 @@ void printDocument(QPrinter& printer, const PrintDocument& document,
         if (!format.height)
             printer.setPageLayout(
                 rollLayout(format.width, printer.pageLayout().margins(QPageLayout::Point), page));
-        if (i == 0) {
+        if (i == pages.front()) {
             if (!painter.begin(&printer)) throw std::runtime_error("الطابعة مش جاهزة.");
         } else if (!printer.newPage()) {
             throw std::runtime_error("الطابعة وقفت في النص.");
@@ -147,9 +162,10 @@ QCoro::Task<bool> SystemPdfPrinter::printPdf(
     std::function<PrintDocument(const PrintPageFormat&)> produce) {
     const PrintDocument document = produce(format);
     QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer, jobName, format, document);
+    const int pageCount = setUpPrinter(printer, jobName, format, document);
 
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer);
+    dialog->setMinMax(1, pageCount);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setWindowTitle(jobName);
     dialog->open();

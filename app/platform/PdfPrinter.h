@@ -73,13 +73,15 @@ class SystemPdfPrinter final : public PdfPrinter {
 // PDF file too).
 //
 // Before the dialog: the job's name, and the format's paper and margins (a roll's paper as
-// long as the first page), the painter's origin at the corner of the margins. Fails when the
-// document has no page or its bytes are no PDF (when it has no vector pages).
-void setUpPrinter(QPrinter& printer, const QString& jobName, const PrintPageFormat& format,
-                  const PrintDocument& document);
+// long as the first page), the painter's origin at the corner of the margins. Answers the
+// document's page count. Fails when the document has no page or its bytes are no PDF (when
+// it has no vector pages).
+int setUpPrinter(QPrinter& printer, const QString& jobName, const PrintPageFormat& format,
+                 const PrintDocument& document);
 
-// After it: prints every page on the paper and margins the dialog left, each page scaled to
-// fill the printable area (the paper inside its margins) as far as its proportions allow and
+// After it: prints every page (those of the range the dialog chose, when it chose one; a range
+// without a page of the document fails) on the paper and margins the dialog left, each page scaled
+// to fill the printable area (the paper inside its margins) as far as its proportions allow and
 // centred in it. The pages are drawn as vectors when the document has them, else as pictures
 // of its PDF pages at up to 300 dpi. A roll's paper is set again for each page: the roll's
 // width and the length the page takes at that width. Fails when the printer does not start or

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include "documents/Delivery.h"
@@ -241,4 +242,34 @@ TEST(PrintedStatement, EveryPagePrintsWholeAsTextOnThePaperChosenInTheDialog) {
         EXPECT_TRUE(
             pagesFitted(made, printed, paper ? paper->printableArea() : jobPrintableArea(job)));
     }
+}
+
+TEST(PrintedStatement, ARangeChosenInTheDialogPrintsThosePagesOnly) {
+    const PaperPagesPtr pages = statementPages(
+        statementDataOf(statementShop(), installmentSale(24, 11), std::nullopt, statementDay));
+    const QByteArray made = pages->pdf();
+    const QStringList madeText = pdfPagesText(made);
+    ASSERT_EQ(madeText.size(), 2);
+    const PrintPageFormat job = printFormatOf(PdfPageFormat::printDefault());
+    const PrintDocument document(made, pages);
+    const auto range = [](int from, int to) {
+        QPageRanges r;
+        r.addRange(from, to);
+        return r;
+    };
+    EXPECT_EQ(pdfPagesText(printThroughDialogToFile(document, job, std::pair{2, 2})),
+              QStringList{madeText[1]});
+    EXPECT_EQ(pdfPagesText(printToPdfFile(document, job, std::nullopt, range(2, 2))),
+              QStringList{madeText[1]});
+    EXPECT_EQ(pdfPagesText(printToPdfFile(document, job, std::nullopt, range(1, 5))), madeText);
+    // A range past the last page prints nothing and says so.
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, QStringLiteral("job"), job, document);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QTemporaryDir dir;
+    printer.setOutputFileName(dir.filePath(QStringLiteral("none.pdf")));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setPageRanges(range(3, 4));
+    EXPECT_THROW(printDocument(printer, document, job), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.pdf"))));
 }

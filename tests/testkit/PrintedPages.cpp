@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -46,7 +48,7 @@ QRectF jobPrintableArea(const PrintPageFormat& format) {
 }
 
 QByteArray printToPdfFile(const PrintDocument& document, const PrintPageFormat& format,
-                          const std::optional<DialogPaper>& paper) {
+                          const std::optional<DialogPaper>& paper, const QPageRanges& pages) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("printed.pdf"));
     try {
@@ -57,6 +59,10 @@ QByteArray printToPdfFile(const PrintDocument& document, const PrintPageFormat& 
         if (paper) {
             EXPECT_TRUE(printer.setPageLayout(paper->layout));
         }
+        if (!pages.isEmpty()) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setPageRanges(pages);
+        }
         printDocument(printer, document, format);
     } catch (const std::exception& e) {
         ADD_FAILURE() << "printing failed: " << e.what();
@@ -65,7 +71,8 @@ QByteArray printToPdfFile(const PrintDocument& document, const PrintPageFormat& 
     return printedFile(path);
 }
 
-QByteArray printThroughDialogToFile(const PrintDocument& document, const PrintPageFormat& format) {
+QByteArray printThroughDialogToFile(const PrintDocument& document, const PrintPageFormat& format,
+                                    std::optional<std::pair<int, int>> fromTo) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("printed.pdf"));
     SystemPdfPrinter printer;
@@ -87,6 +94,19 @@ QByteArray printThroughDialogToFile(const PrintDocument& document, const PrintPa
     // The file comes after the system's printers.
     printers->setCurrentIndex(printers->count() - 1);
     fileName->setText(path);
+    if (fromTo) {
+        auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
+        auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+        auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+        if (!range || !from || !to) {
+            ADD_FAILURE() << "no page range in the print dialog";
+            dialog->reject();
+            return {};
+        }
+        range->setChecked(true);
+        from->setValue(fromTo->first);
+        to->setValue(fromTo->second);
+    }
     dialog->accept();
     try {
         if (!awaitTask(std::move(task))) {

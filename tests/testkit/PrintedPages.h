@@ -5,10 +5,12 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QRect>
 #include <QRectF>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/PdfPrinter.h"
@@ -29,16 +31,19 @@ DialogPaper dialogPaper(QPageSize::PageSizeId size, QMarginsF marginsMm,
 QRectF jobPrintableArea(const PrintPageFormat& format);
 
 // Sets the printer up for the job as SystemPdfPrinter does, turns it into a PDF file as the
-// dialog's "Print to File" does, applies the paper picked (none: the job's own stays) and
-// prints the document. Answers the file's bytes; a failure to print fails the calling test.
+// dialog's "Print to File" does, applies the paper picked (none: the job's own stays) and the
+// range of pages picked (empty: all pages) and prints the document. Answers the file's bytes;
+// a failure to print fails the calling test.
 QByteArray printToPdfFile(const PrintDocument& document, const PrintPageFormat& format,
-                          const std::optional<DialogPaper>& paper = std::nullopt);
+                          const std::optional<DialogPaper>& paper = std::nullopt,
+                          const QPageRanges& pages = {});
 
 // Prints the document through SystemPdfPrinter and its real dialog, confirmed as a user does
-// who picks "Print to File (PDF)" and changes nothing else (the job's paper and margins stay).
-// Answers the file's bytes; a dialog that does not show or a print that fails fails the
-// calling test.
-QByteArray printThroughDialogToFile(const PrintDocument& document, const PrintPageFormat& format);
+// who picks "Print to File (PDF)" and, when given, the pages from-to, and changes nothing else
+// (the job's paper and margins stay). Answers the file's bytes; a dialog that does not show
+// or a print that fails fails the calling test.
+QByteArray printThroughDialogToFile(const PrintDocument& document, const PrintPageFormat& format,
+                                    std::optional<std::pair<int, int>> fromTo = std::nullopt);
 
 // The pages of a PDF as pictures at the resolution (pdftoppm), in page order.
 std::vector<QImage> pdfPagePictures(const QByteArray& pdf, int dpi);
