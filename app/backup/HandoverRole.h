@@ -7,7 +7,7 @@
 
 // This computer's hand-over role, kept in a small file of the application-support folder and
 // cached for the whole run. The question a write asks on a computer that gave the work away is
-// the gate in backup/ui/HandoverGate.h.
+// the gate in kit/HandoverGate.h.
 
 // The role file's path, or none when the system names no application-support folder.
 std::optional<QString> handoverRoleFile();

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "backup/ui/HandoverGate.h"
+#include "kit/HandoverGate.h"
 #include "kit/ModalRoute.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/TempFolders.h"

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "customers/CustomerEdit.h"
 #include "home/DataChanged.h"
 #include "kit/DigitsOnly.h"
 #include "kit/GradientAppBar.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/SharedControls.h"

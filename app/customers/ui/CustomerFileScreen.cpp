@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerProviders.h"
 #include "customers/ui/ContractCard.h"
@@ -26,6 +25,7 @@
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "customers/CustomerProviders.h"
 #include "customers/CustomerWrites.h"
 #include "home/DataChanged.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"

@@ -16,12 +16,12 @@
 #include <QWheelEvent>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "customers/ui/NationalIdQuickField.h"
 #include "home/DataChanged.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
 #include "kit/GradientAppBar.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"

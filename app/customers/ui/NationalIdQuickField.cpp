@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppDatabase.h"
 #include "home/DataChanged.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
 #include "kit/SnackBar.h"

@@ -15,13 +15,13 @@
 #include <algorithm>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "data/AppDatabase.h"
 #include "engine/UndoAudit.h"
 #include "home/DataChanged.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedViews.h"

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "data/AppDatabase.h"
 #include "home/DataChanged.h"
 #include "kit/GradientAppBar.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/RouteOpeners.h"

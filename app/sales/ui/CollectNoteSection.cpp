@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "data/AppDatabase.h"
 #include "engine/MonthActions.h"
 #include "engine/PaymentNotes.h"
 #include "home/DataChanged.h"
 #include "kit/Dialogs.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "data/AppDatabase.h"
 #include "documents/PaymentReceipt.h"
 #include "documents/ui/DocumentActions.h"
@@ -23,6 +22,7 @@
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
 #include "kit/GradientAppBar.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "engine/ContractMoney.h"
 #include "engine/DeleteContract.h"
 #include "engine/RescheduleOps.h"
@@ -21,6 +20,7 @@
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/MonthsPicker.h"

@@ -10,12 +10,12 @@
 #include <algorithm>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "engine/PostPayment.h"
 #include "home/DataChanged.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
 #include "kit/GradientAppBar.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/SharedControls.h"

@@ -12,12 +12,12 @@
 #include <algorithm>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "engine/EnumLabels.h"
 #include "engine/ScheduleRow.h"
 #include "home/DataChanged.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 #include "kit/MoneyField.h"

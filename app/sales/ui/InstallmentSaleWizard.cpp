@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "backup/FriendlyError.h"
-#include "backup/ui/HandoverGate.h"
 #include "data/AppDatabase.h"
 #include "engine/Calendar.h"
 #include "engine/ui/CustomPlanSection.h"
@@ -18,6 +17,7 @@
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/MonthsPicker.h"

@@ -1,4 +1,4 @@
-#include "backup/ui/HandoverGate.h"
+#include "kit/HandoverGate.h"
 
 #include <QPointer>
 #include <QWidget>

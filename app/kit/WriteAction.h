@@ -1,0 +1,214 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <concepts>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "kit/SnackBar.h"
+#include "kit/Theme.h"
+#include "security/Permissions.h"
+
+class AppScope;
+
+// One write a user starts on a screen (a save, a deletion, an undo), run by runWriteAction in
+// the one order every write keeps:
+//
+//   confirm → the rights, asked again at the press → the hand-over gate (canWriteHere) →
+//   busy → the write's future, awaited → still shown? → the refusal, the friendly error or
+//   the success snack → the after-write step.
+//
+// After every wait the view is looked up again (a QPointer): once it is gone nothing of it is
+// touched and nothing is shown, though a write that went through still raises the data
+// revision. A write that committed with `committed` set never starts again from that view.
+struct WriteAction {
+    // A right the write needs, with the red sentence shown when the signed-in user lacks it (an
+    // empty sentence stops without a message).
+    struct Right {
+        Permission permission;
+        QString refusal;
+    };
+
+    // The scope whose signed-in user is asked and whose data revision rises after the write.
+    AppScope* scope = nullptr;
+    // The view that pressed: the hand-over question is asked over it, the snacks are shown in
+    // its window, and every step after a wait runs only while it is still there.
+    QWidget* view = nullptr;
+
+    // Asked first when set (a confirmation dialog, a picker); false or none ends here, silently.
+    std::function<QCoro::Task<bool>()> confirm;
+    // Asked after the confirmation and again after the hand-over question (silently then).
+    std::vector<Right> rights;
+
+    // The view's busy flag: the write does not start while it is set; it is set for the write,
+    // cleared after a refusal or failure, and after success too unless `committed` is given.
+    bool* busy = nullptr;
+    // The view's committed flag: the write does not start while it is set; set by a write that
+    // went through, and never cleared here.
+    bool* committed = nullptr;
+    // Called with the busy state each time it changes (the view redraws its button).
+    std::function<void(bool)> showBusy;
+    // Holds the process-wide busy counter (shell/BusyCounter.h) raised while the write runs.
+    bool holdBusyCounter = false;
+
+    // Before the error's sentence in the red snack bar ("مقدرناش نحفظ: ").
+    QString errorPrefix;
+    // The sentence of a caught error; friendlyError when empty.
+    std::function<QString(const std::exception_ptr&)> describeError;
+
+    // The snack bar of a write that went through; none when the text is empty.
+    QString successText;
+    QColor successColour = QColor::fromRgb(AppColor::successGreen);
+    std::chrono::milliseconds successDuration = SnackDuration::standard;
+};
+
+// The value a write of QFuture<void> or QCoro::Task<void> answers.
+struct WriteDone {};
+
+template <class V>
+struct WriteOutcome {
+    enum class End { notStarted, refused, failed, committed };
+    End end = End::notStarted;
+    // The view was still there when the outcome was made (before the after-write step ran).
+    bool shown = false;
+    // The write's answer, when it committed.
+    std::optional<V> value;
+
+    bool committed() const { return end == End::committed; }
+    // Committed, and the view is still shown: the caller may go on with its next steps.
+    bool committedHere() const { return committed() && shown; }
+};
+
+namespace write_action_detail {
+
+template <class A>
+struct Awaited;
+template <class T>
+struct Awaited<QFuture<T>> {
+    using type = T;
+};
+template <class T>
+struct Awaited<QCoro::Task<T>> {
+    using type = T;
+};
+template <class Make>
+using AwaitedOf = typename Awaited<std::decay_t<std::invoke_result_t<Make&>>>::type;
+template <class T>
+using ValueOf = std::conditional_t<std::is_void_v<T>, WriteDone, T>;
+
+// The refusal a write answered: the sentence of an optional answer, or of an answer's
+// `refusal` member.
+template <class V>
+std::optional<QString> refusalOf(const V& value) {
+    if constexpr (std::is_same_v<V, std::optional<QString>>)
+        return value;
+    else if constexpr (requires {
+                           { value.refusal } -> std::convertible_to<std::optional<QString>>;
+                       })
+        return value.refusal;
+    else
+        return std::nullopt;
+}
+
+// The steps before the write: true when it may start (the busy mark is then set).
+QCoro::Task<bool> startWrite(WriteAction& action);
+// The data-changed callback, made before the write starts.
+std::function<void()> dataChangedCallback(const WriteAction& action);
+void writeFailed(WriteAction& action, const QPointer<QWidget>& view, std::exception_ptr failure);
+void writeRefused(WriteAction& action, const QPointer<QWidget>& view, const QString& refusal);
+void writeCommitted(WriteAction& action, const QPointer<QWidget>& view,
+                    const std::function<void()>& dataChanged);
+
+// Holds the busy counter raised for its lifetime when asked to.
+class BusyCounterWhile {
+  public:
+    explicit BusyCounterWhile(bool raise);
+    ~BusyCounterWhile();
+    BusyCounterWhile(const BusyCounterWhile&) = delete;
+    BusyCounterWhile& operator=(const BusyCounterWhile&) = delete;
+
+  private:
+    bool raised_;
+};
+
+}  // namespace write_action_detail
+
+// No after-write step.
+struct NoAfterWrite {
+    void operator()() const {}
+};
+
+// Runs the write in the order above. makeWrite is called once, in a statement of its own, and
+// answers the QFuture or QCoro::Task of the write; a refusal is its answer (an optional
+// sentence, or an answer whose `refusal` holds one) or an error carrying the sentence. The
+// after-write step runs only when the write went through and the view is still there, after the
+// success snack; it takes the write's answer, or nothing.
+//
+// The caller keeps the task in a statement of its own and awaits it on the next line:
+//     auto writing = runWriteAction(std::move(action), [db, id] { return deleteIt(db, id); });
+//     const auto outcome = co_await std::move(writing);
+template <class Make, class After = NoAfterWrite>
+auto runWriteAction(WriteAction action, Make makeWrite, After afterWrite = {}) -> QCoro::Task<
+    WriteOutcome<write_action_detail::ValueOf<write_action_detail::AwaitedOf<Make>>>> {
+    using T = write_action_detail::AwaitedOf<Make>;
+    using V = write_action_detail::ValueOf<T>;
+    WriteOutcome<V> outcome;
+    const QPointer<QWidget> view(action.view);
+    auto starting = write_action_detail::startWrite(action);
+    const bool go = co_await std::move(starting);
+    if (!go) {
+        outcome.shown = !view.isNull();
+        co_return outcome;
+    }
+    const std::function<void()> dataChanged = write_action_detail::dataChangedCallback(action);
+    std::exception_ptr failure;
+    std::optional<V> value;
+    {
+        const write_action_detail::BusyCounterWhile counter(action.holdBusyCounter);
+        try {
+            auto pending = makeWrite();
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(pending);
+                value.emplace();
+            } else {
+                value.emplace(co_await std::move(pending));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        write_action_detail::writeFailed(action, view, failure);
+        outcome.end = WriteOutcome<V>::End::failed;
+        outcome.shown = !view.isNull();
+        co_return outcome;
+    }
+    if (const std::optional<QString> refusal = write_action_detail::refusalOf(*value)) {
+        write_action_detail::writeRefused(action, view, *refusal);
+        outcome.end = WriteOutcome<V>::End::refused;
+        outcome.shown = !view.isNull();
+        co_return outcome;
+    }
+    write_action_detail::writeCommitted(action, view, dataChanged);
+    outcome.end = WriteOutcome<V>::End::committed;
+    outcome.shown = !view.isNull();
+    if (view) {
+        if constexpr (std::is_invocable_v<After&, V&>)
+            afterWrite(*value);
+        else
+            afterWrite();
+    }
+    outcome.value = std::move(value);
+    co_return outcome;
+}
