@@ -41,10 +41,18 @@ QCoro::Task<bool> startWrite(WriteAction& action) {
         if (!missing->refusal.isEmpty()) showErrorSnack(view, missing->refusal);
         co_return false;
     }
+    if (action.busyWhileAsking) setBusy(action, true);
     auto gate = canWriteHere(view);
     const bool mayWrite = co_await std::move(gate);
+    if (!view) co_return false;
+    if (action.busyWhileAsking) {
+        // The user may have signed out while the question was open.
+        if (mayWrite && !missingRight(action)) co_return true;
+        setBusy(action, false);
+        co_return false;
+    }
     // The user may have signed out, or pressed again, while the question was open.
-    if (!mayWrite || !view || heldBack(action) || missingRight(action)) co_return false;
+    if (!mayWrite || heldBack(action) || missingRight(action)) co_return false;
     setBusy(action, true);
     co_return true;
 }
@@ -54,7 +62,9 @@ std::function<void()> dataChangedCallback(const WriteAction& action) {
     return makeDataChangedCallback(*action.scope);
 }
 
-void writeFailed(WriteAction& action, const QPointer<QWidget>& view, std::exception_ptr failure) {
+void writeFailed(WriteAction& action, const QPointer<QWidget>& view, std::exception_ptr failure,
+                 const std::function<void()>& dataChanged) {
+    if (action.stepsMayCommit) dataChanged();
     const QString sentence =
         action.describeError ? action.describeError(failure) : friendlyError(failure);
     if (!view) return;

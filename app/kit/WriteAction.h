@@ -59,8 +59,14 @@ struct WriteAction {
     bool* committed = nullptr;
     // Called with the busy state each time it changes (the view redraws its button).
     std::function<void(bool)> showBusy;
+    // The busy mark is set already while the hand-over question is open, and cleared when it
+    // is answered no.
+    bool busyWhileAsking = false;
     // Holds the process-wide busy counter (shell/BusyCounter.h) raised while the write runs.
     bool holdBusyCounter = false;
+    // A write of several steps, of which an earlier one may have gone through when a later one
+    // fails: the data revision rises after a failure too.
+    bool stepsMayCommit = false;
 
     // Before the error's sentence in the red snack bar ("مقدرناش نحفظ: ").
     QString errorPrefix;
@@ -125,7 +131,8 @@ std::optional<QString> refusalOf(const V& value) {
 QCoro::Task<bool> startWrite(WriteAction& action);
 // The data-changed callback, made before the write starts.
 std::function<void()> dataChangedCallback(const WriteAction& action);
-void writeFailed(WriteAction& action, const QPointer<QWidget>& view, std::exception_ptr failure);
+void writeFailed(WriteAction& action, const QPointer<QWidget>& view, std::exception_ptr failure,
+                 const std::function<void()>& dataChanged);
 void writeRefused(WriteAction& action, const QPointer<QWidget>& view, const QString& refusal);
 void writeCommitted(WriteAction& action, const QPointer<QWidget>& view,
                     const std::function<void()>& dataChanged);
@@ -155,7 +162,9 @@ struct NoAfterWrite {
 // after-write step runs only when the write went through and the view is still there, after the
 // success snack; it takes the write's answer, or nothing.
 //
-// The caller keeps the task in a statement of its own and awaits it on the next line:
+// makeWrite is called right after the last check that the view is still there, so it may read
+// the view's state. The caller keeps the task in a statement of its own and awaits it on the
+// next line:
 //     auto writing = runWriteAction(std::move(action), [db, id] { return deleteIt(db, id); });
 //     const auto outcome = co_await std::move(writing);
 template <class Make, class After = NoAfterWrite>
@@ -189,7 +198,7 @@ auto runWriteAction(WriteAction action, Make makeWrite, After afterWrite = {}) -
         }
     }
     if (failure) {
-        write_action_detail::writeFailed(action, view, failure);
+        write_action_detail::writeFailed(action, view, failure, dataChanged);
         outcome.end = WriteOutcome<V>::End::failed;
         outcome.shown = !view.isNull();
         co_return outcome;

@@ -102,17 +102,23 @@ TEST_F(WriteActionTest, TheConfirmationComesFirstAndANoEndsSilently) {
     EXPECT_EQ(snackText(), QString());
 }
 
-TEST_F(WriteActionTest, TheHandOverQuestionAnsweredNoStopsBeforeTheWriteAndBusy) {
+TEST_F(WriteActionTest, TheHandOverQuestionAnsweredNoStopsBeforeTheWrite) {
     writeHandoverRole(HandoffRole::notHolder);
-    auto running = runWriteAction(action(), fakeWrite());
-    waitUntil([&] { return window()->findChild<QPushButton*>(QStringLiteral("confirmNo")); });
-    EXPECT_FALSE(busy);  // busy comes after the question
-    QTest::mouseClick(window()->findChild<QPushButton*>(QStringLiteral("confirmNo")),
-                      Qt::LeftButton);
-    auto outcome = awaitTask(std::move(running));
-    EXPECT_EQ(outcome.end, End::notStarted);
-    EXPECT_EQ(writes, 0);
-    EXPECT_FALSE(busy);
+    for (const bool busyWhileAsking : {false, true}) {
+        SCOPED_TRACE(busyWhileAsking);
+        WriteAction a = action();
+        a.busyWhileAsking = busyWhileAsking;
+        auto running = runWriteAction(std::move(a), fakeWrite());
+        waitUntil([&] { return window()->findChild<QPushButton*>(QStringLiteral("confirmNo")); });
+        EXPECT_EQ(busy, busyWhileAsking);
+        QTest::mouseClick(window()->findChild<QPushButton*>(QStringLiteral("confirmNo")),
+                          Qt::LeftButton);
+        auto outcome = awaitTask(std::move(running));
+        EXPECT_EQ(outcome.end, End::notStarted);
+        EXPECT_EQ(writes, 0);
+        EXPECT_FALSE(busy);
+        waitUntil([&] { return !window()->findChild<QPushButton*>(QStringLiteral("confirmNo")); });
+    }
 }
 
 TEST_F(WriteActionTest, ARightLostWhileTheHandOverQuestionIsOpenStopsTheWrite) {

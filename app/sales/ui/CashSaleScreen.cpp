@@ -7,11 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "home/DataChanged.h"
 #include "kit/GradientAppBar.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/RouteOpeners.h"
@@ -19,6 +17,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "sales/Replan.h"
 #include "sales/ui/PaymentMethodPicker.h"
 #include "sales/ui/SaleFormPieces.h"
@@ -213,25 +212,17 @@ void CashSaleScreen::refresh() {
 }
 
 QCoro::Task<> CashSaleScreen::saveCashSale() {
-    if (saving_ || saved_ || !canSave()) co_return;
-    QPointer<CashSaleScreen> self(this);
+    if (!canSave()) co_return;
     AppScope& scope = *scope_;
-    if (!hasPermission(scope, Permission::createSales)) {
-        showErrorSnack(this, kBlocked);
-        co_return;
-    }
-    saving_ = true;
-    refresh();
-    const bool mayWrite = co_await canWriteHere(this);
-    if (!self) co_return;
-    if (!mayWrite || !hasPermission(scope, Permission::createSales)) {
-        saving_ = false;
-        refresh();
-        co_return;
-    }
-    const AppUser* me = currentUserProvider(scope).user();
-    const QString userName = me ? me->name : QString();
-    const auto afterWrite = makeDataChangedCallback(scope);
+    WriteAction action;
+    action.scope = &scope;
+    action.view = this;
+    action.rights = {{Permission::createSales, kBlocked}};
+    action.busy = &saving_;
+    action.committed = &saved_;
+    action.showBusy = [this](bool) { refresh(); };
+    action.busyWhileAsking = true;
+    action.successText = QStringLiteral("تم تسجيل البيعة");
     const PlanResult p = plan();
     SaleRequest request;
     if (picked_) request.customerId = picked_->id;
@@ -246,20 +237,14 @@ QCoro::Task<> CashSaleScreen::saveCashSale() {
     request.saleDate = saleDate_;
     request.options.saleKind = SaleKind::cash;
     request.options.method = method_;
-    RecordedSale sale;
-    try {
-        sale = co_await recordSale(scope.database(), userName, request);
-    } catch (...) {
-        const auto error = std::current_exception();
-        if (!self) co_return;
-        saving_ = false;
-        refresh();
-        showErrorSnack(this, friendlyError(error));
-        co_return;
-    }
-    afterWrite();
-    if (!self) co_return;
-    saved_ = true;
-    showSuccessSnack(this, QStringLiteral("تم تسجيل البيعة"));
-    replaceWithCustomerFile(scope, this, sale.customerId);
+    auto writing = runWriteAction(
+        std::move(action),
+        [&scope, request] {
+            const AppUser* me = currentUserProvider(scope).user();
+            return recordSale(scope.database(), me ? me->name : QString(), request);
+        },
+        [this, &scope](const RecordedSale& sale) {
+            replaceWithCustomerFile(scope, this, sale.customerId);
+        });
+    co_await std::move(writing);
 }

@@ -8,21 +8,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "engine/MonthActions.h"
 #include "engine/PaymentNotes.h"
 #include "home/DataChanged.h"
 #include "kit/Dialogs.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "sales/CollectPreview.h"
 #include "sales/ui/ContractViews.h"
-#include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
@@ -78,15 +76,15 @@ class PromiseBlock : public TapSurface {
     QRgb outline_;
 };
 
-// Whether the signed-in user may still collect and this computer holds the work.
-QCoro::Task<bool> mayWriteNote(AppScope& scope, QPointer<QWidget> context) {
-    if (!hasPermission(scope, Permission::recordPayments)) {
-        if (context) showErrorSnack(context, QStringLiteral("تسجيل الأقساط مش من صلاحياتك."));
-        co_return false;
-    }
-    if (!context) co_return false;
-    const bool allowed = co_await canWriteHere(context);
-    co_return allowed&& context;
+// A write of the note card: the signed-in user may still collect; its outcome in a navy snack.
+WriteAction noteWrite(AppScope& scope, QWidget* context, QString done) {
+    WriteAction action;
+    action.scope = &scope;
+    action.view = context;
+    action.rights = {{Permission::recordPayments, QStringLiteral("تسجيل الأقساط مش من صلاحياتك.")}};
+    action.successText = std::move(done);
+    action.successColour = QColor::fromRgb(AppColor::darkNavy);
+    return action;
 }
 
 }  // namespace
@@ -197,17 +195,14 @@ void CollectNoteSection::refreshClearButton() {
 QCoro::Task<> clearCollectNote(AppScope& scope, QPointer<QWidget> context, std::int64_t contractId,
                                std::optional<std::int64_t> number) {
     if (!number) co_return;
-    if (!co_await mayWriteNote(scope, context)) co_return;
-    const auto changed = makeDataChangedCallback(scope);
-    try {
-        const std::int64_t n = *number;
-        co_await scope.database().run(
-            [contractId, n](Db& db) { return setInstallmentNote(db, contractId, QString(), n); });
-        changed();
-        if (context) showInfoSnack(context, QStringLiteral("الملاحظة اتمسحت"));
-    } catch (...) {
-        if (context) showErrorSnack(context, friendlyError(std::current_exception()));
-    }
+    AppDatabase& db = scope.database();
+    const std::int64_t n = *number;
+    auto writing = runWriteAction(
+        noteWrite(scope, context, QStringLiteral("الملاحظة اتمسحت")), [&db, contractId, n] {
+            return db.run(
+                [contractId, n](Db& d) { return setInstallmentNote(d, contractId, QString(), n); });
+        });
+    co_await std::move(writing);
 }
 
 QCoro::Task<> pickPromiseDate(AppScope& scope, QPointer<QWidget> context, ContractBundle bundle) {
@@ -227,20 +222,15 @@ QCoro::Task<> applyPromiseDate(AppScope& scope, QPointer<QWidget> context, Contr
                                OptDateTime date) {
     const std::optional<ScheduleRow> target = promiseTargetOf(bundle);
     if (!target) co_return;
-    if (!co_await mayWriteNote(scope, context)) co_return;
-    const auto changed = makeDataChangedCallback(scope);
-    try {
-        const std::int64_t contractId = bundle.contract.id;
-        const std::int64_t number = target->number;
-        co_await scope.database().run([contractId, number, date](Db& db) {
-            return setInstallmentPromise(db, contractId, number, date);
+    AppDatabase& db = scope.database();
+    const std::int64_t contractId = bundle.contract.id;
+    const std::int64_t number = target->number;
+    const QString done = date ? QStringLiteral("اتسجّل: وعد يجيب ") + formatDateArabic(*date)
+                              : QStringLiteral("الوعد اتشال");
+    auto writing = runWriteAction(noteWrite(scope, context, done), [&db, contractId, number, date] {
+        return db.run([contractId, number, date](Db& d) {
+            return setInstallmentPromise(d, contractId, number, date);
         });
-        changed();
-        if (context)
-            showInfoSnack(context,
-                          date ? QStringLiteral("اتسجّل: وعد يجيب ") + formatDateArabic(*date)
-                               : QStringLiteral("الوعد اتشال"));
-    } catch (...) {
-        if (context) showErrorSnack(context, friendlyError(std::current_exception()));
-    }
+    });
+    co_await std::move(writing);
 }

@@ -22,7 +22,6 @@
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
 #include "kit/GradientAppBar.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"
@@ -31,6 +30,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
 #include "sales/ui/AmountChoiceCard.h"
@@ -563,22 +563,16 @@ void CollectPaymentPage::setSaving(bool saving) {
     refreshDerived();
 }
 
-void CollectPaymentPage::writeFailed(const QString& message) {
-    setSaving(false);
-    showErrorSnack(this, message);
-}
-
-QCoro::Task<bool> CollectPaymentPage::startWrite(Permission right, QString refusal) {
-    QPointer<CollectPaymentPage> self(this);
-    setSaving(true);
-    if (!hasPermission(scope_, right)) {
-        writeFailed(refusal);
-        co_return false;
-    }
-    const bool go = co_await canWriteHere(this);
-    if (!self) co_return false;
-    if (!go) setSaving(false);
-    co_return go;
+WriteAction CollectPaymentPage::pageWrite(Permission right, QString refusal) {
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    action.rights = {{right, std::move(refusal)}};
+    action.busy = &saving_;
+    action.committed = &committed_;
+    action.showBusy = [this](bool) { refreshDerived(); };
+    action.busyWhileAsking = true;
+    return action;
 }
 
 void CollectPaymentPage::setPaymentDate(const QDateTime& day) {
@@ -614,30 +608,23 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
     if (!amount.isMoney() || !loaded) co_return;
     const ContractBundle b = *loaded;
     QPointer<CollectPaymentPage> self(this);
-    auto starting = startWrite(Permission::recordPayments, collectRefusal());
-    if (!co_await std::move(starting) || !self) co_return;
     const QPointer<QWidget> window = this->window();
-    const QString user = logUserName(scope_);
     const LateFeeSummary fees = currentLateFees(b);
     const std::int64_t feeTaken = takeLateFee_ ? fees.total : 0;
-    const auto changed = makeDataChangedCallback(scope_);
     const OptText note = noteArgument();
     const QDateTime paidAt = paymentDate_;
     const std::int64_t a = amount.piasters;
-    PaymentAllocation allocation;
-    try {
-        allocation = co_await collectPayment(scope_.database(), a, user, contractId_, fees.items,
-                                             note, feeTaken, method_, paidAt);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) writeFailed(friendlyError(failure));
-        co_return;
-    }
-    // The payment is stored: from here on nothing arms the confirm again, and the page leaves
-    // whatever a later step does.
-    committed_ = true;
-    changed();
-    if (!self) co_return;
+    // The payment stored, the confirm never arms again, and the page leaves whatever a later
+    // step does.
+    auto writing = runWriteAction(pageWrite(Permission::recordPayments, collectRefusal()),
+                                  [this, a, fees, note, feeTaken, paidAt] {
+                                      return collectPayment(
+                                          scope_.database(), a, logUserName(scope_), contractId_,
+                                          fees.items, note, feeTaken, method_, paidAt);
+                                  });
+    const auto outcome = co_await std::move(writing);
+    if (!outcome.committedHere()) co_return;
+    const PaymentAllocation allocation = *outcome.value;
     try {
         const std::int64_t applied = a - allocation.leftover;
         const ContractStats after = computeContractStats(allocation.rows, today());
@@ -675,53 +662,39 @@ QCoro::Task<> CollectPaymentPage::recordMissedOrLostMonth() {
         showInfoSnack(this, QStringLiteral("مفيش قسط مفتوح على العقد ده."));
         co_return;
     }
-    QPointer<CollectPaymentPage> self(this);
-    auto starting = startWrite(Permission::editContracts, monthActionRefusal());
-    if (!co_await std::move(starting) || !self) co_return;
-    const QPointer<QWidget> window = this->window();
-    const QString user = logUserName(scope_);
-    const auto changed = makeDataChangedCallback(scope_);
-    const OptText noteArg = note.isEmpty() ? OptText() : OptText(note);
     const std::int64_t number = row->number;
-    const std::int64_t id = contractId_;
+    const QString done = decision_ == MissedDecision::writeOff
+                             ? QStringLiteral("قسط ") + QString::number(number) +
+                                   QStringLiteral(" اتقفل كخسارة ") +
+                                   formatMoney(installmentRemaining(*row)) +
+                                   QStringLiteral(" — الدفعة الجاية هتروح للشهر اللي بعده.")
+                             : QStringLiteral("اتسجّل إن ") + b.customer.name +
+                                   QStringLiteral(
+                                       " مدفعش الشهر ده وفي انتظار الدفع — الدفعة "
+                                       "الجاية هتروح للشهر اللي بعده") +
+                                   (note.isEmpty() ? QStringLiteral(".")
+                                                   : QStringLiteral("، والملاحظة هتفضل قدامك."));
+    WriteAction action = pageWrite(Permission::editContracts, monthActionRefusal());
+    action.successText = done;
+    action.successColour = QColor::fromRgb(
+        decision_ == MissedDecision::writeOff ? AppColor::errorRed : AppColor::warningAmber);
+    action.successDuration = SnackDuration::monthOutcome;
+    const OptText noteArg = note.isEmpty() ? OptText() : OptText(note);
     const MissedDecision decision = decision_;
-    try {
-        if (decision == MissedDecision::writeOff) {
-            const std::optional<QString> refusal = co_await writeOffInstallment(
-                scope_.database(), user, id, noteArg, number, Platform::clock().now());
-            if (refusal) {
-                if (self) writeFailed(*refusal);
-                co_return;
-            }
-        } else {
-            co_await scope_.database().run([id, noteArg, number](Db& db) {
-                return markInstallmentMissed(db, id, noteArg, number);
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, decision, noteArg, number]() -> QFuture<std::optional<QString>> {
+            const std::int64_t id = contractId_;
+            if (decision == MissedDecision::writeOff)
+                return writeOffInstallment(scope_.database(), logUserName(scope_), id, noteArg,
+                                           number, Platform::clock().now());
+            return scope_.database().run([id, noteArg, number](Db& db) {
+                markInstallmentMissed(db, id, noteArg, number);
+                return std::optional<QString>();
             });
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) writeFailed(friendlyError(failure));
-        co_return;
-    }
-    committed_ = true;
-    changed();
-    if (!self) co_return;
-    if (decision == MissedDecision::writeOff)
-        SnackBar::show(window,
-                       QStringLiteral("قسط ") + QString::number(number) +
-                           QStringLiteral(" اتقفل كخسارة ") +
-                           formatMoney(installmentRemaining(*row)) +
-                           QStringLiteral(" — الدفعة الجاية هتروح للشهر اللي بعده."),
-                       QColor::fromRgb(AppColor::errorRed), SnackDuration::monthOutcome);
-    else
-        SnackBar::show(
-            window,
-            QStringLiteral("اتسجّل إن ") + b.customer.name +
-                QStringLiteral(" مدفعش الشهر ده وفي انتظار الدفع — الدفعة "
-                               "الجاية هتروح للشهر اللي بعده") +
-                (note.isEmpty() ? QStringLiteral(".") : QStringLiteral("، والملاحظة هتفضل قدامك.")),
-            QColor::fromRgb(AppColor::warningAmber), SnackDuration::monthOutcome);
-    leave();
+        },
+        [this] { leave(); });
+    co_await std::move(writing);
 }
 
 QCoro::Task<> offerRescheduleIfShort(AppScope& scope, QPointer<QWidget> context,

@@ -19,6 +19,7 @@ class CollectNoteSection;
 class MoneyField;
 class QLabel;
 class QPushButton;
+struct WriteAction;
 
 // "استلام قسط" for one contract: where the contract stands, how much the customer paid (the
 // ready amounts or a typed one), how and when, the late fee taken or forgiven, and in words what
@@ -74,12 +75,9 @@ class CollectPaymentPage : public ProviderView {
     // the fields being typed in.
     void refreshDerived();
     void setSaving(bool saving);
-    // A write that did not happen: saving off and the message in a red notice.
-    void writeFailed(const QString& message);
-    // Turns saving on, asks again for the right (the refusal shown when it is gone) and the
-    // hand-over gate; true when the write may go on, with saving still on. False leaves saving
-    // off, or the page gone.
-    QCoro::Task<bool> startWrite(Permission right, QString refusal);
+    // The page's write with the right it needs (the refusal shown when it is gone): saving on
+    // while it runs, and after it went through the confirm never arms again.
+    WriteAction pageWrite(Permission right, QString refusal);
     LateFeeSummary currentLateFees(const ContractBundle& b) const;
     std::int64_t lateFeeTaken(const ContractBundle& b) const;
     OptText noteArgument() const;

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "engine/Calendar.h"
 #include "engine/ContractStats.h"
 #include "engine/ui/CustomPlanSection.h"
@@ -24,6 +23,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
 #include "sales/ContractEdits.h"
@@ -553,6 +553,26 @@ QCoro::Task<void> ContractEditScreen::pickFirstDue() {
     refreshDerived();
 }
 
+namespace {
+
+// The item's data, then the sale date, each in a write of its own.
+QCoro::Task<void> saveItemAndDate(AppDatabase& database, QString user, std::int64_t contractId,
+                                  Contract c, ContractEditForm f, QString name, bool itemDiffers,
+                                  bool dateChanged, bool move) {
+    if (itemDiffers) {
+        auto editing =
+            editContractItem(database, user, contractId, name, trimmedTextOrNull(f.serial), c.notes,
+                             trimmedTextOrNull(f.supplier));
+        co_await editing;
+    }
+    if (dateChanged) {
+        auto moving = changeSaleDate(database, user, contractId, f.saleDate, move);
+        co_await moving;
+    }
+}
+
+}  // namespace
+
 QCoro::Task<void> ContractEditScreen::pickEditSaleDate() {
     QPointer<ContractEditScreen> self(this);
     const QDateTime today = Platform::clock().now();
@@ -600,42 +620,39 @@ QCoro::Task<void> ContractEditScreen::saveContractEdit() {
         }
         move = *answer;
     }
-    if (dateChanged || itemDiffers) {
-        const bool go = co_await mayEditContractNow(scope_, this);
-        if (!self) co_return;
-        if (!go) {
-            stopSaving();
-            co_return;
-        }
-    }
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    const QString user = logUserName(scope_);
-    const ContractEditForm f = form_;
-    try {
-        if (itemDiffers) {
-            auto editing = editContractItem(scope_.database(), user, contractId_, name,
-                                            trimmedTextOrNull(f.serial), c.notes,
-                                            trimmedTextOrNull(f.supplier));
-            co_await editing;
-        }
-        if (dateChanged) {
-            auto moving = changeSaleDate(scope_.database(), user, contractId_, f.saleDate, move);
-            co_await moving;
-        }
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        afterWrite();
-        if (!self) co_return;
-        stopSaving();
-        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
+    if (!dateChanged && !itemDiffers) {
+        QWidget* window = this->window();
+        if (Navigator* nav = Navigator::of(this)) nav->pop();
+        showSuccessSnack(window, QStringLiteral("مفيش تغيير"));
         co_return;
     }
-    afterWrite();
-    if (!self) co_return;
-    QWidget* window = self->window();
-    if (Navigator* nav = Navigator::of(self)) nav->pop();
-    showSuccessSnack(window, (itemDiffers || dateChanged) ? QStringLiteral("بيانات السلعة اتحفظت")
-                                                          : QStringLiteral("مفيش تغيير"));
+    // The two changes are two writes: when the second fails the first may have gone through,
+    // so the data revision rises either way.
+    WriteAction action = editWrite();
+    action.stepsMayCommit = true;
+    action.successText = QStringLiteral("بيانات السلعة اتحفظت");
+    const ContractEditForm f = form_;
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, c, f, name, itemDiffers, dateChanged, move] {
+            return saveItemAndDate(scope_.database(), logUserName(scope_), contractId_, c, f, name,
+                                   itemDiffers, dateChanged, move);
+        },
+        [this] {
+            if (Navigator* nav = Navigator::of(this)) nav->pop();
+        });
+    const auto outcome = co_await std::move(writing);
+    if (self && !outcome.committed()) stopSaving();
+}
+
+WriteAction ContractEditScreen::editWrite() {
+    WriteAction action = contractWrite(scope_, this);
+    action.committed = &saved_;
+    action.showBusy = [this](bool on) {
+        if (!on) stopSaving();
+    };
+    action.errorPrefix = QStringLiteral("مقدرناش نحفظ: ");
+    return action;
 }
 
 QCoro::Task<void> ContractEditScreen::saveContractTerms(ContractBundle captured, QString itemName) {
@@ -666,41 +683,20 @@ QCoro::Task<void> ContractEditScreen::saveContractTerms(ContractBundle captured,
         stopSaving();
         co_return;
     }
-    const bool confirmed = co_await confirmTermsEdit(captured, preview);
-    if (!self) co_return;
-    if (!confirmed) {
-        stopSaving();
-        co_return;
-    }
-    const bool go = co_await mayEditContractNow(scope_, this);
-    if (!self) co_return;
-    if (!go) {
-        stopSaving();
-        co_return;
-    }
+    WriteAction action = editWrite();
+    action.confirm = [this, captured, preview] { return confirmTermsEdit(captured, preview); };
     ContractTermsEdit edit = contractTermsEdit(form_, c, captured.rows);
     edit.itemName = itemName;
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    std::optional<QString> refusal;
-    try {
-        auto editing = editContractTerms(scope_.database(), logUserName(scope_), contractId_, edit,
-                                         Platform::clock().now());
-        refusal = co_await editing;
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        if (!self) co_return;
-        stopSaving();
-        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
+    auto writing = runWriteAction(std::move(action), [this, edit] {
+        return editContractTerms(scope_.database(), logUserName(scope_), contractId_, edit,
+                                 Platform::clock().now());
+    });
+    const auto outcome = co_await std::move(writing);
+    if (!outcome.committedHere()) {
+        // A "no" to the confirmation, a refused right or gate, a refusal: the save arms again.
+        if (self && !outcome.committed()) stopSaving();
         co_return;
     }
-    if (refusal) {
-        if (!self) co_return;
-        stopSaving();
-        showErrorSnack(self, *refusal);
-        co_return;
-    }
-    afterWrite();
-    if (!self) co_return;
     co_await showTermsEditResult(captured, preview);
     if (!self) co_return;
     if (Navigator* nav = Navigator::of(self)) nav->pop();

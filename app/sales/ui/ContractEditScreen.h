@@ -17,6 +17,7 @@ class CustomPlanSection;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct WriteAction;
 class MoneyField;
 
 // Corrects one contract after the sale: the item, the sale date and the money terms, with a
@@ -55,6 +56,9 @@ class ContractEditScreen : public ProviderView {
     void refreshCustomPlan();
     void fillAfterCard(QVBoxLayout* v, const ContractBundle& current);
     void stopSaving();
+    // A save of the screen: the right asked again at the press; after it went through the
+    // save never arms again.
+    WriteAction editWrite();
     const Schedule& currentRows() const;
 
     AppScope& scope_;
@@ -63,6 +67,7 @@ class ContractEditScreen : public ProviderView {
     std::optional<ContractBundle> loaded_;
     ContractEditForm form_;
     bool saving_ = false;
+    bool saved_ = false;
     bool built_ = false;
     QWidget* termsDerived_ = nullptr;
     // The custom plan card over the months that remain, and what follows it; the card is made

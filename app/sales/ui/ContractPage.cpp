@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "backup/FriendlyError.h"
 #include "documents/PaymentReceipt.h"
 #include "documents/ui/DocumentActions.h"
 #include "engine/Plan.h"
@@ -25,6 +24,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
 #include "sales/ui/ContractSheets.h"
@@ -315,36 +315,25 @@ void CustomerFileContractSheet::refreshNoteButtons() {
 }
 
 QCoro::Task<void> CustomerFileContractSheet::submitNoteSheet() {
-    if (savingNote_) co_return;
     const QString trimmed = (noteDraft_ ? *noteDraft_ : savedNote_.value_or(QString())).trimmed();
-    QPointer<CustomerFileContractSheet> self(this);
-    const bool go = co_await mayEditContractNow(scope_, this);
-    if (!go || !self || savingNote_) co_return;
-    savingNote_ = true;
-    refreshNoteButtons();
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    try {
-        auto saving = saveItemNote(scope_.database(), logUserName(scope_), contractId_,
-                                   trimmed.isEmpty() ? OptText() : OptText(trimmed));
-        co_await saving;
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        if (!self) co_return;
-        savingNote_ = false;
-        refreshNoteButtons();
-        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
-        co_return;
-    }
-    if (self) {
-        savedNote_ = trimmed.isEmpty() ? OptText() : OptText(trimmed);
-        noteDraft_.reset();
-    }
-    afterWrite();
-    if (!self) co_return;
-    savingNote_ = false;
-    refreshNoteButtons();
-    showSuccessSnack(self, trimmed.isEmpty() ? QStringLiteral("الملاحظة اتمسحت")
-                                             : QStringLiteral("الملاحظة اتحفظت"));
+    const OptText note = trimmed.isEmpty() ? OptText() : OptText(trimmed);
+    WriteAction action = contractWrite(scope_, this);
+    action.busy = &savingNote_;
+    action.showBusy = [this](bool) { refreshNoteButtons(); };
+    action.errorPrefix = QStringLiteral("مقدرناش نحفظ: ");
+    action.successText =
+        trimmed.isEmpty() ? QStringLiteral("الملاحظة اتمسحت") : QStringLiteral("الملاحظة اتحفظت");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, note] {
+            return saveItemNote(scope_.database(), logUserName(scope_), contractId_, note);
+        },
+        [this, note] {
+            savedNote_ = note;
+            noteDraft_.reset();
+            refreshNoteButtons();
+        });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> CustomerFileContractSheet::openMonthSheet(bool canRecord, bool canEdit,

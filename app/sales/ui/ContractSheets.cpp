@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "engine/ContractMoney.h"
 #include "engine/DeleteContract.h"
 #include "engine/RescheduleOps.h"
@@ -20,13 +19,13 @@
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/MonthsPicker.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
 #include "sales/ui/ContractViews.h"
@@ -55,6 +54,39 @@ QColor changeColor(std::int64_t x) {
     return QColor::fromRgb(AppColor::darkNavy);
 }
 
+// The deletion's own confirmation: the large red icon, the text and a red "أيوة احذف".
+QCoro::Task<bool> confirmContractDeletion(QWidget* context, QString text) {
+    auto* body = new DialogBody(QStringLiteral("متأكد من الحذف؟"));
+    body->setObjectName(QStringLiteral("confirmDeleteContractDialog"));
+    body->content()->insertWidget(
+        0, new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)), 0,
+        Qt::AlignHCenter);
+    body->addMessage(text);
+    body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });
+    QPushButton* yes =
+        body->addFilledButton(QStringLiteral("أيوة احذف"), [body] { popWithTrue(body); });
+    yes->setObjectName(QStringLiteral("confirmDeleteContractButton"));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                           .arg(cssColor(QColor::fromRgb(AppColor::errorRed)),
+                                cssColor(QColor::fromRgb(AppColor::white))));
+    auto asking = showAppDialog<bool>(context, body);
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer.value_or(false);
+}
+
+// The undo of a payment, after the confirmation when one is given.
+QCoro::Task<void> undoPaymentWrite(AppScope& scope, QWidget* screen, Payment payment,
+                                   std::function<QCoro::Task<bool>()> confirm) {
+    WriteAction action = contractWrite(scope, screen);
+    action.confirm = std::move(confirm);
+    action.successText = QStringLiteral("اتراجعنا عن الدفعة والجدول رجع زي ما كان");
+    const std::int64_t paymentId = payment.id;
+    auto writing = runWriteAction(std::move(action), [&scope, paymentId] {
+        return undoPayment(scope.database(), paymentId, logUserName(scope));
+    });
+    co_await std::move(writing);
+}
+
 }  // namespace
 
 QWidget* dueDaySheet(std::int64_t current) {
@@ -78,14 +110,12 @@ QWidget* dueDaySheet(std::int64_t current) {
     return sheet;
 }
 
-QCoro::Task<bool> mayEditContractNow(AppScope& scope, QWidget* context) {
-    QPointer<QWidget> guard(context);
-    if (!hasPermission(scope, Permission::editContracts)) {
-        showErrorSnack(context, QStringLiteral("تعديل العقود مش من صلاحياتك."));
-        co_return false;
-    }
-    const bool allowed = co_await canWriteHere(context);
-    co_return allowed&& guard;
+WriteAction contractWrite(AppScope& scope, QWidget* view) {
+    WriteAction action;
+    action.scope = &scope;
+    action.view = view;
+    action.rights = {{Permission::editContracts, QStringLiteral("تعديل العقود مش من صلاحياتك.")}};
+    return action;
 }
 
 // ---- Deletion ----
@@ -230,7 +260,6 @@ void DeleteContractSheet::buildData(QVBoxLayout* column) {
 }
 
 QCoro::Task<void> DeleteContractSheet::deleteNow() {
-    if (busy_) co_return;
     const ContractBundle* loaded = bundle_->currentValue();
     if (!loaded) co_return;
     const ContractBundle b = *loaded;
@@ -253,50 +282,19 @@ QCoro::Task<void> DeleteContractSheet::deleteNow() {
                 QStringLiteral(" مش هيتطالب بيه حد تاني.");
     text += QStringLiteral("\n\nالعملية بتتسجل في سجل العمليات باسمك.");
 
-    QPointer<DeleteContractSheet> self(this);
-    auto* body = new DialogBody(QStringLiteral("متأكد من الحذف؟"));
-    body->setObjectName(QStringLiteral("confirmDeleteContractDialog"));
-    body->content()->insertWidget(
-        0, new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)), 0,
-        Qt::AlignHCenter);
-    body->addMessage(text);
-    body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });
-    QPushButton* yes =
-        body->addFilledButton(QStringLiteral("أيوة احذف"), [body] { popWithTrue(body); });
-    yes->setObjectName(QStringLiteral("confirmDeleteContractButton"));
-    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                           .arg(cssColor(QColor::fromRgb(AppColor::errorRed)),
-                                cssColor(QColor::fromRgb(AppColor::white))));
-    const std::optional<bool> answer = co_await showAppDialog<bool>(this, body);
-    if (!answer.value_or(false) || !self) co_return;
-    const bool go = co_await mayEditContractNow(scope_, this);
-    if (!go || !self || busy_) co_return;
-    busy_ = true;
-    rebuild();
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    try {
-        auto deleting =
-            deleteContract(scope_.database(), logUserName(scope_), contractId_, nowLocal());
-        const std::optional<QString> refusal = co_await deleting;
-        if (!refusal) {
-            afterWrite();
-            if (!self) co_return;
-            QWidget* window = self->window();
-            popWithTrue(self);
-            showSuccessSnack(window, QStringLiteral("العقد اتحذف نهائيًا"));
-            co_return;
-        }
-        if (!self) co_return;
-        busy_ = false;
-        rebuild();
-        showErrorSnack(self, *refusal);
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        if (!self) co_return;
-        busy_ = false;
-        rebuild();
-        showErrorSnack(self, t);
-    }
+    WriteAction action = contractWrite(scope_, this);
+    action.confirm = [this, text] { return confirmContractDeletion(this, text); };
+    action.busy = &busy_;
+    action.committed = &deleted_;
+    action.showBusy = [this](bool) { rebuild(); };
+    action.successText = QStringLiteral("العقد اتحذف نهائيًا");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this] {
+            return deleteContract(scope_.database(), logUserName(scope_), contractId_, nowLocal());
+        },
+        [this] { popWithTrue(this); });
+    co_await std::move(writing);
 }
 
 // ---- Settlement and repossession ----
@@ -477,8 +475,7 @@ void SettlementSheet::refreshSettlementParts() {
 }
 
 QCoro::Task<void> SettlementSheet::settle() {
-    if (busy_ || !isSettlementAmountValid(remaining_, amountText_)) co_return;
-    QPointer<SettlementSheet> self(this);
+    if (!isSettlementAmountValid(remaining_, amountText_)) co_return;
     const std::int64_t waived = waivedFees();
     const std::int64_t discount = settlementDiscount(remaining_, amountText_);
     const std::int64_t amount = typedAmountOrZero(amountText_);
@@ -490,82 +487,60 @@ QCoro::Task<void> SettlementSheet::settle() {
     if (waived > 0)
         message += QStringLiteral("\n\nوهتتنازل عن غرامات متأخرة ") + formatMoney(waived) +
                    QStringLiteral(".");
-    const bool yes = co_await confirmDialog(this, QStringLiteral("متأكد؟"), message,
-                                            QStringLiteral("لأ"), QStringLiteral("أيوة اقفل"));
-    if (!yes || !self) co_return;
-    const bool go = co_await mayEditContractNow(scope_, this);
-    if (!go || !self || busy_) co_return;
-    busy_ = true;
-    action_->setEnabled(false);
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    try {
-        auto settling = settleContractEarly(scope_.database(), logUserName(scope_), contractId_,
-                                            nowLocal(), amount);
-        const std::optional<QString> refusal = co_await settling;
-        if (!refusal) {
-            afterWrite();
-            if (!self) co_return;
-            QWidget* window = self->window();
-            popWithTrue(self);
-            showSuccessSnack(
-                window, discount != 0 ? QStringLiteral("العقد اتقفل بخصم ") + formatMoney(discount)
-                                      : QStringLiteral("العقد اتقفل — اتسدد بالكامل"));
-            co_return;
-        }
-        if (!self) co_return;
-        busy_ = false;
-        refreshSettlementParts();
-        showErrorSnack(self, *refusal);
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        if (!self) co_return;
-        busy_ = false;
-        refreshSettlementParts();
-        showErrorSnack(self, t);
-    }
+    WriteAction action = contractWrite(scope_, this);
+    action.confirm = [this, message] {
+        return confirmDialog(this, QStringLiteral("متأكد؟"), message, QStringLiteral("لأ"),
+                             QStringLiteral("أيوة اقفل"));
+    };
+    action.busy = &busy_;
+    action.committed = &closed_;
+    action.showBusy = [this](bool on) {
+        if (on)
+            action_->setEnabled(false);
+        else
+            refreshSettlementParts();
+    };
+    action.successText = discount != 0 ? QStringLiteral("العقد اتقفل بخصم ") + formatMoney(discount)
+                                       : QStringLiteral("العقد اتقفل — اتسدد بالكامل");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, amount] {
+            return settleContractEarly(scope_.database(), logUserName(scope_), contractId_,
+                                       nowLocal(), amount);
+        },
+        [this] { popWithTrue(this); });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> SettlementSheet::repossess() {
-    if (busy_) co_return;
-    QPointer<SettlementSheet> self(this);
     const std::int64_t waived = waivedFees();
     QString message = QStringLiteral("هيتشطب ") + formatMoney(remaining_) +
                       QStringLiteral(" من غير رجوع، والعقد هيتسجل «متعثر» في تاريخ العميل.");
     if (waived > 0)
         message += QStringLiteral("\n\nوهتتنازل عن غرامات متأخرة ") + formatMoney(waived) +
                    QStringLiteral(".");
-    const bool yes = co_await confirmDialog(this, QStringLiteral("متأكد؟"), message,
-                                            QStringLiteral("لأ"), QStringLiteral("أيوة اسحب"));
-    if (!yes || !self) co_return;
-    const bool go = co_await mayEditContractNow(scope_, this);
-    if (!go || !self || busy_) co_return;
-    busy_ = true;
-    if (action_) action_->setEnabled(false);
-    const OptText note = noteText_.trimmed().isEmpty() ? OptText() : OptText(noteText_.trimmed());
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    try {
-        auto taking = repossessContract(scope_.database(), logUserName(scope_), contractId_, note,
-                                        nowLocal());
-        const std::optional<QString> refusal = co_await taking;
-        if (!refusal) {
-            afterWrite();
-            if (!self) co_return;
-            QWidget* window = self->window();
-            popWithTrue(self);
-            showErrorSnack(window, QStringLiteral("العقد اتقفل والخسارة اتسجلت"));
-            co_return;
-        }
-        if (!self) co_return;
-        busy_ = false;
-        if (action_) action_->setEnabled(true);
-        showErrorSnack(self, *refusal);
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        if (!self) co_return;
-        busy_ = false;
-        if (action_) action_->setEnabled(true);
-        showErrorSnack(self, t);
-    }
+    WriteAction action = contractWrite(scope_, this);
+    action.confirm = [this, message] {
+        return confirmDialog(this, QStringLiteral("متأكد؟"), message, QStringLiteral("لأ"),
+                             QStringLiteral("أيوة اسحب"));
+    };
+    action.busy = &busy_;
+    action.committed = &closed_;
+    action.showBusy = [this](bool on) {
+        if (action_) action_->setEnabled(!on);
+    };
+    // The closed contract and its loss in red.
+    action.successText = QStringLiteral("العقد اتقفل والخسارة اتسجلت");
+    action.successColour = QColor::fromRgb(AppColor::errorRed);
+    auto writing = runWriteAction(
+        std::move(action),
+        [this] {
+            const QString note = noteText_.trimmed();
+            return repossessContract(scope_.database(), logUserName(scope_), contractId_,
+                                     note.isEmpty() ? OptText() : OptText(note), nowLocal());
+        },
+        [this] { popWithTrue(this); });
+    co_await std::move(writing);
 }
 
 // ---- Handlers ----
@@ -593,59 +568,39 @@ QCoro::Task<void> askDueDayChange(AppScope& scope, QWidget* screen, ContractBund
     if (!chosen || !self) co_return;
     const std::int64_t day = *chosen;
     if (day == current) co_return;
-    const bool go = co_await mayEditContractNow(scope, screen);
-    if (!go || !self) co_return;
-    const auto afterWrite = makeDataChangedCallback(scope);
-    std::int64_t moved = 0;
-    try {
-        auto changing = changeDueDay(scope.database(), logUserName(scope), bundle.contract.id, day);
-        moved = co_await changing;
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        if (self) showErrorSnack(self, QStringLiteral("مقدرناش نغيّر الموعد: ") + t);
-        co_return;
-    }
-    afterWrite();
-    if (!self) co_return;
-    if (moved < 1)
-        SnackBar::show(self, QStringLiteral("مفيش أقساط مفتوحة تتغيّر"),
-                       QColor::fromRgb(AppColor::muted));
-    else
-        showSuccessSnack(self, QStringLiteral("موعد السداد بقى يوم ") + QString::number(day) +
-                                   QStringLiteral(" — اتغيّر ") + QString::number(moved) +
-                                   QStringLiteral(" قسط"));
+    WriteAction action = contractWrite(scope, screen);
+    action.errorPrefix = QStringLiteral("مقدرناش نغيّر الموعد: ");
+    const std::int64_t contractId = bundle.contract.id;
+    auto writing = runWriteAction(
+        std::move(action),
+        [&scope, contractId, day] {
+            return changeDueDay(scope.database(), logUserName(scope), contractId, day);
+        },
+        [screen, day](std::int64_t moved) {
+            if (moved < 1)
+                SnackBar::show(screen, QStringLiteral("مفيش أقساط مفتوحة تتغيّر"),
+                               QColor::fromRgb(AppColor::muted));
+            else
+                showSuccessSnack(screen, QStringLiteral("موعد السداد بقى يوم ") +
+                                             QString::number(day) + QStringLiteral(" — اتغيّر ") +
+                                             QString::number(moved) + QStringLiteral(" قسط"));
+        });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> confirmUndoLastPayment(AppScope& scope, QWidget* screen, Payment payment) {
-    QPointer<QWidget> self(screen);
-    const bool yes = co_await confirmDialog(
-        screen, QStringLiteral("تتراجع عن الدفعة؟"),
-        QStringLiteral("الدفعة اللي بـ ") + formatMoneyExact(payment.amount) +
-            QStringLiteral(" هتتشال والجدول يرجع زي ما كان قبلها."),
-        QStringLiteral("لأ"), QStringLiteral("أيوة اتراجع"));
-    if (!yes || !self) co_return;
-    co_await undoPaymentNow(scope, screen, payment);
+    auto undoing = undoPaymentWrite(scope, screen, payment, [screen, amount = payment.amount] {
+        return confirmDialog(screen, QStringLiteral("تتراجع عن الدفعة؟"),
+                             QStringLiteral("الدفعة اللي بـ ") + formatMoneyExact(amount) +
+                                 QStringLiteral(" هتتشال والجدول يرجع زي ما كان قبلها."),
+                             QStringLiteral("لأ"), QStringLiteral("أيوة اتراجع"));
+    });
+    co_await std::move(undoing);
 }
 
 QCoro::Task<void> undoPaymentNow(AppScope& scope, QWidget* screen, Payment payment) {
-    QPointer<QWidget> self(screen);
-    const bool go = co_await mayEditContractNow(scope, screen);
-    if (!go || !self) co_return;
-    const auto afterWrite = makeDataChangedCallback(scope);
-    try {
-        auto undoing = undoPayment(scope.database(), payment.id, logUserName(scope));
-        const std::optional<QString> refusal = co_await undoing;
-        if (refusal) {
-            if (self) showErrorSnack(self, *refusal);
-            co_return;
-        }
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        if (self) showErrorSnack(self, t);
-        co_return;
-    }
-    afterWrite();
-    if (self) showSuccessSnack(self, QStringLiteral("اتراجعنا عن الدفعة والجدول رجع زي ما كان"));
+    auto undoing = undoPaymentWrite(scope, screen, payment, {});
+    co_await std::move(undoing);
 }
 
 // ---- The item note ----
@@ -681,28 +636,21 @@ void ItemNoteSheet::refresh() {
 }
 
 QCoro::Task<void> ItemNoteSheet::submitItemNote() {
-    if (saving_ || !isItemNoteChanged()) co_return;
+    if (!isItemNoteChanged()) co_return;
     const QString trimmed = field_->toPlainText().trimmed();
-    QPointer<ItemNoteSheet> self(this);
-    const bool go = co_await mayEditContractNow(scope_, this);
-    if (!go || !self || saving_) co_return;
-    saving_ = true;
-    refresh();
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    try {
-        auto saving = saveItemNote(scope_.database(), logUserName(scope_), contract_.id,
-                                   trimmed.isEmpty() ? OptText() : OptText(trimmed));
-        co_await saving;
-    } catch (...) {
-        const QString t = friendlyError(std::current_exception());
-        if (!self) co_return;
-        saving_ = false;
-        refresh();
-        showErrorSnack(self, QStringLiteral("مقدرناش نحفظ: ") + t);
-        co_return;
-    }
-    afterWrite();
-    if (self) popWithTrue(self);
+    WriteAction action = contractWrite(scope_, this);
+    action.busy = &saving_;
+    action.committed = &saved_;
+    action.showBusy = [this](bool) { refresh(); };
+    action.errorPrefix = QStringLiteral("مقدرناش نحفظ: ");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, trimmed] {
+            return saveItemNote(scope_.database(), logUserName(scope_), contract_.id,
+                                trimmed.isEmpty() ? OptText() : OptText(trimmed));
+        },
+        [this] { popWithTrue(this); });
+    co_await std::move(writing);
 }
 
 QCoro::Task<bool> openItemNoteSheet(AppScope& scope, QWidget* context, Contract contract) {

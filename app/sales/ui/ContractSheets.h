@@ -16,10 +16,11 @@ class MoneyField;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+struct WriteAction;
 
-// The bottom sheets of a running contract and the handlers that open them. Every write asks
-// again, at the moment it runs, that the signed-in user may edit contracts and that this
-// computer holds the work (canWriteHere); a handler whose screen went away shows nothing.
+// The bottom sheets of a running contract and the handlers that open them. Every write runs
+// through the kit's write action (kit/WriteAction.h): the right asked again at the press, the
+// hand-over gate, and nothing shown by a handler whose screen went away.
 
 // "حذف العقد نهائيًا": what the contract brought in and cost, what deleting changes, and the
 // deletion after a confirmation. Closes with true after a deletion.
@@ -37,6 +38,7 @@ class DeleteContractSheet : public ProviderView {
     std::int64_t contractId_;
     std::shared_ptr<FutureProvider<ContractBundle>> bundle_;
     bool busy_ = false;
+    bool deleted_ = false;
 };
 
 // "تسوية العقد": an early settlement (with quick amounts and the discount it gives) or the
@@ -67,6 +69,7 @@ class SettlementSheet : public ProviderView {
     Mode mode_ = Mode::settlement;
     bool modeSwitched_ = false;
     bool busy_ = false;
+    bool closed_ = false;
     QString amountText_;
     QString noteText_;
     QWidget* dynamic_ = nullptr;
@@ -87,9 +90,9 @@ QCoro::Task<void> undoPaymentNow(AppScope& scope, QWidget* screen, Payment payme
 // The days 1 to 31 with the current one marked; a tap closes it with that day.
 QWidget* dueDaySheet(std::int64_t current);
 
-// The write gate of a contract change: the signed-in user still holds editContracts (else a
-// red snack bar says so) and this computer may write.
-QCoro::Task<bool> mayEditContractNow(AppScope& scope, QWidget* context);
+// A write that changes a contract, pressed on the view: the signed-in user must still hold
+// editContracts at the press (else a red snack bar says so). Run by runWriteAction.
+WriteAction contractWrite(AppScope& scope, QWidget* view);
 
 // The sheet that edits the note on a sold item; its save closes it with true.
 class ItemNoteSheet : public QWidget {
@@ -107,6 +110,7 @@ class ItemNoteSheet : public QWidget {
     class QPlainTextEdit* field_;
     QPushButton* save_;
     bool saving_ = false;
+    bool saved_ = false;
 };
 
 // Opens the item-note sheet; true when a note was saved (the green message is shown here).

@@ -9,18 +9,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "backup/FriendlyError.h"
 #include "engine/PostPayment.h"
 #include "home/DataChanged.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
 #include "kit/GradientAppBar.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
 #include "sales/ui/ContractViews.h"
@@ -333,38 +332,28 @@ std::int64_t EarlierPaymentsScreen::pastInstallmentsTotal() const {
 }
 
 QCoro::Task<void> EarlierPaymentsScreen::recordPastInstallments() {
-    if (saving_ || chosen_.isEmpty()) co_return;
-    QPointer<EarlierPaymentsScreen> self(this);
-    if (!hasPermission(scope_, Permission::recordPayments)) {
-        showErrorSnack(this, QStringLiteral("تسجيل الدفع مش من صلاحياتك."));
-        co_return;
-    }
-    const bool go = co_await canWriteHere(this);
-    if (!go || !self || saving_) co_return;
-    saving_ = true;
-    refreshChoice();
+    if (chosen_.isEmpty()) co_return;
     // QMap keeps its keys ascending: the months go in by number.
     std::vector<PastInstallment> months;
     for (auto it = chosen_.cbegin(); it != chosen_.cend(); ++it)
         months.push_back({it.key(), it.value()});
     const int count = static_cast<int>(months.size());
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    try {
-        auto writing = ::recordPastInstallments(scope_.database(), openRows_, months, method_,
-                                                logUserName(scope_), contractId_);
-        co_await writing;
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (!self) co_return;
-        saving_ = false;
-        refreshChoice();
-        showErrorSnack(self, text);
-        co_return;
-    }
-    afterWrite();
-    if (!self) co_return;
-    QWidget* window = self->window();
-    if (Navigator* nav = Navigator::of(self)) nav->pop();
-    showSuccessSnack(window,
-                     QStringLiteral("اتسجّل ") + QString::number(count) + QStringLiteral(" قسط"));
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    action.rights = {{Permission::recordPayments, QStringLiteral("تسجيل الدفع مش من صلاحياتك.")}};
+    action.busy = &saving_;
+    action.committed = &saved_;
+    action.showBusy = [this](bool) { refreshChoice(); };
+    action.successText = QStringLiteral("اتسجّل ") + QString::number(count) + QStringLiteral(" قسط");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, months] {
+            return ::recordPastInstallments(scope_.database(), openRows_, months, method_,
+                                            logUserName(scope_), contractId_);
+        },
+        [this] {
+            if (Navigator* nav = Navigator::of(this)) nav->pop();
+        });
+    co_await std::move(writing);
 }

@@ -83,6 +83,7 @@ class EarlierPaymentsScreen : public ProviderView {
     QMap<std::int64_t, QDateTime> chosen_;
     PaymentMethod method_ = PaymentMethod::cash;
     bool saving_ = false;
+    bool saved_ = false;
     std::vector<EarlierPaymentRow*> rows_;
     QWidget* methodHolder_ = nullptr;
     QWidget* totalBar_ = nullptr;

@@ -11,13 +11,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "backup/FriendlyError.h"
 #include "engine/EnumLabels.h"
 #include "engine/ScheduleRow.h"
 #include "home/DataChanged.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 #include "kit/MoneyField.h"
@@ -25,6 +23,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ui/ContractViews.h"
 #include "security/CurrentUser.h"
@@ -528,53 +527,38 @@ QCoro::Task<void> InstallmentActionsSheet::saveInstallmentEdit() {
     if (installmentNoteChanged()) edit.note = note_->toPlainText().trimmed();
     if (promiseChanged()) edit.promise = promise_;
 
-    // The rights each step needs, asked again now.
-    QPointer<InstallmentActionsSheet> self(this);
+    // The rights each step needs, asked again at the press.
     const bool needsEdit = corrected || edit.mode.has_value();
     const bool needsRecord = edit.amount >= 1 && !corrected;
     const bool needsNoteRight = edit.note.has_value() || edit.promise.has_value();
-    if (needsEdit && !hasPermission(scope_, Permission::editContracts)) {
-        showErrorSnack(this, QStringLiteral("تعديل العقود مش من صلاحياتك."));
-        co_return;
-    }
-    if ((needsRecord || needsNoteRight) && !hasPermission(scope_, Permission::recordPayments)) {
-        showErrorSnack(this, QStringLiteral("تسجيل الدفع مش من صلاحياتك."));
-        co_return;
-    }
-    const bool go = co_await canWriteHere(this);
-    if (!go || !self || saving_) co_return;
-    saving_ = true;
-    refresh();
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    InstallmentEditOutcome outcome;
-    try {
-        auto writing = ::saveInstallmentEdit(scope_.database(), edit, logUserName(scope_),
-                                             Platform::clock().now());
-        outcome = co_await writing;
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (!self) co_return;
-        saving_ = false;
-        refresh();
-        showErrorSnack(self, text);
-        co_return;
-    }
-    if (outcome.refusal) {
-        if (!self) co_return;
-        saving_ = false;
-        refresh();
-        showErrorSnack(self, *outcome.refusal);
-        co_return;
-    }
-    afterWrite();
-    if (!self) co_return;
-    QWidget* window = self->window();
-    popWithTrue(self);
-    if (outcome.message.isEmpty()) co_return;
-    if (outcome.moneyMoved)
-        showSuccessSnack(window, outcome.message);
-    else
-        showInfoSnack(window, outcome.message);
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    if (needsEdit)
+        action.rights.push_back(
+            {Permission::editContracts, QStringLiteral("تعديل العقود مش من صلاحياتك.")});
+    if (needsRecord || needsNoteRight)
+        action.rights.push_back(
+            {Permission::recordPayments, QStringLiteral("تسجيل الدفع مش من صلاحياتك.")});
+    action.busy = &saving_;
+    action.committed = &saved_;
+    action.showBusy = [this](bool) { refresh(); };
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, edit] {
+            return ::saveInstallmentEdit(scope_.database(), edit, logUserName(scope_),
+                                         Platform::clock().now());
+        },
+        [this](const InstallmentEditOutcome& outcome) {
+            QWidget* window = this->window();
+            popWithTrue(this);
+            if (outcome.message.isEmpty()) return;
+            if (outcome.moneyMoved)
+                showSuccessSnack(window, outcome.message);
+            else
+                showInfoSnack(window, outcome.message);
+        });
+    co_await std::move(writing);
 }
 
 QCoro::Task<bool> openInstallmentActionsSheet(AppScope& scope, QWidget* context, bool mayCollect,

@@ -72,6 +72,7 @@ class InstallmentActionsSheet : public QWidget {
     OpenChoice initialMode_ = OpenChoice::regular;
     QString initialNote_;
     bool saving_ = false;
+    bool saved_ = false;
 
     MoneyField* amount_ = nullptr;
     QWidget* payNowDetails_ = nullptr;

@@ -17,7 +17,6 @@
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/MonthsPicker.h"
@@ -27,6 +26,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "sales/MonthChoices.h"
 #include "sales/MonthsBetween.h"
 #include "sales/ui/InterestSheet.h"
@@ -588,27 +588,22 @@ QCoro::Task<> InstallmentSaleWizard::askEarlierPayments(std::int64_t contractId,
 }
 
 QCoro::Task<> InstallmentSaleWizard::saveInstallmentSale() {
-    if (saving_ || saved_ || step_ != 2) co_return;
+    if (step_ != 2) co_return;
     if (customPlan_.enabled && !customPlan()) co_return;
     QPointer<InstallmentSaleWizard> self(this);
     AppScope& scope = *scope_;
-    if (!hasPermission(scope, Permission::createSales)) {
-        showErrorSnack(this, QStringLiteral("البيع الجديد مقفول على حسابك. كلّم صاحب المحل لو "
-                                            "محتاج الصلاحية دي."));
-        co_return;
-    }
-    saving_ = true;
-    refreshFigures();
-    const bool mayWrite = co_await canWriteHere(this);
-    if (!self) co_return;
-    if (!mayWrite || !hasPermission(scope, Permission::createSales)) {
-        saving_ = false;
-        refreshFigures();
-        co_return;
-    }
-    const AppUser* me = currentUserProvider(scope).user();
-    const QString userName = me ? me->name : QString();
-    const auto afterWrite = makeDataChangedCallback(scope);
+    WriteAction action;
+    action.scope = &scope;
+    action.view = this;
+    action.rights = {
+        {Permission::createSales, QStringLiteral("البيع الجديد مقفول على حسابك. كلّم صاحب المحل لو "
+                                                 "محتاج الصلاحية دي.")}};
+    action.busy = &saving_;
+    // The sale is stored: from here on nothing may arm the save again.
+    action.committed = &saved_;
+    action.showBusy = [this](bool) { refreshFigures(); };
+    action.busyWhileAsking = true;
+    action.successText = QStringLiteral("تم حفظ البيع بنجاح");
     SaleRequest request;
     if (picked_) request.customerId = picked_->id;
     request.newCustomer = customer_;
@@ -620,22 +615,13 @@ QCoro::Task<> InstallmentSaleWizard::saveInstallmentSale() {
     request.saleDate = saleDate_;
     request.options.firstDue = firstDueOverride_;
     const std::int64_t planMonths = request.plan.months;
-    RecordedSale sale;
-    try {
-        sale = co_await recordSale(scope.database(), userName, request);
-    } catch (...) {
-        const auto error = std::current_exception();
-        if (!self) co_return;
-        saving_ = false;
-        refreshFigures();
-        showErrorSnack(this, friendlyError(error));
-        co_return;
-    }
-    afterWrite();
-    if (!self) co_return;
-    // The sale is stored: from here on nothing may arm the save again.
-    saved_ = true;
-    showSuccessSnack(this, QStringLiteral("تم حفظ البيع بنجاح"));
+    auto writing = runWriteAction(std::move(action), [&scope, request] {
+        const AppUser* me = currentUserProvider(scope).user();
+        return recordSale(scope.database(), me ? me->name : QString(), request);
+    });
+    const auto outcome = co_await std::move(writing);
+    if (!outcome.committedHere()) co_return;
+    const RecordedSale sale = *outcome.value;
     // A follow-up that fails is reported on its own; the stored sale stays and the screen
     // still leaves.
     QString followUpError;

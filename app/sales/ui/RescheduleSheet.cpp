@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "engine/Reschedule.h"
 #include "home/DataChanged.h"
 #include "kit/BottomSheet.h"
@@ -16,6 +15,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
 #include "sales/MonthWrites.h"
@@ -34,6 +34,20 @@ QList<SegmentedChoice::Option> rescheduleMonthChoices() {
     return {{QStringLiteral("شهر"), qint64(1)}, {QStringLiteral("شهرين"), qint64(2)},
             {QStringLiteral("3"), qint64(3)},   {QStringLiteral("4"), qint64(4)},
             {QStringLiteral("6"), qint64(6)},   {QStringLiteral("12"), qint64(12)}};
+}
+
+// The reschedule of what is left, with "nothing left to reschedule" as its refusal (nothing was
+// written then).
+QCoro::Task<std::optional<QString>> rescheduleOrRefuse(AppDatabase& database, QString userName,
+                                                       std::int64_t contractId, std::int64_t months,
+                                                       QDateTime now) {
+    try {
+        auto writing = rescheduleStoredContract(database, userName, contractId, months, now);
+        co_await writing;
+    } catch (const NothingToRescheduleError& gone) {
+        co_return gone.message();
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace
@@ -161,37 +175,22 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
 }
 
 QCoro::Task<void> RescheduleSheet::submitReschedule() {
-    if (saving_) co_return;
-    QPointer<RescheduleSheet> self(this);
-    const bool go = co_await mayEditContractNow(scope_, this);
-    if (!go || !self || saving_) co_return;
-    saving_ = true;
-    rebuild();
-    const auto afterWrite = makeDataChangedCallback(scope_);
+    WriteAction action = contractWrite(scope_, this);
+    action.busy = &saving_;
+    action.committed = &saved_;
+    action.showBusy = [this](bool) { rebuild(); };
     const std::int64_t months = months_;
-    try {
-        auto writing = rescheduleStoredContract(scope_.database(), logUserName(scope_), contractId_,
-                                                months, Platform::clock().now());
-        co_await writing;
-    } catch (const NothingToRescheduleError& gone) {
-        // Nothing was written and there is nothing left to choose: the sheet leaves.
-        const QString text = gone.message();
-        if (!self) co_return;
-        QWidget* window = self->window();
-        saving_ = false;
-        popWithFalse(self);
-        showErrorSnack(window, text);
-        co_return;
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (!self) co_return;
-        saving_ = false;
-        rebuild();
-        showErrorSnack(self, text);
-        co_return;
-    }
-    afterWrite();
-    if (self) popWithTrue(self);
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, months] {
+            return rescheduleOrRefuse(scope_.database(), logUserName(scope_), contractId_, months,
+                                      Platform::clock().now());
+        },
+        [this] { popWithTrue(this); });
+    const auto outcome = co_await std::move(writing);
+    // Nothing was written and there is nothing left to choose: the sheet leaves.
+    if (outcome.end == WriteOutcome<std::optional<QString>>::End::refused && outcome.shown)
+        popWithFalse(this);
 }
 
 QCoro::Task<bool> openRescheduleSheet(AppScope& scope, QWidget* context, std::int64_t contractId,

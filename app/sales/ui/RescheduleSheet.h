@@ -42,6 +42,7 @@ class RescheduleSheet : public ProviderView {
     std::shared_ptr<FutureProvider<ContractBundle>> bundle_;
     std::int64_t months_ = 1;
     bool saving_ = false;
+    bool saved_ = false;
 };
 
 // Shows the sheet over context; true after a reschedule, false when the user chose "مش دلوقتي",
