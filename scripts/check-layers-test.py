@@ -179,6 +179,40 @@ class PlatformOnly(unittest.TestCase):
                 self.assertEqual(result.returncode, 1 if refused else 0)
 
 
+AWAIT = check_layers.AWAIT_OVER_LAMBDA
+
+# (a piece of source, the lines of its awaits over a capturing lambda)
+AWAIT_CASES = [
+    ("co_await db.run([id](Db& db) { return f(db, id); });", [1]),
+    ("x = co_await\n    db.run([id, &n](Db& db) {\n return f(db); });", [1]),
+    ("co_await later(this, [=] { go(); });", [1]),
+    ("if (ok)\n    co_await db.run([this](Db& db) { return f(db); });", [2]),
+    # allowed: the future made first, a lambda without captures, an index, a lambda that awaits
+    ("auto f = db.run([id](Db& db) { return g(db, id); });\nco_await f;", []),
+    ("co_await db.run([](Db& db) { return g(db); });", []),
+    ("co_await calls[i](x);", []),
+    ("auto t = [self]() -> QCoro::Task<> { if (self) co_await self->go(); };", []),
+    ("if (co_await ask()) {\n    auto l = [x](int y) { return x + y; };\n}", []),
+    ('co_await say("[x](y)"); // co_await run([x](y))', []),
+    ("/* co_await run([x](Db& db) { }) */ int a = b[c];", []),
+]
+
+
+class LambdaAwaits(unittest.TestCase):
+    def test_each_case(self):
+        for text, lines in AWAIT_CASES:
+            with self.subTest(text=text):
+                self.assertEqual(check_layers.awaits_over_lambdas(text), lines)
+
+    def test_a_tree_with_one_fails_with_its_line(self):
+        with tempfile.TemporaryDirectory(prefix="check-layers-") as root:
+            write(root, "app/sales/ui/A.cpp", "#include <QString>\n\nvoid f() {\n"
+                                              "    co_await db.run([id](Db& db) { return 1; });\n}\n")
+            result = run_check(root)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, f"app/sales/ui/A.cpp:4: {AWAIT}\n")
+
+
 class RepositoryCopy(unittest.TestCase):
     """On a copy of this repository, a QtWidgets include added to a rule file is the one new
     report (whatever the tree reports already)."""

@@ -20,8 +20,12 @@ A file may include only what sits in its own layer or below it:
     QFileDialog), in host/ too: everything else goes through the platform services, which
     tests replace.
 
-Prints one line per offending include (file, line, include, rule) and exits with 1 when there
-is one. Usage: check-layers.py [--root REPO] [--qt-widgets-headers FOLDER]
+It also refuses, anywhere in app/, a `co_await` whose expression builds a capturing lambda
+(`co_await db.run([id](Db& db) { ... })`): with GCC 12 such a lambda can be destroyed twice, so
+the future is made in a statement of its own and awaited on the next line.
+
+Prints one line per offending include (file, line, include, rule) or await (file, line, rule)
+and exits with 1 when there is one. Usage: check-layers.py [--root REPO] [--qt-widgets-headers FOLDER]
 """
 
 import argparse
@@ -194,6 +198,55 @@ def violations(root, widgets):
     return found
 
 
+AWAIT_OVER_LAMBDA = "a co_await over a capturing lambda (make the future in a statement of its own)"
+
+# A string or character literal, or a comment: blanked out before statements are read, keeping
+# the line breaks so that line numbers stay right.
+_LITERAL_OR_COMMENT = re.compile(
+    r'R"(?P<delim>[^(\s]*)\(.*?\)(?P=delim)"'  # raw string
+    r'|"(?:\\.|[^"\\\n])*"'  # string
+    r"|'(?:\\.|[^'\\\n])*'"  # character
+    r"|//[^\n]*"  # line comment
+    r"|/\*.*?\*/",  # block comment
+    re.S)
+# A lambda with a capture list, [captures]( or [captures]{, not an index a[i](...).
+_CAPTURING_LAMBDA = re.compile(r"(?<![\w\)\]])\s*\[[^\[\]]*[^\[\]\s][^\[\]]*\]\s*(?:\(|\Z)")
+_CO_AWAIT = re.compile(r"\bco_await\b")
+
+
+def _blank(match):
+    return re.sub(r"[^\n]", " ", match.group(0))
+
+
+def awaits_over_lambdas(text):
+    """The line numbers of the statements of a source text in which a co_await comes before a
+    capturing lambda. Statements are cut at ; { and }, so a lambda whose body awaits is no
+    finding, while `co_await run([x](Db& db) {` is one."""
+    code = _LITERAL_OR_COMMENT.sub(_blank, text)
+    found = []
+    start = 0
+    for piece in re.split(r"([;{}])", code):
+        if piece in (";", "{", "}"):
+            start += 1
+            continue
+        awaited = _CO_AWAIT.search(piece)
+        if awaited and _CAPTURING_LAMBDA.search(piece, awaited.end()):
+            found.append(code.count("\n", 0, start + awaited.start()) + 1)
+        start += len(piece)
+    return found
+
+
+def lambda_awaits(root):
+    """(file, line number, rule) for every co_await over a capturing lambda in app/."""
+    found = []
+    for path in source_files(os.path.join(root, "app")):
+        with open(path, encoding="utf-8", errors="replace") as source:
+            text = source.read()
+        for number in awaits_over_lambdas(text):
+            found.append((os.path.relpath(path, root), number, AWAIT_OVER_LAMBDA))
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     default_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -211,8 +264,12 @@ def main():
         print(f"{path}:{number}: {include}: {rule}")
     if found:
         print(f"check-layers: {len(found)} include(s) against the layer order", file=sys.stderr)
-        return 1
-    return 0
+    awaits = lambda_awaits(root)
+    for path, number, rule in awaits:
+        print(f"{path}:{number}: {rule}")
+    if awaits:
+        print(f"check-layers: {len(awaits)} co_await(s) over a capturing lambda", file=sys.stderr)
+    return 1 if found or awaits else 0
 
 
 if __name__ == "__main__":
