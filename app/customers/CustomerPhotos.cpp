@@ -152,26 +152,33 @@ QString customerFilePrefix(std::int64_t customerId) {
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> saveCustomerPhoto(std::int64_t customerId, PhotoKind kind,
-                                                      QString pickerTitle) {
-    const std::optional<QString> picked = co_await Platform::imagePicker().pickImage(pickerTitle);
-    if (!picked) co_return std::nullopt;
-    co_return copyIntoPhotosFolder(
-        *picked,
-        customerFilePrefix(customerId) + photoKindFileTag(kind) + storedPhotoExtension(*picked));
+QString storePickedPhoto(std::int64_t customerId, PhotoKind kind, const QString& picked) {
+    return copyIntoPhotosFolder(picked, customerFilePrefix(customerId) + photoKindFileTag(kind) +
+                                            storedPhotoExtension(picked));
 }
 
-QCoro::Task<std::optional<QString>> addExtraPhoto(std::int64_t customerId, QString pickerTitle) {
-    const std::optional<QString> picked = co_await Platform::imagePicker().pickImage(pickerTitle);
-    if (!picked) co_return std::nullopt;
+QString storePickedExtraPhoto(std::int64_t customerId, const QString& picked) {
     const QString folder = customerPhotosDirectory();
-    const QString extension = storedPhotoExtension(*picked);
+    const QString extension = storedPhotoExtension(picked);
     const QString stem = customerFilePrefix(customerId) + QStringLiteral("زيادة-") +
                          QString::number(Platform::clock().now().toMSecsSinceEpoch());
     QString name = stem + extension;
     for (int n = 1; QFileInfo::exists(folder + QLatin1Char('/') + name); ++n)
         name = stem + QLatin1Char('-') + QString::number(n) + extension;
-    co_return copyIntoPhotosFolder(*picked, name);
+    return copyIntoPhotosFolder(picked, name);
+}
+
+QCoro::Task<std::optional<QString>> saveCustomerPhoto(std::int64_t customerId, PhotoKind kind,
+                                                      QString pickerTitle) {
+    const std::optional<QString> picked = co_await Platform::imagePicker().pickImage(pickerTitle);
+    if (!picked) co_return std::nullopt;
+    co_return storePickedPhoto(customerId, kind, *picked);
+}
+
+QCoro::Task<std::optional<QString>> addExtraPhoto(std::int64_t customerId, QString pickerTitle) {
+    const std::optional<QString> picked = co_await Platform::imagePicker().pickImage(pickerTitle);
+    if (!picked) co_return std::nullopt;
+    co_return storePickedExtraPhoto(customerId, *picked);
 }
 
 std::int64_t setCustomerPhotoPath(Db& db, std::int64_t customerId, PhotoKind kind,

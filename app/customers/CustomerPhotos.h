@@ -70,6 +70,10 @@ QCoro::Task<std::optional<QString>> saveCustomerPhoto(std::int64_t customerId, P
 // customer ("عميل-<id>-زيادة-<ms>" and "-1", "-2" ... while the name is taken). None when
 // cancelled.
 QCoro::Task<std::optional<QString>> addExtraPhoto(std::int64_t customerId, QString pickerTitle);
+// The copy steps of the two above, for a picture already picked: its path inside the photos
+// folder; throws an Arabic sentence when the copy fails.
+QString storePickedPhoto(std::int64_t customerId, PhotoKind kind, const QString& picked);
+QString storePickedExtraPhoto(std::int64_t customerId, const QString& picked);
 
 // The writes of the photo section. Each changes only its own column or row, by id.
 std::int64_t setCustomerPhotoPath(Db& db, std::int64_t customerId, PhotoKind kind,

@@ -46,7 +46,8 @@ struct WriteAction {
     // its window, and every step after a wait runs only while it is still there.
     QWidget* view = nullptr;
 
-    // Asked first when set (a confirmation dialog, a picker); false or none ends here, silently.
+    // Asked first when set (a confirmation dialog, a picker); false or none ends here, silently;
+    // an error it throws is shown as the write's failure.
     std::function<QCoro::Task<bool>()> confirm;
     // Asked after the confirmation and again after the hand-over question (silently then).
     std::vector<Right> rights;
@@ -174,8 +175,18 @@ auto runWriteAction(WriteAction action, Make makeWrite, After afterWrite = {}) -
     using V = write_action_detail::ValueOf<T>;
     WriteOutcome<V> outcome;
     const QPointer<QWidget> view(action.view);
-    auto starting = write_action_detail::startWrite(action);
-    const bool go = co_await std::move(starting);
+    bool go = false;
+    try {
+        auto starting = write_action_detail::startWrite(action);
+        go = co_await std::move(starting);
+    } catch (...) {
+        // A confirmation step that failed (a picker that could not read the file): reported as
+        // the write's failure; nothing was written.
+        write_action_detail::writeFailed(action, view, std::current_exception(), [] {});
+        outcome.end = WriteOutcome<V>::End::failed;
+        outcome.shown = !view.isNull();
+        co_return outcome;
+    }
     if (!go) {
         outcome.shown = !view.isNull();
         co_return outcome;

@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "backup/HandoverRole.h"
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
 #include "customers/ui/CustomerPhotoViews.h"
@@ -177,6 +178,53 @@ TEST_F(PhotoViews, AFailedSaveShowsItsOwnTextAfterThePrefix) {
               QColor::fromRgb(AppColor::errorRed));
     EXPECT_FALSE(slot("photoSlotBack")->isBusy());
     EXPECT_FALSE(row().idBackPath);
+}
+
+TEST_F(PhotoViews, TheRightAndTheHandOverAreAskedAfterThePickerAtTheWrite) {
+    // The right lost while the picker was open, or the hand-over question answered no: nothing
+    // is written and no file is copied in, for the slot and for an extra photo alike.
+    enum class Stop { rightLost, handOverNo };
+    for (const Stop stop : {Stop::rightLost, Stop::handOverNo}) {
+        for (const char* target : {"photoSlotFront", "extraPhotoAddTile"}) {
+            SCOPED_TRACE(std::string(target) + (stop == Stop::rightLost ? " right" : " gate"));
+            resetHandoverRoleCache();
+            writeHandoverRole(stop == Stop::handOverNo ? HandoffRole::notHolder
+                                                       : HandoffRole::holder);
+            signIn(UserRole::manager);
+            open();
+            picker->queueFile(picture(QStringLiteral("late.png")));
+            if (stop == Stop::rightLost)
+                picker->whilePicking = [this] {
+                    signIn(UserRole::employee, allRightsBut({Permission::manageCustomers}));
+                };
+            const auto revision = scope->dataRevision().get();
+            if (QString::fromLatin1(target) == QStringLiteral("photoSlotFront"))
+                tapBox(target);
+            else
+                tap(findShown(extras(), target));
+            if (stop == Stop::rightLost) {
+                ASSERT_TRUE(waitUntil([this] {
+                    return shownSnackText(host->window.get()) ==
+                           QStringLiteral("إدارة العملاء مش من صلاحياتك.");
+                }));
+            } else {
+                ASSERT_TRUE(waitUntil([this] {
+                    return host->window->findChild<QPushButton*>(QStringLiteral("confirmNo"));
+                }));
+                EXPECT_EQ(picker->titles.size(), 1);  // the question comes after the picker
+                host->window->findChild<QPushButton*>(QStringLiteral("confirmNo"))->click();
+                ASSERT_TRUE(waitUntil([this] { return !ModalRoute::topOf(host->window.get()); }));
+            }
+            EXPECT_FALSE(row().idFrontPath);
+            EXPECT_TRUE(extraRows().empty());
+            EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+            EXPECT_EQ(scope->dataRevision().get(), revision);
+            picker->whilePicking = nullptr;
+            picker->titles.clear();
+            host.reset();
+        }
+    }
+    resetHandoverRoleCache();
 }
 
 TEST_F(PhotoViews, TheCornerButtonDeletesTheSlotPhotoOnlyWhenConfirmed) {

@@ -226,6 +226,34 @@ TEST_F(OperationsLogScreenTest, WithoutEditContractsNoUndoButShownUndone) {
     EXPECT_TRUE(shownUndone(tvPayment->id));
 }
 
+TEST_F(OperationsLogScreenTest, TheRightIsAskedAgainWhenTheUndoIsConfirmed) {
+    // The list was drawn for a user who may undo; by the "yes" another one without the right
+    // is signed in: nothing is undone and a red snack bar says why.
+    buildShop();
+    signIn(UserRole::manager);
+    open();
+    const auto log = read(operationsLogProvider(*scope));
+    const auto tvPayment = std::find_if(log.begin(), log.end(), [this](const AuditLogData& e) {
+        return e.contractId == tv && e.action == QLatin1String("payment");
+    });
+    ASSERT_NE(tvPayment, log.end());
+    ASSERT_TRUE(offersUndo(tvPayment->id));
+    QTest::mouseClick(list(), Qt::LeftButton, {}, list()->undoRect(tvPayment->id).center());
+    ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()); }));
+    signIn(UserRole::employee, 1);  // recordPayments only
+    ModalRoute::topOf(host->window.get())
+        ->findChild<QPushButton*>(QStringLiteral("undoConfirmYes"))
+        ->click();
+    ASSERT_TRUE(waitUntil([this] {
+        return shownSnackText(host->window.get()) == QStringLiteral("تعديل العقود مش من صلاحياتك.");
+    }));
+    EXPECT_EQ(SnackBar::current(host->window.get())->background(),
+              QColor::fromRgb(AppColor::errorRed));
+    EXPECT_FALSE(screen->busyEntryId());
+    EXPECT_EQ(run([](Db& db) { return rowCount(db, QStringLiteral("audit_log")); }),
+              static_cast<std::int64_t>(log.size()));
+}
+
 TEST_F(OperationsLogScreenTest, OnlyTheNewestTwoHundredAndTheirTitles) {
     run([](Db& db) {
         for (int i = 0; i < 201; ++i)

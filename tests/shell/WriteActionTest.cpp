@@ -102,6 +102,21 @@ TEST_F(WriteActionTest, TheConfirmationComesFirstAndANoEndsSilently) {
     EXPECT_EQ(snackText(), QString());
 }
 
+TEST_F(WriteActionTest, AFailingConfirmationIsTheWritesFailure) {
+    WriteAction a = action();
+    a.errorPrefix = QStringLiteral("مقدرناش نحفظ الصورة: ");
+    a.describeError = [](const std::exception_ptr&) { return QStringLiteral("الملف مش صورة"); };
+    a.confirm = []() -> QCoro::Task<bool> {
+        throw std::runtime_error("picker");
+        co_return true;
+    };
+    auto outcome = awaitTask(runWriteAction(std::move(a), fakeWrite()));
+    EXPECT_EQ(outcome.end, End::failed);
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(snackText(), QStringLiteral("مقدرناش نحفظ الصورة: الملف مش صورة"));
+}
+
 TEST_F(WriteActionTest, TheHandOverQuestionAnsweredNoStopsBeforeTheWrite) {
     writeHandoverRole(HandoffRole::notHolder);
     for (const bool busyWhileAsking : {false, true}) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 
 // Answers each pick with the next queued file (none: the user cancelled; an empty queue cancels
 // too) and records the titles it was asked with. A queued failure text is thrown instead.
+// whilePicking, when set, runs while the picker is open (a user signed out meanwhile).
 class FakeImagePicker final : public ImagePicker {
   public:
     void queueFile(const QString& path) { answers_.push_back(Answer{path, {}}); }
@@ -18,6 +20,7 @@ class FakeImagePicker final : public ImagePicker {
 
     QCoro::Task<std::optional<QString>> pickImage(QString title) override {
         titles.append(title);
+        if (whilePicking) whilePicking();
         if (answers_.empty()) co_return std::nullopt;
         Answer next = answers_.front();
         answers_.pop_front();
@@ -26,6 +29,7 @@ class FakeImagePicker final : public ImagePicker {
     }
 
     QStringList titles;
+    std::function<void()> whilePicking;
 
   private:
     struct Answer {

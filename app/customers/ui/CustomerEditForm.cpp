@@ -10,18 +10,17 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "customers/CustomerEdit.h"
 #include "home/DataChanged.h"
 #include "kit/DigitsOnly.h"
 #include "kit/GradientAppBar.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 
@@ -162,46 +161,35 @@ void CustomerEditForm::placeSaveButton() {
 }
 
 QCoro::Task<void> CustomerEditForm::save() {
-    if (saving_) co_return;
-    QPointer<CustomerEditForm> self(this);
-    CustomerEditFields fields{name_->text(),       phone1_->text(),        phone2_->text(),
-                              nationalId_->text(), address_->text(),       job_->text(),
-                              notes_->text(),      guarantorName_->text(), guarantorPhone_->text()};
-    if (fields.name.trimmed().isEmpty()) {
+    if (name_->text().trimmed().isEmpty()) {
         showFormMessage(this, QStringLiteral("لازم تكتب اسم العميل"), true);
         co_return;
     }
-    // Asked again at the save: without the right, the national id and the notes stay as stored.
-    if (!hasPermission(scope_, Permission::manageCustomers)) {
-        const CustomerEditFields stored = editFieldsOf(customer_);
-        fields.nationalId = stored.nationalId;
-        fields.notes = stored.notes;
-    }
-    const bool go = co_await canWriteHere(this);
-    if (!self || !go || saving_) co_return;
-    setSaving(true);
-    QPointer<AppScope> scope(&scope_);
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    try {
-        auto saving = saveCustomerEdit(scope_.database(), customer_, fields);
-        const std::optional<QString> refusal = co_await saving;
-        if (!self) {
-            if (!refusal) afterWrite();
-            co_return;
-        }
-        if (refusal) {
-            setSaving(false);
-            showFormMessage(this, *refusal, true);
-            co_return;
-        }
-        afterWrite();
-        QWidget* host = window();
-        if (Navigator* nav = Navigator::of(this)) nav->pop();
-        showFormMessage(host, QStringLiteral("البيانات اتحفظت"));
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (!self) co_return;
-        setSaving(false);
-        showFormMessage(this, QStringLiteral("مقدرناش نحفظ: ") + text, true);
-    }
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    action.busy = &saving_;
+    action.committed = &saved_;
+    action.showBusy = [this](bool on) { setSaving(on); };
+    action.errorPrefix = QStringLiteral("مقدرناش نحفظ: ");
+    action.successText = QStringLiteral("البيانات اتحفظت");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this] {
+            CustomerEditFields fields{
+                name_->text(),       phone1_->text(),        phone2_->text(),
+                nationalId_->text(), address_->text(),       job_->text(),
+                notes_->text(),      guarantorName_->text(), guarantorPhone_->text()};
+            // Without the right at the save, the national id and the notes stay as stored.
+            if (!hasPermission(scope_, Permission::manageCustomers)) {
+                const CustomerEditFields stored = editFieldsOf(customer_);
+                fields.nationalId = stored.nationalId;
+                fields.notes = stored.notes;
+            }
+            return saveCustomerEdit(scope_.database(), customer_, fields);
+        },
+        [this] {
+            if (Navigator* nav = Navigator::of(this)) nav->pop();
+        });
+    co_await std::move(writing);
 }

@@ -31,6 +31,7 @@ class CustomerEditForm : public QWidget {
     AppScope& scope_;
     Customer customer_;
     bool saving_ = false;
+    bool saved_ = false;
     QLineEdit *name_, *phone1_, *phone2_, *nationalId_, *address_, *job_, *notes_, *guarantorName_,
         *guarantorPhone_;
     QPushButton* saveButton_;

@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerProviders.h"
 #include "customers/ui/ContractCard.h"
@@ -25,7 +24,6 @@
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"
@@ -33,6 +31,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
@@ -477,10 +476,8 @@ QWidget* CustomerFileScreen::deleteCard() {
 
 QCoro::Task<void> CustomerFileScreen::confirmDeleteCustomer() {
     const CustomerFileData* d = data();
-    if (!d || deleting_) co_return;
+    if (!d) co_return;
     const QString name = d->customer.name;
-    QPointer<CustomerFileScreen> self(this);
-    // Named, not a temporary of the awaited call: this compiler destroys such a temporary twice.
     const WarningConfirm ask{
         "confirmDeleteCustomer",
         Glyph::deleteForever,
@@ -491,39 +488,29 @@ QCoro::Task<void> CustomerFileScreen::confirmDeleteCustomer() {
                            "العمليات باسمك وتقدر تتراجع عنها من هناك."),
         QStringLiteral("لأ"),
         QStringLiteral("أيوة احذف")};
-    const bool yes = co_await confirmWithWarningIcon(this, ask);
-    if (!yes || !self || deleting_) co_return;
-    if (!hasPermission(scope_, Permission::manageCustomers)) {
-        showErrorSnack(this, QStringLiteral("إدارة العملاء مش من صلاحياتك."));
-        co_return;
-    }
-    const bool mayWrite = co_await canWriteHere(this);
-    if (!mayWrite || !self || deleting_) co_return;
-    deleting_ = true;
-    if (auto* action = findChild<QWidget*>(QStringLiteral("deleteCustomerAction")))
-        action->setEnabled(false);
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    std::optional<QString> refusal;
-    try {
-        auto deleting =
-            deleteCustomerWithPhotos(scope_.database(), logUserName(scope_), customerId_);
-        refusal = co_await deleting;
-    } catch (...) {
-        refusal = friendlyError(std::current_exception());
-    }
-    if (refusal) {
-        if (!self) co_return;
-        deleting_ = false;
-        if (auto* action = findChild<QWidget*>(QStringLiteral("deleteCustomerAction")))
-            action->setEnabled(true);
-        showErrorSnack(this, *refusal);
-        co_return;
-    }
-    afterWrite();
-    if (!self) co_return;
-    QWidget* window = this->window();
-    if (Navigator* nav = Navigator::of(this); nav && nav->currentWidget() == this) nav->pop();
-    showSuccessSnack(window, QStringLiteral("«") + name + QStringLiteral("» اتحذف"));
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    action.confirm = [this, ask] { return confirmWithWarningIcon(this, ask); };
+    action.rights = {
+        {Permission::manageCustomers, QStringLiteral("إدارة العملاء مش من صلاحياتك.")}};
+    action.busy = &deleting_;
+    action.committed = &deleted_;
+    action.showBusy = [this](bool on) {
+        if (auto* button = findChild<QWidget*>(QStringLiteral("deleteCustomerAction")))
+            button->setEnabled(!on);
+    };
+    action.successText = QStringLiteral("«") + name + QStringLiteral("» اتحذف");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this] {
+            return deleteCustomerWithPhotos(scope_.database(), logUserName(scope_), customerId_);
+        },
+        [this] {
+            if (Navigator* nav = Navigator::of(this); nav && nav->currentWidget() == this)
+                nav->pop();
+        });
+    co_await std::move(writing);
 }
 
 // ---- the goods ----

@@ -77,6 +77,7 @@ class CustomerFileScreen : public ProviderView {
     int selectedTab_ = summaryTab;
     bool profitRevealed_ = false;
     bool deleting_ = false;
+    bool deleted_ = false;
     QWidget* appBar_ = nullptr;
     QWidget* tabs_ = nullptr;
     QScrollArea* scroll_ = nullptr;

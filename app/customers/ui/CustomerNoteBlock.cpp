@@ -7,15 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "customers/CustomerProviders.h"
 #include "customers/CustomerWrites.h"
 #include "home/DataChanged.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 
@@ -171,35 +170,27 @@ void CustomerNoteBlock::revertCustomerNote() {
 }
 
 QCoro::Task<void> CustomerNoteBlock::saveCustomerNote() {
-    if (saving_ || !isCustomerNoteChanged()) co_return;
-    QPointer<CustomerNoteBlock> self(this);
-    // The right is asked again at the save: it may have gone since the card was drawn.
-    if (!editable()) {
-        showErrorSnack(this, QStringLiteral("مش من صلاحياتك"));
-        co_return;
-    }
-    const bool go = co_await canWriteHere(this);
-    if (!self || !go) co_return;
+    if (!isCustomerNoteChanged()) co_return;
     const QString note = draft_.trimmed();
-    const auto afterWrite = makeDataChangedCallback(scope_);
-    saving_ = true;
-    refreshButtons();
-    try {
-        auto writing = setCustomerNote(scope_.database(), customerId_,
-                                       note.isEmpty() ? OptText() : OptText(note));
-        co_await writing;
-        if (self) self->saved_ = note;
-        afterWrite();
-        if (!self) co_return;
-        saving_ = false;
-        refreshButtons();
-        showSuccessSnack(this, note.isEmpty() ? QStringLiteral("الملاحظة اتمسحت")
-                                              : QStringLiteral("الملاحظة اتحفظت"));
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (!self) co_return;
-        saving_ = false;
-        refreshButtons();
-        showErrorSnack(this, QStringLiteral("مقدرناش نحفظ: ") + text);
-    }
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    // The right is asked again at the save: it may have gone since the card was drawn.
+    action.rights = {{Permission::manageCustomers, QStringLiteral("مش من صلاحياتك")}};
+    action.busy = &saving_;
+    action.showBusy = [this](bool) { refreshButtons(); };
+    action.errorPrefix = QStringLiteral("مقدرناش نحفظ: ");
+    action.successText =
+        note.isEmpty() ? QStringLiteral("الملاحظة اتمسحت") : QStringLiteral("الملاحظة اتحفظت");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, note] {
+            return setCustomerNote(scope_.database(), customerId_,
+                                   note.isEmpty() ? OptText() : OptText(note));
+        },
+        [this, note] {
+            saved_ = note;
+            refreshButtons();
+        });
+    co_await std::move(writing);
 }

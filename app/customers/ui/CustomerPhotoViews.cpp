@@ -17,11 +17,11 @@
 
 #include "backup/FriendlyError.h"
 #include "customers/ui/NationalIdQuickField.h"
+#include "data/AppDatabase.h"
 #include "home/DataChanged.h"
 #include "kit/Dialogs.h"
 #include "kit/FlowLayout.h"
 #include "kit/GradientAppBar.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
@@ -29,6 +29,8 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
+#include "platform/Platform.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
@@ -37,12 +39,6 @@ namespace {
 
 const QString savePhotoFailed = QStringLiteral("مقدرناش نحفظ الصورة: ");
 const QString deletePhotoFailed = QStringLiteral("مقدرناش نمسح الصورة: ");
-
-// The failure being handled, after the fixed prefix, in the red notice.
-void showPhotoFailure(QWidget* context, const QString& prefix) {
-    SnackBar::show(context, prefix + errorTextForm(std::current_exception()),
-                   QColor::fromRgb(AppColor::errorRed));
-}
 
 QLabel* textLabel(const QString& text, const TextStyle& style, QRgb color, const char* name,
                   QWidget* parent) {
@@ -54,9 +50,61 @@ QLabel* textLabel(const QString& text, const TextStyle& style, QRgb color, const
     return label;
 }
 
-// The one permission of every photo write, asked again right before the write.
+// The one permission of every photo write: whether the section offers a write at all.
 bool mayManageCustomers(AppScope* scope) {
     return scope && hasPermission(*scope, Permission::manageCustomers);
+}
+
+// A photo write: the right asked again at the moment it writes (after the picker), the hand-over
+// gate, the failure after its prefix in red.
+WriteAction photoWrite(AppScope* scope, QWidget* view, const QString& failurePrefix) {
+    WriteAction action;
+    action.scope = scope;
+    action.view = view;
+    action.rights = {
+        {Permission::manageCustomers, QStringLiteral("إدارة العملاء مش من صلاحياتك.")}};
+    action.errorPrefix = failurePrefix;
+    action.describeError = [](const std::exception_ptr& failure) { return errorTextForm(failure); };
+    return action;
+}
+
+// Asks the image picker for a picture; its path goes to picked. False when cancelled.
+QCoro::Task<bool> pickPhoto(std::shared_ptr<std::optional<QString>> picked, QString title) {
+    auto picking = Platform::imagePicker().pickImage(title);
+    *picked = co_await std::move(picking);
+    co_return picked->has_value();
+}
+
+// The picked picture copied in as the customer's photo of the kind and its column pointed at it.
+QCoro::Task<QString> storeIdPhoto(AppDatabase& database, std::int64_t customerId, PhotoKind kind,
+                                  QString picked) {
+    const QString path = storePickedPhoto(customerId, kind, picked);
+    auto writing = setCustomerPhotoPath(database, customerId, kind, path);
+    co_await writing;
+    co_return path;
+}
+
+// The picked picture copied in as a new extra photo and its row added.
+QCoro::Task<QString> storeExtraPhoto(AppDatabase& database, std::int64_t customerId,
+                                     QString picked) {
+    const QString path = storePickedExtraPhoto(customerId, picked);
+    auto inserting = insertExtraPhoto(database, customerId, path);
+    co_await inserting;
+    co_return path;
+}
+
+// The row first: a write that fails keeps the picture it still points to.
+QCoro::Task<void> clearIdPhoto(AppDatabase& database, std::int64_t customerId, PhotoKind kind,
+                               OptText stored) {
+    auto clearing = setCustomerPhotoPath(database, customerId, kind, std::nullopt);
+    co_await clearing;
+    deleteFileIfExists(stored);
+}
+
+QCoro::Task<void> removeExtraPhoto(AppDatabase& database, ExtraPhoto photo) {
+    auto deleting = deleteExtraPhoto(database, photo.id);
+    co_await deleting;
+    deleteFileIfExists(photo.path);
 }
 
 // The rounded box the slot and the tiles draw themselves in.
@@ -334,11 +382,6 @@ void PhotoSlot::refresh() {
     }
 }
 
-void PhotoSlot::setBusy(bool busy) {
-    busy_ = busy;
-    refresh();
-}
-
 void PhotoSlot::tapBox() {
     if (busy_) return;
     const std::optional<QString> file = resolvePhotoPath(stored_);
@@ -365,50 +408,36 @@ void PhotoSlot::tapBox() {
 }
 
 QCoro::Task<> PhotoSlot::takePhoto() {
-    QPointer<PhotoSlot> self(this);
-    if (busy_ || !mayWrite()) co_return;
-    const bool mayGo = co_await canWriteHere(this);
-    if (!mayGo || !self || !scope_) co_return;
-    setBusy(true);
-    AppScope& scope = *scope_;
-    std::function<void()> dataChanged = makeDataChangedCallback(scope);
-    try {
-        auto saving = saveCustomerPhoto(customerId_, kind_, photoKindLabel(kind_));
-        const std::optional<QString> path = co_await std::move(saving);
-        if (path && self && scope_) {
-            auto writing = setCustomerPhotoPath(scope_->database(), customerId_, kind_, *path);
-            co_await writing;
-            dataChanged();
-            if (self) {
-                stored_ = *path;
-                if (changed_) changed_();
-            }
-        }
-    } catch (...) {
-        if (self) showPhotoFailure(self, savePhotoFailed);
-    }
-    if (self) setBusy(false);
+    if (!mayWrite() || !scope_) co_return;
+    auto picked = std::make_shared<std::optional<QString>>();
+    WriteAction action = photoWrite(scope_, this, savePhotoFailed);
+    action.confirm = [picked, title = photoKindLabel(kind_)] { return pickPhoto(picked, title); };
+    action.busy = &busy_;
+    action.showBusy = [this](bool) { refresh(); };
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, picked] { return storeIdPhoto(scope_->database(), customerId_, kind_, **picked); },
+        [this](const QString& path) {
+            stored_ = path;
+            refresh();
+            if (changed_) changed_();
+        });
+    co_await std::move(writing);
 }
 
 QCoro::Task<> PhotoSlot::deletePhoto() {
-    QPointer<PhotoSlot> self(this);
-    if (busy_ || !mayWrite() || !scope_) co_return;
-    QPointer<AppScope> scope = scope_;
-    const OptText stored = stored_;
-    try {
-        // The row first: a write that fails keeps the picture it still points to.
-        auto clearing = setCustomerPhotoPath(scope->database(), customerId_, kind_, std::nullopt);
-        co_await clearing;
-        deleteFileIfExists(stored);
-        if (scope) bumpDataRevision(*scope);
-        if (self) {
+    if (!mayWrite() || !scope_) co_return;
+    WriteAction action = photoWrite(scope_, this, deletePhotoFailed);
+    action.busy = &busy_;
+    auto writing = runWriteAction(
+        std::move(action),
+        [this] { return clearIdPhoto(scope_->database(), customerId_, kind_, stored_); },
+        [this] {
             stored_ = std::nullopt;
             refresh();
             if (changed_) changed_();
-        }
-    } catch (...) {
-        if (self) showPhotoFailure(self, deletePhotoFailed);
-    }
+        });
+    co_await std::move(writing);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,42 +563,24 @@ void ExtraPhotosBlock::openViewer(const QString& file, const ExtraPhoto& photo, 
 }
 
 QCoro::Task<> ExtraPhotosBlock::addPhoto() {
-    QPointer<ExtraPhotosBlock> self(this);
-    if (busy_ || !mayManageCustomers(scope_)) co_return;
-    const bool mayGo = co_await canWriteHere(this);
-    if (!mayGo || !self || !scope_) co_return;
-    busy_ = true;
-    rebuild();
-    std::function<void()> dataChanged = makeDataChangedCallback(*scope_);
-    try {
-        auto adding = ::addExtraPhoto(customerId_, QStringLiteral("صورة زيادة"));
-        const std::optional<QString> path = co_await std::move(adding);
-        if (path && scope_) {
-            auto inserting = insertExtraPhoto(scope_->database(), customerId_, *path);
-            co_await inserting;
-            dataChanged();
-        }
-    } catch (...) {
-        if (self) showPhotoFailure(self, savePhotoFailed);
-    }
-    if (self) {
-        busy_ = false;
-        rebuild();
-    }
+    if (!mayManageCustomers(scope_)) co_return;
+    auto picked = std::make_shared<std::optional<QString>>();
+    WriteAction action = photoWrite(scope_, this, savePhotoFailed);
+    action.confirm = [picked] { return pickPhoto(picked, QStringLiteral("صورة زيادة")); };
+    action.busy = &busy_;
+    action.showBusy = [this](bool) { rebuild(); };
+    auto writing = runWriteAction(std::move(action), [this, picked] {
+        return storeExtraPhoto(scope_->database(), customerId_, **picked);
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<> ExtraPhotosBlock::deletePhoto(ExtraPhoto photo) {
-    QPointer<ExtraPhotosBlock> self(this);
     if (!mayManageCustomers(scope_)) co_return;
-    std::function<void()> dataChanged = makeDataChangedCallback(*scope_);
-    try {
-        auto deleting = deleteExtraPhoto(scope_->database(), photo.id);
-        co_await deleting;
-        deleteFileIfExists(photo.path);
-        dataChanged();
-    } catch (...) {
-        if (self) showPhotoFailure(self, deletePhotoFailed);
-    }
+    WriteAction action = photoWrite(scope_, this, deletePhotoFailed);
+    auto writing = runWriteAction(
+        std::move(action), [this, photo] { return removeExtraPhoto(scope_->database(), photo); });
+    co_await std::move(writing);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -78,7 +78,6 @@ class PhotoSlot : public QWidget {
 
   private:
     void refresh();
-    void setBusy(bool busy);
     bool mayWrite() const;
 
     QPointer<AppScope> scope_;

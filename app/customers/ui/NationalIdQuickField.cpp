@@ -12,11 +12,11 @@
 #include "customers/CustomerWrites.h"
 #include "data/AppDatabase.h"
 #include "home/DataChanged.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
@@ -28,6 +28,21 @@ QString digitsOnly(const QString& text) {
     for (const QChar c : text)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out.append(c);
     return out;
+}
+
+// Stores the number unless another customer holds it (that customer's name is the refusal);
+// nothing is written once the field went away during the look-up.
+QCoro::Task<std::optional<QString>> saveNationalIdIfFree(AppDatabase& database,
+                                                         QPointer<QWidget> field, QString text,
+                                                         std::int64_t customerId) {
+    auto holder = customerByNationalId(database, text, customerId);
+    const std::optional<Customer> other = co_await holder;
+    if (other) co_return QStringLiteral("الرقم ده مسجّل على ") + other->name;
+    if (!field) co_return std::nullopt;
+    auto writing =
+        setCustomerNationalId(database, customerId, text.isEmpty() ? OptText() : OptText(text));
+    co_await writing;
+    co_return std::nullopt;
 }
 
 }  // namespace
@@ -93,42 +108,26 @@ void NationalIdQuickField::refresh() {
 }
 
 QCoro::Task<> NationalIdQuickField::saveNationalId() {
-    QPointer<NationalIdQuickField> self(this);
-    if (saving_ || !scope_ || !hasPermission(*scope_, Permission::manageCustomers)) co_return;
+    if (!scope_) co_return;
     const QString text = edit_->text().trimmed();
-    const bool mayGo = co_await canWriteHere(this);
-    if (!mayGo || !self || !scope_) co_return;
-    AppScope& scope = *scope_;
-    std::function<void()> dataChanged = makeDataChangedCallback(scope);
-    saving_ = true;
-    refresh();
-    try {
-        auto holder = customerByNationalId(scope.database(), text, customerId_);
-        const std::optional<Customer> other = co_await holder;
-        if (!self) co_return;
-        if (other) {
-            saving_ = false;
+    WriteAction action;
+    action.scope = scope_;
+    action.view = this;
+    action.rights = {{Permission::manageCustomers, QString()}};
+    action.busy = &saving_;
+    action.showBusy = [this](bool) { refresh(); };
+    action.errorPrefix = QStringLiteral("مقدرناش نحفظ: ");
+    action.describeError = [](const std::exception_ptr& failure) { return errorTextForm(failure); };
+    action.successText = QStringLiteral("الرقم القومي اتحفظ");
+    auto writing = runWriteAction(
+        std::move(action),
+        [this, text] {
+            return saveNationalIdIfFree(scope_->database(), QPointer<QWidget>(this), text,
+                                        customerId_);
+        },
+        [this, text] {
+            stored_ = text;
             refresh();
-            SnackBar::show(this, QStringLiteral("الرقم ده مسجّل على ") + other->name,
-                           QColor::fromRgb(AppColor::errorRed));
-            co_return;
-        }
-        auto writing = setCustomerNationalId(scope_->database(), customerId_,
-                                             text.isEmpty() ? OptText() : OptText(text));
-        co_await writing;
-        dataChanged();
-        if (!self) co_return;
-        stored_ = text;
-        saving_ = false;
-        refresh();
-        SnackBar::show(this, QStringLiteral("الرقم القومي اتحفظ"),
-                       QColor::fromRgb(AppColor::successGreen));
-    } catch (...) {
-        if (!self) co_return;
-        saving_ = false;
-        refresh();
-        SnackBar::show(this,
-                       QStringLiteral("مقدرناش نحفظ: ") + errorTextForm(std::current_exception()),
-                       QColor::fromRgb(AppColor::errorRed));
-    }
+        });
+    co_await std::move(writing);
 }

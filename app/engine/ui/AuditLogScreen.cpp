@@ -14,26 +14,21 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "engine/UndoAudit.h"
 #include "home/DataChanged.h"
 #include "kit/Actions.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
-#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
-
-QCoro::Task<bool> undoWriteGate(QWidget* context) {
-    co_return co_await canWriteHere(context);
-}
 
 // The list of the screen: a provider-backed view of the log that reads the screen's busy entry.
 class OperationsLogList : public ProviderView {
@@ -425,38 +420,24 @@ QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entr
 }  // namespace
 
 QCoro::Task<> OperationsLogScreen::confirmAndUndoEntry(AuditLogData entry) {
-    QPointer<OperationsLogScreen> self(this);
-    if (busy_) co_return;
-    const bool yes = co_await askUndoConfirmation(this, entry);
-    if (!yes || !self || !scope_) co_return;
-    const bool mayWrite = co_await undoWriteGate(this);
-    if (!mayWrite || !self || !scope_) co_return;
-    setBusy(entry.id);
-    const AppUser* user = currentUserProvider(*scope_).user();
-    const QString userName = user ? user->name : QString();
-    std::function<void()> dataChanged = makeDataChangedCallback(*scope_);
-    std::optional<QString> refusal;
-    try {
-        auto future = undoAuditEntry(scope_->database(), entry.id, userName);
-        refusal = co_await future;
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (self) {
-            self->setBusy(std::nullopt);
-            showErrorSnack(self, text);
-        }
-        co_return;
-    }
-    if (!refusal) {
-        dataChanged();
-        if (!self) co_return;
-        setBusy(std::nullopt);
-        showSuccessSnack(this, QStringLiteral("اتراجعنا عن العملية — كل حاجة رجعت زي ما كانت"));
-        co_return;
-    }
-    if (!self) co_return;
-    setBusy(std::nullopt);
-    showErrorSnack(this, *refusal);
+    if (!scope_) co_return;
+    AppScope& scope = *scope_;
+    WriteAction action;
+    action.scope = &scope;
+    action.view = this;
+    action.confirm = [this, entry] { return askUndoConfirmation(this, entry); };
+    // Asked again at the press: the list may have been drawn for a user who has signed out.
+    action.rights = {{Permission::editContracts, QStringLiteral("تعديل العقود مش من صلاحياتك.")}};
+    action.busy = &undoing_;
+    action.showBusy = [this, id = entry.id](bool on) {
+        setBusy(on ? std::optional<std::int64_t>(id) : std::nullopt);
+    };
+    action.successText = QStringLiteral("اتراجعنا عن العملية — كل حاجة رجعت زي ما كانت");
+    auto writing = runWriteAction(std::move(action), [&scope, id = entry.id] {
+        const AppUser* user = currentUserProvider(scope).user();
+        return undoAuditEntry(scope.database(), id, user ? user->name : QString());
+    });
+    co_await std::move(writing);
 }
 
 QWidget* createOperationsLogScreen(AppScope& scope, QWidget* parent) {

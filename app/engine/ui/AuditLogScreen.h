@@ -16,9 +16,6 @@
 class AppScope;
 class QVBoxLayout;
 
-// The hand-over gate asked before an undo writes: false stops without a message.
-QCoro::Task<bool> undoWriteGate(QWidget* context);
-
 class OperationsLogList;
 
 // The rows of the log, painted by one widget (two hundred rows of widgets each took the UI
@@ -97,6 +94,7 @@ class OperationsLogScreen : public QWidget {
     QPointer<AppScope> scope_;
     OperationsLogList* list_;
     std::optional<std::int64_t> busy_;
+    bool undoing_ = false;
 };
 
 QWidget* createOperationsLogScreen(AppScope& scope, QWidget* parent = nullptr);
