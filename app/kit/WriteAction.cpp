@@ -41,6 +41,10 @@ QCoro::Task<bool> startWrite(WriteAction& action) {
         if (!missing->refusal.isEmpty()) showErrorSnack(view, missing->refusal);
         co_return false;
     }
+    if (!action.askHandOver) {
+        setBusy(action, true);
+        co_return true;
+    }
     if (action.busyWhileAsking) setBusy(action, true);
     auto gate = canWriteHere(view);
     const bool mayWrite = co_await std::move(gate);
@@ -58,7 +62,7 @@ QCoro::Task<bool> startWrite(WriteAction& action) {
 }
 
 std::function<void()> dataChangedCallback(const WriteAction& action) {
-    if (!action.scope) return [] {};
+    if (!action.scope || !action.raisesDataRevision) return [] {};
     return makeDataChangedCallback(*action.scope);
 }
 

@@ -51,6 +51,9 @@ struct WriteAction {
     std::function<QCoro::Task<bool>()> confirm;
     // Asked after the confirmation and again after the hand-over question (silently then).
     std::vector<Right> rights;
+    // The hand-over question; off for the settings fields, which save at each change of focus
+    // and ask nothing.
+    bool askHandOver = true;
 
     // The view's busy flag: the write does not start while it is set; it is set for the write,
     // cleared after a refusal or failure, and after success too unless `committed` is given.
@@ -65,6 +68,9 @@ struct WriteAction {
     bool busyWhileAsking = false;
     // Holds the process-wide busy counter (shell/BusyCounter.h) raised while the write runs.
     bool holdBusyCounter = false;
+    // Raise the data revision after the write (makeDataChangedCallback); off for a write that
+    // announces its change itself.
+    bool raisesDataRevision = true;
     // A write of several steps, of which an earlier one may have gone through when a later one
     // fails: the data revision rises after a failure too.
     bool stepsMayCommit = false;

@@ -8,11 +8,11 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "kit/MoneyField.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/AppSettings.h"
 #include "security/SettingFieldSave.h"
 #include "security/SettingsStore.h"
@@ -20,18 +20,18 @@
 
 QCoro::Task<bool> saveSettingOrReport(AppScope& scope, QWidget* contextWidget, QString key,
                                       QString value, std::function<void()> onFailure) {
-    QPointer<QWidget> context(contextWidget);
-    try {
-        co_await saveSetting(scope, key, value);
-        co_return true;
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (context) {
-            showErrorSnack(context, text);
-            if (onFailure) onFailure();
-        }
-    }
-    co_return false;
+    WriteAction action;
+    action.scope = &scope;
+    action.view = contextWidget;
+    action.askHandOver = false;
+    // saveSetting announces the new settings itself.
+    action.raisesDataRevision = false;
+    auto writing = runWriteAction(std::move(action),
+                                  [&scope, key, value] { return saveSetting(scope, key, value); });
+    const auto outcome = co_await std::move(writing);
+    if (outcome.end == WriteOutcome<WriteDone>::End::failed && outcome.shown && onFailure)
+        onFailure();
+    co_return outcome.committed();
 }
 
 namespace {
