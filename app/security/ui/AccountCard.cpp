@@ -14,6 +14,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
@@ -32,6 +33,20 @@ QCoro::Task<std::optional<QString>> askNewPin(QWidget* context) {
 }
 QCoro::Task<std::optional<QString>> askEmployeePin(QWidget* context) {
     return showEmployeePinSheet(context);
+}
+
+WriteAction userWrite(AppScope& scope, QWidget* view, bool* busy, bool* committed,
+                      std::function<void(bool)> showBusy) {
+    WriteAction action;
+    action.scope = &scope;
+    action.view = view;
+    action.askHandOver = false;
+    action.raisesDataRevision = false;
+    action.busy = busy;
+    action.committed = committed;
+    action.showBusy = std::move(showBusy);
+    action.describeError = [](const std::exception_ptr& failure) { return errorTextForm(failure); };
+    return action;
 }
 
 QCoro::Task<bool> confirmCurrentPin(AppScope& scope, QWidget* contextWidget) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "data/Rows.h"
@@ -14,6 +15,7 @@
 class AppScope;
 class QHBoxLayout;
 class QVBoxLayout;
+struct WriteAction;
 
 // ---- PIN prompts of the account card and the employee screens ----
 // They open the shared PIN sheets; none of them checks anything.
@@ -24,6 +26,12 @@ QCoro::Task<std::optional<QString>> askEmployeePin(QWidget* context);
 // Asks the signed-in user's current PIN and checks it on the counted path; false (with the red
 // snack bar of the refusal) when it is wrong or the prompt was dismissed.
 QCoro::Task<bool> confirmCurrentPin(AppScope& scope, QWidget* contextWidget);
+
+// A write of the users (an employee saved, his PIN reset, switched on or off, deleted): the
+// operation asks the signed-in user's role itself and refuses with its sentence, shown in red
+// as it comes; no hand-over question, and the users announce their change themselves.
+WriteAction userWrite(AppScope& scope, QWidget* view, bool* busy = nullptr,
+                      bool* committed = nullptr, std::function<void(bool)> showBusy = {});
 
 // Turns the PIN lock on for the signed-in user: PIN twice and a recovery question. True when
 // the lock was set.

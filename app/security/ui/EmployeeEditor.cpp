@@ -16,6 +16,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/Users.h"
 #include "security/ui/AccountCard.h"
@@ -141,22 +142,16 @@ QCoro::Task<void> EmployeeEditor::pickEmployeePin() {
 }
 
 QCoro::Task<void> EmployeeEditor::saveEmployee() {
-    if (saving_ || !canSave()) co_return;
-    saving_ = true;
-    refresh();
-    QPointer<EmployeeEditor> self(this);
-    QPointer<Navigator> nav(Navigator::of(this));
-    try {
-        co_await ::saveEmployee(scope_, currentUserProvider(scope_).value(), row_,
-                                name_->text().trimmed(), set_, newPin_);
-    } catch (...) {
-        const QString text = errorTextForm(std::current_exception());
-        if (self) {
-            self->saving_ = false;
-            self->refresh();
-            showErrorSnack(self, text);
-        }
-        co_return;
-    }
-    if (self && nav && nav->topPage() == self) nav->pop();
+    if (!canSave()) co_return;
+    auto writing = runWriteAction(
+        userWrite(scope_, this, &saving_, &saved_, [this](bool) { refresh(); }),
+        [this] {
+            return ::saveEmployee(scope_, currentUserProvider(scope_).value(), row_,
+                                  name_->text().trimmed(), set_, newPin_);
+        },
+        [this] {
+            Navigator* nav = Navigator::of(this);
+            if (nav && nav->topPage() == this) nav->pop();
+        });
+    co_await std::move(writing);
 }

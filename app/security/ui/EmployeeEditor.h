@@ -37,6 +37,7 @@ class EmployeeEditor : public QWidget {
     PermissionSet set_;
     std::optional<QString> newPin_;
     bool saving_ = false;
+    bool saved_ = false;
     QLineEdit* name_;
     QLabel* pinTileText_;
     QWidget* pinWarning_;

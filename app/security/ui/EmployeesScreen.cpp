@@ -18,6 +18,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "security/PinHash.h"
@@ -295,6 +296,30 @@ void EmployeesScreen::placeNewEmployeeButton() {
     fab_->raise();
 }
 
+namespace {
+
+// "تمسح <name>؟" with the red "امسحه".
+QCoro::Task<bool> confirmEmployeeDeletion(QWidget* context, QString name) {
+    auto* body = new DialogBody(QStringLiteral("تمسح ") + name + QStringLiteral("؟"));
+    body->setObjectName(QStringLiteral("deleteEmployeeDialog"));
+    body->setHeaderIcon(
+        new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)));
+    body->addMessage(
+        QStringLiteral("مش هيقدر يدخل البرنامج تاني. الدفعات اللي سجّلها بتفضل زي ما هي."));
+    body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });
+    QPushButton* yes =
+        body->addFilledButton(QStringLiteral("امسحه"), [body] { popWithTrue(body); });
+    yes->setObjectName(QStringLiteral("confirmDeleteButton"));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                           .arg(cssColor(QColor::fromRgb(AppColor::errorRed)),
+                                cssColor(QColor::fromRgb(AppColor::white))));
+    auto asking = showAppDialog<bool>(context, body);
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer.value_or(false);
+}
+
+}  // namespace
+
 QCoro::Task<void> EmployeesScreen::addEmployee() {
     QPointer<EmployeesScreen> self(this);
     QPointer<AppScope> scope(&scope_);
@@ -317,52 +342,28 @@ QCoro::Task<void> EmployeesScreen::addEmployee() {
 
 QCoro::Task<void> EmployeesScreen::resetPin(AppUser row) {
     QPointer<EmployeesScreen> self(this);
-    QPointer<AppScope> scope(&scope_);
     const std::optional<QString> pin = co_await askEmployeePin(this);
-    if (!pin || !scope) co_return;
-    try {
-        co_await resetEmployeePin(*scope, currentUserProvider(*scope).value(), row, *pin);
-        if (self)
-            showSuccessSnack(
-                self, QStringLiteral("رقم ") + row.name + QStringLiteral(" اتغيّر — قوله عليه."));
-    } catch (...) {
-        const QString t = errorTextForm(std::current_exception());
-        if (self) showErrorSnack(self, t);
-    }
+    if (!pin || !self) co_return;
+    WriteAction action = userWrite(scope_, this);
+    action.successText = QStringLiteral("رقم ") + row.name + QStringLiteral(" اتغيّر — قوله عليه.");
+    auto writing = runWriteAction(std::move(action), [this, row, newPin = *pin] {
+        return resetEmployeePin(scope_, currentUserProvider(scope_).value(), row, newPin);
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> EmployeesScreen::toggleActive(AppUser row) {
-    QPointer<EmployeesScreen> self(this);
-    try {
-        co_await toggleEmployeeActive(scope_, currentUserProvider(scope_).value(), row);
-    } catch (...) {
-        const QString t = errorTextForm(std::current_exception());
-        if (self) showErrorSnack(self, t);
-    }
+    auto writing = runWriteAction(userWrite(scope_, this), [this, row] {
+        return toggleEmployeeActive(scope_, currentUserProvider(scope_).value(), row);
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> EmployeesScreen::confirmDeleteEmployee(AppUser row) {
-    QPointer<EmployeesScreen> self(this);
-    QPointer<AppScope> scope(&scope_);
-    auto* body = new DialogBody(QStringLiteral("تمسح ") + row.name + QStringLiteral("؟"));
-    body->setObjectName(QStringLiteral("deleteEmployeeDialog"));
-    body->setHeaderIcon(
-        new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)));
-    body->addMessage(
-        QStringLiteral("مش هيقدر يدخل البرنامج تاني. الدفعات اللي سجّلها بتفضل زي ما هي."));
-    body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });
-    QPushButton* yes =
-        body->addFilledButton(QStringLiteral("امسحه"), [body] { popWithTrue(body); });
-    yes->setObjectName(QStringLiteral("confirmDeleteButton"));
-    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                           .arg(cssColor(QColor::fromRgb(AppColor::errorRed)),
-                                cssColor(QColor::fromRgb(AppColor::white))));
-    const std::optional<bool> answer = co_await showAppDialog<bool>(this, body);
-    if (!answer.value_or(false) || !scope) co_return;
-    try {
-        co_await deleteEmployee(*scope, currentUserProvider(*scope).value(), row.id);
-    } catch (...) {
-        const QString t = errorTextForm(std::current_exception());
-        if (self) showErrorSnack(self, t);
-    }
+    WriteAction action = userWrite(scope_, this);
+    action.confirm = [this, name = row.name] { return confirmEmployeeDeletion(this, name); };
+    auto writing = runWriteAction(std::move(action), [this, id = row.id] {
+        return deleteEmployee(scope_, currentUserProvider(scope_).value(), id);
+    });
+    co_await std::move(writing);
 }
