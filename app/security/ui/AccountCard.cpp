@@ -49,6 +49,44 @@ WriteAction userWrite(AppScope& scope, QWidget* view, bool* busy, bool* committe
     return action;
 }
 
+namespace {
+
+// A write of the signed-in user's own lock: no hand-over question, the failure through
+// friendlyError.
+WriteAction lockWrite(AppScope& scope, QWidget* view) {
+    WriteAction action = userWrite(scope, view);
+    action.describeError = {};
+    return action;
+}
+
+QCoro::Task<void> storeLockAndReload(AppScope& scope, LockSetupResult got, AppUser user) {
+    QPointer<AppScope> guarded(&scope);
+    auto written =
+        setUserPinAndRecoveryAnswer(scope.database(), got.pin, got.answer, got.question, user);
+    co_await written;
+    if (!guarded) co_return;
+    co_await currentUserProvider(*guarded).refreshSignedInUser();
+    if (guarded) bumpDataRevision(*guarded);
+}
+
+QCoro::Task<void> storePinAndReload(AppScope& scope, QString pin, AppUser user) {
+    QPointer<AppScope> guarded(&scope);
+    auto written = setUserPin(scope.database(), pin, user);
+    co_await written;
+    if (guarded) co_await currentUserProvider(*guarded).refreshSignedInUser();
+}
+
+QCoro::Task<void> storeRecoveryAndReload(AppScope& scope, LockSetupResult got, AppUser user) {
+    QPointer<AppScope> guarded(&scope);
+    auto written = setRecoveryAnswer(scope.database(), got.answer, got.question, user);
+    co_await written;
+    if (!guarded) co_return;
+    co_await currentUserProvider(*guarded).refreshSignedInUser();
+    if (guarded) bumpDataRevision(*guarded);
+}
+
+}  // namespace
+
 QCoro::Task<bool> confirmCurrentPin(AppScope& scope, QWidget* contextWidget) {
     QPointer<QWidget> context(contextWidget);
     QPointer<AppScope> guarded(&scope);
@@ -70,22 +108,14 @@ QCoro::Task<bool> enableLockConfirmed(AppScope& scope, QWidget* contextWidget) {
     auto asking = showLockSetupSheet(context, false);
     const std::optional<LockSetupResult> got = co_await std::move(asking);
     if (!got || !guarded) co_return false;
-    try {
-        auto written = setUserPinAndRecoveryAnswer(guarded->database(), got->pin, got->answer,
-                                                   got->question, user);
-        co_await written;
-    } catch (...) {
-        // Nothing was written: the PIN and the recovery answer go in together or not at all.
-        const QString text = friendlyError(std::current_exception());
-        if (context) showErrorSnack(context, text);
-        co_return false;
-    }
-    if (!guarded) co_return false;
-    co_await currentUserProvider(*guarded).refreshSignedInUser();
-    if (!guarded) co_return false;
-    bumpDataRevision(*guarded);
-    if (context) showSuccessSnack(context, QStringLiteral("القفل اتفعّل — هتكتب رقمك مع كل دخول"));
-    co_return true;
+    WriteAction action = lockWrite(*guarded, context);
+    action.successText = QStringLiteral("القفل اتفعّل — هتكتب رقمك مع كل دخول");
+    // The PIN and the recovery answer go in together or not at all.
+    auto writing = runWriteAction(std::move(action), [&scope, got = *got, user] {
+        return storeLockAndReload(scope, got, user);
+    });
+    const auto outcome = co_await std::move(writing);
+    co_return outcome.committed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,16 +255,12 @@ QCoro::Task<void> AccountCard::changePinConfirmed() {
     if (!pin || !scope) co_return;
     const AppUser* user = currentUserProvider(*scope).user();
     if (!user) co_return;
-    try {
-        auto written = setUserPin(scope->database(), *pin, *user);
-        co_await written;
-        if (!scope) co_return;
-        co_await currentUserProvider(*scope).refreshSignedInUser();
-        if (self) showSuccessSnack(self, QStringLiteral("الرقم السري اتغيّر"));
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (self) showErrorSnack(self, text);
-    }
+    WriteAction action = lockWrite(*scope, self);
+    action.successText = QStringLiteral("الرقم السري اتغيّر");
+    auto writing = runWriteAction(std::move(action), [this, newPin = *pin, user = *user] {
+        return storePinAndReload(scope_, newPin, user);
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> AccountCard::saveRecoveryQuestion() {
@@ -246,18 +272,12 @@ QCoro::Task<void> AccountCard::saveRecoveryQuestion() {
     if (!got || !scope) co_return;
     const AppUser* user = currentUserProvider(*scope).user();
     if (!user) co_return;
-    try {
-        auto written = setRecoveryAnswer(scope->database(), got->answer, got->question, *user);
-        co_await written;
-        if (!scope) co_return;
-        co_await currentUserProvider(*scope).refreshSignedInUser();
-        if (!scope) co_return;
-        bumpDataRevision(*scope);
-        if (self) showSuccessSnack(self, QStringLiteral("سؤال الاسترجاع اتسجل"));
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (self) showErrorSnack(self, text);
-    }
+    WriteAction action = lockWrite(*scope, self);
+    action.successText = QStringLiteral("سؤال الاسترجاع اتسجل");
+    auto writing = runWriteAction(std::move(action), [this, got = *got, user = *user] {
+        return storeRecoveryAndReload(scope_, got, user);
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> AccountCard::removeLockConfirmed() {
@@ -266,12 +286,12 @@ QCoro::Task<void> AccountCard::removeLockConfirmed() {
     const std::optional<QString> pin = co_await askCurrentPin(self);
     if (!pin || !self || !scope) co_return;
     // The same counted check as sign-in: a wrong PIN counts toward the lockout.
-    const std::optional<QString> refusal = co_await currentUserProvider(*scope).removePinLock(*pin);
-    if (!self) co_return;
-    if (refusal)
-        showErrorSnack(self, *refusal);
-    else
-        showSuccessSnack(self, QStringLiteral("القفل اتشال — البرنامج هيفتح من غير رقم"));
+    WriteAction action = lockWrite(*scope, self);
+    action.successText = QStringLiteral("القفل اتشال — البرنامج هيفتح من غير رقم");
+    auto writing = runWriteAction(std::move(action), [this, typed = *pin] {
+        return currentUserProvider(scope_).removePinLock(typed);
+    });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> AccountCard::flipPrivacyMode() {
