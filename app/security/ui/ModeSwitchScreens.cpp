@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
@@ -13,6 +12,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/ModeSwitch.h"
 #include "security/SettingsSectionRules.h"
 #include "security/ui/SettingsSections.h"
@@ -46,6 +46,17 @@ QCoro::Task<bool> askSwitch(QWidget* context, QString title, QString text, QStri
     co_return co_await std::move(asking);
 }
 
+// A write of this computer's mode or saved look-ups: no right or hand-over question, and the
+// settings announce their change themselves.
+WriteAction modeWrite(AppScope& scope, QWidget* view) {
+    WriteAction action;
+    action.scope = &scope;
+    action.view = view;
+    action.askHandOver = false;
+    action.raisesDataRevision = false;
+    return action;
+}
+
 }  // namespace
 
 QCoro::Task<bool> switchAppModeConfirmed(QWidget* context, AppScope& scope, AppMode target) {
@@ -61,14 +72,15 @@ QCoro::Task<bool> switchAppModeConfirmed(QWidget* context, AppScope& scope, AppM
 }
 
 QCoro::Task<void> switchAppModeOrReport(QWidget* contextWidget, AppScope& scope, AppMode target) {
-    QPointer<QWidget> context(contextWidget);
-    try {
-        auto switching = switchAppModeConfirmed(context, scope, target);
-        co_await std::move(switching);
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (context) showErrorSnack(context, text);
-    }
+    WriteAction action = modeWrite(scope, contextWidget);
+    const QString text = target == AppMode::customer ? appModeSwitchToCustomerText() : QString();
+    action.confirm = [contextWidget, target, text] {
+        return askSwitch(contextWidget, appModeSwitchTitle(target), text,
+                         QStringLiteral("لأ، سيبها زي ما هي"));
+    };
+    auto writing = runWriteAction(std::move(action),
+                                  [&scope, target] { return switchAppMode(scope, target); });
+    co_await std::move(writing);
 }
 
 QWidget* createUsageTypeCard(AppScope& scope, AppMode current, QWidget* parent) {
@@ -113,33 +125,24 @@ CustomerModeSettingsScreen::CustomerModeSettingsScreen(AppScope& scope, QWidget*
 }
 
 QCoro::Task<void> CustomerModeSettingsScreen::switchToMerchant() {
-    QPointer<CustomerModeSettingsScreen> self(this);
-    AppScope* scope = &scope_;
-    auto asking = askSwitch(this, merchantModeSwitchTitle(), QString(), QStringLiteral("لأ"));
-    const bool yes = co_await std::move(asking);
-    if (!yes || !self) co_return;
-    try {
-        auto saving = switchToMerchantMode(*scope);
-        co_await std::move(saving);
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (self) showErrorSnack(self, text);
-        co_return;
-    }
-    if (!self) co_return;
-    if (Navigator* navigator = Navigator::of(self); navigator && navigator->topPage() == self)
-        navigator->pop();
+    WriteAction action = modeWrite(scope_, this);
+    action.confirm = [this] {
+        return askSwitch(this, merchantModeSwitchTitle(), QString(), QStringLiteral("لأ"));
+    };
+    auto writing = runWriteAction(
+        std::move(action), [this] { return switchToMerchantMode(scope_); },
+        [this] {
+            if (Navigator* navigator = Navigator::of(this);
+                navigator && navigator->topPage() == this)
+                navigator->pop();
+        });
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> CustomerModeSettingsScreen::clearSaved() {
-    QPointer<CustomerModeSettingsScreen> self(this);
-    try {
-        auto clearing = clearSavedLookupData(scope_);
-        co_await std::move(clearing);
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (self) showErrorSnack(self, text);
-        co_return;
-    }
-    if (self) showSuccessSnack(self, savedLookupDataClearedText());
+    WriteAction action = modeWrite(scope_, this);
+    action.successText = savedLookupDataClearedText();
+    auto writing =
+        runWriteAction(std::move(action), [this] { return clearSavedLookupData(scope_); });
+    co_await std::move(writing);
 }

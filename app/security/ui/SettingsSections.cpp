@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "engine/EnumLabels.h"
 #include "kit/Dialogs.h"
@@ -19,6 +18,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/ModeSwitch.h"
 #include "security/PinHash.h"
@@ -640,14 +640,16 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
         Glyph::cloudDownload, QStringLiteral("عميلك يشوف أقساطه بكود عقده"), QString(), false,
         [self](bool on) {
             if (!self) return;
-            [](QPointer<LookupUploadSection> section, bool enabled) -> QCoro::Task<void> {
-                try {
-                    co_await setLookupSyncEnabled(section->scope_, enabled);
-                } catch (...) {
-                    const QString text = friendlyError(std::current_exception());
-                    if (section) showErrorSnack(section, text);
-                }
-            }(self, on);
+            // The switch of this computer's publishing: no hand-over question; the write raises
+            // the data revision itself.
+            WriteAction action;
+            action.scope = &self->scope_;
+            action.view = self;
+            action.askHandOver = false;
+            action.raisesDataRevision = false;
+            runWriteAction(std::move(action), [scope = &self->scope_, on] {
+                return setLookupSyncEnabled(*scope, on);
+            });
         },
         rgb(AppColor::successGreen), body);
     switch_->setObjectName(QStringLiteral("lookupSyncRow"));
