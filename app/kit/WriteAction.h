@@ -51,8 +51,8 @@ struct WriteAction {
     std::function<QCoro::Task<bool>()> confirm;
     // Asked after the confirmation and again after the hand-over question (silently then).
     std::vector<Right> rights;
-    // The hand-over question; off for the settings fields, which save at each change of focus
-    // and ask nothing.
+    // The hand-over question; off for the writes of the settings, the users and the program's
+    // mode, which never asked it (a settings field saves at each change of focus).
     bool askHandOver = true;
 
     // The view's busy flag: the write does not start while it is set; it is set for the write,
