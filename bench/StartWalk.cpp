@@ -223,11 +223,11 @@ int main(int argc, char** argv) {
         dueList = window.findChild<DueListView*>(QStringLiteral("dueListView"));
         auto* rows =
             dueList ? dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList")) : nullptr;
-        return rows && rows->isVisible() && !rows->builtRows().empty();
+        return rows && rows->isVisible() && rows->shownRows();
     });
     std::printf("%-34s %8lld ms\n", "  then shown", clock.elapsed() - queried);
     step("the due list", t);
-    std::printf("%-34s %8zu\n", "due list rows", due.state().value()->size());
+    std::printf("%-34s %8zu\n", "due list rows", (*due.state().value())->size());
     if (!dueList) return 1;
 
     waitFor([] { return false; }, 500);  // the promised rows and the deferred deletions
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         const double ms = static_cast<double>(switchTime.nsecsElapsed()) / 1e6;
         auto* shown = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
-        std::printf("%-34s %8.1f ms  %zu rows\n",
+        std::printf("%-34s %8.1f ms  %d rows\n",
                     qPrintable(QStringLiteral("  filter ") + dueFilterLabel(f)), ms,
                     shown ? shown->rowCount() : 0);
     }
@@ -249,8 +249,7 @@ int main(int argc, char** argv) {
 
     t = clock.elapsed();
     auto* rows = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
-    for (std::size_t i = 0; rows && i < rows->rowCount();
-         i += std::max<std::size_t>(1, rows->rowCount() / 50)) {
+    for (int i = 0; rows && i < rows->rowCount(); i += std::max(1, rows->rowCount() / 50)) {
         rows->scrollToRow(i);
         QCoreApplication::processEvents();
     }

@@ -44,7 +44,7 @@ FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope&
     return scope.provider<NearFinishingProviderTag>();
 }
 
-FutureProvider<std::vector<DueEntry>>& dueListProvider(AppScope& scope) {
+FutureProvider<SharedDueRows>& dueListProvider(AppScope& scope) {
     return todayDueRowsProvider(scope);
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/Rows.h"
@@ -20,6 +21,9 @@ struct DueRow {
     std::int64_t remaining() const { return row.amountDue - row.amountPaid; }
     bool operator==(const DueRow&) const = default;
 };
+
+// Rows as the providers and the lists share them: never changed once made.
+using SharedDueRows = std::shared_ptr<const std::vector<DueRow>>;
 
 // The open months (not settled, paid below due) of active contracts due on or before bound,
 // by due date (months of one date in the order they were written).

@@ -13,20 +13,19 @@ namespace {
 using DueRows = std::vector<DueRow>;
 
 // A due-rows provider whose bound is computed from today when it runs. Its thousands of rows
-// come back from the database thread in a shared box and are moved out of it on arrival: a
-// future's result is otherwise copied, on the UI thread. The future is named before it is
-// awaited (temporaries inside a co_await expression were seen destroyed twice by the compiler
-// in use).
-std::unique_ptr<FutureProvider<DueRows>> dueRowsProvider(AppScope& scope,
-                                                         QDateTime (*boundOf)(const QDateTime&),
-                                                         DueRows (*query)(Db&, const QDateTime&)) {
-    return makeScopedProvider<DueRows>(
-        scope, {&scope.dataRevision()}, [boundOf, query](ScopeRef scope) -> QCoro::Task<DueRows> {
+// come back from the database thread in the shared box the lists keep: a future's result is
+// otherwise copied, on the UI thread. The future is named before it is awaited (temporaries
+// inside a co_await expression were seen destroyed twice by the compiler in use).
+std::unique_ptr<FutureProvider<SharedDueRows>> dueRowsProvider(
+    AppScope& scope, QDateTime (*boundOf)(const QDateTime&),
+    DueRows (*query)(Db&, const QDateTime&)) {
+    return makeScopedProvider<SharedDueRows>(
+        scope, {&scope.dataRevision()},
+        [boundOf, query](ScopeRef scope) -> QCoro::Task<SharedDueRows> {
             auto reading = scope->database().run([bound = boundOf(today()), query](Db& db) {
-                return std::make_shared<DueRows>(query(db, bound));
+                return SharedDueRows(std::make_shared<DueRows>(query(db, bound)));
             });
-            const auto box = co_await reading;
-            co_return std::move(*box);
+            co_return co_await reading;
         });
 }
 
@@ -44,10 +43,15 @@ QDateTime weekAhead(const QDateTime& day) {
 
 CustomerSearchFamily::CustomerSearchFamily(AppScope& scope)
     : family_([family = ScopeRef(scope)](const QString& text) {
-          return makeScopedProvider<std::vector<Customer>>(
+          return makeScopedProvider<FoundCustomers>(
               *family, {&family->dataRevision()},
-              [text](ScopeRef scope) -> QCoro::Task<std::vector<Customer>> {
-                  auto found = searchCustomers(scope->database(), text);
+              [text](ScopeRef scope) -> QCoro::Task<FoundCustomers> {
+                  // Made in the shared box on the database thread: the whole list of customers
+                  // is never copied on the UI thread.
+                  auto found = scope->database().run([text](Db& db) {
+                      return FoundCustomers(
+                          std::make_shared<const std::vector<Customer>>(searchCustomers(db, text)));
+                  });
                   co_return co_await found;
               });
       }) {}
@@ -60,26 +64,26 @@ CustomerSearchFamily& customerSearchProvider(AppScope& scope) {
     return scope.provider<CustomerSearchProviderTag>();
 }
 
-std::unique_ptr<FutureProvider<DueRows>> TodayDueRowsProviderTag::create(AppScope& scope) {
+std::unique_ptr<FutureProvider<SharedDueRows>> TodayDueRowsProviderTag::create(AppScope& scope) {
     return dueRowsProvider(scope, sameDay, dueRowsUntil);
 }
 
-FutureProvider<DueRows>& todayDueRowsProvider(AppScope& scope) {
+FutureProvider<SharedDueRows>& todayDueRowsProvider(AppScope& scope) {
     return scope.provider<TodayDueRowsProviderTag>();
 }
 
-std::unique_ptr<FutureProvider<DueRows>> DueListRowsProviderTag::create(AppScope& scope) {
+std::unique_ptr<FutureProvider<SharedDueRows>> DueListRowsProviderTag::create(AppScope& scope) {
     return dueRowsProvider(scope, weekAhead, dueRowsUntil);
 }
 
-FutureProvider<DueRows>& dueListRowsProvider(AppScope& scope) {
+FutureProvider<SharedDueRows>& dueListRowsProvider(AppScope& scope) {
     return scope.provider<DueListRowsProviderTag>();
 }
 
-std::unique_ptr<FutureProvider<DueRows>> PromisedRowsProviderTag::create(AppScope& scope) {
+std::unique_ptr<FutureProvider<SharedDueRows>> PromisedRowsProviderTag::create(AppScope& scope) {
     return dueRowsProvider(scope, sameDay, promisedRowsUntil);
 }
 
-FutureProvider<DueRows>& promisedRowsProvider(AppScope& scope) {
+FutureProvider<SharedDueRows>& promisedRowsProvider(AppScope& scope) {
     return scope.provider<PromisedRowsProviderTag>();
 }

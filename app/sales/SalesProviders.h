@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "data/Rows.h"
@@ -11,13 +12,16 @@
 // The providers of the customer pickers and the due lists. Each reads the scope's database and
 // computes again after every raise of the data revision.
 
+// The customers a search found, shared by the lists that show them.
+using FoundCustomers = std::shared_ptr<const std::vector<Customer>>;
+
 // The family of customer searches, one entry per search text, each yielding searchCustomers of
 // its text.
 class CustomerSearchFamily : public QObject {
   public:
-    using Family = ProviderFamily<QString, std::vector<Customer>>;
+    using Family = ProviderFamily<QString, FoundCustomers>;
     explicit CustomerSearchFamily(AppScope& scope);
-    std::shared_ptr<FutureProvider<std::vector<Customer>>> watch(const QString& text) {
+    std::shared_ptr<FutureProvider<FoundCustomers>> watch(const QString& text) {
         return family_.watch(text);
     }
     std::size_t liveEntries() { return family_.liveEntries(); }
@@ -34,21 +38,21 @@ CustomerSearchFamily& customerSearchProvider(AppScope& scope);
 
 // Every open month due today or earlier; today is taken when it computes.
 struct TodayDueRowsProviderTag {
-    using Provider = FutureProvider<std::vector<DueRow>>;
+    using Provider = FutureProvider<SharedDueRows>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-FutureProvider<std::vector<DueRow>>& todayDueRowsProvider(AppScope& scope);
+FutureProvider<SharedDueRows>& todayDueRowsProvider(AppScope& scope);
 
 // Every open month due up to the seventh day from today, earlier ones too.
 struct DueListRowsProviderTag {
-    using Provider = FutureProvider<std::vector<DueRow>>;
+    using Provider = FutureProvider<SharedDueRows>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-FutureProvider<std::vector<DueRow>>& dueListRowsProvider(AppScope& scope);
+FutureProvider<SharedDueRows>& dueListRowsProvider(AppScope& scope);
 
 // The open months whose promised day has come.
 struct PromisedRowsProviderTag {
-    using Provider = FutureProvider<std::vector<DueRow>>;
+    using Provider = FutureProvider<SharedDueRows>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-FutureProvider<std::vector<DueRow>>& promisedRowsProvider(AppScope& scope);
+FutureProvider<SharedDueRows>& promisedRowsProvider(AppScope& scope);

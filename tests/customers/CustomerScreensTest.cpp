@@ -115,7 +115,7 @@ TEST_F(CustomerScreens, ListShowsEveryCustomerWithHisMonthAndOpensCollectOrTheFi
     QListView* t = table();
     const QRect mona = t->visualRect(t->model()->index(2, 0));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
-                      CustomerRowDelegate::collectRect(mona, t->layoutDirection()).center());
+                      CustomerListModel::collectRect(mona, t->layoutDirection()).center());
     auto* collect = dynamic_cast<CollectScreen*>(top());
     ASSERT_NE(collect, nullptr);
     EXPECT_EQ(collect->chosenContract(), phone);
@@ -128,7 +128,7 @@ TEST_F(CustomerScreens, ListShowsEveryCustomerWithHisMonthAndOpensCollectOrTheFi
     // The washer's row has no button: its place opens the file.
     const QRect hoda = t->visualRect(t->model()->index(3, 0));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
-                      CustomerRowDelegate::collectRect(hoda, t->layoutDirection()).center());
+                      CustomerListModel::collectRect(hoda, t->layoutDirection()).center());
     EXPECT_EQ(top()->objectName(), QStringLiteral("customerFileScreen"));
     EXPECT_EQ(top()->property("customerId").toLongLong(),
               customerNamed(QStringLiteral("هدى ناصر")));
@@ -142,7 +142,7 @@ TEST_F(CustomerScreens, WithoutRecordPaymentsThereIsNoCollectColumn) {
     QListView* t = table();
     const QRect mona = t->visualRect(t->model()->index(2, 0));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
-                      CustomerRowDelegate::collectRect(mona, t->layoutDirection()).center());
+                      CustomerListModel::collectRect(mona, t->layoutDirection()).center());
     EXPECT_EQ(top()->objectName(), QStringLiteral("customerFileScreen"));
     EXPECT_EQ(top()->property("customerId").toLongLong(),
               customerNamed(QStringLiteral("منى عادل")));

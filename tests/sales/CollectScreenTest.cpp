@@ -147,12 +147,15 @@ class CollectScreenTest : public ContractScreensFixture {
 
 TEST_F(CollectScreenTest, PickerListsTodaysMonthsAndOpensThePaymentPage) {
     CollectScreen* screen = openCollect();
-    ASSERT_TRUE(waitUntil([&] { return findShown(screen, "dueRow") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* shown = findShown<DueRowsList>(screen, "todayDueList");
+        return shown && shown->rowCount() > 0;
+    }));
     EXPECT_NE(findShown<GradientAppBar>(screen, "gradientAppBar"), nullptr);
     auto* list = findShown<DueRowsList>(screen, "todayDueList");
     ASSERT_NE(list, nullptr);
     // The phone's May and June (the TV's June was closed by its part payment).
-    ASSERT_EQ(list->rowCount(), 2u);
+    ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->rowAt(0).contract.id, phone);
     EXPECT_EQ(list->rowAt(1).row.number, 3);
     EXPECT_EQ(screen->searchField()->placeholderText(),
@@ -161,8 +164,10 @@ TEST_F(CollectScreenTest, PickerListsTodaysMonthsAndOpensThePaymentPage) {
     // A refresh while the picture is taken builds the list anew: find it again.
     list = findShown<DueRowsList>(screen, "todayDueList");
     ASSERT_NE(list, nullptr);
-    ASSERT_NE(list->rowWidget(1), nullptr);
-    QTest::mouseClick(list->rowWidget(1)->findChild<InstallmentTile*>(), Qt::LeftButton);
+    ASSERT_EQ(list->rowCount(), 2);
+    // On the month's tile, above its button.
+    const QRect second = list->rowRect(1);
+    ASSERT_TRUE(clickListRow(list, 1, QPoint(second.center().x(), second.top() + 40)));
     CollectPaymentPage* page = pageOf(screen);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->contractId(), phone);

@@ -96,7 +96,7 @@ class DueListScreenTest : public ScopeFixture {
     QStringList shownNames() {
         QStringList out;
         if (DueRowsList* l = list())
-            for (std::size_t i = 0; i < l->rowCount(); ++i) out << l->rowAt(i).customer.name;
+            for (int i = 0; i < l->rowCount(); ++i) out << l->rowAt(i).customer.name;
         return out;
     }
     QString headerText() {
@@ -204,12 +204,9 @@ TEST_F(DueListScreenTest, CollectOpensTheContractAndAPaidMonthLeavesTheList) {
     const auto paid = monthDueIn(-2, QStringLiteral("هيدفع"));
     monthDueIn(-1, QStringLiteral("لسه"));
     open();
-    ASSERT_TRUE(waitUntil([&] { return list() && !list()->builtRows().empty(); }));
-    auto* button =
-        list()->rowWidget(0)->findChild<QPushButton*>(QStringLiteral("dueCollectButton"));
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), QStringLiteral("استلم"));
-    button->click();
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->shownRows(); }));
+    EXPECT_EQ(list()->textsOf(0).last(), QStringLiteral("استلم"));
+    ASSERT_TRUE(clickListRow(list(), 0, list()->collectButtonRect(0).center()));
     ASSERT_EQ(navigator->depth(), 2);
     auto* collect = dynamic_cast<CollectScreen*>(navigator->topPage());
     ASSERT_NE(collect, nullptr);
@@ -226,7 +223,7 @@ TEST_F(DueListScreenTest, CollectOpensTheContractAndAPaidMonthLeavesTheList) {
     EXPECT_TRUE(waitUntil([&] { return shownNames() == QStringList{QStringLiteral("لسه")}; }));
 }
 
-// A long list builds the rows in view only, and the rows it scrolls to.
+// A long list paints the rows in view only, and the rows it scrolls to.
 TEST_F(DueListScreenTest, BuildsOnlyTheRowsInView) {
     run([&](Db& db) {
         db.transaction([&] {
@@ -239,13 +236,16 @@ TEST_F(DueListScreenTest, BuildsOnlyTheRowsInView) {
         });
     });
     open();
-    ASSERT_TRUE(waitUntil([&] { return list() && !list()->builtRows().empty(); }));
-    EXPECT_EQ(list()->rowCount(), 1500u);
-    EXPECT_LT(list()->builtRows().size(), 20u);
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->shownRows(); }));
+    EXPECT_EQ(list()->rowCount(), 1500);
+    // Painted, not built: no widget stands for a row.
+    EXPECT_TRUE(list()->viewport()->findChildren<QWidget*>().isEmpty());
+    const auto first = *list()->shownRows();
+    EXPECT_LT(first.second - first.first + 1, 20);
     list()->scrollToRow(1499);
-    const std::vector<std::size_t> built = list()->builtRows();
-    EXPECT_LT(built.size(), 20u);
-    EXPECT_EQ(built.back(), 1499u);
+    const auto last = *list()->shownRows();
+    EXPECT_LT(last.second - last.first + 1, 20);
+    EXPECT_EQ(last.second, 1499);
     EXPECT_EQ(chip(DueFilter::late30Plus)->count() + chip(DueFilter::late1To30)->count() +
                   chip(DueFilter::today)->count(),
               1500);

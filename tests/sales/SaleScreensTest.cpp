@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "data/QueryHelpers.h"
 #include "engine/CustomPlanState.h"
 #include "engine/ui/CustomPlanSection.h"
+#include "kit/LongList.h"
 #include "kit/ModalRoute.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"
@@ -192,9 +194,17 @@ class SaleScreensTest : public HomeShopFixture {
             }
         return false;
     }
+    // The screen's list of customers once it shows rows.
+    LongListView* pickRows(QWidget* root) {
+        waitUntil([&] {
+            auto* rows = findShown<LongListView>(root, "customerPickRows");
+            return rows && rows->rowCount() > 0;
+        });
+        return findShown<LongListView>(root, "customerPickRows");
+    }
     // Picks the first customer of the screen's search list.
     void pickFirstCustomer(QWidget* root) {
-        tap(root, "customerPickRow0");
+        ASSERT_TRUE(clickListRow(pickRows(root), 0));
         ASSERT_TRUE(waitUntil([&] { return findShown(root, "changeCustomer"); }));
     }
     // Taps the shown choice tile of the label.
@@ -355,8 +365,7 @@ TEST_F(SaleScreensTest, ASaleOnTheLastOfJanuaryFallsDueOnFebruarysLastDay) {
     const auto customerId = customer(QStringLiteral("علي"), QStringLiteral("0100"));
     bumpDataRevision(*scope);
     auto* w = open<InstallmentSaleWizard>();
-    ASSERT_TRUE(waitUntil([&] { return findShown(w, "customerPickRow0"); }));
-    tap(w, "customerPickRow0");
+    ASSERT_TRUE(clickListRow(pickRows(w), 0));
     ASSERT_TRUE(waitUntil([&] { return findShown(w, "pickedCustomerCard"); }));
     pressNext(w);
     type(w, "deviceName", QStringLiteral("تلاجة"));
@@ -478,6 +487,61 @@ TEST_F(SaleScreensTest, EarlierPaymentsAreAskedOnlyOfAUserWhoRecordsPayments) {
             EXPECT_EQ(findShown(win(), "confirmDialog"), nullptr);
         }
         navigator->popToFirst();
+    }
+}
+
+// On a shop of 20,000 customers the empty search of both sale screens lists every one of them,
+// painted by the long list rather than built a widget each; a row far down is picked, and a
+// search narrows the list.
+TEST_F(SaleScreensTest, EveryCustomerOfABigShopIsListedWithoutAWidgetEach) {
+    signIn(UserRole::manager);
+    constexpr int many = 20000;
+    run([&](Db& db) {
+        db.transaction([&] {
+            for (int i = 0; i < many; ++i) {
+                CustomersCompanion c;
+                c.name = QStringLiteral("عميل %1").arg(i, 5, 10, QLatin1Char('0'));
+                if (i % 2 == 0) c.phone1 = QStringLiteral("010%1").arg(i, 8, 10, QLatin1Char('0'));
+                db.insert(schema::customers(), columnValues(c));
+            }
+        });
+    });
+    bumpDataRevision(*scope);
+    for (const bool cash : {false, true}) {
+        SCOPED_TRACE(cash ? "cash sale" : "installment sale");
+        QWidget* screen = cash ? static_cast<QWidget*>(open<CashSaleScreen>())
+                               : static_cast<QWidget*>(open<InstallmentSaleWizard>());
+        LongListView* rows = pickRows(screen);
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->rowCount(), many);
+        // The whole screen holds far fewer widgets than the list has rows.
+        EXPECT_LT(screen->findChildren<QWidget*>().size(), 500);
+        EXPECT_EQ(rows->textsOf(0),
+                  (QStringList{QStringLiteral("عميل 00000"), QStringLiteral("01000000000")}));
+        EXPECT_EQ(rows->textsOf(1),
+                  (QStringList{QStringLiteral("عميل 00001"), QStringLiteral("من غير تليفون")}));
+        // Inside the page the list is a few rows tall and scrolls within itself.
+        EXPECT_LT(rows->height(), 800);
+        if (!cash) saveScreenshot(*win(), QStringLiteral("sale_wizard_customer_list"));
+        rows->scrollToRow(many - 1);
+        ASSERT_TRUE(rows->shownRows());
+        EXPECT_EQ(rows->shownRows()->second, many - 1);
+        ASSERT_TRUE(clickListRow(rows, many - 1));
+        ASSERT_TRUE(waitUntil([&] { return findShown(screen, "pickedCustomerCard"); }));
+        QStringList card;
+        for (auto* l : findShown(screen, "pickedCustomerCard")->findChildren<QLabel*>())
+            card << l->text();
+        EXPECT_TRUE(card.contains(QStringLiteral("عميل 19999"))) << card.join(u'|').toStdString();
+
+        tap(screen, "changeCustomer");
+        ASSERT_TRUE(waitUntil([&] { return findShown<QLineEdit>(screen, "customerSearch"); }));
+        type(screen, "customerSearch", QStringLiteral("عميل 1999"));
+        EXPECT_TRUE(waitUntil([&] {
+            auto* found = findShown<LongListView>(screen, "customerPickRows");
+            return found && found->rowCount() == 10;
+        }));
+        navigator->pop();
+        runPostedEvents();
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QVBoxLayout>
 
+#include "kit/LongList.h"
 #include "kit/Navigator.h"
 #include "kit/SnackBar.h"
 
@@ -27,6 +29,13 @@ void pressDigits(QWidget* pad, const QString& digits) {
 QString shownSnackText(const QWidget* context) {
     const SnackBar* bar = SnackBar::current(context);
     return bar ? bar->text() : QString();
+}
+
+bool clickListRow(LongListView* list, int row, QPoint at) {
+    if (!list || row < 0 || row >= list->rowCount()) return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      at.isNull() ? list->rowRect(row).center() : at);
+    return true;
 }
 
 Navigator* fillWithNavigator(QWidget* window) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class LongListView;
 class Navigator;
 
 // Reaching and driving widgets the way a user would, by object name.
@@ -19,6 +20,10 @@ template <class W = QWidget>
 W* findShown(const QWidget* root, const char* name) {
     return findShown<W>(root, QString::fromLatin1(name));
 }
+
+// Clicks a row of a long list as a user would (a press and a release on its viewport), at the
+// point of the viewport given or at the row's middle; false when the list has no such row.
+bool clickListRow(LongListView* list, int row, QPoint at = {});
 
 // Types each character of text into the widget as a key press and release carrying the
 // character (works for any script, unlike QTest::keyClicks).

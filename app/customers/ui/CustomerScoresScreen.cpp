@@ -1,15 +1,12 @@
 #include "customers/ui/CustomerScoresScreen.h"
 
-#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyledItemDelegate>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,6 +15,7 @@
 #include "engine/EnumLabels.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
+#include "kit/LongList.h"
 #include "kit/ProviderView.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
@@ -28,30 +26,6 @@
 namespace {
 
 using Entries = std::vector<CustomerScoreEntry>;
-
-// The entries shown, in the provider's order: positions into the list it shares.
-class ScoreListModel : public QAbstractListModel {
-  public:
-    ScoreListModel(CustomerScores entries, std::vector<std::uint32_t> shown, QObject* parent)
-        : QAbstractListModel(parent), entries_(std::move(entries)), shown_(std::move(shown)) {}
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(shown_.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount()) return {};
-        const CustomerScoreEntry& e = entryAt(index.row());
-        if (role == Qt::DisplayRole) return e.customer.name;
-        if (role == Qt::UserRole) return qint64(e.customer.id);
-        return {};
-    }
-    const CustomerScoreEntry& entryAt(int row) const {
-        return (*entries_)[shown_[std::size_t(row)]];
-    }
-
-  private:
-    CustomerScores entries_;
-    std::vector<std::uint32_t> shown_;
-};
 
 // The line under the reason: what is overdue, else what remains, else nothing.
 struct MoneyLine {
@@ -69,61 +43,68 @@ MoneyLine moneyLineOf(const CustomerScoreEntry& e) {
     return {};
 }
 
-class ScoreRowDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(option.rect.width(), 116);
+void paintScoreRow(QPainter& painter, const CustomerScoreEntry& e, const LongListCell& cell) {
+    QPainter* p = &painter;
+    const bool graded = e.score.contractCount > 0;
+    const GradeStyle style = graded ? gradeStyle(e.score.grade) : newCustomerStyle();
+    const QRect row = cell.rect;
+    const Qt::LayoutDirection dir = cell.direction;
+    auto place = [&](const QRect& r) { return QStyle::visualRect(dir, row, r); };
+    // The painter mirrors a leading alignment by its layout direction.
+    const Qt::Alignment start = Qt::AlignLeading;
+    p->setRenderHint(QPainter::Antialiasing);
+    // The divider under every row but the last.
+    if (cell.index + 1 < cell.count) {
+        p->setPen(QColor::fromRgb(AppColor::border));
+        p->drawLine(row.left() + 16, row.bottom(), row.right() - 16, row.bottom());
     }
-    void paint(QPainter* p, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const auto* model = static_cast<const ScoreListModel*>(index.model());
-        const CustomerScoreEntry& e = model->entryAt(index.row());
-        const bool graded = e.score.contractCount > 0;
-        const GradeStyle style = graded ? gradeStyle(e.score.grade) : newCustomerStyle();
-        const QRect row = option.rect;
-        const Qt::LayoutDirection dir = option.direction;
-        auto place = [&](const QRect& r) { return QStyle::visualRect(dir, row, r); };
-        // The painter mirrors a leading alignment by its layout direction.
-        const Qt::Alignment start = Qt::AlignLeading;
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        // The divider under every row but the last.
-        if (index.row() + 1 < model->rowCount()) {
-            p->setPen(QColor::fromRgb(AppColor::border));
-            p->drawLine(row.left() + 16, row.bottom(), row.right() - 16, row.bottom());
-        }
-        const QRect tile = place(QRect(row.left() + 16, row.top() + 18, 52, 52));
-        QPainterPath rounded;
-        rounded.addRoundedRect(tile, 14, 14);
-        p->fillPath(rounded, style.background);
-        p->drawPixmap(tile.adjusted(12, 12, -12, -12), glyphPixmap(style.glyph, 28, style.color));
+    const QRect tile = place(QRect(row.left() + 16, row.top() + 18, 52, 52));
+    QPainterPath rounded;
+    rounded.addRoundedRect(tile, 14, 14);
+    p->fillPath(rounded, style.background);
+    p->drawPixmap(tile.adjusted(12, 12, -12, -12), glyphPixmap(style.glyph, 28, style.color));
 
-        const int textLeft = row.left() + 16 + 52 + 14;
-        const int textWidth = row.width() - (textLeft - row.left()) - 48;
-        int y = row.top() + 12;
-        auto line = [&](const QString& text, const TextStyle& font, const QColor& color) {
-            p->setFont(appFont(font));
-            p->setPen(color);
-            const QFontMetrics m(p->font());
-            const QRect r = place(QRect(textLeft, y, textWidth, m.height()));
-            p->drawText(r, start | Qt::AlignVCenter, m.elidedText(text, Qt::ElideRight, r.width()));
-            y += m.height() + 2;
-        };
-        line(e.customer.name, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
-        line(graded ? customerGradeLabel(e.score.grade) : newCustomerText(),
-             TextToken::captionStrong, style.color);
-        if (graded)
-            line(scoreReason(e.score), TextToken::caption, QColor::fromRgb(AppColor::muted));
-        if (const MoneyLine money = moneyLineOf(e); !money.text.isEmpty())
-            line(money.text, money.bold ? TextToken::captionStrong : TextToken::caption,
-                 money.color);
-        const QRect chevron = place(QRect(row.right() - 40, row.top() + 46, 24, 24));
-        p->drawPixmap(chevron,
-                      glyphPixmap(forwardArrowGlyph(dir), 24, QColor::fromRgb(AppColor::hint)));
-        p->restore();
-    }
-};
+    const int textLeft = row.left() + 16 + 52 + 14;
+    const int textWidth = row.width() - (textLeft - row.left()) - 48;
+    int y = row.top() + 12;
+    auto line = [&](const QString& text, const TextStyle& font, const QColor& color) {
+        p->setFont(appFont(font));
+        p->setPen(color);
+        const QFontMetrics m(p->font());
+        const QRect r = place(QRect(textLeft, y, textWidth, m.height()));
+        p->drawText(r, start | Qt::AlignVCenter, m.elidedText(text, Qt::ElideRight, r.width()));
+        y += m.height() + 2;
+    };
+    line(e.customer.name, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
+    line(graded ? customerGradeLabel(e.score.grade) : newCustomerText(), TextToken::captionStrong,
+         style.color);
+    if (graded) line(scoreReason(e.score), TextToken::caption, QColor::fromRgb(AppColor::muted));
+    if (const MoneyLine money = moneyLineOf(e); !money.text.isEmpty())
+        line(money.text, money.bold ? TextToken::captionStrong : TextToken::caption, money.color);
+    const QRect chevron = place(QRect(row.right() - 40, row.top() + 46, 24, 24));
+    p->drawPixmap(chevron,
+                  glyphPixmap(forwardArrowGlyph(dir), 24, QColor::fromRgb(AppColor::hint)));
+}
+
+LongListLook<CustomerScoreEntry> scoreRowLook() {
+    LongListLook<CustomerScoreEntry> look;
+    look.texts = [](const CustomerScoreEntry& e) {
+        const bool graded = e.score.contractCount > 0;
+        QStringList texts{e.customer.name,
+                          graded ? customerGradeLabel(e.score.grade) : newCustomerText()};
+        if (graded) texts << scoreReason(e.score);
+        if (const MoneyLine money = moneyLineOf(e); !money.text.isEmpty()) texts << money.text;
+        return texts;
+    };
+    look.paint = paintScoreRow;
+    look.key = [](const CustomerScoreEntry& e) { return e.customer.id; };
+    look.rowHeight = 116;
+    look.data = [](const CustomerScoreEntry& e, int role) -> QVariant {
+        if (role == Qt::UserRole) return qint64(e.customer.id);
+        return {};
+    };
+    return look;
+}
 
 bool isGraded(const CustomerScoreEntry& e) {
     return e.score.contractCount > 0;
@@ -229,19 +210,15 @@ class CustomerScoresView : public ProviderView {
             empty->setObjectName(QStringLiteral("scoresFilterEmpty"));
             v->addWidget(empty, 1);
         } else {
-            auto* list = new QListView(body);
-            list->setObjectName(QStringLiteral("scoresList"));
-            list->setFrameShape(QFrame::NoFrame);
-            list->setUniformItemSizes(true);
-            list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            list->setSelectionMode(QAbstractItemView::NoSelection);
-            list->setModel(new ScoreListModel(shared, std::move(shown), list));
-            list->setItemDelegate(new ScoreRowDelegate(list));
+            auto* rows = new LongListRows<CustomerScoreEntry>(scoreRowLook());
+            rows->setRows(shared,
+                          std::make_shared<const std::vector<std::uint32_t>>(std::move(shown)));
+            auto* list = new LongListView(rows, QStringLiteral("scoresList"), body);
             AppScope* scope = &scope_;
-            connect(list, &QListView::clicked, list, [scope, list](const QModelIndex& index) {
-                openCustomerFile(*scope, list, index.data(Qt::UserRole).toLongLong());
-            });
+            list->setOnActivate(
+                [scope, list, rows](const LongListCell& cell, std::optional<QPoint>) {
+                    openCustomerFile(*scope, list, rows->rowAt(cell.index).customer.id);
+                });
             v->addWidget(list, 1);
         }
         // At most 760 wide, centred, and the list takes the height left.

@@ -1,12 +1,9 @@
 #include "customers/ui/CustomersScreen.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -28,18 +25,7 @@
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 
-// ---- The model ----
-
-void CustomerListModel::setRows(CustomerListRows rows, const QDateTime& today) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    today_ = today;
-    endResetModel();
-}
-
-int CustomerListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+// ---- The rows ----
 
 namespace {
 
@@ -80,42 +66,13 @@ QColor alertColor(std::optional<InstallmentStatus> alert) {
 
 }  // namespace
 
-QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const CustomerListEntry& e = entryAt(index.row());
-    switch (role) {
-        case entryRole:
-            return QVariant::fromValue(reinterpret_cast<quintptr>(&e));
-        case Qt::DisplayRole:
-        case nameRole:
-            return e.customer.name;
-        case amountTextRole:
-            return amountText(e);
-        case dateTextRole:
-            return dateText(e);
-        case statusTextRole:
-            return statusText(e, today_);
-        case noteTextRole:
-            return noteText(e);
-        case collectContractRole:
-            return e.nextContractId ? QVariant(qint64(*e.nextContractId)) : QVariant();
-        default:
-            return {};
-    }
-}
-
-// ---- The row delegate ----
+// ---- The row's look ----
 
 namespace {
 
 constexpr int mainLineHeight = 62;
 constexpr int extraLineHeight = 24;
 constexpr int padding = 12;
-
-const CustomerListEntry& entryOf(const QModelIndex& index) {
-    return *reinterpret_cast<const CustomerListEntry*>(
-        index.data(CustomerListModel::entryRole).value<quintptr>());
-}
 
 // The cells of a row from its reading start: collect (when shown), customer, amount, date; the
 // weights 5, 3 and 3 share what the collect cell leaves.
@@ -127,8 +84,8 @@ RowCells cellsOf(const QRect& line, bool collect) {
     RowCells c;
     int x = line.left();
     if (collect) {
-        c.collect = QRect(x, line.top(), CustomerRowDelegate::collectWidth, line.height());
-        x += CustomerRowDelegate::collectWidth;
+        c.collect = QRect(x, line.top(), CustomerListModel::collectWidth, line.height());
+        x += CustomerListModel::collectWidth;
     }
     const int rest = line.right() + 1 - x;
     const int customer = rest * 5 / 11, amount = rest * 3 / 11;
@@ -144,7 +101,7 @@ QRect mirrored(Qt::LayoutDirection d, const QRect& whole, const QRect& r) {
 
 }  // namespace
 
-QRect CustomerRowDelegate::collectRect(const QRect& row, Qt::LayoutDirection direction) {
+QRect CustomerListModel::collectRect(const QRect& row, Qt::LayoutDirection direction) {
     const QRect line(row.left() + padding, row.top(), row.width() - 2 * padding, mainLineHeight);
     const QRect cell = cellsOf(line, true).collect;
     const QRect circle(cell.left() + (cell.width() - 44) / 2, cell.top() + (cell.height() - 44) / 2,
@@ -152,33 +109,30 @@ QRect CustomerRowDelegate::collectRect(const QRect& row, Qt::LayoutDirection dir
     return mirrored(direction, row, circle);
 }
 
-QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const {
-    const CustomerListEntry& e = entryOf(index);
-    const auto* model = static_cast<const CustomerListModel*>(index.model());
+namespace {
+
+int customerRowHeight(const CustomerListEntry& e, const QDateTime& today) {
     int h = mainLineHeight + 8;
-    if (nextRowAlert(e, model->today())) h += extraLineHeight;
+    if (nextRowAlert(e, today)) h += extraLineHeight;
     if (!noteText(e).isEmpty()) h += extraLineHeight;
-    return QSize(option.rect.width(), h);
+    return h;
 }
 
-void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
-    const CustomerListEntry& e = entryOf(index);
-    const auto* model = static_cast<const CustomerListModel*>(index.model());
-    const QRect row = option.rect;
-    const Qt::LayoutDirection dir = option.direction;
-    p->save();
+void paintCustomerRow(QPainter& painter, const CustomerListEntry& e, const QDateTime& today,
+                      bool collectColumn, const LongListCell& cell) {
+    QPainter* p = &painter;
+    const QRect row = cell.rect;
+    const Qt::LayoutDirection dir = cell.direction;
     p->setRenderHint(QPainter::Antialiasing);
-    if (index.row() % 2 == 1) p->fillRect(row, QColor::fromRgb(AppColor::listRowTint));
+    if (cell.index % 2 == 1) p->fillRect(row, QColor::fromRgb(AppColor::listRowTint));
 
     const QRect line(row.left() + padding, row.top(), row.width() - 2 * padding, mainLineHeight);
-    const RowCells cells = cellsOf(line, collectColumn_);
+    const RowCells cells = cellsOf(line, collectColumn);
     // The painter mirrors a leading alignment by its layout direction.
     const Qt::Alignment start = Qt::AlignLeading;
 
-    if (collectColumn_ && e.nextContractId) {
-        const QRect circle = collectRect(row, dir);
+    if (collectColumn && e.nextContractId) {
+        const QRect circle = CustomerListModel::collectRect(row, dir);
         p->setPen(Qt::NoPen);
         p->setBrush(QColor::fromRgb(AppColor::paleGreen));
         p->drawEllipse(circle);
@@ -206,7 +160,7 @@ void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(QColor::fromRgb(e.hasActiveContract ? AppColor::darkNavy : AppColor::hint));
     p->drawText(mirrored(dir, row, cells.amount), Qt::AlignCenter, amountText(e));
 
-    const auto alert = nextRowAlert(e, model->today());
+    const auto alert = nextRowAlert(e, today);
     p->setFont(appFont(TextToken::tableDate));
     p->setPen(e.nextRow ? alertColor(alert) : QColor::fromRgb(AppColor::hint));
     p->drawText(mirrored(dir, row, cells.date), Qt::AlignCenter, dateText(e));
@@ -226,10 +180,63 @@ void CustomerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     };
     if (alert)
         drawLine(*alert == InstallmentStatus::late ? Glyph::alarm : Glyph::today,
-                 statusText(e, model->today()), alertColor(alert));
+                 statusText(e, today), alertColor(alert));
     if (const QString note = noteText(e); !note.isEmpty())
         drawLine(Glyph::stickyNote, note, QColor::fromRgb(AppColor::warningAmber));
-    p->restore();
+}
+
+LongListLook<CustomerListEntry> customerRowLook(bool collectColumn,
+                                                std::shared_ptr<const QDateTime> today) {
+    LongListLook<CustomerListEntry> look;
+    look.texts = [today](const CustomerListEntry& e) {
+        QStringList texts{e.customer.name};
+        if (!e.customer.phone1.isEmpty()) texts << e.customer.phone1;
+        texts << amountText(e) << dateText(e);
+        if (const QString status = statusText(e, *today); !status.isEmpty()) texts << status;
+        if (const QString note = noteText(e); !note.isEmpty()) texts << note;
+        return texts;
+    };
+    look.paint = [today, collectColumn](QPainter& p, const CustomerListEntry& e,
+                                        const LongListCell& cell) {
+        paintCustomerRow(p, e, *today, collectColumn, cell);
+    };
+    look.key = [](const CustomerListEntry& e) { return e.customer.id; };
+    look.height = [today](const CustomerListEntry& e) { return customerRowHeight(e, *today); };
+    look.data = [today](const CustomerListEntry& e, int role) -> QVariant {
+        switch (role) {
+            case CustomerListModel::nameRole:
+                return e.customer.name;
+            case CustomerListModel::amountTextRole:
+                return amountText(e);
+            case CustomerListModel::dateTextRole:
+                return dateText(e);
+            case CustomerListModel::statusTextRole:
+                return statusText(e, *today);
+            case CustomerListModel::noteTextRole:
+                return noteText(e);
+            case CustomerListModel::collectContractRole:
+                return e.nextContractId ? QVariant(qint64(*e.nextContractId)) : QVariant();
+            default:
+                return {};
+        }
+    };
+    return look;
+}
+
+}  // namespace
+
+CustomerListModel::CustomerListModel(bool collectColumn, QObject* parent)
+    : CustomerListModel(collectColumn, std::make_shared<QDateTime>(), parent) {}
+
+CustomerListModel::CustomerListModel(bool collectColumn, std::shared_ptr<QDateTime> today,
+                                     QObject* parent)
+    : LongListRows(customerRowLook(collectColumn, today), parent), today_(std::move(today)) {}
+
+void CustomerListModel::setRows(CustomerListRows rows, const QDateTime& today) {
+    *today_ = today;
+    LongListRows::setRows(
+        std::move(rows.entries),
+        std::make_shared<const std::vector<std::uint32_t>>(std::move(rows.order)));
 }
 
 // ---- The list view ----
@@ -271,7 +278,7 @@ class CustomersListView : public ProviderView {
         scheduleRebuild();
     }
 
-    QListView* table() const { return table_; }
+    LongListView* table() const { return table_; }
 
   protected:
     const CustomerListRows* shownEntries() {
@@ -325,7 +332,7 @@ class CustomersListView : public ProviderView {
         if (collectShown_) {
             auto* gap = new QWidget(header);
             gap->setObjectName(QStringLiteral("collectHeaderCell"));
-            gap->setFixedWidth(CustomerRowDelegate::collectWidth);
+            gap->setFixedWidth(CustomerListModel::collectWidth);
             h->addWidget(gap);
         }
         h->addWidget(headerCell(QStringLiteral("العميل"), Qt::AlignLeading, header), 5);
@@ -333,19 +340,10 @@ class CustomersListView : public ProviderView {
         h->addWidget(headerCell(QStringLiteral("الميعاد"), Qt::AlignHCenter, header), 3);
         column->addWidget(header);
 
-        table_ = new QListView(this);
-        model_ = new CustomerListModel(table_);
-        table_->setObjectName(QStringLiteral("customersTable"));
-        table_->setFrameShape(QFrame::NoFrame);
-        table_->setUniformItemSizes(false);
-        table_->setLayoutMode(QListView::Batched);
-        table_->setBatchSize(200);
-        table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        table_->setSelectionMode(QAbstractItemView::NoSelection);
-        table_->setItemDelegate(new CustomerRowDelegate(collectShown_, table_));
-        table_->setModel(model_);
-        table_->viewport()->installEventFilter(this);
+        model_ = new CustomerListModel(collectShown_);
+        table_ = new LongListView(model_, QStringLiteral("customersTable"), this);
+        table_->setOnActivate(
+            [this](const LongListCell& cell, std::optional<QPoint> at) { activate(cell, at); });
         column->addWidget(table_, 1);
         model_->setRows(*shownEntries(), today());
     }
@@ -357,25 +355,13 @@ class CustomersListView : public ProviderView {
         return true;
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The event's type first: while the table is being destroyed its viewport still sends
-        // events here, and the table must not be looked at then.
-        if (event->type() == QEvent::MouseButtonRelease && table_ &&
-            watched == table_->viewport()) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton) tapAt(mouse->position().toPoint());
-        }
-        return ProviderView::eventFilter(watched, event);
-    }
-
   private:
-    void tapAt(const QPoint& pos) {
-        const QModelIndex index = table_->indexAt(pos);
-        if (!index.isValid()) return;
-        const CustomerListEntry& e = model_->entryAt(index.row());
-        const QRect button =
-            CustomerRowDelegate::collectRect(table_->visualRect(index), table_->layoutDirection());
-        if (collectShown_ && e.nextContractId && button.contains(pos)) {
+    // A click on the collect button opens the collect screen; anywhere else, or Enter, the
+    // customer's file.
+    void activate(const LongListCell& cell, std::optional<QPoint> at) {
+        const CustomerListEntry& e = model_->entryAt(cell.index);
+        const QRect button = CustomerListModel::collectRect(cell.rect, cell.direction);
+        if (collectShown_ && e.nextContractId && at && button.contains(*at)) {
             // The right is asked again at the tap: it may have changed since the table was drawn.
             if (hasPermission(scope_, Permission::recordPayments))
                 openCollect(scope_, this, *e.nextContractId);
@@ -388,7 +374,7 @@ class CustomersListView : public ProviderView {
     AppScope& scope_;
     std::shared_ptr<FutureProvider<CustomerListRows>> handle_;
     std::shared_ptr<FutureProvider<CustomerListRows>> previous_;
-    QPointer<QListView> table_;
+    QPointer<LongListView> table_;
     CustomerListModel* model_ = nullptr;  // owned by the table
     bool collectShown_ = false;
 };

@@ -1,61 +1,44 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "customers/CustomerList.h"
+#include "kit/LongList.h"
 #include "shell/Providers.h"
 
 class AppScope;
 class CustomersListView;
 class QLineEdit;
-class QListView;
 class QPushButton;
 
-// The rows of the customers table: one per entry, in the order given.
-class CustomerListModel : public QAbstractListModel {
+// The rows of the customers table: one per entry, in the order given. Each row shows the
+// collect button (when the column is shown), the name and phone, the monthly total, the next due
+// day, then the status and note lines.
+class CustomerListModel : public LongListRows<CustomerListEntry> {
   public:
     enum Role {
-        entryRole = Qt::UserRole + 1,  // const CustomerListEntry* as quintptr
-        nameRole,
+        nameRole = Qt::UserRole + 1,
         amountTextRole,
         dateTextRole,
         statusTextRole,       // the line under the cells, or empty
         noteTextRole,         // the note line, or empty
         collectContractRole,  // the contract the collect button opens, or invalid
     };
-    using QAbstractListModel::QAbstractListModel;
+    explicit CustomerListModel(bool collectColumn = false, QObject* parent = nullptr);
     // The rows share their entries with the provider: nothing is copied but the positions.
     void setRows(CustomerListRows rows, const QDateTime& today);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    const CustomerListEntry& entryAt(int row) const { return rows_.at(std::size_t(row)); }
-    const QDateTime& today() const { return today_; }
-
-  private:
-    CustomerListRows rows_;
-    QDateTime today_;
-};
-
-// Paints one customer row: the collect button (when shown), the name and phone, the monthly
-// total, the next due day, then the status and note lines.
-class CustomerRowDelegate : public QStyledItemDelegate {
-  public:
-    CustomerRowDelegate(bool collectColumn, QObject* parent)
-        : QStyledItemDelegate(parent), collectColumn_(collectColumn) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    const CustomerListEntry& entryAt(int row) const { return rowAt(row); }
+    const QDateTime& today() const { return *today_; }
     // The collect button's circle in a row's rectangle (right to left: at the right edge).
     static QRect collectRect(const QRect& row, Qt::LayoutDirection direction);
     static constexpr int collectWidth = 56;
 
   private:
-    bool collectColumn_;
+    CustomerListModel(bool collectColumn, std::shared_ptr<QDateTime> today, QObject* parent);
+    std::shared_ptr<QDateTime> today_;
 };
 
 // "العملاء": the search over name, phones and national id, the order and note-filter pills,

@@ -145,12 +145,7 @@ TodayDueView::TodayDueView(AppScope& scope, Pick pick, QWidget* parent)
     setObjectName(QStringLiteral("todayDueView"));
     column()->setContentsMargins(0, 0, 0, 0);
     column()->setSpacing(0);
-    FutureProvider<std::vector<DueRow>>& rows = todayDueRowsProvider(scope);
-    // The list reads the provider's rows in place: it lets them go before they change.
-    connect(&rows, &ProviderBase::changed, this, [this] {
-        if (list_) list_->detach();
-    });
-    watch(&rows);
+    watch(&todayDueRowsProvider(scope));
     rebuild();
 }
 
@@ -159,9 +154,10 @@ DueRowsList* TodayDueView::list() const {
 }
 
 ViewState TodayDueView::state() {
-    const AsyncValue<std::vector<DueRow>>& rows = todayDueRowsProvider(scope_).state();
+    const AsyncValue<SharedDueRows>& rows = todayDueRowsProvider(scope_).state();
     const ViewState s = stateOfAll(rows);
-    if (s.slot == ViewState::Slot::data && rows.valueOrNull()->empty()) return ViewState::empty();
+    if (s.slot == ViewState::Slot::data && (*rows.valueOrNull())->empty())
+        return ViewState::empty();
     return s;
 }
 
@@ -179,13 +175,10 @@ void TodayDueView::buildEmpty(QVBoxLayout* column) {
 }
 
 void TodayDueView::buildData(QVBoxLayout* column) {
-    const std::vector<DueRow>* rows = todayDueRowsProvider(scope_).state().valueOrNull();
-    std::vector<std::int32_t> positions(rows->size());
-    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::int32_t>(i);
     list_ = new DueRowsList(
-        rows, std::move(positions), today(),
-        [pick = pick_](const DueRow& row) { pick(row.contract.id); }, this);
-    list_->setObjectName(QStringLiteral("todayDueList"));
+        today(), [pick = pick_](const DueRow& row) { pick(row.contract.id); },
+        QStringLiteral("todayDueList"), this);
+    list_->setRows(*todayDueRowsProvider(scope_).state().valueOrNull());
     column->addWidget(list_, 1);
 }
 
@@ -206,9 +199,10 @@ CustomerSearchView::CustomerSearchView(AppScope& scope, const QString& text, Pic
 }
 
 ViewState CustomerSearchView::state() {
-    const AsyncValue<std::vector<Customer>>& found = results_->state();
+    const AsyncValue<FoundCustomers>& found = results_->state();
     const ViewState s = stateKeepingData(found);
-    if (s.slot == ViewState::Slot::data && found.valueOrNull()->empty()) return ViewState::empty();
+    if (s.slot == ViewState::Slot::data && (*found.valueOrNull())->empty())
+        return ViewState::empty();
     return s;
 }
 
@@ -235,7 +229,8 @@ void CustomerSearchView::buildData(QVBoxLayout* column) {
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    const std::vector<Customer>& found = *results_->state().valueOrNull();
+    // At most 50 customers, each a tile that loads his file: a search has text.
+    const std::vector<Customer>& found = **results_->state().valueOrNull();
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (i > 0) v->addWidget(thinSeparator(content));
         v->addWidget(new CustomerPickTile(scope_, found[i], pick_, content));

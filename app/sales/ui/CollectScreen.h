@@ -13,6 +13,7 @@
 #include "data/Rows.h"
 #include "kit/ProviderView.h"
 #include "sales/DueRows.h"
+#include "sales/SalesProviders.h"
 #include "shell/Providers.h"
 
 class AppScope;
@@ -82,7 +83,7 @@ class CustomerSearchView : public ProviderView {
     AppScope& scope_;
     QString text_;
     Pick pick_;
-    std::shared_ptr<FutureProvider<std::vector<Customer>>> results_;
+    std::shared_ptr<FutureProvider<FoundCustomers>> results_;
 };
 
 // "استلام قسط": without a contract the customer picker "مين اللي دفع؟" (a search by name or

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -29,6 +30,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/StatusColors.h"
 #include "kit/Theme.h"
 #include "sales/DueListExport.h"
 #include "sales/SalesProviders.h"
@@ -37,6 +39,7 @@
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
 #include "shell/BusyCounter.h"
+#include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 
@@ -127,189 +130,296 @@ void CountFilterChip::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace {
 
+// The measures of a due row, as its tile is laid out: the row's margins, the tile's main line
+// (status box, texts, amount) and the line of the item, the phone and the button under it.
+constexpr int dueRowSide = 16;
+constexpr int dueRowTop = 4 + 6;     // the row's margin, then the tile's
+constexpr int dueRowTileBottom = 6;  // under the tile's main line
+constexpr int dueRowBottom = 10;     // under the button's line
+constexpr int dueMainMinimum = 78;   // the tile's main line without a note or promise
+constexpr int dueStatusSide = 50;
+constexpr int dueMainSpacing = 12;
+constexpr int dueTextSpacing = 2;
+constexpr int dueButtonHeight = 64;  // the theme's buttons
+constexpr int dueButtonPadding = 18;
+constexpr int dueButtonIcon = 16;
+constexpr int dueButtonIconGap = 4;
+constexpr int dueIconSide = 16;  // the glyph of a note or promise line
+constexpr int dueIconGap = 5;
+
+int lineHeightOf(const TextStyle& style) {
+    return QFontMetrics(appFont(style)).height();
+}
+
 // The lines a month's tile shows beyond its title and subtitle: its note and its promise.
-int extraLinesOf(const InstallmentRow& row) {
-    int lines = 0;
-    if (row.note && !row.note->trimmed().isEmpty()) ++lines;
-    if (row.promisedAt && row.writtenOff <= 0) ++lines;
-    return lines;
+int dueExtraLines(const ScheduleRow& month) {
+    return (hasInstallmentNote(month) ? 1 : 0) + (hasOpenPromise(month) ? 1 : 0);
 }
 
-class DueRowItem : public QWidget {
-  public:
-    DueRowItem(const DueRow& due, const QDateTime& today, std::function<void()> open,
-               QWidget* parent)
-        : QWidget(parent) {
-        setObjectName(QStringLiteral("dueRow"));
-        setProperty("contractId", static_cast<qlonglong>(due.contract.id));
-        setAutoFillBackground(true);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 4, 16, 10);
-        column->setSpacing(0);
-        InstallmentTile::Options options;
-        options.title = due.customer.name;
-        options.onTap = open;
-        column->addWidget(
-            new InstallmentTile(scheduleRowFromInstallmentRow(due.row), today, options, this));
-        auto* line = new QHBoxLayout();
-        line->setSpacing(10);
-        QString detail = due.contract.deviceName;
-        if (!due.customer.phone1.isEmpty())
-            detail += QStringLiteral(" • ") + isolateLtr(due.customer.phone1);
-        auto* detailLabel = new ElidedLabel(detail, this);
-        detailLabel->setObjectName(QStringLiteral("dueRowDetail"));
-        styleText(detailLabel, TextToken::dueRowDetail, QColor::fromRgb(AppColor::muted));
-        line->addWidget(detailLabel, 1);
-        auto* collect = new QPushButton(QStringLiteral("استلم"), this);
-        collect->setObjectName(QStringLiteral("dueCollectButton"));
-        collect->setMinimumHeight(52);
-        collect->setCursor(Qt::PointingHandCursor);
-        collect->setIcon(glyphIcon(Glyph::payments, 20, QColor::fromRgb(AppColor::white)));
-        collect->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                           "border-radius: 12px; padding: 0 18px; %3 }")
-                .arg(cssColor(AppColor::successGreen), cssColor(AppColor::white),
-                     cssFont(TextToken::collectButton)));
-        connect(collect, &QPushButton::clicked, this, [open] { open(); });
-        line->addWidget(collect);
-        column->addLayout(line);
+// The main line: each note or promise line adds one detail line to it.
+int dueMainHeight(const ScheduleRow& month) {
+    const int extraLine = QFontMetrics(appFont(TextToken::detail)).lineSpacing() + 4;
+    return dueMainMinimum + extraLine * dueExtraLines(month);
+}
+
+int dueRowHeight(const DueRow& due) {
+    const ScheduleRow month = scheduleRowFromInstallmentRow(due.row);
+    return dueRowTop + dueMainHeight(month) + dueRowTileBottom + dueButtonHeight + dueRowBottom;
+}
+
+// Lines of the given heights spread over a column as a box layout spreads them: each gets its
+// height and an equal share of what is left. Their tops and heights, from the column's top.
+std::vector<std::pair<int, int>> spreadLines(const std::vector<int>& heights, int column) {
+    int used = dueTextSpacing * (static_cast<int>(heights.size()) - 1);
+    for (int h : heights) used += h;
+    const int share = std::max(0, column - used) / static_cast<int>(heights.size());
+    std::vector<std::pair<int, int>> out;
+    int y = 0;
+    for (int h : heights) {
+        out.emplace_back(y, h + share);
+        y += h + share + dueTextSpacing;
     }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgb(AppColor::white));
-        p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgb(AppColor::border));
-    }
-};
-
-}  // namespace
-
-DueRowsList::DueRowsList(const std::vector<DueRow>* source, std::vector<std::int32_t> positions,
-                         const QDateTime& today, OpenRow open, QWidget* parent)
-    : QAbstractScrollArea(parent),
-      source_(source),
-      positions_(std::move(positions)),
-      today_(today),
-      open_(std::move(open)) {
-    setObjectName(QStringLiteral("dueRowsList"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(true);
-    QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(AppColor::white));
-    viewport()->setPalette(palette);
-    verticalScrollBar()->setSingleStep(40);
-}
-
-const DueRow& DueRowsList::rowAt(std::size_t index) const {
-    return (*source_)[static_cast<std::size_t>(positions_.at(index))];
-}
-
-void DueRowsList::detach() {
-    for (auto& [index, widget] : built_) delete widget;
-    built_.clear();
-    positions_.clear();
-    tops_.assign(1, 0);
-    source_ = nullptr;
-    measuredWidth_ = -1;
-    verticalScrollBar()->setRange(0, 0);
-}
-
-std::vector<std::size_t> DueRowsList::builtRows() const {
-    std::vector<std::size_t> out;
-    for (const auto& [index, widget] : built_) out.push_back(index);
     return out;
 }
 
-QWidget* DueRowsList::rowWidget(std::size_t index) const {
-    const auto it = built_.find(index);
-    return it == built_.end() ? nullptr : it->second;
+QString dueDetailText(const DueRow& due) {
+    QString detail = due.contract.deviceName;
+    if (!due.customer.phone1.isEmpty())
+        detail += QStringLiteral(" • ") + isolateLtr(due.customer.phone1);
+    return detail;
 }
 
-void DueRowsList::scrollToRow(std::size_t index) {
-    measure();
-    if (index < positions_.size()) verticalScrollBar()->setValue(tops_[index]);
-    layoutRows();
+const QString& collectText() {
+    static const QString text = QStringLiteral("استلم");
+    return text;
 }
 
-int DueRowsList::heightOf(std::size_t index) const {
-    return baseHeight_ + lineHeight_ * extraLinesOf(rowAt(index).row);
+// The button's rectangle from the row's reading end (its left in a right-to-left row), measured
+// from the row's start as LongListCell::place takes it.
+QRect collectButtonFromStart(const DueRow& due, int rowWidth) {
+    const ScheduleRow month = scheduleRowFromInstallmentRow(due.row);
+    const int width =
+        dueButtonPadding * 2 + dueButtonIcon + dueButtonIconGap +
+        QFontMetrics(appFont(TextToken::collectButton)).horizontalAdvance(collectText());
+    const int top = dueRowTop + dueMainHeight(month) + dueRowTileBottom;
+    return QRect(rowWidth - dueRowSide - width, top, width, dueButtonHeight);
 }
 
-void DueRowsList::measure() {
-    const int width = viewport()->width();
-    if (width == measuredWidth_ || positions_.empty()) return;
-    measuredWidth_ = width;
-    // The height of a plain month at this width, from one row built aside; a note or promise
-    // line adds one detail line.
-    DueRow plain = rowAt(0);
-    plain.row.note.reset();
-    plain.row.promisedAt.reset();
-    DueRowItem sample(
-        plain, today_, [] {}, nullptr);
-    sample.setAttribute(Qt::WA_DontShowOnScreen);
-    sample.resize(width, 10);
-    const int natural =
-        sample.hasHeightForWidth() ? sample.heightForWidth(width) : sample.sizeHint().height();
-    baseHeight_ = std::max(natural, sample.minimumSizeHint().height());
-    lineHeight_ = metricsOf(TextToken::detail).lineSpacing() + 4;
-    for (auto& [index, widget] : built_) delete widget;
-    built_.clear();
-    tops_.assign(positions_.size() + 1, 0);
-    for (std::size_t i = 0; i < positions_.size(); ++i) tops_[i + 1] = tops_[i] + heightOf(i);
-    verticalScrollBar()->setRange(0, std::max(0, tops_.back() - viewport()->height()));
-    verticalScrollBar()->setPageStep(viewport()->height());
+// The texts of the month's amount column: the amount, and what was paid of it when open.
+struct DueAmountTexts {
+    QString amount;
+    TextStyle style = TextToken::amount;
+    QString paid;
+};
+
+DueAmountTexts dueAmountTexts(const ScheduleRow& month, InstallmentStatus status) {
+    DueAmountTexts t;
+    if (isCoveredByOverpayment(month)) {
+        t.amount = QStringLiteral("اتغطّى");
+        t.style = TextToken::amountWord;
+    } else {
+        t.amount = formatMoney(status == InstallmentStatus::paid ? month.amountPaid
+                                                                 : installmentRemaining(month));
+    }
+    if (isRowOpen(month) && month.amountPaid > 0)
+        t.paid = QStringLiteral("دفع ") + formatMoney(month.amountPaid);
+    return t;
 }
 
-void DueRowsList::layoutRows() {
-    measure();
-    if (positions_.empty()) return;
-    const int top = verticalScrollBar()->value();
-    const int bottom = top + viewport()->height();
-    const auto first = static_cast<std::size_t>(
-        std::upper_bound(tops_.begin(), tops_.end() - 1, top) - tops_.begin() - 1);
-    std::size_t last = first;
-    while (last + 1 < positions_.size() && tops_[last + 1] < bottom) ++last;
-    for (auto it = built_.begin(); it != built_.end();) {
-        if (it->first < first || it->first > last) {
-            delete it->second;
-            it = built_.erase(it);
-        } else {
-            ++it;
+QColor duePromiseColor(const ScheduleRow& month, const QDateTime& today) {
+    const std::int64_t e = daysBetween(*month.promisedAt, today);
+    return e < 0    ? QColor::fromRgb(AppColor::errorRed)
+           : e == 0 ? QColor::fromRgb(AppColor::warningAmber)
+                    : QColor::fromRgb(AppColor::muted);
+}
+
+QStringList dueRowTexts(const DueRow& due, const QDateTime& today) {
+    const ScheduleRow month = scheduleRowFromInstallmentRow(due.row);
+    const InstallmentStatus status = classifyInstallment(month, today);
+    QStringList texts{due.customer.name, installmentSubtitle(month, today)};
+    if (hasInstallmentNote(month)) texts << *month.note;
+    if (hasOpenPromise(month)) texts << promiseText(*month.promisedAt, today);
+    const DueAmountTexts amounts = dueAmountTexts(month, status);
+    texts << amounts.amount;
+    if (!amounts.paid.isEmpty()) texts << amounts.paid;
+    texts << dueDetailText(due) << collectText();
+    return texts;
+}
+
+void paintDueRow(QPainter& p, const DueRow& due, const QDateTime& today, const LongListCell& cell) {
+    const QRect row = cell.rect;
+    const ScheduleRow month = scheduleRowFromInstallmentRow(due.row);
+    const InstallmentStatus status = classifyInstallment(month, today);
+    const QColor statusColor = installmentStatusColor(status);
+    const QColor grey = QColor::fromRgb(AppColor::muted);
+    const auto place = [&](int x, int y, int w, int h) {
+        return cell.place(QRect(x, row.top() + y, w, h));
+    };
+    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(row, QColor::fromRgb(AppColor::white));
+    p.fillRect(QRect(row.left(), row.bottom(), row.width(), 1), QColor::fromRgb(AppColor::border));
+
+    const int inner = row.width() - 2 * dueRowSide;
+    const int mainHeight = dueMainHeight(month);
+    // The status box, centred on the main line at the reading start.
+    const QRect box = place(dueRowSide, dueRowTop + (mainHeight - dueStatusSide) / 2, dueStatusSide,
+                            dueStatusSide);
+    QLinearGradient g = lightenedDiagonalGradient(installmentStatusSoftColor(status));
+    g.setStart(box.topRight());
+    g.setFinalStop(box.bottomLeft());
+    p.setPen(QPen(withOpacity(statusColor, 0.16), 1));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    p.drawPixmap(QPointF(box.left() + 11.5, box.top() + 11.5),
+                 glyphPixmap(installmentStatusGlyph(status), 27, statusColor));
+
+    // The amount column at the reading end, as wide as its widest text.
+    const DueAmountTexts amounts = dueAmountTexts(month, status);
+    const QFontMetrics amountMetrics(appFont(amounts.style));
+    const QFontMetrics paidMetrics(appFont(TextToken::caption));
+    const int amountWidth =
+        std::max(amountMetrics.horizontalAdvance(amounts.amount),
+                 amounts.paid.isEmpty() ? 0 : paidMetrics.horizontalAdvance(amounts.paid));
+    const int amountX = dueRowSide + inner - amountWidth;
+    std::vector<int> amountLines{amountMetrics.height()};
+    if (!amounts.paid.isEmpty()) amountLines.push_back(paidMetrics.height());
+    const auto amountSpread = spreadLines(amountLines, mainHeight);
+    p.setFont(appFont(amounts.style));
+    p.setPen(statusColor);
+    p.drawText(
+        place(amountX, dueRowTop + amountSpread[0].first, amountWidth, amountSpread[0].second),
+        Qt::AlignTrailing | Qt::AlignVCenter, amounts.amount);
+    if (!amounts.paid.isEmpty()) {
+        p.setFont(appFont(TextToken::caption));
+        p.setPen(grey);
+        p.drawText(
+            place(amountX, dueRowTop + amountSpread[1].first, amountWidth, amountSpread[1].second),
+            Qt::AlignTrailing | Qt::AlignVCenter, amounts.paid);
+    }
+
+    // The texts between them, spread over the main line: the title, the subtitle, then the note
+    // and the promise, each with its glyph at its top.
+    const int textX = dueRowSide + dueStatusSide + dueMainSpacing;
+    const int textWidth = std::max(0, amountX - dueMainSpacing - textX);
+    struct Line {
+        QString text;
+        TextStyle style;
+        QColor color;
+        std::optional<char16_t> glyph;
+    };
+    std::vector<Line> lines{
+        {due.customer.name, TextToken::tileTitle, QColor::fromRgb(AppColor::darkNavy), {}},
+        {installmentSubtitle(month, today),
+         TextToken::tileSubtitle,
+         status == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey,
+         {}}};
+    if (hasInstallmentNote(month)) {
+        const bool done = month.noteDone;
+        lines.push_back(
+            {*month.note, TextToken::detail,
+             done ? QColor::fromRgb(AppColor::hint) : QColor::fromRgb(AppColor::warningAmber),
+             done ? Glyph::taskAlt : Glyph::pendingActions});
+    }
+    if (hasOpenPromise(month))
+        lines.push_back({promiseText(*month.promisedAt, today), TextToken::detail,
+                         duePromiseColor(month, today), Glyph::handshake});
+    std::vector<int> heights;
+    // A glyph line has a margin of 2 over its text.
+    for (const Line& l : lines) heights.push_back(lineHeightOf(l.style) + (l.glyph ? 2 : 0));
+    const auto spread = spreadLines(heights, mainHeight);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        int top = dueRowTop + spread[i].first;
+        int height = spread[i].second;
+        int x = textX;
+        int width = textWidth;
+        if (l.glyph) {
+            top += 2;
+            height -= 2;
+            p.drawPixmap(place(x, top, dueIconSide, dueIconSide),
+                         glyphPixmap(*l.glyph, dueIconSide, l.color));
+            x += dueIconSide + dueIconGap;
+            width = std::max(0, width - dueIconSide - dueIconGap);
         }
+        p.setFont(appFont(l.style));
+        p.setPen(l.color);
+        p.drawText(place(x, top, width, height), start,
+                   QFontMetrics(p.font()).elidedText(l.text, Qt::ElideRight, width));
     }
-    for (std::size_t i = first; i <= last; ++i) {
-        QWidget* row = built_.count(i) ? built_[i] : buildRow(i);
-        row->setGeometry(0, tops_[i] - top, viewport()->width(), heightOf(i));
-    }
+
+    // The item and the phone, and "استلم" at the reading end.
+    const QRect button = collectButtonFromStart(due, row.width());
+    p.setFont(appFont(TextToken::dueRowDetail));
+    p.setPen(grey);
+    const QFontMetrics detailMetrics(p.font());
+    const int detailWidth = std::max(0, button.left() - 10 - dueRowSide);
+    p.drawText(place(dueRowSide, button.top(), detailWidth, button.height()), start,
+               detailMetrics.elidedText(dueDetailText(due), Qt::ElideRight, detailWidth));
+    const QRect shown = cell.place(button.translated(0, row.top()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgb(AppColor::successGreen));
+    p.drawRoundedRect(shown, 12, 12);
+    // Icon and text centred together, the icon first in reading order.
+    const QFontMetrics buttonMetrics(appFont(TextToken::collectButton));
+    const int contentWidth =
+        dueButtonIcon + dueButtonIconGap + buttonMetrics.horizontalAdvance(collectText());
+    const QRect content((button.width() - contentWidth) / 2, 0, contentWidth, button.height());
+    const auto inButton = [&](const QRect& r) {
+        return QStyle::visualRect(cell.direction, shown, r.translated(shown.topLeft()));
+    };
+    p.drawPixmap(inButton(QRect(content.left(), (button.height() - dueButtonIcon) / 2,
+                                dueButtonIcon, dueButtonIcon)),
+                 glyphPixmap(Glyph::payments, dueButtonIcon, QColor::fromRgb(AppColor::white)));
+    p.setFont(appFont(TextToken::collectButton));
+    p.setPen(QColor::fromRgb(AppColor::white));
+    p.drawText(inButton(QRect(content.left() + dueButtonIcon + dueButtonIconGap, 0,
+                              content.width() - dueButtonIcon - dueButtonIconGap, button.height())),
+               Qt::AlignCenter, collectText());
 }
 
-QWidget* DueRowsList::buildRow(std::size_t index) {
-    const DueRow& due = rowAt(index);
-    auto* row = new DueRowItem(
-        due, today_,
-        [open = open_, due] {
-            if (open) open(due);
-        },
-        viewport());
-    row->show();
-    built_[index] = row;
-    return row;
+LongListLook<DueRow> dueRowLook(const QDateTime& today) {
+    LongListLook<DueRow> look;
+    look.texts = [today](const DueRow& due) { return dueRowTexts(due, today); };
+    look.paint = [today](QPainter& p, const DueRow& due, const LongListCell& cell) {
+        paintDueRow(p, due, today, cell);
+    };
+    look.key = [](const DueRow& due) { return due.row.id; };
+    look.height = dueRowHeight;
+    look.data = [](const DueRow& due, int role) -> QVariant {
+        if (role == Qt::UserRole) return static_cast<qlonglong>(due.contract.id);
+        return {};
+    };
+    return look;
 }
 
-void DueRowsList::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    layoutRows();
+}  // namespace
+
+DueRowsList::DueRowsList(const QDateTime& today, OpenRow open, const QString& objectName,
+                         QWidget* parent)
+    : LongListView(new LongListRows<DueRow>(dueRowLook(today)), objectName, parent) {
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Base, QColor::fromRgb(AppColor::white));
+    viewport()->setPalette(palette);
+    setOnActivate([this, open = std::move(open)](const LongListCell& cell, std::optional<QPoint>) {
+        // The row and its button open the same screen.
+        if (open) open(rowAt(cell.index));
+    });
 }
 
-void DueRowsList::scrollContentsBy(int, int) {
-    layoutRows();
+void DueRowsList::setRows(SharedDueRows rows,
+                          std::shared_ptr<const std::vector<std::uint32_t>> order) {
+    dueRows().setRows(std::move(rows), std::move(order));
 }
 
-bool DueRowsList::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Show || event->type() == QEvent::Polish) layoutRows();
-    return QAbstractScrollArea::viewportEvent(event);
+const DueRow& DueRowsList::rowAt(int index) const {
+    return dueRows().rowAt(index);
+}
+
+QRect DueRowsList::collectButtonRect(int index) const {
+    const LongListCell cell = cellOf(index);
+    return cell.place(
+        collectButtonFromStart(rowAt(index), cell.rect.width()).translated(0, cell.rect.top()));
 }
 
 // ---- DueListView ----
@@ -319,18 +429,13 @@ DueListView::DueListView(AppScope& scope, QWidget* parent) : ProviderView(parent
     for (ProviderBase* provider : std::initializer_list<ProviderBase*>{
              &dueListRowsProvider(scope), &promisedRowsProvider(scope)}) {
         watch(provider);
-        connect(provider, &ProviderBase::changed, this, [this] { onRowsChanged(); });
+        // The index is worked out again at the next build; until then it and the list go on
+        // showing the rows they hold.
+        connect(provider, &ProviderBase::changed, this, [this] { indexStale_ = true; });
     }
     column()->setContentsMargins(0, 0, 0, 0);
     column()->setSpacing(0);
     rebuild();
-}
-
-void DueListView::onRowsChanged() {
-    indexStale_ = true;
-    index_ = DueListIndex();
-    shown_.clear();
-    if (list_) list_->detach();
 }
 
 void DueListView::selectFilter(DueFilter filter) {
@@ -373,16 +478,18 @@ void DueListView::refreshIndex() {
     const QDateTime now = today();
     if (indexStale_) {
         indexStale_ = false;
-        // The rows are read where the providers keep them, never copied: every change of a
-        // provider detaches the list at once (onRowsChanged), before anything can draw.
-        due_ = dueListRowsProvider(*scope_).state().valueOrNull();
+        // The rows are shared with the providers, never copied; the index points into the
+        // ones held here.
+        const SharedDueRows* due = dueListRowsProvider(*scope_).state().valueOrNull();
+        due_ = due ? *due : nullptr;
         // A promised-rows query that failed or still runs counts as no promises.
         const auto& promised = promisedRowsProvider(*scope_).state();
-        promised_ = promised.hasError() ? nullptr : promised.valueOrNull();
+        promised_ =
+            promised.hasError() || !promised.valueOrNull() ? nullptr : *promised.valueOrNull();
     } else if (index_.today() == now) {
         return;
     }
-    index_ = DueListIndex(due_, promised_, now);
+    index_ = DueListIndex(due_.get(), promised_.get(), now);
 }
 
 void DueListView::buildData(QVBoxLayout* column) {
@@ -400,11 +507,14 @@ void DueListView::buildData(QVBoxLayout* column) {
         QPointer<AppScope> scope = scope_;
         QPointer<DueListView> self(this);
         auto* list = new DueRowsList(
-            &index_.sourceOf(filter_), shown_, index_.today(),
+            index_.today(),
             [scope, self](const DueRow& row) {
                 if (scope && self) openCollectForContract(*scope, self, row);
             },
-            this);
+            QStringLiteral("dueRowsList"), this);
+        list->setRows(
+            filter_ == DueFilter::promised ? promised_ : due_,
+            std::make_shared<const std::vector<std::uint32_t>>(shown_.begin(), shown_.end()));
         list_ = list;
         // At most as wide as a page body, and as tall as the screen leaves.
         auto* holder = new QWidget(this);

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QAbstractScrollArea>
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "kit/LongList.h"
 #include "kit/ProviderView.h"
 #include "kit/SelectionFade.h"
 #include "sales/DueFilter.h"
+#include "sales/DueRows.h"
 
 class AppScope;
 
@@ -47,45 +47,21 @@ class CountFilterChip : public QWidget {
     SelectionFade* fade_;
 };
 
-// The due months of one filter, built only for the rows in view: a row's widgets are made when
-// it scrolls into view and dropped when it leaves.
-class DueRowsList : public QAbstractScrollArea {
+// Due months, each as its month's tile (status, customer, what is asked, note and promise, the
+// amount) over the item, the phone and "استلم"; a tap on the row or its button opens it.
+class DueRowsList : public LongListView {
   public:
     using OpenRow = std::function<void(const DueRow&)>;
-    // source must outlive the list or be let go by detach() before it changes.
-    DueRowsList(const std::vector<DueRow>* source, std::vector<std::int32_t> positions,
-                const QDateTime& today, OpenRow open, QWidget* parent = nullptr);
-
-    std::size_t rowCount() const { return positions_.size(); }
-    const DueRow& rowAt(std::size_t index) const;
-    // The rows that have widgets now, by index in the list.
-    std::vector<std::size_t> builtRows() const;
-    QWidget* rowWidget(std::size_t index) const;
-    // Lets the rows go (they are about to change): the list shows nothing until it is replaced.
-    void detach();
-    // Scrolls so that the row stands at the top.
-    void scrollToRow(std::size_t index);
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    bool viewportEvent(QEvent* event) override;
+    DueRowsList(const QDateTime& today, OpenRow open, const QString& objectName,
+                QWidget* parent = nullptr);
+    // All the rows, or those the order names, in its order.
+    void setRows(SharedDueRows rows, std::shared_ptr<const std::vector<std::uint32_t>> order = {});
+    const DueRow& rowAt(int index) const;
+    // The "استلم" button of a row, in the viewport.
+    QRect collectButtonRect(int index) const;
 
   private:
-    int heightOf(std::size_t index) const;
-    void measure();
-    void layoutRows();
-    QWidget* buildRow(std::size_t index);
-
-    const std::vector<DueRow>* source_;
-    std::vector<std::int32_t> positions_;
-    QDateTime today_;
-    OpenRow open_;
-    std::vector<int> tops_;  // the top of each row, then the end of the last
-    int baseHeight_ = 0;
-    int lineHeight_ = 0;
-    int measuredWidth_ = -1;
-    std::map<std::size_t, QWidget*> built_;
+    LongListRows<DueRow>& dueRows() const { return static_cast<LongListRows<DueRow>&>(*rows()); }
 };
 
 // The due list: the filter chips with their counts, the shown months with their total and the
@@ -107,8 +83,6 @@ class DueListView : public ProviderView {
     void buildData(QVBoxLayout* column) override;
 
   private:
-    // A provider's rows changed: the index and the list let the old rows go at once.
-    void onRowsChanged();
     void refreshIndex();
     QWidget* buildChipBar();
     QWidget* buildHeader(std::size_t count, std::int64_t total);
@@ -118,8 +92,9 @@ class DueListView : public ProviderView {
     DueFilter previous_ = DueFilter::all;  // the filter before a switch, while it rebuilds
     int chipScroll_ = -1;                  // where the chip bar was scrolled to; -1: not yet
     bool indexStale_ = true;
-    const std::vector<DueRow>* due_ = nullptr;
-    const std::vector<DueRow>* promised_ = nullptr;
+    // The rows the index points into, kept as long as it does.
+    SharedDueRows due_;
+    SharedDueRows promised_;
     QPointer<DueRowsList> list_;
     DueListIndex index_;
     std::vector<std::int32_t> shown_;

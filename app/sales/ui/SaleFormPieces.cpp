@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -9,6 +10,7 @@
 #include "kit/DigitsOnly.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
+#include "kit/LongList.h"
 #include "kit/MoneyField.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
@@ -297,7 +299,7 @@ CustomerPickList::CustomerPickList(AppScope& scope, const QString& text, Texts t
 ViewState CustomerPickList::state() {
     const auto& value = entry_->state();
     const ViewState now = stateKeepingData(value);
-    if (now.slot == ViewState::Slot::data && value.value()->empty()) return ViewState::empty();
+    if (now.slot == ViewState::Slot::data && (*value.value())->empty()) return ViewState::empty();
     return now;
 }
 
@@ -309,35 +311,73 @@ void CustomerPickList::buildEmpty(QVBoxLayout* column) {
     column->addWidget(empty);
 }
 
+namespace {
+
+// A customer row of the pick list: the name over the phone, a divider under every row but the
+// last.
+constexpr int pickRowPadding = 10;
+constexpr int pickRowSide = 4;
+constexpr int pickRowGap = 6;
+
+int pickRowHeight() {
+    return 2 * pickRowPadding + QFontMetrics(appFont(TextToken::rowTitle)).height() + pickRowGap +
+           QFontMetrics(appFont(TextToken::caption)).height() + 1;
+}
+
+QString pickPhoneText(const Customer& c) {
+    return c.phone1.isEmpty() ? QStringLiteral("من غير تليفون") : c.phone1;
+}
+
+void paintPickRow(QPainter& p, const Customer& c, const LongListCell& cell) {
+    const QRect row = cell.rect;
+    const int width = row.width() - 2 * pickRowSide;
+    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
+    int y = row.top() + pickRowPadding;
+    const auto line = [&](const QString& text, const TextStyle& style, QRgb color) {
+        p.setFont(appFont(style));
+        p.setPen(QColor::fromRgb(color));
+        const QFontMetrics m(p.font());
+        p.drawText(cell.place(QRect(pickRowSide, y, width, m.height())), start,
+                   m.elidedText(text, Qt::ElideRight, width));
+        y += m.height() + pickRowGap;
+    };
+    line(c.name, TextToken::rowTitle, AppColor::darkNavy);
+    line(pickPhoneText(c), TextToken::caption, AppColor::muted);
+    if (cell.index + 1 < cell.count)
+        p.fillRect(QRect(row.left(), row.bottom(), row.width(), 1),
+                   QColor::fromRgb(AppColor::border));
+}
+
+LongListLook<Customer> customerPickLook() {
+    LongListLook<Customer> look;
+    look.texts = [](const Customer& c) { return QStringList{c.name, pickPhoneText(c)}; };
+    look.paint = paintPickRow;
+    look.key = [](const Customer& c) { return c.id; };
+    look.rowHeight = pickRowHeight();
+    look.data = [](const Customer& c, int role) -> QVariant {
+        if (role == Qt::UserRole) return static_cast<qlonglong>(c.id);
+        return {};
+    };
+    return look;
+}
+
+}  // namespace
+
 void CustomerPickList::buildData(QVBoxLayout* column) {
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(12, 6, 12, 6);
-    rows->setSpacing(0);
-    int i = 0;
-    for (const Customer& c : *entry_->state().value()) {
-        if (i > 0) {
-            auto* line = new QFrame(list);
-            line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
-            rows->addWidget(line);
-        }
-        auto* row = new TapSurface([this, c] { onPick_(c); }, list);
-        row->setObjectName(QStringLiteral("customerPickRow%1").arg(i++));
-        auto* v = new QVBoxLayout(row);
-        v->setContentsMargins(4, 10, 4, 10);
-        auto* name = new QLabel(c.name, row);
-        name->setTextFormat(Qt::PlainText);
-        styleText(name, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
-        auto* phone =
-            new QLabel(c.phone1.isEmpty() ? QStringLiteral("من غير تليفون") : c.phone1, row);
-        phone->setTextFormat(Qt::PlainText);
-        styleText(phone, TextToken::caption, QColor::fromRgb(AppColor::muted));
-        v->addWidget(name);
-        v->addWidget(phone);
-        rows->addWidget(row);
-    }
-    column->addWidget(new AppCard(list));
+    // Every customer when nothing is typed: the rows are painted, never one widget each.
+    auto* rows = new LongListRows<Customer>(customerPickLook());
+    rows->setRows(*entry_->state().value());
+    auto* list = new LongListView(rows, QStringLiteral("customerPickRows"));
+    // As tall as its rows inside the page, scrolling within itself past about eight of them.
+    list->fitRowsUpTo(8 * pickRowHeight() + pickRowHeight() / 2);
+    list->setOnActivate([this, rows](const LongListCell& cell, std::optional<QPoint>) {
+        onPick_(rows->rowAt(cell.index));
+    });
+    auto* holder = new QWidget;
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(12, 6, 12, 6);
+    margins->addWidget(list);
+    column->addWidget(new AppCard(holder));
 }
 
 SaveButton::SaveButton(const QString& label, char16_t icon, QRgb fill, std::function<void()> onTap,

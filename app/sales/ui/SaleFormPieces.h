@@ -11,6 +11,7 @@
 #include "data/Rows.h"
 #include "kit/ProviderView.h"
 #include "kit/Theme.h"
+#include "sales/SalesProviders.h"
 #include "shell/Providers.h"
 
 class AppScope;
@@ -106,7 +107,7 @@ class CustomerPickList : public ProviderView {
     QString text_;
     Texts texts_;
     std::function<void(const Customer&)> onPick_;
-    std::shared_ptr<FutureProvider<std::vector<Customer>>> entry_;
+    std::shared_ptr<FutureProvider<FoundCustomers>> entry_;
 };
 
 // How a sale finds its customer before one is picked: the "عميل جديد" tile, which sets
