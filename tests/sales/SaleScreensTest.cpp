@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -487,6 +488,33 @@ TEST_F(SaleScreensTest, EarlierPaymentsAreAskedOnlyOfAUserWhoRecordsPayments) {
             EXPECT_EQ(findShown(win(), "confirmDialog"), nullptr);
         }
         navigator->popToFirst();
+    }
+}
+
+// Both sale screens list every customer on an empty search, by name, each with his phone or
+// "من غير تليفون".
+TEST_F(SaleScreensTest, TheCustomerListShowsEachNameWithItsPhone) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("سارة حسن"), QStringLiteral("01012345678"));
+    customer(QStringLiteral("يوسف"), QString());
+    customer(QStringLiteral("منى عادل"), QStringLiteral("0100 123 4567"));
+    const QList<QStringList> expected{{QStringLiteral("سارة حسن"), QStringLiteral("01012345678")},
+                                      {QStringLiteral("منى عادل"), QStringLiteral("0100 123 4567")},
+                                      {QStringLiteral("يوسف"), QStringLiteral("من غير تليفون")}};
+    for (const bool cash : {false, true}) {
+        QWidget* screen = cash ? static_cast<QWidget*>(open<CashSaleScreen>())
+                               : static_cast<QWidget*>(open<InstallmentSaleWizard>());
+        LongListView* rows = pickRows(screen);
+        ASSERT_NE(rows, nullptr);
+        QList<QStringList> texts;
+        for (int i = 0; i < rows->rowCount(); ++i) texts << rows->textsOf(i);
+        EXPECT_EQ(texts, expected);
+        // Three rows fit: the list is as tall as they are and does not scroll.
+        EXPECT_EQ(rows->verticalScrollBar()->maximum(), 0);
+        saveScreenshot(*win(), cash ? QStringLiteral("cash_sale_customer_list_few")
+                                    : QStringLiteral("sale_wizard_customer_list_few"));
+        navigator->pop();
+        runPostedEvents();
     }
 }
 

@@ -314,10 +314,10 @@ void CustomerPickList::buildEmpty(QVBoxLayout* column) {
 namespace {
 
 // A customer row of the pick list: the name over the phone, a divider under every row but the
-// last.
+// last. Each line stands at the side its own text reads from (a phone's digits at the left).
 constexpr int pickRowPadding = 10;
 constexpr int pickRowSide = 4;
-constexpr int pickRowGap = 6;
+constexpr int pickRowGap = 8;
 
 int pickRowHeight() {
     return 2 * pickRowPadding + QFontMetrics(appFont(TextToken::rowTitle)).height() + pickRowGap +
@@ -330,15 +330,18 @@ QString pickPhoneText(const Customer& c) {
 
 void paintPickRow(QPainter& p, const Customer& c, const LongListCell& cell) {
     const QRect row = cell.rect;
-    const int width = row.width() - 2 * pickRowSide;
-    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
+    const QRect lines = row.adjusted(pickRowSide, 0, -pickRowSide, 0);
     int y = row.top() + pickRowPadding;
     const auto line = [&](const QString& text, const TextStyle& style, QRgb color) {
         p.setFont(appFont(style));
         p.setPen(QColor::fromRgb(color));
         const QFontMetrics m(p.font());
-        p.drawText(cell.place(QRect(pickRowSide, y, width, m.height())), start,
-                   m.elidedText(text, Qt::ElideRight, width));
+        const bool rtl = text.isRightToLeft();
+        p.drawText(QRect(lines.left(), y, lines.width(), m.height()),
+                   Qt::AlignAbsolute | Qt::AlignVCenter |
+                       (rtl ? Qt::AlignRight | Qt::TextForceRightToLeft
+                            : Qt::AlignLeft | Qt::TextForceLeftToRight),
+                   m.elidedText(text, Qt::ElideRight, lines.width()));
         y += m.height() + pickRowGap;
     };
     line(c.name, TextToken::rowTitle, AppColor::darkNavy);
