@@ -167,21 +167,48 @@ void LongListView::focusOutEvent(QFocusEvent* event) {
 void LongListView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     fit();
+    if (pending_ && isVisible() && viewport()->height() > 0) {
+        doItemsLayout();
+        applyPosition(*std::exchange(pending_, std::nullopt));
+    }
 }
 
 bool LongListView::showsCurrent() const {
     return keyboardUsed_ && hasFocus();
 }
 
-void LongListView::aboutToSwap() {
-    keptKeys_.clear();
-    keptOffset_ = 0;
+LongListView::Position LongListView::position() const {
+    Position kept;
     const auto shown = shownRows();
-    if (!shown || verticalScrollBar()->value() == 0) return;
+    if (!shown || verticalScrollBar()->value() == 0) return kept;
     const int first = shown->first;
-    keptKeys_.reserve(std::size_t(first) + 1);
-    for (int i = 0; i <= first; ++i) keptKeys_.push_back(model_->keyAt(i));
-    keptOffset_ = -rowRect(first).top();
+    kept.keys.reserve(std::size_t(first) + 1);
+    for (int i = 0; i <= first; ++i) kept.keys.push_back(model_->keyAt(i));
+    kept.offset = -rowRect(first).top();
+    return kept;
+}
+
+void LongListView::restorePosition(Position position) {
+    if (position.keys.empty()) return;
+    if (isVisible() && viewport()->height() > 0) {
+        doItemsLayout();
+        applyPosition(position);
+    } else {
+        pending_ = std::move(position);
+    }
+}
+
+void LongListView::applyPosition(const Position& position) {
+    const int first = static_cast<int>(position.keys.size()) - 1;
+    bool same = first >= 0 && first < model_->rowCount();
+    for (int i = 0; same && i <= first; ++i)
+        same = model_->keyAt(i) == position.keys[std::size_t(i)];
+    verticalScrollBar()->setValue(
+        same ? rectForIndex(model_->index(first, 0)).top() + position.offset : 0);
+}
+
+void LongListView::aboutToSwap() {
+    kept_ = position();
 }
 
 void LongListView::swapped() {
@@ -189,12 +216,7 @@ void LongListView::swapped() {
     // Laid out now rather than on a later turn, so that the position can be given back.
     doItemsLayout();
     fit();
-    const int first = static_cast<int>(keptKeys_.size()) - 1;
-    bool same = first >= 0 && first < model_->rowCount();
-    for (int i = 0; same && i <= first; ++i) same = model_->keyAt(i) == keptKeys_[std::size_t(i)];
-    const int top = same ? rectForIndex(model_->index(first, 0)).top() + keptOffset_ : 0;
-    verticalScrollBar()->setValue(top);
-    keptKeys_.clear();
+    applyPosition(std::exchange(kept_, {}));
 }
 
 void LongListView::fit() {

@@ -139,6 +139,16 @@ class LongListView : public QListView {
     // Activates the row as Enter does.
     void activateRow(int row);
 
+    // Where the list is scrolled to: the keys down to the first row shown and how far that row
+    // is scrolled in. A list built anew for a rebuilt screen takes it from the one it replaces:
+    // given back once the list is laid out, when its rows begin with the same keys.
+    struct Position {
+        std::vector<std::int64_t> keys;
+        int offset = 0;
+    };
+    Position position() const;
+    void restorePosition(Position position);
+
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -151,6 +161,7 @@ class LongListView : public QListView {
     friend class LongListDelegate;
     void aboutToSwap();
     void swapped();
+    void applyPosition(const Position& position);
     void fit();
     bool showsCurrent() const;
 
@@ -159,7 +170,6 @@ class LongListView : public QListView {
     int fitUpTo_ = 0;
     int pressedRow_ = -1;
     bool keyboardUsed_ = false;
-    // Kept across a swap: the keys down to the first row shown and how far it was scrolled in.
-    std::vector<std::int64_t> keptKeys_;
-    int keptOffset_ = 0;
+    Position kept_;                    // across a swap
+    std::optional<Position> pending_;  // to give back once laid out
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -249,6 +250,36 @@ TEST_F(DueListScreenTest, BuildsOnlyTheRowsInView) {
     EXPECT_EQ(chip(DueFilter::late30Plus)->count() + chip(DueFilter::late1To30)->count() +
                   chip(DueFilter::today)->count(),
               1500);
+}
+
+// A refresh builds the list again where it was scrolled to while the rows above stay; once a
+// row above is gone it starts at the top.
+TEST_F(DueListScreenTest, ARefreshKeepsTheListWhereItWasOverTheSameRows) {
+    for (int i = 0; i < 120; ++i) monthDueIn(-(i % 50), QStringLiteral("صف ") + QString::number(i));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->rowCount() == 120; }));
+    list()->scrollToRow(60);
+    const int first = list()->shownRows()->first;
+    ASSERT_GT(first, 50);
+    // Pays the contract's month and waits for the list built with the new rows.
+    const auto paid = [&](std::int64_t contract, int rowsLeft) {
+        run([&](Db& db) {
+            db.execute(QStringLiteral("UPDATE installment_rows SET amount_paid = amount_due, "
+                                      "settled = 1 WHERE contract_id = ?"),
+                       {contract});
+        });
+        bumpDataRevision(*scope);
+        return waitUntil(
+            [&] { return list() && list()->rowCount() == rowsLeft && list()->shownRows(); });
+    };
+
+    // The last row paid: every row above the shown ones stays.
+    ASSERT_TRUE(paid(list()->rowAt(119).contract.id, 119));
+    EXPECT_EQ(list()->shownRows()->first, first);
+
+    // The first row paid: back to the top.
+    ASSERT_TRUE(paid(list()->rowAt(0).contract.id, 118));
+    EXPECT_EQ(list()->shownRows()->first, 0);
 }
 
 TEST_F(DueListScreenTest, CsvExportWritesTheShownRowsIntoTheReportsFolder) {

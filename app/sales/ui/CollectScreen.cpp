@@ -175,11 +175,14 @@ void TodayDueView::buildEmpty(QVBoxLayout* column) {
 }
 
 void TodayDueView::buildData(QVBoxLayout* column) {
-    list_ = new DueRowsList(
+    auto* list = new DueRowsList(
         today(), [pick = pick_](const DueRow& row) { pick(row.contract.id); },
         QStringLiteral("todayDueList"), this);
-    list_->setRows(*todayDueRowsProvider(scope_).state().valueOrNull());
-    column->addWidget(list_, 1);
+    list->setRows(*todayDueRowsProvider(scope_).state().valueOrNull());
+    // Where the list it replaces stood, when the rows begin the same way.
+    if (list_) list->restorePosition(list_->position());
+    list_ = list;
+    column->addWidget(list, 1);
 }
 
 // ---- CustomerSearchView ----

@@ -515,6 +515,9 @@ void DueListView::buildData(QVBoxLayout* column) {
         list->setRows(
             filter_ == DueFilter::promised ? promised_ : due_,
             std::make_shared<const std::vector<std::uint32_t>>(shown_.begin(), shown_.end()));
+        // Built anew with the view: it stands where the one it replaces stood (still there,
+        // put aside), when its rows begin the same way.
+        if (list_) list->restorePosition(list_->position());
         list_ = list;
         // At most as wide as a page body, and as tall as the screen leaves.
         auto* holder = new QWidget(this);
