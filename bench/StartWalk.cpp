@@ -1,8 +1,9 @@
 // Opens the program on a copy of the generated shop, as its host does, and walks it: the
 // sign-in, the home until its figures are on screen, the settings, the operations log four
 // times, the due list (opened, each filter chosen, scrolled to its end) and its CSV, the customers
-// list opened and put in another order, the grading list and the customer file of a customer
-// with about ten contracts (its target: under 100 ms). Prints how long each step took,
+// list opened and put in another order, the grading list, the customer list of the installment
+// sale and of the cash sale, and the customer file of a customer with about ten contracts (its
+// target: under 100 ms). Prints how long each step took,
 // the longest time the UI thread was held in it, and the memory of the process.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
 #include <QAbstractItemView>
@@ -296,6 +297,19 @@ int main(int argc, char** argv) {
     waitFor([&] { return tableRows("scoresList") > 0; });
     step("the grading list", t);
     navigator->pop();
+
+    // The sale screens' customer list, every customer on an empty search: until its rows show.
+    for (const bool cash : {false, true}) {
+        t = clock.elapsed();
+        if (cash)
+            openCashSale(*scope, navigator);
+        else
+            openNewSale(*scope, navigator);
+        waitFor([&] { return tableRows("customerPickRows") > 0; });
+        step(cash ? "the cash sale's customer list" : "the new sale's customer list", t);
+        std::printf("%-34s %8d\n", "customers to pick", tableRows("customerPickRows"));
+        navigator->pop();
+    }
 
     // The customer file: from the tap until its summary shows a card per contract.
     if (fileCustomer) {
