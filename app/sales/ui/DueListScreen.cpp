@@ -157,9 +157,20 @@ int dueExtraLines(const ScheduleRow& month) {
 }
 
 // The main line: each note or promise line adds one detail line to it.
+// One detail line and its margin, measured again only when the text scale changes: the list
+// asks it of every row at each layout.
+int dueExtraLineHeight() {
+    static double measuredScale = 0;
+    static int height = 0;
+    if (appTextScale() != measuredScale) {
+        measuredScale = appTextScale();
+        height = QFontMetrics(appFont(TextToken::detail)).lineSpacing() + 4;
+    }
+    return height;
+}
+
 int dueMainHeight(const ScheduleRow& month) {
-    const int extraLine = QFontMetrics(appFont(TextToken::detail)).lineSpacing() + 4;
-    return dueMainMinimum + extraLine * dueExtraLines(month);
+    return dueMainMinimum + dueExtraLineHeight() * dueExtraLines(month);
 }
 
 int dueRowHeight(const DueRow& due) {
