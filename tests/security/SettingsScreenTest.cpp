@@ -387,9 +387,15 @@ TEST_F(SettingsScreenTest, TheShopBoxesHoldTextAndCaretAtTheRightEdge) {
     // The phone (Latin digits) stands at the right edge like the name above it: both of its
     // ends lie in the right half of the box. (A box places its text as it is drawn, and the list
     // is built and drawn on turns of the event loop after the screen is shown.)
-    EXPECT_TRUE(waitUntil([&] { return caretX(phone, 0) > phone->width() / 2; }));
-    EXPECT_GT(caretX(phone, phone->text().size()), phone->width() * 3 / 4);
-    EXPECT_GT(caretX(name, 0), name->width() * 3 / 4);
+    // All three are awaited together: on a busy machine the boxes may still be laid out to
+    // their final widths after the phone's first position is right.
+    EXPECT_TRUE(waitUntil([&] {
+        return caretX(phone, 0) > phone->width() / 2 &&
+               caretX(phone, phone->text().size()) > phone->width() * 3 / 4 &&
+               caretX(name, 0) > name->width() * 3 / 4;
+    })) << caretX(phone, 0)
+        << " " << caretX(phone, phone->text().size()) << " " << caretX(name, 0) << " of "
+        << phone->width() << " and " << name->width();
     saveScreenshot(*shop, QStringLiteral("shop_data_phone_right"));
     // An empty box shows its caret at the right edge, where Arabic typing starts.
     setText(phone, QString());
