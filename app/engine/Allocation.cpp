@@ -18,6 +18,11 @@ std::optional<std::size_t> firstOpenPreferringNotMissed(const Schedule& rows) {
     return firstOpen(rows, false);
 }
 
+// A month whose due day has come by the payment's day. Without a payment day no month counts.
+bool isDueBy(const ScheduleRow& row, const OptDateTime& paidAt) {
+    return paidAt && row.dueDate.date() <= paidAt->date();
+}
+
 }  // namespace
 
 PaymentAllocation allocatePayment(std::int64_t amount, const Schedule& input,
@@ -87,12 +92,17 @@ PaymentAllocation allocatePayment(std::int64_t amount, const Schedule& input,
         }
     } else if (diff > 0) {
         std::int64_t rest = diff;
-        // Missed months are paid first, in schedule order.
+        // Missed months and months already due on the payment's day are paid first, oldest
+        // first: paying what is late must leave nothing late behind. What a due month takes
+        // leaves the target, so every piaster of the payment sits in one month; a missed month
+        // takes it on top of the target's share.
+        std::int64_t movedToDue = 0;
         for (std::size_t i = 0; i < rows.size() && rest > 0; ++i) {
             const ScheduleRow& r = rows[i];
-            if (!isRowOpen(r) || !r.missed) continue;
+            if (!isRowOpen(r) || !(r.missed || isDueBy(r, paidAt))) continue;
             const std::int64_t open = safemath::sub(r.amountDue, r.amountPaid);  // > 0 when open
             const std::int64_t take = std::min(rest, open);
+            if (!r.missed) movedToDue += take;
             if (take >= open) {
                 rows[i] = copyScheduleRow(r, {.amountDue = r.amountDue,
                                               .amountPaid = r.amountDue,
@@ -100,9 +110,14 @@ PaymentAllocation allocatePayment(std::int64_t amount, const Schedule& input,
                                               .paidAt = paidAt,
                                               .missed = false});
             } else {
+                // Partly covered: it stays open (and missed, when it was).
                 rows[i] = copyScheduleRow(r, {.amountPaid = r.amountPaid + take, .paidAt = paidAt});
             }
             rest -= take;
+        }
+        if (movedToDue > 0) {
+            const std::int64_t kept = safemath::sub(received, movedToDue);  // >= the target's due
+            rows[t] = copyScheduleRow(rows[t], {.amountDue = kept, .amountPaid = kept});
         }
         // What is left lowers the last months, never below what they received.
         for (std::size_t i = rows.size(); i-- > 0 && rest > 0;) {

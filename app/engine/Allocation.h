@@ -19,8 +19,9 @@ struct PaymentAllocation {
 
 // Applies amount to the schedule: to targetNumber's month when given and open, else to the first
 // open month not marked missed, else the first open month. A shortfall moves to the last open
-// month, a surplus first pays missed months and then lowers the last months. rows is never
-// changed; paidAt, when given, stamps every month that receives money.
+// month, a surplus first pays, oldest first, the months marked missed and the months already due
+// on paidAt's day, and then lowers the last months. rows is never changed; paidAt, when given,
+// stamps every month that receives money (without it no month counts as due).
 PaymentAllocation allocatePayment(std::int64_t amount, const Schedule& rows,
                                   const OptDateTime& paidAt = std::nullopt,
                                   std::optional<std::int64_t> targetNumber = std::nullopt);

@@ -48,16 +48,32 @@ std::vector<CollectNotice> zeroAmountPreview(MissedDecision decision, const Cont
                             : QStringLiteral("، وملاحظتك هتتكتب عليه."))}};
 }
 
+// Where a surplus went besides the target: paid into other months (missed months and months
+// already due), and how many of the last months it lowered.
+struct SurplusSpread {
+    std::int64_t paidIn = 0;
+    int monthsLowered = 0;
+};
+SurplusSpread surplusSpreadOf(const Schedule& before, const PaymentAllocation& after) {
+    SurplusSpread out;
+    for (std::size_t i = 0; i < before.size() && i < after.rows.size(); ++i) {
+        if (after.targetNumber && before[i].number == *after.targetNumber) continue;
+        out.paidIn += after.rows[i].amountPaid - before[i].amountPaid;
+        if (after.rows[i].amountDue < before[i].amountDue) ++out.monthsLowered;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<CollectNotice> collectPreview(const CollectAmount& amount, MissedDecision decision,
                                           const Schedule& rows, const ContractStats& stats,
-                                          bool noteBlank) {
+                                          bool noteBlank, const QDateTime& paymentDay) {
     if (amount.kind == CollectAmount::Kind::zero)
         return zeroAmountPreview(decision, stats, noteBlank);
     if (!amount.isMoney()) return {};
     const std::int64_t a = amount.piasters;
-    const PaymentAllocation allocation = allocatePayment(a, rows);
+    const PaymentAllocation allocation = allocatePayment(a, rows, paymentDay);
     if (!allocation.targetNumber)
         return {{CollectTone::warning, QStringLiteral("مفيش أقساط مستحقة — العقد ده خلص.")}};
     const std::int64_t b = allocation.balanceBefore;
@@ -72,9 +88,24 @@ std::vector<CollectNotice> collectPreview(const CollectAmount& amount, MissedDec
                            formatMoney(b - a) +
                            QStringLiteral(" — بعد الحفظ هنسألك تقسّمه على كام شهر.")});
     } else if (g >= 1) {
-        out.push_back({CollectTone::success,
-                       paying + QStringLiteral(" — الزيادة ") + formatMoney(g) +
-                           QStringLiteral(" هتتخصم من آخر قسط. الشهر الجاي هيفضل زي ما هو.")});
+        const SurplusSpread spread = surplusSpreadOf(rows, allocation);
+        if (spread.paidIn > 0) {
+            const std::int64_t lowered = g - spread.paidIn - allocation.leftover;
+            QString tail = QStringLiteral(".");
+            if (lowered > 0)
+                tail = QStringLiteral("، والباقي منها ") + formatMoney(lowered) +
+                       (spread.monthsLowered > 1 ? QStringLiteral(" هيتخصم من آخر الأقساط.")
+                                                 : QStringLiteral(" هيتخصم من آخر قسط."));
+            out.push_back({CollectTone::success,
+                           paying + QStringLiteral(" — الزيادة ") + formatMoney(g) +
+                               QStringLiteral(" هتسدّ الأقساط المستحقة عليه بالترتيب، الأقدم "
+                                              "الأول") +
+                               tail});
+        } else {
+            out.push_back({CollectTone::success,
+                           paying + QStringLiteral(" — الزيادة ") + formatMoney(g) +
+                               QStringLiteral(" هتتخصم من آخر قسط. الشهر الجاي هيفضل زي ما هو.")});
+        }
     } else if (g < 0) {
         out.push_back({CollectTone::warning, paying + QStringLiteral(" — الناقص ") +
                                                  formatMoney(-g) +

@@ -41,10 +41,11 @@ struct CollectNotice {
 std::int64_t initialCollectAmount(const ContractStats& stats);
 
 // The page's explanation of the amount under the field; nothing while the text is blank or
-// unreadable. noteBlank: the note field holds only white space.
+// unreadable. noteBlank: the note field holds only white space. paymentDay: the day the payment
+// will be dated, so the allocation is the one the posting will make.
 std::vector<CollectNotice> collectPreview(const CollectAmount& amount, MissedDecision decision,
                                           const Schedule& rows, const ContractStats& stats,
-                                          bool noteBlank);
+                                          bool noteBlank, const QDateTime& paymentDay);
 
 // The confirm button of the page.
 struct ConfirmBarState {

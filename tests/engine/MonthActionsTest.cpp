@@ -163,7 +163,7 @@ TEST_F(EditLastPaymentTest, CorrectionUndoesAndPostsKeepingNotesAndPromises) {
     db.execute(QStringLiteral("UPDATE installment_rows SET note = 'ميعاد', note_done = 0, "
                               "promised_at = ? WHERE number = 3"),
                {unixSecondsOf(day(2024, 7, 1))});
-    const QDateTime newAt(QDate(2024, 6, 2), QTime(9, 0));
+    const QDateTime newAt(QDate(2024, 3, 2), QTime(9, 0));  // month 2 is not due yet
     EXPECT_EQ(editLastPayment(db, 1500, QStringLiteral("منى"), std::nullopt,
                               PaymentMethod::instapay, newAt, id),
               std::nullopt);

@@ -24,6 +24,7 @@ class PostPaymentTest : public OpsFixture {
 };
 
 TEST_F(PostPaymentTest, OverpaymentGoesToTheFirstMonthAndLowersTheLast) {
+    paidAt = QDateTime(QDate(2024, 2, 1), QTime(11, 30));  // before any month is due
     const QString before = buildContractSnapshot(db, c);
     const auto a = post(1500);
     EXPECT_EQ(a.targetNumber, 1);
@@ -47,6 +48,24 @@ TEST_F(PostPaymentTest, OverpaymentGoesToTheFirstMonthAndLowersTheLast) {
     EXPECT_EQ(e.contractId, c);
     EXPECT_EQ(e.paymentId, p.id);
     EXPECT_EQ(e.snapshot, before);  // the schedule as it was before the payment
+}
+
+// Paid after two months fell due, twice the month closes both and leaves the last one alone;
+// the months hold exactly what was paid.
+TEST_F(PostPaymentTest, PayingTwoLateMonthsClosesBoth) {
+    paidAt = QDateTime(QDate(2024, 3, 20), QTime(11, 30));
+    const auto a = post(2000);
+    EXPECT_EQ(a.targetNumber, 1);
+    EXPECT_EQ(a.leftover, 0);
+    for (std::int64_t n : {1, 2}) {
+        EXPECT_EQ(row(c, n).amountDue, 1000) << n;
+        EXPECT_EQ(row(c, n).amountPaid, 1000) << n;
+        EXPECT_TRUE(row(c, n).settled) << n;
+        EXPECT_EQ(row(c, n).paidAt, paidAt) << n;
+    }
+    EXPECT_EQ(row(c, 3).amountDue, 1000);
+    EXPECT_EQ(row(c, 3).amountPaid, 0);
+    EXPECT_EQ(payments().at(0).amount, 2000);
 }
 
 TEST_F(PostPaymentTest, SurplusBeyondTheScheduleIsPostedWithoutIt) {

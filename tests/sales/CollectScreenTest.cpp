@@ -305,7 +305,9 @@ TEST_F(CollectScreenTest, PreviewTellsWhatThePostingStores) {
          QStringLiteral("2500"),
          {QStringLiteral("قسط الشهر ده ") + formatMoney(100000) + QStringLiteral(" وهو بيدفع ") +
               formatMoney(250000) + QStringLiteral(" — الزيادة ") + formatMoney(150000) +
-              QStringLiteral(" هتتخصم من آخر قسط. الشهر الجاي هيفضل زي ما هو."),
+              QStringLiteral(" هتسدّ الأقساط المستحقة عليه بالترتيب، الأقدم الأول، والباقي "
+                             "منها ") +
+              formatMoney(50000) + QStringLiteral(" هيتخصم من آخر قسط."),
           QStringLiteral("الباقي على العميل بعد الدفعة ") + formatMoney(150000) +
               QStringLiteral(".")},
          150000,
@@ -315,7 +317,9 @@ TEST_F(CollectScreenTest, PreviewTellsWhatThePostingStores) {
          QStringLiteral("5000"),
          {QStringLiteral("قسط الشهر ده ") + formatMoney(100000) + QStringLiteral(" وهو بيدفع ") +
               formatMoney(500000) + QStringLiteral(" — الزيادة ") + formatMoney(400000) +
-              QStringLiteral(" هتتخصم من آخر قسط. الشهر الجاي هيفضل زي ما هو."),
+              QStringLiteral(" هتسدّ الأقساط المستحقة عليه بالترتيب، الأقدم الأول، والباقي "
+                             "منها ") +
+              formatMoney(200000) + QStringLiteral(" هيتخصم من آخر الأقساط."),
           QStringLiteral("المبلغ أكبر من اللي عليه بـ ") + formatMoney(100000) +
               QStringLiteral(" — هيتسجل المستحق بس (") + formatMoney(400000) + QStringLiteral(")."),
           QStringLiteral("الباقي على العميل بعد الدفعة ") + formatMoney(0) + QStringLiteral(".")},
@@ -346,6 +350,44 @@ TEST_F(CollectScreenTest, PreviewTellsWhatThePostingStores) {
         ASSERT_EQ(payments(id).size(), before + 1);
         EXPECT_EQ(payments(id).back().amount, c.applied);
     }
+}
+
+// "المتأخر كله" on May and June (both late on 15 June) closes both, and the preview, which
+// follows the payment day, says so; dated 20 May, June is not due yet and the surplus would lower
+// the last month instead.
+TEST_F(CollectScreenTest, AllThatIsLateLeavesNoLateMonthOpen) {
+    const std::int64_t id = phoneLike();
+    bumpDataRevision(*scope);
+    CollectPaymentPage* page = openPage(id);
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(findShown(page, "choiceOverdue"), Qt::LeftButton);
+    runPostedEvents();
+    ASSERT_EQ(page->amountText(), QStringLiteral("2000"));
+    const QString paying = QStringLiteral("قسط الشهر ده ") + formatMoney(100000) +
+                           QStringLiteral(" وهو بيدفع ") + formatMoney(200000) +
+                           QStringLiteral(" — الزيادة ") + formatMoney(100000);
+    const QStringList coversJune{
+        paying + QStringLiteral(" هتسدّ الأقساط المستحقة عليه بالترتيب، الأقدم الأول."),
+        QStringLiteral("الباقي على العميل بعد الدفعة ") + formatMoney(200000) +
+            QStringLiteral(".")};
+    EXPECT_EQ(previewTexts(page), coversJune);
+    page->setPaymentDate(day(2024, 5, 20));
+    ASSERT_TRUE(waitUntil([&] { return previewTexts(page) != coversJune; }));
+    EXPECT_EQ(previewTexts(page).value(0),
+              paying + QStringLiteral(" هتتخصم من آخر قسط. الشهر الجاي هيفضل زي ما هو."));
+    page->setPaymentDate(day(2024, 6, 15));
+    ASSERT_TRUE(waitUntil([&] { return previewTexts(page) == coversJune; }));
+    snap(QStringLiteral("collect_preview_all_that_is_late"));
+    confirmAndCloseDialog(page);
+    ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
+    const std::vector<InstallmentRow> rows = months(id);
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(rows[i].amountDue, 100000);
+        EXPECT_EQ(rows[i].amountPaid, i <= 2 ? 100000 : 0);
+    }
+    EXPECT_EQ(storedRemaining(id), 200000);
 }
 
 TEST_F(CollectScreenTest, ReadyAmountsAndTheStartingAmount) {

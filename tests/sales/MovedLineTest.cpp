@@ -119,9 +119,14 @@ TEST_F(MovedLineTest, OnlyAMonthWhoseDifferenceMovedSaysSo) {
         {"closed short by a payment",
          [this] { collect(subject, 60000, clock->now()); },
          {{1, {}}, {2, shortLine(40000)}, {3, {}}, {4, {}}, {5, {}}}},
+        // Paid on 1 June, before June is due: the surplus lowers the last month.
         {"closed over by a payment",
-         [this] { collect(subject, 150000, clock->now()); },
+         [this] { collect(subject, 150000, QDateTime(QDate(2024, 6, 1), QTime(12, 0))); },
          {{1, {}}, {2, overLine(50000)}, {3, {}}, {4, {}}, {5, {}}}},
+        // Paid today, the surplus goes into June, which is late too: nothing moved.
+        {"closed over while the next month is late",
+         [this] { collect(subject, 150000, clock->now()); },
+         {{1, {}}, {2, {}}, {3, {}}, {4, {}}, {5, {}}}},
         {"closed by a reschedule",
          [this] {
              augustOpenWithSomethingPaid();

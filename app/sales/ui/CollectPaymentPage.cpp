@@ -509,8 +509,8 @@ void CollectPaymentPage::refreshDerived() {
     if (previewHolder_) {
         auto* v = static_cast<QVBoxLayout*>(previewHolder_->layout());
         clearLayout(v);
-        for (const CollectNotice& n :
-             collectPreview(amount, decision_, b->rows, b->stats, noteText_.trimmed().isEmpty())) {
+        for (const CollectNotice& n : collectPreview(amount, decision_, b->rows, b->stats,
+                                                     noteText_.trimmed().isEmpty(), paymentDate_)) {
             InfoBox* box = notice(n.text, noticeKindOf(n.tone), previewHolder_);
             box->setObjectName(QStringLiteral("previewNotice"));
             v->addWidget(box);
