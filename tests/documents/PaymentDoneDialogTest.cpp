@@ -50,7 +50,7 @@ class PaymentDoneDialogTest : public WidgetFixture {
     QCoro::Task<> task_;
 };
 
-const PaymentDoneSummary ahmed{QStringLiteral("أحمد علي"), 150050, 300000, 0};
+const PaymentDoneSummary ahmed{QStringLiteral("أحمد علي"), 150050, 300000, 0, std::nullopt};
 
 }  // namespace
 
@@ -83,6 +83,38 @@ TEST_F(PaymentDoneDialogTest, SaysWhatWasCollectedAndWhatIsLeft) {
         ASSERT_NE(note, nullptr) << c.text;
         EXPECT_EQ(note->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(findShown<InfoBox>(dialog, c.hidden), nullptr) << c.text;
+        button("paymentDoneClose")->click();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !findShown<PaymentDoneDialog>(window(), "paymentDoneDialog"); }));
+    }
+}
+
+// A short last month whose remainder was then spread over new months says so, not that the
+// shortfall went onto the last month.
+TEST_F(PaymentDoneDialogTest, AShortfallSpreadOverNewMonthsSaysOverHowMany) {
+    struct Case {
+        std::int64_t months;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "دفع ناقص 1,500 ج — الباقي 1,500 ج اتأجّل لشهر جديد."},
+        {2, "دفع ناقص 1,500 ج — الباقي 1,500 ج اتقسّم على شهرين جداد."},
+        {3, "دفع ناقص 1,500 ج — الباقي 1,500 ج اتقسّم على 3 شهور جديدة."},
+        {12, "دفع ناقص 1,500 ج — الباقي 1,500 ج اتقسّم على 12 شهر جديد."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.months);
+        PaymentDoneSummary summary = ahmed;
+        summary.remaining = 150000;
+        summary.difference = -150000;
+        summary.rescheduled = PaymentDoneSummary::Reschedule{150000, c.months};
+        PaymentDoneDialog* dialog = open(summary);
+        ASSERT_NE(dialog, nullptr);
+        auto* note = findShown<InfoBox>(dialog, "paymentShortNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QString::fromUtf8(c.text));
+        EXPECT_FALSE(note->text().contains(QStringLiteral("آخر قسط")));
+        if (c.months == 3) saveScreenshot(*window(), QStringLiteral("payment_done_rescheduled"));
         button("paymentDoneClose")->click();
         ASSERT_TRUE(waitUntil(
             [&] { return !findShown<PaymentDoneDialog>(window(), "paymentDoneDialog"); }));

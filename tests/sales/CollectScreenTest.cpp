@@ -17,6 +17,7 @@
 #include "sales/ui/CollectScreen.h"
 #include "sales/ui/DueListScreen.h"
 #include "sales/ui/InstallmentTile.h"
+#include "sales/ui/RescheduleSheet.h"
 #include "security/ui/SettingsSections.h"
 #include "testkit/AwaitTask.h"
 
@@ -714,6 +715,39 @@ TEST_F(CollectScreenTest, ClearingTheNoteAndThePromise) {
     };
     awaitTask(pickBody());
     EXPECT_EQ(months(phone)[1].promisedAt, day(2024, 6, 25));
+}
+
+// Spread over new months, the shortfall's line in the done dialog tells what was spread and over
+// how many months.
+TEST_F(CollectScreenTest, TheDoneDialogTellsTheReschedule) {
+    const std::int64_t id = fridgeLike();
+    bumpDataRevision(*scope);
+    CollectPaymentPage* page = openPage(id);
+    ASSERT_NE(page, nullptr);
+    typeAmount(page, QStringLiteral("500"));
+    confirmButton(page)->click();
+    ModalRoute* route = waitForRoute();
+    ASSERT_NE(route, nullptr);
+    auto* sheet = static_cast<RescheduleSheet*>(
+        route->findChild<QWidget*>(QStringLiteral("rescheduleSheet")));
+    ASSERT_NE(sheet, nullptr);
+    sheet->storePickedMonths(3);
+    answer("rescheduleSubmit");
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ModalRoute* top = ModalRoute::topOf(window());
+        dialog = top ? top->findChild<QWidget*>(QStringLiteral("paymentDoneDialog")) : nullptr;
+        return dialog != nullptr;
+    }));
+    auto* note = findShown<InfoBox>(dialog, "paymentShortNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("دفع ناقص ") + formatMoney(150000) +
+                                QStringLiteral(" — الباقي ") + formatMoney(150000) +
+                                QStringLiteral(" اتقسّم على 3 شهور جديدة."));
+    answer("paymentDoneClose");
+    ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
+    EXPECT_EQ(storedRemaining(id), 150000);
+    EXPECT_EQ(months(id).size(), 9u);  // six months, then three new ones
 }
 
 TEST_F(CollectScreenTest, ShortOnTheLastMonthOffersTheRescheduleOnlyToWhoMayEdit) {

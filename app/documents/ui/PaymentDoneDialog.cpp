@@ -32,6 +32,21 @@ InfoBox* note(const QString& text, char16_t glyph, QRgb foreground, QRgb backgro
     return box;
 }
 
+// The short payment's line once its remainder was spread over new months.
+QString spreadLine(std::int64_t shortBy, const PaymentDoneSummary::Reschedule& r) {
+    QString over;
+    if (r.months == 1)
+        over = QStringLiteral("اتأجّل لشهر جديد");
+    else if (r.months == 2)
+        over = QStringLiteral("اتقسّم على شهرين جداد");
+    else if (r.months <= 10)
+        over = QStringLiteral("اتقسّم على %1 شهور جديدة").arg(r.months);
+    else
+        over = QStringLiteral("اتقسّم على %1 شهر جديد").arg(r.months);
+    return QStringLiteral("دفع ناقص %1 — الباقي %2 %3.")
+        .arg(formatMoney(shortBy), formatMoney(r.amount), over);
+}
+
 }  // namespace
 
 PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions actions,
@@ -63,10 +78,11 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     column->addSpacing(14);
 
     if (summary.difference < 0) {
-        column->addWidget(note(QStringLiteral("دفع ناقص %1 — اتضافت على آخر قسط.")
-                                   .arg(formatMoney(-summary.difference)),
-                               Glyph::warning, AppColor::warningAmber, AppColor::paleAmber,
-                               "paymentShortNote", this));
+        column->addWidget(note(
+            summary.rescheduled ? spreadLine(-summary.difference, *summary.rescheduled)
+                                : QStringLiteral("دفع ناقص %1 — اتضافت على آخر قسط.")
+                                      .arg(formatMoney(-summary.difference)),
+            Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, "paymentShortNote", this));
     } else if (summary.difference > 0) {
         column->addWidget(note(QStringLiteral("دفع زيادة %1 — اتخصمت من آخر قسط.")
                                    .arg(formatMoney(summary.difference)),

@@ -20,6 +20,13 @@ struct PaymentDoneSummary {
     // The allocation's amount minus the balance of the month it went to: below 0 when short,
     // above 0 when over.
     std::int64_t difference = 0;
+    // A short last month whose remainder was then spread over new months: what was spread and
+    // over how many months.
+    struct Reschedule {
+        std::int64_t amount = 0;
+        std::int64_t months = 0;
+    };
+    std::optional<Reschedule> rescheduled;
 
     bool finished() const { return remaining < 1; }
 };

@@ -628,8 +628,10 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
     try {
         const std::int64_t applied = a - allocation.leftover;
         const ContractStats after = computeContractStats(allocation.rows, today());
+        std::optional<std::int64_t> spreadOver;
         if (allocation.shortOnLast) {
-            co_await offerRescheduleIfShort(scope_, this, contractId_, allocation);
+            auto offering = offerRescheduleIfShort(scope_, this, contractId_, allocation);
+            spreadOver = co_await std::move(offering);
             if (!self) co_return;
         }
         PaymentDoneSummary summary;
@@ -637,6 +639,9 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
         summary.amountApplied = applied;
         summary.remaining = after.remaining;
         summary.difference = allocation.difference;
+        if (spreadOver)
+            summary.rescheduled =
+                PaymentDoneSummary::Reschedule{totalRemainingOfAllocation(allocation), *spreadOver};
         ReceiptRequest request;
         request.contractId = contractId_;
         request.amount = applied;
@@ -697,12 +702,14 @@ QCoro::Task<> CollectPaymentPage::recordMissedOrLostMonth() {
     co_await std::move(writing);
 }
 
-QCoro::Task<> offerRescheduleIfShort(AppScope& scope, QPointer<QWidget> context,
-                                     std::int64_t contractId, const PaymentAllocation& allocation) {
-    if (!allocation.shortOnLast || !context) co_return;
+QCoro::Task<std::optional<std::int64_t>> offerRescheduleIfShort(
+    AppScope& scope, QPointer<QWidget> context, std::int64_t contractId,
+    const PaymentAllocation& allocation) {
+    if (!allocation.shortOnLast || !context) co_return std::nullopt;
     const std::int64_t remaining = totalRemainingOfAllocation(allocation);
-    if (remaining <= 0) co_return;
+    if (remaining <= 0) co_return std::nullopt;
     // Spreading the remainder edits the contract: offered only to a user who may.
-    if (!hasPermission(scope, Permission::editContracts)) co_return;
-    co_await openRescheduleSheet(scope, context, contractId, remaining);
+    if (!hasPermission(scope, Permission::editContracts)) co_return std::nullopt;
+    auto offering = rescheduleThroughSheet(scope, context, contractId, remaining);
+    co_return co_await std::move(offering);
 }

@@ -117,6 +117,7 @@ class CollectPaymentPage : public ProviderView {
 
 // After a payment that left the last month short: offers the reschedule sheet for what remains
 // (only to a user who may edit contracts, and only when something remains) and waits until it
-// closes.
-QCoro::Task<> offerRescheduleIfShort(AppScope& scope, QPointer<QWidget> context,
-                                     std::int64_t contractId, const PaymentAllocation& allocation);
+// closes. Answers the months the remainder was spread over, or none.
+QCoro::Task<std::optional<std::int64_t>> offerRescheduleIfShort(
+    AppScope& scope, QPointer<QWidget> context, std::int64_t contractId,
+    const PaymentAllocation& allocation);

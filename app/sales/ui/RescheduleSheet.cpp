@@ -186,7 +186,10 @@ QCoro::Task<void> RescheduleSheet::submitReschedule() {
             return rescheduleOrRefuse(scope_.database(), logUserName(scope_), contractId_, months,
                                       Platform::clock().now());
         },
-        [this] { popWithTrue(this); });
+        [this, months] {
+            if (onRescheduled) onRescheduled(months);
+            popWithTrue(this);
+        });
     const auto outcome = co_await std::move(writing);
     // Nothing was written and there is nothing left to choose: the sheet leaves.
     if (outcome.end == WriteOutcome<std::optional<QString>>::End::refused && outcome.shown)
@@ -195,8 +198,19 @@ QCoro::Task<void> RescheduleSheet::submitReschedule() {
 
 QCoro::Task<bool> openRescheduleSheet(AppScope& scope, QWidget* context, std::int64_t contractId,
                                       std::int64_t remaining) {
-    auto showing = showBottomSheet<bool>(context, new RescheduleSheet(scope, contractId, remaining),
-                                         QColor::fromRgb(AppColor::page));
+    auto showing = rescheduleThroughSheet(scope, context, contractId, remaining);
+    const std::optional<std::int64_t> months = co_await std::move(showing);
+    co_return months.has_value();
+}
+
+QCoro::Task<std::optional<std::int64_t>> rescheduleThroughSheet(AppScope& scope, QWidget* context,
+                                                                std::int64_t contractId,
+                                                                std::int64_t remaining) {
+    auto spread = std::make_shared<std::optional<std::int64_t>>();
+    auto* sheet = new RescheduleSheet(scope, contractId, remaining);
+    sheet->onRescheduled = [spread](std::int64_t months) { *spread = months; };
+    auto showing = showBottomSheet<bool>(context, sheet, QColor::fromRgb(AppColor::page));
     const std::optional<bool> answer = co_await std::move(showing);
-    co_return answer.value_or(false);
+    if (!answer.value_or(false)) co_return std::nullopt;
+    co_return *spread;
 }

@@ -2,7 +2,9 @@
 
 #include <QCoroTask>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/ContractBundle.h"
 #include "kit/ProviderView.h"
@@ -22,6 +24,8 @@ class RescheduleSheet : public ProviderView {
     void storePickedMonths(std::int64_t months);
     QCoro::Task<void> submitReschedule();
     void closeWithFalse();
+    // Told the months the remainder was spread over, once the reschedule is written.
+    std::function<void(std::int64_t months)> onRescheduled;
 
     // The preview of the chosen months: the new installment, the last one and the waived fees.
     struct Preview {
@@ -49,3 +53,7 @@ class RescheduleSheet : public ProviderView {
 // dismissed the sheet or the contract was gone.
 QCoro::Task<bool> openRescheduleSheet(AppScope& scope, QWidget* context, std::int64_t contractId,
                                       std::int64_t remaining);
+// The same sheet, answering the months the remainder was spread over, or none.
+QCoro::Task<std::optional<std::int64_t>> rescheduleThroughSheet(AppScope& scope, QWidget* context,
+                                                                std::int64_t contractId,
+                                                                std::int64_t remaining);
