@@ -8,10 +8,12 @@
 
 namespace {
 
+// Left out of a file name: the characters Windows refuses, control characters (C0, DEL and
+// C1) and format characters such as the direction marks. White space is checked first.
 bool isUnsafe(QChar c) {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    const char16_t u = c.unicode();
-    return forbidden.contains(c) || u < 0x20 || u == 0x7F || c.category() == QChar::Other_Format;
+    return forbidden.contains(c) || c.category() == QChar::Other_Control ||
+           c.category() == QChar::Other_Format;
 }
 
 bool isWindowsDeviceName(const QString& name) {
@@ -35,15 +37,24 @@ QString safeFileName(const QString& name, const QString& fallback) {
     QString kept;
     kept.reserve(name.size());
     for (const QChar c : name) {
-        if (isUnsafe(c)) continue;
-        kept += c.isSpace() ? QChar(u' ') : c;
+        // Tabs, line breaks and U+0085 are white space as well as controls: one space each.
+        if (c.isSpace())
+            kept += QChar(u' ');
+        else if (!isUnsafe(c))
+            kept += c;
     }
     static const QRegularExpression spaces(QStringLiteral(" {2,}"));
     kept.replace(spaces, QStringLiteral(" "));
     kept = trimDotsAndSpaces(kept);
-    if (kept.size() > 120) kept = trimDotsAndSpaces(kept.left(120));
     if (kept.isEmpty()) return fallback;
+    // The "_" comes before the cut, so that it counts within the 120.
     if (isWindowsDeviceName(kept)) kept.prepend(u'_');
+    constexpr qsizetype most = 120;
+    if (kept.size() > most) {
+        // Never keep the first half of a character written with two UTF-16 units.
+        const qsizetype cut = kept[most - 1].isHighSurrogate() ? most - 1 : most;
+        kept = trimDotsAndSpaces(kept.left(cut));
+    }
     return kept;
 }
 

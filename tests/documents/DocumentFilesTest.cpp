@@ -27,8 +27,37 @@ TEST(DocumentFiles, SafeFileNames) {
         {QStringLiteral("CONTRACT"), QStringLiteral("CONTRACT")},
         {QString(), QStringLiteral("بدون-اسم")},
         {QString(200, u'ب'), QString(120, u'ب')},
+        // A long name that starts with a device name keeps its "_" within the 120.
+        {QStringLiteral("COM1.") + QString(200, u'x'),
+         QStringLiteral("_COM1.") + QString(114, u'x')},
+        {QStringLiteral("aux .") + QString(200, u'x'),
+         QStringLiteral("_aux .") + QString(114, u'x')},
+        // The cut never splits a character written with two UTF-16 units.
+        {QString(119, u'ب') + QStringLiteral("\U0001F600 وبعده"), QString(119, u'ب')},
+        {QString(118, u'ب') + QStringLiteral("\U0001F600 وبعده"),
+         QString(118, u'ب') + QStringLiteral("\U0001F600")},
+        // Every white space, the line controls included, is one space; other controls go.
+        {QStringLiteral("أحمد\u0085\u0085علي"), QStringLiteral("أحمد علي")},
+        {QStringLiteral("أحمد \u0085 \u2028علي"), QStringLiteral("أحمد علي")},
+        {QStringLiteral("أحمد\u0080\u009F علي"), QStringLiteral("أحمد علي")},
+        {QStringLiteral("علي\tحسن"), QStringLiteral("علي حسن")},
+        {QStringLiteral("\u0085COM1\u0085"), QStringLiteral("_COM1")},
     };
-    for (const auto& [name, safe] : cases) EXPECT_EQ(safeFileName(name), safe) << name;
+    for (const auto& [name, safe] : cases) {
+        const QString made = safeFileName(name);
+        EXPECT_EQ(made, safe) << name;
+        EXPECT_LE(made.size(), 120) << name;
+        EXPECT_FALSE(made.contains(QStringLiteral("  "))) << name;
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            // No lone half of a two-unit character.
+            if (made[i].isHighSurrogate()) {
+                EXPECT_TRUE(i + 1 < made.size() && made[i + 1].isLowSurrogate()) << name;
+            }
+            if (made[i].isLowSurrogate()) {
+                EXPECT_TRUE(i > 0 && made[i - 1].isHighSurrogate()) << name;
+            }
+        }
+    }
     EXPECT_EQ(safeFileName(QStringLiteral("//"), QStringLiteral("كشف")), QStringLiteral("كشف"));
 }
 
