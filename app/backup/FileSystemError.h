@@ -2,12 +2,34 @@
 
 #include "data/Errors.h"
 
+#include <system_error>
+
 // A file or folder operation that failed (no space, access denied, already exists, not found).
+// The message is the technical account for the debug line; what the user reads follows the
+// cause (friendlyError).
 class FileSystemError : public AppError {
   public:
-    FileSystemError(const QString& message, const QString& path) : AppError(message), path_(path) {}
+    enum class Cause {
+        storage,        // no space, an input/output failure, anything else
+        readOnly,       // the file or its folder may not be written (or is on a read-only disk)
+        missingSource,  // the file to be copied in is not there (any more)
+    };
+
+    FileSystemError(const QString& message, const QString& path, Cause cause = Cause::storage)
+        : AppError(message), path_(path), cause_(cause) {}
     const QString& path() const { return path_; }
+    Cause cause() const { return cause_; }
 
   private:
     QString path_;
+    Cause cause_;
 };
+
+// The cause of a failed file call by its error code: access denied, not permitted and a
+// read-only file system are readOnly; everything else is storage.
+inline FileSystemError::Cause fileFailureCause(const std::error_code& error) {
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+        error == std::errc::read_only_file_system)
+        return FileSystemError::Cause::readOnly;
+    return FileSystemError::Cause::storage;
+}

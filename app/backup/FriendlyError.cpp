@@ -18,6 +18,7 @@ struct ErrorFacts {
     bool timeout = false;
     bool connectionFailure = false;
     bool fileSystem = false;
+    FileSystemError::Cause fileCause = FileSystemError::Cause::storage;
     std::optional<int> sqliteCode =
         std::nullopt;  // the primary result code of a failure SQLite reported
 };
@@ -28,8 +29,13 @@ ErrorFacts factsOf(const std::exception& e) {
     f.timeout = dynamic_cast<const TimeoutError*>(&e) != nullptr;
     if (const auto* net = dynamic_cast<const NetworkError*>(&e))
         f.connectionFailure = net->isConnectionFailure();
-    f.fileSystem = dynamic_cast<const FileSystemError*>(&e) != nullptr ||
-                   dynamic_cast<const std::filesystem::filesystem_error*>(&e) != nullptr;
+    if (const auto* file = dynamic_cast<const FileSystemError*>(&e)) {
+        f.fileSystem = true;
+        f.fileCause = file->cause();
+    } else if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        f.fileSystem = true;
+        f.fileCause = fileFailureCause(file->code());
+    }
     if (const auto* sqlite = dynamic_cast<const SqliteError*>(&e))
         f.sqliteCode = sqlite->resultCode;
     return f;
@@ -83,9 +89,10 @@ QString sentenceFor(const ErrorFacts& f) {
     if (f.sqliteCode) {
         switch (*f.sqliteCode) {
             case SQLITE_READONLY:  // a read-only file or folder
+            case SQLITE_PERM:
+                return readOnlySentence();
             case SQLITE_FULL:
             case SQLITE_IOERR:
-            case SQLITE_PERM:
                 return storageSentence();
             case SQLITE_CANTOPEN:
                 return cannotOpenFileSentence();
@@ -97,11 +104,31 @@ QString sentenceFor(const ErrorFacts& f) {
                 break;
         }
     }
-    if (f.fileSystem) return storageSentence();
+    if (f.fileSystem) {
+        switch (f.fileCause) {
+            case FileSystemError::Cause::readOnly:
+                return readOnlySentence();
+            case FileSystemError::Cause::missingSource:
+                return missingSourceSentence();
+            case FileSystemError::Cause::storage:
+                break;
+        }
+        return storageSentence();
+    }
     return QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية الأول.");
 }
 
 }  // namespace
+
+QString readOnlySentence() {
+    return QStringLiteral(
+        "الملف أو الفولدر ده للقراءة بس ومينفعش نكتب فيه — اتأكد من صلاحياته وجرّب تاني.");
+}
+
+QString missingSourceSentence() {
+    return QStringLiteral(
+        "الصورة اللي اخترتها مش موجودة — يمكن اتمسحت أو اتنقلت. اختار صورة تانية.");
+}
 
 QString cannotOpenFileSentence() {
     return QStringLiteral(

@@ -5,11 +5,17 @@
 
 // The one Egyptian Arabic sentence shown for a caught error: the error's own Arabic message
 // without its kind prefix, or a fixed sentence for time-outs, lost connections, duplicate data,
-// a busy database, storage failures (a full disk, a read-only file or folder), a database file
-// that cannot be opened, one that is no database and one that is damaged. Writes one debug line
+// a busy database, a read-only file or folder, a picked file gone missing, other storage failures
+// (a full disk), a database file that cannot be opened, one that is no database and one that is
+// damaged. Writes one debug line
 // per call; never fails.
 QString friendlyError(const std::exception_ptr& error);
 QString friendlyError(const std::exception& error);
+
+// The sentences of a read-only file or folder and of a picture that is no longer where it was
+// picked.
+QString readOnlySentence();
+QString missingSourceSentence();
 
 // The sentences of the database file's own failures.
 QString cannotOpenFileSentence();

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "backup/FileSystemError.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppDatabase.h"
 #include "data/Db.h"
@@ -41,6 +42,11 @@ std::optional<QString>& folderPath() {
 
 std::filesystem::path fsPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
+}
+
+[[noreturn]] void throwMissingSource(const QString& source) {
+    throw FileSystemError(QStringLiteral("the picked photo is not there"), source,
+                          FileSystemError::Cause::missingSource);
 }
 
 }  // namespace
@@ -73,7 +79,14 @@ QString customerPhotosDirectory() {
     const auto documents = Platform::knownFolders().documents();
     if (!documents) fail("مش لاقيين مجلد المستندات على الجهاز.");
     const QString folder = *documents + QStringLiteral("/صور_العملاء");
-    if (!QDir().mkpath(folder)) fail("مقدرناش نعمل مجلد صور العملاء — اتأكد إن فيه مساحة فاضية.");
+    if (!QFileInfo(folder).isDir()) {
+        std::error_code error;
+        std::filesystem::create_directories(fsPath(folder), error);
+        if (error || !QFileInfo(folder).isDir())
+            throw FileSystemError(QStringLiteral("cannot make the photos folder: ") +
+                                      QString::fromStdString(error.message()),
+                                  folder, fileFailureCause(error));
+    }
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     std::lock_guard lock(folderMutex());
     folderPath() = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
@@ -123,17 +136,25 @@ QString copyIntoPhotosFolder(const QString& source, const QString& fileName) {
     const QString folder = customerPhotosDirectory();
     if (storedPhotoFileName(fileName) != fileName) fail("اسم ملف الصورة مش مقبول.");
     const QString target = folder + QLatin1Char('/') + fileName;
+    if (!QFileInfo(source).isFile()) throwMissingSource(source);
     const QString temporary = folder + QStringLiteral("/.جديدة-") +
                               QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    if (!QFile::copy(source, temporary)) {
-        QFile::remove(temporary);
-        fail("مقدرناش ننسخ الصورة لمجلد صور العملاء — اتأكد إن فيه مساحة فاضية.");
-    }
     std::error_code error;
+    std::filesystem::copy_file(fsPath(source), fsPath(temporary),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        QFile::remove(temporary);
+        if (!QFileInfo(source).isFile()) throwMissingSource(source);
+        throw FileSystemError(
+            QStringLiteral("cannot copy the photo: ") + QString::fromStdString(error.message()),
+            temporary, fileFailureCause(error));
+    }
     std::filesystem::rename(fsPath(temporary), fsPath(target), error);
     if (error) {
         QFile::remove(temporary);
-        fail("مقدرناش نحط الصورة في مجلد صور العملاء.");
+        throw FileSystemError(QStringLiteral("cannot put the photo in place: ") +
+                                  QString::fromStdString(error.message()),
+                              target, fileFailureCause(error));
     }
     return target;
 }

@@ -28,8 +28,8 @@ QString photoKindColumn(PhotoKind kind);
 const OptText& storedPhotoPath(const Customer& customer, PhotoKind kind);
 
 // The folder "صور_العملاء" in Documents, made with its parents when missing, and remembered as
-// the photos folder of the process. Throws an Arabic sentence when there is no Documents folder
-// or the folder cannot be made.
+// the photos folder of the process. Throws an Arabic sentence when there is no Documents folder,
+// a FileSystemError when the folder cannot be made.
 QString customerPhotosDirectory();
 // customerPhotosDirectory at start-up: a failure is swallowed (the next photo save reports it).
 void customerPhotosDirectoryQuietly();
@@ -55,8 +55,8 @@ void deleteFileIfExists(const OptText& storedPath);
 
 // Copies the file at source to the name inside the photos folder through a temporary name in
 // the same folder and a rename over the old file, so that a failure leaves the old file whole,
-// and copying a file onto itself keeps it. Answers the new file's path; throws an Arabic
-// sentence when the copy fails (nothing is left behind then).
+// and copying a file onto itself keeps it. Answers the new file's path; throws a FileSystemError
+// when the source is not there or the copy fails (nothing is left behind then).
 QString copyIntoPhotosFolder(const QString& source, const QString& fileName);
 
 // The extension of a picked file for its stored copy: its own, lower-cased, or ".jpg".

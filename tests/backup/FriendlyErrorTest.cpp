@@ -23,6 +23,8 @@ const QString duplicate = QStringLiteral("البيانات دي متسجّلة �
 const QString busy = QStringLiteral("في عملية تانية شغالة على البيانات — استنى ثانية وجرّب تاني.");
 const QString storage =
     QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية.");
+const QString readOnly = readOnlySentence();
+const QString missingPhoto = missingSourceSentence();
 const QString generic =
     QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية الأول.");
 
@@ -48,10 +50,10 @@ std::function<std::exception_ptr()> sqlite(int code, int extended, const char* m
 }
 
 std::vector<Case> cases() {
-    const auto fsError = [](const char* what) {
+    const auto fsError = [](const char* what, std::errc code) {
         return [=] {
-            return std::make_exception_ptr(std::filesystem::filesystem_error(
-                what, std::make_error_code(std::errc::no_space_on_device)));
+            return std::make_exception_ptr(
+                std::filesystem::filesystem_error(what, std::make_error_code(code)));
         };
     };
     return {
@@ -111,11 +113,11 @@ std::vector<Case> cases() {
                                 QStringLiteral("/tmp/x")),
          busy},
         // Failures SQLite reports, told by their result code.
-        {"read-only file", sqlite(8, 8, "attempt to write a readonly database"), storage},
-        {"read-only folder", sqlite(8, 1544, "attempt to write a readonly database"), storage},
+        {"read-only file", sqlite(8, 8, "attempt to write a readonly database"), readOnly},
+        {"read-only folder", sqlite(8, 1544, "attempt to write a readonly database"), readOnly},
         {"full disk", sqlite(13, 13, "database or disk is full"), storage},
         {"disk read error", sqlite(10, 266, "disk I/O error"), storage},
-        {"access denied", sqlite(3, 3, "access permission denied"), storage},
+        {"access denied", sqlite(3, 3, "access permission denied"), readOnly},
         {"file that cannot be opened", sqlite(14, 14, "unable to open database file"),
          cannotOpenFileSentence()},
         {"file that is no database", sqlite(26, 26, "file is not a database"),
@@ -132,7 +134,20 @@ std::vector<Case> cases() {
          error<FileSystemError>(QStringLiteral("No space left on device"),
                                 QStringLiteral("/tmp/x")),
          storage},
-        {"standard file-system error", fsError("copy"), storage},
+        {"standard file-system error", fsError("copy", std::errc::no_space_on_device), storage},
+        // A file or folder that may not be written, and a picked file that is gone, are told
+        // apart from a full disk.
+        {"read-only file-system error",
+         error<FileSystemError>(QStringLiteral("Permission denied"), QStringLiteral("/tmp/x"),
+                                FileSystemError::Cause::readOnly),
+         readOnly},
+        {"missing source",
+         error<FileSystemError>(QStringLiteral("No such file"), QStringLiteral("/tmp/x.jpg"),
+                                FileSystemError::Cause::missingSource),
+         missingPhoto},
+        {"standard access denied", fsError("copy", std::errc::permission_denied), readOnly},
+        {"standard read-only disk", fsError("copy", std::errc::read_only_file_system), readOnly},
+        {"standard not found", fsError("copy", std::errc::no_such_file_or_directory), storage},
         // Everything else.
         {"format error", error<FormatError>(QStringLiteral("bad number")), generic},
         {"range error", error<RangeError>(QStringLiteral("too large")), generic},

@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "backup/FriendlyError.h"
 #include "backup/HandoverRole.h"
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
@@ -16,6 +17,7 @@
 #include "kit/SnackBar.h"
 #include "security/Permissions.h"
 #include "testkit/FakeImagePicker.h"
+#include "testkit/FileCallFaults.h"
 #include "testkit/HomeShop.h"
 #include "testkit/PhotoFiles.h"
 #include "testkit/Screenshot.h"
@@ -225,6 +227,33 @@ TEST_F(PhotoViews, TheRightAndTheHandOverAreAskedAfterThePickerAtTheWrite) {
         }
     }
     resetHandoverRoleCache();
+}
+
+// A picked file that is gone and a database that may not be written get their own sentences,
+// never the error's own text.
+TEST_F(PhotoViews, AGoneSourceAndAReadOnlyFileHaveTheirOwnSentences) {
+    signIn(UserRole::manager);
+    open();
+    picker->queueFile(folders.temporary() + QStringLiteral("/اتمسحت.png"));
+    tapBox("photoSlotFront");
+    ASSERT_TRUE(waitUntil([this] { return !shownSnackText(host->window.get()).isEmpty(); }));
+    EXPECT_EQ(shownSnackText(host->window.get()),
+              QStringLiteral("مقدرناش نحفظ الصورة: ") + missingSourceSentence());
+    EXPECT_FALSE(row().idFrontPath);
+    EXPECT_FALSE(slot("photoSlotFront")->isBusy());
+
+    auto* edit = findShown<QLineEdit>(host->window.get(), "nationalIdEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("29901011234567"));
+    {
+        FileCallFaults readOnly(FileCallFaults::Fault::readOnlyFolder, folders.documents());
+        findShown<QToolButton>(host->window.get(), "nationalIdSave")->click();
+        ASSERT_TRUE(waitUntil([this] {
+            return shownSnackText(host->window.get()) ==
+                   QStringLiteral("مقدرناش نحفظ: ") + readOnlySentence();
+        }));
+    }
+    EXPECT_FALSE(row().nationalId);
 }
 
 TEST_F(PhotoViews, TheCornerButtonDeletesTheSlotPhotoOnlyWhenConfirmed) {

@@ -210,6 +210,19 @@ TEST_F(CustomerScreens, FilterAndSortComeFromTheirSheetsAndStay) {
     EXPECT_EQ(findShown<QPushButton>(again, "sortPill")->text(), QStringLiteral("الأبعد ميعادًا"));
 }
 
+// A failed read shows the friendly sentence in the error box, never the database's own text.
+TEST_F(CustomerScreens, GradingScreenShowsTheFriendlyErrorOfAFailedRead) {
+    run([](Db& db) {
+        db.execute(QStringLiteral("ALTER TABLE installment_rows RENAME TO installment_rows_gone"));
+    });
+    bumpDataRevision(*scope);
+    QWidget* screen = open(&openCustomerScores);
+    ASSERT_TRUE(waitUntil([&] { return findShown<InfoBox>(screen, "scoresError") != nullptr; }));
+    EXPECT_EQ(findShown<InfoBox>(screen, "scoresError")->text(),
+              QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية "
+                             "الأول."));
+}
+
 TEST_F(CustomerScreens, GradingScreenCountsFiltersAndSummarises) {
     customer(QStringLiteral("زبون جديد"), QStringLiteral("0155"));
     bumpDataRevision(*scope);

@@ -412,10 +412,10 @@ TEST_F(StartupFailure, EachFailureOfTheFileHasItsOwnArabicSentence) {
         {"a full disk under a new file", [](const QString&) {}, FileCallFaults::Fault::fullDisk,
          settingsPrefix + storageText, true},
         {"a read-only folder with no file yet", [](const QString&) {},
-         FileCallFaults::Fault::readOnlyFolder, settingsPrefix + storageText, true},
+         FileCallFaults::Fault::readOnlyFolder, settingsPrefix + readOnlySentence(), true},
         {"a read-only file that needs an upgrade",
          [](const QString& f) { oldversions::buildDatabaseFile(f, 14); },
-         FileCallFaults::Fault::readOnlyFile, settingsPrefix + storageText, true},
+         FileCallFaults::Fault::readOnlyFile, settingsPrefix + readOnlySentence(), true},
     };
     for (const StartFailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,14 +442,14 @@ TEST_F(StartupFailure, EachFailureOfTheFileHasItsOwnArabicSentence) {
     }
 }
 
-TEST_F(StartupFailure, AReadOnlyFolderStopsTheAutomaticSignInWithTheStorageSentence) {
+TEST_F(StartupFailure, AReadOnlyFolderStopsTheAutomaticSignInWithTheReadOnlySentence) {
     prepareShop({{QStringLiteral("منى"), UserRole::manager, {}, {}, {}}});
     auto fault = std::make_unique<FileCallFaults>(FileCallFaults::Fault::readOnlyFolder,
                                                   folders.documents());
     start();
     // Reading works; signing in writes the time of the sign-in, which the folder refuses.
     ASSERT_TRUE(waitForErrorPage());
-    EXPECT_EQ(errorText(), storageText);
+    EXPECT_EQ(errorText(), readOnlySentence());
     ASSERT_NE(retryButton(), nullptr);
     shot("startup-read-only-folder");
     fault.reset();

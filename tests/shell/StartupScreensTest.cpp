@@ -196,8 +196,11 @@ TEST_F(StartupScreens, AFailedOwnerInsertShowsTheErrorAndLetsTheUserRetry) {
     EXPECT_FALSE(screen->isBusy());
     auto* box = static_cast<InfoBox*>(find("ownerErrorBox"));
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->text().startsWith(QStringLiteral("حصلت مشكلة: ")));
-    EXPECT_FALSE(snackText().isEmpty());
+    // The friendly sentence, never the database's own English text.
+    const QString friendly =
+        QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية الأول.");
+    EXPECT_EQ(box->text(), QStringLiteral("حصلت مشكلة: ") + friendly);
+    EXPECT_EQ(snackText(), friendly);
     EXPECT_TRUE(find<QPushButton>("ownerSubmitButton")->isEnabled());
     saveScreenshot(*host.window, QStringLiteral("owner-setup-error"));
     // Back keeps the typed name; the restore card opens its page above the choice step.

@@ -64,7 +64,6 @@ WriteAction photoWrite(AppScope* scope, QWidget* view, const QString& failurePre
     action.rights = {
         {Permission::manageCustomers, QStringLiteral("إدارة العملاء مش من صلاحياتك.")}};
     action.errorPrefix = failurePrefix;
-    action.describeError = [](const std::exception_ptr& failure) { return errorTextForm(failure); };
     return action;
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "backup/FriendlyError.h"
 #include "customers/CustomerProviders.h"
 #include "customers/ui/CustomerGradeCard.h"
 #include "engine/EnumLabels.h"
@@ -150,15 +151,7 @@ class CustomerScoresView : public ProviderView {
     }
 
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override {
-        // The grading screen shows the failure's own text.
-        QString text;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            text = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-        auto* box = errorInfoBox(text, this);
+        auto* box = errorInfoBox(friendlyError(failure), this);
         box->setObjectName(QStringLiteral("scoresError"));
         column->addWidget(box);
         column->addStretch(1);

@@ -117,7 +117,6 @@ QCoro::Task<> NationalIdQuickField::saveNationalId() {
     action.busy = &saving_;
     action.showBusy = [this](bool) { refresh(); };
     action.errorPrefix = QStringLiteral("مقدرناش نحفظ: ");
-    action.describeError = [](const std::exception_ptr& failure) { return errorTextForm(failure); };
     action.successText = QStringLiteral("الرقم القومي اتحفظ");
     auto writing = runWriteAction(
         std::move(action),

@@ -45,7 +45,6 @@ WriteAction userWrite(AppScope& scope, QWidget* view, bool* busy, bool* committe
     action.busy = busy;
     action.committed = committed;
     action.showBusy = std::move(showBusy);
-    action.describeError = [](const std::exception_ptr& failure) { return errorTextForm(failure); };
     return action;
 }
 

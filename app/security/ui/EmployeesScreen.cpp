@@ -102,7 +102,7 @@ class EmployeesListView : public ProviderView {
 
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override {
         inList(column, [&failure](QVBoxLayout* list) {
-            auto* box = errorInfoBox(errorTextForm(failure));
+            auto* box = errorInfoBox(friendlyError(failure));
             box->setObjectName(QStringLiteral("employeesError"));
             list->addWidget(box);
         });

@@ -96,7 +96,7 @@ QCoro::Task<void> ForgotPinSheet::checkAnswer() {
         auto verifying = verifyRecoveryAnswer(scope_.database(), user_, answer_->text());
         refusal = co_await std::move(verifying);
     } catch (...) {
-        refusal = QStringLiteral("حصلت مشكلة: ") + errorTextForm(std::current_exception());
+        refusal = QStringLiteral("حصلت مشكلة: ") + friendlyError(std::current_exception());
     }
     if (!self) co_return;
     self->checking_ = false;
@@ -137,7 +137,7 @@ QCoro::Task<void> ForgotPinSheet::saveRecoveryPin(QString pin) {
         co_await storing;
         bumpDataRevision(*scope);
     } catch (...) {
-        const QString text = errorTextForm(std::current_exception());
+        const QString text = friendlyError(std::current_exception());
         if (!self) co_return;
         self->saving_ = false;
         self->error_ = QStringLiteral("حصلت مشكلة: ") + text;

@@ -164,7 +164,7 @@ void OwnerSetupScreen::submitOwnerAccount() {
             bumpDataRevision(*scope);
             // Busy stays: the root gate leaves this screen.
         } catch (...) {
-            const QString text = errorTextForm(std::current_exception());
+            const QString text = friendlyError(std::current_exception());
             if (!self) co_return;
             self->busy_ = false;
             self->error_ = QStringLiteral("حصلت مشكلة: ") + text;
