@@ -44,6 +44,17 @@ Db openAppConnection(const QString& path) {
     return db;
 }
 
+bool isLockFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SqliteError& e) {
+        return e.resultCode == SQLITE_BUSY || e.resultCode == SQLITE_LOCKED;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isPassingOpenFailure(const std::exception_ptr& failure) {
     if (!failure) return false;
     try {

@@ -23,3 +23,6 @@ Db openAppConnection(const QString& path);
 // not keep such a failure, so a later statement tries again. A file of a newer program, a file
 // that is not a database and a failing schema step are no such failures.
 bool isPassingOpenFailure(const std::exception_ptr& failure);
+// Whether the failure is a lock another connection held past the busy wait: it passes by itself
+// once that connection lets go.
+bool isLockFailure(const std::exception_ptr& failure);

@@ -7,7 +7,7 @@ namespace {
 
 template <class T>
 GateDecision failedOrLoading(const GateValue<T>& v) {
-    if (v.error) return {RootScreen::error, *v.error, v.errorMayPass};
+    if (v.error) return {RootScreen::error, *v.error, v.errorMayPass, v.errorIsLock};
     return {RootScreen::loading, {}};
 }
 
@@ -31,7 +31,8 @@ GateDecision decideRootScreen(const GateInputs& in) {
     const SignInUsers& users = *in.users.value;
     if (users.count != 1 || users.loneUserHasPin || in.autoSignInFailed)
         return {RootScreen::signIn, {}};
-    if (in.autoSignInError) return {RootScreen::error, *in.autoSignInError, true};
+    if (in.autoSignInError)
+        return {RootScreen::error, *in.autoSignInError, true, in.autoSignInErrorIsLock};
     return {RootScreen::autoSignIn, {}};
 }
 

@@ -30,11 +30,12 @@ struct GateValue {
     std::optional<T> value;
     std::optional<QString> error;
     bool errorMayPass = false;
+    bool errorIsLock = false;  // a lock held by another connection: it passes by itself
 
     static GateValue loading() { return {}; }
     static GateValue of(T v) { return {std::move(v), std::nullopt}; }
-    static GateValue failed(QString text, bool mayPass = false) {
-        return {std::nullopt, std::move(text), mayPass};
+    static GateValue failed(QString text, bool mayPass = false, bool isLock = false) {
+        return {std::nullopt, std::move(text), mayPass, isLock};
     }
 };
 
@@ -52,12 +53,16 @@ struct GateInputs {
     bool autoSignInFailed = false;  // the lone user's automatic sign-in was refused
     // The sentence of an automatic sign-in that failed with an error (not a refusal).
     std::optional<QString> autoSignInError = std::nullopt;
+    bool autoSignInErrorIsLock = false;  // that error was a lock held by another connection
 };
 
 struct GateDecision {
     RootScreen screen = RootScreen::loading;
     QString errorText;        // for RootScreen::error
     bool offerRetry = false;  // for RootScreen::error: "جرّب تاني" under the text
+    // For RootScreen::error: the failure is a lock that passes by itself, so the gate tries
+    // again on its own while the page is shown.
+    bool retryByItself = false;
     bool operator==(const GateDecision&) const = default;
 };
 
@@ -76,6 +81,7 @@ GateValue<U> gateValueOf(const AsyncValue<T>& state, F&& map,
                          QString (*errorText)(const std::exception_ptr&)) {
     if (state.hasValue()) return GateValue<U>::of(map(*state.value()));
     if (state.hasError())
-        return GateValue<U>::failed(errorText(state.error()), isPassingOpenFailure(state.error()));
+        return GateValue<U>::failed(errorText(state.error()), isPassingOpenFailure(state.error()),
+                                    isLockFailure(state.error()));
     return GateValue<U>::loading();
 }

@@ -94,6 +94,13 @@ TEST(RootGateDecision, ChoosesTheScreenForEveryState) {
         {"lone user's sign-in failed with an error",
          autoSignInFailedWith(QStringLiteral("s")),
          {RootScreen::error, QStringLiteral("s"), true}},
+        // A lock passes by itself: the gate tries again on its own as well.
+        {"settings locked",
+         GateInputs{GV::failed(QStringLiteral("x"), true, true), {}, {}, {}, {}, {}},
+         {RootScreen::error, QStringLiteral("x"), true, true}},
+        {"users locked",
+         merchant(true, GB::of(false), false, GU::failed(QStringLiteral("u"), true, true)),
+         {RootScreen::error, QStringLiteral("u"), true, true}},
     };
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +122,17 @@ TEST(RootGateDecision, KeptValuesWinOverLaterErrorsAndReloads) {
     const auto failed = gateValueOf<bool, bool>(firstFailure, same, +text);
     EXPECT_FALSE(failed.value.has_value());
     EXPECT_EQ(failed.error, std::optional<QString>(QStringLiteral("t")));
+    EXPECT_FALSE(failed.errorIsLock);
+    // Only a lock held by another connection passes by itself; a read-only file needs the user.
+    const auto sqliteFailure = [&](int code) {
+        return gateValueOf<bool, bool>(AsyncValue<bool>::error(std::make_exception_ptr(
+                                           SqliteError(code, code, QStringLiteral("x")))),
+                                       same, +text);
+    };
+    EXPECT_TRUE(sqliteFailure(5).errorIsLock);   // SQLITE_BUSY
+    EXPECT_TRUE(sqliteFailure(6).errorIsLock);   // SQLITE_LOCKED
+    EXPECT_FALSE(sqliteFailure(8).errorIsLock);  // SQLITE_READONLY
+    EXPECT_TRUE(sqliteFailure(8).errorMayPass);
 }
 
 TEST(RootGateDecision, SettingsErrorTexts) {

@@ -32,6 +32,7 @@
 #include "security/IdleLock.h"
 #include "security/PinHash.h"
 #include "security/PinLockout.h"
+#include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "security/Users.h"
 #include "security/ui/SignInScreen.h"
@@ -474,6 +475,34 @@ TEST_F(StartupFailure, ALockHeldAtStartUpIsWaitedFor) {
         15000));
     EXPECT_FALSE(sawError);
     EXPECT_GE(waited.elapsed(), 1900);
+}
+
+// The error page of a lock goes on by itself once the lock is let go: no tap needed. A
+// failure that needs the user (a read-only folder) waits for the tap.
+TEST_F(StartupFailure, ALockHeldPastTheWaitGoesOnByItselfOnceItIsLetGo) {
+    Db holder = Db::open(file());
+    runOpeningSequence(holder, buildMigrationPlan());
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    start();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(errorText(), settingsPrefix + busyText);
+    ASSERT_NE(retryButton(), nullptr);
+    // Still held: a try of its own (the settings load again, then fail again) keeps the same
+    // page up the whole time, never the loading page or a screen behind it.
+    bool leftTheErrorPage = false;
+    bool triedAgain = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            leftTheErrorPage = leftTheErrorPage || gate()->currentScreen() != RootScreen::error;
+            const auto& settings = settingsProvider(scope()).state();
+            triedAgain = triedAgain || settings.isLoading();
+            return triedAgain && settings.hasError();
+        },
+        60000));
+    EXPECT_FALSE(leftTheErrorPage);
+    EXPECT_EQ(errorText(), settingsPrefix + busyText);
+    holder.execute(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(waitForScreen(RootScreen::modeChooser, 60000));
 }
 
 TEST_F(StartupFailure, ALockHeldPastTheWaitOffersATryAgainThatGoesOn) {

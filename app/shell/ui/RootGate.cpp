@@ -64,6 +64,13 @@ RootGate::RootGate(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(&
              &needsOwnerSetupProvider(scope), &currentUserProvider(scope),
              &usersListProvider(scope)})
         connect(p, &ProviderBase::changed, this, &RootGate::scheduleRebuild);
+    lockRetry_ = new QTimer(this);
+    lockRetry_->setSingleShot(true);
+    lockRetry_->setInterval(lockRetryIntervalMs);
+    connect(lockRetry_, &QTimer::timeout, this, [this] {
+        quietRetry_ = true;
+        retryFailedStart();
+    });
     shown_.screen = RootScreen::loading;
     view_ = new StartupLoadingPage(this);
     layout->addWidget(view_);
@@ -114,6 +121,7 @@ GateInputs RootGate::readInputs() {
         &startupErrorText);
     in.autoSignInFailed = autoSignInFailed_;
     in.autoSignInError = autoSignInError_;
+    in.autoSignInErrorIsLock = autoSignInErrorIsLock_;
     return in;
 }
 
@@ -130,11 +138,19 @@ void RootGate::rebuild() {
             QTimer::singleShot(0, this, [this, user = users->front()] { signInLoneUser(user); });
         }
     }
-    if (view_ && decision == shown_) return;
     // The loading page is the same page for waiting and for the automatic sign-in.
     const auto isLoading = [](RootScreen s) {
         return s == RootScreen::loading || s == RootScreen::autoSignIn;
     };
+    // A try of its own while a lock's error page is shown keeps that page until it has an answer.
+    if (quietRetry_ && isLoading(decision.screen) && shown_.screen == RootScreen::error) return;
+    quietRetry_ = false;
+    if (decision.screen == RootScreen::error && decision.retryByItself) {
+        if (!lockRetry_->isActive()) lockRetry_->start();
+    } else {
+        lockRetry_->stop();
+    }
+    if (view_ && decision == shown_) return;
     const bool sameView = view_ && isLoading(decision.screen) && isLoading(shown_.screen);
     shown_ = decision;
     if (sameView) return;
@@ -165,6 +181,7 @@ QCoro::Task<void> RootGate::signInLoneUser(AppUser user) {
         // A file that cannot be written, say: its sentence and "جرّب تاني" instead of a
         // sign-in screen whose every tap fails the same way.
         self->autoSignInError_ = friendlyError(error);
+        self->autoSignInErrorIsLock_ = isLockFailure(error);
         self->scheduleRebuild();
     } else if (refusal) {
         // The sign-in screen shows instead of waiting for ever.
@@ -184,6 +201,7 @@ void RootGate::retryFailedStart() {
     refreshFailed(usersListProvider(scope));
     if (autoSignInError_) {
         autoSignInError_.reset();
+        autoSignInErrorIsLock_ = false;
         autoSignInUser_.reset();
     }
     scheduleRebuild();

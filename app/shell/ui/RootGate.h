@@ -29,10 +29,15 @@ class StartupLoadingPage : public QWidget {
 // The home of the application view: it watches the settings, the owner check, the signed-in
 // user and the start-up work and shows the screen they call for, in place, whenever one of
 // them changes. Pages pushed above it stay.
+class QTimer;
+
 class RootGate : public QWidget {
     Q_OBJECT
   public:
     explicit RootGate(AppScope& scope, QWidget* parent = nullptr);
+
+    // How long the error page of a lock waits before the gate tries again by itself.
+    static constexpr int lockRetryIntervalMs = 2000;
 
     RootScreen currentScreen() const { return shown_.screen; }
     QWidget* currentView() const { return view_; }
@@ -53,4 +58,9 @@ class RootGate : public QWidget {
     std::optional<std::int64_t> autoSignInUser_;  // the lone user tried, while not signed in
     bool autoSignInFailed_ = false;
     std::optional<QString> autoSignInError_;
+    bool autoSignInErrorIsLock_ = false;
+    // While the error page of a lock is shown, the start-up is tried again on this timer; such a
+    // try keeps the error page up until it has an answer (quietRetry_).
+    QTimer* lockRetry_ = nullptr;
+    bool quietRetry_ = false;
 };
