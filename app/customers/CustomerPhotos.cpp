@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -22,6 +23,7 @@
 #include "engine/AuditLog.h"
 #include "platform/Platform.h"
 #include "shell/AppScope.h"
+#include "shell/OffUiThread.h"
 #include "shell/ScopedProvider.h"
 
 namespace {
@@ -132,12 +134,18 @@ void deleteFileIfExists(const OptText& storedPath) {
     if (const auto file = resolvePhotoPath(storedPath)) QFile::remove(*file);
 }
 
-QString copyIntoPhotosFolder(const QString& source, const QString& fileName) {
-    const QString folder = customerPhotosDirectory();
+namespace {
+
+// The prefix of every temporary copy in the photos folder.
+QString temporaryPhotoPrefix() {
+    return QStringLiteral(".جديدة-");
+}
+
+QString copyIntoFolder(const QString& folder, const QString& source, const QString& fileName) {
     if (storedPhotoFileName(fileName) != fileName) fail("اسم ملف الصورة مش مقبول.");
     const QString target = folder + QLatin1Char('/') + fileName;
     if (!QFileInfo(source).isFile()) throwMissingSource(source);
-    const QString temporary = folder + QStringLiteral("/.جديدة-") +
+    const QString temporary = folder + QLatin1Char('/') + temporaryPhotoPrefix() +
                               QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
     std::error_code error;
     std::filesystem::copy_file(fsPath(source), fsPath(temporary),
@@ -159,10 +167,33 @@ QString copyIntoPhotosFolder(const QString& source, const QString& fileName) {
     return target;
 }
 
+}  // namespace
+
+QString copyIntoPhotosFolder(const QString& source, const QString& fileName) {
+    return copyIntoFolder(customerPhotosDirectory(), source, fileName);
+}
+
+QString notAPictureSentence() {
+    return QStringLiteral("الملف ده مش صورة أو مش بيتقري.");
+}
+
 QString storedPhotoExtension(const QString& pickedPath) {
-    const QString suffix = QFileInfo(pickedPath).suffix().toLower();
-    if (suffix.isEmpty()) return QStringLiteral(".jpg");
-    return QLatin1Char('.') + suffix;
+    if (!QFileInfo(pickedPath).isFile()) throwMissingSource(pickedPath);
+    QImageReader reader(pickedPath);
+    reader.setDecideFormatFromContent(true);
+    const QString format = QString::fromLatin1(reader.format()).toLower();
+    // A large picture is checked at a reduced size (JPEG decodes it that way cheaply).
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > 1024 || full.height() > 1024))
+        reader.setScaledSize(full.scaled(1024, 1024, Qt::KeepAspectRatio));
+    // Decoded in full: a file that only starts like a picture is none.
+    if (format.isEmpty() || reader.read().isNull()) {
+        if (!QFileInfo(pickedPath).isFile()) throwMissingSource(pickedPath);
+        throw std::runtime_error(notAPictureSentence().toStdString());
+    }
+    if (format == QLatin1String("jpeg")) return QStringLiteral(".jpg");
+    if (format == QLatin1String("tiff")) return QStringLiteral(".tif");
+    return QLatin1Char('.') + format;
 }
 
 namespace {
@@ -173,33 +204,71 @@ QString customerFilePrefix(std::int64_t customerId) {
 
 }  // namespace
 
-QString storePickedPhoto(std::int64_t customerId, PhotoKind kind, const QString& picked) {
-    return copyIntoPhotosFolder(picked, customerFilePrefix(customerId) + photoKindFileTag(kind) +
-                                            storedPhotoExtension(picked));
+QCoro::Task<QString> storePickedPhoto(std::int64_t customerId, PhotoKind kind, QString picked) {
+    const QString folder = customerPhotosDirectory();
+    const QString stem = customerFilePrefix(customerId) + photoKindFileTag(kind);
+    auto storing = runOffUiThread([folder, stem, source = std::move(picked)] {
+        return copyIntoFolder(folder, source, stem + storedPhotoExtension(source));
+    });
+    co_return co_await std::move(storing);
 }
 
-QString storePickedExtraPhoto(std::int64_t customerId, const QString& picked) {
+QCoro::Task<QString> storePickedExtraPhoto(std::int64_t customerId, QString picked) {
     const QString folder = customerPhotosDirectory();
-    const QString extension = storedPhotoExtension(picked);
     const QString stem = customerFilePrefix(customerId) + QStringLiteral("زيادة-") +
                          QString::number(Platform::clock().now().toMSecsSinceEpoch());
-    QString name = stem + extension;
-    for (int n = 1; QFileInfo::exists(folder + QLatin1Char('/') + name); ++n)
-        name = stem + QLatin1Char('-') + QString::number(n) + extension;
-    return copyIntoPhotosFolder(picked, name);
+    auto storing = runOffUiThread([folder, stem, source = std::move(picked)] {
+        const QString extension = storedPhotoExtension(source);
+        QString name = stem + extension;
+        for (int n = 1; QFileInfo::exists(folder + QLatin1Char('/') + name); ++n)
+            name = stem + QLatin1Char('-') + QString::number(n) + extension;
+        return copyIntoFolder(folder, source, name);
+    });
+    co_return co_await std::move(storing);
 }
 
 QCoro::Task<std::optional<QString>> saveCustomerPhoto(std::int64_t customerId, PhotoKind kind,
                                                       QString pickerTitle) {
     const std::optional<QString> picked = co_await Platform::imagePicker().pickImage(pickerTitle);
     if (!picked) co_return std::nullopt;
-    co_return storePickedPhoto(customerId, kind, *picked);
+    auto storing = storePickedPhoto(customerId, kind, *picked);
+    co_return co_await std::move(storing);
 }
 
 QCoro::Task<std::optional<QString>> addExtraPhoto(std::int64_t customerId, QString pickerTitle) {
     const std::optional<QString> picked = co_await Platform::imagePicker().pickImage(pickerTitle);
     if (!picked) co_return std::nullopt;
-    co_return storePickedExtraPhoto(customerId, *picked);
+    auto storing = storePickedExtraPhoto(customerId, *picked);
+    co_return co_await std::move(storing);
+}
+
+int sweepStrayPhotoFiles(Db& db, const QDateTime& before) {
+    const std::optional<QString> folder = knownCustomerPhotosDirectory();
+    if (!folder) return 0;
+    QSet<QString> named;
+    db.queryEach(QStringLiteral("SELECT photo_path FROM customers UNION ALL SELECT id_front_path "
+                                "FROM customers UNION ALL SELECT id_back_path FROM customers "
+                                "UNION ALL SELECT path FROM extra_photos"),
+                 {}, [&](const ResultRow& row) {
+                     if (const auto* text = std::get_if<QString>(&row.at(0)))
+                         named.insert(storedPhotoFileName(*text));
+                 });
+    int removed = 0;
+    const QFileInfoList files =
+        QDir(*folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        const bool temporary =
+            name.startsWith(temporaryPhotoPrefix()) && name.endsWith(QLatin1String(".tmp"));
+        const bool stray = name.startsWith(QStringLiteral("عميل-")) && !named.contains(name);
+        if (!(temporary || stray) || file.isSymLink() || file.lastModified() >= before) continue;
+        if (QFile::remove(file.filePath())) ++removed;
+    }
+    return removed;
+}
+
+QFuture<int> sweepStrayPhotoFiles(AppDatabase& database, const QDateTime& before) {
+    return database.run([=](Db& db) { return sweepStrayPhotoFiles(db, before); });
 }
 
 std::int64_t setCustomerPhotoPath(Db& db, std::int64_t customerId, PhotoKind kind,

@@ -59,21 +59,34 @@ void deleteFileIfExists(const OptText& storedPath);
 // when the source is not there or the copy fails (nothing is left behind then).
 QString copyIntoPhotosFolder(const QString& source, const QString& fileName);
 
-// The extension of a picked file for its stored copy: its own, lower-cased, or ".jpg".
+// The extension of a picked file for its stored copy, from what its content is, not from its
+// name: ".jpg" for JPEG, else "." and the format's name (".png", ".gif", ".bmp", ".webp", ...).
+// Throws a FileSystemError when the file is not there, and notAPictureSentence when it does not
+// decode as a picture. Reads the whole picture: run it off the UI thread.
 QString storedPhotoExtension(const QString& pickedPath);
+QString notAPictureSentence();
 
 // Asks the image picker for a picture and stores it as the customer's picture of the kind,
-// replacing the file of that name. None when the user cancelled (nothing written).
+// replacing the file of that name. None when the user cancelled (nothing written). The check
+// and the copy run off the UI thread.
 QCoro::Task<std::optional<QString>> saveCustomerPhoto(std::int64_t customerId, PhotoKind kind,
                                                       QString pickerTitle);
 // Asks the image picker for a picture and stores it under a new extra-photo name of the
 // customer ("عميل-<id>-زيادة-<ms>" and "-1", "-2" ... while the name is taken). None when
 // cancelled.
 QCoro::Task<std::optional<QString>> addExtraPhoto(std::int64_t customerId, QString pickerTitle);
-// The copy steps of the two above, for a picture already picked: its path inside the photos
-// folder; throws an Arabic sentence when the copy fails.
-QString storePickedPhoto(std::int64_t customerId, PhotoKind kind, const QString& picked);
-QString storePickedExtraPhoto(std::int64_t customerId, const QString& picked);
+// The check and copy steps of the two above, for a picture already picked, off the UI thread:
+// its path inside the photos folder; throws notAPictureSentence or a FileSystemError when it
+// cannot be taken (nothing is left behind then).
+QCoro::Task<QString> storePickedPhoto(std::int64_t customerId, PhotoKind kind, QString picked);
+QCoro::Task<QString> storePickedExtraPhoto(std::int64_t customerId, QString picked);
+
+// Removes what a run that was killed can leave in the photos folder: the temporary copies, and
+// the customers' pictures ("عميل-…") that no row names, both only when last written before
+// `before` (the start of this run), so nothing being stored now is touched. Answers how many
+// files went. Nothing happens while the folder is not known.
+int sweepStrayPhotoFiles(Db& db, const QDateTime& before);
+QFuture<int> sweepStrayPhotoFiles(AppDatabase& database, const QDateTime& before);
 
 // The writes of the photo section. Each changes only its own column or row, by id.
 std::int64_t setCustomerPhotoPath(Db& db, std::int64_t customerId, PhotoKind kind,

@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 #include <QPointer>
 
+#include "customers/CustomerPhotos.h"
 #include "data/AppDatabase.h"
 #include "data/Companions.h"
 #include "lookup/LookupCodeStore.h"
@@ -35,6 +36,34 @@ std::unique_ptr<LookupCodeBackfill> LookupCodeBackfillProviderTag::create(AppSco
 
 LookupCodeBackfill& lookupCodeBackfillProvider(AppScope& scope) {
     return scope.provider<LookupCodeBackfillProviderTag>();
+}
+
+StrayPhotoSweep::StrayPhotoSweep(AppScope& scope, QObject* parent) : ProviderBase(parent) {
+    run(QPointer<AppScope>(&scope));
+}
+
+QCoro::Task<void> StrayPhotoSweep::run(QPointer<AppScope> scope) {
+    QPointer<StrayPhotoSweep> self(this);
+    // Files are stamped with the system's time, whatever clock the program reads.
+    const QDateTime started = QDateTime::currentDateTime();
+    try {
+        if (!scope) co_return;
+        QFuture<int> sweeping = sweepStrayPhotoFiles(scope->database(), started);
+        co_await sweeping;
+    } catch (...) {
+        // What is left is swept at the next start.
+    }
+    if (!self) co_return;
+    self->finished_ = true;
+    Q_EMIT self->changed();
+}
+
+std::unique_ptr<StrayPhotoSweep> StrayPhotoSweepProviderTag::create(AppScope& scope) {
+    return std::make_unique<StrayPhotoSweep>(scope);
+}
+
+StrayPhotoSweep& strayPhotoSweepProvider(AppScope& scope) {
+    return scope.provider<StrayPhotoSweepProviderTag>();
 }
 
 LookupPublishTrigger::LookupPublishTrigger(AppScope& scope, QObject* parent)

@@ -29,6 +29,25 @@ struct LookupCodeBackfillProviderTag {
 };
 LookupCodeBackfill& lookupCodeBackfillProvider(AppScope& scope);
 
+// Clears the photos folder of what a killed run left (sweepStrayPhotoFiles), once per run when
+// first reached, for the files last written before that moment.
+class StrayPhotoSweep : public ProviderBase {
+    Q_OBJECT
+  public:
+    explicit StrayPhotoSweep(AppScope& scope, QObject* parent = nullptr);
+    // True once the sweep has ended (with or without an error).
+    bool finished() const { return finished_; }
+
+  private:
+    QCoro::Task<void> run(QPointer<AppScope> scope);
+    bool finished_ = false;
+};
+struct StrayPhotoSweepProviderTag {
+    using Provider = StrayPhotoSweep;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+StrayPhotoSweep& strayPhotoSweepProvider(AppScope& scope);
+
 // Starts one publishing pass of the lookup data when first reached and after every raise of
 // the data revision. The publisher itself comes with the lookup portal; until then a pass does
 // nothing but count itself.

@@ -1,12 +1,16 @@
 #include "platform/ImagePicker.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPromise>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QUuid>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/Platform.h"
@@ -50,7 +54,20 @@ QCoro::Task<std::optional<QString>> FileDialogImagePicker::pickImage(QString tit
     dropLastCopy();
     const QString copy = *temporary + QStringLiteral("/picked-") +
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".jpg");
-    writeImageAsJpeg(*chosen, copy);
+    // Decoding and writing a large picture takes a while: on the thread pool, the error kept as
+    // thrown on the promise.
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> writing = promise->future();
+    QThreadPool::globalInstance()->start([promise, source = *chosen, copy] {
+        try {
+            writeImageAsJpeg(source, copy);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    co_await writing;
     lastCopy_ = copy;
     co_return copy;
 }

@@ -111,22 +111,35 @@ TEST_F(CustomerPhotos, DeletingNeverRemovesAFileOutsideTheFolder) {
     EXPECT_FALSE(QFile::exists(inside));
 }
 
-TEST_F(CustomerPhotos, ASlotPhotoIsCopiedUnderItsKindsNameWithTheExtensionInLowerCase) {
+// The stored copy takes the extension of what the file is, whatever its name says.
+TEST_F(CustomerPhotos, ASlotPhotoIsCopiedUnderItsKindsNameWithTheExtensionOfItsRealFormat) {
+    const QString jpegBytes = writeTestPicture(fx.folders().temporary() + "/real.jpg");
+    const QString pngBytes = writeTestPicture(fx.folders().temporary() + "/real.png");
     struct Case {
         QString picked;
+        QString content;  // the picture whose bytes the picked file holds
         PhotoKind kind;
         QString stored;
     };
     const Case cases[] = {
-        {QStringLiteral("front.jpg"), PhotoKind::idFront, QStringLiteral("عميل-7-بطاقة-وجه.jpg")},
-        {QStringLiteral("BACK.PNG"), PhotoKind::idBack, QStringLiteral("عميل-7-بطاقة-ظهر.png")},
-        {QStringLiteral("scan"), PhotoKind::idBack, QStringLiteral("عميل-7-بطاقة-ظهر.jpg")},
-        {QStringLiteral("me.jpeg"), PhotoKind::customerPhoto,
-         QStringLiteral("عميل-7-صورة-العميل.jpeg")},
+        {QStringLiteral("front.jpg"), jpegBytes, PhotoKind::idFront,
+         QStringLiteral("عميل-7-بطاقة-وجه.jpg")},
+        {QStringLiteral("BACK.PNG"), pngBytes, PhotoKind::idBack,
+         QStringLiteral("عميل-7-بطاقة-ظهر.png")},
+        {QStringLiteral("scan"), pngBytes, PhotoKind::idBack,
+         QStringLiteral("عميل-7-بطاقة-ظهر.png")},
+        {QStringLiteral("me.jpeg"), jpegBytes, PhotoKind::customerPhoto,
+         QStringLiteral("عميل-7-صورة-العميل.jpg")},
+        // A name that lies: the content decides.
+        {QStringLiteral("card.jpg"), pngBytes, PhotoKind::idFront,
+         QStringLiteral("عميل-7-بطاقة-وجه.png")},
+        {QStringLiteral("setup.exe"), jpegBytes, PhotoKind::idBack,
+         QStringLiteral("عميل-7-بطاقة-ظهر.jpg")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picked.toStdString());
-        const QString picked = writeTestPicture(fx.folders().temporary() + "/" + c.picked);
+        const QString picked = fx.folders().temporary() + "/" + c.picked;
+        writeBytes(picked, fileBytes(c.content));
         picker->queueFile(picked);
         const auto path = awaitTask(saveCustomerPhoto(7, c.kind, photoKindLabel(c.kind)));
         ASSERT_TRUE(path);
@@ -134,6 +147,82 @@ TEST_F(CustomerPhotos, ASlotPhotoIsCopiedUnderItsKindsNameWithTheExtensionInLowe
         EXPECT_EQ(fileBytes(*path), fileBytes(picked));
     }
     EXPECT_EQ(picker->titles.first(), QStringLiteral("البطاقة — الوجه"));
+}
+
+// Only what decodes as a picture is taken; the refusal leaves nothing in the folder.
+TEST_F(CustomerPhotos, AFileThatIsNoPictureIsRefusedAndLeavesNothing) {
+    const QString jpeg = writeTestPicture(fx.folders().temporary() + "/whole.jpg", 200, 150);
+    const QByteArray whole = fileBytes(jpeg);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"notes.jpg", QByteArray("this is a shopping list, not a picture\n")},
+        {"program.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(400, '\0')},
+        {"empty.png", QByteArray()},
+        {"cut.jpg", whole.left(whole.size() / 8)},  // starts as a JPEG, decodes as none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picked = fx.folders().temporary() + "/" + QString::fromLatin1(c.name);
+        writeBytes(picked, c.bytes);
+        picker->queueFile(picked);
+        try {
+            awaitTask(saveCustomerPhoto(4, PhotoKind::idFront, QString()));
+            ADD_FAILURE() << "taken as a picture";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), notAPictureSentence());
+        }
+        picker->queueFile(picked);
+        EXPECT_THROW(awaitTask(addExtraPhoto(4, QString())), std::runtime_error);
+        EXPECT_TRUE(folderEntries(folder).isEmpty());
+    }
+}
+
+// The check and the copy run off the UI thread: with the pick answered at once, the task is
+// still running when the UI turn that started it ends.
+TEST_F(CustomerPhotos, TheCopyRunsOffTheUiThread) {
+    const QString picked = writeTestPicture(fx.folders().temporary() + "/big.png", 1600, 1200);
+    picker->queueFile(picked);
+    auto task = saveCustomerPhoto(8, PhotoKind::customerPhoto, QString());
+    EXPECT_FALSE(task.isReady());
+    const auto path = awaitTask(std::move(task));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(fileBytes(*path), fileBytes(picked));
+}
+
+// What a killed run leaves: temporary copies and pictures no row names, written before the
+// sweep's moment. Named pictures, other files and anything newer stay.
+TEST_F(CustomerPhotos, TheSweepRemovesWhatAKilledRunLeft) {
+    fx.run([this](Db& db) {
+        const std::int64_t who = insertTestCustomer(db, QStringLiteral("سامي"));
+        setCustomerPhotoPath(db, who, PhotoKind::idFront,
+                             inFolder(QStringLiteral("عميل-1-بطاقة-وجه.jpg")));
+        insertExtraPhoto(db, who, QStringLiteral("C:\\old\\صور_العملاء\\عميل-1-زيادة-5.png"));
+        return 0;
+    });
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    const QDateTime old = before.addSecs(-3600);
+    const auto place = [&](const QString& name, const QDateTime& when) {
+        writeTestPicture(inFolder(name));
+        QFile file(inFolder(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    place(QStringLiteral("عميل-1-بطاقة-وجه.jpg"), old);               // named by the row
+    place(QStringLiteral("عميل-1-زيادة-5.png"), old);                 // named by an extra photo
+    place(QStringLiteral("عميل-1-بطاقة-ظهر.jpg"), old);               // named by nobody
+    place(QStringLiteral("عميل-9-زيادة-7.jpg"), old);                 // a customer long gone
+    place(QStringLiteral(".جديدة-0123abcd.tmp"), old);                // a copy cut short
+    place(QStringLiteral("صورة المحل.jpg"), old);                     // not one of ours
+    place(QStringLiteral("عميل-1-زيادة-8.jpg"), before.addSecs(30));  // being stored now
+    EXPECT_EQ(fx.run([&](Db& db) { return sweepStrayPhotoFiles(db, before); }), 3);
+    EXPECT_EQ(
+        folderEntries(folder),
+        (QStringList{QStringLiteral("صورة المحل.jpg"), QStringLiteral("عميل-1-بطاقة-وجه.jpg"),
+                     QStringLiteral("عميل-1-زيادة-5.png"), QStringLiteral("عميل-1-زيادة-8.jpg")}));
+    EXPECT_EQ(fx.run([&](Db& db) { return sweepStrayPhotoFiles(db, before); }), 0);
 }
 
 TEST_F(CustomerPhotos, ReplacingKeepsTheFileWhenThePickedFileIsTheStoredOne) {

@@ -443,6 +443,29 @@ TEST_F(StartupFailure, EachFailureOfTheFileHasItsOwnArabicSentence) {
     }
 }
 
+// A start in merchant mode clears what a killed run left in the photos folder.
+TEST_F(StartupPath, TheStartSweepsWhatAKilledRunLeftInThePhotosFolder) {
+    prepareShop({{QStringLiteral("منى"), UserRole::manager, QStringLiteral("1234"), {}, {}}});
+    const QString photos = folders.documents() + QStringLiteral("/صور_العملاء");
+    QDir().mkpath(photos);
+    const QStringList left{QStringLiteral(".جديدة-feed.tmp"), QStringLiteral("عميل-4-زيادة-1.jpg")};
+    for (const QString& name : left) {
+        QFile file(photos + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-600),
+                                     QFileDevice::FileModificationTime));
+    }
+    start();
+    ASSERT_TRUE(waitForScreen(RootScreen::signIn));
+    // Not asked for here: the start itself runs the sweep.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const QString& name : left)
+            if (QFile::exists(photos + QLatin1Char('/') + name)) return false;
+        return true;
+    }));
+}
+
 TEST_F(StartupFailure, AReadOnlyFolderStopsTheAutomaticSignInWithTheReadOnlySentence) {
     prepareShop({{QStringLiteral("منى"), UserRole::manager, {}, {}, {}}});
     auto fault = std::make_unique<FileCallFaults>(FileCallFaults::Fault::readOnlyFolder,

@@ -77,7 +77,8 @@ QCoro::Task<bool> pickPhoto(std::shared_ptr<std::optional<QString>> picked, QStr
 // The picked picture copied in as the customer's photo of the kind and its column pointed at it.
 QCoro::Task<QString> storeIdPhoto(AppDatabase& database, std::int64_t customerId, PhotoKind kind,
                                   QString picked) {
-    const QString path = storePickedPhoto(customerId, kind, picked);
+    auto storing = storePickedPhoto(customerId, kind, picked);
+    const QString path = co_await std::move(storing);
     auto writing = setCustomerPhotoPath(database, customerId, kind, path);
     co_await writing;
     co_return path;
@@ -86,7 +87,8 @@ QCoro::Task<QString> storeIdPhoto(AppDatabase& database, std::int64_t customerId
 // The picked picture copied in as a new extra photo and its row added.
 QCoro::Task<QString> storeExtraPhoto(AppDatabase& database, std::int64_t customerId,
                                      QString picked) {
-    const QString path = storePickedExtraPhoto(customerId, picked);
+    auto storing = storePickedExtraPhoto(customerId, picked);
+    const QString path = co_await std::move(storing);
     auto inserting = insertExtraPhoto(database, customerId, path);
     co_await inserting;
     co_return path;

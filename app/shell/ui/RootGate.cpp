@@ -96,6 +96,7 @@ GateInputs RootGate::readInputs() {
     if (in.mode.value != AppMode::merchant) return in;
 
     lookupPublishTriggerProvider(scope);
+    strayPhotoSweepProvider(scope);  // in merchant mode, once per run
     const auto& drive = driveStartupCheckProvider(scope).state();
     in.driveCheckSettled = drive.hasValue() || drive.hasError();
     if (!in.driveCheckSettled) return in;
