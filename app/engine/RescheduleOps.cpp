@@ -39,11 +39,10 @@ Schedule rescheduleRemaining(Db& db, const QString& userName, std::int64_t contr
             if (!kept.contains(r.number))
                 db.deleteWhere(schema::installmentRows(), QStringLiteral("id = ?"), {r.id});
 
-        ColumnValues set = {
-            {QStringLiteral("months"), SqlValue(static_cast<std::int64_t>(next.size()))}};
+        ColumnValues set = {{QStringLiteral("months"), static_cast<std::int64_t>(next.size())}};
         const auto firstOpen = std::find_if(next.begin(), next.end(), isRowOpen);
         if (firstOpen != next.end())
-            set.emplace_back(QStringLiteral("installment_amount"), SqlValue(firstOpen->amountDue));
+            set.emplace_back(QStringLiteral("installment_amount"), firstOpen->amountDue);
         set.emplace_back(QStringLiteral("status"),
                          toSqlValue(firstOpen == next.end() ? ContractStatusKind::completed
                                                             : ContractStatusKind::active));
@@ -89,7 +88,7 @@ std::int64_t changeDueDay(Db& db, const QString& userName, std::int64_t contract
         }
         db.update(
             schema::contracts(),
-            {{QStringLiteral("due_day"), SqlValue(day)}, {QStringLiteral("synced_at"), SqlValue{}}},
+            {{QStringLiteral("due_day"), day}, {QStringLiteral("synced_at"), std::monostate{}}},
             QStringLiteral("id = ?"), {contractId});
         return static_cast<std::int64_t>(batch.size());
     });

@@ -40,7 +40,7 @@ std::optional<QString> undoLateFee(Db& db, const Payment& p, const QString& user
         if (r.lateFeePaid < 1) continue;
         const std::int64_t take = std::min(r.lateFeePaid, left);
         db.update(schema::installmentRows(),
-                  {{QStringLiteral("late_fee_paid"), SqlValue(r.lateFeePaid - take)}},
+                  {{QStringLiteral("late_fee_paid"), r.lateFeePaid - take}},
                   QStringLiteral("id = ?"), {r.id});
         left -= take;
     }
