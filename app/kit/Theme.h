@@ -312,6 +312,99 @@ inline constexpr TextStyle calcAmount{34, 800};          // the calculator's mon
 inline constexpr TextStyle calcTotal{24, 800};           // the calculator's total
 }  // namespace TextToken
 
+// ---- Size tokens: every gap, corner and fixed size of a screen, in logical pixels ----
+// One spacing scale serves margins, spacings and added gaps alike. Its plain steps (xs, s, m, l,
+// xl, xxl, xxxl) are multiples of four; the nudges between them are the two-pixel steps that
+// tighter rows and cards were drawn with. A new screen takes a plain step where it can.
+namespace Space {
+inline constexpr int none = 0;
+inline constexpr int hair = 1;  // a one-pixel gap: a text block's line spacing
+inline constexpr int xxs = 2;
+inline constexpr int xs = 4;
+inline constexpr int sNudge = 6;
+inline constexpr int s = 8;
+inline constexpr int mNudge = 10;
+inline constexpr int m = 12;
+inline constexpr int lNudge = 14;
+inline constexpr int l = 16;
+inline constexpr int xlNudge = 18;
+inline constexpr int xl = 20;
+inline constexpr int xxlNudge = 22;
+inline constexpr int xxl = 24;
+inline constexpr int xxxlNudge = 28;
+inline constexpr int xxxl = 32;
+inline constexpr int huge = 40;
+// The room left under a page's last card so that a floating button never hides it.
+inline constexpr int underFloatingButton = 96;
+}  // namespace Space
+
+// The corners of boxes, buttons and fields.
+namespace Radius {
+inline constexpr int xs = 2;  // handles, thin bars
+inline constexpr int s = 4;
+inline constexpr int m = 8;
+inline constexpr int mNudge = 10;
+inline constexpr int l = 12;        // boxes, fields of a form, icon squares
+inline constexpr int control = 14;  // buttons, fields and cards by default
+inline constexpr int xl = 16;
+inline constexpr int xlNudge = 18;
+inline constexpr int xxl = 20;  // pills, the tour card
+}  // namespace Radius
+
+// The heights of controls: buttons, fields, chips and rows that take a tap.
+namespace ControlHeight {
+inline constexpr int chipSmall = 38;     // a filter chip of the grading list
+inline constexpr int chip = 40;          // pills, chips, the calendar chip
+inline constexpr int compact = 44;       // a small button or field inside a card
+inline constexpr int dialogButton = 46;  // the buttons of the tour card
+inline constexpr int field = 48;         // a text field, a date field, a menu item
+inline constexpr int button = 52;        // an action button
+inline constexpr int tintedButton = 54;  // a coloured action of a contract sheet
+inline constexpr int large = 56;         // a page's main button, a one-line field
+inline constexpr int wizard = 58;        // the buttons of a bar at a page's foot
+inline constexpr int search = 60;        // the collect picker's search field
+inline constexpr int primary = 64;       // a filled button by default, a picker row
+inline constexpr int darkSubmit = 70;    // the submit button of a dark page
+inline constexpr int confirm = 72;       // the two-line confirm button of a payment
+inline constexpr int tile = 78;          // an installment tile's main row
+}  // namespace ControlHeight
+
+// The sizes of glyphs and of the squares and circles that hold them.
+namespace IconSize {
+inline constexpr int spinner = 26;       // the busy circle inside a button
+inline constexpr int smallButton = 34;   // a round icon button on a tile or a pill's width
+inline constexpr int badge = 38;         // the icon square of a card header
+inline constexpr int tile = 42;          // the icon square of a menu tile
+inline constexpr int statusCircle = 50;  // an installment's status circle
+inline constexpr int modeBadge = 60;     // the icon square of a mode choice
+inline constexpr int photoTile = 92;     // a photo thumbnail
+}  // namespace IconSize
+
+// The few fixed sizes screens need beyond the scales above.
+namespace Size {
+inline constexpr int hairline = 1;      // a divider's thickness
+inline constexpr int accentStrip = 4;   // the narrow strip beside the home's header
+inline constexpr int handleHeight = 5;  // a sheet's drag handle
+inline constexpr int handleWidth = 44;
+inline constexpr int dotHeight = 7;       // the tour's progress dots
+inline constexpr int dotStep = 12;        // the width each further dot adds
+inline constexpr int dotFirst = 18;       // the width of the row of one dot
+inline constexpr int progressBar = 8;     // a step bar of the sale wizard
+inline constexpr int progressTrack = 12;  // a contract card's progress row
+inline constexpr int busyDotsWidth = 28;  // the three-dot spinner of a dialog
+inline constexpr int busyDotsHeight = 6;
+inline constexpr int suffixWidth = 40;      // the unit after a number box
+inline constexpr int noteField = 96;        // a note field of a sheet
+inline constexpr int reasonField = 120;     // the reason field of a contract sheet
+inline constexpr int periodCard = 110;      // the home's income period card
+inline constexpr int photoBox = 150;        // an identity-card photo box
+inline constexpr int wideButton = 260;      // the customer file's collect button
+inline constexpr int homeSideColumn = 420;  // the home's side column on a wide window
+inline constexpr int columnMaxWidth = 760;  // a page's reading column
+inline constexpr int homeMaxWidth = 1280;   // the home's two columns together
+inline constexpr int sheetMaxHeight = 720;  // the most a sheet's scrolling body grows to
+}  // namespace Size
+
 // The family name of the program's text font and of the icon font.
 QString appFontFamily();
 QString iconFontFamily();
