@@ -336,6 +336,8 @@ inline constexpr int xxxl = 32;
 inline constexpr int huge = 40;
 // The room left under a page's last card so that a floating button never hides it.
 inline constexpr int underFloatingButton = 96;
+inline constexpr int underFloatingSave = 100;  // the taller save button of the contract edit
+inline constexpr int underFileActions = 120;   // the customer file's row of actions
 }  // namespace Space
 
 // The corners of boxes, buttons and fields.
@@ -386,9 +388,9 @@ inline constexpr int hairline = 1;      // a divider's thickness
 inline constexpr int accentStrip = 4;   // the narrow strip beside the home's header
 inline constexpr int handleHeight = 5;  // a sheet's drag handle
 inline constexpr int handleWidth = 44;
-inline constexpr int dotHeight = 7;       // the tour's progress dots
-inline constexpr int dotStep = 12;        // the width each further dot adds
-inline constexpr int dotFirst = 18;       // the width of the row of one dot
+inline constexpr int dot = 7;  // a step dot of the tour: its height, and the width of the others
+inline constexpr int dotCurrent = 18;  // the current step's dot, wider
+inline constexpr int dotGap = 5;
 inline constexpr int progressBar = 8;     // a step bar of the sale wizard
 inline constexpr int progressTrack = 12;  // a contract card's progress row
 inline constexpr int busyDotsWidth = 28;  // the three-dot spinner of a dialog
