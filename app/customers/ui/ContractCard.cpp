@@ -14,6 +14,7 @@
 #include "kit/FlowLayout.h"
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
+#include "kit/TextLabel.h"
 #include "lookup/LookupLink.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
@@ -41,11 +42,11 @@ class ItemNoteLine : public TapSurface {
     ItemNoteLine(const QString& note, bool editable, QWidget* parent)
         : TapSurface(nullptr, parent), note_(note) {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 4, 0, 4);
-        row->setSpacing(8);
+        row->setContentsMargins(0, Space::xs, 0, Space::xs);
+        row->setSpacing(Space::s);
         row->addWidget(new IconLabel(Glyph::stickyNote, 18, QColor::fromRgb(AppColor::muted)), 0,
                        Qt::AlignTop);
-        text_ = plainText(note, TextToken::caption, AppColor::muted);
+        text_ = makeLabel(note, TextToken::caption, AppColor::muted);
         text_->setObjectName(QStringLiteral("itemNoteText"));
         text_->setProperty("fullText", note);
         row->addWidget(text_, 1);
@@ -105,13 +106,6 @@ LabelValueRow* termsRow(QVBoxLayout* column, const char* name, const QString& la
     return row;
 }
 
-QLabel* figure(const QString& text, const TextStyle& style, QRgb color, const char* name) {
-    auto* label = plainText(text, style, color);
-    label->setWordWrap(false);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 }  // namespace
 
 QWidget* itemNoteLine(AppScope& scope, const Contract& contract, QWidget* parent) {
@@ -138,7 +132,7 @@ ContractProgressBar::ContractProgressBar(double start, double value, bool done, 
       done_(done),
       animation_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("contractProgressBar"));
-    setFixedHeight(12);
+    setFixedHeight(Size::progressTrack);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     animation_->setDuration(700);
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -203,16 +197,16 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
     setProperty("contractId", static_cast<qlonglong>(c.id));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 16, 18, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(Space::xlNudge, Space::l, Space::xlNudge, Space::m);
+    column->setSpacing(Space::s);
 
     auto* header = new QHBoxLayout;
-    auto* name = plainText(c.deviceName, TextToken::rowTitle, AppColor::darkNavy);
+    auto* name = makeLabel(c.deviceName, TextToken::rowTitle, AppColor::darkNavy);
     name->setObjectName(QStringLiteral("contractDeviceName"));
     header->addWidget(name, 1);
     header->addWidget(contractStatusChip(st), 0, Qt::AlignTop);
     column->addLayout(header);
-    auto* sold = plainText(QStringLiteral("اتباع ") + formatDateArabic(c.saleDate),
+    auto* sold = makeLabel(QStringLiteral("اتباع ") + formatDateArabic(c.saleDate),
                            TextToken::caption, AppColor::muted);
     sold->setObjectName(QStringLiteral("contractSaleDate"));
     column->addWidget(sold);
@@ -244,35 +238,38 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
     }
 
     bar_ = new ContractProgressBar(progressStart, contractProgress(st), done_);
-    column->addSpacing(4);
+    column->addSpacing(Space::xs);
     column->addWidget(bar_);
 
     auto* under = new QHBoxLayout;
     auto* paidSide = new QVBoxLayout;
-    paidSide->setSpacing(2);
-    paidSide->addWidget(figure(QStringLiteral("دفع ") + QString::number(st.closedCount) +
-                                   QStringLiteral(" من ") + QString::number(st.rowCount) +
-                                   QStringLiteral(" قسط"),
-                               TextToken::caption, AppColor::muted, "paidCountText"));
-    paidSide->addWidget(figure(formatMoney(st.totalPaid), TextToken::cardFigure,
-                               AppColor::successGreen, "paidAmountText"));
+    paidSide->setSpacing(Space::xxs);
+    paidSide->addWidget(makeLabel(
+        QStringLiteral("دفع ") + QString::number(st.closedCount) + QStringLiteral(" من ") +
+            QString::number(st.rowCount) + QStringLiteral(" قسط"),
+        TextToken::caption, AppColor::muted, nullptr, {.name = "paidCountText", .wrap = false}));
+    paidSide->addWidget(makeLabel(formatMoney(st.totalPaid), TextToken::cardFigure,
+                                  AppColor::successGreen, nullptr,
+                                  {.name = "paidAmountText", .wrap = false}));
     under->addLayout(paidSide);
     under->addStretch(1);
     auto* leftSide = new QVBoxLayout;
-    leftSide->setSpacing(2);
+    leftSide->setSpacing(Space::xxs);
     if (done_) {
-        leftSide->addWidget(figure(QStringLiteral("اتسدد بالكامل"), TextToken::captionStrong,
-                                   AppColor::successGreen, "paidInFullText"),
-                            0, Qt::AlignTrailing);
+        leftSide->addWidget(
+            makeLabel(QStringLiteral("اتسدد بالكامل"), TextToken::captionStrong,
+                      AppColor::successGreen, nullptr, {.name = "paidInFullText", .wrap = false}),
+            0, Qt::AlignTrailing);
     } else {
         leftSide->addWidget(
-            figure(QStringLiteral("باقي ") + QString::number(st.rowCount - st.closedCount) +
-                       QStringLiteral(" قسط"),
-                   TextToken::caption, AppColor::muted, "leftCountText"),
+            makeLabel(QStringLiteral("باقي ") + QString::number(st.rowCount - st.closedCount) +
+                          QStringLiteral(" قسط"),
+                      TextToken::caption, AppColor::muted, nullptr,
+                      {.name = "leftCountText", .wrap = false}),
             0, Qt::AlignTrailing);
-        leftSide->addWidget(
-            figure(formatMoney(rest_), TextToken::cardFigure, AppColor::darkNavy, "leftAmountText"),
-            0, Qt::AlignTrailing);
+        leftSide->addWidget(makeLabel(formatMoney(rest_), TextToken::cardFigure, AppColor::darkNavy,
+                                      nullptr, {.name = "leftAmountText", .wrap = false}),
+                            0, Qt::AlignTrailing);
     }
     under->addLayout(leftSide);
     column->addLayout(under);
@@ -280,7 +277,7 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
     // The account statement three ways.
     column->addWidget(divider());
     auto* papers = new QHBoxLayout;
-    papers->setSpacing(8);
+    papers->setSpacing(Space::s);
     QPointer<ContractCard> self(this);
     const std::int64_t id = c.id;
     const auto paper = [&](const char* objectName, char16_t icon, const QString& caption,

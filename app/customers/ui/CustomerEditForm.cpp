@@ -46,7 +46,7 @@ QWidget* labelled(const QString& label, QLineEdit* field, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
+    v->setSpacing(Space::sNudge);
     auto* l = new QLabel(label, box);
     styleText(l, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy));
     v->addWidget(l);
@@ -63,7 +63,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildGradientAppBar(QStringLiteral("تعديل بيانات العميل")));
-    const ScrollingColumn page = buildScrollingColumn(14, 760, this);
+    const ScrollingColumn page = buildScrollingColumn(Space::lNudge, 760, this);
     outer->addWidget(page.scroll, 1);
 
     const CustomerEditFields f = editFieldsOf(customer_);
@@ -73,7 +73,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
         auto* body = new QWidget;
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(12);
+        v->setSpacing(Space::m);
         for (const auto& [spec, slot] : fields) {
             QLineEdit* e = field(spec.name, QString(), spec.digits);
             e->setPlaceholderText(spec.hint);
@@ -102,7 +102,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
               &guarantorName_},
              {{"editGuarantorPhone", QStringLiteral("تليفون الضامن"), phoneHint, Glyph::call, true},
               &guarantorPhone_}});
-    page.column->addSpacing(96);  // room under the floating button
+    page.column->addSpacing(Space::underFloatingButton);  // room under the floating button
     page.column->addStretch(1);
 
     // Filled once, after the digit filters are in place.
@@ -121,7 +121,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
 
     saveButton_ = new QPushButton(this);
     saveButton_->setObjectName(QStringLiteral("saveCustomerButton"));
-    saveButton_->setMinimumHeight(56);
+    saveButton_->setMinimumHeight(ControlHeight::large);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     setSaving(false);
 }
@@ -129,7 +129,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
 QLineEdit* CustomerEditForm::field(const char* name, const QString& text, bool digits) {
     auto* e = new QLineEdit(text);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMinimumHeight(48);
+    e->setMinimumHeight(ControlHeight::field);
     e->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(cssFont(TextToken::fieldText)));
     if (digits) keepAsciiDigitsOnly(e);
     return e;

@@ -31,6 +31,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ui/ContractSheets.h"
@@ -48,12 +49,6 @@
 namespace {
 
 constexpr int collectBottomGap = 20;
-
-QLabel* fileText(const QString& text, const TextStyle& style, QRgb color, const char* name) {
-    auto* label = plainText(text, style, color);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
 
 LabelValueRow* fileRow(QVBoxLayout* column, const char* name, const QString& label,
                        const QString& value, bool emphasised = false,
@@ -75,8 +70,8 @@ FileCard fileCard(const char* name, QColor fill = QColor::fromRgb(AppColor::whit
     auto* card = new CardSurface(fill);
     card->setObjectName(QString::fromLatin1(name));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(8);
+    column->setContentsMargins(Space::xlNudge, Space::l, Space::xlNudge, Space::l);
+    column->setSpacing(Space::s);
     return {card, column};
 }
 
@@ -104,7 +99,7 @@ CustomerFileScreen::CustomerFileScreen(AppScope& scope, std::int64_t customerId,
     collect_ =
         filledButton(QStringLiteral("استلم قسط"), AppColor::successGreen, Glyph::payments, this);
     collect_->setObjectName(QStringLiteral("collectFab"));
-    collect_->setMinimumWidth(260);
+    collect_->setMinimumWidth(Size::wideButton);
     collect_->hide();
     connect(collect_, &QPushButton::clicked, this, [this] {
         const CustomerFileData* d = data();
@@ -158,7 +153,7 @@ void CustomerFileScreen::buildError(QVBoxLayout* column, const std::exception_pt
     addAppBar(column, nullptr);
     auto* holder = new QWidget;
     auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 16, 0, 0);
+    v->setContentsMargins(0, Space::l, 0, 0);
     QWidget* box = buildFriendlyErrorBox(failure);
     box->setObjectName(QStringLiteral("customerFileError"));
     v->addWidget(box);
@@ -175,8 +170,8 @@ void CustomerFileScreen::buildData(QVBoxLayout* column) {
     tabs_ = new QWidget;
     tabs_->setObjectName(QStringLiteral("customerFileTabs"));
     auto* row = new QHBoxLayout(tabs_);
-    row->setContentsMargins(16, 12, 16, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(Space::l, Space::m, Space::l, Space::xs);
+    row->setSpacing(Space::s);
     const QString labels[] = {QStringLiteral("الملخص"), QStringLiteral("السلع"),
                               QStringLiteral("الأقساط"), QStringLiteral("الدفعات")};
     for (int i = 0; i < 4; ++i) {
@@ -190,7 +185,7 @@ void CustomerFileScreen::buildData(QVBoxLayout* column) {
         row->addWidget(tab, 1);
     }
     v->addWidget(new PageBody(tabs_));
-    const ScrollingColumn list = buildScrollingColumn(12, 760);
+    const ScrollingColumn list = buildScrollingColumn(Space::m, 760);
     scroll_ = list.scroll;
     scroll_->setObjectName(QStringLiteral("customerFileList"));
     tabColumn_ = list.column;
@@ -293,7 +288,7 @@ void CustomerFileScreen::fillTab() {
             break;
     }
     // Room under the last line, so that the floating button never hides it.
-    tabColumn_->addSpacing(120);
+    tabColumn_->addSpacing(Space::underFileActions);
     tabColumn_->addStretch(1);
     for (int i = 0; i < tabColumn_->count(); ++i)
         if (QWidget* w = tabColumn_->itemAt(i)->widget()) w->show();
@@ -337,13 +332,13 @@ QWidget* CustomerFileScreen::balanceCard(const CustomerFileData& d) {
         fileCard("balanceCard", QColor::fromRgb(late ? AppColor::paleRed : AppColor::softBlueGrey));
     const QRgb accent = late ? AppColor::errorRed : AppColor::darkNavy;
     if (d.remainingTotal < 1) {
-        card.column->addWidget(fileText(QStringLiteral("مفيش عليه حاجة"), TextToken::balanceTitle,
-                                        accent, "balanceTitle"));
+        card.column->addWidget(makeLabel(QStringLiteral("مفيش عليه حاجة"), TextToken::balanceTitle,
+                                         accent, nullptr, {.name = "balanceTitle"}));
         shownBalance_ = d.remainingTotal;
         return card.card;
     }
-    card.column->addWidget(
-        fileText(QStringLiteral("باقي عليه"), TextToken::balanceTitle, accent, "balanceTitle"));
+    card.column->addWidget(makeLabel(QStringLiteral("باقي عليه"), TextToken::balanceTitle, accent,
+                                     nullptr, {.name = "balanceTitle"}));
     auto* amount = new AnimatedNumberText(
         shownBalance_.value_or(d.remainingTotal), TextToken::balanceAmount.size,
         TextToken::balanceAmount.weight, QColor::fromRgb(accent), 550);
@@ -352,9 +347,9 @@ QWidget* CustomerFileScreen::balanceCard(const CustomerFileData& d) {
     shownBalance_ = d.remainingTotal;
     card.column->addWidget(amount);
     if (d.overdueTotal > 0)
-        card.column->addWidget(fileText(
+        card.column->addWidget(makeLabel(
             QStringLiteral("منهم ") + formatMoney(d.overdueTotal) + QStringLiteral(" متأخر"),
-            TextToken::detailStrong, AppColor::errorRed, "balanceOverdue"));
+            TextToken::detailStrong, AppColor::errorRed, nullptr, {.name = "balanceOverdue"}));
     return card.card;
 }
 
@@ -384,15 +379,15 @@ QWidget* CustomerFileScreen::profitCard(const CustomerFileData& d) {
         fileCard("profitCard",
                  QColor::fromRgb(profitRevealed_ ? AppColor::profitVioletSoft : AppColor::white));
     auto* head = new QHBoxLayout;
-    head->setSpacing(10);
+    head->setSpacing(Space::mNudge);
     const QRgb accent = profitRevealed_ ? AppColor::profitViolet : AppColor::muted;
     head->addWidget(new IconLabel(profitRevealed_ ? Glyph::visibility : Glyph::visibilityOff, 24,
                                   QColor::fromRgb(accent)));
     head->addWidget(
-        fileText(profitRevealed_ ? QStringLiteral("مكسبك من العميل ده")
-                                 : QStringLiteral("اضغط عشان تشوف مكسبك من العميل ده"),
-                 TextToken::itemTitle, profitRevealed_ ? AppColor::profitViolet : AppColor::muted,
-                 "profitTitle"),
+        makeLabel(profitRevealed_ ? QStringLiteral("مكسبك من العميل ده")
+                                  : QStringLiteral("اضغط عشان تشوف مكسبك من العميل ده"),
+                  TextToken::itemTitle, profitRevealed_ ? AppColor::profitViolet : AppColor::muted,
+                  nullptr, {.name = "profitTitle"}),
         1);
     card.column->addLayout(head);
     if (profitRevealed_) {
@@ -438,8 +433,8 @@ QWidget* CustomerFileScreen::contractsCard(const CustomerFileData& d) {
         QStringLiteral("العقود (") + QString::number(d.bundles.size()) + QStringLiteral(")"),
         Glyph::receiptLong, "contractsCard");
     if (d.bundles.empty()) {
-        s.column->addWidget(fileText(QStringLiteral("مفيش عقود لسه"), TextToken::detail,
-                                     AppColor::muted, "noContractsText"));
+        s.column->addWidget(makeLabel(QStringLiteral("مفيش عقود لسه"), TextToken::detail,
+                                      AppColor::muted, nullptr, {.name = "noContractsText"}));
         return s.card;
     }
     const AppSettings* settings = settingsProvider(scope_).currentValue();
@@ -457,10 +452,10 @@ QWidget* CustomerFileScreen::contractsCard(const CustomerFileData& d) {
 QWidget* CustomerFileScreen::deleteCard() {
     SectionColumn s =
         sectionColumn(QStringLiteral("حذف العميل"), Glyph::personRemove, "deleteCustomerCard");
-    s.column->addWidget(fileText(
+    s.column->addWidget(makeLabel(
         QStringLiteral("مالوش أي عقود، فحذفه مش هيمس أي فلوس ولا أي تقرير — بياناته وصوره بس هما "
                        "اللي بيروحوا. والعملية بتتسجل في سجل العمليات وتقدر تتراجع عنها من هناك."),
-        TextToken::caption, AppColor::muted, "deleteCustomerText"));
+        TextToken::caption, AppColor::muted, nullptr, {.name = "deleteCustomerText"}));
     QPointer<CustomerFileScreen> self(this);
     auto* action = new CardMenuAction(
         Glyph::deleteForever, QStringLiteral("احذف العميل نهائيًا"),
@@ -528,7 +523,8 @@ void CustomerFileScreen::fillGoods(QVBoxLayout* column, const CustomerFileData& 
         FileCard card = fileCard("itemCard");
         card.card->setProperty("contractId", static_cast<qlonglong>(c.id));
         auto* head = new QHBoxLayout;
-        head->addWidget(fileText(c.deviceName, TextToken::rowTitle, AppColor::darkNavy, "itemName"),
+        head->addWidget(makeLabel(c.deviceName, TextToken::rowTitle, AppColor::darkNavy, nullptr,
+                                  {.name = "itemName"}),
                         1);
         head->addWidget(contractStatusChip(b.stats), 0, Qt::AlignTop);
         head->addWidget(new IconLabel(forwardArrowGlyph(), 22, QColor::fromRgb(AppColor::muted)));
@@ -593,8 +589,8 @@ void CustomerFileScreen::fillSchedule(QVBoxLayout* column, const CustomerFileDat
         }
         if (mayCollect)
             s.column->addWidget(
-                fileText(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
-                         TextToken::caption, AppColor::muted, "scheduleHint"));
+                makeLabel(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
+                          TextToken::caption, AppColor::muted, nullptr, {.name = "scheduleHint"}));
         if (b.stats.remaining > 0 && mayCollect) {
             s.column->addWidget(divider());
             auto* earlier = new CardMenuAction(
@@ -661,8 +657,8 @@ void CustomerFileScreen::fillPayments(QVBoxLayout* column, const CustomerFileDat
         row->setObjectName(QStringLiteral("paymentLine"));
         row->setProperty("paymentId", static_cast<qlonglong>(p.id));
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 10, 0, 10);
-        h->setSpacing(12);
+        h->setContentsMargins(0, Space::mNudge, 0, Space::mNudge);
+        h->setSpacing(Space::m);
         const bool down = p.kind == PaymentKind::downPayment;
         h->addWidget(
             glyphBadge(down ? Glyph::handshake : Glyph::payments, 40, 22,
@@ -670,16 +666,16 @@ void CustomerFileScreen::fillPayments(QVBoxLayout* column, const CustomerFileDat
                        QColor::fromRgb(down ? AppColor::paleAmber : AppColor::paleGreen), 20),
             0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(fileText(formatMoney(p.amount), TextToken::itemTitle, AppColor::darkNavy,
-                                  "paymentAmount"));
+        texts->setSpacing(Space::xxs);
+        texts->addWidget(makeLabel(formatMoney(p.amount), TextToken::itemTitle, AppColor::darkNavy,
+                                   nullptr, {.name = "paymentAmount"}));
         QString subtitle = (down ? QStringLiteral("مقدم") : QStringLiteral("قسط")) +
                            QStringLiteral(" • ") + line.deviceName + QStringLiteral("\n") +
                            formatDateArabic(p.paidAt) + QStringLiteral(" • ") +
                            paymentMethodLabel(p.method);
         if (p.note && !p.note->trimmed().isEmpty()) subtitle += QStringLiteral("\n") + *p.note;
-        texts->addWidget(
-            fileText(subtitle, TextToken::caption, AppColor::muted, "paymentSubtitle"));
+        texts->addWidget(makeLabel(subtitle, TextToken::caption, AppColor::muted, nullptr,
+                                   {.name = "paymentSubtitle"}));
         h->addLayout(texts, 1);
         if (line.undoable) {
             auto* undo = new QToolButton;

@@ -33,11 +33,11 @@ void CustomerGradeCard::buildData(QVBoxLayout* column) {
                        "border-radius: 16px; }")
             .arg(cssColor(style.background), cssColor(withOpacity(style.color, 0.25))));
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
+    row->setSpacing(Space::m);
     row->addWidget(new IconLabel(style.glyph, 28, style.color, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Space::xxs);
     auto* label = new QLabel(customerGradeLabel(kept_->grade), card);
     label->setObjectName(QStringLiteral("gradeLabel"));
     styleText(label, TextToken::gradeLabel, style.color);

@@ -72,7 +72,7 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
     auto* body = new QWidget(this);
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
+    v->setSpacing(Space::mNudge);
     if (builtEditable_) {
         auto* help =
             new QLabel(QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده — بتظهر هنا بس."), body);
@@ -87,8 +87,8 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
         field_->setStyleSheet(
             QStringLiteral("QPlainTextEdit { %1 }").arg(cssFont(TextToken::fieldText)));
         const int line = QFontMetrics(appFont(TextToken::fieldText)).lineSpacing();
-        field_->setMinimumHeight(line * 4 + 16);
-        field_->setMaximumHeight(line * 12 + 16);
+        field_->setMinimumHeight(line * 4 + Space::l);
+        field_->setMaximumHeight(line * 12 + Space::l);
         connect(field_, &QPlainTextEdit::textChanged, this, [this] {
             if (!field_) return;
             draft_ = field_->toPlainText();
@@ -99,14 +99,14 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
         buttons_ = new QWidget(body);
         auto* row = new QHBoxLayout(buttons_.data());
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
+        row->setSpacing(Space::mNudge);
         save_ = new QPushButton(buttons_);
         save_->setObjectName(QStringLiteral("saveNoteButton"));
-        save_->setMinimumHeight(44);
+        save_->setMinimumHeight(ControlHeight::compact);
         connect(save_, &QPushButton::clicked, this, [this] { saveCustomerNote(); });
         cancel_ = new QPushButton(QStringLiteral("إلغاء"), buttons_);
         cancel_->setObjectName(QStringLiteral("cancelNoteButton"));
-        cancel_->setMinimumHeight(44);
+        cancel_->setMinimumHeight(ControlHeight::compact);
         cancel_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
                                               "border: 1px solid %2; border-radius: 14px; padding: "
                                               "0 18px; %3 }")

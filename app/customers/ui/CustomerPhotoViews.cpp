@@ -28,6 +28,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
@@ -39,16 +40,6 @@ namespace {
 
 const QString savePhotoFailed = QStringLiteral("مقدرناش نحفظ الصورة: ");
 const QString deletePhotoFailed = QStringLiteral("مقدرناش نمسح الصورة: ");
-
-QLabel* textLabel(const QString& text, const TextStyle& style, QRgb color, const char* name,
-                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    styleText(label, style, QColor::fromRgb(color));
-    return label;
-}
 
 // The one permission of every photo write: whether the section offers a write at all.
 bool mayManageCustomers(AppScope* scope) {
@@ -194,13 +185,13 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
     palette.setColor(QPalette::Window, QColor::fromRgb(AppColor::black));
     setPalette(palette);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 16);
+    column->setContentsMargins(0, 0, 0, Space::l);
     column->setSpacing(0);
 
     auto* bar = new QWidget(this);
     bar->setFixedHeight(GradientAppBar::toolbarHeight);
     auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 16, 0);
+    barRow->setContentsMargins(Space::s, 0, Space::l, 0);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("photoViewerBack"));
     back->setIcon(
@@ -213,7 +204,8 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
     });
     barRow->addWidget(back);
     barRow->addWidget(
-        textLabel(title, TextToken::heading, AppColor::white, "photoViewerTitle", bar), 1);
+        makeLabel(title, TextToken::heading, AppColor::white, bar, {.name = "photoViewerTitle"}),
+        1);
     column->addWidget(bar);
 
     view_ = new QGraphicsView(this);
@@ -234,8 +226,8 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
 
     if (replace || delete_) {
         auto* buttons = new QHBoxLayout();
-        buttons->setContentsMargins(16, 12, 16, 0);
-        buttons->setSpacing(12);
+        buttons->setContentsMargins(Space::l, Space::m, Space::l, 0);
+        buttons->setSpacing(Space::m);
         auto* change = new QPushButton(QStringLiteral("غيّرها"), this);
         change->setObjectName(QStringLiteral("photoViewerReplace"));
         change->setStyleSheet(
@@ -326,18 +318,18 @@ PhotoSlot::PhotoSlot(AppScope& scope, const Customer& customer, PhotoKind kind,
                                                : QStringLiteral("photoSlotCustomer"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Space::s);
     auto* box = new PhotoBox(14, this);
     box->setObjectName(QStringLiteral("photoSlotBox"));
-    box->setFixedHeight(150);
+    box->setFixedHeight(Size::photoBox);
     box->setCursor(Qt::PointingHandCursor);
     box->onTap = [this] { tapBox(); };
     box_ = box;
     boxLayout_ = new QVBoxLayout(box_);
-    boxLayout_->setContentsMargins(2, 2, 2, 2);
+    boxLayout_->setContentsMargins(Space::xxs, Space::xxs, Space::xxs, Space::xxs);
     column->addWidget(box_);
-    auto* label = textLabel(photoKindLabel(kind), TextToken::photoCaption, AppColor::muted,
-                            "photoSlotLabel", this);
+    auto* label = makeLabel(photoKindLabel(kind), TextToken::photoCaption, AppColor::muted, this,
+                            {.name = "photoSlotLabel"});
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
     refresh();
@@ -458,25 +450,25 @@ void ExtraPhotosBlock::buildData(QVBoxLayout* column) {
     const std::vector<ExtraPhoto> photos =
         state.value() ? *state.value() : std::vector<ExtraPhoto>{};
     const bool mayEdit = mayManageCustomers(scope_);
-    column->setSpacing(6);
+    column->setSpacing(Space::sNudge);
 
     auto* header = new QHBoxLayout();
-    header->setSpacing(8);
+    header->setSpacing(Space::s);
     header->addWidget(new IconLabel(Glyph::photoLibrary, 22, QColor::fromRgb(AppColor::darkNavy)));
     header->addWidget(
-        textLabel(photos.empty() ? QStringLiteral("صور تانية")
+        makeLabel(photos.empty() ? QStringLiteral("صور تانية")
                                  : QStringLiteral("صور تانية (%1)").arg(photos.size()),
-                  TextToken::rowTitle, AppColor::darkNavy, "extraPhotosTitle", this),
+                  TextToken::rowTitle, AppColor::darkNavy, this, {.name = "extraPhotosTitle"}),
         1);
     column->addLayout(header);
     column->addWidget(
-        textLabel(QStringLiteral("الإيصال، ورقة الضمان، صورة الجهاز بسيرياله، بطاقة الضامن..."),
-                  TextToken::caption, AppColor::hint, "extraPhotosHint", this));
+        makeLabel(QStringLiteral("الإيصال، ورقة الضمان، صورة الجهاز بسيرياله، بطاقة الضامن..."),
+                  TextToken::caption, AppColor::hint, this, {.name = "extraPhotosHint"}));
 
     auto* grid = new QWidget(this);
     grid->setObjectName(QStringLiteral("extraPhotosGrid"));
     auto* flow = new FlowLayout(grid, 10, 10);
-    flow->setContentsMargins(0, 6, 0, 0);
+    flow->setContentsMargins(0, Space::sNudge, 0, 0);
     for (const ExtraPhoto& photo : photos) flow->addWidget(buildTile(photo, mayEdit));
     if (mayEdit) flow->addWidget(buildAddTile());
     column->addWidget(grid);
@@ -486,7 +478,7 @@ QWidget* ExtraPhotosBlock::buildTile(const ExtraPhoto& photo, bool mayEdit) {
     auto* tile = new PhotoBox(12, this);
     tile->setObjectName(QStringLiteral("extraPhotoTile"));
     tile->setProperty("photoId", static_cast<qlonglong>(photo.id));
-    tile->setFixedSize(92, 92);
+    tile->setFixedSize(IconSize::photoTile, IconSize::photoTile);
     tile->setLook(QColor::fromRgb(AppColor::softBlueGrey), Qt::transparent, 0);
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -525,11 +517,11 @@ QWidget* ExtraPhotosBlock::buildTile(const ExtraPhoto& photo, bool mayEdit) {
 QWidget* ExtraPhotosBlock::buildAddTile() {
     auto* tile = new PhotoBox(12, this);
     tile->setObjectName(QStringLiteral("extraPhotoAddTile"));
-    tile->setFixedSize(92, 92);
+    tile->setFixedSize(IconSize::photoTile, IconSize::photoTile);
     tile->setLook(QColor::fromRgb(AppColor::softBlueGrey), withOpacity(AppColor::darkNavy, 0.35),
                   2);
     auto* layout = new QVBoxLayout(tile);
-    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setContentsMargins(Space::xxs, Space::xxs, Space::xxs, Space::xxs);
     if (busy_) {
         layout->addWidget(makeSpinner(tile), 1, Qt::AlignCenter);
     } else {
@@ -592,14 +584,14 @@ IdCardPhotosStatus::IdCardPhotosStatus(AppScope& scope, const Customer& customer
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Space::lNudge);
     noticeHolder_ = new QVBoxLayout();
     noticeHolder_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(noticeHolder_);
     column->addWidget(new NationalIdQuickField(scope, customer));
 
     auto* slotRow = new QHBoxLayout();
-    slotRow->setSpacing(12);
+    slotRow->setSpacing(Space::m);
     front_ = new PhotoSlot(scope, customer, PhotoKind::idFront, [this] { refreshNotice(); });
     back_ = new PhotoSlot(scope, customer, PhotoKind::idBack, [this] { refreshNotice(); });
     slotRow->addWidget(front_, 1);
@@ -607,7 +599,7 @@ IdCardPhotosStatus::IdCardPhotosStatus(AppScope& scope, const Customer& customer
     column->addLayout(slotRow);
 
     auto* line = new QFrame();
-    line->setFixedHeight(1);
+    line->setFixedHeight(Size::hairline);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
     column->addWidget(line);
     column->addWidget(new ExtraPhotosBlock(scope, customer.id));

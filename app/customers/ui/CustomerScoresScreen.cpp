@@ -120,7 +120,7 @@ QPushButton* chip(const QString& text, std::optional<char16_t> glyph, bool selec
     auto* b = new QPushButton(text, parent);
     b->setObjectName(chipName(grade));
     b->setProperty("selected", selected);
-    b->setMinimumHeight(38);
+    b->setMinimumHeight(ControlHeight::chipSmall);
     const QColor fg = QColor::fromRgb(selected ? AppColor::white : AppColor::darkNavy);
     if (glyph) b->setIcon(glyphIcon(*glyph, 18, fg));
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 19px;"
@@ -179,8 +179,8 @@ class CustomerScoresView : public ProviderView {
 
         auto* body = new QWidget(this);
         auto* v = new QVBoxLayout(body);
-        v->setContentsMargins(16, 12, 16, 0);
-        v->setSpacing(12);
+        v->setContentsMargins(Space::l, Space::m, Space::l, 0);
+        v->setSpacing(Space::m);
         v->addWidget(chipsRow(all, filter, body));
         if (anyGraded) {
             const GradeSummary summary = gradeSummaryText(all);
@@ -215,7 +215,7 @@ class CustomerScoresView : public ProviderView {
             v->addWidget(list, 1);
         }
         // At most 760 wide, centred, and the list takes the height left.
-        body->setMaximumWidth(760);
+        body->setMaximumWidth(Size::columnMaxWidth);
         auto* centred = new QHBoxLayout;
         centred->addWidget(body, 1);
         column->addLayout(centred, 1);
@@ -228,11 +228,11 @@ class CustomerScoresView : public ProviderView {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedHeight(56);
+        scroll->setFixedHeight(ControlHeight::large);
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 4, 0, 4);
-        h->setSpacing(8);
+        h->setContentsMargins(0, Space::xs, 0, Space::xs);
+        h->setSpacing(Space::s);
         AppScope* scope = &scope_;
         QPushButton* allChip =
             chip(QStringLiteral("الكل (") + QString::number(all.size()) + QStringLiteral(")"),

@@ -327,7 +327,7 @@ class CustomersListView : public ProviderView {
         auto* header = new QWidget(this);
         header->setObjectName(QStringLiteral("customersHeader"));
         auto* h = new QHBoxLayout(header);
-        h->setContentsMargins(12, 6, 12, 6);
+        h->setContentsMargins(Space::m, Space::sNudge, Space::m, Space::sNudge);
         h->setSpacing(0);
         if (collectShown_) {
             auto* gap = new QWidget(header);
@@ -386,7 +386,7 @@ namespace {
 QPushButton* optionPill(const char* name, QWidget* parent) {
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumHeight(40);
+    b->setMinimumHeight(ControlHeight::chip);
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
@@ -416,12 +416,12 @@ CustomersScreen::CustomersScreen(AppScope& scope, QWidget* parent)
 
     auto* bar = new QWidget(this);
     auto* barColumn = new QVBoxLayout(bar);
-    barColumn->setContentsMargins(16, 12, 16, 8);
-    barColumn->setSpacing(10);
+    barColumn->setContentsMargins(Space::l, Space::m, Space::l, Space::s);
+    barColumn->setSpacing(Space::mNudge);
     search_ = new QLineEdit(bar);
     search_->setObjectName(QStringLiteral("customerSearchField"));
     search_->setPlaceholderText(QStringLiteral("الاسم أو التليفون أو الرقم القومي"));
-    search_->setMinimumHeight(48);
+    search_->setMinimumHeight(ControlHeight::field);
     search_->addAction(glyphIcon(Glyph::search, 22, QColor::fromRgb(AppColor::muted)),
                        QLineEdit::LeadingPosition);
     QAction* clear = search_->addAction(
@@ -432,7 +432,7 @@ CustomersScreen::CustomersScreen(AppScope& scope, QWidget* parent)
     barColumn->addWidget(search_);
 
     auto* pills = new QHBoxLayout;
-    pills->setSpacing(8);
+    pills->setSpacing(Space::s);
     sortPill_ = optionPill("sortPill", bar);
     filterPill_ = optionPill("filterPill", bar);
     pills->addWidget(sortPill_);

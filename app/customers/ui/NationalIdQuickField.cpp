@@ -56,14 +56,14 @@ NationalIdQuickField::NationalIdQuickField(AppScope& scope, const Customer& cust
     setObjectName(QStringLiteral("nationalIdQuickField"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Space::sNudge);
     auto* caption = new QLabel(QStringLiteral("الرقم القومي (لو متاح)"), this);
     caption->setObjectName(QStringLiteral("nationalIdCaption"));
     styleText(caption, TextToken::fieldCaption, QColor::fromRgb(AppColor::muted));
     column->addWidget(caption);
 
     auto* row = new QHBoxLayout();
-    row->setSpacing(8);
+    row->setSpacing(Space::s);
     row->addWidget(new IconLabel(Glyph::badge, 22, QColor::fromRgb(AppColor::muted), this));
     edit_ = new QLineEdit(stored_, this);
     edit_->setObjectName(QStringLiteral("nationalIdEdit"));
