@@ -11,19 +11,11 @@
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedViews.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "shell/MoneyText.h"
 
 namespace {
-
-QLabel* centredLabel(const QString& text, const TextStyle& style, QRgb color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    styleText(label, style, rgb(color));
-    return label;
-}
 
 InfoBox* note(const QString& text, char16_t glyph, QRgb foreground, QRgb background,
               const char* name, QWidget* parent) {
@@ -55,27 +47,27 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     setObjectName(QStringLiteral("paymentDoneDialog"));
     mark_.changed = [this] { refresh(); };
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
+    column->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xl);
     column->setSpacing(0);
 
     auto* icon = new IconLabel(summary.finished() ? Glyph::taskAlt : Glyph::checkCircle, 70,
                                rgb(AppColor::successGreen), this);
     icon->setObjectName(QStringLiteral("paymentDoneIcon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    auto* title = centredLabel(QStringLiteral("تمام، اتسجل"), TextToken::dialogHeading,
-                               AppColor::darkNavy, this);
+    column->addSpacing(Space::m);
+    auto* title = makeLabel(QStringLiteral("تمام، اتسجل"), TextToken::dialogHeading,
+                            AppColor::darkNavy, this, {.alignment = Qt::AlignCenter});
     title->setObjectName(QStringLiteral("paymentDoneTitle"));
     column->addWidget(title);
-    column->addSpacing(16);
+    column->addSpacing(Space::l);
 
-    auto* line =
-        centredLabel(QStringLiteral("استلمت %1 من %2")
-                         .arg(formatMoneyExact(summary.amountApplied), summary.customerName),
-                     TextToken::paymentDoneLine, AppColor::darkNavy, this);
+    auto* line = makeLabel(QStringLiteral("استلمت %1 من %2")
+                               .arg(formatMoneyExact(summary.amountApplied), summary.customerName),
+                           TextToken::paymentDoneLine, AppColor::darkNavy, this,
+                           {.alignment = Qt::AlignCenter});
     line->setObjectName(QStringLiteral("paymentDoneLine"));
     column->addWidget(line);
-    column->addSpacing(14);
+    column->addSpacing(Space::lNudge);
 
     if (summary.difference < 0) {
         column->addWidget(note(
@@ -89,7 +81,7 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
                                Glyph::checkCircle, AppColor::successGreen, AppColor::paleGreen,
                                "paymentOverNote", this));
     }
-    if (summary.difference != 0) column->addSpacing(8);
+    if (summary.difference != 0) column->addSpacing(Space::s);
     if (summary.finished()) {
         column->addWidget(note(QStringLiteral("العقد خلص بالكامل 🎉"), Glyph::checkCircle,
                                AppColor::successGreen, AppColor::paleGreen, "contractFinishedNote",
@@ -100,29 +92,29 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
                                "remainingNote", this));
     }
 
-    column->addSpacing(14);
+    column->addSpacing(Space::lNudge);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColor::border)));
     column->addWidget(divider);
-    column->addSpacing(10);
+    column->addSpacing(Space::mNudge);
     auto* caption = new QLabel(QStringLiteral("وصل السداد:"), this);
     caption->setObjectName(QStringLiteral("receiptCaption"));
     styleText(caption, TextToken::receiptSectionLabel, rgb(AppColor::muted));
     column->addWidget(caption);
-    column->addSpacing(10);
+    column->addSpacing(Space::mNudge);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Space::s);
     row->addWidget(makeActionButton(print, QStringLiteral("اطبع"), Glyph::print), 1);
     row->addWidget(makeActionButton(image, QStringLiteral("صورة"), Glyph::image), 1);
     row->addWidget(makeActionButton(pdf, QStringLiteral("PDF"), Glyph::pictureAsPdf), 1);
     column->addLayout(row);
-    column->addSpacing(16);
+    column->addSpacing(Space::l);
 
     done_ = new QPushButton(QStringLiteral("تمام"), this);
     done_->setObjectName(QStringLiteral("paymentDoneClose"));
-    done_->setMinimumHeight(56);
+    done_->setMinimumHeight(ControlHeight::large);
     connect(done_, &QPushButton::clicked, this, [this] { popWithTrue(this); });
     column->addWidget(done_);
     refresh();
@@ -135,14 +127,14 @@ QPushButton* PaymentDoneDialog::makeActionButton(Action action, const QString& l
     auto* button = new QPushButton(this);
     button->setObjectName(QString::fromLatin1(names[action]));
     button->setProperty("variant", QStringLiteral("outlined"));
-    button->setMinimumHeight(56);
+    button->setMinimumHeight(ControlHeight::large);
     auto* inside = new QHBoxLayout(button);
-    inside->setContentsMargins(8, 6, 8, 6);
-    inside->setSpacing(6);
+    inside->setContentsMargins(Space::s, Space::sNudge, Space::s, Space::sNudge);
+    inside->setSpacing(Space::sNudge);
     inside->addStretch(1);
     auto* icon = new IconLabel(glyph, 22, rgb(AppColor::nearBlackNavy), button);
     auto* spinner = makeSpinner(button);
-    spinner->setFixedSize(28, 6);
+    spinner->setFixedSize(Size::busyDotsWidth, Size::busyDotsHeight);
     spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* text = new QLabel(label, button);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);

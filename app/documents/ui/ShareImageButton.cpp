@@ -54,7 +54,7 @@ ShareImageButton::ShareImageButton(QString label, QString folderName, QString fi
       fileName_(std::move(fileName)),
       builder_(std::move(builder)) {
     setObjectName(QStringLiteral("shareImageButton"));
-    setMinimumHeight(52);
+    setMinimumHeight(ControlHeight::button);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setIcon(glyphIcon(Glyph::image, 22, QColor::fromRgb(AppColor::white)));
     setPreparing(false);
