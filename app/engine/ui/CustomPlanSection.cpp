@@ -12,18 +12,11 @@
 #include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "shell/MoneyText.h"
 
 namespace {
-
-QLabel* textLine(const QString& text, const TextStyle& style, QRgb color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    styleText(l, style, QColor::fromRgb(color));
-    return l;
-}
 
 QPushButton* smallButton(const QString& text, const char* name, QWidget* parent) {
     auto* b = flatTextButton(text, QColor::fromRgb(AppColor::nearBlackNavy), true, parent);
@@ -46,18 +39,18 @@ CustomPlanSection::CustomPlanSection(CustomPlanState& state, const PlanResult& p
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Space::mNudge);
     switch_ = new QCheckBox(QStringLiteral("أحدد القسط الشهري بنفسي"), inner);
     switch_->setObjectName(QStringLiteral("customPlanSwitch"));
     styleText(switch_, TextToken::switchRowTitle, QColor::fromRgb(AppColor::darkNavy));
-    subtitle_ = textLine(QString(), TextToken::rowSubtitle, AppColor::muted, inner);
+    subtitle_ = makeLabel(QString(), TextToken::rowSubtitle, AppColor::muted, inner);
     subtitle_->setObjectName(QStringLiteral("customPlanSubtitle"));
     column->addWidget(switch_);
     column->addWidget(subtitle_);
     body_ = new QWidget(inner);
     bodyColumn_ = new QVBoxLayout(body_);
     bodyColumn_->setContentsMargins(0, 0, 0, 0);
-    bodyColumn_->setSpacing(10);
+    bodyColumn_->setSpacing(Space::mNudge);
     column->addWidget(body_);
     auto* card =
         new SectionCard({QStringLiteral("العميل عايز يدفع قسط مختلف؟"), Glyph::tune}, inner, this);
@@ -160,11 +153,11 @@ void CustomPlanSection::rebuildBody() {
                 auto* row = new QWidget(body_);
                 auto* h = new QHBoxLayout(row);
                 h->setContentsMargins(0, 0, 0, 0);
-                h->addWidget(textLine(QStringLiteral("وبعده كام شهر؟"), TextToken::fieldLabel,
-                                      AppColor::darkNavy, row));
+                h->addWidget(makeLabel(QStringLiteral("وبعده كام شهر؟"), TextToken::fieldLabel,
+                                       AppColor::darkNavy, row));
                 auto* minus = smallButton(minusSign(), "customPlanFewer", row);
-                auto* count = textLine(QString::number(state_.monthsAfterFirst), TextToken::amount,
-                                       AppColor::darkNavy, row);
+                auto* count = makeLabel(QString::number(state_.monthsAfterFirst), TextToken::amount,
+                                        AppColor::darkNavy, row);
                 count->setObjectName(QStringLiteral("customPlanMonthsAfterFirst"));
                 auto* plus = smallButton(QStringLiteral("+"), "customPlanMore", row);
                 minus->setEnabled(state_.monthsAfterFirst >= 2);
@@ -214,7 +207,7 @@ void CustomPlanSection::rebuildBody() {
                 });
                 bodyColumn_->addWidget(row);
                 difference_ =
-                    textLine(QString(), TextToken::detailStrong, AppColor::darkNavy, body_);
+                    makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, body_);
                 difference_->setObjectName(QStringLiteral("customPlanDifference"));
                 bodyColumn_->addWidget(difference_);
                 auto* put = smallButton(QStringLiteral("حط الفرق على آخر قسط"),
@@ -231,10 +224,10 @@ void CustomPlanSection::rebuildBody() {
                 break;
             }
         }
-        hint_ = textLine(QString(), TextToken::boxText, AppColor::warningAmber, body_);
+        hint_ = makeLabel(QString(), TextToken::boxText, AppColor::warningAmber, body_);
         hint_->setObjectName(QStringLiteral("customPlanHint"));
         bodyColumn_->addWidget(hint_);
-        summary_ = textLine(QString(), TextToken::detailStrong, AppColor::darkNavy, body_);
+        summary_ = makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, body_);
         summary_->setObjectName(QStringLiteral("customPlanSummary"));
         bodyColumn_->addWidget(summary_);
     }
