@@ -21,16 +21,16 @@ namespace {
 QWidget* modeChoiceCard(char16_t glyph, QRgb tint, const QString& title, const QString& text) {
     auto* card = new CardSurface(QColor::fromRgb(AppColor::white), 18);
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(18, 18, 18, 18);
-    row->setSpacing(16);
+    row->setContentsMargins(Space::xlNudge, Space::xlNudge, Space::xlNudge, Space::xlNudge);
+    row->setSpacing(Space::l);
     auto* box = new CardSurface(withOpacity(tint, 0.12), 14, card);
-    box->setFixedSize(60, 60);
+    box->setFixedSize(IconSize::modeBadge, IconSize::modeBadge);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     boxLayout->addWidget(new IconLabel(glyph, 32, QColor::fromRgb(tint), box), 0, Qt::AlignCenter);
     row->addWidget(box);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(4);
+    texts->setSpacing(Space::xs);
     auto* titleLabel = new QLabel(title, card);
     styleText(titleLabel, TextToken::sheetHeading, QColor::fromRgb(AppColor::darkNavy));
     auto* textLabel = new QLabel(text, card);
@@ -67,27 +67,27 @@ AppModeChooserScreen::AppModeChooserScreen(AppScope& scope, QWidget* parent)
     outer->addWidget(page);
     auto* column = page->column();
     column->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
-    column->addSpacing(22);
+    column->addSpacing(Space::xxlNudge);
     column->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), TextToken::welcomeTitle,
                                    QColor::fromRgb(AppColor::white)));
-    column->addSpacing(8);
+    column->addSpacing(Space::s);
     column->addWidget(darkPageText(QStringLiteral("انت بتستخدم التطبيق كإيه؟"), TextToken::darkLead,
                                    withOpacity(AppColor::white, 0.72)));
-    column->addSpacing(28);
+    column->addSpacing(Space::xxxlNudge);
     merchantCard_ =
         new PressCard(modeChoiceCard(Glyph::store, AppColor::darkNavy, QStringLiteral("صاحب محل"),
                                      QStringLiteral("تدير عملاءك وعقودك وأقساطك وأرباحك.")),
                       [this] { chooseAppMode(AppMode::merchant); });
     merchantCard_->setObjectName(QStringLiteral("modeMerchantCard"));
     column->addWidget(merchantCard_);
-    column->addSpacing(14);
+    column->addSpacing(Space::lNudge);
     customerCard_ = new PressCard(
         modeChoiceCard(Glyph::person, AppColor::successGreen, QStringLiteral("عميل"),
                        QStringLiteral("تتابع أقساطك بكود العقد اللي أخدته من المحل.")),
         [this] { chooseAppMode(AppMode::customer); });
     customerCard_->setObjectName(QStringLiteral("modeCustomerCard"));
     column->addWidget(customerCard_);
-    column->addSpacing(24);
+    column->addSpacing(Space::xxl);
     column->addWidget(darkPageText(QStringLiteral("تقدر تغيّر اختيارك في أي وقت من الإعدادات"),
                                    TextToken::darkNote, withOpacity(AppColor::white, 0.6)));
 }

@@ -30,8 +30,8 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(14);
+    column->setContentsMargins(Space::xxlNudge, Space::xxlNudge, Space::xxlNudge, Space::xxlNudge);
+    column->setSpacing(Space::lNudge);
     auto* head = new QHBoxLayout();
     head->addWidget(new IconLabel(Glyph::confirmationNumber, 30,
                                   QColor::fromRgb(AppColor::successGreen), body));
@@ -68,7 +68,7 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     auto* yes = new QPushButton(QStringLiteral("شغّل الاستعلام لعملائي"), body);
     yes->setObjectName(QStringLiteral("lookupConsentYes"));
     yes->setIcon(glyphIcon(Glyph::checkCircle, 20, QColor::fromRgb(AppColor::white)));
-    yes->setMinimumHeight(52);
+    yes->setMinimumHeight(ControlHeight::button);
     connect(yes, &QPushButton::clicked, this, [this] { answerLookupConsent(true); });
     column->addWidget(yes);
     auto* no = new QPushButton(QStringLiteral("مش دلوقتي"), body);
@@ -81,7 +81,7 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     // As tall as the content at the sheet's width, up to 720; beyond that it scrolls.
     const int natural = column->hasHeightForWidth() ? column->totalHeightForWidth(600)
                                                     : column->sizeHint().height();
-    scroll->setMinimumHeight(std::min(natural + 8, 720));
+    scroll->setMinimumHeight(std::min(natural + Space::s, Size::sheetMaxHeight));
 }
 
 QCoro::Task<> LookupConsentSheet::answerLookupConsent(bool answer) {
