@@ -13,6 +13,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/AppSettings.h"
@@ -135,7 +136,7 @@ void AccountCard::buildData(QVBoxLayout* column) {
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    col->setSpacing(Space::lNudge);
     col->addLayout(buildHeader(user, body));
 
     // Privacy.
@@ -167,11 +168,11 @@ void AccountCard::buildData(QVBoxLayout* column) {
 QHBoxLayout* AccountCard::buildHeader(const AppUser& user, QWidget* body) {
     const bool manager = user.role == UserRole::manager;
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(Space::m);
     header->addWidget(glyphBadge(manager ? Glyph::adminPanel : Glyph::person, 52, 28,
                                  rgb(AppColor::white), rgb(AppColor::darkNavy), 26, body));
     auto* names = new QVBoxLayout;
-    names->setSpacing(2);
+    names->setSpacing(Space::xxs);
     auto* name = new QLabel(user.name, body);
     name->setObjectName(QStringLiteral("accountName"));
     name->setTextFormat(Qt::PlainText);
@@ -187,7 +188,7 @@ QHBoxLayout* AccountCard::buildHeader(const AppUser& user, QWidget* body) {
 
 void AccountCard::buildPinActions(const AppUser& user, QVBoxLayout* col, QWidget* body) {
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    buttons->setSpacing(Space::mNudge);
     auto* change = new QPushButton(QStringLiteral("غيّر رقمي السري"), body);
     change->setObjectName(QStringLiteral("changePinButton"));
     const bool hasQuestion = hasRecoveryQuestion(user);
@@ -214,7 +215,8 @@ void AccountCard::buildPinActions(const AppUser& user, QVBoxLayout* col, QWidget
         connect(remove, &QPushButton::clicked, this, [this] { removeLockConfirmed(); });
         col->addWidget(remove, 0, Qt::AlignLeading);
     } else {
-        auto* note = settingsLine(QStringLiteral("شيل القفل بيتعمل من حساب صاحب المحل."), true);
+        auto* note = makeLabel(QStringLiteral("شيل القفل بيتعمل من حساب صاحب المحل."),
+                               TextToken::settingsLine, rgb(AppColor::muted));
         note->setObjectName(QStringLiteral("removeLockNote"));
         col->addWidget(note);
     }
@@ -229,7 +231,7 @@ QWidget* AccountCard::buildEnableLockTile(QWidget* body) {
         body);
     tile->setObjectName(QStringLiteral("enableLockTile"));
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(4, 6, 4, 6);
+    row->setContentsMargins(Space::xs, Space::sNudge, Space::xs, Space::sNudge);
     row->addWidget(new IconLabel(Glyph::lock, 26, rgb(AppColor::darkNavy), tile));
     auto* texts = new QVBoxLayout;
     auto* t = new QLabel(QStringLiteral("فعّل القفل برقم سري"), tile);

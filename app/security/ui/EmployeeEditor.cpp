@@ -15,6 +15,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
@@ -33,7 +34,7 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildGradientAppBar(row_ ? row_->name : QStringLiteral("موظف جديد")));
-    const ScrollingColumn page = buildScrollingColumn(14, 760, this);
+    const ScrollingColumn page = buildScrollingColumn(Space::lNudge, 760, this);
     QVBoxLayout* col = page.column;
     QWidget* list = col->parentWidget();
 
@@ -41,7 +42,7 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     auto* details = new QWidget;
     auto* d = new QVBoxLayout(details);
     d->setContentsMargins(0, 0, 0, 0);
-    d->setSpacing(12);
+    d->setSpacing(Space::m);
     auto* nameCaption = new QLabel(QStringLiteral("اسم الموظف"), details);
     styleText(nameCaption, TextToken::fieldCaption, rgb(AppColor::muted));
     d->addWidget(nameCaption);
@@ -52,7 +53,7 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     auto* pinTile = new TapSurface([this] { pickEmployeePin(); }, details);
     pinTile->setObjectName(QStringLiteral("employeePinTile"));
     auto* pinRow = new QHBoxLayout(pinTile);
-    pinRow->setContentsMargins(4, 8, 4, 8);
+    pinRow->setContentsMargins(Space::xs, Space::s, Space::xs, Space::s);
     pinRow->addWidget(new IconLabel(Glyph::key, 26, rgb(AppColor::darkNavy), pinTile));
     pinTileText_ = new QLabel(pinTile);
     pinTileText_->setObjectName(QStringLiteral("employeePinText"));
@@ -71,9 +72,9 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     auto* perms = new QWidget;
     switches_ = new QVBoxLayout(perms);
     switches_->setContentsMargins(0, 0, 0, 0);
-    switches_->setSpacing(6);
-    switches_->addWidget(
-        settingsLine(QStringLiteral("شيل أي حاجة مش محتاجها. الأقل دايمًا أأمن."), true));
+    switches_->setSpacing(Space::sNudge);
+    switches_->addWidget(makeLabel(QStringLiteral("شيل أي حاجة مش محتاجها. الأقل دايمًا أأمن."),
+                                   TextToken::settingsLine, rgb(AppColor::muted)));
     for (int i = 0; i < permissionKinds; ++i) {
         const auto permission = static_cast<Permission>(i);
         const bool sensitive = isSensitivePermission(permission);
@@ -99,7 +100,7 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
                             row_ ? QStringLiteral("احفظ التعديلات") : QStringLiteral("ضيف الموظف"),
                             list);
     save_->setObjectName(QStringLiteral("employeeSaveButton"));
-    save_->setMinimumHeight(56);
+    save_->setMinimumHeight(ControlHeight::large);
     col->addWidget(save_);
     col->addStretch(1);
     outer->addWidget(page.scroll, 1);

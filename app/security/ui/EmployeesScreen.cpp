@@ -17,6 +17,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
@@ -32,14 +33,6 @@ namespace {
 
 QLabel* badge(char16_t glyph, const QColor& fg, const QColor& bg, QWidget* parent) {
     return glyphBadge(glyph, 48, 26, fg, bg, 24, parent);
-}
-
-QLabel* text(const QString& t, const TextStyle& style, QRgb color, QWidget* parent) {
-    auto* l = new QLabel(t, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    styleText(l, style, QColor::fromRgb(color));
-    return l;
 }
 
 QWidget* pill(Permission p, QWidget* parent) {
@@ -134,10 +127,10 @@ class EmployeesListView : public ProviderView {
     // The scrolling list a slot is built in, with room under the floating button.
     template <class Fill>
     void inList(QVBoxLayout* column, Fill fill) {
-        const ScrollingColumn list = buildScrollingColumn(12, 760, this);
+        const ScrollingColumn list = buildScrollingColumn(Space::m, 760, this);
         list.scroll->setObjectName(QStringLiteral("employeesList"));
         fill(list.column);
-        list.column->addSpacing(96);  // room under the floating button
+        list.column->addSpacing(Space::underFloatingButton);  // room under the floating button
         list.column->addStretch(1);
         column->addWidget(list.scroll);
     }
@@ -146,13 +139,13 @@ class EmployeesListView : public ProviderView {
         auto* body = new QWidget;
         auto* h = new QHBoxLayout(body);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(12);
+        h->setSpacing(Space::m);
         h->addWidget(badge(Glyph::adminPanel, QColor::fromRgb(AppColor::white),
                            QColor::fromRgb(AppColor::darkNavy), body));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(text(row.name, TextToken::personName, AppColor::darkNavy, body));
-        texts->addWidget(text(QStringLiteral("مدير — عنده كل الصلاحيات"), TextToken::rowSubtitle,
-                              AppColor::muted, body));
+        texts->addWidget(makeLabel(row.name, TextToken::personName, AppColor::darkNavy, body));
+        texts->addWidget(makeLabel(QStringLiteral("مدير — عنده كل الصلاحيات"),
+                                   TextToken::rowSubtitle, AppColor::muted, body));
         h->addLayout(texts, 1);
         auto* card = new SectionCard(SectionCard::Options{}, body);
         card->setObjectName(QStringLiteral("managerCard"));
@@ -164,7 +157,7 @@ class EmployeesListView : public ProviderView {
         auto* body = new QWidget;
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(10);
+        v->setSpacing(Space::mNudge);
         v->addLayout(employeeHeader(row, set, body));
         if (permissionCount(set) == 0) {
             auto* warn = new InfoBox(QStringLiteral("مفيش أي صلاحية — مش هيقدر يعمل حاجة."),
@@ -188,26 +181,27 @@ class EmployeesListView : public ProviderView {
     // The avatar, the name, the state line and the last sign-in.
     QHBoxLayout* employeeHeader(const AppUser& row, const PermissionSet& set, QWidget* body) {
         auto* h = new QHBoxLayout;
-        h->setSpacing(12);
+        h->setSpacing(Space::m);
         h->addWidget(row.active ? badge(Glyph::person, QColor::fromRgb(AppColor::darkNavy),
                                         QColor::fromRgb(AppColor::softBlueGrey), body)
                                 : badge(Glyph::person, QColor::fromRgb(AppColor::softMuted),
                                         QColor::fromRgb(AppColor::paleGrey), body));
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* name = text(row.name, TextToken::personName, AppColor::darkNavy, body);
+        texts->setSpacing(Space::xxs);
+        auto* name = makeLabel(row.name, TextToken::personName, AppColor::darkNavy, body);
         name->setObjectName(QStringLiteral("employeeName"));
         texts->addWidget(name);
         QLabel* status =
-            row.active ? text(QString::number(permissionCount(set)) + QStringLiteral(" صلاحية"),
-                              TextToken::rowSubtitle, AppColor::softMuted, body)
-                       : text(QStringLiteral("موقوف — مش هيقدر يدخل"), TextToken::rowWarning,
-                              AppColor::errorRed, body);
+            row.active
+                ? makeLabel(QString::number(permissionCount(set)) + QStringLiteral(" صلاحية"),
+                            TextToken::rowSubtitle, AppColor::softMuted, body)
+                : makeLabel(QStringLiteral("موقوف — مش هيقدر يدخل"), TextToken::rowWarning,
+                            AppColor::errorRed, body);
         status->setObjectName(QStringLiteral("employeeStatus"));
         texts->addWidget(status);
         if (row.lastLoginAt) {
-            auto* last = text(QStringLiteral("آخر دخول ") + relativeDayText(*row.lastLoginAt),
-                              TextToken::rowNote, AppColor::hint, body);
+            auto* last = makeLabel(QStringLiteral("آخر دخول ") + relativeDayText(*row.lastLoginAt),
+                                   TextToken::rowNote, AppColor::hint, body);
             last->setObjectName(QStringLiteral("employeeLastLogin"));
             texts->addWidget(last);
         }
@@ -217,7 +211,7 @@ class EmployeesListView : public ProviderView {
 
     QHBoxLayout* employeeActions(const AppUser& row, QWidget* body) {
         auto* actions = new QHBoxLayout;
-        actions->setSpacing(8);
+        actions->setSpacing(Space::s);
         auto addAction = [&](const char* name, const QString& label, QRgb color,
                              std::function<void()> onTap) {
             QPushButton* b = flatTextButton(label, QColor::fromRgb(color), true, body);
@@ -272,7 +266,7 @@ void EmployeesScreen::showNewEmployeeButton(bool shown) {
             new QPushButton(glyphIcon(Glyph::personAdd, 22, QColor::fromRgb(AppColor::white)),
                             QStringLiteral("موظف جديد"), this);
         fab->setObjectName(QStringLiteral("newEmployeeButton"));
-        fab->setMinimumHeight(56);
+        fab->setMinimumHeight(ControlHeight::large);
         fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: "
                                           "18px; padding: 0 22px; font-weight: 800; }")
                                .arg(cssColor(QColor::fromRgb(AppColor::successGreen)),

@@ -24,14 +24,14 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     entry_.onChanged = [this] { refresh(); };
     entry_.onComplete = [this](const QString& pin) { newPinDigit(pin); };
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xxl);
     steps_ = new QStackedWidget(this);
     outer->addWidget(steps_);
 
     auto* answerPage = new QWidget();
     auto* a = new QVBoxLayout(answerPage);
     a->setContentsMargins(0, 0, 0, 0);
-    a->setSpacing(12);
+    a->setSpacing(Space::m);
     a->addWidget(new IconLabel(Glyph::help, 44, QColor::fromRgb(AppColor::tourAccent)), 0,
                  Qt::AlignHCenter);
     a->addWidget(darkPageText(QStringLiteral("جاوب على سؤالك عشان تعيّن رقم جديد"),
@@ -42,7 +42,7 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     answer_ = new QLineEdit();
     answer_->setObjectName(QStringLiteral("recoveryAnswerField"));
     answer_->setPlaceholderText(QStringLiteral("إجابتك"));
-    answer_->setMinimumHeight(52);
+    answer_->setMinimumHeight(ControlHeight::button);
     a->addWidget(answer_);
     answerError_ = darkErrorLine("recoveryAnswerError");
     a->addWidget(answerError_);
@@ -53,7 +53,7 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     auto* pinPage = new QWidget();
     auto* p = new QVBoxLayout(pinPage);
     p->setContentsMargins(0, 0, 0, 0);
-    p->setSpacing(12);
+    p->setSpacing(Space::m);
     pinTitle_ = darkPageText(QString(), TextToken::sheetHeading, QColor::fromRgb(AppColor::white),
                              "newPinTitle");
     p->addWidget(pinTitle_);

@@ -11,6 +11,7 @@
 #include "kit/Navigator.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/ModeSwitch.h"
@@ -24,7 +25,7 @@ QPushButton* outlinedButton(const QString& text, const char* name) {
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setProperty("variant", QStringLiteral("outlined"));
-    button->setMinimumHeight(52);
+    button->setMinimumHeight(ControlHeight::button);
     return button;
 }
 
@@ -32,7 +33,7 @@ QWidget* sectionCard(const QString& title, char16_t icon, QLabel* text, QPushBut
     auto* body = new QWidget();
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(Space::m);
     layout->addWidget(text);
     layout->addWidget(button);
     SectionCard::Options options;
@@ -85,8 +86,9 @@ QCoro::Task<void> switchAppModeOrReport(QWidget* contextWidget, AppScope& scope,
 
 QWidget* createUsageTypeCard(AppScope& scope, AppMode current, QWidget* parent) {
     auto* button = outlinedButton(usageModeSwitchText(current), "usageTypeSwitchButton");
-    auto* card = sectionCard(QStringLiteral("نوع الاستخدام"), Glyph::swapHoriz,
-                             settingsLine(usageModeLine(current), true), button);
+    auto* card = sectionCard(
+        QStringLiteral("نوع الاستخدام"), Glyph::swapHoriz,
+        makeLabel(usageModeLine(current), TextToken::settingsLine, rgb(AppColor::muted)), button);
     card->setParent(parent);
     card->setObjectName(QStringLiteral("usageTypeCard"));
     AppScope* scopePtr = &scope;
@@ -104,19 +106,20 @@ CustomerModeSettingsScreen::CustomerModeSettingsScreen(AppScope& scope, QWidget*
     layout->addWidget(buildGradientAppBar(QStringLiteral("الإعدادات")));
     auto* column = new QWidget();
     auto* cards = new QVBoxLayout(column);
-    cards->setContentsMargins(16, 16, 16, 16);
-    cards->setSpacing(12);
+    cards->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    cards->setSpacing(Space::m);
     auto* toMerchant = outlinedButton(QStringLiteral("حوّل لوضع صاحب المحل"), "toMerchantButton");
-    cards->addWidget(sectionCard(
-        QStringLiteral("نوع الاستخدام"), Glyph::swapHoriz,
-        settingsLine(QStringLiteral("انت مستخدم التطبيق كعميل — بتستعلم عن عقدك بالكود."), true),
-        toMerchant));
+    cards->addWidget(
+        sectionCard(QStringLiteral("نوع الاستخدام"), Glyph::swapHoriz,
+                    makeLabel(QStringLiteral("انت مستخدم التطبيق كعميل — بتستعلم عن عقدك بالكود."),
+                              TextToken::settingsLine, rgb(AppColor::muted)),
+                    toMerchant));
     auto* clear = outlinedButton(QStringLiteral("امسح البيانات المحفوظة"), "clearSavedButton");
     cards->addWidget(sectionCard(
         QStringLiteral("البيانات المحفوظة"), Glyph::storage,
-        settingsLine(QStringLiteral(
-                         "التطبيق بيحفظ آخر استعلام على تليفونك عشان يفتح بسرعة ويشتغل من غير نت."),
-                     true),
+        makeLabel(QStringLiteral(
+                      "التطبيق بيحفظ آخر استعلام على تليفونك عشان يفتح بسرعة ويشتغل من غير نت."),
+                  TextToken::settingsLine, rgb(AppColor::muted)),
         clear));
     cards->addStretch(1);
     layout->addWidget(new PageBody(column, 760), 1);

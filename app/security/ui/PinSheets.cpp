@@ -18,8 +18,8 @@ namespace {
 
 QVBoxLayout* sheetLayout(QWidget* sheet) {
     auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(14);
+    layout->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xxl);
+    layout->setSpacing(Space::lNudge);
     return layout;
 }
 
@@ -27,7 +27,7 @@ QLineEdit* field(const QString& label, const char* name) {
     auto* edit = new QLineEdit();
     edit->setObjectName(QString::fromLatin1(name));
     edit->setPlaceholderText(label);
-    edit->setMinimumHeight(52);
+    edit->setMinimumHeight(ControlHeight::button);
     return edit;
 }
 
@@ -97,7 +97,7 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     auto* pinPage = new QWidget();
     auto* p = new QVBoxLayout(pinPage);
     p->setContentsMargins(0, 0, 0, 0);
-    p->setSpacing(14);
+    p->setSpacing(Space::lNudge);
     p->addWidget(new IconLabel(Glyph::lock, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
                  Qt::AlignHCenter);
     pinTitle_ = darkPageText(QString(), TextToken::sheetHeading, QColor::fromRgb(AppColor::white),
@@ -113,7 +113,7 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     auto* recovery = new QWidget();
     auto* r = new QVBoxLayout(recovery);
     r->setContentsMargins(0, 0, 0, 0);
-    r->setSpacing(12);
+    r->setSpacing(Space::m);
     r->addWidget(new IconLabel(Glyph::help, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
                  Qt::AlignHCenter);
     r->addWidget(darkPageText(QStringLiteral("سؤال الاسترجاع"), TextToken::sheetHeading,

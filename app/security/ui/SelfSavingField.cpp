@@ -11,6 +11,7 @@
 #include "kit/MoneyField.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/AppSettings.h"
@@ -58,17 +59,11 @@ QLineEdit* numberBox(int width, const QString& pattern, QWidget* parent) {
     return box;
 }
 
-QLabel* rowLabel(const QString& text, QWidget* parent) {
-    auto* label = new WrapLabel(text, parent);
-    label->setWordWrap(true);
-    styleText(label, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy));
-    return label;
-}
-
 QLabel* suffixLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("fieldSuffix"));
-    label->setMinimumWidth(40);  // the boxes of a section line up whatever their suffix
+    // The boxes of a section line up whatever their suffix.
+    label->setMinimumWidth(Size::suffixWidth);
     styleText(label, TextToken::fieldSuffix, QColor::fromRgb(AppColor::muted));
     return label;
 }
@@ -125,7 +120,7 @@ GraceDaysField::GraceDaysField(AppScope& scope, const QString& label, const QStr
     setObjectName(QStringLiteral("graceDaysField"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(rowLabel(label, this), 1);
+    row->addWidget(makeLabel(label, TextToken::fieldLabel, rgb(AppColor::darkNavy), this), 1);
     input_ = numberBox(140, QStringLiteral("[0-9]*"), this);
     input_->setObjectName(QStringLiteral("graceDaysInput"));
     input_->setText(QString::number(days));
@@ -167,7 +162,7 @@ NumberSettingField::NumberSettingField(AppScope& scope, const QString& label, co
     setObjectName(QStringLiteral("numberSetting_") + key);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(rowLabel(label, this), 1);
+    row->addWidget(makeLabel(label, TextToken::fieldLabel, rgb(AppColor::darkNavy), this), 1);
     input_ =
         numberBox(150, integerOnly ? QStringLiteral("[0-9]*") : QStringLiteral("[0-9.]*"), this);
     input_->setObjectName(QStringLiteral("numberInput"));

@@ -30,12 +30,12 @@ SettingsNavTile::SettingsNavTile(char16_t icon, const QString& title, const QStr
     auto* row = new TapSurface([this] { tap(); });
     row->setObjectName(QStringLiteral("navTileRow"));
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(14, 2, 14, 2);
-    h->setSpacing(14);
+    h->setContentsMargins(Space::lNudge, Space::xxs, Space::lNudge, Space::xxs);
+    h->setSpacing(Space::lNudge);
     h->addWidget(new IconLabel(icon, 27, QColor::fromRgb(AppColor::darkNavy), row));
     auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 12, 0, 12);
-    texts->setSpacing(2);
+    texts->setContentsMargins(0, Space::m, 0, Space::m);
+    texts->setSpacing(Space::xxs);
     auto* t = new QLabel(title, row);
     t->setObjectName(QStringLiteral("navTileTitle"));
     styleText(t, TextToken::navTileTitle, QColor::fromRgb(AppColor::darkNavy));
@@ -108,7 +108,7 @@ class SettingsListView : public ProviderView {
         // Only the error box under the app bar, so the user can go back.
         auto* box = new QWidget(this);
         auto* c = new QVBoxLayout(box);
-        c->setContentsMargins(16, 16, 16, 16);
+        c->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
         QWidget* error = buildFriendlyErrorBox(failure, box);
         error->setObjectName(QStringLiteral("settingsError"));
         c->addWidget(error);
@@ -121,9 +121,9 @@ class SettingsListView : public ProviderView {
     // the last is built.
     void buildData(QVBoxLayout* column) override {
         forgetList();
-        const ScrollingColumn list = buildScrollingColumn(12, 760, this);
+        const ScrollingColumn list = buildScrollingColumn(Space::m, 760, this);
         list.scroll->setObjectName(QStringLiteral("settingsList"));
-        list.column->addSpacing(8);  // the last entry's gap is 20
+        list.column->addSpacing(Space::s);  // the last entry's gap is 20
         list.column->addStretch(1);
         column->addWidget(list.scroll);
         QVBoxLayout* entries = list.column;

@@ -17,6 +17,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
@@ -34,7 +35,7 @@ namespace {
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
+    line->setFixedHeight(Size::hairline);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(rgb(AppColor::border))));
     return line;
 }
@@ -97,20 +98,20 @@ SwitchRow::SwitchRow(char16_t icon, const QString& title, const QString& subtitl
                      std::function<void(bool)> onToggled, QColor onColor, QWidget* parent)
     : QWidget(parent), onColor_(onColor) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(12);
+    row->setContentsMargins(0, Space::xs, 0, Space::xs);
+    row->setSpacing(Space::m);
     icon_ = new IconLabel(icon, 26, rgb(AppColor::darkNavy), this);
     icon_->setObjectName(QStringLiteral("switchIcon"));
     row->addWidget(icon_, 0, Qt::AlignTop);
     if (icon == 0) icon_->hide();
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    texts->setSpacing(Space::xxs + Space::hair);
     title_ = new WrapLabel(title, this);
     title_->setObjectName(QStringLiteral("switchTitle"));
     title_->setWordWrap(true);
     styleText(title_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
     titleRow_ = new QHBoxLayout;
-    titleRow_->setSpacing(6);
+    titleRow_->setSpacing(Space::sNudge);
     titleRow_->addWidget(title_);
     titleRow_->addStretch(1);
     subtitle_ = new WrapLabel(subtitle, this);
@@ -157,14 +158,6 @@ void SwitchRow::refreshIcon() {
         icon_->setColor(switch_->isChecked() ? rgb(AppColor::successGreen) : rgb(AppColor::muted));
 }
 
-QLabel* settingsLine(const QString& text, bool muted, QWidget* parent) {
-    auto* label = new WrapLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    styleText(label, TextToken::settingsLine, rgb(muted ? AppColor::muted : AppColor::darkNavy));
-    return label;
-}
-
 ChoiceHolder::ChoiceHolder(const QString& title, QList<Option> options,
                            std::function<void(const QVariant&)> onChoose, QWidget* parent)
     : QWidget(parent), title_(title), options_(std::move(options)), onChoose_(std::move(onChoose)) {
@@ -202,8 +195,9 @@ ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, Q
     auto* body = new QWidget(this);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    col->addWidget(settingsLine(QStringLiteral("بتتطبع على إيصالات وكشوف العميل."), true));
+    col->setSpacing(Space::m);
+    col->addWidget(makeLabel(QStringLiteral("بتتطبع على إيصالات وكشوف العميل."),
+                             TextToken::settingsLine, rgb(AppColor::muted)));
     auto addBox = [&](const QString& label, char16_t icon, const QString& text) {
         auto* caption = new QLabel(label, body);
         styleText(caption, TextToken::fieldCaption, rgb(AppColor::muted));
@@ -282,14 +276,14 @@ class ProfitMethodCard : public TapSurface {
         setObjectName(QStringLiteral("profitMethodCard_") + enumValueName(method));
         setProperty("chosen", chosen);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 14, 16, 14);
-        row->setSpacing(12);
+        row->setContentsMargins(Space::l, Space::lNudge, Space::l, Space::lNudge);
+        row->setSpacing(Space::m);
         row->addWidget(
             new IconLabel(chosen ? Glyph::radioButtonChecked : Glyph::radioButtonUnchecked, 26,
                           rgb(AppColor::darkNavy), this),
             0, Qt::AlignTop);
         auto* col = new QVBoxLayout;
-        col->setSpacing(6);
+        col->setSpacing(Space::sNudge);
         auto* title = new QLabel(profitMethodLabel(method), this);
         styleText(title, TextToken::choiceCardTitle, rgb(AppColor::darkNavy));
         col->addWidget(title);
@@ -333,13 +327,15 @@ ProfitMethodSection::ProfitMethodSection(AppScope& scope, const AppSettings& set
     setObjectName(QStringLiteral("profitMethodSection"));
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
-    col->addWidget(settingsLine(QStringLiteral(
-        "ده بيأثر على رقم «اللي كسبته لحد دلوقتي» في ملف العميل وفي لوحة الأرباح. مش بيغيّر أي "
-        "فلوس على العميل.")));
+    col->addWidget(makeLabel(
+        QStringLiteral(
+            "ده بيأثر على رقم «اللي كسبته لحد دلوقتي» في ملف العميل وفي لوحة الأرباح. مش بيغيّر أي "
+            "فلوس على العميل."),
+        TextToken::settingsLine, rgb(AppColor::darkNavy)));
     auto* cardsHolder = new QWidget(body);
     cards_ = new QVBoxLayout(cardsHolder);
     cards_->setContentsMargins(0, 0, 0, 0);
-    cards_->setSpacing(10);
+    cards_->setSpacing(Space::mNudge);
     col->addWidget(cardsHolder);
     col->addWidget(infoBox(QStringLiteral(
         "المثال ده على عقد بـ 25,400 تكلفته 20,000 واتحصّل منه 2,000 بس. الطريقتين صح — بس كل "
@@ -406,8 +402,8 @@ RoundingSection::RoundingSection(AppScope& scope, const AppSettings& settings, Q
     setObjectName(QStringLiteral("roundingSection"));
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
-    col->addWidget(
-        settingsLine(QStringLiteral("الكسور بتتقرّب لأعلى والفرق بيتحط على القسط الأخير."), true));
+    col->addWidget(makeLabel(QStringLiteral("الكسور بتتقرّب لأعلى والفرق بيتحط على القسط الأخير."),
+                             TextToken::settingsLine, rgb(AppColor::muted)));
     QPointer<RoundingSection> self(this);
     AppScope* s = &scope;
     choice_ = new ChoiceHolder(
@@ -436,8 +432,8 @@ LateFeeExample::LateFeeExample(const LateFeeSettings& settings, QWidget* parent)
             .arg(cssColor(rgb(AppColor::paleAmber)), cssColor(rgb(AppColor::warningAmber))));
     const LateFeeExampleResult example = lateFeeExample(settings);
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 14, 16, 14);
-    col->setSpacing(6);
+    col->setContentsMargins(Space::l, Space::lNudge, Space::l, Space::lNudge);
+    col->setSpacing(Space::sNudge);
     auto* heading = new QLabel(QStringLiteral("مثال: عميل اتأخر 10 أيام"), this);
     styleText(heading, TextToken::exampleHeading, rgb(AppColor::warningAmber));
     auto* line = new WrapLabel(example.line, this);
@@ -460,7 +456,8 @@ LateFeeSection::LateFeeSection(AppScope& scope, const AppSettings& settings, QWi
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
     col->addWidget(
-        settingsLine(QStringLiteral("العميل اللي بيتأخر عن ميعاد قسطه — تحسب عليه زيادة ولا لأ؟")));
+        makeLabel(QStringLiteral("العميل اللي بيتأخر عن ميعاد قسطه — تحسب عليه زيادة ولا لأ؟"),
+                  TextToken::settingsLine, rgb(AppColor::darkNavy)));
     QList<ChoiceHolder::Option> options;
     for (LateFeeMode mode : {LateFeeMode::off, LateFeeMode::perDay, LateFeeMode::fixed})
         options.append({lateFeeModeLabel(mode), enumValueName(mode)});
@@ -473,7 +470,8 @@ LateFeeSection::LateFeeSection(AppScope& scope, const AppSettings& settings, QWi
         body);
     choice_->setChosen(enumValueName(fee_.mode));
     col->addWidget(choice_);
-    explanation_ = settingsLine(lateFeeModeExplanation(fee_.mode), true);
+    explanation_ =
+        makeLabel(lateFeeModeExplanation(fee_.mode), TextToken::settingsLine, rgb(AppColor::muted));
     explanation_->setObjectName(QStringLiteral("lateFeeExplanation"));
     col->addWidget(explanation_);
     details_ = column(detailsLayout_, 14);
@@ -539,9 +537,11 @@ ReceiptPaperSection::ReceiptPaperSection(AppScope& scope, const AppSettings& set
     setObjectName(QStringLiteral("receiptPaperSection"));
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
-    col->addWidget(settingsLine(QStringLiteral(
-        "وصل السداد بيتطبع على إيه؟ ورقة A5 من أي طابعة عادية، ولا وصل صغير من مكنة الوصلات "
-        "الحرارية.")));
+    col->addWidget(makeLabel(
+        QStringLiteral(
+            "وصل السداد بيتطبع على إيه؟ ورقة A5 من أي طابعة عادية، ولا وصل صغير من مكنة الوصلات "
+            "الحرارية."),
+        TextToken::settingsLine, rgb(AppColor::darkNavy)));
     QList<ChoiceHolder::Option> options;
     for (ReceiptPaper paper : {ReceiptPaper::a5, ReceiptPaper::roll80, ReceiptPaper::roll57})
         options.append({receiptPaperLabel(paper), enumValueName(paper)});
@@ -577,8 +577,9 @@ LockSection::LockSection(AppScope& scope, const AppSettings& settings, QWidget* 
     setObjectName(QStringLiteral("lockSection"));
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
-    col->addWidget(settingsLine(
-        QStringLiteral("لو البرنامج اتساب مفتوح من غير شغل، بيرجع لشاشة الدخول لوحده.")));
+    col->addWidget(
+        makeLabel(QStringLiteral("لو البرنامج اتساب مفتوح من غير شغل، بيرجع لشاشة الدخول لوحده."),
+                  TextToken::settingsLine, rgb(AppColor::darkNavy)));
     noPinWarning_ = warningBox(QStringLiteral(
         "حسابك من غير رقم سري، فالقفل ده مش هيحمي حاجة — البرنامج هيفتح تاني بضغطة. فعّل القفل "
         "برقم سري من كارت حسابك فوق الأول."));
@@ -662,7 +663,7 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
                                               "12px; }")
                                    .arg(cssColor(rgb(AppColor::paleRed))));
     auto* blockedRow = new QHBoxLayout(blockedBox_);
-    blockedRow->setContentsMargins(14, 12, 14, 12);
+    blockedRow->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
     blockedRow->addWidget(new IconLabel(Glyph::errorOutline, 24, rgb(AppColor::errorRed)), 0,
                           Qt::AlignTop);
     blocked_ = new WrapLabel(QString(), blockedBox_);
@@ -710,7 +711,7 @@ UsageModeSection::UsageModeSection(AppScope& scope, const AppSettings& settings,
     setObjectName(QStringLiteral("usageModeSection"));
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
-    line_ = settingsLine(QString(), true);
+    line_ = makeLabel(QString(), TextToken::settingsLine, rgb(AppColor::muted));
     line_->setObjectName(QStringLiteral("usageModeLine"));
     col->addWidget(line_);
     button_ = new QPushButton(body);

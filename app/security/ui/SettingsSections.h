@@ -69,8 +69,6 @@ class SwitchRow : public QWidget {
     QColor onColor_;
 };
 
-// A wrapping line of text (plain), in the muted colour when asked.
-QLabel* settingsLine(const QString& text, bool muted = false, QWidget* parent = nullptr);
 // A choice row kept in a holder that replaces it with a fresh one for a new value.
 class ChoiceHolder : public QWidget {
   public:

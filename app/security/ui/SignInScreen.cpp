@@ -51,7 +51,7 @@ QString pickerSignature(const std::vector<AppUser>& users) {
 class SignInPickerView : public ProviderView {
   public:
     SignInPickerView(SignInScreen& screen, AppScope& scope) : screen_(screen), scope_(scope) {
-        column()->setSpacing(12);
+        column()->setSpacing(Space::m);
         watch(&usersListProvider(scope));
         rebuild();
     }
@@ -111,12 +111,12 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     picker->setObjectName(QStringLiteral("signInPicker"));
     auto* p = picker->column();
     p->addWidget(new AppLogo(78), 0, Qt::AlignHCenter);
-    p->addSpacing(14);
+    p->addSpacing(Space::lNudge);
     p->addWidget(darkPageText(QStringLiteral("بيلومار"), TextToken::brandTitle, white()));
-    p->addSpacing(8);
+    p->addSpacing(Space::s);
     p->addWidget(
         darkPageText(QStringLiteral("مين اللي هيشتغل دلوقتي؟"), TextToken::darkLead, white(0.72)));
-    p->addSpacing(24);
+    p->addSpacing(Space::xxl);
     p->addWidget(new SignInPickerView(*this, scope));
     faces_->addWidget(picker);
 
@@ -130,23 +130,23 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     notMe->setIcon(glyphIcon(Glyph::arrowForward, 22, white()));
     notMe->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(white())));
     d->addWidget(notMe, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-    d->addSpacing(8);
+    d->addSpacing(Space::s);
     padAvatar_ = new IconLabel(Glyph::adminPanel, 44, accentGreen());
     d->addWidget(padAvatar_, 0, Qt::AlignHCenter);
-    d->addSpacing(8);
+    d->addSpacing(Space::s);
     padName_ = darkPageText(QString(), TextToken::darkTitle, white(), "padUserName");
     d->addWidget(padName_);
     padRole_ = darkPageText(QString(), TextToken::roleLine, white(0.6), "padUserRole");
     d->addWidget(padRole_);
-    d->addSpacing(18);
+    d->addSpacing(Space::xlNudge);
     d->addWidget(darkPageText(QStringLiteral("اكتب رقمك السري"), TextToken::padPrompt, white(0.8)));
-    d->addSpacing(16);
+    d->addSpacing(Space::l);
     dots_ = new PinDots(0, false);
     dots_->setObjectName(QStringLiteral("signInDots"));
     d->addWidget(dots_, 0, Qt::AlignHCenter);
-    d->addSpacing(10);
+    d->addSpacing(Space::mNudge);
     auto* statusLine = new QWidget();
-    statusLine->setFixedHeight(48);
+    statusLine->setFixedHeight(ControlHeight::field);
     auto* statusLayout = new QVBoxLayout(statusLine);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     status_ = darkPageText(QString(), TextToken::sheetError, QColor::fromRgb(AppColor::errorOnDark),
@@ -160,7 +160,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     forgot_->setProperty("variant", QStringLiteral("text"));
     forgot_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(white(200 / 255.0))));
     d->addWidget(forgot_, 0, Qt::AlignHCenter);
-    d->addSpacing(8);
+    d->addSpacing(Space::s);
     d->addWidget(pinPadFor(entry_, "signInPinPad"), 0, Qt::AlignHCenter);
     faces_->addWidget(pad);
 
