@@ -36,7 +36,7 @@ void DamagedFileBanner::buildData(QVBoxLayout* column) {
                             QColor::fromRgb(AppColor::paleRed), this);
     box->setObjectName(QStringLiteral("damagedFileText"));
     column->addWidget(box);
-    column->addSpacing(12);
+    column->addSpacing(Space::m);
     setCursor(Qt::PointingHandCursor);
 }
 

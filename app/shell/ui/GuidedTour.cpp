@@ -65,8 +65,9 @@ class StepDots : public QWidget {
   public:
     StepDots(int count, int current, QWidget* parent)
         : QWidget(parent), count_(count), current_(current) {
-        setFixedHeight(7);
-        setMinimumWidth(18 + (count - 1) * 12);
+        setFixedHeight(Size::dot);
+        const int others = count - 1;
+        setMinimumWidth(Size::dotCurrent + others * (Size::dot + Size::dotGap));
     }
 
   protected:
@@ -77,11 +78,11 @@ class StepDots : public QWidget {
         // Laid out from the reading start (the right in right to left).
         double x = width();
         for (int i = 0; i < count_; ++i) {
-            const double w = i == current_ ? 18 : 7;
+            const double w = i == current_ ? Size::dotCurrent : Size::dot;
             x -= w;
             p.setBrush(QColor::fromRgb(i == current_ ? AppColor::darkNavy : AppColor::border));
-            p.drawRoundedRect(QRectF(x, 0, w, 7), 4, 4);
-            x -= 5;
+            p.drawRoundedRect(QRectF(x, 0, w, Size::dot), Radius::s, Radius::s);
+            x -= Size::dotGap;
         }
     }
 
@@ -105,10 +106,10 @@ TourOverlay::TourOverlay(QWidget* window)
     card_->setStyleSheet(QStringLiteral("#tourCard { background: %1; border-radius: 20px; }")
                              .arg(cssColor(AppColor::white)));
     auto* column = new QVBoxLayout(card_);
-    column->setContentsMargins(22, 20, 22, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(Space::xxlNudge, Space::xl, Space::xxlNudge, Space::l);
+    column->setSpacing(Space::m);
     auto* titleRow = new QHBoxLayout();
-    titleRow->setSpacing(8);
+    titleRow->setSpacing(Space::s);
     title_ = new QLabel(card_);
     title_->setObjectName(QStringLiteral("tourTitle"));
     title_->setWordWrap(true);
@@ -226,7 +227,7 @@ void TourOverlay::refreshCard() {
             glyphIcon(forwardArrowGlyph(layoutDirection()), 18, QColor::fromRgb(AppColor::white)));
         next->setIconSize(QSize(18, 18));
         setIconAfterText(next);
-        next->setMinimumHeight(46);
+        next->setMinimumHeight(ControlHeight::dialogButton);
         const int nextIndex = index_ + 1;
         connect(next, &QPushButton::clicked, this, [this, nextIndex] { showTourStep(nextIndex); });
         row->addWidget(next);
@@ -234,12 +235,12 @@ void TourOverlay::refreshCard() {
         auto* start = new QPushButton(QStringLiteral("ابدأ الشغل"), buttons_);
         start->setObjectName(QStringLiteral("tourStartWork"));
         start->setProperty("variant", QStringLiteral("outlined"));
-        start->setMinimumHeight(46);
+        start->setMinimumHeight(ControlHeight::dialogButton);
         connect(start, &QPushButton::clicked, this, [this] { close(std::nullopt); });
         row->addWidget(start, 1);
         auto* settings = new QPushButton(QStringLiteral("اضبط حسابي دلوقتي"), buttons_);
         settings->setObjectName(QStringLiteral("tourOpenSettings"));
-        settings->setMinimumHeight(46);
+        settings->setMinimumHeight(ControlHeight::dialogButton);
         connect(settings, &QPushButton::clicked, this,
                 [this] { close(QStringLiteral("settings")); });
         row->addWidget(settings, 2);

@@ -29,6 +29,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
 #include "sales/ui/DueListScreen.h"
@@ -84,19 +85,10 @@ QFrame* thinDivider(QWidget* parent, bool vertical = false) {
     line->setStyleSheet(
         QStringLiteral("background: %1;").arg(QColor::fromRgb(AppColor::border).name()));
     if (vertical)
-        line->setFixedWidth(1);
+        line->setFixedWidth(Size::hairline);
     else
-        line->setFixedHeight(1);
+        line->setFixedHeight(Size::hairline);
     return line;
-}
-
-QLabel* textLabel(const QString& text, const TextStyle& style, QColor color, QWidget* parent,
-                  const char* name = nullptr) {
-    auto* label = new WrapLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    styleText(label, style, color);
-    if (name) label->setObjectName(QString::fromLatin1(name));
-    return label;
 }
 
 void addGap(QVBoxLayout* layout, int height) {
@@ -233,20 +225,21 @@ QWidget* smallFigure(const QString& label, const QString& amount, const QString&
     auto* box = new QWidget(parent);
     box->setObjectName(QString::fromLatin1(name));
     auto* l = new QVBoxLayout(box);
-    l->setContentsMargins(14, 12, 14, 12);
-    l->setSpacing(4);
+    l->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
+    l->setSpacing(Space::xs);
     const QColor shown = (highlighted || aboveZero) ? color : QColor::fromRgb(AppColor::hint);
     auto* head = new QHBoxLayout();
-    head->setSpacing(6);
+    head->setSpacing(Space::sNudge);
     head->addWidget(new IconLabel(icon, 20, shown, box));
-    auto* labelView =
-        textLabel(label, TextToken::detailStrong, QColor::fromRgb(AppColor::muted), box);
+    auto* labelView = makeLabel(label, TextToken::detailStrong, QColor::fromRgb(AppColor::muted),
+                                box, {.wrap = false});
     labelView->setWordWrap(true);
     head->addWidget(labelView, 1);
     l->addLayout(head);
-    l->addWidget(textLabel(amount, TextToken::figureAmount, shown, box, "figureAmount"));
-    l->addWidget(
-        textLabel(count, TextToken::caption, QColor::fromRgb(AppColor::muted), box, "figureCount"));
+    l->addWidget(makeLabel(amount, TextToken::figureAmount, shown, box,
+                           {.name = "figureAmount", .wrap = false}));
+    l->addWidget(makeLabel(count, TextToken::caption, QColor::fromRgb(AppColor::muted), box,
+                           {.name = "figureCount", .wrap = false}));
     return box;
 }
 
@@ -268,7 +261,7 @@ ViewState IncomeCard::state() {
 void IncomeCard::buildLoading(QVBoxLayout* column) {
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("incomeLoading"));
-    box->setFixedHeight(110);
+    box->setFixedHeight(Size::periodCard);
     auto* l = new QVBoxLayout(box);
     l->addWidget(makeSpinner(box), 0, Qt::AlignCenter);
     column->addWidget(box);
@@ -290,21 +283,21 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
 
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
+    column->setContentsMargins(Space::lNudge, Space::lNudge, Space::lNudge, Space::lNudge);
+    column->setSpacing(Space::m);
 
     // Day picker.
     auto* picker = new QWidget(content);
     picker->setObjectName(QStringLiteral("incomeDayPicker"));
     auto* row = new QHBoxLayout(picker);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Space::s);
     const bool custom = selection.period == HomePeriod::custom;
     auto* calendar = new QToolButton(picker);
     calendar->setObjectName(QStringLiteral("periodCalendar"));
     calendar->setToolTip(QStringLiteral("اختار يوم معيّن"));
-    calendar->setFixedHeight(40);
-    calendar->setMinimumWidth(40);
+    calendar->setFixedHeight(ControlHeight::chip);
+    calendar->setMinimumWidth(ControlHeight::chip);
     calendar->setToolButtonStyle(custom ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     calendar->setIcon(glyphIcon(Glyph::calendarMonth, 20,
                                 QColor::fromRgb(custom ? AppColor::white : AppColor::muted)));
@@ -348,15 +341,17 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
                                      QColor::fromRgb(AppColor::incomeGlowTo), 14, content);
     main->setObjectName(QStringLiteral("incomeMainFigure"));
     auto* mainColumn = new QVBoxLayout(main);
-    mainColumn->setContentsMargins(16, 12, 16, 12);
-    mainColumn->setSpacing(2);
-    mainColumn->addWidget(textLabel(incomeTitle(selection), TextToken::rowTitle,
-                                    QColor::fromRgb(AppColor::muted), main, "incomeTitle"));
-    mainColumn->addWidget(textLabel(formatMoney(f.collected), TextToken::heroAmount,
+    mainColumn->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
+    mainColumn->setSpacing(Space::xxs);
+    mainColumn->addWidget(makeLabel(incomeTitle(selection), TextToken::rowTitle,
+                                    QColor::fromRgb(AppColor::muted), main,
+                                    {.name = "incomeTitle", .wrap = false}));
+    mainColumn->addWidget(makeLabel(formatMoney(f.collected), TextToken::heroAmount,
                                     QColor::fromRgb(AppColor::successGreen), main,
-                                    "incomeCollected"));
-    mainColumn->addWidget(textLabel(incomeSubtitle(f), TextToken::detail,
-                                    QColor::fromRgb(AppColor::muted), main, "incomeSubtitle"));
+                                    {.name = "incomeCollected", .wrap = false}));
+    mainColumn->addWidget(makeLabel(incomeSubtitle(f), TextToken::detail,
+                                    QColor::fromRgb(AppColor::muted), main,
+                                    {.name = "incomeSubtitle", .wrap = false}));
     column->addWidget(main);
     column->addWidget(thinDivider(content));
 
@@ -406,15 +401,15 @@ class ListRow : public TapSurface {
             std::function<void()> onTap, QWidget* parent)
         : TapSurface(std::move(onTap), parent) {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(4, 8, 4, 8);
-        row->setSpacing(12);
+        row->setContentsMargins(Space::xs, Space::s, Space::xs, Space::s);
+        row->setSpacing(Space::m);
         row->addWidget(new IconLabel(icon, 24, QColor::fromRgb(AppColor::successGreen), this));
         auto* texts = new QVBoxLayout();
-        texts->setSpacing(2);
-        texts->addWidget(textLabel(title, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy),
-                                   this, "rowTitle"));
-        auto* sub = textLabel(subtitle, TextToken::caption, QColor::fromRgb(AppColor::muted), this,
-                              "rowSubtitle");
+        texts->setSpacing(Space::xxs);
+        texts->addWidget(makeLabel(title, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy),
+                                   this, {.name = "rowTitle", .wrap = false}));
+        auto* sub = makeLabel(subtitle, TextToken::caption, QColor::fromRgb(AppColor::muted), this,
+                              {.name = "rowSubtitle", .wrap = false});
         sub->setWordWrap(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -476,17 +471,17 @@ class HomeMenuTile : public PressCard {
     static QWidget* makeBody(char16_t icon, const QString& title) {
         auto* card = new CardSurface(QColor::fromRgb(AppColor::white), 18);
         auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(10);
+        row->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
+        row->setSpacing(Space::mNudge);
         auto* square = new QLabel(card);
-        square->setFixedSize(42, 42);
+        square->setFixedSize(IconSize::tile, IconSize::tile);
         square->setAlignment(Qt::AlignCenter);
         square->setPixmap(glyphPixmap(icon, 24, QColor::fromRgb(AppColor::darkNavy)));
         square->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
                                   .arg(QColor::fromRgb(AppColor::softBlueGrey).name()));
         row->addWidget(square);
-        auto* label = textLabel(title, TextToken::itemTitle, QColor::fromRgb(AppColor::darkNavy),
-                                card, "menuTileTitle");
+        auto* label = makeLabel(title, TextToken::itemTitle, QColor::fromRgb(AppColor::darkNavy),
+                                card, {.name = "menuTileTitle", .wrap = false});
         label->setWordWrap(true);
         row->addWidget(label, 1);
         return card;
@@ -558,8 +553,8 @@ void QuickActions::buildData(QVBoxLayout* layout) {
     grid->setObjectName(QStringLiteral("homeMenuGrid"));
     auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setHorizontalSpacing(10);
-    gridLayout->setVerticalSpacing(10);
+    gridLayout->setHorizontalSpacing(Space::mNudge);
+    gridLayout->setVerticalSpacing(Space::mNudge);
     gridLayout->setColumnStretch(0, 1);
     gridLayout->setColumnStretch(1, 1);
     int n = 0;
@@ -613,9 +608,9 @@ void DueTodayCard::buildLoading(QVBoxLayout* layout) {
     QVBoxLayout* column = addCard(layout, this);
     QWidget* busy = makeSpinner(column->parentWidget());
     busy->setObjectName(QStringLiteral("dueLoading"));
-    column->addSpacing(40);
+    column->addSpacing(Space::huge);
     column->addWidget(busy, 0, Qt::AlignCenter);
-    column->addSpacing(40);
+    column->addSpacing(Space::huge);
 }
 
 void DueTodayCard::buildError(QVBoxLayout* layout, const std::exception_ptr& failure) {
@@ -661,22 +656,23 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
 
     auto* header = new QWidget(content);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 14, 16, 14);
-    headerRow->setSpacing(10);
+    headerRow->setContentsMargins(Space::l, Space::lNudge, Space::l, Space::lNudge);
+    headerRow->setSpacing(Space::mNudge);
     auto* iconBox = new QLabel(header);
-    iconBox->setFixedSize(38, 38);
+    iconBox->setFixedSize(IconSize::badge, IconSize::badge);
     iconBox->setAlignment(Qt::AlignCenter);
     iconBox->setPixmap(glyphPixmap(Glyph::alarm, 22, QColor::fromRgb(AppColor::warningAmber)));
     iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;")
                                .arg(QColor::fromRgb(AppColor::paleAmber).name()));
     headerRow->addWidget(iconBox);
-    headerRow->addWidget(textLabel(QStringLiteral("محتاج تحصيل"), TextToken::heading,
-                                   QColor::fromRgb(AppColor::darkNavy), header),
+    headerRow->addWidget(makeLabel(QStringLiteral("محتاج تحصيل"), TextToken::heading,
+                                   QColor::fromRgb(AppColor::darkNavy), header, {.wrap = false}),
                          1);
-    auto* pill = textLabel(QString::number(total), TextToken::countPill,
-                           QColor::fromRgb(AppColor::white), header, "duePill");
+    auto* pill =
+        makeLabel(QString::number(total), TextToken::countPill, QColor::fromRgb(AppColor::white),
+                  header, {.name = "duePill", .wrap = false});
     pill->setAlignment(Qt::AlignCenter);
-    pill->setMinimumWidth(34);
+    pill->setMinimumWidth(IconSize::smallButton);
     pill->setStyleSheet(pill->styleSheet() +
                         QStringLiteral("background: %1; border-radius: 12px; padding: 2px 10px;")
                             .arg(QColor::fromRgb(AppColor::darkNavy).name()));
@@ -737,7 +733,7 @@ QWidget* DueTodayCard::addDueTile(QVBoxLayout* column, QWidget* content, std::si
     // The month keeps off the card's edges, as the header above it does.
     auto* padded = new QWidget(content);
     auto* paddedLayout = new QVBoxLayout(padded);
-    paddedLayout->setContentsMargins(16, 2, 16, 2);
+    paddedLayout->setContentsMargins(Space::l, Space::xxs, Space::l, Space::xxs);
     paddedLayout->addWidget(tile);
     auto* item = new FadeInItem(static_cast<int>(i), padded, content);
     column->addWidget(item);

@@ -66,7 +66,7 @@ HomeScreen::HomeScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scop
         if (guarded) openSettings(*guarded, this);
     });
     auto* tail = new QWidget(this);
-    tail->setFixedWidth(4);
+    tail->setFixedWidth(Size::accentStrip);
     column_->addWidget(
         buildGradientAppBar(QStringLiteral("بيلومار"), {eye, settings, tail}, true, this));
 
@@ -127,8 +127,8 @@ void HomeScreen::arrange(bool wide) {
     if (wide) {
         auto* row = new QWidget();
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(16, 16, 16, 16);
-        rowLayout->setSpacing(12);
+        rowLayout->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+        rowLayout->setSpacing(Space::m);
         auto* side = new QWidget();
         auto* sideColumn = new QVBoxLayout(side);
         sideColumn->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +137,7 @@ void HomeScreen::arrange(bool wide) {
             sideColumn->addWidget(section);
         sideColumn->addStretch(1);
         QScrollArea* sideArea = scrollingColumn(side, row, "homeSideColumn");
-        sideArea->setFixedWidth(420);
+        sideArea->setFixedWidth(Size::homeSideColumn);
         rowLayout->addWidget(sideArea);
         auto* dueHolder = new QWidget();
         auto* dueColumn = new QVBoxLayout(dueHolder);
@@ -146,7 +146,7 @@ void HomeScreen::arrange(bool wide) {
         dueColumn->addStretch(1);
         rowLayout->addWidget(scrollingColumn(dueHolder, row, "homeDueColumn"), 1);
         // At most 1280 wide, centred.
-        row->setMaximumWidth(1280);
+        row->setMaximumWidth(Size::homeMaxWidth);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         auto* centre = new QHBoxLayout();
         centre->setContentsMargins(0, 0, 0, 0);
@@ -157,7 +157,7 @@ void HomeScreen::arrange(bool wide) {
     } else {
         auto* list = new QWidget();
         auto* listColumn = new QVBoxLayout(list);
-        listColumn->setContentsMargins(16, 16, 16, 16);
+        listColumn->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
         listColumn->setSpacing(0);
         for (QWidget* section : {banners_, income_, nearFinishing_, quickActions_})
             listColumn->addWidget(section);

@@ -33,19 +33,19 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     choice->setObjectName(QStringLiteral("ownerChoiceStep"));
     auto* c = choice->column();
     c->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
-    c->addSpacing(22);
+    c->addSpacing(Space::xxlNudge);
     c->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), TextToken::welcomeTitle,
                               QColor::fromRgb(AppColor::white)));
-    c->addSpacing(8);
+    c->addSpacing(Space::s);
     c->addWidget(darkPageText(QStringLiteral("نبدأ منين؟"), TextToken::darkLead,
                               withOpacity(AppColor::white, 0.72)));
-    c->addSpacing(28);
+    c->addSpacing(Space::xxxlNudge);
     auto* fresh = new DarkOptionCard(
         Glyph::store, QStringLiteral("محل جديد"), QStringLiteral("هنكتب اسمك ونبدأ شغل على طول"),
         [this] { showNameStep(true); }, DarkOptionCard::Variant::welcomeChoice);
     fresh->setObjectName(QStringLiteral("newShopCard"));
     c->addWidget(fresh);
-    c->addSpacing(14);
+    c->addSpacing(Space::lNudge);
     auto* restore = new DarkOptionCard(
         Glyph::settingsBackupRestore, QStringLiteral("كنت شغال قبل كده"),
         QStringLiteral("رجّع بياناتك من نسخة احتياطية — درايف أو ملف"),
@@ -65,44 +65,44 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     back_->setStyleSheet(
         QStringLiteral("color: %1;").arg(cssColor(withOpacity(AppColor::white, 0.7))));
     n->addWidget(back_, 0, Qt::AlignLeading);
-    n->addSpacing(12);
+    n->addSpacing(Space::m);
     n->addWidget(new AppLogo(74), 0, Qt::AlignHCenter);
-    n->addSpacing(18);
+    n->addSpacing(Space::xlNudge);
     n->addWidget(darkPageText(QStringLiteral("اكتب اسمك ويلا نشتغل"), TextToken::darkTitle,
                               QColor::fromRgb(AppColor::white)));
-    n->addSpacing(10);
+    n->addSpacing(Space::mNudge);
     n->addWidget(darkPageText(
         QStringLiteral("الحساب ده هيبقى حساب المدير — عنده كل الصلاحيات،\nومنه بتضيف موظفينك "
                        "وتحدّد كل واحد يعمل إيه."),
         TextToken::darkBody, withOpacity(AppColor::white, 0.72)));
-    n->addSpacing(24);
+    n->addSpacing(Space::xxl);
     auto* label = new QLabel(QStringLiteral("اسمك"));
     styleText(label, TextToken::darkFieldLabel, QColor::fromRgb(AppColor::white));
     n->addWidget(label);
-    n->addSpacing(8);
+    n->addSpacing(Space::s);
     name_ = new QLineEdit();
     name_->setObjectName(QStringLiteral("ownerNameField"));
     name_->setPlaceholderText(QStringLiteral("مثال: ") + QStringLiteral("محمد"));
     name_->addAction(glyphIcon(Glyph::person, 22, QColor::fromRgb(AppColor::muted)),
                      QLineEdit::LeadingPosition);
-    name_->setMinimumHeight(56);
+    name_->setMinimumHeight(ControlHeight::large);
     name_->setFont(appFont(TextToken::darkField));
     n->addWidget(name_);
-    n->addSpacing(12);
+    n->addSpacing(Space::m);
     auto* note =
         new QLabel(QStringLiteral("من غير أرقام سرية ولا تعقيد — ولو حبيت تقفل البرنامج "
                                   "برقم سري بعدين، من الإعدادات في أي وقت."));
     note->setWordWrap(true);
     styleText(note, TextToken::darkNote, withOpacity(AppColor::white, 0.6));
     n->addWidget(note);
-    n->addSpacing(16);
+    n->addSpacing(Space::l);
     errorHolder_ = new QWidget();
     errorHolder_->setLayout(new QVBoxLayout());
-    errorHolder_->layout()->setContentsMargins(0, 0, 0, 12);
+    errorHolder_->layout()->setContentsMargins(0, 0, 0, Space::m);
     n->addWidget(errorHolder_);
     submit_ = new QPushButton(QStringLiteral("يلا نبدأ"));
     submit_->setObjectName(QStringLiteral("ownerSubmitButton"));
-    submit_->setMinimumHeight(70);
+    submit_->setMinimumHeight(ControlHeight::darkSubmit);
     submit_->setIcon(glyphIcon(Glyph::rocketLaunch, 24, QColor::fromRgb(AppColor::white)));
     submit_->setFont(appFont(TextToken::darkButton));
     submit_->setStyleSheet(

@@ -44,7 +44,7 @@ StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
     layout->addStretch(1);
     auto* logo = new AppLogo(88, this);
     layout->addWidget(logo, 0, Qt::AlignHCenter);
-    layout->addSpacing(26);
+    layout->addSpacing(Space::xxl + Space::xxs);
     layout->addWidget(smallProgressRing(26, QColor::fromRgb(AppColor::border), this), 0,
                       Qt::AlignHCenter);
     layout->addStretch(1);

@@ -29,34 +29,34 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
     auto* c = page->column();
     c->addWidget(new IconLabel(Glyph::systemUpdateAlt, 88, QColor::fromRgb(AppColor::white)), 0,
                  Qt::AlignHCenter);
-    c->addSpacing(18);
+    c->addSpacing(Space::xlNudge);
     c->addWidget(darkPageText(QStringLiteral("فيه نسخة أحدث من بيلومار"), TextToken::darkHeadline,
                               QColor::fromRgb(AppColor::white)));
-    c->addSpacing(10);
+    c->addSpacing(Space::mNudge);
     c->addWidget(darkPageText(
         QStringLiteral("النسخة اللي عندك ") + QString::fromLatin1(currentAppVersion) +
             QStringLiteral("، والمتاح دلوقتي ") + notice_.version + QStringLiteral("."),
         TextToken::darkBody, withOpacity(AppColor::white, 0.7), "updateVersions"));
-    c->addSpacing(8);
+    c->addSpacing(Space::s);
     c->addWidget(darkPageText(QStringLiteral("التحديث بيجيب آخر التحسينات والإصلاحات. بياناتك زي "
                                              "ما هي — مفيش حاجة بتضيع."),
                               TextToken::darkNote, withOpacity(AppColor::white, 0.6)));
-    c->addSpacing(20);
+    c->addSpacing(Space::xl);
     errorHolder_ = new QWidget();
     errorHolder_->setLayout(new QVBoxLayout());
-    errorHolder_->layout()->setContentsMargins(0, 0, 0, 12);
+    errorHolder_->layout()->setContentsMargins(0, 0, 0, Space::m);
     c->addWidget(errorHolder_);
     if (!notice_.link.isEmpty()) {
         update_ = new QPushButton(QStringLiteral("حدّث دلوقتي"));
         update_->setObjectName(QStringLiteral("updateNowButton"));
-        update_->setMinimumHeight(58);
+        update_->setMinimumHeight(ControlHeight::wizard);
         update_->setIcon(glyphIcon(Glyph::download, 22, QColor::fromRgb(AppColor::darkNavy)));
         update_->setFont(appFont(TextToken::darkLightButton));
         update_->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
                 .arg(cssColor(AppColor::white), cssColor(AppColor::darkNavy)));
         c->addWidget(update_);
-        c->addSpacing(8);
+        c->addSpacing(Space::s);
         connect(update_, &QPushButton::clicked, this, [this] { updateNow(); });
     }
     later_ = new QPushButton(notice_.link.isEmpty() ? QStringLiteral("تمام، كمّل شغل")
