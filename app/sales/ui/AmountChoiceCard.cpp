@@ -15,8 +15,8 @@ AmountChoiceCard::AmountChoiceCard(const QString& label, std::int64_t amount, QC
       color_(color) {
     setObjectName(QStringLiteral("amountChoiceCard"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(2);
+    column->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
+    column->setSpacing(Space::xxs);
     auto* l = new QLabel(label, this);
     l->setObjectName(QStringLiteral("amountChoiceLabel"));
     l->setTextFormat(Qt::PlainText);

@@ -35,7 +35,7 @@ QWidget* stack(QList<QWidget*> items) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
+    v->setSpacing(Space::m);
     for (QWidget* i : items) v->addWidget(i);
     return w;
 }
@@ -121,7 +121,7 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
         return;
     }
     col->addWidget(buildGradientAppBar(QStringLiteral("بيع كاش")));
-    auto scrolling = buildScrollingColumn(14);
+    auto scrolling = buildScrollingColumn(Space::lNudge);
     auto text = [this](const QString& label, const QString& hint, QString* target, const char* name,
                        bool multi = false) {
         auto* f = labeledTextField({.label = label,
@@ -182,7 +182,7 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
     save_ = new SaveButton(QStringLiteral("تمام، سجّل البيعة"), Glyph::checkCircle,
                            AppColor::successGreen, [this] { saveCashSale(); });
     save_->setObjectName(QStringLiteral("saveButton"));
-    save_->setContentsMargins(16, 8, 16, 12);
+    save_->setContentsMargins(Space::l, Space::s, Space::l, Space::m);
     col->addWidget(save_);
     refresh();
 }

@@ -17,6 +17,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "sales/CollectPreview.h"
@@ -38,8 +39,8 @@ class PromiseBlock : public TapSurface {
         setObjectName(QStringLiteral("collect-promise"));
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 8, 6, 8);
-        row->setSpacing(10);
+        row->setContentsMargins(Space::lNudge, Space::s, Space::sNudge, Space::s);
+        row->setSpacing(Space::mNudge);
         const QRgb iconColor = promised ? AppColor::warningAmber : AppColor::hint;
         row->addWidget(new IconLabel(Glyph::handshake, 24, QColor::fromRgb(iconColor), this));
         auto* text = new QLabel(promised ? promiseText(*promised->promisedAt, today)
@@ -97,17 +98,17 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Space::s);
     if (pending) {
         QString origin = QStringLiteral("اتكتبت على قسط ") + QString::number(pending->number);
         if (pending->paidAt) origin += QStringLiteral(" — ") + formatDateArabic(*pending->paidAt);
         QLabel* line =
-            plainText(origin, TextToken::collectNoteOrigin, AppColor::warningAmber, body);
+            makeLabel(origin, TextToken::collectNoteOrigin, AppColor::warningAmber, body);
         line->setObjectName(QStringLiteral("noteOrigin"));
         v->addWidget(line);
     }
     auto* fieldRow = new QHBoxLayout;
-    fieldRow->setSpacing(6);
+    fieldRow->setSpacing(Space::sNudge);
     field_ = new QPlainTextEdit(body);
     field_->setObjectName(QStringLiteral("installment-note"));
     field_->setPlaceholderText(QStringLiteral("اكتب ملاحظتك هنا"));
@@ -116,7 +117,7 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
     const TextStyle& style = pending ? TextToken::collectNotePending : TextToken::collectNote;
     field_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(cssFont(style)));
     const int line = QFontMetrics(appFont(style)).lineSpacing();
-    field_->setFixedHeight(line * 2 + 18);
+    field_->setFixedHeight(line * 2 + Space::xlNudge);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         QString text = field_->toPlainText();
         // Two lines at most, 200 characters at most.
@@ -150,7 +151,7 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
     });
     fieldRow->addWidget(clear_, 0, Qt::AlignTop);
     v->addLayout(fieldRow);
-    QLabel* help = plainText(
+    QLabel* help = makeLabel(
         pending ? QStringLiteral("بتفضل هنا كل مرة تفتح الشاشة دي مع العميل ده، لحد ما تغيّرها أو "
                                  "تمسحها.")
                 : QStringLiteral("اختيارية. لو كتبتها هتفضل ظاهرة هنا كل مرة لحد ما تغيّرها أو "
@@ -159,7 +160,7 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
     help->setObjectName(QStringLiteral("noteHelp"));
     v->addWidget(help);
     if (promiseTargetOf(bundle)) {
-        v->addSpacing(6);
+        v->addSpacing(Space::sNudge);
         v->addWidget(buildPromiseBlock(bundle, today));
     }
     SectionCard::Options options;

@@ -29,6 +29,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
@@ -80,7 +81,7 @@ QWidget* columnHolder(const char* name, QWidget* parent) {
     holder->setObjectName(QString::fromLatin1(name));
     auto* v = new QVBoxLayout(holder);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Space::s);
     return holder;
 }
 
@@ -189,9 +190,9 @@ void CollectPaymentPage::buildData(QVBoxLayout* column) {
         return;
     }
     const LateFeeSummary fees = currentLateFees(b);
-    ScrollingColumn page = buildScrollingColumn(12);
+    ScrollingColumn page = buildScrollingColumn(Space::m);
     page.scroll->setObjectName(QStringLiteral("collectPageScroll"));
-    page.column->setContentsMargins(16, 16, 16, 8);
+    page.column->setContentsMargins(Space::l, Space::l, Space::l, Space::s);
     if (pending) page.column->addWidget(buildNoteSection(b));
     page.column->addWidget(buildSummary(b, fees));
     page.column->addWidget(buildAmountSection(b));
@@ -230,11 +231,11 @@ QWidget* CollectPaymentPage::buildSummary(const ContractBundle& b, const LateFee
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-    QLabel* name = plainText(b.customer.name, TextToken::collectName, AppColor::darkNavy, body);
+    v->setSpacing(Space::s);
+    QLabel* name = makeLabel(b.customer.name, TextToken::collectName, AppColor::darkNavy, body);
     name->setObjectName(QStringLiteral("summaryCustomer"));
     v->addWidget(name);
-    QLabel* item = plainText(b.contract.deviceName, TextToken::collectItem, AppColor::muted, body);
+    QLabel* item = makeLabel(b.contract.deviceName, TextToken::collectItem, AppColor::muted, body);
     item->setObjectName(QStringLiteral("summaryItem"));
     v->addWidget(item);
     v->addWidget(divider(body));
@@ -399,7 +400,7 @@ QWidget* CollectPaymentPage::buildDetailsSection() {
     method->setObjectName(QStringLiteral("paymentMethodChoice"));
     section.column->addWidget(method);
     QLabel* when =
-        plainText(QStringLiteral("دفع إمتى؟"), TextToken::collectWhen, AppColor::darkNavy);
+        makeLabel(QStringLiteral("دفع إمتى؟"), TextToken::collectWhen, AppColor::darkNavy);
     section.column->addWidget(when);
     const bool isToday = daysBetween(paymentDate_, today()) == 0;
     auto* date = new QPushButton(isToday ? QStringLiteral("النهاردة (") +
@@ -408,11 +409,11 @@ QWidget* CollectPaymentPage::buildDetailsSection() {
     date->setObjectName(QStringLiteral("paymentDateButton"));
     date->setIcon(glyphIcon(Glyph::calendarMonth, 20, QColor::fromRgb(AppColor::nearBlackNavy)));
     date->setProperty("variant", QStringLiteral("outlined"));
-    date->setMinimumHeight(48);
+    date->setMinimumHeight(ControlHeight::field);
     connect(date, &QPushButton::clicked, this, [this] { pickPaymentDate(); });
     section.column->addWidget(date, 0, Qt::AlignLeading);
     section.column->addWidget(
-        plainText(QStringLiteral("لو العميل دفع من كام يوم ولسه بتسجّل، غيّر التاريخ من هنا."),
+        makeLabel(QStringLiteral("لو العميل دفع من كام يوم ولسه بتسجّل، غيّر التاريخ من هنا."),
                   TextToken::collectHint, AppColor::muted));
     return section.card;
 }
@@ -455,14 +456,14 @@ QWidget* CollectPaymentPage::buildConfirmBar() {
         QStringLiteral("#collectConfirmBar { background: %1; border-top: 1px solid %2; }")
             .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
     auto* v = new QVBoxLayout(bar);
-    v->setContentsMargins(16, 16, 16, 16);
+    v->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
     confirm_ = new QPushButton(bar);
     confirm_->setObjectName(QStringLiteral("collectConfirmButton"));
-    confirm_->setMinimumHeight(72);
+    confirm_->setMinimumHeight(ControlHeight::confirm);
     confirm_->setCursor(Qt::PointingHandCursor);
     auto* inside = new QHBoxLayout(confirm_);
-    inside->setContentsMargins(18, 8, 18, 8);
-    inside->setSpacing(12);
+    inside->setContentsMargins(Space::xlNudge, Space::s, Space::xlNudge, Space::s);
+    inside->setSpacing(Space::m);
     inside->addStretch(1);
     confirmIcon_ =
         new IconLabel(Glyph::checkCircle, 26, QColor::fromRgb(AppColor::white), confirm_);
@@ -471,10 +472,10 @@ QWidget* CollectPaymentPage::buildConfirmBar() {
     confirmSpinner_ = makeSpinner(confirm_);
     confirmSpinner_->setObjectName(QStringLiteral("collectConfirmSpinner"));
     confirmSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    confirmSpinner_->setFixedSize(26, 26);
+    confirmSpinner_->setFixedSize(IconSize::spinner, IconSize::spinner);
     inside->addWidget(confirmSpinner_);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Space::xxs);
     confirmLabel_ = new QLabel(confirm_);
     confirmLabel_->setObjectName(QStringLiteral("confirmLabel"));
     confirmLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -14,6 +14,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/CollectPaymentPage.h"
@@ -42,20 +43,20 @@ class PickLine : public TapSurface {
              QWidget* parent)
         : TapSurface(std::move(onTap), parent) {
         setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        setMinimumHeight(64);
+        setMinimumHeight(ControlHeight::primary);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 8, 16, 8);
-        row->setSpacing(14);
+        row->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
+        row->setSpacing(Space::lNudge);
         row->addWidget(glyphBadge(
             Glyph::person, 46, 28, QColor::fromRgb(late ? AppColor::errorRed : AppColor::darkNavy),
             QColor::fromRgb(late ? AppColor::paleRed : AppColor::softBlueGrey), 23, this));
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        QLabel* t = plainText(title, TextToken::rowTitle, AppColor::darkNavy, this);
+        texts->setSpacing(Space::xxs);
+        QLabel* t = makeLabel(title, TextToken::rowTitle, AppColor::darkNavy, this);
         t->setObjectName(QStringLiteral("pickTitle"));
         texts->addWidget(t);
         if (!subtitle.isEmpty()) {
-            QLabel* s = plainText(subtitle, TextToken::caption,
+            QLabel* s = makeLabel(subtitle, TextToken::caption,
                                   late ? AppColor::errorRed : AppColor::muted, this);
             s->setObjectName(QStringLiteral("pickSubtitle"));
             texts->addWidget(s);
@@ -325,13 +326,13 @@ QWidget* CollectScreen::buildPicker() {
     v->setSpacing(0);
     auto* fieldBox = new QWidget(inner);
     auto* fieldLayout = new QVBoxLayout(fieldBox);
-    fieldLayout->setContentsMargins(16, 16, 16, 16);
+    fieldLayout->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
     field_ = new QLineEdit(fieldBox);
     field_->setObjectName(QStringLiteral("collectSearchField"));
     field_->setPlaceholderText(QStringLiteral("اكتب الاسم أو رقم التليفون"));
     field_->addAction(glyphIcon(Glyph::search, 24, QColor::fromRgb(AppColor::muted)),
                       QLineEdit::LeadingPosition);
-    field_->setMinimumHeight(60);
+    field_->setMinimumHeight(ControlHeight::search);
     field_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(cssFont(TextToken::searchField)));
     field_->setText(fieldText_);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) { onSearchEdited(t); });
@@ -344,7 +345,7 @@ QWidget* CollectScreen::buildPicker() {
     r->setSpacing(0);
     v->addWidget(results_, 1);
     // At most 760 wide, centred, filling the height so that the list scrolls within it.
-    inner->setMaximumWidth(760);
+    inner->setMaximumWidth(Size::columnMaxWidth);
     auto* centred = new QHBoxLayout;
     centred->setContentsMargins(0, 0, 0, 0);
     centred->addStretch(1);

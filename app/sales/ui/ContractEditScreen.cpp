@@ -23,6 +23,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -51,11 +52,11 @@ QWidget* pickerRow(const char* name, const QString& label, const QString& value,
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(plainText(label, TextToken::fieldLabel, AppColor::darkNavy));
+    v->setSpacing(Space::xs);
+    v->addWidget(makeLabel(label, TextToken::fieldLabel, AppColor::darkNavy));
     auto* button = new QPushButton(value);
     button->setObjectName(QString::fromLatin1(name));
-    button->setMinimumHeight(48);
+    button->setMinimumHeight(ControlHeight::field);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; "
                                          "border-radius: 12px; color: %3; %4 text-align: right; "
                                          "padding: 0 14px; }")
@@ -70,11 +71,11 @@ QWidget* pickerRow(const char* name, const QString& label, const QString& value,
 
 QLineEdit* textField(QVBoxLayout* column, const char* name, const QString& label,
                      const QString& text, const QString& hint = QString()) {
-    column->addWidget(plainText(label, TextToken::fieldCaption, AppColor::muted));
+    column->addWidget(makeLabel(label, TextToken::fieldCaption, AppColor::muted));
     auto* edit = new QLineEdit(text);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setPlaceholderText(hint);
-    edit->setMinimumHeight(44);
+    edit->setMinimumHeight(ControlHeight::compact);
     column->addWidget(edit);
     return edit;
 }
@@ -87,7 +88,7 @@ QVBoxLayout* holderColumn(QWidget* holder) {
     if (auto* v = qobject_cast<QVBoxLayout*>(holder->layout())) return v;
     auto* v = new QVBoxLayout(holder);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Space::s);
     return v;
 }
 
@@ -144,7 +145,7 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
     const Contract& c = loaded_->contract;
     const bool cash = isCashSale(c);
     column->addWidget(buildGradientAppBar(QStringLiteral("تعديل السلعة")));
-    const ScrollingColumn list = buildScrollingColumn(12, 760, this);
+    const ScrollingColumn list = buildScrollingColumn(Space::m, 760, this);
     list.scroll->setObjectName(QStringLiteral("contractEditList"));
     column->addWidget(list.scroll, 1);
 
@@ -233,7 +234,7 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
         termsDerived_ = new QWidget;
         terms.column->addWidget(termsDerived_);
         if (!cash) {
-            remainderLine_ = plainText(QString(), TextToken::detail, AppColor::muted);
+            remainderLine_ = makeLabel(QString(), TextToken::detail, AppColor::muted);
             remainderLine_->setObjectName(QStringLiteral("editRemainderLine"));
             terms.column->addWidget(remainderLine_);
             const std::optional<PlanResult> remainder = formRemainderPlan(form_, c, loaded_->rows);
@@ -261,7 +262,7 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveContractEdit(); });
     saveButton_->show();
     placeSaveButton();
-    list.column->addSpacing(100);
+    list.column->addSpacing(Space::underFloatingSave);
     list.column->addStretch(1);
     built_ = true;
     refreshDerived();
@@ -323,16 +324,16 @@ void ContractEditScreen::fillTermsDerived(QVBoxLayout* v) {
     const PlanResult plan = editFormPlan(form_, c);
     if (isCashSale(c)) {
         if (plan.errors.isEmpty())
-            v->addWidget(plainText(QStringLiteral("المكسب: ") + pounds(plan.profit),
+            v->addWidget(makeLabel(QStringLiteral("المكسب: ") + pounds(plan.profit),
                                    TextToken::detail, AppColor::muted));
     } else {
         const std::int64_t extra = extraDownPayment(form_, c);
         if (parseMoneyInput(form_.cost).value_or(0) > 0 &&
             parseMoneyInput(form_.margin).value_or(0) > 0)
             v->addWidget(
-                plainText(QStringLiteral("يعني سعر البيع للعميل ") + pounds(plan.cashPrice),
+                makeLabel(QStringLiteral("يعني سعر البيع للعميل ") + pounds(plan.cashPrice),
                           TextToken::rowTitle, AppColor::darkNavy));
-        v->addWidget(plainText(
+        v->addWidget(makeLabel(
             extra < 1 ? QStringLiteral("لو الفرق لسه على العميل سيبها فاضية وزوّد سعر البيع — "
                                        "هيتحسب في الأقساط.")
                       : QStringLiteral("هتتسجّل كدفعة مقدم بتاريخ النهاردة. المقدم يبقى ") +
@@ -350,7 +351,7 @@ void ContractEditScreen::fillTermsDerived(QVBoxLayout* v) {
                            1);
         v->addLayout(pickers);
         if (plan.interestAmount > 0)
-            v->addWidget(plainText(QStringLiteral("الفايدة دي = ") + pounds(plan.interestAmount) +
+            v->addWidget(makeLabel(QStringLiteral("الفايدة دي = ") + pounds(plan.interestAmount) +
                                        QStringLiteral(" على الباقي"),
                                    TextToken::detail, AppColor::muted));
     }
@@ -402,7 +403,7 @@ void ContractEditScreen::fillAfterCard(QVBoxLayout* v, const ContractBundle& cur
         col->addWidget(r);
     };
     if (!plan.errors.isEmpty()) {
-        col->addWidget(plainText(QStringLiteral("كمّل الأرقام الأول عشان نحسب."), TextToken::detail,
+        col->addWidget(makeLabel(QStringLiteral("كمّل الأرقام الأول عشان نحسب."), TextToken::detail,
                                  AppColor::muted));
         return;
     }
@@ -469,10 +470,10 @@ void ContractEditScreen::fillAfterCard(QVBoxLayout* v, const ContractBundle& cur
                    NoticeKind::error));
     } else if (p.keptCount == 0) {
         col->addWidget(
-            plainText(QStringLiteral("لسه مفيش دفعات أقساط على العقد — الجدول كله بيتبني من جديد."),
+            makeLabel(QStringLiteral("لسه مفيش دفعات أقساط على العقد — الجدول كله بيتبني من جديد."),
                       TextToken::detail, AppColor::muted));
     } else {
-        auto* summary = plainText(
+        auto* summary = makeLabel(
             QString::number(p.keptCount) + QStringLiteral(" شهر اتدفع فيهم ") + exact(p.keptPaid) +
                 QStringLiteral(" بيفضلوا زي ما هم، والباقي ") + exact(p.remainder) +
                 QStringLiteral(" ") +
@@ -764,7 +765,7 @@ QCoro::Task<bool> ContractEditScreen::confirmTermsEdit(
                          exact(preview->remainder) + QStringLiteral(" على ") +
                          QString::number(preview->newCount) + QStringLiteral(" شهر — القسط ") +
                          pounds(preview->firstAmount) + QStringLiteral("."));
-    body->content()->addWidget(plainText(
+    body->content()->addWidget(makeLabel(
         QStringLiteral("الجدول هيتبني من جديد بالأرقام دي كأن العقد اتسجّل كده من الأول. تقدر "
                        "تتراجع من سجل العمليات."),
         TextToken::caption, AppColor::muted));
@@ -834,7 +835,7 @@ QCoro::Task<void> ContractEditScreen::showTermsEditResult(
         auto* h = new QHBoxLayout;
         h->addWidget(new IconLabel(Glyph::checkCircle, 18, QColor::fromRgb(AppColor::successGreen)),
                      0, Qt::AlignTop);
-        h->addWidget(plainText(l, TextToken::dialogText, AppColor::darkNavy), 1);
+        h->addWidget(makeLabel(l, TextToken::dialogText, AppColor::darkNavy), 1);
         body->content()->addLayout(h);
     }
     body->addFilledButton(QStringLiteral("تمام"), [body] { popWithTrue(body); })

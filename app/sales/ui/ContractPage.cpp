@@ -24,6 +24,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -135,7 +136,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     const bool canEdit = hasPermission(scope_, Permission::editContracts);
     addAppBar(column, &b);
 
-    const ScrollingColumn list = buildScrollingColumn(12, 760, this);
+    const ScrollingColumn list = buildScrollingColumn(Space::m, 760, this);
     list.scroll->setObjectName(QStringLiteral("contractList"));
     column->addWidget(list.scroll, 1);
 
@@ -219,7 +220,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
         schedule.column->addWidget(tile);
     }
     if (tappable && !b.rows.empty()) {
-        auto* hint = plainText(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
+        auto* hint = makeLabel(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
                                TextToken::caption, AppColor::muted);
         hint->setObjectName(QStringLiteral("scheduleHint"));
         schedule.column->addWidget(hint);
@@ -230,7 +231,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     SectionColumn paid =
         sectionColumn(QStringLiteral("الدفعات المستلمة"), Glyph::receiptLong, "contractPayments");
     if (b.payments.empty()) {
-        auto* none = plainText(QStringLiteral("لسه مستلمتش أي دفعة على السلعة دي."),
+        auto* none = makeLabel(QStringLiteral("لسه مستلمتش أي دفعة على السلعة دي."),
                                TextToken::detail, AppColor::muted);
         none->setObjectName(QStringLiteral("noPayments"));
         paid.column->addWidget(none);
@@ -252,7 +253,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     list.column->addWidget(paid.card);
 
     list.column->addWidget(itemNoteBlock(c));
-    list.column->addSpacing(24);
+    list.column->addSpacing(Space::xxl);
     list.column->addStretch(1);
 }
 
@@ -262,7 +263,7 @@ QWidget* CustomerFileContractSheet::itemNoteBlock(const Contract& contract) {
     if (!savingNote_) savedNote_ = contract.notes;
     if (!hasPermission(scope_, Permission::editContracts)) {
         if (contract.notes && !contract.notes->trimmed().isEmpty()) {
-            auto* text = plainText(*contract.notes, TextToken::detail, AppColor::darkNavy);
+            auto* text = makeLabel(*contract.notes, TextToken::detail, AppColor::darkNavy);
             text->setObjectName(QStringLiteral("itemNoteText"));
             block.column->addWidget(text);
         }
@@ -272,7 +273,7 @@ QWidget* CustomerFileContractSheet::itemNoteBlock(const Contract& contract) {
     editor->setObjectName(QStringLiteral("itemNoteEditor"));
     editor->setPlaceholderText(QStringLiteral("اكتب ملاحظة على السلعة"));
     editor->setPlainText(noteDraft_ ? *noteDraft_ : savedNote_.value_or(QString()));
-    editor->setFixedHeight(96);
+    editor->setFixedHeight(Size::noteField);
     connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
         noteDraft_ = editor->toPlainText();
         refreshNoteButtons();
@@ -356,9 +357,9 @@ QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("contractActionsSheet"));
     auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(8);
-    v->addWidget(plainText(b.contract.deviceName, TextToken::sheetHeading, AppColor::darkNavy));
+    v->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    v->setSpacing(Space::s);
+    v->addWidget(makeLabel(b.contract.deviceName, TextToken::sheetHeading, AppColor::darkNavy));
     const auto add = [&](const char* name, char16_t icon, const QString& label, int answer,
                          QRgb color = AppColor::darkNavy) {
         auto* a = new CardMenuAction(
@@ -411,9 +412,9 @@ QCoro::Task<void> CustomerFileContractSheet::openContractDocuments() {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("contractDocumentsSheet"));
     auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(8);
-    v->addWidget(plainText(QStringLiteral("كشف الحساب والإيصالات"), TextToken::sheetHeading,
+    v->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    v->setSpacing(Space::s);
+    v->addWidget(makeLabel(QStringLiteral("كشف الحساب والإيصالات"), TextToken::sheetHeading,
                            AppColor::darkNavy));
     const auto add = [&](const char* name, char16_t icon, const QString& label, int answer) {
         auto* a = new CardMenuAction(icon, label, [body, answer] { popWithValue(body, answer); });

@@ -25,6 +25,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -93,9 +94,9 @@ QWidget* dueDaySheet(std::int64_t current) {
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("dueDaySheet"));
     auto* v = new QVBoxLayout(sheet);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(12);
-    v->addWidget(plainText(QStringLiteral("موعد السداد يوم كام في الشهر؟"), TextToken::sheetHeading,
+    v->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    v->setSpacing(Space::m);
+    v->addWidget(makeLabel(QStringLiteral("موعد السداد يوم كام في الشهر؟"), TextToken::sheetHeading,
                            AppColor::darkNavy));
     auto* days = new QWidget(sheet);
     auto* flow = new FlowLayout(days, 8, 8);
@@ -146,12 +147,12 @@ void DeleteContractSheet::buildData(QVBoxLayout* column) {
                            settings && settings->lookupSyncEnabled;
     const bool allowed = hasPermission(scope_, Permission::editContracts);
 
-    column->setSpacing(12);
+    column->setSpacing(Space::m);
     column->addWidget(
-        plainText(QStringLiteral("حذف العقد نهائيًا"), TextToken::sheetHeading, AppColor::errorRed));
-    column->addWidget(plainText(b.contract.deviceName + QStringLiteral(" — ") + b.customer.name,
+        makeLabel(QStringLiteral("حذف العقد نهائيًا"), TextToken::sheetHeading, AppColor::errorRed));
+    column->addWidget(makeLabel(b.contract.deviceName + QStringLiteral(" — ") + b.customer.name,
                                 TextToken::rowTitle, AppColor::darkNavy));
-    column->addWidget(plainText(QStringLiteral("اتباع ") + formatDateArabic(b.contract.saleDate) +
+    column->addWidget(makeLabel(QStringLiteral("اتباع ") + formatDateArabic(b.contract.saleDate) +
                                     (s.months == 0 ? QStringLiteral(" — بيعة كاش") : QString()),
                                 TextToken::detail, AppColor::muted));
     column->addWidget(notice(
@@ -222,7 +223,7 @@ void DeleteContractSheet::buildData(QVBoxLayout* column) {
     column->addWidget(impact);
 
     std::vector<QWidget*> report{
-        plainText(QStringLiteral("بأثر رجعي — شهر البيع وكل شهر اتحصّل فيه من العقد ده."),
+        makeLabel(QStringLiteral("بأثر رجعي — شهر البيع وكل شهر اتحصّل فيه من العقد ده."),
                   TextToken::detail, AppColor::muted)};
     const auto change = [](const QString& l, std::int64_t x) -> QWidget* {
         return new LabelValueRow(l, signedChangeText(x), changeColor(x));
@@ -331,10 +332,10 @@ std::int64_t SettlementSheet::waivedFees() {
 
 void SettlementSheet::buildData(QVBoxLayout* column) {
     modeSwitched_ = false;
-    column->setSpacing(12);
+    column->setSpacing(Space::m);
     column->addWidget(
-        plainText(QStringLiteral("تسوية العقد"), TextToken::sheetHeading, AppColor::darkNavy));
-    column->addWidget(plainText(QStringLiteral("الباقي على العميل: ") + formatMoney(remaining_),
+        makeLabel(QStringLiteral("تسوية العقد"), TextToken::sheetHeading, AppColor::darkNavy));
+    column->addWidget(makeLabel(QStringLiteral("الباقي على العميل: ") + formatMoney(remaining_),
                                 TextToken::rowTitle, AppColor::darkNavy));
     auto* modes = new QHBoxLayout;
     auto* settleTile = new ChoiceTile(QStringLiteral("سداد معجّل"), mode_ == Mode::settlement,
@@ -380,7 +381,7 @@ void SettlementSheet::buildData(QVBoxLayout* column) {
                            "القديمة بتفضل زي ما هي."),
         NoticeKind::warning));
     column->addWidget(
-        plainText(QStringLiteral("ملاحظة (اختياري)"), TextToken::fieldCaption, AppColor::muted));
+        makeLabel(QStringLiteral("ملاحظة (اختياري)"), TextToken::fieldCaption, AppColor::muted));
     auto* note = new QLineEdit(noteText_, this);
     note->setObjectName(QStringLiteral("repossessionNote"));
     note->setPlaceholderText(QStringLiteral("مثلًا: الجهاز رجع بحالة كويسة"));
@@ -412,7 +413,7 @@ void SettlementSheet::refreshSettlementParts() {
     } else {
         v = new QVBoxLayout(dynamic_);
         v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(10);
+        v->setSpacing(Space::mNudge);
     }
     if (f > 0)
         v->addWidget(notice(QStringLiteral("الباقي ده جواه فايدة قدرها ") + formatMoney(f) +
@@ -423,7 +424,7 @@ void SettlementSheet::refreshSettlementParts() {
           : settlementPresets(0, remaining_, 0);
     const std::optional<std::int64_t> typed = parseMoneyInput(amountText_);
     if (!presets.empty()) {
-        v->addWidget(plainText(QStringLiteral("اختار بسرعة"), TextToken::fieldLabel,
+        v->addWidget(makeLabel(QStringLiteral("اختار بسرعة"), TextToken::fieldLabel,
                                AppColor::darkNavy, dynamic_));
         auto* tiles = new QHBoxLayout;
         QStringList explanations;
@@ -446,7 +447,7 @@ void SettlementSheet::refreshSettlementParts() {
         }
         v->addLayout(tiles);
         for (const QString& e : explanations)
-            v->addWidget(plainText(e, TextToken::detail, AppColor::muted, dynamic_));
+            v->addWidget(makeLabel(e, TextToken::detail, AppColor::muted, dynamic_));
     }
     // The status box under the field.
     if (auto* holder = findChild<QWidget*>(QStringLiteral("settlementStatusHolder"))) {
@@ -609,14 +610,14 @@ ItemNoteSheet::ItemNoteSheet(AppScope& scope, const Contract& contract, QWidget*
     : QWidget(parent), scope_(scope), contract_(contract) {
     setObjectName(QStringLiteral("itemNoteSheet"));
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(12);
-    v->addWidget(plainText(QStringLiteral("ملاحظة على السلعة"), TextToken::sheetHeading,
+    v->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    v->setSpacing(Space::m);
+    v->addWidget(makeLabel(QStringLiteral("ملاحظة على السلعة"), TextToken::sheetHeading,
                            AppColor::darkNavy));
-    v->addWidget(plainText(contract.deviceName, TextToken::detail, AppColor::muted));
+    v->addWidget(makeLabel(contract.deviceName, TextToken::detail, AppColor::muted));
     field_ = new QPlainTextEdit(contract.notes.value_or(QString()), this);
     field_->setObjectName(QStringLiteral("itemNoteSheetField"));
-    field_->setFixedHeight(120);
+    field_->setFixedHeight(Size::reasonField);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
     v->addWidget(field_);
     save_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, std::nullopt, this);

@@ -7,28 +7,14 @@
 #include "backup/FriendlyError.h"
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
+#include "kit/TextLabel.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
-
-QLabel* plainText(const QString& text, const TextStyle& style, QRgb color, QWidget* parent) {
-    auto* l = new WrapLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    styleText(l, style, QColor::fromRgb(color));
-    return l;
-}
-
-QLabel* namedPlainText(const QString& text, const TextStyle& style, QRgb color, const char* name,
-                       QWidget* parent) {
-    QLabel* l = plainText(text, style, color, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 
 QWidget* sheetDragHandle(QWidget* parent) {
     auto* handle = new QWidget(parent);
     handle->setObjectName(QStringLiteral("sheetDragHandle"));
-    handle->setFixedSize(44, 5);
+    handle->setFixedSize(Size::handleWidth, Size::handleHeight);
     handle->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(AppColor::border)));
     return handle;
@@ -39,7 +25,7 @@ QWidget* contractErrorBody(const std::exception_ptr& failure, const char* boxNam
     box->setObjectName(QString::fromLatin1(boxName));
     auto* holder = new QWidget;
     auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(16, 16, 16, 16);
+    v->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
     v->addWidget(box);
     v->addStretch(1);
     return new PageBody(holder);
@@ -67,7 +53,7 @@ SectionColumn sectionColumn(const QString& title, char16_t icon, const char* obj
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Space::s);
     SectionCard::Options options;
     options.title = title;
     options.icon = icon;
@@ -78,7 +64,7 @@ SectionColumn sectionColumn(const QString& title, char16_t icon, const char* obj
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
+    line->setFixedHeight(Size::hairline);
     line->setStyleSheet(
         QStringLiteral("background: %1;").arg(cssColor(QColor::fromRgb(AppColor::border))));
     return line;
@@ -88,7 +74,7 @@ QPushButton* filledButton(const QString& text, QRgb color, std::optional<char16_
                           QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     if (icon) b->setIcon(glyphIcon(*icon, 22, QColor::fromRgb(AppColor::white)));
-    b->setMinimumHeight(54);
+    b->setMinimumHeight(ControlHeight::tintedButton);
     b->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
                        "padding: 0 18px; %3 } QPushButton:disabled { background: %4; color: %5; }")

@@ -15,12 +15,6 @@ class QWidget;
 
 // The small pieces the contract page, the edit screen and the contract sheets share.
 
-// A wrapping plain-text label in a text token and a colour.
-QLabel* plainText(const QString& text, const TextStyle& style, QRgb color,
-                  QWidget* parent = nullptr);
-// The same with an object name, for the lines a test reads.
-QLabel* namedPlainText(const QString& text, const TextStyle& style, QRgb color, const char* name,
-                       QWidget* parent = nullptr);
 // The short grey bar at the top of a bottom sheet.
 QWidget* sheetDragHandle(QWidget* parent);
 // The body of a contract screen whose data failed: the friendly error in a red box at the top.

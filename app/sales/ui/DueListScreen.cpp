@@ -479,7 +479,7 @@ void DueListView::buildError(QVBoxLayout* column, const std::exception_ptr& fail
     box->setObjectName(QStringLiteral("dueListError"));
     auto* holder = new QWidget(this);
     auto* padding = new QVBoxLayout(holder);
-    padding->setContentsMargins(16, 16, 16, 16);
+    padding->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
     padding->addWidget(box);
     column->addWidget(holder);
     column->addStretch(1);
@@ -512,7 +512,7 @@ void DueListView::buildData(QVBoxLayout* column) {
     if (!shown_.empty()) {
         column->addWidget(buildHeader(shown_.size(), total));
         auto* divider = new QFrame(this);
-        divider->setFixedHeight(1);
+        divider->setFixedHeight(Size::hairline);
         divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
         column->addWidget(divider);
         QPointer<AppScope> scope = scope_;
@@ -534,7 +534,7 @@ void DueListView::buildData(QVBoxLayout* column) {
         auto* holder = new QWidget(this);
         auto* centred = new QHBoxLayout(holder);
         centred->setContentsMargins(0, 0, 0, 0);
-        list->setMaximumWidth(760);
+        list->setMaximumWidth(Size::columnMaxWidth);
         centred->addWidget(list, 1);
         column->addWidget(holder, 1);
         return;
@@ -568,8 +568,8 @@ QWidget* DueListView::buildChipBar() {
     auto* strip = new QWidget(bar);
     strip->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::white)));
     auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(8);
+    row->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
+    row->setSpacing(Space::s);
     QPointer<DueListView> self(this);
     for (DueFilter f : allDueFilters) {
         auto* chip = new CountFilterChip(
@@ -595,7 +595,8 @@ QWidget* DueListView::buildChipBar() {
     connect(bar->horizontalScrollBar(), &QScrollBar::rangeChanged, bar, [guardedBar, scrolled] {
         if (guardedBar) guardedBar->horizontalScrollBar()->setValue(scrolled);
     });
-    bar->setFixedHeight(chipHeight + 20 + bar->horizontalScrollBar()->sizeHint().height());
+    bar->setFixedHeight(chipHeight + 2 * Space::mNudge +
+                        bar->horizontalScrollBar()->sizeHint().height());
     return bar;
 }
 
@@ -603,7 +604,7 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("dueListHeaderRow"));
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 8, 16, 8);
+    row->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
     auto* text = new QLabel(
         QString::number(count) + QStringLiteral(" قسط • إجمالي ") + formatMoney(total), header);
     text->setObjectName(QStringLiteral("dueListHeader"));

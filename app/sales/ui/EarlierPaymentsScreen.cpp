@@ -19,6 +19,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -57,15 +58,15 @@ EarlierPaymentRow::EarlierPaymentRow(const ScheduleRow& row, std::function<void(
     setProperty("number", qint64(row.number));
     setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(14, 12, 14, 12);
-    h->setSpacing(12);
+    h->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
+    h->setSpacing(Space::m);
     box_ = new IconLabel(Glyph::checkBoxOutlineBlank, 28, QColor::fromRgb(AppColor::hint), this);
     h->addWidget(box_);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(plainText(QStringLiteral("القسط ") + QString::number(row.number),
+    texts->setSpacing(Space::xs);
+    texts->addWidget(makeLabel(QStringLiteral("القسط ") + QString::number(row.number),
                                TextToken::rowTitle, AppColor::darkNavy, this));
-    due_ = plainText(QStringLiteral("استحقاق ") + formatDateArabic(row.dueDate), TextToken::caption,
+    due_ = makeLabel(QStringLiteral("استحقاق ") + formatDateArabic(row.dueDate), TextToken::caption,
                      AppColor::muted, this);
     due_->setObjectName(QStringLiteral("earlierDue"));
     texts->addWidget(due_);
@@ -85,7 +86,7 @@ EarlierPaymentRow::EarlierPaymentRow(const ScheduleRow& row, std::function<void(
     texts->addWidget(paidLine_, 0, Qt::AlignLeading);
     h->addLayout(texts, 1);
     amount_ =
-        plainText(formatMoney(earlierAmountOf(row)), TextToken::amount, AppColor::darkNavy, this);
+        makeLabel(formatMoney(earlierAmountOf(row)), TextToken::amount, AppColor::darkNavy, this);
     amount_->setObjectName(QStringLiteral("earlierAmount"));
     h->addWidget(amount_);
     setChosen(std::nullopt);
@@ -182,7 +183,7 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
         return;
     }
 
-    ScrollingColumn list = buildScrollingColumn(12);
+    ScrollingColumn list = buildScrollingColumn(Space::m);
     InfoBox* info = notice(
         QStringLiteral("علّم على الأقساط اللي العميل دفعها قبل ما تسجّل العقد هنا. كل قسط تاريخه "
                        "بيتحط بموعد استحقاقه — غيّره لو دفع في يوم تاني."),
@@ -193,7 +194,7 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
     // The quick count: the first twelve open months.
     SectionColumn quick =
         sectionColumn(QStringLiteral("العميل دفع كام قسط؟"), Glyph::payments, "earlierQuickCount");
-    quick.column->addWidget(plainText(QStringLiteral("دوس على آخر قسط دفعه — هنعلّم على اللي "
+    quick.column->addWidget(makeLabel(QStringLiteral("دوس على آخر قسط دفعه — هنعلّم على اللي "
                                                      "قبله كلهم."),
                                       TextToken::detail, AppColor::muted));
     auto* buttons = new QWidget;
@@ -204,7 +205,7 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
         auto* button = new QPushButton(QString::number(n), buttons);
         button->setObjectName(QStringLiteral("earlierQuickButton"));
         button->setProperty("number", qint64(n));
-        button->setMinimumSize(58, 48);
+        button->setMinimumSize(ControlHeight::wizard, ControlHeight::field);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, n] { markPaidUpTo(n); });
         flow->addWidget(button);
@@ -230,18 +231,18 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
     // Fixed at the bottom: the total of the chosen months and the save.
     auto* bottom = new QWidget;
     auto* bv = new QVBoxLayout(bottom);
-    bv->setContentsMargins(16, 8, 16, 16);
-    bv->setSpacing(8);
+    bv->setContentsMargins(Space::l, Space::s, Space::l, Space::l);
+    bv->setSpacing(Space::s);
     totalBar_ = new QFrame(bottom);
     totalBar_->setObjectName(QStringLiteral("earlierTotalBar"));
     totalBar_->setStyleSheet(QStringLiteral("QFrame#earlierTotalBar { background: %1; "
                                             "border-radius: 12px; }")
                                  .arg(cssColor(AppColor::successGreen)));
     auto* th = new QHBoxLayout(totalBar_);
-    th->setContentsMargins(16, 10, 16, 10);
-    totalCount_ = plainText(QString(), TextToken::rowTitle, AppColor::white, totalBar_);
+    th->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
+    totalCount_ = makeLabel(QString(), TextToken::rowTitle, AppColor::white, totalBar_);
     totalCount_->setObjectName(QStringLiteral("earlierTotalCount"));
-    totalAmount_ = plainText(QString(), TextToken::figureAmount, AppColor::white, totalBar_);
+    totalAmount_ = makeLabel(QString(), TextToken::figureAmount, AppColor::white, totalBar_);
     totalAmount_->setObjectName(QStringLiteral("earlierTotalAmount"));
     th->addWidget(totalCount_);
     th->addWidget(totalAmount_, 1);

@@ -23,6 +23,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ui/ContractViews.h"
@@ -123,13 +124,14 @@ InstallmentActionsSheet::InstallmentActionsSheet(AppScope& scope, InstallmentAct
     outer->addWidget(scroll);
 
     auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(20, 12, 20, 20);
-    v->setSpacing(14);
+    v->setContentsMargins(Space::xl, Space::m, Space::xl, Space::xl);
+    v->setSpacing(Space::lNudge);
     v->addWidget(sheetDragHandle(body), 0, Qt::AlignHCenter);
-    v->addWidget(namedPlainText(QStringLiteral("تعديل قسط ") + QString::number(r.number),
-                                TextToken::sheetHeading, AppColor::darkNavy, "editTitle", body));
-    v->addWidget(
-        namedPlainText(subtitleOf(in_), TextToken::detail, AppColor::muted, "editSubtitle", body));
+    v->addWidget(makeLabel(QStringLiteral("تعديل قسط ") + QString::number(r.number),
+                           TextToken::sheetHeading, AppColor::darkNavy, body,
+                           {.name = "editTitle"}));
+    v->addWidget(makeLabel(subtitleOf(in_), TextToken::detail, AppColor::muted, body,
+                           {.name = "editSubtitle"}));
     if (QWidget* money = buildMoneySection()) v->addWidget(money);
     if (in_.canRecordPayments) v->addWidget(buildNoteSection());
     if (canPayNowOnMonth()) v->addWidget(buildPromiseSection());
@@ -153,7 +155,7 @@ QWidget* InstallmentActionsSheet::paymentDateRow() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(
-        plainText(QStringLiteral("تاريخ الدفع"), TextToken::fieldLabel, AppColor::darkNavy, row),
+        makeLabel(QStringLiteral("تاريخ الدفع"), TextToken::fieldLabel, AppColor::darkNavy, row),
         1);
     auto* date = new QPushButton(row);
     date->setObjectName(QStringLiteral("editPaymentDate"));
@@ -194,7 +196,7 @@ QWidget* InstallmentActionsSheet::buildMoneySection() {
     section->setObjectName(QStringLiteral("editMoneySection"));
     auto* v = new QVBoxLayout(section);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
+    v->setSpacing(Space::m);
     const auto amountField = [this, section](const QString& label) {
         MoneyField::Options o;
         o.label = label;
@@ -225,7 +227,7 @@ QWidget* InstallmentActionsSheet::buildMoneySection() {
         payNowDetails_->setObjectName(QStringLiteral("editPayNowDetails"));
         auto* d = new QVBoxLayout(payNowDetails_);
         d->setContentsMargins(0, 0, 0, 0);
-        d->setSpacing(12);
+        d->setSpacing(Space::m);
         d->addWidget(paymentDateRow());
         d->addWidget(methodChoice());
         payNowNotice_ = new QWidget(payNowDetails_);
@@ -239,7 +241,7 @@ QWidget* InstallmentActionsSheet::buildMoneySection() {
             modeHolder_->setObjectName(QStringLiteral("editModeHolder"));
             auto* m = new QVBoxLayout(modeHolder_);
             m->setContentsMargins(0, 0, 0, 0);
-            m->setSpacing(8);
+            m->setSpacing(Space::s);
             v->addWidget(modeHolder_);
         }
         return section;
@@ -272,9 +274,9 @@ QWidget* InstallmentActionsSheet::buildNoteSection() {
     section->setObjectName(QStringLiteral("editNoteSection"));
     auto* v = new QVBoxLayout(section);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Space::s);
     auto* head = new QHBoxLayout;
-    head->addWidget(plainText(QStringLiteral("ملاحظة على القسط"), TextToken::fieldLabel,
+    head->addWidget(makeLabel(QStringLiteral("ملاحظة على القسط"), TextToken::fieldLabel,
                               AppColor::darkNavy, section),
                     1);
     noteClear_ = monthSheetClearButton(QStringLiteral("امسح الملاحظة"), "editNoteClear", section);
@@ -286,7 +288,7 @@ QWidget* InstallmentActionsSheet::buildNoteSection() {
     note_ = new QPlainTextEdit(in_.row.note.value_or(QString()), section);
     note_->setObjectName(QStringLiteral("editNote"));
     note_->setPlaceholderText(QStringLiteral("اكتب ملاحظتك هنا"));
-    note_->setFixedHeight(96);
+    note_->setFixedHeight(Size::noteField);
     connect(note_, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = note_->toPlainText();
         if (t.size() > kNoteLimit) {
@@ -297,7 +299,7 @@ QWidget* InstallmentActionsSheet::buildNoteSection() {
         refresh();
     });
     v->addWidget(note_);
-    v->addWidget(plainText(QStringLiteral("هي نفسها الملاحظة اللي بتظهر فوق شاشة الاستلام، وبتفضل "
+    v->addWidget(makeLabel(QStringLiteral("هي نفسها الملاحظة اللي بتظهر فوق شاشة الاستلام، وبتفضل "
                                           "لحد ما تغيّرها. سيبها فاضية واحفظ لو عايز تمسحها."),
                            TextToken::caption, AppColor::muted, section));
     return section;
@@ -308,9 +310,9 @@ QWidget* InstallmentActionsSheet::buildPromiseSection() {
     section->setObjectName(QStringLiteral("editPromiseSection"));
     auto* v = new QVBoxLayout(section);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Space::s);
     auto* row = new QHBoxLayout;
-    row->addWidget(plainText(QStringLiteral("وعد يجيب يوم"), TextToken::fieldLabel,
+    row->addWidget(makeLabel(QStringLiteral("وعد يجيب يوم"), TextToken::fieldLabel,
                              AppColor::darkNavy, section),
                    1);
     promiseRow_ = new QPushButton(section);
@@ -322,7 +324,7 @@ QWidget* InstallmentActionsSheet::buildPromiseSection() {
     connect(promiseClear_, &QToolButton::clicked, this, [this] { setPromise(std::nullopt); });
     row->addWidget(promiseClear_);
     v->addLayout(row);
-    v->addWidget(plainText(
+    v->addWidget(makeLabel(
         QStringLiteral("ده وعد مش دفعة: مبيغيّرش الباقي ولا الأرباح ولا الغرامة ولا بيقفل الشهر. "
                        "فايدته إن العميل يطلعلك في «وعدوا يدفعوا» في قايمة الأقساط يوم ما ييجي "
                        "ميعاده."),
@@ -455,9 +457,9 @@ void InstallmentActionsSheet::refreshModeChoice() {
     choice->setObjectName(QStringLiteral("editMode"));
     modeHolder_->layout()->addWidget(choice);
     modeExplanation_ =
-        namedPlainText(modeExplanationText(mode_, in_.row), TextToken::detail,
-                       mode_ == OpenChoice::writeOff ? AppColor::errorRed : AppColor::muted,
-                       "editModeExplanation", modeHolder_);
+        makeLabel(modeExplanationText(mode_, in_.row), TextToken::detail,
+                  mode_ == OpenChoice::writeOff ? AppColor::errorRed : AppColor::muted, modeHolder_,
+                  {.name = "editModeExplanation"});
     modeHolder_->layout()->addWidget(modeExplanation_);
 }
 

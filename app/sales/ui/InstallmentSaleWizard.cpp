@@ -25,6 +25,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "sales/MonthChoices.h"
@@ -52,15 +53,6 @@ QString stepTitle(int step) {
         default:
             return QStringLiteral("مراجعة أخيرة");
     }
-}
-
-QLabel* line(const QString& text, const TextStyle& style, QRgb color, const char* name = nullptr) {
-    auto* l = new QLabel(text);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    styleText(l, style, QColor::fromRgb(color));
-    if (name) l->setObjectName(QString::fromLatin1(name));
-    return l;
 }
 
 QWidget* infoBox(const QString& text, bool error) {
@@ -177,7 +169,7 @@ void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
     }
     col->addWidget(buildGradientAppBar(stepTitle(step_)));
     if (!isKeyboardVisible(this)) col->addWidget(new WizardStepIndicator(step_, 3));
-    auto scrolling = buildScrollingColumn(14);
+    auto scrolling = buildScrollingColumn(Space::lNudge);
     scrolling.scroll->setObjectName(QStringLiteral("wizardScroll"));
     QWidget* content = step_ == 0   ? buildCustomerStep()
                        : step_ == 1 ? buildDeviceStep()
@@ -217,10 +209,10 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
              .newCustomerMode = &newCustomerMode_,
              .picked = &picked_,
              .changed = [this] { restructure(); }});
-        return stackOf(
-            {parts.newCustomerTile,
-             line(QStringLiteral("أو اختار عميل قديم"), TextToken::heading, AppColor::darkNavy),
-             parts.search, parts.results});
+        return stackOf({parts.newCustomerTile,
+                        makeLabel(QStringLiteral("أو اختار عميل قديم"), TextToken::heading,
+                                  AppColor::darkNavy),
+                        parts.search, parts.results});
     }
     auto* info =
         new InfoBox(QStringLiteral("اكتب اسم العميل ورقم تليفونه على الأقل."), Glyph::info,
@@ -253,9 +245,9 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
                false, true, "customerName"),
          field(QStringLiteral("رقم التليفون"), QStringLiteral("01xxxxxxxxx"), &customer_.phone,
                true, false, "customerPhone"),
-         line(QStringLiteral("الضامن (اختياري)"), TextToken::heading, AppColor::darkNavy),
-         line(QStringLiteral("لو فيه حد ضامن العميل، سجّله دلوقتي وهو واقف قدامك."),
-              TextToken::detail, AppColor::muted),
+         makeLabel(QStringLiteral("الضامن (اختياري)"), TextToken::heading, AppColor::darkNavy),
+         makeLabel(QStringLiteral("لو فيه حد ضامن العميل، سجّله دلوقتي وهو واقف قدامك."),
+                   TextToken::detail, AppColor::muted),
          field(QStringLiteral("اسم الضامن"), QStringLiteral("الاسم بالكامل"),
                &customer_.guarantorName, false, false, "guarantorName"),
          field(QStringLiteral("تليفون الضامن"), QStringLiteral("01xxxxxxxxx"),
@@ -283,15 +275,18 @@ QWidget* InstallmentSaleWizard::buildDeviceStep() {
                         QString* target, const char* name) {
         return boundMoneyField(label, hint, help, target, name, [this] { refreshFigures(); });
     };
-    priceBox_ = line(QString(), TextToken::rowTitle, AppColor::darkNavy, "salePriceBox");
+    priceBox_ = makeLabel(QString(), TextToken::rowTitle, AppColor::darkNavy, nullptr,
+                          {.name = "salePriceBox"});
     priceBox_->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 10px;")
                                  .arg(cssColor(AppColor::softBlueGrey)));
-    financedNote_ = line(QString(), TextToken::caption, AppColor::muted, "financedNote");
-    interestLine_ = line(QString(), TextToken::detailStrong, AppColor::darkNavy, "interestLine");
+    financedNote_ = makeLabel(QString(), TextToken::caption, AppColor::muted, nullptr,
+                              {.name = "financedNote"});
+    interestLine_ = makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, nullptr,
+                              {.name = "interestLine"});
     auto* tiles = new QWidget;
     auto* h = new QHBoxLayout(tiles);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
+    h->setSpacing(Space::m);
     h->addWidget(choiceValueTile(
         QStringLiteral("على كام شهر؟"), QString::number(months_) + QStringLiteral(" شهر"),
         [this] { pickMonths(); }, QStringLiteral("monthsTile")));
@@ -306,7 +301,7 @@ QWidget* InstallmentSaleWizard::buildDeviceStep() {
     notes_ = new QWidget;
     auto* notesColumn = new QVBoxLayout(notes_);
     notesColumn->setContentsMargins(0, 0, 0, 0);
-    notesColumn->setSpacing(8);
+    notesColumn->setSpacing(Space::s);
     QList<QWidget*> items{
         text(QStringLiteral("الجهاز إيه؟"), QStringLiteral("مثال: سامسونج A55"), &deviceName_, true,
              false, false, "deviceName"),
@@ -345,20 +340,22 @@ QWidget* InstallmentSaleWizard::buildSummaryBar() {
                        "y2:0, stop:0 %1, stop:1 %2); }")
             .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::nearBlackNavy)));
     auto* v = new QVBoxLayout(bar);
-    v->setContentsMargins(18, 10, 18, 10);
+    v->setContentsMargins(Space::xlNudge, Space::mNudge, Space::xlNudge, Space::mNudge);
     auto* h = new QHBoxLayout;
     const bool small = isKeyboardVisible(this);
-    h->addWidget(line(QStringLiteral("القسط"), TextToken::detail, AppColor::white));
+    h->addWidget(makeLabel(QStringLiteral("القسط"), TextToken::detail, AppColor::white));
     const TextStyle& amountStyle = small ? TextToken::saleBarAmountSmall : TextToken::saleBarAmount;
     barAmount_ = new AnimatedNumberText(0, amountStyle.size, amountStyle.weight,
                                         QColor::fromRgb(AppColor::white), 380);
     barAmount_->setObjectName(QStringLiteral("summaryAmount"));
     h->addWidget(barAmount_);
-    barMonths_ = line(QString(), TextToken::detailStrong, AppColor::white, "summaryMonths");
+    barMonths_ = makeLabel(QString(), TextToken::detailStrong, AppColor::white, nullptr,
+                           {.name = "summaryMonths"});
     h->addWidget(barMonths_);
     h->addStretch(1);
     v->addLayout(h);
-    barNotes_ = line(QString(), TextToken::caption, AppColor::white, "summaryNotes");
+    barNotes_ = makeLabel(QString(), TextToken::caption, AppColor::white, nullptr,
+                          {.name = "summaryNotes"});
     v->addWidget(barNotes_);
     return bar;
 }
@@ -371,15 +368,15 @@ QWidget* InstallmentSaleWizard::buildButtonBar() {
                                       "%2; }")
                            .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
     auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(16, 10, 16, 10);
-    h->setSpacing(12);
+    h->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
+    h->setSpacing(Space::m);
     back_ = nullptr;
     if (step_ > 0) {
         back_ = new QPushButton(
             glyphIcon(Glyph::arrowForward, 22, QColor::fromRgb(AppColor::nearBlackNavy)),
             QStringLiteral("رجوع"));
         back_->setObjectName(QStringLiteral("wizardBack"));
-        back_->setMinimumHeight(58);
+        back_->setMinimumHeight(ControlHeight::wizard);
         connect(back_, &QPushButton::clicked, this, [this] {
             if (!saving_) goTo(step_ - 1);
         });
@@ -443,15 +440,15 @@ void InstallmentSaleWizard::refreshFigures() {
 QWidget* InstallmentSaleWizard::buildReviewStep() {
     const PlanResult p = plan();
     const QString name = picked_ ? picked_->name : customer_.name.trimmed();
-    auto* summary = line(name + QStringLiteral(" هياخد ") + deviceName_.trimmed() +
-                             QStringLiteral("\nدفع مقدم ") + formatMoney(p.downPayment) +
-                             QStringLiteral("\nوهيدفع ") + formatMoney(p.firstInstallment) +
-                             QStringLiteral(" كل شهر لمدة ") + QString::number(p.months) +
-                             QStringLiteral(" شهر"),
-                         TextToken::darkTitle, AppColor::darkNavy, "reviewSummary");
+    auto* summary = makeLabel(
+        name + QStringLiteral(" هياخد ") + deviceName_.trimmed() + QStringLiteral("\nدفع مقدم ") +
+            formatMoney(p.downPayment) + QStringLiteral("\nوهيدفع ") +
+            formatMoney(p.firstInstallment) + QStringLiteral(" كل شهر لمدة ") +
+            QString::number(p.months) + QStringLiteral(" شهر"),
+        TextToken::darkTitle, AppColor::darkNavy, nullptr, {.name = "reviewSummary"});
     auto divider = [] {
         auto* d = new QFrame;
-        d->setFixedHeight(1);
+        d->setFixedHeight(Size::hairline);
         d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
         return d;
     };
@@ -469,9 +466,9 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
                            QColor::fromRgb(AppColor::nearBlackNavy), true)},
         8);
     auto* profitText =
-        line(showProfit_ ? QStringLiteral("مكسبك من العقد ده: ") + formatMoney(p.profit)
-                         : QStringLiteral("اضغط عشان تشوف مكسبك"),
-             TextToken::rowTitle, AppColor::darkNavy, "reviewProfit");
+        makeLabel(showProfit_ ? QStringLiteral("مكسبك من العقد ده: ") + formatMoney(p.profit)
+                              : QStringLiteral("اضغط عشان تشوف مكسبك"),
+                  TextToken::rowTitle, AppColor::darkNavy, nullptr, {.name = "reviewProfit"});
     auto* profit = new TapSurface([this] {
         showProfit_ = !showProfit_;
         restructure();
@@ -497,10 +494,10 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
         sv->addWidget(row);
     }
     if (rows.size() > 4)
-        sv->addWidget(line(QStringLiteral("وكمان ") + QString::number(rows.size() - 4) +
-                               QStringLiteral(" أقساط لحد ") +
-                               formatDateArabic(rows.back().dueDate),
-                           TextToken::caption, AppColor::muted, "reviewMore"));
+        sv->addWidget(
+            makeLabel(QStringLiteral("وكمان ") + QString::number(rows.size() - 4) +
+                          QStringLiteral(" أقساط لحد ") + formatDateArabic(rows.back().dueDate),
+                      TextToken::caption, AppColor::muted, nullptr, {.name = "reviewMore"}));
     return stackOf(
         {new AppCard(summary),
          new SectionCard({QStringLiteral("تفاصيل الحساب"), Glyph::receiptLong}, details), profit,

@@ -9,30 +9,21 @@
 
 #include "kit/Icons.h"
 #include "kit/StatusColors.h"
+#include "kit/TextLabel.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 
 namespace {
 
-QLabel* tileLabel(const QString& text, QWidget* parent, const char* name, const TextStyle& style,
-                  const QColor& color) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    styleText(l, style, color);
-    return l;
-}
-
 QWidget* iconLine(char16_t icon, const QString& text, const QColor& color, QWidget* parent,
                   const char* name) {
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 2, 0, 0);
-    row->setSpacing(5);
+    row->setContentsMargins(0, Space::xxs, 0, 0);
+    row->setSpacing(Space::xs + Space::hair);
     row->addWidget(new IconLabel(icon, 16, color, w), 0, Qt::AlignTop);
-    row->addWidget(tileLabel(text, w, name, TextToken::detail, color), 1);
+    row->addWidget(makeLabel(text, TextToken::detail, color, w, {.name = name}), 1);
     return w;
 }
 
@@ -40,7 +31,7 @@ class StatusBox : public QWidget {
   public:
     StatusBox(InstallmentStatus status, QWidget* parent) : QWidget(parent), status_(status) {
         setObjectName(QStringLiteral("statusBox"));
-        setFixedSize(50, 50);
+        setFixedSize(IconSize::statusCircle, IconSize::statusCircle);
     }
 
   protected:
@@ -92,18 +83,18 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     const QColor statusColor = installmentStatusColor(status_);
     const QColor grey = QColor::fromRgb(AppColor::muted);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 6, 0, 6);
-    column->setSpacing(10);
+    column->setContentsMargins(0, Space::sNudge, 0, Space::sNudge);
+    column->setSpacing(Space::mNudge);
 
     auto* main = new QWidget(this);
-    main->setMinimumHeight(78);
+    main->setMinimumHeight(ControlHeight::tile);
     auto* row1 = new QHBoxLayout(main);
     row1->setContentsMargins(0, 0, 0, 0);
-    row1->setSpacing(12);
+    row1->setSpacing(Space::m);
     row1->addWidget(new StatusBox(status_, main), 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    texts->setSpacing(Space::xxs);
     const QString title = options.title.isEmpty()
                               ? QStringLiteral("قسط رقم ") + QString::number(row.number)
                               : options.title;
@@ -112,8 +103,9 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     styleText(titleLabel, TextToken::tileTitle, QColor::fromRgb(AppColor::darkNavy));
     texts->addWidget(titleLabel);
     texts->addWidget(
-        tileLabel(installmentSubtitle(row, today), main, "tileSubtitle", TextToken::tileSubtitle,
-                  status_ == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey));
+        makeLabel(installmentSubtitle(row, today), TextToken::tileSubtitle,
+                  status_ == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey,
+                  main, {.name = "tileSubtitle"}));
     if (hasInstallmentNote(row)) {
         const bool done = row.noteDone;
         texts->addWidget(iconLine(
@@ -132,15 +124,17 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     // A month closed as a loss or by a reschedule moved nothing to the last month.
     const bool movedAnything = row.writtenOff <= 0 && !options.closedByReschedule;
     if (movedAnything && isClosedShort(row)) {
-        texts->addWidget(tileLabel(
-            QStringLiteral("ناقص ") + formatMoney(row.originalAmount - row.amountPaid) +
-                QStringLiteral(" اتضاف على آخر قسط"),
-            main, "tileMoved", TextToken::detailStrong, QColor::fromRgb(AppColor::warningAmber)));
+        texts->addWidget(makeLabel(QStringLiteral("ناقص ") +
+                                       formatMoney(row.originalAmount - row.amountPaid) +
+                                       QStringLiteral(" اتضاف على آخر قسط"),
+                                   TextToken::detailStrong, QColor::fromRgb(AppColor::warningAmber),
+                                   main, {.name = "tileMoved"}));
     } else if (movedAnything && isClosedOver(row)) {
-        texts->addWidget(tileLabel(
-            QStringLiteral("زيادة ") + formatMoney(row.amountPaid - row.originalAmount) +
-                QStringLiteral(" اتخصمت من آخر قسط"),
-            main, "tileMoved", TextToken::detailStrong, QColor::fromRgb(AppColor::successGreen)));
+        texts->addWidget(makeLabel(QStringLiteral("زيادة ") +
+                                       formatMoney(row.amountPaid - row.originalAmount) +
+                                       QStringLiteral(" اتخصمت من آخر قسط"),
+                                   TextToken::detailStrong, QColor::fromRgb(AppColor::successGreen),
+                                   main, {.name = "tileMoved"}));
     }
     row1->addLayout(texts, 1);
 
@@ -148,7 +142,7 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         auto* edit = new QToolButton(main);
         edit->setObjectName(QStringLiteral("tileEdit"));
         edit->setToolTip(QStringLiteral("عدّل القسط"));
-        edit->setFixedSize(34, 34);
+        edit->setFixedSize(IconSize::smallButton, IconSize::smallButton);
         edit->setIcon(glyphIcon(Glyph::edit, 18, QColor::fromRgb(AppColor::darkNavy)));
         edit->setStyleSheet(
             QStringLiteral("QToolButton { border: none; border-radius: 17px; background: %1; }")
@@ -169,13 +163,13 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         mainText = formatMoney(status_ == InstallmentStatus::paid ? row.amountPaid
                                                                   : installmentRemaining(row));
     }
-    auto* amount = tileLabel(mainText, main, "tileAmount", mainStyle, statusColor);
+    auto* amount = makeLabel(mainText, mainStyle, statusColor, main, {.name = "tileAmount"});
     amount->setWordWrap(false);
     amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     amounts->addWidget(amount, 0, Qt::AlignTrailing);
     if (isRowOpen(row) && row.amountPaid > 0) {
-        auto* paid = tileLabel(QStringLiteral("دفع ") + formatMoney(row.amountPaid), main,
-                               "tilePaid", TextToken::caption, grey);
+        auto* paid = makeLabel(QStringLiteral("دفع ") + formatMoney(row.amountPaid),
+                               TextToken::caption, grey, main, {.name = "tilePaid"});
         paid->setWordWrap(false);
         amounts->addWidget(paid, 0, Qt::AlignTrailing);
     }
@@ -186,7 +180,7 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         auto* contacts = new QWidget(this);
         auto* row2 = new QHBoxLayout(contacts);
         row2->setContentsMargins(0, 0, 0, 0);
-        row2->setSpacing(10);
+        row2->setSpacing(Space::mNudge);
         if (options.onCall) {
             auto* call = new TintedActionButton(
                 new IconLabel(Glyph::call, 19, QColor::fromRgb(AppColor::darkNavy)),

@@ -10,6 +10,7 @@
 #include "kit/ModalRoute.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
+#include "kit/TextLabel.h"
 #include "sales/ui/ContractViews.h"
 
 Q_DECLARE_METATYPE(InterestChoice)
@@ -23,7 +24,7 @@ QVBoxLayout* freshColumn(QWidget* holder) {
     }
     auto* v = new QVBoxLayout(holder);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Space::s);
     return v;
 }
 
@@ -33,10 +34,10 @@ InterestSheet::InterestSheet(InterestMode mode, std::int64_t months, double valu
     : QWidget(parent), mode_(mode), months_(months) {
     setObjectName(QStringLiteral("interestSheet"));
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(12);
+    v->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    v->setSpacing(Space::m);
     v->addWidget(
-        plainText(QStringLiteral("فايدة التقسيط"), TextToken::sheetHeading, AppColor::darkNavy));
+        makeLabel(QStringLiteral("فايدة التقسيط"), TextToken::sheetHeading, AppColor::darkNavy));
     modes_ = new QWidget(this);
     v->addWidget(modes_);
     presets_ = new QWidget(this);
@@ -111,9 +112,9 @@ void InterestSheet::refresh() {
     QVBoxLayout* n = freshColumn(notes_);
     if (mode_ == InterestMode::monthlyPercent) {
         const QString line = monthlyInterestExplanation(field_->text(), months_);
-        if (!line.isEmpty()) n->addWidget(plainText(line, TextToken::detail, AppColor::muted));
+        if (!line.isEmpty()) n->addWidget(makeLabel(line, TextToken::detail, AppColor::muted));
     } else if (mode_ == InterestMode::fixedAmount) {
-        n->addWidget(plainText(QStringLiteral("مبلغ بيتضاف على الباقي زي ما هو — مهما كانت المدة."),
+        n->addWidget(makeLabel(QStringLiteral("مبلغ بيتضاف على الباقي زي ما هو — مهما كانت المدة."),
                                TextToken::detail, AppColor::muted));
     }
 }

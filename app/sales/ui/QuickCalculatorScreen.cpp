@@ -20,6 +20,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
 #include "sales/InterestChoice.h"
@@ -31,21 +32,13 @@
 
 namespace {
 
-QLabel* text(const QString& t, const TextStyle& style, QColor color, const char* name = nullptr) {
-    auto* l = new QLabel(t);
-    l->setWordWrap(true);
-    styleText(l, style, color);
-    if (name) l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 QColor calcColor(QRgb c) {
     return QColor::fromRgb(c);
 }
 
 QWidget* calcDivider() {
     auto* d = new QFrame;
-    d->setFixedHeight(1);
+    d->setFixedHeight(Size::hairline);
     d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
     return d;
 }
@@ -130,14 +123,14 @@ void QuickCalculatorScreen::refreshImpliedRate() {
 
 void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     col->addWidget(buildGradientAppBar(QStringLiteral("الحاسبة السريعة")));
-    auto scrolling = buildScrollingColumn(14);
+    auto scrolling = buildScrollingColumn(Space::lNudge);
     scrolling.column->addWidget(
         new InfoBox(QStringLiteral("حساب سريع للرد على عميل — مش بيتحفظ ولا بيعمل عقد."),
                     Glyph::info, calcColor(AppColor::darkNavy), calcColor(AppColor::softBlueGrey)));
     auto* numbers = new QWidget;
     auto* nv = new QVBoxLayout(numbers);
     nv->setContentsMargins(0, 0, 0, 0);
-    nv->setSpacing(12);
+    nv->setSpacing(Space::m);
     auto* price = new MoneyField({.label = QStringLiteral("سعر الجهاز للعميل"),
                                   .onChanged =
                                       [this](const QString& t) {
@@ -190,9 +183,9 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     results_ = new QWidget;
     new QVBoxLayout(results_);
     results_->layout()->setContentsMargins(0, 0, 0, 0);
-    results_->layout()->setSpacing(14);
+    results_->layout()->setSpacing(Space::lNudge);
     scrolling.column->addWidget(results_);
-    scrolling.column->addSpacing(24);
+    scrolling.column->addSpacing(Space::xxl);
     scrolling.column->addStretch(1);
     col->addWidget(scrolling.scroll, 1);
 
@@ -205,27 +198,28 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
             .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::nearBlackNavy)));
     auto* ch = new QHBoxLayout(resultCard_);
     const int pad = isKeyboardVisible(this) ? 8 : 14;
-    ch->setContentsMargins(18, pad, 18, pad);
+    ch->setContentsMargins(Space::xlNudge, pad, Space::xlNudge, pad);
     auto* start = new QVBoxLayout;
-    start->addWidget(
-        text(QStringLiteral("القسط الشهري"), TextToken::detail, QColor::fromRgb(AppColor::white)));
+    start->addWidget(makeLabel(QStringLiteral("القسط الشهري"), TextToken::detail,
+                               QColor::fromRgb(AppColor::white)));
     cardAmount_ =
         new AnimatedNumberText(0, TextToken::calcAmount.size, TextToken::calcAmount.weight,
                                QColor::fromRgb(AppColor::white), 320);
     cardAmount_->setObjectName(QStringLiteral("calcInstallment"));
     start->addWidget(cardAmount_);
-    cardMonths_ =
-        text(QString(), TextToken::detailStrong, calcColor(AppColor::tourAccent), "calcMonths");
-    cardChosen_ =
-        text(QString(), TextToken::caption, QColor::fromRgb(AppColor::white), "calcChosenMonths");
-    cardLast_ = text(QString(), TextToken::caption, QColor::fromRgb(AppColor::white), "calcLast");
+    cardMonths_ = makeLabel(QString(), TextToken::detailStrong, calcColor(AppColor::tourAccent),
+                            nullptr, {.name = "calcMonths"});
+    cardChosen_ = makeLabel(QString(), TextToken::caption, QColor::fromRgb(AppColor::white),
+                            nullptr, {.name = "calcChosenMonths"});
+    cardLast_ = makeLabel(QString(), TextToken::caption, QColor::fromRgb(AppColor::white), nullptr,
+                          {.name = "calcLast"});
     start->addWidget(cardMonths_);
     start->addWidget(cardChosen_);
     start->addWidget(cardLast_);
     ch->addLayout(start, 1);
     auto* end = new QVBoxLayout;
-    end->addWidget(
-        text(QStringLiteral("هيدفع إجمالي"), TextToken::detail, QColor::fromRgb(AppColor::white)));
+    end->addWidget(makeLabel(QStringLiteral("هيدفع إجمالي"), TextToken::detail,
+                             QColor::fromRgb(AppColor::white)));
     cardTotal_ = new AnimatedNumberText(0, TextToken::calcTotal.size, TextToken::calcTotal.weight,
                                         QColor::fromRgb(AppColor::white), 320);
     cardTotal_->setObjectName(QStringLiteral("calcTotal"));
@@ -281,7 +275,7 @@ void QuickCalculatorScreen::rebuildInterest() {
     rateField_ = nullptr;
     fixedField_ = nullptr;
     interestBox_->layout()->addWidget(
-        text(QStringLiteral("الفايدة"), TextToken::fieldLabel, calcColor(AppColor::darkNavy)));
+        makeLabel(QStringLiteral("الفايدة"), TextToken::fieldLabel, calcColor(AppColor::darkNavy)));
     auto* modes = new QWidget;
     new FlowLayout(modes);
     const QList<QPair<QString, InterestMode>> modeList{
@@ -373,7 +367,8 @@ void QuickCalculatorScreen::rebuildInterest() {
     auto* rh = new QHBoxLayout(rateRow);
     rh->setContentsMargins(0, 0, 0, 0);
     rh->addWidget(rateField_, 1);
-    rh->addWidget(text(QStringLiteral("%"), TextToken::fieldSuffix, calcColor(AppColor::muted)));
+    rh->addWidget(
+        makeLabel(QStringLiteral("%"), TextToken::fieldSuffix, calcColor(AppColor::muted)));
     interestBox_->layout()->addWidget(rateRow);
     if (in_.interestMode == InterestMode::monthlyPercent) {
         noticeBox_ = new QWidget;
@@ -388,13 +383,15 @@ QWidget* QuickCalculatorScreen::buildNotice() {
     const std::int64_t price = parseMoneyInput(in_.priceText).value_or(0);
     const std::int64_t down = parseMoneyInput(in_.downText).value_or(0);
     if (w < 1 || price < 1)
-        return text(QStringLiteral("اكتب القسط اللي العميل قادر عليه، وهنقولك النسبة المناسبة."),
-                    TextToken::caption, calcColor(AppColor::muted), "calcNotice");
+        return makeLabel(
+            QStringLiteral("اكتب القسط اللي العميل قادر عليه، وهنقولك النسبة المناسبة."),
+            TextToken::caption, calcColor(AppColor::muted), nullptr, {.name = "calcNotice"});
     const auto r = impliedInterestRate(price, down, in_.months, w);
     if (!r) {
         if (price - down <= 0)
-            return text(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
-                        TextToken::caption, calcColor(AppColor::muted), "calcNotice");
+            return makeLabel(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
+                             TextToken::caption, calcColor(AppColor::muted), nullptr,
+                             {.name = "calcNotice"});
         const double least = double(price - down) / double(std::max<std::int64_t>(in_.months, 1));
         auto* box = new InfoBox(
             QStringLiteral("القسط ده أقل من اللازم — حتى من غير أي نسبة القسط هيبقى ") +
@@ -449,11 +446,12 @@ void QuickCalculatorScreen::refresh() {
             noticeBox_->layout()->addWidget(buildNotice());
         else if (typedInterest(in_.rateText) > 0)
             noticeBox_->layout()->addWidget(
-                text(QStringLiteral("يعني ") +
-                         decimalText(typedInterest(in_.rateText) * double(in_.months)) +
-                         QStringLiteral("% على المبلغ كله لمدة ") + QString::number(in_.months) +
-                         QStringLiteral(" شهر"),
-                     TextToken::caption, calcColor(AppColor::muted), "calcMonthlyNote"));
+                makeLabel(QStringLiteral("يعني ") +
+                              decimalText(typedInterest(in_.rateText) * double(in_.months)) +
+                              QStringLiteral("% على المبلغ كله لمدة ") +
+                              QString::number(in_.months) + QStringLiteral(" شهر"),
+                          TextToken::caption, calcColor(AppColor::muted), nullptr,
+                          {.name = "calcMonthlyNote"}));
     }
     const PlanResult plain = plainPlan();
     const auto custom = customPlan();
@@ -492,7 +490,7 @@ void QuickCalculatorScreen::refresh() {
     auto* rows = new QWidget;
     auto* rv = new QVBoxLayout(rows);
     rv->setContentsMargins(0, 0, 0, 0);
-    rv->setSpacing(8);
+    rv->setSpacing(Space::s);
     rv->addWidget(new LabelValueRow(QStringLiteral("سعر الجهاز"), formatMoney(p.cashPrice)));
     rv->addWidget(new LabelValueRow(QStringLiteral("المقدم"),
                                     p.downPayment < 1
@@ -526,11 +524,11 @@ void QuickCalculatorScreen::refresh() {
             auto* list = new QWidget;
             auto* lv = new QVBoxLayout(list);
             lv->setContentsMargins(0, 0, 0, 0);
-            lv->setSpacing(10);
-            lv->addWidget(text(QStringLiteral("القسط طالع ") +
-                                   formatMoneyExact(p.firstInstallment) +
-                                   QStringLiteral(" — ظبّط المقدم عشان يبقى رقم مقرب لأقرب عشرة:"),
-                               TextToken::caption, calcColor(AppColor::muted)));
+            lv->setSpacing(Space::mNudge);
+            lv->addWidget(
+                makeLabel(QStringLiteral("القسط طالع ") + formatMoneyExact(p.firstInstallment) +
+                              QStringLiteral(" — ظبّط المقدم عشان يبقى رقم مقرب لأقرب عشرة:"),
+                          TextToken::caption, calcColor(AppColor::muted)));
             int k = 0;
             for (const RoundingSuggestion& s : suggestions) {
                 const std::int64_t d = p.downPayment;
@@ -572,7 +570,7 @@ void QuickCalculatorScreen::refresh() {
         new QPushButton(glyphIcon(Glyph::contentCopy, 22, calcColor(AppColor::nearBlackNavy)),
                         QStringLiteral("انسخ"));
     copy->setObjectName(QStringLiteral("calcCopy"));
-    copy->setMinimumHeight(52);
+    copy->setMinimumHeight(ControlHeight::button);
     const QString share = calculatorShareText(p, now);
     connect(copy, &QPushButton::clicked, this, [this, share] {
         Platform::clipboard().setText(share);
@@ -581,7 +579,7 @@ void QuickCalculatorScreen::refresh() {
     auto* send = new QPushButton(glyphIcon(Glyph::send, 22, QColor::fromRgb(AppColor::white)),
                                  QStringLiteral("ابعتها للعميل"));
     send->setObjectName(QStringLiteral("calcShare"));
-    send->setMinimumHeight(52);
+    send->setMinimumHeight(ControlHeight::button);
     send->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
             .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::white)));

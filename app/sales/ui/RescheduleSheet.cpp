@@ -15,6 +15,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -100,17 +101,16 @@ void RescheduleSheet::closeWithFalse() {
 
 void RescheduleSheet::buildData(QVBoxLayout* column) {
     const Preview p = preview();
-    column->setContentsMargins(20, 12, 20, 20);
-    column->setSpacing(14);
+    column->setContentsMargins(Space::xl, Space::m, Space::xl, Space::xl);
+    column->setSpacing(Space::lNudge);
 
     column->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
 
-    column->addWidget(namedPlainText(QStringLiteral("الباقي هيتجدول إزاي؟"),
-                                     TextToken::sheetHeading, AppColor::darkNavy, "rescheduleTitle",
-                                     this));
-    column->addWidget(namedPlainText(QStringLiteral("فاضل على العميل ") + formatMoney(remaining_),
-                                     TextToken::detail, AppColor::muted, "rescheduleRemaining",
-                                     this));
+    column->addWidget(makeLabel(QStringLiteral("الباقي هيتجدول إزاي؟"), TextToken::sheetHeading,
+                                AppColor::darkNavy, this, {.name = "rescheduleTitle"}));
+    column->addWidget(makeLabel(QStringLiteral("فاضل على العميل ") + formatMoney(remaining_),
+                                TextToken::detail, AppColor::muted, this,
+                                {.name = "rescheduleRemaining"}));
 
     auto* choice = new SegmentedChoice(
         QStringLiteral("يتقسّم على كام شهر؟"), rescheduleMonthChoices(), qint64(months_),
@@ -123,23 +123,24 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
                                      QColor::fromRgb(AppColor::rescheduleCardBottom), 20, this);
     card->setObjectName(QStringLiteral("rescheduleCard"));
     auto* cv = new QVBoxLayout(card);
-    cv->setContentsMargins(20, 18, 20, 18);
-    cv->setSpacing(6);
-    cv->addWidget(namedPlainText(
+    cv->setContentsMargins(Space::xl, Space::xlNudge, Space::xl, Space::xlNudge);
+    cv->setSpacing(Space::sNudge);
+    cv->addWidget(makeLabel(
         months_ == 1 ? QStringLiteral("هيتأجّل لشهر واحد") : QStringLiteral("القسط الجديد"),
-        TextToken::detailStrong, AppColor::white, "rescheduleCardTitle", card));
+        TextToken::detailStrong, AppColor::white, card, {.name = "rescheduleCardTitle"}));
     auto* amount = new FittedLabel(formatMoney(p.next), card);
     amount->setObjectName(QStringLiteral("rescheduleNewAmount"));
     styleText(amount, TextToken::heroAmount, QColor::fromRgb(AppColor::white));
     cv->addWidget(amount);
     if (months_ > 1) {
-        cv->addWidget(namedPlainText(
-            QStringLiteral("لمدة ") + QString::number(months_) + QStringLiteral(" شهر"),
-            TextToken::detailStrong, AppColor::rescheduleAccent, "rescheduleDuration", card));
+        cv->addWidget(
+            makeLabel(QStringLiteral("لمدة ") + QString::number(months_) + QStringLiteral(" شهر"),
+                      TextToken::detailStrong, AppColor::rescheduleAccent, card,
+                      {.name = "rescheduleDuration"}));
         if (p.last != p.next)
-            cv->addWidget(namedPlainText(QStringLiteral("وآخر قسط ") + formatMoney(p.last),
-                                         TextToken::detailStrong, AppColor::rescheduleAccent,
-                                         "rescheduleLast", card));
+            cv->addWidget(makeLabel(QStringLiteral("وآخر قسط ") + formatMoney(p.last),
+                                    TextToken::detailStrong, AppColor::rescheduleAccent, card,
+                                    {.name = "rescheduleLast"}));
     }
     column->addWidget(card);
 

@@ -14,6 +14,7 @@
 #include "kit/MoneyField.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "sales/SalesProviders.h"
 #include "shell/DateText.h"
@@ -21,13 +22,6 @@
 #include "shell/MoneyText.h"
 
 namespace {
-
-QLabel* boldLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    styleText(l, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy));
-    return l;
-}
 
 QString fieldStyleSheet(const TextStyle& style) {
     return QStringLiteral(
@@ -42,16 +36,17 @@ SaleTextField::SaleTextField(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(boldLabel(options_.label, this));
+    column->setSpacing(Space::sNudge);
+    column->addWidget(
+        makeLabel(options_.label, TextToken::fieldLabel, rgb(AppColor::darkNavy), this));
     const TextStyle style = options_.fieldStyle ? *options_.fieldStyle : TextToken::saleField;
     if (options_.multiLine) {
         lines_ = new QPlainTextEdit(options_.text, this);
         lines_->setPlaceholderText(options_.hint);
         lines_->setStyleSheet(fieldStyleSheet(style));
         const int line = QFontMetrics(appFont(style)).lineSpacing();
-        lines_->setMinimumHeight(2 * line + 24);
-        lines_->setMaximumHeight(4 * line + 24);
+        lines_->setMinimumHeight(2 * line + Space::xxl);
+        lines_->setMaximumHeight(4 * line + Space::xxl);
         connect(lines_, &QPlainTextEdit::textChanged, this, [this] {
             if (options_.onChanged) options_.onChanged(lines_->toPlainText());
         });
@@ -128,12 +123,12 @@ WizardStepIndicator::WizardStepIndicator(int current, int steps, QWidget* parent
     : QWidget(parent) {
     setObjectName(QStringLiteral("wizardStepIndicator"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 10, 16, 6);
+    column->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::sNudge);
     auto* bars = new QHBoxLayout;
-    bars->setSpacing(6);
+    bars->setSpacing(Space::sNudge);
     for (int i = 0; i < steps; ++i) {
         auto* bar = new QWidget(this);
-        bar->setFixedHeight(8);
+        bar->setFixedHeight(Size::progressBar);
         bar->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 4px;")
                 .arg(cssColor(i <= current ? AppColor::darkNavy : AppColor::border)));
@@ -151,7 +146,7 @@ QWidget* pickedCustomerCard(const QString& title, const Customer& customer,
     auto* rows = new QWidget;
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(Space::lNudge);
     column->addWidget(new LabelValueRow(QStringLiteral("الاسم"), customer.name,
                                         QColor::fromRgb(AppColor::darkNavy), true));
     if (!customer.phone1.isEmpty())
@@ -171,14 +166,14 @@ QWidget* choiceValueTile(const QString& label, const QString& value, std::functi
     auto* tile = new QWidget(parent);
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(boldLabel(label, tile));
+    column->addWidget(makeLabel(label, TextToken::fieldLabel, rgb(AppColor::darkNavy), tile));
     auto* box = new TapSurface(std::move(onTap), tile);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
                            .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
+    row->setContentsMargins(Space::m, Space::mNudge, Space::m, Space::mNudge);
     auto* text = new QLabel(value, box);
     text->setObjectName(objectName + QStringLiteral("Value"));
     styleText(text, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
@@ -196,7 +191,8 @@ QWidget* saleDateField(const QDateTime& date, const QDateTime& today, std::funct
     auto* field = new QWidget(parent);
     auto* column = new QVBoxLayout(field);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(boldLabel(QStringLiteral("العقد ده اتعمل إمتى؟"), field));
+    column->addWidget(makeLabel(QStringLiteral("العقد ده اتعمل إمتى؟"), TextToken::fieldLabel,
+                                rgb(AppColor::darkNavy), field));
     auto* box = new TapSurface(std::move(onTap), field);
     box->setObjectName(QStringLiteral("saleDateField"));
     box->setAttribute(Qt::WA_StyledBackground);
@@ -205,7 +201,7 @@ QWidget* saleDateField(const QDateTime& date, const QDateTime& today, std::funct
                            .arg(isToday ? 1 : 2)
                            .arg(cssColor(isToday ? AppColor::border : AppColor::warningAmber)));
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
+    row->setContentsMargins(Space::m, Space::mNudge, Space::m, Space::mNudge);
     row->addWidget(new IconLabel(Glyph::calendarMonth, 22, QColor::fromRgb(ink), box));
     auto* text = new QLabel(
         isToday ? QStringLiteral("النهاردة (") + formatDateArabic(date) + QStringLiteral(")")
@@ -378,7 +374,7 @@ void CustomerPickList::buildData(QVBoxLayout* column) {
     });
     auto* holder = new QWidget;
     auto* margins = new QVBoxLayout(holder);
-    margins->setContentsMargins(12, 6, 12, 6);
+    margins->setContentsMargins(Space::m, Space::sNudge, Space::m, Space::sNudge);
     margins->addWidget(list);
     column->addWidget(new AppCard(holder));
 }
@@ -391,7 +387,7 @@ SaveButton::SaveButton(const QString& label, char16_t icon, QRgb fill, std::func
     button_ = new QPushButton(label, this);
     button_->setObjectName(QStringLiteral("saveButtonPush"));
     button_->setIcon(glyphIcon(icon, 24, QColor::fromRgb(AppColor::white)));
-    button_->setMinimumHeight(58);
+    button_->setMinimumHeight(ControlHeight::wizard);
     connect(button_, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     spinner_ = makeSpinner(this);
     spinner_->hide();

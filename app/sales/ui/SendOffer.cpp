@@ -10,6 +10,7 @@
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "lookup/LookupLink.h"
 #include "sales/ContractBundleProvider.h"
@@ -18,17 +19,9 @@
 
 namespace {
 
-QLabel* offerLine(const QString& text, const TextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    styleText(label, style, rgb(AppColor::darkNavy));
-    return label;
-}
-
 QHBoxLayout* iconRow(char16_t glyph, QRgb colour, QWidget* text) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Space::s);
     row->addWidget(new IconLabel(glyph, 22, rgb(colour)), 0, Qt::AlignTop);
     row->addWidget(text, 1);
     return row;
@@ -46,10 +39,11 @@ SendOfferCodeBox::SendOfferCodeBox(const QString& code, const std::optional<QStr
                                  "background: %2; }")
                       .arg(cssColor(edge), cssColor(fill)));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
-    column->addWidget(offerLine(QStringLiteral("اللي هيوصله للاستعلام"), TextToken::caption, this));
-    auto* codeLabel = offerLine(code, TextToken::lookupCode, this);
+    column->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
+    column->setSpacing(Space::s);
+    column->addWidget(makeLabel(QStringLiteral("اللي هيوصله للاستعلام"), TextToken::caption,
+                                rgb(AppColor::darkNavy), this));
+    auto* codeLabel = makeLabel(code, TextToken::lookupCode, rgb(AppColor::darkNavy), this);
     codeLabel->setObjectName(QStringLiteral("sendOfferCode"));
     codeLabel->setLayoutDirection(Qt::LeftToRight);
     codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -57,32 +51,32 @@ SendOfferCodeBox::SendOfferCodeBox(const QString& code, const std::optional<QStr
     if (link) {
         column->addLayout(iconRow(
             Glyph::link, AppColor::successGreen,
-            offerLine(QStringLiteral("ومعاه اللينك ده — يدوس عليه ويشوف جدول أقساطه في المتصفح "
+            makeLabel(QStringLiteral("ومعاه اللينك ده — يدوس عليه ويشوف جدول أقساطه في المتصفح "
                                      "على طول:"),
-                      TextToken::caption, this)));
+                      TextToken::caption, rgb(AppColor::darkNavy), this)));
         auto* box = new QFrame(this);
         box->setObjectName(QStringLiteral("sendOfferLinkBox"));
         box->setStyleSheet(QStringLiteral("#sendOfferLinkBox { background: %1; border-radius: "
                                           "10px; }")
                                .arg(cssColor(AppColor::white)));
         auto* boxRow = new QHBoxLayout(box);
-        boxRow->setContentsMargins(10, 6, 10, 6);
+        boxRow->setContentsMargins(Space::mNudge, Space::sNudge, Space::mNudge, Space::sNudge);
         auto* linkLabel = new QLabel(box);
         linkLabel->setObjectName(QStringLiteral("sendOfferLink"));
         linkLabel->setTextFormat(Qt::PlainText);
         linkLabel->setLayoutDirection(Qt::LeftToRight);
         linkLabel->setWordWrap(true);
-        linkLabel->setMaximumHeight(2 * linkLabel->fontMetrics().lineSpacing() + 4);
+        linkLabel->setMaximumHeight(2 * linkLabel->fontMetrics().lineSpacing() + Space::xs);
         linkLabel->setText(*link);
         styleText(linkLabel, TextToken::caption, rgb(AppColor::darkNavy));
         boxRow->addWidget(linkLabel, 1);
         boxRow->addWidget(new CopyLinkButton(*link, box));
         column->addWidget(box);
     } else {
-        auto* without = offerLine(
+        auto* without = makeLabel(
             QStringLiteral("من غير لينك — العميل هيحتاج يكتب الكود ده في التطبيق بنفسه. عايزه يدوس "
                            "ويشوف؟ افتح «استعلام العملاء» من الإعدادات."),
-            TextToken::caption, this);
+            TextToken::caption, rgb(AppColor::darkNavy), this);
         without->setObjectName(QStringLiteral("sendOfferNoLink"));
         column->addLayout(iconRow(Glyph::link, AppColor::errorRed, without));
     }
@@ -100,9 +94,9 @@ QCoro::Task<> offerSendToCustomer(AppScope& scope, QWidget* context, std::int64_
     auto* body = new DialogBody(QStringLiteral("تبعت للعميل؟"));
     body->setObjectName(QStringLiteral("sendOfferDialog"));
     body->setHeaderIcon(new IconLabel(Glyph::send, 52, rgb(AppColor::successGreen)));
-    auto* text = offerLine(QStringLiteral("هيتبعتله صورة فيها تفاصيل التقسيط كاملة، فيقدر يتابع "
+    auto* text = makeLabel(QStringLiteral("هيتبعتله صورة فيها تفاصيل التقسيط كاملة، فيقدر يتابع "
                                           "أقساطه بنفسه من غير ما يكلّمك."),
-                           TextToken::dialogText, body);
+                           TextToken::dialogText, rgb(AppColor::darkNavy), body);
     text->setAlignment(Qt::AlignCenter);
     body->content()->addWidget(text);
     if (!code.isEmpty()) body->content()->addWidget(new SendOfferCodeBox(code, link, body));
