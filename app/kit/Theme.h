@@ -346,6 +346,7 @@ inline constexpr int xs = 2;  // handles, thin bars
 inline constexpr int s = 4;
 inline constexpr int m = 8;
 inline constexpr int mNudge = 10;
+inline constexpr int badge = 11;    // the icon square of a card header
 inline constexpr int l = 12;        // boxes, fields of a form, icon squares
 inline constexpr int control = 14;  // buttons, fields and cards by default
 inline constexpr int xl = 16;

@@ -248,6 +248,13 @@ ButtonLook calendarChip(bool custom) {
     return look;
 }
 
+ButtonLook promiseHeld() {
+    ButtonLook look;
+    look.fill = rgb(AppColor::paleAmber);
+    look.ink = rgb(AppColor::warningAmber);
+    return look;
+}
+
 ButtonLook link(QRgb ink) {
     ButtonLook look;
     look.ink = rgb(ink);
@@ -300,6 +307,9 @@ void setBoxLook(QWidget* widget, const BoxLook& look, LookReach reach) {
     if (look.ink.isValid()) s += QStringLiteral("color: %1; ").arg(cssColor(look.ink));
     if (look.noEdge)
         s += QStringLiteral("border: none; ");
+    else if (look.edge.isValid() && look.edgeOnTop)
+        s += QStringLiteral("border-top: %1px solid %2; ")
+                 .arg(QString::number(look.edgeWidth), cssColor(look.edge));
     else if (look.edge.isValid())
         s += edge(look.edgeWidth, look.edge);
     if (look.radius > 0) s += QStringLiteral("border-radius: %1; ").arg(pixels(look.radius));

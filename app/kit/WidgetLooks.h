@@ -20,23 +20,23 @@ class QWidget;
 // A push or tool button's look on top of the theme's button rules; an unset part keeps the
 // theme's. Screens take one of the variants of ButtonVariant, never a look of their own.
 struct ButtonLook {
-    QColor fill;  // background; invalid: the theme's
-    QColor ink;   // text colour; invalid: the theme's
-    QColor edge;  // border colour; invalid: the theme's border
+    QColor fill{};  // background; invalid: the theme's
+    QColor ink{};   // text colour; invalid: the theme's
+    QColor edge{};  // border colour; invalid: the theme's border
     double edgeWidth = 1;
     bool noEdge = false;              // no border at all
     int radius = -1;                  // corner radius; -1: the theme's
     int padX = -1;                    // horizontal padding; -1: the theme's
     int padY = 0;                     // vertical padding, with padX
-    std::optional<TextStyle> font;    // font size and weight
+    std::optional<TextStyle> font{};  // font size and weight
     int weight = 0;                   // the font weight alone (0: not set)
     int fixedHeight = 0;              // min-height and max-height together (0: not set)
     int minHeight = 0;                // min-height (0: not set)
     bool textAtReadingStart = false;  // the text at the right edge, not centred
     bool textCentred = false;
     bool underline = false;
-    QColor disabledFill;  // the look while disabled; invalid: the same as enabled
-    QColor disabledInk;
+    QColor disabledFill{};  // the look while disabled; invalid: the same as enabled
+    QColor disabledInk{};
 };
 
 // The looks of buttons, by the role the button plays. The theme's own three (filled by
@@ -83,6 +83,8 @@ ButtonLook gradeChip(bool selected);
 ButtonLook methodChip(bool selected);
 // The calendar chip beside the home's period chips.
 ButtonLook calendarChip(bool custom);
+// The promise line of a month's sheet while a promise is held.
+ButtonLook promiseHeld();
 // An underlined link-like line.
 ButtonLook link(QRgb ink);
 // A round icon button on a tile, on a soft fill.
@@ -96,17 +98,18 @@ void setButtonLook(QAbstractButton* button, const ButtonLook& look);
 // ---- Boxes ----
 // A box's fill, edge, corners and padding (and the font of a field drawn as a box).
 struct BoxLook {
-    QColor fill;    // background; invalid: none
-    QColor fillTo;  // with fill: a gradient from the reading start to the end
-    QColor ink;     // text (and a frame line's) colour; invalid: not set
-    QColor edge;    // border colour; invalid: no border set
+    QColor fill{};    // background; invalid: none
+    QColor fillTo{};  // with fill: a gradient from the reading start to the end
+    QColor ink{};     // text (and a frame line's) colour; invalid: not set
+    QColor edge{};    // border colour; invalid: no border set
     double edgeWidth = 1;
-    bool noEdge = false;  // "no border" (a text inside a bordered box)
-    int radius = 0;       // 0: square corners
-    int padding = -1;     // padding on every side; -1: not set
-    int padX = -1;        // horizontal padding with padY; -1: not set
+    bool noEdge = false;     // "no border" (a text inside a bordered box)
+    bool edgeOnTop = false;  // the edge along the top side alone (a bar at a page's foot)
+    int radius = 0;          // 0: square corners
+    int padding = -1;        // padding on every side; -1: not set
+    int padX = -1;           // horizontal padding with padY; -1: not set
     int padY = 0;
-    std::optional<TextStyle> font;
+    std::optional<TextStyle> font{};
 };
 
 // Whom a box look reaches: the widget and every widget inside it (fields, labels), as a
