@@ -15,6 +15,7 @@
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
 #include "kit/TextLabel.h"
+#include "kit/WidgetLooks.h"
 #include "lookup/LookupLink.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
@@ -223,7 +224,7 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
         column->addWidget(codes);
     }
 
-    column->addWidget(divider());
+    column->addWidget(makeDivider());
     auto* kind = new LabelValueRow(QStringLiteral("نوع البيع"),
                                    cash ? QStringLiteral("كاش") : QStringLiteral("تقسيط"));
     kind->setObjectName(QStringLiteral("saleKindRow"));
@@ -275,7 +276,7 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
     column->addLayout(under);
 
     // The account statement three ways.
-    column->addWidget(divider());
+    column->addWidget(makeDivider());
     auto* papers = new QHBoxLayout;
     papers->setSpacing(Space::s);
     QPointer<ContractCard> self(this);
@@ -298,7 +299,7 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
 
     // The contract's actions, for a user who may edit contracts.
     if (!mayEdit) return;
-    column->addWidget(divider());
+    column->addWidget(makeDivider());
     const auto action = [&](const char* objectName, char16_t icon, const QString& label,
                             std::function<void()> run, QRgb color = AppColor::darkNavy) {
         auto* row = new CardMenuAction(icon, label, std::move(run), QColor::fromRgb(color));

@@ -20,6 +20,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
@@ -130,21 +131,17 @@ QLineEdit* CustomerEditForm::field(const char* name, const QString& text, bool d
     auto* e = new QLineEdit(text);
     e->setObjectName(QString::fromLatin1(name));
     e->setMinimumHeight(ControlHeight::field);
-    e->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(cssFont(TextToken::fieldText)));
+    setFieldFont(e, TextToken::fieldText);
     if (digits) keepAsciiDigitsOnly(e);
     return e;
 }
 
 void CustomerEditForm::setSaving(bool saving) {
     saving_ = saving;
-    const QColor fill = QColor::fromRgb(saving ? AppColor::disabledFill : AppColor::successGreen);
     const QColor fg = QColor::fromRgb(saving ? AppColor::disabledText : AppColor::white);
     saveButton_->setText(saving ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ"));
     saveButton_->setIcon(glyphIcon(saving ? Glyph::schedule : Glyph::save, 22, fg));
-    saveButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 18px; "
-                       "padding: 0 26px; %3 }")
-            .arg(cssColor(fill), cssColor(fg), cssFont(TextToken::tintedAction)));
+    setButtonLook(saveButton_, ButtonVariant::floatingSave(saving));
     placeSaveButton();
 }
 

@@ -32,6 +32,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ui/ContractSheets.h"
@@ -391,7 +392,7 @@ QWidget* CustomerFileScreen::profitCard(const CustomerFileData& d) {
         1);
     card.column->addLayout(head);
     if (profitRevealed_) {
-        card.column->addWidget(divider());
+        card.column->addWidget(makeDivider());
         fileRow(card.column, "fullProfitRow", QStringLiteral("المكسب الكامل لما يخلص"),
                 formatMoney(d.fullProfit), true);
         if (d.markupTotal > 0 && d.markupTotal < d.fullProfit) {
@@ -592,7 +593,7 @@ void CustomerFileScreen::fillSchedule(QVBoxLayout* column, const CustomerFileDat
                 makeLabel(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
                           TextToken::caption, AppColor::muted, nullptr, {.name = "scheduleHint"}));
         if (b.stats.remaining > 0 && mayCollect) {
-            s.column->addWidget(divider());
+            s.column->addWidget(makeDivider());
             auto* earlier = new CardMenuAction(
                 Glyph::history, QStringLiteral("سجّل أقساط اتدفعت قبل كده"), [self, id] {
                     if (self) openEarlierPayments(self->scope_, self, id);
@@ -651,7 +652,7 @@ void CustomerFileScreen::fillPayments(QVBoxLayout* column, const CustomerFileDat
     bool first = true;
     for (const FilePaymentLine& line : lines) {
         const Payment& p = line.payment;
-        if (!first) card.column->addWidget(divider());
+        if (!first) card.column->addWidget(makeDivider());
         first = false;
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("paymentLine"));

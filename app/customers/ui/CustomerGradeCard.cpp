@@ -9,6 +9,7 @@
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 
 CustomerGradeCard::CustomerGradeCard(AppScope& scope, std::int64_t customerId, QWidget* parent)
     : ProviderView(parent), provider_(customerScoreProvider(scope, customerId)) {
@@ -28,10 +29,11 @@ void CustomerGradeCard::buildData(QVBoxLayout* column) {
     const GradeStyle style = gradeStyle(kept_->grade);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("gradeCardBody"));
-    card->setStyleSheet(
-        QStringLiteral("#gradeCardBody { background: %1; border: 1px solid %2; "
-                       "border-radius: 16px; }")
-            .arg(cssColor(style.background), cssColor(withOpacity(style.color, 0.25))));
+    BoxLook look;
+    look.fill = style.background;
+    look.edge = withOpacity(style.color, 0.25);
+    look.radius = Radius::xl;
+    setBoxLook(card, look, LookReach::widgetOnly);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
     row->setSpacing(Space::m);

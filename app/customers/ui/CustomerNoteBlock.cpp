@@ -14,6 +14,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
@@ -84,8 +85,7 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
         field_->setObjectName(QStringLiteral("noteField"));
         field_->setPlaceholderText(QStringLiteral("اكتب ملاحظتك هنا"));
         field_->setPlainText(draft_);
-        field_->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { %1 }").arg(cssFont(TextToken::fieldText)));
+        setFieldFont(field_, TextToken::fieldText);
         const int line = QFontMetrics(appFont(TextToken::fieldText)).lineSpacing();
         field_->setMinimumHeight(line * 4 + Space::l);
         field_->setMaximumHeight(line * 12 + Space::l);
@@ -107,12 +107,7 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
         cancel_ = new QPushButton(QStringLiteral("إلغاء"), buttons_);
         cancel_->setObjectName(QStringLiteral("cancelNoteButton"));
         cancel_->setMinimumHeight(ControlHeight::compact);
-        cancel_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
-                                              "border: 1px solid %2; border-radius: 14px; padding: "
-                                              "0 18px; %3 }")
-                                   .arg(cssColor(AppColor::nearBlackNavy),
-                                        cssColor(AppColor::border),
-                                        cssFont(TextToken::tintedAction)));
+        setButtonLook(cancel_, ButtonVariant::quietOutlined());
         connect(cancel_, &QPushButton::clicked, this, [this] { revertCustomerNote(); });
         row->addWidget(save_);
         row->addWidget(cancel_);
@@ -151,14 +146,11 @@ void CustomerNoteBlock::refreshButtons() {
     }
     if (!buttons_) return;
     buttons_->setVisible(isCustomerNoteChanged());
-    const QColor fill = QColor::fromRgb(saving_ ? AppColor::disabledFill : AppColor::successGreen);
     const QColor fg = QColor::fromRgb(saving_ ? AppColor::disabledText : AppColor::white);
     save_->setText(saving_ ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ الملاحظة"));
     save_->setIcon(glyphIcon(saving_ ? Glyph::schedule : Glyph::check, 20, fg));
     save_->setEnabled(!saving_);
-    save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: "
-                                        "14px; padding: 0 18px; %3 }")
-                             .arg(cssColor(fill), cssColor(fg), cssFont(TextToken::tintedAction)));
+    setButtonLook(save_, ButtonVariant::save(saving_));
     cancel_->setEnabled(!saving_);
 }
 

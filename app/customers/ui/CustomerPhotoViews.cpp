@@ -30,6 +30,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "security/CurrentUser.h"
@@ -230,21 +231,12 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
         buttons->setSpacing(Space::m);
         auto* change = new QPushButton(QStringLiteral("غيّرها"), this);
         change->setObjectName(QStringLiteral("photoViewerReplace"));
-        change->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; border: 1px solid %1; background: %2; "
-                           "border-radius: 14px; padding: 12px; %3 }")
-                .arg(cssColor(AppColor::white), cssColor(withOpacity(AppColor::white, 0.08)),
-                     cssFont(TextToken::strongTextButton)));
+        setButtonLook(change, ButtonVariant::photoViewerAction(false));
         change->setVisible(static_cast<bool>(replace));
         connect(change, &QPushButton::clicked, this, [replace] { replace(); });
         auto* remove = new QPushButton(QStringLiteral("امسحها"), this);
         remove->setObjectName(QStringLiteral("photoViewerDelete"));
-        remove->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; border: 1px solid %1; background: %2; "
-                           "border-radius: 14px; padding: 12px; %3 }")
-                .arg(cssColor(AppColor::errorOnDark),
-                     cssColor(withOpacity(AppColor::errorRed, 0.16)),
-                     cssFont(TextToken::strongTextButton)));
+        setButtonLook(remove, ButtonVariant::photoViewerAction(true));
         remove->setVisible(static_cast<bool>(delete_));
         connect(remove, &QPushButton::clicked, this, [this] { deletePhotoAndClose(); });
         buttons->addWidget(change, 1);
@@ -598,10 +590,7 @@ IdCardPhotosStatus::IdCardPhotosStatus(AppScope& scope, const Customer& customer
     slotRow->addWidget(back_, 1);
     column->addLayout(slotRow);
 
-    auto* line = new QFrame();
-    line->setFixedHeight(Size::hairline);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
-    column->addWidget(line);
+    column->addWidget(makeDivider());
     column->addWidget(new ExtraPhotosBlock(scope, customer.id));
 
     auto* outer = new QVBoxLayout(this);

@@ -21,6 +21,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "shell/AppScope.h"
 #include "shell/MoneyText.h"
 
@@ -123,11 +124,7 @@ QPushButton* chip(const QString& text, std::optional<char16_t> glyph, bool selec
     b->setMinimumHeight(ControlHeight::chipSmall);
     const QColor fg = QColor::fromRgb(selected ? AppColor::white : AppColor::darkNavy);
     if (glyph) b->setIcon(glyphIcon(*glyph, 18, fg));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 19px;"
-                                    " padding: 0 14px; %3 }")
-                         .arg(cssColor(selected ? AppColor::darkNavy : AppColor::chipIdle),
-                              cssColor(fg),
-                              cssFont(selected ? TextToken::chipSelected : TextToken::chip)));
+    setButtonLook(b, ButtonVariant::gradeChip(selected));
     return b;
 }
 

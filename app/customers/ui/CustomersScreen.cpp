@@ -19,6 +19,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
@@ -396,12 +397,7 @@ void stylePill(QPushButton* pill, char16_t glyph, const QString& text, bool high
     pill->setIcon(glyphIcon(glyph, 20, fg));
     pill->setText(text);
     pill->setProperty("highlighted", highlighted);
-    pill->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                       "border-radius: 20px; padding: 0 16px; %4 }")
-            .arg(cssColor(highlighted ? AppColor::darkNavy : AppColor::white), cssColor(fg),
-                 cssColor(highlighted ? AppColor::darkNavy : AppColor::border),
-                 cssFont(TextToken::pill)));
+    setButtonLook(pill, ButtonVariant::optionPill(highlighted));
 }
 
 }  // namespace
