@@ -13,6 +13,7 @@
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "shell/MoneyText.h"
 
 namespace {
@@ -95,7 +96,9 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     column->addSpacing(Space::lNudge);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColor::border)));
+    BoxLook dividerLook;
+    dividerLook.ink = rgb(AppColor::border);
+    setBoxLook(divider, dividerLook);
     column->addWidget(divider);
     column->addSpacing(Space::mNudge);
     auto* caption = new QLabel(QStringLiteral("وصل السداد:"), this);
