@@ -25,6 +25,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
@@ -411,8 +412,7 @@ QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entr
         if (guardedBody) popWithTrue(guardedBody);
     });
     yes->setObjectName(QStringLiteral("undoConfirmYes"));
-    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                           .arg(cssColor(AppColor::errorRed), cssColor(AppColor::white)));
+    setButtonLook(yes, ButtonVariant::danger());
     const std::optional<bool> answer = co_await showAppDialog<bool>(context, body);
     co_return answer.value_or(false);
 }
