@@ -17,6 +17,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/Users.h"
@@ -129,11 +130,7 @@ void EmployeeEditor::refresh() {
     save_->setText(saving_ ? QStringLiteral("بيحفظ...")
                    : row_  ? QStringLiteral("احفظ التعديلات")
                            : QStringLiteral("ضيف الموظف"));
-    save_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; "
-                       "border-radius: 14px; font-weight: 800; }")
-            .arg(cssColor(rgb(active || saving_ ? AppColor::successGreen : AppColor::disabledFill)),
-                 cssColor(rgb(AppColor::white))));
+    setButtonLook(save_, ButtonVariant::editorSave(active || saving_));
 }
 
 QCoro::Task<void> EmployeeEditor::pickEmployeePin() {

@@ -19,6 +19,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
@@ -41,11 +42,10 @@ QWidget* pill(Permission p, QWidget* parent) {
     l->setObjectName(QStringLiteral("permissionPill"));
     styleText(l, TextToken::permissionPill,
               QColor::fromRgb(sensitive ? AppColor::warningAmber : AppColor::darkNavy));
-    l->setStyleSheet(l->styleSheet() +
-                     QStringLiteral("background: %1; border-radius: 10px; "
-                                    "padding: 4px 10px;")
-                         .arg(cssColor(QColor::fromRgb(sensitive ? AppColor::paleAmber
-                                                                 : AppColor::softBlueGrey))));
+    setBoxLook(l, {.fill = rgb(sensitive ? AppColor::paleAmber : AppColor::softBlueGrey),
+                   .radius = Radius::mNudge,
+                   .padX = Space::mNudge,
+                   .padY = Space::xs});
     return l;
 }
 
@@ -267,10 +267,7 @@ void EmployeesScreen::showNewEmployeeButton(bool shown) {
                             QStringLiteral("موظف جديد"), this);
         fab->setObjectName(QStringLiteral("newEmployeeButton"));
         fab->setMinimumHeight(ControlHeight::large);
-        fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: "
-                                          "18px; padding: 0 22px; font-weight: 800; }")
-                               .arg(cssColor(QColor::fromRgb(AppColor::successGreen)),
-                                    cssColor(QColor::fromRgb(AppColor::white))));
+        setButtonLook(fab, ButtonVariant::floatingAdd());
         connect(fab, &QPushButton::clicked, this, [this] { addEmployee(); });
         fab_ = fab;
     }

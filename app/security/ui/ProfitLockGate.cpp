@@ -13,6 +13,7 @@
 #include "kit/Navigator.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsStore.h"
 #include "security/ui/PinSheets.h"
@@ -52,7 +53,7 @@ PrivacyEyeButton::PrivacyEyeButton(AppScope& scope, QWidget* parent)
     setObjectName(QStringLiteral("privacyEyeButton"));
     setAutoRaise(true);
     setIconSize(QSize(26, 26));
-    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    setButtonLook(this, ButtonVariant::bareIcon());
     connect(&privacyModeProvider(scope), &ProviderBase::changed, this, [this] { refresh(); });
     connect(this, &QToolButton::clicked, this, [this] {
         if (!scope_) return;

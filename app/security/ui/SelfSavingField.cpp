@@ -13,6 +13,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "security/AppSettings.h"
 #include "security/SettingFieldSave.h"
@@ -53,7 +54,7 @@ QLineEdit* numberBox(int width, const QString& pattern, QWidget* parent) {
     box->setAlignment(Qt::AlignCenter);
     box->setLayoutDirection(Qt::LeftToRight);
     // The theme's style sheet sets the size of every field; the number boxes have their own.
-    box->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(cssFont(TextToken::numberFieldText)));
+    setFieldFont(box, TextToken::numberFieldText);
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
     box->setInputMethodHints(Qt::ImhDigitsOnly);
     return box;

@@ -19,6 +19,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
 #include "security/ModeSwitch.h"
@@ -32,13 +33,6 @@
 #include <QCoroFuture>
 
 namespace {
-
-QWidget* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(Size::hairline);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(rgb(AppColor::border))));
-    return line;
-}
 
 QWidget* column(QVBoxLayout*& layout, int spacing = 12) {
     auto* body = new QWidget;
@@ -296,9 +290,9 @@ class ProfitMethodCard : public TapSurface {
                                    this);
         example->setObjectName(QStringLiteral("profitExample"));
         styleText(example, TextToken::choiceCardExample, rgb(AppColor::darkNavy));
-        example->setStyleSheet(example->styleSheet() +
-                               QStringLiteral("background: %1; border-radius: 8px; padding: 6px;")
-                                   .arg(cssColor(rgb(AppColor::softBlueGrey))));
+        setBoxLook(
+            example,
+            {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::m, .padding = Space::sNudge});
         col->addWidget(example, 0, Qt::AlignLeading);
         row->addLayout(col, 1);
     }
@@ -426,10 +420,11 @@ void RoundingSection::setSettings(const AppSettings& settings) {
 
 LateFeeExample::LateFeeExample(const LateFeeSettings& settings, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("lateFeeExample"));
-    setStyleSheet(
-        QStringLiteral("#lateFeeExample { background: %1; border: 1px solid %2; "
-                       "border-radius: 14px; }")
-            .arg(cssColor(rgb(AppColor::paleAmber)), cssColor(rgb(AppColor::warningAmber))));
+    setBoxLook(this,
+               {.fill = rgb(AppColor::paleAmber),
+                .edge = rgb(AppColor::warningAmber),
+                .radius = Radius::control},
+               LookReach::widgetOnly);
     const LateFeeExampleResult example = lateFeeExample(settings);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(Space::l, Space::lNudge, Space::l, Space::lNudge);
@@ -487,7 +482,7 @@ void LateFeeSection::rebuildDetails() {
     if (!on) return;
     const QString amountLabel = lateFeeAmountLabel(fee_.mode);
     if (!amount_) {
-        detailsLayout_->addWidget(divider(details_));
+        detailsLayout_->addWidget(makeDivider(details_));
         amount_ = new MoneySettingField(scope_, amountLabel, QString(), fee_.amount,
                                         QString::fromLatin1(SettingKey::lateFeeAmount), details_);
         grace_ = new GraceDaysField(scope_, QStringLiteral("أيام سماح قبل ما تبدأ"),
@@ -595,7 +590,7 @@ LockSection::LockSection(AppScope& scope, const AppSettings& settings, QWidget* 
         },
         body);
     col->addWidget(choice_);
-    col->addWidget(divider(body));
+    col->addWidget(makeDivider(body));
     profitLock_ = new SwitchRow(
         Glyph::lock, QStringLiteral("اقفل الأرباح وكشف الأرقام برقمك السري"), QString(),
         settings.profitLock,
@@ -659,9 +654,8 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
 
     blockedBox_ = new QFrame(body);
     blockedBox_->setObjectName(QStringLiteral("lookupBlockedBox"));
-    blockedBox_->setStyleSheet(QStringLiteral("#lookupBlockedBox { background: %1; border-radius: "
-                                              "12px; }")
-                                   .arg(cssColor(rgb(AppColor::paleRed))));
+    setBoxLook(blockedBox_, {.fill = rgb(AppColor::paleRed), .radius = Radius::l},
+               LookReach::widgetOnly);
     auto* blockedRow = new QHBoxLayout(blockedBox_);
     blockedRow->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
     blockedRow->addWidget(new IconLabel(Glyph::errorOutline, 24, rgb(AppColor::errorRed)), 0,

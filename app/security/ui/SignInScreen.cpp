@@ -18,6 +18,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "security/CurrentUser.h"
 #include "security/PinHash.h"
 #include "security/PinLockout.h"
@@ -128,7 +129,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     notMe->setObjectName(QStringLiteral("notMeButton"));
     notMe->setProperty("variant", QStringLiteral("text"));
     notMe->setIcon(glyphIcon(Glyph::arrowForward, 22, white()));
-    notMe->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(white())));
+    setButtonLook(notMe, ButtonVariant::inkOnly(white()));
     d->addWidget(notMe, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     d->addSpacing(Space::s);
     padAvatar_ = new IconLabel(Glyph::adminPanel, 44, accentGreen());
@@ -158,7 +159,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     forgot_ = new QPushButton(QStringLiteral("نسيت رقمي السري؟"));
     forgot_->setObjectName(QStringLiteral("forgotPinButton"));
     forgot_->setProperty("variant", QStringLiteral("text"));
-    forgot_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(white(200 / 255.0))));
+    setButtonLook(forgot_, ButtonVariant::inkOnly(white(200 / 255.0)));
     d->addWidget(forgot_, 0, Qt::AlignHCenter);
     d->addSpacing(Space::s);
     d->addWidget(pinPadFor(entry_, "signInPinPad"), 0, Qt::AlignHCenter);
