@@ -21,6 +21,7 @@
 #include "kit/Icons.h"
 #include "kit/RouteOpeners.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
@@ -103,8 +104,7 @@ TourOverlay::TourOverlay(QWidget* window)
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("tourCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(QStringLiteral("#tourCard { background: %1; border-radius: 20px; }")
-                             .arg(cssColor(AppColor::white)));
+    setBoxLook(card_, {.fill = rgb(AppColor::white), .radius = Radius::xxl}, LookReach::widgetOnly);
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(Space::xxlNudge, Space::xl, Space::xxlNudge, Space::l);
     column->setSpacing(Space::m);
@@ -216,7 +216,7 @@ void TourOverlay::refreshCard() {
         auto* skip = new QPushButton(QStringLiteral("عدّي الجولة"), buttons_);
         skip->setObjectName(QStringLiteral("tourSkip"));
         skip->setProperty("variant", QStringLiteral("text"));
-        skip->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColor::hint)));
+        setButtonLook(skip, ButtonVariant::inkOnly(rgb(AppColor::hint)));
         connect(skip, &QPushButton::clicked, this, [this] { close(std::nullopt); });
         row->addWidget(skip);
         row->addStretch(1);

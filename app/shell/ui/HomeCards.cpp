@@ -31,6 +31,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "platform/Platform.h"
 #include "sales/ui/DueListScreen.h"
 #include "sales/ui/InstallmentTile.h"
@@ -79,17 +80,6 @@ std::function<void()> HomeSection::routeOpener(std::function<void(AppScope&, QWi
 }
 
 namespace {
-
-QFrame* thinDivider(QWidget* parent, bool vertical = false) {
-    auto* line = new QFrame(parent);
-    line->setStyleSheet(
-        QStringLiteral("background: %1;").arg(QColor::fromRgb(AppColor::border).name()));
-    if (vertical)
-        line->setFixedWidth(Size::hairline);
-    else
-        line->setFixedHeight(Size::hairline);
-    return line;
-}
 
 void addGap(QVBoxLayout* layout, int height) {
     auto* gap = new QWidget();
@@ -198,14 +188,6 @@ void UpdateBanner::buildData(QVBoxLayout* column) {
 
 namespace {
 
-// The look of the period chips and the calendar chip: a pill 40 high.
-QString pillSheet(const char* type, QRgb text, QRgb background) {
-    return QStringLiteral(
-               "%1 { border: none; border-radius: 20px; padding: 0 10px;"
-               " min-height: 40px; max-height: 40px; color: %2; background: %3; }")
-        .arg(QLatin1String(type), cssColor(text), cssColor(background));
-}
-
 FadingPill* periodChip(const QString& label, bool selected, std::function<void()> onTap,
                        QWidget* parent, const QString& name) {
     auto* chip = new FadingPill(label, {AppColor::chipIdle, AppColor::muted, TextToken::chip},
@@ -303,8 +285,7 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
                                 QColor::fromRgb(custom ? AppColor::white : AppColor::muted)));
     if (custom) calendar->setText(formatDateArabic(selection.day));
     calendar->setFont(appFont(TextToken::chipDate));
-    calendar->setStyleSheet(pillSheet("QToolButton", AppColor::white,
-                                      custom ? AppColor::darkNavy : AppColor::chipIdle));
+    setButtonLook(calendar, ButtonVariant::calendarChip(custom));
     connect(calendar, &QToolButton::clicked, calendar, [guarded, self] {
         if (!guarded || !self) return;
         [](QPointer<AppScope> scope, QPointer<QWidget> view) -> QCoro::Task<> {
@@ -333,7 +314,7 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
     }
     shownPeriod_ = selection.period;
     column->addWidget(picker);
-    column->addWidget(thinDivider(content));
+    column->addWidget(makeDivider(content));
 
     // Main figure.
     // The card of the large figure: a light green gradient.
@@ -353,7 +334,7 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
                                     QColor::fromRgb(AppColor::muted), main,
                                     {.name = "incomeSubtitle", .wrap = false}));
     column->addWidget(main);
-    column->addWidget(thinDivider(content));
+    column->addWidget(makeDivider(content));
 
     auto* small = new QHBoxLayout();
     small->setSpacing(0);
@@ -362,7 +343,7 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
                                  QColor::fromRgb(AppColor::warningAmber), false, f.dueAmount > 0,
                                  content, "incomeDue"),
                      1);
-    small->addWidget(thinDivider(content, true));
+    small->addWidget(makeDivider(content, Qt::Vertical));
     small->addWidget(
         smallFigure(QStringLiteral("متأخر"), formatMoney(f.overdueAmount),
                     QString::number(f.overdueCount) + QStringLiteral(" قسط"), Glyph::alarm,
@@ -477,8 +458,7 @@ class HomeMenuTile : public PressCard {
         square->setFixedSize(IconSize::tile, IconSize::tile);
         square->setAlignment(Qt::AlignCenter);
         square->setPixmap(glyphPixmap(icon, 24, QColor::fromRgb(AppColor::darkNavy)));
-        square->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
-                                  .arg(QColor::fromRgb(AppColor::softBlueGrey).name()));
+        setBoxLook(square, {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::l});
         row->addWidget(square);
         auto* label = makeLabel(title, TextToken::itemTitle, QColor::fromRgb(AppColor::darkNavy),
                                 card, {.name = "menuTileTitle", .wrap = false});
@@ -662,8 +642,7 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
     iconBox->setFixedSize(IconSize::badge, IconSize::badge);
     iconBox->setAlignment(Qt::AlignCenter);
     iconBox->setPixmap(glyphPixmap(Glyph::alarm, 22, QColor::fromRgb(AppColor::warningAmber)));
-    iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;")
-                               .arg(QColor::fromRgb(AppColor::paleAmber).name()));
+    setBoxLook(iconBox, {.fill = rgb(AppColor::paleAmber), .radius = Radius::badge});
     headerRow->addWidget(iconBox);
     headerRow->addWidget(makeLabel(QStringLiteral("محتاج تحصيل"), TextToken::heading,
                                    QColor::fromRgb(AppColor::darkNavy), header, {.wrap = false}),
@@ -673,12 +652,13 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
                   header, {.name = "duePill", .wrap = false});
     pill->setAlignment(Qt::AlignCenter);
     pill->setMinimumWidth(IconSize::smallButton);
-    pill->setStyleSheet(pill->styleSheet() +
-                        QStringLiteral("background: %1; border-radius: 12px; padding: 2px 10px;")
-                            .arg(QColor::fromRgb(AppColor::darkNavy).name()));
+    setBoxLook(pill, {.fill = rgb(AppColor::darkNavy),
+                      .radius = Radius::l,
+                      .padX = Space::mNudge,
+                      .padY = Space::xxs});
     headerRow->addWidget(pill);
     column->addWidget(header);
-    column->addWidget(thinDivider(content));
+    column->addWidget(makeDivider(content));
 
     // The months are built a few at a time (the first at once): forty tiles in one turn would
     // hold the window; each fades in after the one above it anyway.
@@ -698,7 +678,7 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
             setIconAfterText(more);
             connect(more, &QPushButton::clicked, more,
                     routeOpener([](AppScope& scope, QWidget* from) { openCollect(scope, from); }));
-            column->addWidget(thinDivider(content));
+            column->addWidget(makeDivider(content));
             column->addWidget(more);
         });
 }
@@ -729,7 +709,7 @@ QWidget* DueTodayCard::addDueTile(QVBoxLayout* column, QWidget* content, std::si
     auto* tile = new InstallmentTile(row, shown_->today, options);
     tile->setProperty("contractId", static_cast<qlonglong>(e.contract.id));
     if (shown_->privacy) maskAmountsIn(tile);
-    if (i > 0) column->addWidget(thinDivider(content));
+    if (i > 0) column->addWidget(makeDivider(content));
     // The month keeps off the card's edges, as the header above it does.
     auto* padded = new QWidget(content);
     auto* paddedLayout = new QVBoxLayout(padded);

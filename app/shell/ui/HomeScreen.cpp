@@ -11,6 +11,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "lookup/ui/LookupConsent.h"
 #include "sales/DueReminder.h"
 #include "security/ui/ProfitLockGate.h"
@@ -28,7 +29,7 @@ QScrollArea* scrollingColumn(QWidget* content, QWidget* parent, const char* name
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    setTransparentScrollArea(area);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     // Never squeezed below its natural height: the area scrolls instead.
@@ -59,8 +60,7 @@ HomeScreen::HomeScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scop
     settings->setAutoRaise(true);
     settings->setIconSize(QSize(26, 26));
     settings->setIcon(glyphIcon(Glyph::settings, 26, QColor::fromRgb(AppColor::white)));
-    settings->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    setButtonLook(settings, ButtonVariant::bareIcon());
     QPointer<AppScope> guarded(&scope);
     connect(settings, &QToolButton::clicked, this, [this, guarded] {
         if (guarded) openSettings(*guarded, this);

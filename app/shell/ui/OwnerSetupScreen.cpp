@@ -18,6 +18,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "shell/AppScope.h"
 
 OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
@@ -62,8 +63,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     back_->setObjectName(QStringLiteral("ownerBackButton"));
     back_->setProperty("variant", QStringLiteral("text"));
     back_->setIcon(glyphIcon(Glyph::arrowForward, 22, withOpacity(AppColor::white, 0.7)));
-    back_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(withOpacity(AppColor::white, 0.7))));
+    setButtonLook(back_, ButtonVariant::inkOnly(withOpacity(AppColor::white, 0.7)));
     n->addWidget(back_, 0, Qt::AlignLeading);
     n->addSpacing(Space::m);
     n->addWidget(new AppLogo(74), 0, Qt::AlignHCenter);
@@ -105,12 +105,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     submit_->setMinimumHeight(ControlHeight::darkSubmit);
     submit_->setIcon(glyphIcon(Glyph::rocketLaunch, 24, QColor::fromRgb(AppColor::white)));
     submit_->setFont(appFont(TextToken::darkButton));
-    submit_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
-                       "text-align: center; }"
-                       "QPushButton:disabled { background: %3; color: %4; }")
-            .arg(cssColor(AppColor::successGreen), cssColor(AppColor::white),
-                 cssColor(AppColor::disabledFill), cssColor(AppColor::disabledText)));
+    setButtonLook(submit_, ButtonVariant::darkSubmit());
     auto* submitLayout = new QHBoxLayout(submit_);
     busyRing_ = smallProgressRing(26, QColor::fromRgb(AppColor::white), submit_);
     submitLayout->addWidget(busyRing_, 0, Qt::AlignCenter);

@@ -15,6 +15,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 
@@ -52,9 +53,7 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
         update_->setMinimumHeight(ControlHeight::wizard);
         update_->setIcon(glyphIcon(Glyph::download, 22, QColor::fromRgb(AppColor::darkNavy)));
         update_->setFont(appFont(TextToken::darkLightButton));
-        update_->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
-                .arg(cssColor(AppColor::white), cssColor(AppColor::darkNavy)));
+        setButtonLook(update_, ButtonVariant::lightOnDark());
         c->addWidget(update_);
         c->addSpacing(Space::s);
         connect(update_, &QPushButton::clicked, this, [this] { updateNow(); });
@@ -64,8 +63,7 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
     later_->setObjectName(QStringLiteral("updateLaterButton"));
     later_->setProperty("variant", QStringLiteral("text"));
     later_->setFont(appFont(TextToken::darkTextButton));
-    later_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(cssColor(withOpacity(AppColor::white, 0.7))));
+    setButtonLook(later_, ButtonVariant::inkOnly(withOpacity(AppColor::white, 0.7)));
     c->addWidget(later_);
     connect(later_, &QPushButton::clicked, this, [this] { markSeen(); });
     refresh();
