@@ -17,6 +17,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "sales/Replan.h"
 #include "sales/ui/PaymentMethodPicker.h"
@@ -200,9 +201,8 @@ void CashSaleScreen::refresh() {
         const bool show = p.cost > 0 && p.cashPrice > 0;
         banner_->setVisible(show);
         const bool gain = p.profit >= 0;
-        banner_->setStyleSheet(
-            QStringLiteral("#cashProfitBanner { background: %1; }")
-                .arg(cssColor(gain ? AppColor::successGreen : AppColor::errorRed)));
+        setBoxLook(banner_, {.fill = rgb(gain ? AppColor::successGreen : AppColor::errorRed)},
+                   LookReach::widgetOnly);
         bannerText_->setText(gain ? QStringLiteral("مكسبك: ") + formatMoneyExact(p.profit)
                                   : QStringLiteral("الخسارة: ") + formatMoneyExact(-p.profit));
     }

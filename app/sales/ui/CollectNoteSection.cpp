@@ -19,6 +19,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "sales/CollectPreview.h"
 #include "sales/ui/ContractViews.h"
@@ -115,7 +116,7 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
     field_->setPlainText(noteText);
     field_->setTabChangesFocus(true);
     const TextStyle& style = pending ? TextToken::collectNotePending : TextToken::collectNote;
-    field_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(cssFont(style)));
+    setFieldFont(field_, style);
     const int line = QFontMetrics(appFont(style)).lineSpacing();
     field_->setFixedHeight(line * 2 + Space::xlNudge);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {

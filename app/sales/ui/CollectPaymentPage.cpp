@@ -31,6 +31,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -238,7 +239,7 @@ QWidget* CollectPaymentPage::buildSummary(const ContractBundle& b, const LateFee
     QLabel* item = makeLabel(b.contract.deviceName, TextToken::collectItem, AppColor::muted, body);
     item->setObjectName(QStringLiteral("summaryItem"));
     v->addWidget(item);
-    v->addWidget(divider(body));
+    v->addWidget(makeDivider(body));
     auto* remaining =
         new LabelValueRow(QStringLiteral("باقي عليه"), formatMoney(s.remaining),
                           QColor::fromRgb(AppColor::darkNavy), true, std::nullopt, body);
@@ -356,7 +357,7 @@ QWidget* CollectPaymentPage::buildLateFeeSection(const LateFeeSummary& fees) {
         before->setObjectName(QStringLiteral("lateFeeBefore"));
         section.column->addWidget(before);
     }
-    section.column->addWidget(divider());
+    section.column->addWidget(makeDivider());
     auto* total = new LabelValueRow(QStringLiteral("الغرامة المستحقة"), formatMoney(fees.total),
                                     QColor::fromRgb(AppColor::warningAmber), true);
     total->setObjectName(QStringLiteral("lateFeeTotal"));
@@ -452,9 +453,9 @@ QWidget* CollectPaymentPage::buildConfirmBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("collectConfirmBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("#collectConfirmBar { background: %1; border-top: 1px solid %2; }")
-            .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
+    setBoxLook(bar,
+               {.fill = rgb(AppColor::white), .edge = rgb(AppColor::border), .edgeOnTop = true},
+               LookReach::widgetOnly);
     auto* v = new QVBoxLayout(bar);
     v->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
     confirm_ = new QPushButton(bar);
@@ -544,11 +545,7 @@ void CollectPaymentPage::refreshDerived() {
         confirmBarState(amount, decision_, lateFeeTaken(*b), saving_ || committed_);
     const QColor fill = QColor::fromRgb(colourOfTone(bar.tone));
     confirm_->setEnabled(bar.enabled);
-    confirm_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; } "
-                       "QPushButton:disabled { background: %2; }")
-            .arg(cssColor(fill),
-                 cssColor(bar.enabled || saving_ ? fill : withOpacity(fill, 0.45))));
+    setButtonLook(confirm_, ButtonVariant::paymentConfirm(fill, !(bar.enabled || saving_)));
     confirmLabel_->setText(bar.label);
     styleText(confirmLabel_, TextToken::collectConfirm, QColor::fromRgb(AppColor::white));
     confirmLine_->setText(bar.secondLine);

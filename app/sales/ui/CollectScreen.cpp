@@ -16,6 +16,7 @@
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/CollectPaymentPage.h"
 #include "sales/ui/ContractViews.h"
@@ -69,7 +70,7 @@ class PickLine : public TapSurface {
 };
 
 QWidget* thinSeparator(QWidget* parent) {
-    QWidget* line = divider(parent);
+    QWidget* line = makeDivider(parent);
     line->setObjectName(QStringLiteral("pickSeparator"));
     return line;
 }
@@ -333,7 +334,7 @@ QWidget* CollectScreen::buildPicker() {
     field_->addAction(glyphIcon(Glyph::search, 24, QColor::fromRgb(AppColor::muted)),
                       QLineEdit::LeadingPosition);
     field_->setMinimumHeight(ControlHeight::search);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(cssFont(TextToken::searchField)));
+    setFieldFont(field_, TextToken::searchField);
     field_->setText(fieldText_);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) { onSearchEdited(t); });
     fieldLayout->addWidget(field_);

@@ -24,6 +24,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -57,13 +58,7 @@ QWidget* pickerRow(const char* name, const QString& label, const QString& value,
     auto* button = new QPushButton(value);
     button->setObjectName(QString::fromLatin1(name));
     button->setMinimumHeight(ControlHeight::field);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; "
-                                         "border-radius: 12px; color: %3; %4 text-align: right; "
-                                         "padding: 0 14px; }")
-                              .arg(cssColor(QColor::fromRgb(AppColor::white)),
-                                   cssColor(QColor::fromRgb(AppColor::border)),
-                                   cssColor(QColor::fromRgb(AppColor::darkNavy)),
-                                   cssFont(TextToken::fieldText)));
+    setButtonLook(button, ButtonVariant::fieldPicker());
     QObject::connect(button, &QPushButton::clicked, box, std::move(onTap));
     v->addWidget(button);
     return box;
@@ -450,7 +445,7 @@ void ContractEditScreen::fillAfterCard(QVBoxLayout* v, const ContractBundle& cur
     row("afterDeferred", QStringLiteral("إجمالي الأقساط"), pounds(plan.totalDeferred));
     row("afterTotal", QStringLiteral("الإجمالي الكلي"), pounds(plan.totalPaid), true);
     row("afterFirstDue", QStringLiteral("أول قسط"), formatDateArabic(effectiveFirstDue(form_)));
-    col->addWidget(divider());
+    col->addWidget(makeDivider());
     if (p.overpaid > 0) {
         col->addWidget(notice(QStringLiteral("المدفوع من الأقساط (") + exact(p.keptPaid) +
                                   QStringLiteral(") أكبر من إجمالي الأقساط الجديد (") +

@@ -25,6 +25,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -246,7 +247,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
                     kindLabel(p.kind) + QStringLiteral(" • ") + formatDateArabic(p.paidAt),
                     formatMoneyExact(p.amount));
         }
-        paid.column->addWidget(divider());
+        paid.column->addWidget(makeDivider());
         addLine(paid.column, "paymentsTotalLine", QStringLiteral("الإجمالي المستلم"),
                 formatMoneyExact(total), true);
     }

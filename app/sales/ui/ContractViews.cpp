@@ -8,6 +8,7 @@
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
+#include "kit/WidgetLooks.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 
@@ -15,8 +16,7 @@ QWidget* sheetDragHandle(QWidget* parent) {
     auto* handle = new QWidget(parent);
     handle->setObjectName(QStringLiteral("sheetDragHandle"));
     handle->setFixedSize(Size::handleWidth, Size::handleHeight);
-    handle->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(AppColor::border)));
+    setBoxLook(handle, {.fill = rgb(AppColor::border), .radius = Radius::xs});
     return handle;
 }
 
@@ -62,24 +62,11 @@ SectionColumn sectionColumn(const QString& title, char16_t icon, const char* obj
     return {card, column};
 }
 
-QWidget* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(Size::hairline);
-    line->setStyleSheet(
-        QStringLiteral("background: %1;").arg(cssColor(QColor::fromRgb(AppColor::border))));
-    return line;
-}
-
 QPushButton* filledButton(const QString& text, QRgb color, std::optional<char16_t> icon,
                           QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     if (icon) b->setIcon(glyphIcon(*icon, 22, QColor::fromRgb(AppColor::white)));
     b->setMinimumHeight(ControlHeight::tintedButton);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
-                       "padding: 0 18px; %3 } QPushButton:disabled { background: %4; color: %5; }")
-            .arg(cssColor(QColor::fromRgb(color)), cssColor(QColor::fromRgb(AppColor::white)),
-                 cssFont(TextToken::rowTitle), cssColor(QColor::fromRgb(AppColor::disabledFill)),
-                 cssColor(QColor::fromRgb(AppColor::disabledText))));
+    setButtonLook(b, ButtonVariant::tintedAction(color, TextToken::rowTitle));
     return b;
 }

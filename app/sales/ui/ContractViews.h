@@ -29,8 +29,6 @@ struct SectionColumn {
     QVBoxLayout* column;
 };
 SectionColumn sectionColumn(const QString& title, char16_t icon, const char* objectName);
-// A thin line between groups of rows.
-QWidget* divider(QWidget* parent = nullptr);
 // A full-width filled button in a colour (disabled grey while not enabled).
 class QPushButton;
 QPushButton* filledButton(const QString& text, QRgb color, std::optional<char16_t> icon,

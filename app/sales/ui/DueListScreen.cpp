@@ -32,6 +32,7 @@
 #include "kit/SnackBar.h"
 #include "kit/StatusColors.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "sales/DueListExport.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/InstallmentTile.h"
@@ -511,10 +512,7 @@ void DueListView::buildData(QVBoxLayout* column) {
     column->addWidget(buildChipBar());
     if (!shown_.empty()) {
         column->addWidget(buildHeader(shown_.size(), total));
-        auto* divider = new QFrame(this);
-        divider->setFixedHeight(Size::hairline);
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
-        column->addWidget(divider);
+        column->addWidget(makeDivider(this));
         QPointer<AppScope> scope = scope_;
         QPointer<DueListView> self(this);
         auto* list = new DueRowsList(
@@ -559,14 +557,8 @@ QWidget* DueListView::buildChipBar() {
     bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // A thin bar under the chips, for the mouse: the chips are wider than a narrow window.
-    bar->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }"
-                                      "QScrollBar:horizontal { height: 5px; background: %1; }"
-                                      "QScrollBar::handle:horizontal { background: %2; "
-                                      "border-radius: 2px; min-width: 40px; }"
-                                      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
-                           .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
     auto* strip = new QWidget(bar);
-    strip->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::white)));
+    setChipStripLook(bar, strip);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
     row->setSpacing(Space::s);
@@ -621,8 +613,7 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     exportButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(exportButton);
     menu->setObjectName(QStringLiteral("dueListExportMenu"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 18px; %1 }")
-                            .arg(cssFont(TextToken::menuItem)));
+    setMenuLook(menu);
     QAction* pdf =
         menu->addAction(glyphIcon(Glyph::pictureAsPdf, 22, QColor::fromRgb(AppColor::errorRed)),
                         QStringLiteral("ابعتها PDF"));

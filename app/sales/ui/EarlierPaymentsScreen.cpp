@@ -20,6 +20,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
@@ -76,10 +77,7 @@ EarlierPaymentRow::EarlierPaymentRow(const ScheduleRow& row, std::function<void(
     paidLine_->setCursor(Qt::PointingHandCursor);
     paidLine_->setIcon(
         glyphIcon(Glyph::calendarMonth, 16, QColor::fromRgb(AppColor::successGreen)));
-    paidLine_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; "
-                       "background: transparent; text-align: right; padding: 0; }")
-            .arg(cssColor(AppColor::successGreen)));
+    setButtonLook(paidLine_, ButtonVariant::link(AppColor::successGreen));
     connect(paidLine_, &QPushButton::clicked, this, [onDateTap = std::move(onDateTap)] {
         if (onDateTap) onDateTap();
     });
@@ -102,12 +100,12 @@ void EarlierPaymentRow::setChosen(const OptDateTime& paidAt) {
     if (paidAt) paidLine_->setText(QStringLiteral("اتدفع ") + formatDateArabic(*paidAt));
     styleText(amount_, TextToken::amount,
               QColor::fromRgb(chosen_ ? AppColor::successGreen : AppColor::darkNavy));
-    setStyleSheet(
-        QStringLiteral("QFrame#earlierPaymentRow { background: %1; border: %2px solid %3; "
-                       "border-radius: 14px; }")
-            .arg(cssColor(chosen_ ? AppColor::paleGreen : AppColor::white),
-                 chosen_ ? QStringLiteral("1.6") : QStringLiteral("1"),
-                 cssColor(chosen_ ? AppColor::successGreen : AppColor::border)));
+    setBoxLook(this,
+               {.fill = rgb(chosen_ ? AppColor::paleGreen : AppColor::white),
+                .edge = rgb(chosen_ ? AppColor::successGreen : AppColor::border),
+                .edgeWidth = chosen_ ? 1.6 : 1,
+                .radius = Radius::control},
+               LookReach::widgetOnly);
 }
 
 void EarlierPaymentRow::mouseReleaseEvent(QMouseEvent* event) {
@@ -235,9 +233,8 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
     bv->setSpacing(Space::s);
     totalBar_ = new QFrame(bottom);
     totalBar_->setObjectName(QStringLiteral("earlierTotalBar"));
-    totalBar_->setStyleSheet(QStringLiteral("QFrame#earlierTotalBar { background: %1; "
-                                            "border-radius: 12px; }")
-                                 .arg(cssColor(AppColor::successGreen)));
+    setBoxLook(totalBar_, {.fill = rgb(AppColor::successGreen), .radius = Radius::l},
+               LookReach::widgetOnly);
     auto* th = new QHBoxLayout(totalBar_);
     th->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
     totalCount_ = makeLabel(QString(), TextToken::rowTitle, AppColor::white, totalBar_);

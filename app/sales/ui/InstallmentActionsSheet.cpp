@@ -24,6 +24,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ui/ContractViews.h"
@@ -498,10 +499,8 @@ void InstallmentActionsSheet::refresh() {
     if (note_) note_->setReadOnly(saving_);
     if (promiseRow_) {
         promiseRow_->setText(promise_ ? formatDateArabic(*promise_) : QStringLiteral("مفيش وعد"));
-        promiseRow_->setStyleSheet(
-            promise_ ? QStringLiteral("color: %1; background: %2;")
-                           .arg(cssColor(AppColor::warningAmber), cssColor(AppColor::paleAmber))
-                     : QStringLiteral("color: %1;").arg(cssColor(AppColor::muted)));
+        setButtonLook(promiseRow_, promise_ ? ButtonVariant::promiseHeld()
+                                            : ButtonVariant::inkOnly(rgb(AppColor::muted)));
         promiseRow_->setEnabled(!saving_);
         promiseClear_->setVisible(promise_.has_value());
         promiseClear_->setEnabled(!saving_);

@@ -27,6 +27,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "sales/MonthChoices.h"
 #include "sales/MonthsBetween.h"
@@ -277,8 +278,9 @@ QWidget* InstallmentSaleWizard::buildDeviceStep() {
     };
     priceBox_ = makeLabel(QString(), TextToken::rowTitle, AppColor::darkNavy, nullptr,
                           {.name = "salePriceBox"});
-    priceBox_->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; padding: 10px;")
-                                 .arg(cssColor(AppColor::softBlueGrey)));
+    setBoxLook(
+        priceBox_,
+        {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::l, .padding = Space::mNudge});
     financedNote_ = makeLabel(QString(), TextToken::caption, AppColor::muted, nullptr,
                               {.name = "financedNote"});
     interestLine_ = makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, nullptr,
@@ -335,10 +337,8 @@ QWidget* InstallmentSaleWizard::buildSummaryBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("installmentSummaryBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("#installmentSummaryBar { background: qlineargradient(x1:0, y1:0, x2:1, "
-                       "y2:0, stop:0 %1, stop:1 %2); }")
-            .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::nearBlackNavy)));
+    setBoxLook(bar, {.fill = rgb(AppColor::darkNavy), .fillTo = rgb(AppColor::nearBlackNavy)},
+               LookReach::widgetOnly);
     auto* v = new QVBoxLayout(bar);
     v->setContentsMargins(Space::xlNudge, Space::mNudge, Space::xlNudge, Space::mNudge);
     auto* h = new QHBoxLayout;
@@ -364,9 +364,9 @@ QWidget* InstallmentSaleWizard::buildButtonBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("wizardButtonBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#wizardButtonBar { background: %1; border-top: 1px solid "
-                                      "%2; }")
-                           .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
+    setBoxLook(bar,
+               {.fill = rgb(AppColor::white), .edge = rgb(AppColor::border), .edgeOnTop = true},
+               LookReach::widgetOnly);
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
     h->setSpacing(Space::m);
@@ -446,25 +446,20 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
             formatMoney(p.firstInstallment) + QStringLiteral(" كل شهر لمدة ") +
             QString::number(p.months) + QStringLiteral(" شهر"),
         TextToken::darkTitle, AppColor::darkNavy, nullptr, {.name = "reviewSummary"});
-    auto divider = [] {
-        auto* d = new QFrame;
-        d->setFixedHeight(Size::hairline);
-        d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
-        return d;
-    };
-    auto* details = stackOf(
-        {new LabelValueRow(QStringLiteral("سعر البيع للعميل"), formatMoney(p.cashPrice)),
-         new LabelValueRow(QStringLiteral("المقدم"),
-                           minusSign() + u' ' + formatMoney(p.downPayment)),
-         divider(), new LabelValueRow(QStringLiteral("الباقي قبل النسبة"), formatMoney(p.financed)),
-         new LabelValueRow(interestLabel(interestMode_, interestValue_),
-                           QStringLiteral("+ ") + formatMoney(p.interestAmount)),
-         divider(),
-         new LabelValueRow(QStringLiteral("إجمالي الأقساط"), formatMoney(p.totalDeferred),
-                           QColor::fromRgb(AppColor::darkNavy), true),
-         new LabelValueRow(QStringLiteral("العميل هيدفع إجمالي"), formatMoney(p.totalPaid),
-                           QColor::fromRgb(AppColor::nearBlackNavy), true)},
-        8);
+    auto* details =
+        stackOf({new LabelValueRow(QStringLiteral("سعر البيع للعميل"), formatMoney(p.cashPrice)),
+                 new LabelValueRow(QStringLiteral("المقدم"),
+                                   minusSign() + u' ' + formatMoney(p.downPayment)),
+                 makeDivider(),
+                 new LabelValueRow(QStringLiteral("الباقي قبل النسبة"), formatMoney(p.financed)),
+                 new LabelValueRow(interestLabel(interestMode_, interestValue_),
+                                   QStringLiteral("+ ") + formatMoney(p.interestAmount)),
+                 makeDivider(),
+                 new LabelValueRow(QStringLiteral("إجمالي الأقساط"), formatMoney(p.totalDeferred),
+                                   QColor::fromRgb(AppColor::darkNavy), true),
+                 new LabelValueRow(QStringLiteral("العميل هيدفع إجمالي"), formatMoney(p.totalPaid),
+                                   QColor::fromRgb(AppColor::nearBlackNavy), true)},
+                8);
     auto* profitText =
         makeLabel(showProfit_ ? QStringLiteral("مكسبك من العقد ده: ") + formatMoney(p.profit)
                               : QStringLiteral("اضغط عشان تشوف مكسبك"),
@@ -479,9 +474,8 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
                                 QColor::fromRgb(AppColor::darkNavy)));
     ph->addWidget(profitText, 1);
     profit->setAttribute(Qt::WA_StyledBackground);
-    profit->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 14px;")
-            .arg(cssColor(showProfit_ ? AppColor::softBlueGrey : AppColor::white)));
+    setBoxLook(profit, {.fill = rgb(showProfit_ ? AppColor::softBlueGrey : AppColor::white),
+                        .radius = Radius::control});
     const Schedule rows = reviewSchedule();
     auto* schedule = new QWidget;
     auto* sv = new QVBoxLayout(schedule);

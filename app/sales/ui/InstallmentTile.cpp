@@ -10,6 +10,7 @@
 #include "kit/Icons.h"
 #include "kit/StatusColors.h"
 #include "kit/TextLabel.h"
+#include "kit/WidgetLooks.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
@@ -144,9 +145,7 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         edit->setToolTip(QStringLiteral("عدّل القسط"));
         edit->setFixedSize(IconSize::smallButton, IconSize::smallButton);
         edit->setIcon(glyphIcon(Glyph::edit, 18, QColor::fromRgb(AppColor::darkNavy)));
-        edit->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; border-radius: 17px; background: %1; }")
-                .arg(QColor::fromRgb(AppColor::softBlueGrey).name()));
+        setButtonLook(edit, ButtonVariant::roundIcon());
         auto onEdit = options.onEdit;
         connect(edit, &QToolButton::clicked, this, [onEdit] { onEdit(); });
         row1->addWidget(edit, 0, Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 #include "kit/FlowLayout.h"
 #include "kit/Icons.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 
 namespace {
 QWidget* chipsBox(PaymentMethod selected, const std::function<void(PaymentMethod)>& onChanged) {
@@ -23,12 +24,7 @@ QWidget* chipsBox(PaymentMethod selected, const std::function<void(PaymentMethod
         chip->setChecked(on);
         chip->setCursor(Qt::PointingHandCursor);
         if (on) chip->setIcon(glyphIcon(Glyph::check, 18, QColor::fromRgb(AppColor::white)));
-        chip->setStyleSheet(
-            QStringLiteral("QPushButton { min-height: 40px; border-radius: 14px; border: none;"
-                           " padding: 0 16px; %1 background: %2; color: %3; }")
-                .arg(cssFont(on ? TextToken::methodChipSelected : TextToken::methodChip),
-                     cssColor(on ? AppColor::darkNavy : AppColor::softBlueGrey),
-                     cssColor(on ? AppColor::white : AppColor::darkNavy)));
+        setButtonLook(chip, ButtonVariant::methodChip(on));
         QObject::connect(chip, &QPushButton::clicked, chip, [chip, onChanged, method, on] {
             chip->setChecked(on);  // the owner rebuilds with the new selection
             if (onChanged) onChanged(method);

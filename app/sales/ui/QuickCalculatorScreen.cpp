@@ -22,6 +22,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "platform/Platform.h"
 #include "sales/InterestChoice.h"
 #include "security/SettingsProvider.h"
@@ -34,13 +35,6 @@ namespace {
 
 QColor calcColor(QRgb c) {
     return QColor::fromRgb(c);
-}
-
-QWidget* calcDivider() {
-    auto* d = new QFrame;
-    d->setFixedHeight(Size::hairline);
-    d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColor::border)));
-    return d;
 }
 
 std::int64_t roundHalfAway(double x) {
@@ -192,10 +186,9 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     resultCard_ = new QWidget;
     resultCard_->setObjectName(QStringLiteral("calcResultCard"));
     resultCard_->setAttribute(Qt::WA_StyledBackground);
-    resultCard_->setStyleSheet(
-        QStringLiteral("#calcResultCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                       "stop:0 %1, stop:1 %2); }")
-            .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::nearBlackNavy)));
+    setBoxLook(resultCard_,
+               {.fill = rgb(AppColor::darkNavy), .fillTo = rgb(AppColor::nearBlackNavy)},
+               LookReach::widgetOnly);
     auto* ch = new QHBoxLayout(resultCard_);
     const int pad = isKeyboardVisible(this) ? 8 : 14;
     ch->setContentsMargins(Space::xlNudge, pad, Space::xlNudge, pad);
@@ -496,20 +489,20 @@ void QuickCalculatorScreen::refresh() {
                                     p.downPayment < 1
                                         ? QStringLiteral("مفيش")
                                         : minusSign() + u' ' + formatMoney(p.downPayment)));
-    rv->addWidget(calcDivider());
+    rv->addWidget(makeDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("الباقي"), formatMoney(p.financed)));
     if (p.interestAmount >= 1)
         rv->addWidget(
             new LabelValueRow(interestLabel(in_.interestMode, calculatorInterestValue(in_)),
                               QStringLiteral("+ ") + formatMoney(p.interestAmount)));
-    rv->addWidget(calcDivider());
+    rv->addWidget(makeDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("إجمالي الأقساط"), formatMoney(p.totalDeferred),
                                     calcColor(AppColor::darkNavy), true));
     auto* total = new LabelValueRow(QStringLiteral("العميل هيدفع إجمالي"), formatMoney(p.totalPaid),
                                     calcColor(AppColor::nearBlackNavy), true);
     total->setObjectName(QStringLiteral("calcBreakdownTotal"));
     rv->addWidget(total);
-    rv->addWidget(calcDivider());
+    rv->addWidget(makeDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("أول قسط"), formatDateArabic(addMonths(now, 1)),
                                     calcColor(AppColor::darkNavy), false, Glyph::calendarMonth));
     rv->addWidget(new LabelValueRow(QStringLiteral("آخر قسط"),
@@ -580,9 +573,7 @@ void QuickCalculatorScreen::refresh() {
                                  QStringLiteral("ابعتها للعميل"));
     send->setObjectName(QStringLiteral("calcShare"));
     send->setMinimumHeight(ControlHeight::button);
-    send->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
-            .arg(cssColor(AppColor::darkNavy), cssColor(AppColor::white)));
+    setButtonLook(send, ButtonVariant::steadyNavy());
     connect(send, &QPushButton::clicked, this, [share] {
         // The desktop's way of handing a text to another program: a WhatsApp message to write,
         // to a number the user picks there.

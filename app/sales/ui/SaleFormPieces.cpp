@@ -16,6 +16,7 @@
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "sales/SalesProviders.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
@@ -23,11 +24,13 @@
 
 namespace {
 
-QString fieldStyleSheet(const TextStyle& style) {
-    return QStringLiteral(
-               "background: %1; border: 1px solid %2; border-radius: 12px; "
-               "padding: 8px; %3")
-        .arg(cssColor(AppColor::white), cssColor(AppColor::border), cssFont(style));
+// A sale form's field: white, a thin border, rounded, in the given text token.
+BoxLook saleFieldLook(const TextStyle& style) {
+    return {.fill = rgb(AppColor::white),
+            .edge = rgb(AppColor::border),
+            .radius = Radius::l,
+            .padding = Space::s,
+            .font = style};
 }
 
 }  // namespace
@@ -43,7 +46,7 @@ SaleTextField::SaleTextField(Options options, QWidget* parent)
     if (options_.multiLine) {
         lines_ = new QPlainTextEdit(options_.text, this);
         lines_->setPlaceholderText(options_.hint);
-        lines_->setStyleSheet(fieldStyleSheet(style));
+        setBoxLook(lines_, saleFieldLook(style));
         const int line = QFontMetrics(appFont(style)).lineSpacing();
         lines_->setMinimumHeight(2 * line + Space::xxl);
         lines_->setMaximumHeight(4 * line + Space::xxl);
@@ -55,7 +58,7 @@ SaleTextField::SaleTextField(Options options, QWidget* parent)
     }
     line_ = new QLineEdit(options_.text, this);
     line_->setPlaceholderText(options_.hint);
-    line_->setStyleSheet(fieldStyleSheet(style));
+    setBoxLook(line_, saleFieldLook(style));
     if (options_.digitsOnly)
         keepDigitsOfAnyScript(line_);
     else if (options_.phone)
@@ -129,9 +132,8 @@ WizardStepIndicator::WizardStepIndicator(int current, int steps, QWidget* parent
     for (int i = 0; i < steps; ++i) {
         auto* bar = new QWidget(this);
         bar->setFixedHeight(Size::progressBar);
-        bar->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 4px;")
-                .arg(cssColor(i <= current ? AppColor::darkNavy : AppColor::border)));
+        setBoxLook(bar, {.fill = rgb(i <= current ? AppColor::darkNavy : AppColor::border),
+                         .radius = Radius::s});
         bars->addWidget(bar);
     }
     column->addLayout(bars);
@@ -170,14 +172,14 @@ QWidget* choiceValueTile(const QString& label, const QString& value, std::functi
     auto* box = new TapSurface(std::move(onTap), tile);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
-                           .arg(cssColor(AppColor::white), cssColor(AppColor::border)));
+    setBoxLook(box,
+               {.fill = rgb(AppColor::white), .edge = rgb(AppColor::border), .radius = Radius::l});
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(Space::m, Space::mNudge, Space::m, Space::mNudge);
     auto* text = new QLabel(value, box);
     text->setObjectName(objectName + QStringLiteral("Value"));
     styleText(text, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
-    text->setStyleSheet(QStringLiteral("border: none;"));
+    setBoxLook(text, {.noEdge = true});
     row->addWidget(text, 1);
     row->addWidget(new IconLabel(Glyph::chevronLeft, 22, QColor::fromRgb(AppColor::muted), box));
     column->addWidget(box);
@@ -196,10 +198,10 @@ QWidget* saleDateField(const QDateTime& date, const QDateTime& today, std::funct
     auto* box = new TapSurface(std::move(onTap), field);
     box->setObjectName(QStringLiteral("saleDateField"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("background: %1; border: %2px solid %3; border-radius: 12px;")
-                           .arg(cssColor(isToday ? AppColor::white : AppColor::paleAmber))
-                           .arg(isToday ? 1 : 2)
-                           .arg(cssColor(isToday ? AppColor::border : AppColor::warningAmber)));
+    setBoxLook(box, {.fill = rgb(isToday ? AppColor::white : AppColor::paleAmber),
+                     .edge = rgb(isToday ? AppColor::border : AppColor::warningAmber),
+                     .edgeWidth = isToday ? 1.0 : 2.0,
+                     .radius = Radius::l});
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(Space::m, Space::mNudge, Space::m, Space::mNudge);
     row->addWidget(new IconLabel(Glyph::calendarMonth, 22, QColor::fromRgb(ink), box));
@@ -208,11 +210,11 @@ QWidget* saleDateField(const QDateTime& date, const QDateTime& today, std::funct
                 : formatDateArabic(date),
         box);
     text->setObjectName(QStringLiteral("saleDateText"));
-    text->setStyleSheet(QStringLiteral("border: none;"));
+    setBoxLook(text, {.noEdge = true});
     styleText(text, TextToken::rowTitle, QColor::fromRgb(ink));
     row->addWidget(text, 1);
     auto* change = new QLabel(QStringLiteral("غيّر"), box);
-    change->setStyleSheet(QStringLiteral("border: none;"));
+    setBoxLook(change, {.noEdge = true});
     styleText(change, TextToken::captionStrong, QColor::fromRgb(ink));
     row->addWidget(change);
     column->addWidget(box);
@@ -400,12 +402,7 @@ void SaveButton::setState(bool enabled, bool busy, const QString& label) {
     button_->setEnabled(enabled && !busy);
     button_->setText(label);
     spinner_->setVisible(busy);
-    const QRgb fill = enabled || busy ? fill_ : AppColor::disabledFill;
-    button_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; %3 }")
-            .arg(cssColor(fill),
-                 cssColor(enabled || busy ? AppColor::white : AppColor::disabledText),
-                 cssFont(TextToken::darkLightButton)));
+    setButtonLook(button_, ButtonVariant::formSave(fill_, enabled || busy));
 }
 
 bool SaveButton::isButtonEnabled() const {

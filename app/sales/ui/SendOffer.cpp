@@ -12,6 +12,7 @@
 #include "kit/ModalRoute.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "lookup/LookupLink.h"
 #include "sales/ContractBundleProvider.h"
 #include "security/SettingsProvider.h"
@@ -35,9 +36,8 @@ SendOfferCodeBox::SendOfferCodeBox(const QString& code, const std::optional<QStr
     setObjectName(QStringLiteral("sendOfferCodeBox"));
     const QRgb edge = link ? AppColor::successGreen : AppColor::border;
     const QRgb fill = link ? AppColor::paleGreen : AppColor::paleGrey;
-    setStyleSheet(QStringLiteral("#sendOfferCodeBox { border: 1px solid %1; border-radius: 14px; "
-                                 "background: %2; }")
-                      .arg(cssColor(edge), cssColor(fill)));
+    setBoxLook(this, {.fill = rgb(fill), .edge = rgb(edge), .radius = Radius::control},
+               LookReach::widgetOnly);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
     column->setSpacing(Space::s);
@@ -56,9 +56,8 @@ SendOfferCodeBox::SendOfferCodeBox(const QString& code, const std::optional<QStr
                       TextToken::caption, rgb(AppColor::darkNavy), this)));
         auto* box = new QFrame(this);
         box->setObjectName(QStringLiteral("sendOfferLinkBox"));
-        box->setStyleSheet(QStringLiteral("#sendOfferLinkBox { background: %1; border-radius: "
-                                          "10px; }")
-                               .arg(cssColor(AppColor::white)));
+        setBoxLook(box, {.fill = rgb(AppColor::white), .radius = Radius::mNudge},
+                   LookReach::widgetOnly);
         auto* boxRow = new QHBoxLayout(box);
         boxRow->setContentsMargins(Space::mNudge, Space::sNudge, Space::mNudge, Space::sNudge);
         auto* linkLabel = new QLabel(box);
