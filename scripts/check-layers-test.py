@@ -26,6 +26,8 @@ KIT_UI = "a file in kit/ includes a subsystem's ui/ header"
 DATA = "a file in data/ includes a subsystem's header"
 PLATFORM = "a file in platform/ includes a subsystem's header"
 PLATFORM_DATA = "a file in platform/ includes a data/ header"
+STYLE_SHEET = "a file outside kit/ sets a style sheet"
+LITERAL_SIZE = "a file outside kit/ gives a spacing or size call a number: use a size token"
 
 
 def back_arrow(source, target):
@@ -86,6 +88,35 @@ CASES = [
     ("host/main.cpp", '#include "shell/ui/AppMain.h"', None),
 ]
 
+# (the file, a line of its code, the rule it breaks or None)
+STYLE_CASES = [
+    ("app/sales/ui/DueList.cpp", 'w->setStyleSheet(QStringLiteral("color: red;"));', STYLE_SHEET),
+    ("app/sales/ui/DueList.cpp", "setStyleSheet(sheet);", STYLE_SHEET),
+    ("app/shell/Notice.cpp", "w->setStyleSheet(QString());", STYLE_SHEET),
+    ("app/sales/ui/DueList.cpp", "row->setSpacing(8);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "row->setContentsMargins(0, 12, 0, 0);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "column->addSpacing(Space::m + 2);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "b->setMinimumHeight(52);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "b->setFixedSize(34, IconSize::badge);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "b->setMaximumWidth(760);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "b->setFixedHeight(line * 2 + 18);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "b->setMinimumWidth(1.5);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "grid->setHorizontalSpacing(\n    10);", LITERAL_SIZE),
+    # allowed
+    ("app/sales/ui/DueList.cpp", "row->setContentsMargins(0, 0, 0, 0);", None),
+    ("app/sales/ui/DueList.cpp", "row->setSpacing(Space::s);", None),
+    ("app/sales/ui/DueList.cpp", "row->setContentsMargins(Space::l, 0, Space::l, Space::xs);",
+     None),
+    ("app/sales/ui/DueList.cpp", "b->setFixedHeight(line * 2 + Space::xlNudge);", None),
+    ("app/sales/ui/DueList.cpp", "b->setMinimumWidth(ControlHeight::chip / 2);", None),
+    ("app/sales/ui/DueList.cpp", "b->setFixedSize(IconSize::tile, IconSize::tile);", None),
+    ("app/sales/ui/DueList.cpp", "b->setMinimumHeight(height);  // was 52", None),
+    ("app/sales/ui/DueList.cpp", 'label->setText(QStringLiteral("setSpacing(8)"));', None),
+    ("app/sales/ui/DueList.cpp", "row->addStretch(1);", None),
+    ("app/kit/Theme.cpp", 'app.setStyleSheet(QStringLiteral("QPushButton { }"));', None),
+    ("app/kit/SharedViews.cpp", "row->setSpacing(8);", None),
+]
+
 
 def run_check(root, *extra):
     return subprocess.run([sys.executable, CHECK, "--root", root, *extra], capture_output=True,
@@ -117,6 +148,22 @@ class Fixtures(unittest.TestCase):
                 os.remove(os.path.join(self.root, path))
                 expected = [] if rule is None else [(path, 3, rule)]
                 self.assertEqual([(f, n, r) for f, n, _, r in found], expected)
+
+    def test_each_style_case(self):
+        for path, line, rule in STYLE_CASES:
+            with self.subTest(path=path, line=line):
+                write(self.root, path, f"void f() {{\n    {line}\n}}\n")
+                found = check_layers.style_violations(self.root)
+                os.remove(os.path.join(self.root, path))
+                expected = [] if rule is None else [(path, 2, rule)]
+                self.assertEqual([(f, n, r) for f, n, _, r in found], expected)
+
+    def test_a_literal_size_fails_the_check_with_its_line_and_comments_do_not(self):
+        write(self.root, "app/sales/ui/A.cpp", "void f() {\n    row->setSpacing(Space::s);\n"
+                                               "    /* setSpacing(8) */ row->addSpacing(12);\n}\n")
+        result = run_check(self.root)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, f"app/sales/ui/A.cpp:3: addSpacing: {LITERAL_SIZE}\n")
 
     def test_a_clean_tree_passes_and_a_broken_one_fails_with_one_line_per_include(self):
         write(self.root, "app/sales/A.cpp", '#include "data/Db.h"\n#include <QString>\n')

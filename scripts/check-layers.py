@@ -24,8 +24,15 @@ It also refuses, anywhere in app/, a `co_await` whose expression builds a captur
 (`co_await db.run([id](Db& db) { ... })`): with GCC 12 such a lambda can be destroyed twice, so
 the future is made in a statement of its own and awaited on the next line.
 
-Prints one line per offending include (file, line, include, rule) or await (file, line, rule)
-and exits with 1 when there is one. Usage: check-layers.py [--root REPO] [--qt-widgets-headers FOLDER]
+Looks belong to the kit too: outside app/kit/, no file of app/ calls setStyleSheet, and a
+margin, spacing or fixed-size call (setContentsMargins, setSpacing, addSpacing, setFixedSize,
+setMinimumHeight and the like) takes no number but 0: its sizes come from the theme's tokens.
+A number that only multiplies or divides a token or a measured size (2 * line) is a count, and
+passes.
+
+Prints one line per offending include (file, line, include, rule), await (file, line, rule)
+or call (file, line, call, rule) and exits with 1 when there is one. Usage: check-layers.py
+[--root REPO] [--qt-widgets-headers FOLDER]
 """
 
 import argparse
@@ -247,6 +254,69 @@ def lambda_awaits(root):
     return found
 
 
+STYLE_SHEET = "a file outside kit/ sets a style sheet"
+LITERAL_SIZE = "a file outside kit/ gives a spacing or size call a number: use a size token"
+SIZE_CALLS = re.compile(
+    r"\b(setContentsMargins|setSpacing|addSpacing|setHorizontalSpacing|setVerticalSpacing|"
+    r"setFixedSize|setFixedWidth|setFixedHeight|setMinimumSize|setMinimumWidth|"
+    r"setMinimumHeight|setMaximumSize|setMaximumWidth|setMaximumHeight)\s*\(")
+STYLE_CALL = re.compile(r"\bsetStyleSheet\s*\(")
+NUMBER = re.compile(r"(?<![\w.])\d+(?:\.\d*)?(?![\w.])")
+def blank_out(text):
+    """The text with comments and literals replaced by spaces (newlines kept, so that line
+    numbers and positions stay)."""
+    return _LITERAL_OR_COMMENT.sub(_blank, text)
+
+
+def call_arguments(code, open_paren):
+    """The text between the parenthesis at open_paren and its partner."""
+    depth = 0
+    for i in range(open_paren, len(code)):
+        if code[i] == "(":
+            depth += 1
+        elif code[i] == ")":
+            depth -= 1
+            if depth == 0:
+                return code[open_paren + 1:i]
+    return code[open_paren + 1:]
+
+
+def has_literal_size(arguments):
+    """True when a number other than 0 stands in the arguments as a size of its own (not as
+    a factor or divisor beside * or /)."""
+    for match in NUMBER.finditer(arguments):
+        if float(match.group(0)) == 0:
+            continue
+        before = arguments[:match.start()].rstrip()
+        after = arguments[match.end():].lstrip()
+        if before.endswith(("*", "/")) or after.startswith(("*", "/")):
+            continue
+        return True
+    return False
+
+
+def style_violations(root):
+    """(file, line number, call, rule) for every style sheet and literal size outside app/kit/."""
+    app_root = os.path.join(root, "app")
+    found = []
+    for path in source_files(app_root):
+        place = Place(os.path.relpath(path, app_root).replace(os.sep, "/"))
+        if place.folder == "kit":
+            continue
+        with open(path, encoding="utf-8", errors="replace") as source:
+            code = blank_out(source.read())
+        calls = []
+        for match in STYLE_CALL.finditer(code):
+            calls.append((match.start(), "setStyleSheet", STYLE_SHEET))
+        for match in SIZE_CALLS.finditer(code):
+            if has_literal_size(call_arguments(code, match.end() - 1)):
+                calls.append((match.start(), match.group(1), LITERAL_SIZE))
+        for start, name, rule in sorted(calls):
+            number = code.count("\n", 0, start) + 1
+            found.append((os.path.relpath(path, root), number, name, rule))
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     default_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -262,6 +332,9 @@ def main():
     found += platform_service_uses(root)
     for path, number, include, rule in found:
         print(f"{path}:{number}: {include}: {rule}")
+    looks = style_violations(root)
+    for path, number, call, rule in looks:
+        print(f"{path}:{number}: {call}: {rule}")
     if found:
         print(f"check-layers: {len(found)} include(s) against the layer order", file=sys.stderr)
     awaits = lambda_awaits(root)
@@ -269,7 +342,10 @@ def main():
         print(f"{path}:{number}: {rule}")
     if awaits:
         print(f"check-layers: {len(awaits)} co_await(s) over a capturing lambda", file=sys.stderr)
-    return 1 if found or awaits else 0
+    if looks:
+        print(f"check-layers: {len(looks)} style sheet(s) or literal size(s) outside the kit",
+              file=sys.stderr)
+    return 1 if found or awaits or looks else 0
 
 
 if __name__ == "__main__":

@@ -68,9 +68,7 @@ QCoro::Task<bool> confirmContractDeletion(QWidget* context, QString text) {
     QPushButton* yes =
         body->addFilledButton(QStringLiteral("أيوة احذف"), [body] { popWithTrue(body); });
     yes->setObjectName(QStringLiteral("confirmDeleteContractButton"));
-    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                           .arg(cssColor(QColor::fromRgb(AppColor::errorRed)),
-                                cssColor(QColor::fromRgb(AppColor::white))));
+    setButtonLook(yes, ButtonVariant::danger());
     auto asking = showAppDialog<bool>(context, body);
     const std::optional<bool> answer = co_await std::move(asking);
     co_return answer.value_or(false);

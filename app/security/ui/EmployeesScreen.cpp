@@ -301,9 +301,7 @@ QCoro::Task<bool> confirmEmployeeDeletion(QWidget* context, QString name) {
     QPushButton* yes =
         body->addFilledButton(QStringLiteral("امسحه"), [body] { popWithTrue(body); });
     yes->setObjectName(QStringLiteral("confirmDeleteButton"));
-    yes->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                           .arg(cssColor(QColor::fromRgb(AppColor::errorRed)),
-                                cssColor(QColor::fromRgb(AppColor::white))));
+    setButtonLook(yes, ButtonVariant::danger());
     auto asking = showAppDialog<bool>(context, body);
     const std::optional<bool> answer = co_await std::move(asking);
     co_return answer.value_or(false);
