@@ -128,5 +128,6 @@ CollectBlockedPage::CollectBlockedPage(char16_t icon, const QString& title, cons
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildGradientAppBar(QStringLiteral("استلام قسط"), {}, false, this));
-    column->addWidget(new PageBody(new EmptyState(icon, title, message), 760, this), 1);
+    column->addWidget(
+        new PageBody(new EmptyState(icon, title, message), Size::columnMaxWidth, this), 1);
 }

@@ -30,7 +30,8 @@ struct ScrollingColumn {
     QScrollArea* scroll;
     QVBoxLayout* column;
 };
-ScrollingColumn buildScrollingColumn(int spacing, int maxWidth = 760, QWidget* parent = nullptr);
+ScrollingColumn buildScrollingColumn(int spacing, int maxWidth = Size::columnMaxWidth,
+                                     QWidget* parent = nullptr);
 
 // A glyph centred on a rounded fill of side × side (a circle when the radius is half the side):
 // the avatars and icon boxes of cards and tiles.

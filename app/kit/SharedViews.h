@@ -38,7 +38,8 @@ bool isKeyboardVisible(const QWidget* context);
 // The child aligned to the top centre, at most maxWidth wide.
 class PageBody : public QWidget {
   public:
-    explicit PageBody(QWidget* child, int maxWidth = 760, QWidget* parent = nullptr);
+    explicit PageBody(QWidget* child, int maxWidth = Size::columnMaxWidth,
+                      QWidget* parent = nullptr);
 };
 
 // A white surface with rounded corners and the card shadows.

@@ -374,11 +374,35 @@ inline constexpr int tile = 78;          // an installment tile's main row
 
 // The sizes of glyphs and of the squares and circles that hold them.
 namespace IconSize {
+// Glyphs beside a text, on buttons and in rows: one scale.
+inline constexpr int xs = 16;
+inline constexpr int s = 18;
+inline constexpr int m = 20;
+inline constexpr int l = 22;  // the usual glyph of a button or a row
+inline constexpr int xl = 24;
+inline constexpr int xxl = 26;
+inline constexpr int xxxl = 28;
+inline constexpr int inLine = 19;  // a glyph inside a line of text (a phone number)
+inline constexpr int status = 27;  // an installment's status glyph, a settings tile's glyph
+// Glyphs that stand alone over a sheet, a dialog or a page.
+inline constexpr int sheetMark = 30;   // over a consent sheet
+inline constexpr int boxMark = 32;     // in a mode badge, on a broken photo tile
+inline constexpr int promptMark = 40;  // over a PIN prompt
+inline constexpr int dialogMark = 44;  // over a confirm dialog, the PIN pad's avatar
+inline constexpr int offerMark = 52;   // over the send-offer dialog
+inline constexpr int dangerMark = 56;  // over a deletion's confirm
+inline constexpr int doneMark = 70;    // over the payment-done dialog
+inline constexpr int lockedMark = 72;  // on a locked screen
+inline constexpr int noticeMark = 88;  // on the update notice
+// The squares and circles that hold glyphs.
 inline constexpr int spinner = 26;       // the busy circle inside a button
 inline constexpr int smallButton = 34;   // a round icon button on a tile or a pill's width
 inline constexpr int badge = 38;         // the icon square of a card header
 inline constexpr int tile = 42;          // the icon square of a menu tile
+inline constexpr int rowBadge = 40;      // the round badge of a payment row
+inline constexpr int personBadge = 48;   // an employee's round badge
 inline constexpr int statusCircle = 50;  // an installment's status circle
+inline constexpr int accountBadge = 52;  // the signed-in user's badge
 inline constexpr int modeBadge = 60;     // the icon square of a mode choice
 inline constexpr int photoTile = 92;     // a photo thumbnail
 }  // namespace IconSize
@@ -396,16 +420,19 @@ inline constexpr int progressBar = 8;     // a step bar of the sale wizard
 inline constexpr int progressTrack = 12;  // a contract card's progress row
 inline constexpr int busyDotsWidth = 28;  // the three-dot spinner of a dialog
 inline constexpr int busyDotsHeight = 6;
-inline constexpr int suffixWidth = 40;      // the unit after a number box
-inline constexpr int noteField = 96;        // a note field of a sheet
-inline constexpr int reasonField = 120;     // the reason field of a contract sheet
-inline constexpr int periodCard = 110;      // the home's income period card
-inline constexpr int photoBox = 150;        // an identity-card photo box
-inline constexpr int wideButton = 260;      // the customer file's collect button
-inline constexpr int homeSideColumn = 420;  // the home's side column on a wide window
-inline constexpr int columnMaxWidth = 760;  // a page's reading column
-inline constexpr int homeMaxWidth = 1280;   // the home's two columns together
-inline constexpr int sheetMaxHeight = 720;  // the most a sheet's scrolling body grows to
+inline constexpr int suffixWidth = 40;        // the unit after a number box
+inline constexpr int noteField = 96;          // a note field of a sheet
+inline constexpr int reasonField = 120;       // the reason field of a contract sheet
+inline constexpr int periodCard = 110;        // the home's income period card
+inline constexpr int photoBox = 150;          // an identity-card photo box
+inline constexpr int wideButton = 260;        // the customer file's collect button
+inline constexpr int homeSideColumn = 420;    // the home's side column on a wide window
+inline constexpr int columnMaxWidth = 760;    // a page's reading column
+inline constexpr int darkColumn = 440;        // the column of a dark start-up page
+inline constexpr int darkColumnWide = 480;    // the mode choice's
+inline constexpr int darkColumnWidest = 520;  // the update notice's
+inline constexpr int homeMaxWidth = 1280;     // the home's two columns together
+inline constexpr int sheetMaxHeight = 720;    // the most a sheet's scrolling body grows to
 }  // namespace Size
 
 // The family name of the program's text font and of the icon font.
