@@ -45,14 +45,16 @@ class ItemNoteLine : public TapSurface {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, Space::xs, 0, Space::xs);
         row->setSpacing(Space::s);
-        row->addWidget(new IconLabel(Glyph::stickyNote, 18, QColor::fromRgb(AppColor::muted)), 0,
-                       Qt::AlignTop);
+        row->addWidget(
+            new IconLabel(Glyph::stickyNote, IconSize::s, QColor::fromRgb(AppColor::muted)), 0,
+            Qt::AlignTop);
         text_ = makeLabel(note, TextToken::caption, AppColor::muted);
         text_->setObjectName(QStringLiteral("itemNoteText"));
         text_->setProperty("fullText", note);
         row->addWidget(text_, 1);
         if (editable) {
-            auto* pencil = new IconLabel(Glyph::edit, 16, QColor::fromRgb(AppColor::muted));
+            auto* pencil =
+                new IconLabel(Glyph::edit, IconSize::xs, QColor::fromRgb(AppColor::muted));
             pencil->setObjectName(QStringLiteral("itemNotePencil"));
             row->addWidget(pencil, 0, Qt::AlignTop);
             setCursor(Qt::PointingHandCursor);

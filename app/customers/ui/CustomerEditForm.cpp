@@ -64,7 +64,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildGradientAppBar(QStringLiteral("تعديل بيانات العميل")));
-    const ScrollingColumn page = buildScrollingColumn(Space::lNudge, 760, this);
+    const ScrollingColumn page = buildScrollingColumn(Space::lNudge, Size::columnMaxWidth, this);
     outer->addWidget(page.scroll, 1);
 
     const CustomerEditFields f = editFieldsOf(customer_);
@@ -78,7 +78,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
         for (const auto& [spec, slot] : fields) {
             QLineEdit* e = field(spec.name, QString(), spec.digits);
             e->setPlaceholderText(spec.hint);
-            e->addAction(glyphIcon(spec.glyph, 20, QColor::fromRgb(AppColor::muted)),
+            e->addAction(glyphIcon(spec.glyph, IconSize::m, QColor::fromRgb(AppColor::muted)),
                          QLineEdit::LeadingPosition);
             *slot = e;
             v->addWidget(labelled(spec.label, e, body));
@@ -140,7 +140,7 @@ void CustomerEditForm::setSaving(bool saving) {
     saving_ = saving;
     const QColor fg = QColor::fromRgb(saving ? AppColor::disabledText : AppColor::white);
     saveButton_->setText(saving ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ"));
-    saveButton_->setIcon(glyphIcon(saving ? Glyph::schedule : Glyph::save, 22, fg));
+    saveButton_->setIcon(glyphIcon(saving ? Glyph::schedule : Glyph::save, IconSize::l, fg));
     setButtonLook(saveButton_, ButtonVariant::floatingSave(saving));
     placeSaveButton();
 }

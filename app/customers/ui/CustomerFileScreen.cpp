@@ -49,7 +49,7 @@
 
 namespace {
 
-constexpr int collectBottomGap = 20;
+constexpr int collectBottomGap = Space::xl;
 
 LabelValueRow* fileRow(QVBoxLayout* column, const char* name, const QString& label,
                        const QString& value, bool emphasised = false,
@@ -131,8 +131,8 @@ void CustomerFileScreen::addAppBar(QVBoxLayout* column, const CustomerFileData* 
         auto* edit = new QToolButton;
         edit->setObjectName(QStringLiteral("editCustomerButton"));
         edit->setToolTip(QStringLiteral("تعديل البيانات"));
-        edit->setIcon(glyphIcon(Glyph::edit, 26, QColor::fromRgb(AppColor::white)));
-        edit->setIconSize(QSize(26, 26));
+        edit->setIcon(glyphIcon(Glyph::edit, IconSize::xxl, QColor::fromRgb(AppColor::white)));
+        edit->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
         edit->setAutoRaise(true);
         connect(edit, &QToolButton::clicked, this, [this] {
             if (const CustomerFileData* now = data())
@@ -186,7 +186,7 @@ void CustomerFileScreen::buildData(QVBoxLayout* column) {
         row->addWidget(tab, 1);
     }
     v->addWidget(new PageBody(tabs_));
-    const ScrollingColumn list = buildScrollingColumn(Space::m, 760);
+    const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth);
     scroll_ = list.scroll;
     scroll_->setObjectName(QStringLiteral("customerFileList"));
     tabColumn_ = list.column;
@@ -382,8 +382,8 @@ QWidget* CustomerFileScreen::profitCard(const CustomerFileData& d) {
     auto* head = new QHBoxLayout;
     head->setSpacing(Space::mNudge);
     const QRgb accent = profitRevealed_ ? AppColor::profitViolet : AppColor::muted;
-    head->addWidget(new IconLabel(profitRevealed_ ? Glyph::visibility : Glyph::visibilityOff, 24,
-                                  QColor::fromRgb(accent)));
+    head->addWidget(new IconLabel(profitRevealed_ ? Glyph::visibility : Glyph::visibilityOff,
+                                  IconSize::xl, QColor::fromRgb(accent)));
     head->addWidget(
         makeLabel(profitRevealed_ ? QStringLiteral("مكسبك من العميل ده")
                                   : QStringLiteral("اضغط عشان تشوف مكسبك من العميل ده"),
@@ -528,7 +528,8 @@ void CustomerFileScreen::fillGoods(QVBoxLayout* column, const CustomerFileData& 
                                   {.name = "itemName"}),
                         1);
         head->addWidget(contractStatusChip(b.stats), 0, Qt::AlignTop);
-        head->addWidget(new IconLabel(forwardArrowGlyph(), 22, QColor::fromRgb(AppColor::muted)));
+        head->addWidget(
+            new IconLabel(forwardArrowGlyph(), IconSize::l, QColor::fromRgb(AppColor::muted)));
         card.column->addLayout(head);
         fileRow(card.column, "itemPriceRow", QStringLiteral("سعر الجهاز"),
                 formatMoneyExact(c.cashPrice));
@@ -662,9 +663,10 @@ void CustomerFileScreen::fillPayments(QVBoxLayout* column, const CustomerFileDat
         h->setSpacing(Space::m);
         const bool down = p.kind == PaymentKind::downPayment;
         h->addWidget(
-            glyphBadge(down ? Glyph::handshake : Glyph::payments, 40, 22,
+            glyphBadge(down ? Glyph::handshake : Glyph::payments, IconSize::rowBadge, IconSize::l,
                        QColor::fromRgb(down ? AppColor::warningAmber : AppColor::successGreen),
-                       QColor::fromRgb(down ? AppColor::paleAmber : AppColor::paleGreen), 20),
+                       QColor::fromRgb(down ? AppColor::paleAmber : AppColor::paleGreen),
+                       IconSize::rowBadge / 2),
             0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Space::xxs);
@@ -682,8 +684,9 @@ void CustomerFileScreen::fillPayments(QVBoxLayout* column, const CustomerFileDat
             auto* undo = new QToolButton;
             undo->setObjectName(QStringLiteral("undoPaymentButton"));
             undo->setToolTip(QStringLiteral("تراجع عن الدفعة دي"));
-            undo->setIcon(glyphIcon(Glyph::undo, 24, QColor::fromRgb(AppColor::errorRed)));
-            undo->setIconSize(QSize(24, 24));
+            undo->setIcon(
+                glyphIcon(Glyph::undo, IconSize::xl, QColor::fromRgb(AppColor::errorRed)));
+            undo->setIconSize(QSize(IconSize::xl, IconSize::xl));
             undo->setAutoRaise(true);
             const Payment payment = p;
             connect(undo, &QToolButton::clicked, this, [self, payment] {

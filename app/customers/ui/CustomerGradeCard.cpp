@@ -37,7 +37,7 @@ void CustomerGradeCard::buildData(QVBoxLayout* column) {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
     row->setSpacing(Space::m);
-    row->addWidget(new IconLabel(style.glyph, 28, style.color, card), 0, Qt::AlignTop);
+    row->addWidget(new IconLabel(style.glyph, IconSize::xxxl, style.color, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
     auto* label = new QLabel(customerGradeLabel(kept_->grade), card);

@@ -148,7 +148,7 @@ void CustomerNoteBlock::refreshButtons() {
     buttons_->setVisible(isCustomerNoteChanged());
     const QColor fg = QColor::fromRgb(saving_ ? AppColor::disabledText : AppColor::white);
     save_->setText(saving_ ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ الملاحظة"));
-    save_->setIcon(glyphIcon(saving_ ? Glyph::schedule : Glyph::check, 20, fg));
+    save_->setIcon(glyphIcon(saving_ ? Glyph::schedule : Glyph::check, IconSize::m, fg));
     save_->setEnabled(!saving_);
     setButtonLook(save_, ButtonVariant::save(saving_));
     cancel_->setEnabled(!saving_);

@@ -195,9 +195,9 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
     barRow->setContentsMargins(Space::s, 0, Space::l, 0);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("photoViewerBack"));
-    back->setIcon(
-        glyphIcon(forwardArrowGlyph(Qt::LeftToRight), 26, QColor::fromRgb(AppColor::white)));
-    back->setIconSize(QSize(26, 26));
+    back->setIcon(glyphIcon(forwardArrowGlyph(Qt::LeftToRight), IconSize::xxl,
+                            QColor::fromRgb(AppColor::white)));
+    back->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("رجوع"));
     connect(back, &QToolButton::clicked, this, [this] {
@@ -446,7 +446,8 @@ void ExtraPhotosBlock::buildData(QVBoxLayout* column) {
 
     auto* header = new QHBoxLayout();
     header->setSpacing(Space::s);
-    header->addWidget(new IconLabel(Glyph::photoLibrary, 22, QColor::fromRgb(AppColor::darkNavy)));
+    header->addWidget(
+        new IconLabel(Glyph::photoLibrary, IconSize::l, QColor::fromRgb(AppColor::darkNavy)));
     header->addWidget(
         makeLabel(photos.empty() ? QStringLiteral("صور تانية")
                                  : QStringLiteral("صور تانية (%1)").arg(photos.size()),
@@ -484,7 +485,8 @@ QWidget* ExtraPhotosBlock::buildTile(const ExtraPhoto& photo, bool mayEdit) {
             if (self) self->openViewer(shown, photo, mayEdit);
         };
     } else {
-        auto* broken = new IconLabel(Glyph::brokenImage, 32, QColor::fromRgb(AppColor::hint), tile);
+        auto* broken = new IconLabel(Glyph::brokenImage, IconSize::boxMark,
+                                     QColor::fromRgb(AppColor::hint), tile);
         broken->setObjectName(QStringLiteral("photoBroken"));
         layout->addWidget(broken, 1, Qt::AlignCenter);
     }

@@ -64,7 +64,7 @@ void paintScoreRow(QPainter& painter, const CustomerScoreEntry& e, const LongLis
     QPainterPath rounded;
     rounded.addRoundedRect(tile, 14, 14);
     p->fillPath(rounded, style.background);
-    p->drawPixmap(tile.adjusted(12, 12, -12, -12), glyphPixmap(style.glyph, 28, style.color));
+    p->drawPixmap(tile.adjusted(12, 12, -12, -12), glyphPixmap(style.glyph, IconSize::xxxl, style.color));
 
     const int textLeft = row.left() + 16 + 52 + 14;
     const int textWidth = row.width() - (textLeft - row.left()) - 48;
@@ -85,7 +85,7 @@ void paintScoreRow(QPainter& painter, const CustomerScoreEntry& e, const LongLis
         line(money.text, money.bold ? TextToken::captionStrong : TextToken::caption, money.color);
     const QRect chevron = place(QRect(row.right() - 40, row.top() + 46, 24, 24));
     p->drawPixmap(chevron,
-                  glyphPixmap(forwardArrowGlyph(dir), 24, QColor::fromRgb(AppColor::hint)));
+                  glyphPixmap(forwardArrowGlyph(dir), IconSize::xl, QColor::fromRgb(AppColor::hint)));
 }
 
 LongListLook<CustomerScoreEntry> scoreRowLook() {
@@ -123,7 +123,7 @@ QPushButton* chip(const QString& text, std::optional<char16_t> glyph, bool selec
     b->setProperty("selected", selected);
     b->setMinimumHeight(ControlHeight::chipSmall);
     const QColor fg = QColor::fromRgb(selected ? AppColor::white : AppColor::darkNavy);
-    if (glyph) b->setIcon(glyphIcon(*glyph, 18, fg));
+    if (glyph) b->setIcon(glyphIcon(*glyph, IconSize::s, fg));
     setButtonLook(b, ButtonVariant::gradeChip(selected));
     return b;
 }

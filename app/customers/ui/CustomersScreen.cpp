@@ -73,7 +73,7 @@ namespace {
 
 constexpr int mainLineHeight = 62;
 constexpr int extraLineHeight = 24;
-constexpr int padding = 12;
+constexpr int padding = Space::m;
 
 // The cells of a row from its reading start: collect (when shown), customer, amount, date; the
 // weights 5, 3 and 3 share what the collect cell leaves.
@@ -137,8 +137,9 @@ void paintCustomerRow(QPainter& painter, const CustomerListEntry& e, const QDate
         p->setPen(Qt::NoPen);
         p->setBrush(QColor::fromRgb(AppColor::paleGreen));
         p->drawEllipse(circle);
-        p->drawPixmap(circle.adjusted(10, 10, -10, -10),
-                      glyphPixmap(Glyph::payments, 24, QColor::fromRgb(AppColor::successGreen)));
+        p->drawPixmap(
+            circle.adjusted(10, 10, -10, -10),
+            glyphPixmap(Glyph::payments, IconSize::xl, QColor::fromRgb(AppColor::successGreen)));
     }
 
     const QRect customer = mirrored(dir, row, cells.customer).adjusted(4, 0, -4, 0);
@@ -171,7 +172,7 @@ void paintCustomerRow(QPainter& painter, const CustomerListEntry& e, const QDate
     auto drawLine = [&](char16_t glyph, const QString& text, const QColor& color) {
         const QRect r(lines.left(), y, lines.width(), extraLineHeight);
         const QRect icon = mirrored(dir, row, QRect(r.left(), r.top() + 2, 20, 20));
-        p->drawPixmap(icon, glyphPixmap(glyph, 20, color));
+        p->drawPixmap(icon, glyphPixmap(glyph, IconSize::m, color));
         p->setFont(appFont(TextToken::captionStrong));
         p->setPen(color);
         const QRect textRect = mirrored(dir, row, r.adjusted(26, 0, 0, 0));
@@ -394,7 +395,7 @@ QPushButton* optionPill(const char* name, QWidget* parent) {
 
 void stylePill(QPushButton* pill, char16_t glyph, const QString& text, bool highlighted) {
     const QColor fg = QColor::fromRgb(highlighted ? AppColor::white : AppColor::darkNavy);
-    pill->setIcon(glyphIcon(glyph, 20, fg));
+    pill->setIcon(glyphIcon(glyph, IconSize::m, fg));
     pill->setText(text);
     pill->setProperty("highlighted", highlighted);
     setButtonLook(pill, ButtonVariant::optionPill(highlighted));
@@ -418,10 +419,11 @@ CustomersScreen::CustomersScreen(AppScope& scope, QWidget* parent)
     search_->setObjectName(QStringLiteral("customerSearchField"));
     search_->setPlaceholderText(QStringLiteral("الاسم أو التليفون أو الرقم القومي"));
     search_->setMinimumHeight(ControlHeight::field);
-    search_->addAction(glyphIcon(Glyph::search, 22, QColor::fromRgb(AppColor::muted)),
+    search_->addAction(glyphIcon(Glyph::search, IconSize::l, QColor::fromRgb(AppColor::muted)),
                        QLineEdit::LeadingPosition);
-    QAction* clear = search_->addAction(
-        glyphIcon(Glyph::close, 20, QColor::fromRgb(AppColor::muted)), QLineEdit::TrailingPosition);
+    QAction* clear =
+        search_->addAction(glyphIcon(Glyph::close, IconSize::m, QColor::fromRgb(AppColor::muted)),
+                           QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearchAction"));
     clear->setVisible(false);
     connect(clear, &QAction::triggered, search_, &QLineEdit::clear);

@@ -64,7 +64,8 @@ NationalIdQuickField::NationalIdQuickField(AppScope& scope, const Customer& cust
 
     auto* row = new QHBoxLayout();
     row->setSpacing(Space::s);
-    row->addWidget(new IconLabel(Glyph::badge, 22, QColor::fromRgb(AppColor::muted), this));
+    row->addWidget(
+        new IconLabel(Glyph::badge, IconSize::l, QColor::fromRgb(AppColor::muted), this));
     edit_ = new QLineEdit(stored_, this);
     edit_->setObjectName(QStringLiteral("nationalIdEdit"));
     edit_->setPlaceholderText(QStringLiteral("14 رقم"));
@@ -86,8 +87,9 @@ NationalIdQuickField::NationalIdQuickField(AppScope& scope, const Customer& cust
     save_ = new QToolButton(this);
     save_->setObjectName(QStringLiteral("nationalIdSave"));
     save_->setToolTip(QStringLiteral("احفظ"));
-    save_->setIcon(glyphIcon(Glyph::checkCircle, 26, QColor::fromRgb(AppColor::successGreen)));
-    save_->setIconSize(QSize(26, 26));
+    save_->setIcon(
+        glyphIcon(Glyph::checkCircle, IconSize::xxl, QColor::fromRgb(AppColor::successGreen)));
+    save_->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
     save_->setAutoRaise(true);
     connect(save_, &QToolButton::clicked, this, [this] { saveNationalId(); });
     row->addWidget(save_);
