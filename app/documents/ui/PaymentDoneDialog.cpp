@@ -51,8 +51,8 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     column->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xl);
     column->setSpacing(0);
 
-    auto* icon = new IconLabel(summary.finished() ? Glyph::taskAlt : Glyph::checkCircle, 70,
-                               rgb(AppColor::successGreen), this);
+    auto* icon = new IconLabel(summary.finished() ? Glyph::taskAlt : Glyph::checkCircle,
+                               IconSize::doneMark, rgb(AppColor::successGreen), this);
     icon->setObjectName(QStringLiteral("paymentDoneIcon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(Space::m);
@@ -135,7 +135,7 @@ QPushButton* PaymentDoneDialog::makeActionButton(Action action, const QString& l
     inside->setContentsMargins(Space::s, Space::sNudge, Space::s, Space::sNudge);
     inside->setSpacing(Space::sNudge);
     inside->addStretch(1);
-    auto* icon = new IconLabel(glyph, 22, rgb(AppColor::nearBlackNavy), button);
+    auto* icon = new IconLabel(glyph, IconSize::l, rgb(AppColor::nearBlackNavy), button);
     auto* spinner = makeSpinner(button);
     spinner->setFixedSize(Size::busyDotsWidth, Size::busyDotsHeight);
     spinner->setAttribute(Qt::WA_TransparentForMouseEvents);

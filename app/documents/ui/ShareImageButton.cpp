@@ -56,7 +56,7 @@ ShareImageButton::ShareImageButton(QString label, QString folderName, QString fi
     setObjectName(QStringLiteral("shareImageButton"));
     setMinimumHeight(ControlHeight::button);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setIcon(glyphIcon(Glyph::image, 22, QColor::fromRgb(AppColor::white)));
+    setIcon(glyphIcon(Glyph::image, IconSize::l, QColor::fromRgb(AppColor::white)));
     setPreparing(false);
     connect(this, &QPushButton::clicked, this, [this] { share(); });
 }
