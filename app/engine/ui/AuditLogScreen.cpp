@@ -116,7 +116,7 @@ OperationsLogScreen::OperationsLogScreen(AppScope& scope, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     list_ = new OperationsLogList(scope, *this, scroll);
-    auto* page = new PageBody(list_, 760, scroll);
+    auto* page = new PageBody(list_, Size::columnMaxWidth, scroll);
     // Never squeezed below its natural height: the list scrolls instead.
     page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     scroll->setWidget(page);
@@ -130,12 +130,12 @@ void OperationsLogScreen::setBusy(std::optional<std::int64_t> entryId) {
 
 namespace {
 
-constexpr int rowPaddingX = 16;
-constexpr int rowPaddingY = 10;
+constexpr int rowPaddingX = Space::l;
+constexpr int rowPaddingY = Space::mNudge;
 constexpr int iconSide = 40;
-constexpr int gap = 12;
+constexpr int gap = Space::m;
 constexpr int undoIconSide = 18;
-constexpr int undoPadding = 12;
+constexpr int undoPadding = Space::m;
 
 QPixmap lookPixmap(const AuditEntryLook& look) {
     // A handful of looks repeat over hundreds of rows: each glyph is drawn once.
@@ -143,7 +143,7 @@ QPixmap lookPixmap(const AuditEntryLook& look) {
     const quint64 key = (quint64(look.glyph) << 33) | (quint64(look.color) << 1) | look.mirrored;
     auto it = cache.find(key);
     if (it != cache.end()) return *it;
-    QPixmap glyph = glyphPixmap(look.glyph, 22, QColor::fromRgb(look.color));
+    QPixmap glyph = glyphPixmap(look.glyph, IconSize::l, QColor::fromRgb(look.color));
     if (look.mirrored) glyph = glyph.transformed(QTransform().scale(-1, 1));
     return *cache.insert(key, glyph);
 }
@@ -391,9 +391,11 @@ namespace {
 QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entry) {
     auto* body = new DialogBody(QStringLiteral("تتراجع عن العملية دي؟"));
     body->setObjectName(QStringLiteral("undoConfirmDialog"));
-    auto* icon = new IconLabel(Glyph::undo, 44, QColor::fromRgb(AppColor::errorRed), body);
-    icon->setPixmap(glyphPixmap(Glyph::undo, 44, QColor::fromRgb(AppColor::errorRed))
-                        .transformed(QTransform().scale(-1, 1)));
+    auto* icon =
+        new IconLabel(Glyph::undo, IconSize::dialogMark, QColor::fromRgb(AppColor::errorRed), body);
+    icon->setPixmap(
+        glyphPixmap(Glyph::undo, IconSize::dialogMark, QColor::fromRgb(AppColor::errorRed))
+            .transformed(QTransform().scale(-1, 1)));
     body->content()->addWidget(icon, 0, Qt::AlignCenter);
     auto* text = new QLabel(entry.details + QStringLiteral("\n\n") + undoEffectText(entry.action) +
                                 QStringLiteral("\n\nالعملية دي بتتسجل في سجل العمليات باسمك."),
