@@ -27,7 +27,8 @@ QWidget* modeChoiceCard(char16_t glyph, QRgb tint, const QString& title, const Q
     box->setFixedSize(IconSize::modeBadge, IconSize::modeBadge);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    boxLayout->addWidget(new IconLabel(glyph, 32, QColor::fromRgb(tint), box), 0, Qt::AlignCenter);
+    boxLayout->addWidget(new IconLabel(glyph, IconSize::boxMark, QColor::fromRgb(tint), box), 0,
+                         Qt::AlignCenter);
     row->addWidget(box);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(Space::xs);
@@ -63,7 +64,7 @@ AppModeChooserScreen::AppModeChooserScreen(AppScope& scope, QWidget* parent)
     setObjectName(QStringLiteral("modeChooserScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new DarkPage(480, this);
+    auto* page = new DarkPage(Size::darkColumnWide, this);
     outer->addWidget(page);
     auto* column = page->column();
     column->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);

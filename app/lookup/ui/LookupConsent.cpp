@@ -33,7 +33,7 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     column->setContentsMargins(Space::xxlNudge, Space::xxlNudge, Space::xxlNudge, Space::xxlNudge);
     column->setSpacing(Space::lNudge);
     auto* head = new QHBoxLayout();
-    head->addWidget(new IconLabel(Glyph::confirmationNumber, 30,
+    head->addWidget(new IconLabel(Glyph::confirmationNumber, IconSize::sheetMark,
                                   QColor::fromRgb(AppColor::successGreen), body));
     auto* heading = new QLabel(QStringLiteral("عايز عميلك يتابع أقساطه بنفسه؟"), body);
     heading->setWordWrap(true);
@@ -67,7 +67,7 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     column->addWidget(note);
     auto* yes = new QPushButton(QStringLiteral("شغّل الاستعلام لعملائي"), body);
     yes->setObjectName(QStringLiteral("lookupConsentYes"));
-    yes->setIcon(glyphIcon(Glyph::checkCircle, 20, QColor::fromRgb(AppColor::white)));
+    yes->setIcon(glyphIcon(Glyph::checkCircle, IconSize::m, QColor::fromRgb(AppColor::white)));
     yes->setMinimumHeight(ControlHeight::button);
     connect(yes, &QPushButton::clicked, this, [this] { answerLookupConsent(true); });
     column->addWidget(yes);
