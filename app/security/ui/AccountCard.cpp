@@ -156,7 +156,7 @@ void AccountCard::buildData(QVBoxLayout* column) {
 
     QPushButton* signOut =
         flatTextButton(QStringLiteral("اقفل الحساب"), rgb(AppColor::errorRed), true, body);
-    signOut->setIcon(glyphIcon(Glyph::logout, 22, rgb(AppColor::errorRed)));
+    signOut->setIcon(glyphIcon(Glyph::logout, IconSize::l, rgb(AppColor::errorRed)));
     signOut->setObjectName(QStringLiteral("signOutButton"));
     connect(signOut, &QPushButton::clicked, this,
             [this] { currentUserProvider(scope_).signOut(); });
@@ -169,8 +169,9 @@ QHBoxLayout* AccountCard::buildHeader(const AppUser& user, QWidget* body) {
     const bool manager = user.role == UserRole::manager;
     auto* header = new QHBoxLayout;
     header->setSpacing(Space::m);
-    header->addWidget(glyphBadge(manager ? Glyph::adminPanel : Glyph::person, 52, 28,
-                                 rgb(AppColor::white), rgb(AppColor::darkNavy), 26, body));
+    header->addWidget(glyphBadge(manager ? Glyph::adminPanel : Glyph::person,
+                                 IconSize::accountBadge, IconSize::xxxl, rgb(AppColor::white),
+                                 rgb(AppColor::darkNavy), IconSize::accountBadge / 2, body));
     auto* names = new QVBoxLayout;
     names->setSpacing(Space::xxs);
     auto* name = new QLabel(user.name, body);
@@ -232,7 +233,7 @@ QWidget* AccountCard::buildEnableLockTile(QWidget* body) {
     tile->setObjectName(QStringLiteral("enableLockTile"));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(Space::xs, Space::sNudge, Space::xs, Space::sNudge);
-    row->addWidget(new IconLabel(Glyph::lock, 26, rgb(AppColor::darkNavy), tile));
+    row->addWidget(new IconLabel(Glyph::lock, IconSize::xxl, rgb(AppColor::darkNavy), tile));
     auto* texts = new QVBoxLayout;
     auto* t = new QLabel(QStringLiteral("فعّل القفل برقم سري"), tile);
     styleText(t, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
@@ -243,7 +244,7 @@ QWidget* AccountCard::buildEnableLockTile(QWidget* body) {
     texts->addWidget(t);
     texts->addWidget(s);
     row->addLayout(texts, 1);
-    row->addWidget(new IconLabel(forwardArrowGlyph(), 24, rgb(AppColor::muted), tile));
+    row->addWidget(new IconLabel(forwardArrowGlyph(), IconSize::xl, rgb(AppColor::muted), tile));
     return tile;
 }
 

@@ -35,7 +35,7 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildGradientAppBar(row_ ? row_->name : QStringLiteral("موظف جديد")));
-    const ScrollingColumn page = buildScrollingColumn(Space::lNudge, 760, this);
+    const ScrollingColumn page = buildScrollingColumn(Space::lNudge, Size::columnMaxWidth, this);
     QVBoxLayout* col = page.column;
     QWidget* list = col->parentWidget();
 
@@ -55,12 +55,13 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     pinTile->setObjectName(QStringLiteral("employeePinTile"));
     auto* pinRow = new QHBoxLayout(pinTile);
     pinRow->setContentsMargins(Space::xs, Space::s, Space::xs, Space::s);
-    pinRow->addWidget(new IconLabel(Glyph::key, 26, rgb(AppColor::darkNavy), pinTile));
+    pinRow->addWidget(new IconLabel(Glyph::key, IconSize::xxl, rgb(AppColor::darkNavy), pinTile));
     pinTileText_ = new QLabel(pinTile);
     pinTileText_->setObjectName(QStringLiteral("employeePinText"));
     styleText(pinTileText_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
     pinRow->addWidget(pinTileText_, 1);
-    pinRow->addWidget(new IconLabel(forwardArrowGlyph(), 24, rgb(AppColor::muted), pinTile));
+    pinRow->addWidget(
+        new IconLabel(forwardArrowGlyph(), IconSize::xl, rgb(AppColor::muted), pinTile));
     d->addWidget(pinTile);
     pinWarning_ = new InfoBox(QStringLiteral("لازم تحدد رقم سري عشان يقدر يدخل."), Glyph::warning,
                               rgb(AppColor::warningAmber), rgb(AppColor::paleAmber), details);
@@ -97,7 +98,7 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
         SectionCard::Options{.title = QStringLiteral("هو يقدر يعمل إيه؟"), .icon = Glyph::lock},
         perms));
 
-    save_ = new QPushButton(glyphIcon(Glyph::check, 22, rgb(AppColor::white)),
+    save_ = new QPushButton(glyphIcon(Glyph::check, IconSize::l, rgb(AppColor::white)),
                             row_ ? QStringLiteral("احفظ التعديلات") : QStringLiteral("ضيف الموظف"),
                             list);
     save_->setObjectName(QStringLiteral("employeeSaveButton"));

@@ -33,7 +33,8 @@
 namespace {
 
 QLabel* badge(char16_t glyph, const QColor& fg, const QColor& bg, QWidget* parent) {
-    return glyphBadge(glyph, 48, 26, fg, bg, 24, parent);
+    return glyphBadge(glyph, IconSize::personBadge, IconSize::xxl, fg, bg,
+                      IconSize::personBadge / 2, parent);
 }
 
 QWidget* pill(Permission p, QWidget* parent) {
@@ -127,7 +128,7 @@ class EmployeesListView : public ProviderView {
     // The scrolling list a slot is built in, with room under the floating button.
     template <class Fill>
     void inList(QVBoxLayout* column, Fill fill) {
-        const ScrollingColumn list = buildScrollingColumn(Space::m, 760, this);
+        const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
         list.scroll->setObjectName(QStringLiteral("employeesList"));
         fill(list.column);
         list.column->addSpacing(Space::underFloatingButton);  // room under the floating button
@@ -262,9 +263,9 @@ void EmployeesScreen::showNewEmployeeButton(bool shown) {
         return;
     }
     if (!fab_) {
-        auto* fab =
-            new QPushButton(glyphIcon(Glyph::personAdd, 22, QColor::fromRgb(AppColor::white)),
-                            QStringLiteral("موظف جديد"), this);
+        auto* fab = new QPushButton(
+            glyphIcon(Glyph::personAdd, IconSize::l, QColor::fromRgb(AppColor::white)),
+            QStringLiteral("موظف جديد"), this);
         fab->setObjectName(QStringLiteral("newEmployeeButton"));
         fab->setMinimumHeight(ControlHeight::large);
         setButtonLook(fab, ButtonVariant::floatingAdd());
@@ -294,7 +295,7 @@ QCoro::Task<bool> confirmEmployeeDeletion(QWidget* context, QString name) {
     auto* body = new DialogBody(QStringLiteral("تمسح ") + name + QStringLiteral("؟"));
     body->setObjectName(QStringLiteral("deleteEmployeeDialog"));
     body->setHeaderIcon(
-        new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)));
+        new IconLabel(Glyph::deleteForever, IconSize::dangerMark, QColor::fromRgb(AppColor::errorRed)));
     body->addMessage(
         QStringLiteral("مش هيقدر يدخل البرنامج تاني. الدفعات اللي سجّلها بتفضل زي ما هي."));
     body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });

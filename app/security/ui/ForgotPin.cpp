@@ -32,8 +32,9 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     auto* a = new QVBoxLayout(answerPage);
     a->setContentsMargins(0, 0, 0, 0);
     a->setSpacing(Space::m);
-    a->addWidget(new IconLabel(Glyph::help, 44, QColor::fromRgb(AppColor::tourAccent)), 0,
-                 Qt::AlignHCenter);
+    a->addWidget(
+        new IconLabel(Glyph::help, IconSize::dialogMark, QColor::fromRgb(AppColor::tourAccent)), 0,
+        Qt::AlignHCenter);
     a->addWidget(darkPageText(QStringLiteral("جاوب على سؤالك عشان تعيّن رقم جديد"),
                               TextToken::sheetHeading, QColor::fromRgb(AppColor::white)));
     a->addWidget(darkPageText(user_.recoveryQuestion.value_or(QString()),
@@ -62,7 +63,7 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     p->addWidget(dots_, 0, Qt::AlignHCenter);
     pinError_ = darkErrorLine("newPinError");
     p->addWidget(pinError_);
-    ring_ = smallProgressRing(20, QColor::fromRgb(AppColor::white));
+    ring_ = smallProgressRing(IconSize::m, QColor::fromRgb(AppColor::white));
     p->addWidget(ring_, 0, Qt::AlignHCenter);
     p->addWidget(pinPadFor(entry_, "newPinPad"), 0, Qt::AlignHCenter);
     steps_->addWidget(pinPage);

@@ -122,7 +122,7 @@ CustomerModeSettingsScreen::CustomerModeSettingsScreen(AppScope& scope, QWidget*
                   TextToken::settingsLine, rgb(AppColor::muted)),
         clear));
     cards->addStretch(1);
-    layout->addWidget(new PageBody(column, 760), 1);
+    layout->addWidget(new PageBody(column, Size::columnMaxWidth), 1);
     connect(toMerchant, &QPushButton::clicked, this, [this] { switchToMerchant(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearSaved(); });
 }

@@ -98,8 +98,9 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     auto* p = new QVBoxLayout(pinPage);
     p->setContentsMargins(0, 0, 0, 0);
     p->setSpacing(Space::lNudge);
-    p->addWidget(new IconLabel(Glyph::lock, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
-                 Qt::AlignHCenter);
+    p->addWidget(
+        new IconLabel(Glyph::lock, IconSize::promptMark, QColor::fromRgb(AppColor::tourAccent)), 0,
+        Qt::AlignHCenter);
     pinTitle_ = darkPageText(QString(), TextToken::sheetHeading, QColor::fromRgb(AppColor::white),
                              "lockSetupTitle");
     p->addWidget(pinTitle_);
@@ -114,8 +115,9 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     auto* r = new QVBoxLayout(recovery);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(Space::m);
-    r->addWidget(new IconLabel(Glyph::help, 40, QColor::fromRgb(AppColor::tourAccent)), 0,
-                 Qt::AlignHCenter);
+    r->addWidget(
+        new IconLabel(Glyph::help, IconSize::promptMark, QColor::fromRgb(AppColor::tourAccent)), 0,
+        Qt::AlignHCenter);
     r->addWidget(darkPageText(QStringLiteral("سؤال الاسترجاع"), TextToken::sheetHeading,
                               QColor::fromRgb(AppColor::white)));
     r->addWidget(darkPageText(QStringLiteral("لو نسيت رقمك يوم، هتجاوب على السؤال ده وتعيّن رقم "
@@ -127,14 +129,14 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     answer_ = field(QStringLiteral("الإجابة — اختار حاجة مش هتنساها"), "lockAnswerField");
     // The answer is a secret: typed hidden, and the eye inside the field shows it.
     answer_->setEchoMode(QLineEdit::Password);
-    QAction* showAnswer =
-        answer_->addAction(glyphIcon(Glyph::visibility, 22, QColor::fromRgb(AppColor::muted)),
-                           QLineEdit::TrailingPosition);
+    QAction* showAnswer = answer_->addAction(
+        glyphIcon(Glyph::visibility, IconSize::l, QColor::fromRgb(AppColor::muted)),
+        QLineEdit::TrailingPosition);
     showAnswer->setObjectName(QStringLiteral("showAnswerAction"));
     showAnswer->setCheckable(true);
     connect(showAnswer, &QAction::toggled, this, [this, showAnswer](bool shown) {
         answer_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        showAnswer->setIcon(glyphIcon(shown ? Glyph::visibilityOff : Glyph::visibility, 22,
+        showAnswer->setIcon(glyphIcon(shown ? Glyph::visibilityOff : Glyph::visibility, IconSize::l,
                                       QColor::fromRgb(AppColor::muted)));
     });
     for (const QString& suggestion :

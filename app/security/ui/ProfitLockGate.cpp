@@ -52,7 +52,7 @@ PrivacyEyeButton::PrivacyEyeButton(AppScope& scope, QWidget* parent)
     : QToolButton(parent), scope_(&scope) {
     setObjectName(QStringLiteral("privacyEyeButton"));
     setAutoRaise(true);
-    setIconSize(QSize(26, 26));
+    setIconSize(QSize(IconSize::xxl, IconSize::xxl));
     setButtonLook(this, ButtonVariant::bareIcon());
     connect(&privacyModeProvider(scope), &ProviderBase::changed, this, [this] { refresh(); });
     connect(this, &QToolButton::clicked, this, [this] {
@@ -71,7 +71,7 @@ PrivacyEyeButton::PrivacyEyeButton(AppScope& scope, QWidget* parent)
 void PrivacyEyeButton::refresh() {
     if (!scope_) return;
     const bool hidden = privacyModeProvider(*scope_).get();
-    setIcon(glyphIcon(hidden ? Glyph::visibilityOff : Glyph::visibility, 26,
+    setIcon(glyphIcon(hidden ? Glyph::visibilityOff : Glyph::visibility, IconSize::xxl,
                       QColor::fromRgb(hidden ? AppColor::tourAccent : AppColor::white)));
     setToolTip(hidden ? QStringLiteral("ورّي الأرقام") : QStringLiteral("اخفي الأرقام"));
 }
@@ -86,7 +86,8 @@ ProfitLockGate::ProfitLockGate(AppScope& scope, QWidget* child, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(buildGradientAppBar(QStringLiteral("مقفول"), {}, false, locked_));
     column->addStretch(1);
-    auto* icon = new IconLabel(Glyph::lock, 72, QColor::fromRgb(AppColor::hint), locked_);
+    auto* icon =
+        new IconLabel(Glyph::lock, IconSize::lockedMark, QColor::fromRgb(AppColor::hint), locked_);
     column->addWidget(icon, 0, Qt::AlignCenter);
     auto* title = new QLabel(QStringLiteral("الشاشة دي مقفولة برقمك السري"), locked_);
     title->setAlignment(Qt::AlignCenter);

@@ -32,7 +32,7 @@ SettingsNavTile::SettingsNavTile(char16_t icon, const QString& title, const QStr
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(Space::lNudge, Space::xxs, Space::lNudge, Space::xxs);
     h->setSpacing(Space::lNudge);
-    h->addWidget(new IconLabel(icon, 27, QColor::fromRgb(AppColor::darkNavy), row));
+    h->addWidget(new IconLabel(icon, IconSize::status, QColor::fromRgb(AppColor::darkNavy), row));
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, Space::m, 0, Space::m);
     texts->setSpacing(Space::xxs);
@@ -46,7 +46,8 @@ SettingsNavTile::SettingsNavTile(char16_t icon, const QString& title, const QStr
     texts->addWidget(t);
     texts->addWidget(s);
     h->addLayout(texts, 1);
-    h->addWidget(new IconLabel(forwardArrowGlyph(), 24, QColor::fromRgb(AppColor::muted), row));
+    h->addWidget(
+        new IconLabel(forwardArrowGlyph(), IconSize::xl, QColor::fromRgb(AppColor::muted), row));
     outer->addWidget(new AppCard(row));
 }
 
@@ -121,7 +122,7 @@ class SettingsListView : public ProviderView {
     // the last is built.
     void buildData(QVBoxLayout* column) override {
         forgetList();
-        const ScrollingColumn list = buildScrollingColumn(Space::m, 760, this);
+        const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
         list.scroll->setObjectName(QStringLiteral("settingsList"));
         list.column->addSpacing(Space::s);  // the last entry's gap is 20
         list.column->addStretch(1);

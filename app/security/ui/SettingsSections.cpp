@@ -34,7 +34,7 @@
 
 namespace {
 
-QWidget* column(QVBoxLayout*& layout, int spacing = 12) {
+QWidget* column(QVBoxLayout*& layout, int spacing = Space::m) {
     auto* body = new QWidget;
     layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -94,7 +94,7 @@ SwitchRow::SwitchRow(char16_t icon, const QString& title, const QString& subtitl
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, Space::xs, 0, Space::xs);
     row->setSpacing(Space::m);
-    icon_ = new IconLabel(icon, 26, rgb(AppColor::darkNavy), this);
+    icon_ = new IconLabel(icon, IconSize::xxl, rgb(AppColor::darkNavy), this);
     icon_->setObjectName(QStringLiteral("switchIcon"));
     row->addWidget(icon_, 0, Qt::AlignTop);
     if (icon == 0) icon_->hide();
@@ -138,7 +138,7 @@ void SwitchRow::setIconFollowsState(bool follows) {
 
 void SwitchRow::setTitleMark(char16_t glyph, const QColor& color) {
     if (!titleMark_) {
-        titleMark_ = new IconLabel(glyph, 20, color, this);
+        titleMark_ = new IconLabel(glyph, IconSize::m, color, this);
         titleMark_->setObjectName(QStringLiteral("switchTitleMark"));
         titleRow_->insertWidget(1, titleMark_, 0, Qt::AlignVCenter);
         return;
@@ -197,7 +197,8 @@ ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, Q
         styleText(caption, TextToken::fieldCaption, rgb(AppColor::muted));
         col->addWidget(caption);
         auto* box = new QLineEdit(text, body);
-        box->addAction(glyphIcon(icon, 22, rgb(AppColor::muted)), QLineEdit::LeadingPosition);
+        box->addAction(glyphIcon(icon, IconSize::l, rgb(AppColor::muted)),
+                       QLineEdit::LeadingPosition);
         box->setFont(appFont(TextToken::fieldText));
         col->addWidget(box);
         return box;
@@ -207,7 +208,7 @@ ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, Q
     phone_ = addBox(QStringLiteral("تليفون المحل"), Glyph::call, settings.businessPhone);
     phone_->setObjectName(QStringLiteral("shopPhoneInput"));
     phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    auto* save = new QPushButton(glyphIcon(Glyph::check, 22, rgb(AppColor::white)),
+    auto* save = new QPushButton(glyphIcon(Glyph::check, IconSize::l, rgb(AppColor::white)),
                                  QStringLiteral("احفظ"), body);
     save->setObjectName(QStringLiteral("shopSaveButton"));
     save->setProperty("filled", true);
@@ -273,8 +274,8 @@ class ProfitMethodCard : public TapSurface {
         row->setContentsMargins(Space::l, Space::lNudge, Space::l, Space::lNudge);
         row->setSpacing(Space::m);
         row->addWidget(
-            new IconLabel(chosen ? Glyph::radioButtonChecked : Glyph::radioButtonUnchecked, 26,
-                          rgb(AppColor::darkNavy), this),
+            new IconLabel(chosen ? Glyph::radioButtonChecked : Glyph::radioButtonUnchecked,
+                          IconSize::xxl, rgb(AppColor::darkNavy), this),
             0, Qt::AlignTop);
         auto* col = new QVBoxLayout;
         col->setSpacing(Space::sNudge);
@@ -658,8 +659,8 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
                LookReach::widgetOnly);
     auto* blockedRow = new QHBoxLayout(blockedBox_);
     blockedRow->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
-    blockedRow->addWidget(new IconLabel(Glyph::errorOutline, 24, rgb(AppColor::errorRed)), 0,
-                          Qt::AlignTop);
+    blockedRow->addWidget(new IconLabel(Glyph::errorOutline, IconSize::xl, rgb(AppColor::errorRed)),
+                          0, Qt::AlignTop);
     blocked_ = new WrapLabel(QString(), blockedBox_);
     blocked_->setTextFormat(Qt::PlainText);
     blocked_->setWordWrap(true);

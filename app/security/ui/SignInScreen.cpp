@@ -70,7 +70,7 @@ class SignInPickerView : public ProviderView {
     }
 
     void buildLoading(QVBoxLayout* column) override {
-        column->addWidget(smallProgressRing(26, white(), this), 0, Qt::AlignHCenter);
+        column->addWidget(smallProgressRing(IconSize::xxl, white(), this), 0, Qt::AlignHCenter);
     }
 
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override {
@@ -108,7 +108,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     outer->addWidget(faces_);
 
     // Picker face.
-    auto* picker = new DarkPage(440);
+    auto* picker = new DarkPage(Size::darkColumn);
     picker->setObjectName(QStringLiteral("signInPicker"));
     auto* p = picker->column();
     p->addWidget(new AppLogo(78), 0, Qt::AlignHCenter);
@@ -122,17 +122,17 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     faces_->addWidget(picker);
 
     // PIN pad face.
-    auto* pad = new DarkPage(440);
+    auto* pad = new DarkPage(Size::darkColumn);
     pad->setObjectName(QStringLiteral("signInPad"));
     auto* d = pad->column();
     auto* notMe = new QPushButton(QStringLiteral("مش أنا"));
     notMe->setObjectName(QStringLiteral("notMeButton"));
     notMe->setProperty("variant", QStringLiteral("text"));
-    notMe->setIcon(glyphIcon(Glyph::arrowForward, 22, white()));
+    notMe->setIcon(glyphIcon(Glyph::arrowForward, IconSize::l, white()));
     setButtonLook(notMe, ButtonVariant::inkOnly(white()));
     d->addWidget(notMe, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     d->addSpacing(Space::s);
-    padAvatar_ = new IconLabel(Glyph::adminPanel, 44, accentGreen());
+    padAvatar_ = new IconLabel(Glyph::adminPanel, IconSize::dialogMark, accentGreen());
     d->addWidget(padAvatar_, 0, Qt::AlignHCenter);
     d->addSpacing(Space::s);
     padName_ = darkPageText(QString(), TextToken::darkTitle, white(), "padUserName");
@@ -153,7 +153,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     status_ = darkPageText(QString(), TextToken::sheetError, QColor::fromRgb(AppColor::errorOnDark),
                            "signInError");
     statusLayout->addWidget(status_);
-    statusRing_ = smallProgressRing(20, white(), statusLine);
+    statusRing_ = smallProgressRing(IconSize::m, white(), statusLine);
     statusLayout->addWidget(statusRing_, 0, Qt::AlignCenter);
     d->addWidget(statusLine);
     forgot_ = new QPushButton(QStringLiteral("نسيت رقمي السري؟"));
