@@ -115,8 +115,8 @@ TourOverlay::TourOverlay(QWidget* window)
     title_->setWordWrap(true);
     styleText(title_, TextToken::heading, QColor::fromRgb(AppColor::darkNavy));
     titleRow->addWidget(title_);
-    titleIcon_ =
-        new IconLabel(Glyph::wavingHand, 26, QColor::fromRgb(AppColor::warningAmber), card_);
+    titleIcon_ = new IconLabel(Glyph::wavingHand, IconSize::xxl,
+                               QColor::fromRgb(AppColor::warningAmber), card_);
     titleIcon_->setObjectName(QStringLiteral("tourTitleIcon"));
     titleRow->addWidget(titleIcon_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
@@ -223,9 +223,9 @@ void TourOverlay::refreshCard() {
         auto* next = new QPushButton(
             index_ == 0 ? QStringLiteral("يلا نبدأ") : QStringLiteral("التالي"), buttons_);
         next->setObjectName(QStringLiteral("tourNext"));
-        next->setIcon(
-            glyphIcon(forwardArrowGlyph(layoutDirection()), 18, QColor::fromRgb(AppColor::white)));
-        next->setIconSize(QSize(18, 18));
+        next->setIcon(glyphIcon(forwardArrowGlyph(layoutDirection()), IconSize::s,
+                                QColor::fromRgb(AppColor::white)));
+        next->setIconSize(QSize(IconSize::s, IconSize::s));
         setIconAfterText(next);
         next->setMinimumHeight(ControlHeight::dialogButton);
         const int nextIndex = index_ + 1;

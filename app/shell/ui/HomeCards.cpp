@@ -212,7 +212,7 @@ QWidget* smallFigure(const QString& label, const QString& amount, const QString&
     const QColor shown = (highlighted || aboveZero) ? color : QColor::fromRgb(AppColor::hint);
     auto* head = new QHBoxLayout();
     head->setSpacing(Space::sNudge);
-    head->addWidget(new IconLabel(icon, 20, shown, box));
+    head->addWidget(new IconLabel(icon, IconSize::m, shown, box));
     auto* labelView = makeLabel(label, TextToken::detailStrong, QColor::fromRgb(AppColor::muted),
                                 box, {.wrap = false});
     labelView->setWordWrap(true);
@@ -281,7 +281,7 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
     calendar->setFixedHeight(ControlHeight::chip);
     calendar->setMinimumWidth(ControlHeight::chip);
     calendar->setToolButtonStyle(custom ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-    calendar->setIcon(glyphIcon(Glyph::calendarMonth, 20,
+    calendar->setIcon(glyphIcon(Glyph::calendarMonth, IconSize::m,
                                 QColor::fromRgb(custom ? AppColor::white : AppColor::muted)));
     if (custom) calendar->setText(formatDateArabic(selection.day));
     calendar->setFont(appFont(TextToken::chipDate));
@@ -384,7 +384,8 @@ class ListRow : public TapSurface {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(Space::xs, Space::s, Space::xs, Space::s);
         row->setSpacing(Space::m);
-        row->addWidget(new IconLabel(icon, 24, QColor::fromRgb(AppColor::successGreen), this));
+        row->addWidget(
+            new IconLabel(icon, IconSize::xl, QColor::fromRgb(AppColor::successGreen), this));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(Space::xxs);
         texts->addWidget(makeLabel(title, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy),
@@ -395,7 +396,7 @@ class ListRow : public TapSurface {
         texts->addWidget(sub);
         row->addLayout(texts, 1);
         row->addWidget(
-            new IconLabel(forwardArrowGlyph(), 20, QColor::fromRgb(AppColor::hint), this));
+            new IconLabel(forwardArrowGlyph(), IconSize::m, QColor::fromRgb(AppColor::hint), this));
     }
 };
 
@@ -457,7 +458,7 @@ class HomeMenuTile : public PressCard {
         auto* square = new QLabel(card);
         square->setFixedSize(IconSize::tile, IconSize::tile);
         square->setAlignment(Qt::AlignCenter);
-        square->setPixmap(glyphPixmap(icon, 24, QColor::fromRgb(AppColor::darkNavy)));
+        square->setPixmap(glyphPixmap(icon, IconSize::xl, QColor::fromRgb(AppColor::darkNavy)));
         setBoxLook(square, {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::l});
         row->addWidget(square);
         auto* label = makeLabel(title, TextToken::itemTitle, QColor::fromRgb(AppColor::darkNavy),
@@ -641,7 +642,8 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
     auto* iconBox = new QLabel(header);
     iconBox->setFixedSize(IconSize::badge, IconSize::badge);
     iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setPixmap(glyphPixmap(Glyph::alarm, 22, QColor::fromRgb(AppColor::warningAmber)));
+    iconBox->setPixmap(
+        glyphPixmap(Glyph::alarm, IconSize::l, QColor::fromRgb(AppColor::warningAmber)));
     setBoxLook(iconBox, {.fill = rgb(AppColor::paleAmber), .radius = Radius::badge});
     headerRow->addWidget(iconBox);
     headerRow->addWidget(makeLabel(QStringLiteral("محتاج تحصيل"), TextToken::heading,
@@ -673,8 +675,9 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
                                          content);
             more->setObjectName(QStringLiteral("dueMoreButton"));
             more->setProperty("variant", QStringLiteral("text"));
-            more->setIcon(glyphIcon(forwardArrowGlyph(), 18, QColor::fromRgb(AppColor::darkNavy)));
-            more->setIconSize(QSize(18, 18));
+            more->setIcon(
+                glyphIcon(forwardArrowGlyph(), IconSize::s, QColor::fromRgb(AppColor::darkNavy)));
+            more->setIconSize(QSize(IconSize::s, IconSize::s));
             setIconAfterText(more);
             connect(more, &QPushButton::clicked, more,
                     routeOpener([](AppScope& scope, QWidget* from) { openCollect(scope, from); }));

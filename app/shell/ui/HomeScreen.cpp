@@ -58,8 +58,8 @@ HomeScreen::HomeScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scop
     settings->setToolTip(QStringLiteral("الحساب والإعدادات"));
     settings->setProperty("tourKey", QStringLiteral("tour_settings"));
     settings->setAutoRaise(true);
-    settings->setIconSize(QSize(26, 26));
-    settings->setIcon(glyphIcon(Glyph::settings, 26, QColor::fromRgb(AppColor::white)));
+    settings->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
+    settings->setIcon(glyphIcon(Glyph::settings, IconSize::xxl, QColor::fromRgb(AppColor::white)));
     setButtonLook(settings, ButtonVariant::bareIcon());
     QPointer<AppScope> guarded(&scope);
     connect(settings, &QToolButton::clicked, this, [this, guarded] {
@@ -165,7 +165,8 @@ void HomeScreen::arrange(bool wide) {
         listColumn->addWidget(dueToday_);
         listColumn->addWidget(gap(20));
         listColumn->addStretch(1);
-        bodyLayout->addWidget(scrollingColumn(new PageBody(list, 760), body, "homeScroll"));
+        bodyLayout->addWidget(
+            scrollingColumn(new PageBody(list, Size::columnMaxWidth), body, "homeScroll"));
     }
     body_ = body;
     column_->addWidget(body_, 1);

@@ -30,7 +30,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     outer->addWidget(steps_);
 
     // Choice step.
-    auto* choice = new DarkPage(440);
+    auto* choice = new DarkPage(Size::darkColumn);
     choice->setObjectName(QStringLiteral("ownerChoiceStep"));
     auto* c = choice->column();
     c->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
@@ -56,13 +56,13 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     steps_->addWidget(choice);
 
     // Name step.
-    auto* nameStep = new DarkPage(440);
+    auto* nameStep = new DarkPage(Size::darkColumn);
     nameStep->setObjectName(QStringLiteral("ownerNameStep"));
     auto* n = nameStep->column();
     back_ = new QPushButton(QStringLiteral("رجوع"));
     back_->setObjectName(QStringLiteral("ownerBackButton"));
     back_->setProperty("variant", QStringLiteral("text"));
-    back_->setIcon(glyphIcon(Glyph::arrowForward, 22, withOpacity(AppColor::white, 0.7)));
+    back_->setIcon(glyphIcon(Glyph::arrowForward, IconSize::l, withOpacity(AppColor::white, 0.7)));
     setButtonLook(back_, ButtonVariant::inkOnly(withOpacity(AppColor::white, 0.7)));
     n->addWidget(back_, 0, Qt::AlignLeading);
     n->addSpacing(Space::m);
@@ -83,7 +83,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     name_ = new QLineEdit();
     name_->setObjectName(QStringLiteral("ownerNameField"));
     name_->setPlaceholderText(QStringLiteral("مثال: ") + QStringLiteral("محمد"));
-    name_->addAction(glyphIcon(Glyph::person, 22, QColor::fromRgb(AppColor::muted)),
+    name_->addAction(glyphIcon(Glyph::person, IconSize::l, QColor::fromRgb(AppColor::muted)),
                      QLineEdit::LeadingPosition);
     name_->setMinimumHeight(ControlHeight::large);
     name_->setFont(appFont(TextToken::darkField));
@@ -103,11 +103,12 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     submit_ = new QPushButton(QStringLiteral("يلا نبدأ"));
     submit_->setObjectName(QStringLiteral("ownerSubmitButton"));
     submit_->setMinimumHeight(ControlHeight::darkSubmit);
-    submit_->setIcon(glyphIcon(Glyph::rocketLaunch, 24, QColor::fromRgb(AppColor::white)));
+    submit_->setIcon(
+        glyphIcon(Glyph::rocketLaunch, IconSize::xl, QColor::fromRgb(AppColor::white)));
     submit_->setFont(appFont(TextToken::darkButton));
     setButtonLook(submit_, ButtonVariant::darkSubmit());
     auto* submitLayout = new QHBoxLayout(submit_);
-    busyRing_ = smallProgressRing(26, QColor::fromRgb(AppColor::white), submit_);
+    busyRing_ = smallProgressRing(IconSize::xxl, QColor::fromRgb(AppColor::white), submit_);
     submitLayout->addWidget(busyRing_, 0, Qt::AlignCenter);
     busyRing_->hide();
     n->addWidget(submit_);
@@ -133,8 +134,9 @@ void OwnerSetupScreen::refresh() {
     submit_->setEnabled(!busy_ && name_->text().trimmed().size() >= 2);
     back_->setEnabled(!busy_);
     submit_->setText(busy_ ? QString() : QStringLiteral("يلا نبدأ"));
-    submit_->setIcon(busy_ ? QIcon()
-                           : glyphIcon(Glyph::rocketLaunch, 24, QColor::fromRgb(AppColor::white)));
+    submit_->setIcon(
+        busy_ ? QIcon()
+              : glyphIcon(Glyph::rocketLaunch, IconSize::xl, QColor::fromRgb(AppColor::white)));
     busyRing_->setVisible(busy_);
     while (QLayoutItem* item = errorHolder_->layout()->takeAt(0)) {
         delete item->widget();

@@ -29,7 +29,7 @@ QWidget* createCustomerModeHome(AppScope& scope) {
     auto* settings = new QToolButton();
     settings->setObjectName(QStringLiteral("lookupSettingsButton"));
     settings->setToolTip(QStringLiteral("الإعدادات"));
-    settings->setIcon(glyphIcon(Glyph::settings, 24, QColor::fromRgb(AppColor::white)));
+    settings->setIcon(glyphIcon(Glyph::settings, IconSize::xl, QColor::fromRgb(AppColor::white)));
     settings->setAutoRaise(true);
     QObject::connect(settings, &QToolButton::clicked, settings,
                      [guarded = QPointer<AppScope>(&scope), settings] {
@@ -45,7 +45,7 @@ StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
     auto* logo = new AppLogo(88, this);
     layout->addWidget(logo, 0, Qt::AlignHCenter);
     layout->addSpacing(Space::xxl + Space::xxs);
-    layout->addWidget(smallProgressRing(26, QColor::fromRgb(AppColor::border), this), 0,
+    layout->addWidget(smallProgressRing(IconSize::xxl, QColor::fromRgb(AppColor::border), this), 0,
                       Qt::AlignHCenter);
     layout->addStretch(1);
 }

@@ -25,11 +25,12 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
     setObjectName(QStringLiteral("updateNoticeScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new DarkPage(520, this);
+    auto* page = new DarkPage(Size::darkColumnWidest, this);
     outer->addWidget(page);
     auto* c = page->column();
-    c->addWidget(new IconLabel(Glyph::systemUpdateAlt, 88, QColor::fromRgb(AppColor::white)), 0,
-                 Qt::AlignHCenter);
+    c->addWidget(new IconLabel(Glyph::systemUpdateAlt, IconSize::noticeMark,
+                               QColor::fromRgb(AppColor::white)),
+                 0, Qt::AlignHCenter);
     c->addSpacing(Space::xlNudge);
     c->addWidget(darkPageText(QStringLiteral("فيه نسخة أحدث من بيلومار"), TextToken::darkHeadline,
                               QColor::fromRgb(AppColor::white)));
@@ -51,7 +52,8 @@ UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
         update_ = new QPushButton(QStringLiteral("حدّث دلوقتي"));
         update_->setObjectName(QStringLiteral("updateNowButton"));
         update_->setMinimumHeight(ControlHeight::wizard);
-        update_->setIcon(glyphIcon(Glyph::download, 22, QColor::fromRgb(AppColor::darkNavy)));
+        update_->setIcon(
+            glyphIcon(Glyph::download, IconSize::l, QColor::fromRgb(AppColor::darkNavy)));
         update_->setFont(appFont(TextToken::darkLightButton));
         setButtonLook(update_, ButtonVariant::lightOnDark());
         c->addWidget(update_);
