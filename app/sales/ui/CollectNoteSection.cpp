@@ -43,7 +43,8 @@ class PromiseBlock : public TapSurface {
         row->setContentsMargins(Space::lNudge, Space::s, Space::sNudge, Space::s);
         row->setSpacing(Space::mNudge);
         const QRgb iconColor = promised ? AppColor::warningAmber : AppColor::hint;
-        row->addWidget(new IconLabel(Glyph::handshake, 24, QColor::fromRgb(iconColor), this));
+        row->addWidget(
+            new IconLabel(Glyph::handshake, IconSize::xl, QColor::fromRgb(iconColor), this));
         auto* text = new QLabel(promised ? promiseText(*promised->promisedAt, today)
                                          : QStringLiteral("وعد يجيب يوم — مفيش وعد"),
                                 this);
@@ -57,7 +58,8 @@ class PromiseBlock : public TapSurface {
             off->setObjectName(QStringLiteral("removePromiseButton"));
             off->setToolTip(QStringLiteral("شيل الوعد"));
             off->setAutoRaise(true);
-            off->setIcon(glyphIcon(Glyph::close, 22, QColor::fromRgb(AppColor::warningAmber)));
+            off->setIcon(
+                glyphIcon(Glyph::close, IconSize::l, QColor::fromRgb(AppColor::warningAmber)));
             off->setEnabled(!saving);
             connect(off, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
             row->addWidget(off);
@@ -145,7 +147,7 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
     clear_->setObjectName(QStringLiteral("clearNoteButton"));
     clear_->setToolTip(QStringLiteral("امسح الملاحظة"));
     clear_->setAutoRaise(true);
-    clear_->setIcon(glyphIcon(Glyph::close, 22, QColor::fromRgb(AppColor::muted)));
+    clear_->setIcon(glyphIcon(Glyph::close, IconSize::l, QColor::fromRgb(AppColor::muted)));
     clear_->setEnabled(!saving);
     connect(clear_, &QToolButton::clicked, this, [this] {
         if (actions_.clearNote) actions_.clearNote();

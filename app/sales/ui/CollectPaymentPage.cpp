@@ -408,7 +408,8 @@ QWidget* CollectPaymentPage::buildDetailsSection() {
                                                formatDateArabic(paymentDate_) + QStringLiteral(")")
                                          : formatDateArabic(paymentDate_));
     date->setObjectName(QStringLiteral("paymentDateButton"));
-    date->setIcon(glyphIcon(Glyph::calendarMonth, 20, QColor::fromRgb(AppColor::nearBlackNavy)));
+    date->setIcon(
+        glyphIcon(Glyph::calendarMonth, IconSize::m, QColor::fromRgb(AppColor::nearBlackNavy)));
     date->setProperty("variant", QStringLiteral("outlined"));
     date->setMinimumHeight(ControlHeight::field);
     connect(date, &QPushButton::clicked, this, [this] { pickPaymentDate(); });
@@ -466,8 +467,8 @@ QWidget* CollectPaymentPage::buildConfirmBar() {
     inside->setContentsMargins(Space::xlNudge, Space::s, Space::xlNudge, Space::s);
     inside->setSpacing(Space::m);
     inside->addStretch(1);
-    confirmIcon_ =
-        new IconLabel(Glyph::checkCircle, 26, QColor::fromRgb(AppColor::white), confirm_);
+    confirmIcon_ = new IconLabel(Glyph::checkCircle, IconSize::xxl,
+                                 QColor::fromRgb(AppColor::white), confirm_);
     confirmIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(confirmIcon_);
     confirmSpinner_ = makeSpinner(confirm_);

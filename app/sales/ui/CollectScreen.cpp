@@ -49,7 +49,8 @@ class PickLine : public TapSurface {
         row->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
         row->setSpacing(Space::lNudge);
         row->addWidget(glyphBadge(
-            Glyph::person, 46, 28, QColor::fromRgb(late ? AppColor::errorRed : AppColor::darkNavy),
+            Glyph::person, 46, IconSize::xxxl,
+            QColor::fromRgb(late ? AppColor::errorRed : AppColor::darkNavy),
             QColor::fromRgb(late ? AppColor::paleRed : AppColor::softBlueGrey), 23, this));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Space::xxs);
@@ -64,8 +65,8 @@ class PickLine : public TapSurface {
         }
         row->addLayout(texts, 1);
         if (onTap_)
-            row->addWidget(
-                new IconLabel(forwardArrowGlyph(), 22, QColor::fromRgb(AppColor::hint), this));
+            row->addWidget(new IconLabel(forwardArrowGlyph(), IconSize::l,
+                                         QColor::fromRgb(AppColor::hint), this));
     }
 };
 
@@ -331,7 +332,7 @@ QWidget* CollectScreen::buildPicker() {
     field_ = new QLineEdit(fieldBox);
     field_->setObjectName(QStringLiteral("collectSearchField"));
     field_->setPlaceholderText(QStringLiteral("اكتب الاسم أو رقم التليفون"));
-    field_->addAction(glyphIcon(Glyph::search, 24, QColor::fromRgb(AppColor::muted)),
+    field_->addAction(glyphIcon(Glyph::search, IconSize::xl, QColor::fromRgb(AppColor::muted)),
                       QLineEdit::LeadingPosition);
     field_->setMinimumHeight(ControlHeight::search);
     setFieldFont(field_, TextToken::searchField);

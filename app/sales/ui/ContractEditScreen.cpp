@@ -140,7 +140,7 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
     const Contract& c = loaded_->contract;
     const bool cash = isCashSale(c);
     column->addWidget(buildGradientAppBar(QStringLiteral("تعديل السلعة")));
-    const ScrollingColumn list = buildScrollingColumn(Space::m, 760, this);
+    const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
     list.scroll->setObjectName(QStringLiteral("contractEditList"));
     column->addWidget(list.scroll, 1);
 
@@ -828,8 +828,9 @@ QCoro::Task<void> ContractEditScreen::showTermsEditResult(
     body->setObjectName(QStringLiteral("termsResultDialog"));
     for (const QString& l : lines) {
         auto* h = new QHBoxLayout;
-        h->addWidget(new IconLabel(Glyph::checkCircle, 18, QColor::fromRgb(AppColor::successGreen)),
-                     0, Qt::AlignTop);
+        h->addWidget(
+            new IconLabel(Glyph::checkCircle, IconSize::s, QColor::fromRgb(AppColor::successGreen)),
+            0, Qt::AlignTop);
         h->addWidget(makeLabel(l, TextToken::dialogText, AppColor::darkNavy), 1);
         body->content()->addLayout(h);
     }

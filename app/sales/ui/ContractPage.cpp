@@ -88,8 +88,9 @@ void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBun
         auto* papers = new QToolButton;
         papers->setObjectName(QStringLiteral("contractDocumentsButton"));
         papers->setToolTip(QStringLiteral("كشف الحساب والإيصالات"));
-        papers->setIcon(glyphIcon(Glyph::receiptLong, 26, QColor::fromRgb(AppColor::white)));
-        papers->setIconSize(QSize(26, 26));
+        papers->setIcon(
+            glyphIcon(Glyph::receiptLong, IconSize::xxl, QColor::fromRgb(AppColor::white)));
+        papers->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
         papers->setAutoRaise(true);
         connect(papers, &QToolButton::clicked, this, [this] { openContractDocuments(); });
         actions << papers;
@@ -98,17 +99,17 @@ void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBun
         auto* more = new QToolButton;
         more->setObjectName(QStringLiteral("contractActionsButton"));
         more->setToolTip(QStringLiteral("إجراءات العقد"));
-        more->setIcon(glyphIcon(Glyph::tune, 26, QColor::fromRgb(AppColor::white)));
+        more->setIcon(glyphIcon(Glyph::tune, IconSize::xxl, QColor::fromRgb(AppColor::white)));
         more->setAutoRaise(true);
-        more->setIconSize(QSize(26, 26));
+        more->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
         connect(more, &QToolButton::clicked, this, [this] { openContractActions(); });
         actions << more;
         auto* edit = new QToolButton;
         edit->setObjectName(QStringLiteral("editContractButton"));
         edit->setToolTip(QStringLiteral("تعديل السلعة وحسابها"));
-        edit->setIcon(glyphIcon(Glyph::edit, 26, QColor::fromRgb(AppColor::white)));
+        edit->setIcon(glyphIcon(Glyph::edit, IconSize::xxl, QColor::fromRgb(AppColor::white)));
         edit->setAutoRaise(true);
-        edit->setIconSize(QSize(26, 26));
+        edit->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
         connect(edit, &QToolButton::clicked, this,
                 [this] { openContractEdit(scope_, this, contractId_); });
         actions << edit;
@@ -137,7 +138,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     const bool canEdit = hasPermission(scope_, Permission::editContracts);
     addAppBar(column, &b);
 
-    const ScrollingColumn list = buildScrollingColumn(Space::m, 760, this);
+    const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
     list.scroll->setObjectName(QStringLiteral("contractList"));
     column->addWidget(list.scroll, 1);
 

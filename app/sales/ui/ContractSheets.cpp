@@ -61,7 +61,7 @@ QCoro::Task<bool> confirmContractDeletion(QWidget* context, QString text) {
     auto* body = new DialogBody(QStringLiteral("متأكد من الحذف؟"));
     body->setObjectName(QStringLiteral("confirmDeleteContractDialog"));
     body->content()->insertWidget(
-        0, new IconLabel(Glyph::deleteForever, 56, QColor::fromRgb(AppColor::errorRed)), 0,
+        0, new IconLabel(Glyph::deleteForever, IconSize::dangerMark, QColor::fromRgb(AppColor::errorRed)), 0,
         Qt::AlignHCenter);
     body->addMessage(text);
     body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });

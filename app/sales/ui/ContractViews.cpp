@@ -65,7 +65,7 @@ SectionColumn sectionColumn(const QString& title, char16_t icon, const char* obj
 QPushButton* filledButton(const QString& text, QRgb color, std::optional<char16_t> icon,
                           QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    if (icon) b->setIcon(glyphIcon(*icon, 22, QColor::fromRgb(AppColor::white)));
+    if (icon) b->setIcon(glyphIcon(*icon, IconSize::l, QColor::fromRgb(AppColor::white)));
     b->setMinimumHeight(ControlHeight::tintedButton);
     setButtonLook(b, ButtonVariant::tintedAction(color, TextToken::rowTitle));
     return b;

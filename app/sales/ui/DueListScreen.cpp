@@ -53,8 +53,8 @@ void openCollectForContract(AppScope& scope, QWidget* context, const DueRow& row
 namespace {
 
 constexpr int chipHeight = 58;
-constexpr int chipPadding = 18;
-constexpr int badgeGap = 10;
+constexpr int chipPadding = Space::xlNudge;
+constexpr int badgeGap = Space::mNudge;
 
 QFontMetrics metricsOf(const TextStyle& style) {
     return QFontMetrics(appFont(style));
@@ -284,7 +284,7 @@ void paintDueRow(QPainter& p, const DueRow& due, const QDateTime& today, const L
     p.setBrush(g);
     p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     p.drawPixmap(QPointF(box.left() + 11.5, box.top() + 11.5),
-                 glyphPixmap(installmentStatusGlyph(status), 27, statusColor));
+                 glyphPixmap(installmentStatusGlyph(status), IconSize::status, statusColor));
 
     // The amount column at the reading end, as wide as its widest text.
     const DueAmountTexts amounts = dueAmountTexts(month, status);
@@ -608,20 +608,21 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     exportButton->setObjectName(QStringLiteral("dueListExportButton"));
     exportButton->setToolTip(QStringLiteral("صدّر القايمة"));
     exportButton->setAutoRaise(true);
-    exportButton->setIconSize(QSize(24, 24));
-    exportButton->setIcon(glyphIcon(Glyph::share, 24, QColor::fromRgb(AppColor::darkNavy)));
+    exportButton->setIconSize(QSize(IconSize::xl, IconSize::xl));
+    exportButton->setIcon(
+        glyphIcon(Glyph::share, IconSize::xl, QColor::fromRgb(AppColor::darkNavy)));
     exportButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(exportButton);
     menu->setObjectName(QStringLiteral("dueListExportMenu"));
     setMenuLook(menu);
-    QAction* pdf =
-        menu->addAction(glyphIcon(Glyph::pictureAsPdf, 22, QColor::fromRgb(AppColor::errorRed)),
-                        QStringLiteral("ابعتها PDF"));
+    QAction* pdf = menu->addAction(
+        glyphIcon(Glyph::pictureAsPdf, IconSize::l, QColor::fromRgb(AppColor::errorRed)),
+        QStringLiteral("ابعتها PDF"));
     pdf->setObjectName(QStringLiteral("exportPdf"));
     pdf->setData(QStringLiteral("pdf"));
-    QAction* csv =
-        menu->addAction(glyphIcon(Glyph::tableChart, 22, QColor::fromRgb(AppColor::successGreen)),
-                        QStringLiteral("ملف إكسل (CSV)"));
+    QAction* csv = menu->addAction(
+        glyphIcon(Glyph::tableChart, IconSize::l, QColor::fromRgb(AppColor::successGreen)),
+        QStringLiteral("ملف إكسل (CSV)"));
     csv->setObjectName(QStringLiteral("exportCsv"));
     csv->setData(QStringLiteral("csv"));
     QPointer<DueListView> self(this);

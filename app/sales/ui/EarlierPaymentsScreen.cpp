@@ -61,7 +61,8 @@ EarlierPaymentRow::EarlierPaymentRow(const ScheduleRow& row, std::function<void(
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(Space::lNudge, Space::m, Space::lNudge, Space::m);
     h->setSpacing(Space::m);
-    box_ = new IconLabel(Glyph::checkBoxOutlineBlank, 28, QColor::fromRgb(AppColor::hint), this);
+    box_ = new IconLabel(Glyph::checkBoxOutlineBlank, IconSize::xxxl,
+                         QColor::fromRgb(AppColor::hint), this);
     h->addWidget(box_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xs);
@@ -76,7 +77,7 @@ EarlierPaymentRow::EarlierPaymentRow(const ScheduleRow& row, std::function<void(
     paidLine_->setFlat(true);
     paidLine_->setCursor(Qt::PointingHandCursor);
     paidLine_->setIcon(
-        glyphIcon(Glyph::calendarMonth, 16, QColor::fromRgb(AppColor::successGreen)));
+        glyphIcon(Glyph::calendarMonth, IconSize::xs, QColor::fromRgb(AppColor::successGreen)));
     setButtonLook(paidLine_, ButtonVariant::link(AppColor::successGreen));
     connect(paidLine_, &QPushButton::clicked, this, [onDateTap = std::move(onDateTap)] {
         if (onDateTap) onDateTap();
@@ -266,8 +267,8 @@ void EarlierPaymentsScreen::refreshChoice() {
                    : count == 0
                        ? QStringLiteral("علّم على الأقساط اللي اتدفعت")
                        : QStringLiteral("سجّل ") + QString::number(count) + QStringLiteral(" قسط"));
-    save_->setIcon(saving_ ? QIcon()
-                           : glyphIcon(Glyph::check, 22, QColor::fromRgb(AppColor::white)));
+    save_->setIcon(
+        saving_ ? QIcon() : glyphIcon(Glyph::check, IconSize::l, QColor::fromRgb(AppColor::white)));
     save_->setEnabled(count > 0 && !saving_);
 }
 

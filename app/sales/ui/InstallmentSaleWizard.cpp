@@ -69,7 +69,7 @@ void fillPlanNotes(QWidget* box, const PlanResult& plan) {
     for (const QString& e : plan.errors) box->layout()->addWidget(infoBox(e, true));
 }
 
-QWidget* stackOf(QList<QWidget*> items, int spacing = 14) {
+QWidget* stackOf(QList<QWidget*> items, int spacing = Space::lNudge) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -373,7 +373,7 @@ QWidget* InstallmentSaleWizard::buildButtonBar() {
     back_ = nullptr;
     if (step_ > 0) {
         back_ = new QPushButton(
-            glyphIcon(Glyph::arrowForward, 22, QColor::fromRgb(AppColor::nearBlackNavy)),
+            glyphIcon(Glyph::arrowForward, IconSize::l, QColor::fromRgb(AppColor::nearBlackNavy)),
             QStringLiteral("رجوع"));
         back_->setObjectName(QStringLiteral("wizardBack"));
         back_->setMinimumHeight(ControlHeight::wizard);
@@ -470,7 +470,7 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
     });
     profit->setObjectName(QStringLiteral("reviewProfitCard"));
     auto* ph = new QHBoxLayout(profit);
-    ph->addWidget(new IconLabel(showProfit_ ? Glyph::visibility : Glyph::visibilityOff, 22,
+    ph->addWidget(new IconLabel(showProfit_ ? Glyph::visibility : Glyph::visibilityOff, IconSize::l,
                                 QColor::fromRgb(AppColor::darkNavy)));
     ph->addWidget(profitText, 1);
     profit->setAttribute(Qt::WA_StyledBackground);

@@ -23,7 +23,7 @@ QWidget* iconLine(char16_t icon, const QString& text, const QColor& color, QWidg
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, Space::xxs, 0, 0);
     row->setSpacing(Space::xs + Space::hair);
-    row->addWidget(new IconLabel(icon, 16, color, w), 0, Qt::AlignTop);
+    row->addWidget(new IconLabel(icon, IconSize::xs, color, w), 0, Qt::AlignTop);
     row->addWidget(makeLabel(text, TextToken::detail, color, w, {.name = name}), 1);
     return w;
 }
@@ -46,7 +46,8 @@ class StatusBox : public QWidget {
         p.setPen(QPen(withOpacity(color, 0.16), 1));
         p.setBrush(g);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        p.drawPixmap(QPointF(11.5, 11.5), glyphPixmap(installmentStatusGlyph(status_), 27, color));
+        p.drawPixmap(QPointF(11.5, 11.5),
+                     glyphPixmap(installmentStatusGlyph(status_), IconSize::status, color));
     }
 
   private:
@@ -144,7 +145,7 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         edit->setObjectName(QStringLiteral("tileEdit"));
         edit->setToolTip(QStringLiteral("عدّل القسط"));
         edit->setFixedSize(IconSize::smallButton, IconSize::smallButton);
-        edit->setIcon(glyphIcon(Glyph::edit, 18, QColor::fromRgb(AppColor::darkNavy)));
+        edit->setIcon(glyphIcon(Glyph::edit, IconSize::s, QColor::fromRgb(AppColor::darkNavy)));
         setButtonLook(edit, ButtonVariant::roundIcon());
         auto onEdit = options.onEdit;
         connect(edit, &QToolButton::clicked, this, [onEdit] { onEdit(); });
@@ -182,7 +183,7 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         row2->setSpacing(Space::mNudge);
         if (options.onCall) {
             auto* call = new TintedActionButton(
-                new IconLabel(Glyph::call, 19, QColor::fromRgb(AppColor::darkNavy)),
+                new IconLabel(Glyph::call, IconSize::inLine, QColor::fromRgb(AppColor::darkNavy)),
                 QStringLiteral("اتصال"), QColor::fromRgb(AppColor::darkNavy), options.onCall,
                 contacts);
             call->setObjectName(QStringLiteral("tileCall"));

@@ -23,7 +23,8 @@ QWidget* chipsBox(PaymentMethod selected, const std::function<void(PaymentMethod
         chip->setCheckable(true);
         chip->setChecked(on);
         chip->setCursor(Qt::PointingHandCursor);
-        if (on) chip->setIcon(glyphIcon(Glyph::check, 18, QColor::fromRgb(AppColor::white)));
+        if (on)
+            chip->setIcon(glyphIcon(Glyph::check, IconSize::s, QColor::fromRgb(AppColor::white)));
         setButtonLook(chip, ButtonVariant::methodChip(on));
         QObject::connect(chip, &QPushButton::clicked, chip, [chip, onChanged, method, on] {
             chip->setChecked(on);  // the owner rebuilds with the new selection

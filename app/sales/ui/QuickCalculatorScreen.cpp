@@ -559,9 +559,9 @@ void QuickCalculatorScreen::refresh() {
     auto* actions = new QWidget;
     auto* ah = new QHBoxLayout(actions);
     ah->setContentsMargins(0, 0, 0, 0);
-    auto* copy =
-        new QPushButton(glyphIcon(Glyph::contentCopy, 22, calcColor(AppColor::nearBlackNavy)),
-                        QStringLiteral("انسخ"));
+    auto* copy = new QPushButton(
+        glyphIcon(Glyph::contentCopy, IconSize::l, calcColor(AppColor::nearBlackNavy)),
+        QStringLiteral("انسخ"));
     copy->setObjectName(QStringLiteral("calcCopy"));
     copy->setMinimumHeight(ControlHeight::button);
     const QString share = calculatorShareText(p, now);
@@ -569,8 +569,9 @@ void QuickCalculatorScreen::refresh() {
         Platform::clipboard().setText(share);
         showSuccessSnack(this, QStringLiteral("الأرقام اتنسخت"));
     });
-    auto* send = new QPushButton(glyphIcon(Glyph::send, 22, QColor::fromRgb(AppColor::white)),
-                                 QStringLiteral("ابعتها للعميل"));
+    auto* send =
+        new QPushButton(glyphIcon(Glyph::send, IconSize::l, QColor::fromRgb(AppColor::white)),
+                        QStringLiteral("ابعتها للعميل"));
     send->setObjectName(QStringLiteral("calcShare"));
     send->setMinimumHeight(ControlHeight::button);
     setButtonLook(send, ButtonVariant::steadyNavy());

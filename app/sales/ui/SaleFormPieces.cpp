@@ -181,7 +181,8 @@ QWidget* choiceValueTile(const QString& label, const QString& value, std::functi
     styleText(text, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
     setBoxLook(text, {.noEdge = true});
     row->addWidget(text, 1);
-    row->addWidget(new IconLabel(Glyph::chevronLeft, 22, QColor::fromRgb(AppColor::muted), box));
+    row->addWidget(
+        new IconLabel(Glyph::chevronLeft, IconSize::l, QColor::fromRgb(AppColor::muted), box));
     column->addWidget(box);
     return tile;
 }
@@ -204,7 +205,7 @@ QWidget* saleDateField(const QDateTime& date, const QDateTime& today, std::funct
                      .radius = Radius::l});
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(Space::m, Space::mNudge, Space::m, Space::mNudge);
-    row->addWidget(new IconLabel(Glyph::calendarMonth, 22, QColor::fromRgb(ink), box));
+    row->addWidget(new IconLabel(Glyph::calendarMonth, IconSize::l, QColor::fromRgb(ink), box));
     auto* text = new QLabel(
         isToday ? QStringLiteral("النهاردة (") + formatDateArabic(date) + QStringLiteral(")")
                 : formatDateArabic(date),
@@ -255,7 +256,7 @@ CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
     search->setObjectName(QStringLiteral("customerSearch"));
     search->setPlaceholderText(options.placeholder);
     if (options.searchIcon)
-        search->addAction(glyphIcon(Glyph::search, 22, QColor::fromRgb(AppColor::muted)),
+        search->addAction(glyphIcon(Glyph::search, IconSize::l, QColor::fromRgb(AppColor::muted)),
                           QLineEdit::LeadingPosition);
     search->setFont(appFont(TextToken::fieldText));
     auto* results = new QWidget;
@@ -388,7 +389,7 @@ SaveButton::SaveButton(const QString& label, char16_t icon, QRgb fill, std::func
     row->setContentsMargins(0, 0, 0, 0);
     button_ = new QPushButton(label, this);
     button_->setObjectName(QStringLiteral("saveButtonPush"));
-    button_->setIcon(glyphIcon(icon, 24, QColor::fromRgb(AppColor::white)));
+    button_->setIcon(glyphIcon(icon, IconSize::xl, QColor::fromRgb(AppColor::white)));
     button_->setMinimumHeight(ControlHeight::wizard);
     connect(button_, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     spinner_ = makeSpinner(this);

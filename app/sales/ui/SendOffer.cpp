@@ -23,7 +23,7 @@ namespace {
 QHBoxLayout* iconRow(char16_t glyph, QRgb colour, QWidget* text) {
     auto* row = new QHBoxLayout;
     row->setSpacing(Space::s);
-    row->addWidget(new IconLabel(glyph, 22, rgb(colour)), 0, Qt::AlignTop);
+    row->addWidget(new IconLabel(glyph, IconSize::l, rgb(colour)), 0, Qt::AlignTop);
     row->addWidget(text, 1);
     return row;
 }
@@ -92,7 +92,8 @@ QCoro::Task<> offerSendToCustomer(AppScope& scope, QWidget* context, std::int64_
 
     auto* body = new DialogBody(QStringLiteral("تبعت للعميل؟"));
     body->setObjectName(QStringLiteral("sendOfferDialog"));
-    body->setHeaderIcon(new IconLabel(Glyph::send, 52, rgb(AppColor::successGreen)));
+    body->setHeaderIcon(
+        new IconLabel(Glyph::send, IconSize::offerMark, rgb(AppColor::successGreen)));
     auto* text = makeLabel(QStringLiteral("هيتبعتله صورة فيها تفاصيل التقسيط كاملة، فيقدر يتابع "
                                           "أقساطه بنفسه من غير ما يكلّمك."),
                            TextToken::dialogText, rgb(AppColor::darkNavy), body);
@@ -109,7 +110,7 @@ QCoro::Task<> offerSendToCustomer(AppScope& scope, QWidget* context, std::int64_
         if (dialog) popWithTrue(dialog);
     });
     yes->setObjectName(QStringLiteral("sendOfferYes"));
-    yes->setIcon(QIcon(glyphPixmap(Glyph::send, 22, rgb(AppColor::white))));
+    yes->setIcon(QIcon(glyphPixmap(Glyph::send, IconSize::l, rgb(AppColor::white))));
     auto asking = showAppDialog<bool>(guarded, body);
     const std::optional<bool> answer = co_await std::move(asking);
     if (!answer.value_or(false) || !guarded) co_return;
