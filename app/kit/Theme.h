@@ -394,6 +394,11 @@ inline constexpr int dangerMark = 56;  // over a deletion's confirm
 inline constexpr int doneMark = 70;    // over the payment-done dialog
 inline constexpr int lockedMark = 72;  // on a locked screen
 inline constexpr int noticeMark = 88;  // on the update notice
+// The program's logo on the start-up pages.
+inline constexpr int logoSmall = 74;  // over the owner's name
+inline constexpr int logoSignIn = 78;
+inline constexpr int logo = 86;        // over the mode and owner choices
+inline constexpr int logoSplash = 88;  // while the shop's file opens
 // The squares and circles that hold glyphs.
 inline constexpr int spinner = 26;       // the busy circle inside a button
 inline constexpr int smallButton = 34;   // a round icon button on a tile or a pill's width
@@ -421,6 +426,8 @@ inline constexpr int progressTrack = 12;  // a contract card's progress row
 inline constexpr int busyDotsWidth = 28;  // the three-dot spinner of a dialog
 inline constexpr int busyDotsHeight = 6;
 inline constexpr int suffixWidth = 40;        // the unit after a number box
+inline constexpr int numberBox = 140;         // a setting's number box
+inline constexpr int numberBoxWide = 150;     // the same for a number with a fraction
 inline constexpr int noteField = 96;          // a note field of a sheet
 inline constexpr int reasonField = 120;       // the reason field of a contract sheet
 inline constexpr int periodCard = 110;        // the home's income period card
