@@ -67,7 +67,7 @@ AppModeChooserScreen::AppModeChooserScreen(AppScope& scope, QWidget* parent)
     auto* page = new DarkPage(Size::darkColumnWide, this);
     outer->addWidget(page);
     auto* column = page->column();
-    column->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
+    column->addWidget(new AppLogo(IconSize::logo), 0, Qt::AlignHCenter);
     column->addSpacing(Space::xxlNudge);
     column->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), TextToken::welcomeTitle,
                                    QColor::fromRgb(AppColor::white)));
