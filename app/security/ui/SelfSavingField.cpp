@@ -122,7 +122,7 @@ GraceDaysField::GraceDaysField(AppScope& scope, const QString& label, const QStr
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(makeLabel(label, TextToken::fieldLabel, rgb(AppColor::darkNavy), this), 1);
-    input_ = numberBox(140, QStringLiteral("[0-9]*"), this);
+    input_ = numberBox(Size::numberBox, QStringLiteral("[0-9]*"), this);
     input_->setObjectName(QStringLiteral("graceDaysInput"));
     input_->setText(QString::number(days));
     row->addWidget(input_);
@@ -164,8 +164,8 @@ NumberSettingField::NumberSettingField(AppScope& scope, const QString& label, co
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(makeLabel(label, TextToken::fieldLabel, rgb(AppColor::darkNavy), this), 1);
-    input_ =
-        numberBox(150, integerOnly ? QStringLiteral("[0-9]*") : QStringLiteral("[0-9.]*"), this);
+    input_ = numberBox(Size::numberBoxWide,
+                       integerOnly ? QStringLiteral("[0-9]*") : QStringLiteral("[0-9.]*"), this);
     input_->setObjectName(QStringLiteral("numberInput"));
     if (!integerOnly) input_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     input_->setText(initialText);

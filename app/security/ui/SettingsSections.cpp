@@ -305,7 +305,8 @@ class ProfitMethodCard : public TapSurface {
         const double w = chosen_ ? 2.5 : 1.5;
         p.setPen(QPen(chosen_ ? rgb(AppColor::darkNavy) : rgb(AppColor::border), w));
         p.setBrush(rgb(chosen_ ? AppColor::softBlueGrey : AppColor::white));
-        p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 14, 14);
+        p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), Radius::control,
+                          Radius::control);
     }
 
   private:

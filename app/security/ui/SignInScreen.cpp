@@ -111,7 +111,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     auto* picker = new DarkPage(Size::darkColumn);
     picker->setObjectName(QStringLiteral("signInPicker"));
     auto* p = picker->column();
-    p->addWidget(new AppLogo(78), 0, Qt::AlignHCenter);
+    p->addWidget(new AppLogo(IconSize::logoSignIn), 0, Qt::AlignHCenter);
     p->addSpacing(Space::lNudge);
     p->addWidget(darkPageText(QStringLiteral("بيلومار"), TextToken::brandTitle, white()));
     p->addSpacing(Space::s);
