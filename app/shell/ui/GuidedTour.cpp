@@ -55,7 +55,7 @@ void paintSpotlight(QPainter& p, const QRectF& area, const std::optional<QRectF>
         QPen pen(QColor::fromRgb(AppColor::tourAccent), 2.5);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(*hole, 18, 18);
+        p.drawRoundedRect(*hole, Radius::xlNudge, Radius::xlNudge);
     }
 }
 

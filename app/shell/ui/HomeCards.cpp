@@ -318,8 +318,9 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
 
     // Main figure.
     // The card of the large figure: a light green gradient.
-    auto* main = diagonalGradientBox(QColor::fromRgb(AppColor::incomeGlowFrom),
-                                     QColor::fromRgb(AppColor::incomeGlowTo), 14, content);
+    auto* main =
+        diagonalGradientBox(QColor::fromRgb(AppColor::incomeGlowFrom),
+                            QColor::fromRgb(AppColor::incomeGlowTo), Radius::control, content);
     main->setObjectName(QStringLiteral("incomeMainFigure"));
     auto* mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(Space::l, Space::m, Space::l, Space::m);

@@ -33,7 +33,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     auto* choice = new DarkPage(Size::darkColumn);
     choice->setObjectName(QStringLiteral("ownerChoiceStep"));
     auto* c = choice->column();
-    c->addWidget(new AppLogo(86), 0, Qt::AlignHCenter);
+    c->addWidget(new AppLogo(IconSize::logo), 0, Qt::AlignHCenter);
     c->addSpacing(Space::xxlNudge);
     c->addWidget(darkPageText(QStringLiteral("أهلًا بيك في بيلومار"), TextToken::welcomeTitle,
                               QColor::fromRgb(AppColor::white)));
@@ -66,7 +66,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     setButtonLook(back_, ButtonVariant::inkOnly(withOpacity(AppColor::white, 0.7)));
     n->addWidget(back_, 0, Qt::AlignLeading);
     n->addSpacing(Space::m);
-    n->addWidget(new AppLogo(74), 0, Qt::AlignHCenter);
+    n->addWidget(new AppLogo(IconSize::logoSmall), 0, Qt::AlignHCenter);
     n->addSpacing(Space::xlNudge);
     n->addWidget(darkPageText(QStringLiteral("اكتب اسمك ويلا نشتغل"), TextToken::darkTitle,
                               QColor::fromRgb(AppColor::white)));

@@ -42,7 +42,7 @@ StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startupLoadingPage"));
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    auto* logo = new AppLogo(88, this);
+    auto* logo = new AppLogo(IconSize::logoSplash, this);
     layout->addWidget(logo, 0, Qt::AlignHCenter);
     layout->addSpacing(Space::xxl + Space::xxs);
     layout->addWidget(smallProgressRing(IconSize::xxl, QColor::fromRgb(AppColor::border), this), 0,
