@@ -39,5 +39,5 @@ void AmountChoiceCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(withOpacity(color_, 0.40), 2));
     p.setBrush(withOpacity(color_, pressed_ ? 0.16 : 0.08));
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Radius::l, Radius::l);
 }

@@ -73,7 +73,8 @@ class PromiseBlock : public TapSurface {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor::fromRgb(outline_), 1));
         p.setBrush(pressed_ ? withOpacity(outline_, 0.08) : QColor(Qt::transparent));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::xlNudge,
+                          Radius::xlNudge);
     }
 
   private:

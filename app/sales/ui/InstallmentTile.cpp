@@ -45,7 +45,8 @@ class StatusBox : public QWidget {
         const QColor color = installmentStatusColor(status_);
         p.setPen(QPen(withOpacity(color, 0.16), 1));
         p.setBrush(g);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control,
+                          Radius::control);
         p.drawPixmap(QPointF(11.5, 11.5),
                      glyphPixmap(installmentStatusGlyph(status_), IconSize::status, color));
     }
@@ -191,7 +192,7 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         }
         if (options.onWhatsApp) {
             auto* chat = new TintedActionButton(
-                new WhatsAppLogo(19, QColor::fromRgb(AppColor::whatsAppGreen)),
+                new WhatsAppLogo(IconSize::inLine, QColor::fromRgb(AppColor::whatsAppGreen)),
                 QStringLiteral("واتساب"), QColor::fromRgb(AppColor::whatsAppGreen),
                 options.onWhatsApp, contacts);
             chat->setObjectName(QStringLiteral("tileWhatsApp"));

@@ -119,8 +119,9 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
     column->addWidget(choice);
 
     // The dark card behind the new installment.
-    auto* card = diagonalGradientBox(QColor::fromRgb(AppColor::rescheduleCardTop),
-                                     QColor::fromRgb(AppColor::rescheduleCardBottom), 20, this);
+    auto* card =
+        diagonalGradientBox(QColor::fromRgb(AppColor::rescheduleCardTop),
+                            QColor::fromRgb(AppColor::rescheduleCardBottom), Radius::xxl, this);
     card->setObjectName(QStringLiteral("rescheduleCard"));
     auto* cv = new QVBoxLayout(card);
     cv->setContentsMargins(Space::xl, Space::xlNudge, Space::xl, Space::xlNudge);
