@@ -122,6 +122,31 @@ QList<int> calculatorMonthOptions(std::int64_t current) {
     return options;
 }
 
+CalculatorSuggestionText calculatorSuggestionText(const RoundingSuggestion& s,
+                                                  std::int64_t downPayment) {
+    const QString change =
+        s.downPayment - downPayment < 1
+            ? QStringLiteral("قلّل المقدم ") + formatMoney(downPayment - s.downPayment)
+            : QStringLiteral("زوّد المقدم ") + formatMoney(s.downPayment - downPayment);
+    const QString tail = s.lastInstallment == s.firstInstallment
+                             ? QString()
+                             : QStringLiteral("، والقسط الأخير ") + formatMoney(s.lastInstallment);
+    return {QStringLiteral("القسط يبقى ") + formatMoney(s.firstInstallment),
+            QStringLiteral("بمقدم ") + formatMoney(s.downPayment) + QStringLiteral(" — ") + change +
+                tail};
+}
+
+CalculatorCardText calculatorCardText(const PlanResult& p, std::int64_t chosenMonths) {
+    CalculatorCardText text;
+    text.months = QStringLiteral("لمدة ") + QString::number(p.months) + QStringLiteral(" شهر");
+    text.chosen = QStringLiteral("بدل ") + QString::number(chosenMonths) +
+                  QStringLiteral(" شهر — القسط المخصص");
+    text.showsChosen = p.months != chosenMonths;
+    text.last = QStringLiteral("والأخير ") + formatMoney(p.lastInstallment);
+    text.showsLast = lastDiffersFromFirst(p);
+    return text;
+}
+
 QString calculatorShareText(const PlanResult& p, const QDateTime& today) {
     QStringList lines;
     lines << QStringLiteral("سعر الجهاز: ") + formatMoney(p.cashPrice);

@@ -100,3 +100,21 @@ QList<int> calculatorMonthOptions(std::int64_t current);
 // The text copied or shared: price, down payment (when any), installment, months, last
 // installment (when it differs), first due date and total, one a line.
 QString calculatorShareText(const PlanResult& plan, const QDateTime& today);
+// The texts of one down-payment suggestion of the calculator: the installment it gives, and the
+// down payment with the change from the one typed (and the last installment when it differs).
+struct CalculatorSuggestionText {
+    QString title;
+    QString detail;
+};
+CalculatorSuggestionText calculatorSuggestionText(const RoundingSuggestion& suggestion,
+                                                  std::int64_t downPayment);
+// The lines under the installment on the calculator's result card: the months, the months
+// chosen when a custom plan changed them, and the last installment when it differs.
+struct CalculatorCardText {
+    QString months;
+    QString chosen;
+    bool showsChosen = false;
+    QString last;
+    bool showsLast = false;
+};
+CalculatorCardText calculatorCardText(const PlanResult& plan, std::int64_t chosenMonths);

@@ -126,6 +126,51 @@ TEST(CalculatorTexts, ShareTextHasFiveOrSevenLines) {
     EXPECT_EQ(calculatorMonthOptions(48), (QList<int>{3, 6, 9, 12, 18, 24, 36, 48}));
 }
 
+TEST(CalculatorTexts, ASuggestionSaysTheChangeOfTheDownPaymentAndAnUnevenLastMonth) {
+    struct Case {
+        std::int64_t typed, suggested, first, last;
+        QString detail;
+    };
+    const Case cases[] = {
+        {100000, 150000, 120000, 120000,
+         QStringLiteral("بمقدم ") + formatMoney(150000) + QStringLiteral(" — زوّد المقدم ") +
+             formatMoney(50000)},
+        {100000, 90000, 130000, 130000,
+         QStringLiteral("بمقدم ") + formatMoney(90000) + QStringLiteral(" — قلّل المقدم ") +
+             formatMoney(10000)},
+        {100000, 110000, 120000, 125000,
+         QStringLiteral("بمقدم ") + formatMoney(110000) + QStringLiteral(" — زوّد المقدم ") +
+             formatMoney(10000) + QStringLiteral("، والقسط الأخير ") + formatMoney(125000)},
+    };
+    for (const Case& c : cases) {
+        RoundingSuggestion s;
+        s.downPayment = c.suggested;
+        s.firstInstallment = c.first;
+        s.lastInstallment = c.last;
+        const CalculatorSuggestionText text = calculatorSuggestionText(s, c.typed);
+        EXPECT_EQ(text.title, QStringLiteral("القسط يبقى ") + formatMoney(c.first));
+        EXPECT_EQ(text.detail, c.detail);
+    }
+}
+
+TEST(CalculatorTexts, TheResultCardShowsChosenMonthsAndTheLastInstallmentOnlyWhenTheyDiffer) {
+    CalculatorInputs in;
+    in.priceText = "12000";
+    const PlanResult even = computePlan(calculatorPlanInput(in));
+    const CalculatorCardText plain = calculatorCardText(even, even.months);
+    EXPECT_EQ(plain.months, QStringLiteral("لمدة 12 شهر"));
+    EXPECT_FALSE(plain.showsChosen);
+    EXPECT_FALSE(plain.showsLast);
+    in.downText = "1000";
+    in.rateText = "7";
+    const PlanResult uneven = computePlan(calculatorPlanInput(in));
+    const CalculatorCardText custom = calculatorCardText(uneven, 18);
+    EXPECT_TRUE(custom.showsChosen);
+    EXPECT_EQ(custom.chosen, QStringLiteral("بدل 18 شهر — القسط المخصص"));
+    EXPECT_TRUE(custom.showsLast);
+    EXPECT_EQ(custom.last, QStringLiteral("والأخير ") + formatMoney(uneven.lastInstallment));
+}
+
 // ---- The screens ----
 
 class SaleScreensTest : public HomeShopFixture {

@@ -433,19 +433,7 @@ void QuickCalculatorScreen::refresh() {
     if (!results_) return;
     if (rateField_ && rateField_->text() != in_.rateText) rateField_->setText(in_.rateText);
     if (fixedField_ && fixedField_->text() != in_.fixedText) fixedField_->setText(in_.fixedText);
-    if (noticeBox_) {
-        clearLayout(noticeBox_->layout());
-        if (wantedMode_)
-            noticeBox_->layout()->addWidget(buildNotice());
-        else if (typedInterest(in_.rateText) > 0)
-            noticeBox_->layout()->addWidget(
-                makeLabel(QStringLiteral("يعني ") +
-                              decimalText(typedInterest(in_.rateText) * double(in_.months)) +
-                              QStringLiteral("% على المبلغ كله لمدة ") +
-                              QString::number(in_.months) + QStringLiteral(" شهر"),
-                          TextToken::caption, calcColor(AppColor::muted), nullptr,
-                          {.name = "calcMonthlyNote"}));
-    }
+    refreshNotice();
     const PlanResult plain = plainPlan();
     const auto custom = customPlan();
     const PlanResult p = withCustomPlan(plain, custom);
@@ -454,32 +442,63 @@ void QuickCalculatorScreen::refresh() {
     customSection_->setVisible(results);
     resultCard_->setVisible(results);
     clearLayout(results_->layout());
-    auto* out = results_->layout();
-    const std::int64_t price = parseMoneyInput(in_.priceText).value_or(0);
+    QLayout* out = results_->layout();
     if (!results) {
-        if (price < 1 || plain.errors.isEmpty()) {
-            if (price < 1 || plain.downPayment < price) {
-                auto* e = new EmptyState(Glyph::calculate, QStringLiteral("اكتب سعر الجهاز"),
-                                         QStringLiteral("وهتشوف القسط على طول وإنت بتكتب."));
-                e->setObjectName(QStringLiteral("calcEmpty"));
-                out->addWidget(e);
-            } else {
-                auto* b = new InfoBox(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
-                                      Glyph::info, calcColor(AppColor::darkNavy),
-                                      calcColor(AppColor::softBlueGrey));
-                b->setObjectName(QStringLiteral("calcCovered"));
-                out->addWidget(b);
-            }
-        } else {
-            for (const QString& e : plain.errors) {
-                auto* b = errorInfoBox(e);
-                b->setObjectName(QStringLiteral("calcError"));
-                out->addWidget(b);
-            }
-        }
+        addNoResult(out, plain);
         return;
     }
     const QDateTime now = today();
+    out->addWidget(buildBreakdown(p, now));
+    if (!custom) {
+        if (QWidget* suggestions = buildSuggestions(p)) out->addWidget(suggestions);
+    }
+    out->addWidget(buildShareActions(p, now));
+    refreshResultCard(p);
+}
+
+// Under the interest: the wanted-installment notice, or what the monthly rate comes to.
+void QuickCalculatorScreen::refreshNotice() {
+    if (!noticeBox_) return;
+    clearLayout(noticeBox_->layout());
+    if (wantedMode_)
+        noticeBox_->layout()->addWidget(buildNotice());
+    else if (typedInterest(in_.rateText) > 0)
+        noticeBox_->layout()->addWidget(makeLabel(
+            QStringLiteral("يعني ") +
+                decimalText(typedInterest(in_.rateText) * double(in_.months)) +
+                QStringLiteral("% على المبلغ كله لمدة ") + QString::number(in_.months) +
+                QStringLiteral(" شهر"),
+            TextToken::caption, calcColor(AppColor::muted), nullptr, {.name = "calcMonthlyNote"}));
+}
+
+// Before there is a plan: the empty page, the down payment that covers the price, or the
+// plan's errors.
+void QuickCalculatorScreen::addNoResult(QLayout* out, const PlanResult& plain) {
+    const std::int64_t price = parseMoneyInput(in_.priceText).value_or(0);
+    if (price >= 1 && !plain.errors.isEmpty()) {
+        for (const QString& e : plain.errors) {
+            auto* b = errorInfoBox(e);
+            b->setObjectName(QStringLiteral("calcError"));
+            out->addWidget(b);
+        }
+        return;
+    }
+    if (price < 1 || plain.downPayment < price) {
+        auto* e = new EmptyState(Glyph::calculate, QStringLiteral("اكتب سعر الجهاز"),
+                                 QStringLiteral("وهتشوف القسط على طول وإنت بتكتب."));
+        e->setObjectName(QStringLiteral("calcEmpty"));
+        out->addWidget(e);
+        return;
+    }
+    auto* b = new InfoBox(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."), Glyph::info,
+                          calcColor(AppColor::darkNavy), calcColor(AppColor::softBlueGrey));
+    b->setObjectName(QStringLiteral("calcCovered"));
+    out->addWidget(b);
+}
+
+// The details card: price, down payment, financed, interest, totals and the first and last
+// due dates.
+QWidget* QuickCalculatorScreen::buildBreakdown(const PlanResult& p, const QDateTime& now) {
     auto* rows = new QWidget;
     auto* rv = new QVBoxLayout(rows);
     rv->setContentsMargins(0, 0, 0, 0);
@@ -510,52 +529,45 @@ void QuickCalculatorScreen::refresh() {
                                     calcColor(AppColor::darkNavy), false, Glyph::calendarMonth));
     auto* breakdown = new SectionCard({QStringLiteral("التفاصيل"), Glyph::receiptLong}, rows);
     breakdown->setObjectName(QStringLiteral("calcBreakdown"));
-    out->addWidget(breakdown);
-    if (!custom) {
-        const auto suggestions = downPaymentSuggestions(calculatorPlanInput(in_));
-        if (!suggestions.empty()) {
-            auto* list = new QWidget;
-            auto* lv = new QVBoxLayout(list);
-            lv->setContentsMargins(0, 0, 0, 0);
-            lv->setSpacing(Space::mNudge);
-            lv->addWidget(
-                makeLabel(QStringLiteral("القسط طالع ") + formatMoneyExact(p.firstInstallment) +
-                              QStringLiteral(" — ظبّط المقدم عشان يبقى رقم مقرب لأقرب عشرة:"),
-                          TextToken::caption, calcColor(AppColor::muted)));
-            int k = 0;
-            for (const RoundingSuggestion& s : suggestions) {
-                const std::int64_t d = p.downPayment;
-                const QString change =
-                    s.downPayment - d < 1
-                        ? QStringLiteral("قلّل المقدم ") + formatMoney(d - s.downPayment)
-                        : QStringLiteral("زوّد المقدم ") + formatMoney(s.downPayment - d);
-                const QString tail =
-                    s.lastInstallment == s.firstInstallment
-                        ? QString()
-                        : QStringLiteral("، والقسط الأخير ") + formatMoney(s.lastInstallment);
-                auto* tile =
-                    new ActionTile(forwardArrowGlyph(),
-                                   QStringLiteral("القسط يبقى ") + formatMoney(s.firstInstallment),
-                                   QStringLiteral("بمقدم ") + formatMoney(s.downPayment) +
-                                       QStringLiteral(" — ") + change + tail,
-                                   calcColor(AppColor::darkNavy), [this, s] {
-                                       in_.downText = wholePounds(s.downPayment);
-                                       QMetaObject::invokeMethod(
-                                           this,
-                                           [this] {
-                                               if (down_) down_->setText(in_.downText);
-                                               refresh();
-                                           },
-                                           Qt::QueuedConnection);
-                                   });
-                tile->setObjectName(QStringLiteral("calcSuggestion%1").arg(k++));
-                lv->addWidget(tile);
-            }
-            auto* card = new SectionCard({QStringLiteral("قرّب القسط"), Glyph::tune}, list);
-            card->setObjectName(QStringLiteral("calcSuggestions"));
-            out->addWidget(card);
-        }
+    return breakdown;
+}
+
+// The down payments that round the installment, each a tile that takes it; none when no
+// down payment rounds it.
+QWidget* QuickCalculatorScreen::buildSuggestions(const PlanResult& p) {
+    const auto suggestions = downPaymentSuggestions(calculatorPlanInput(in_));
+    if (suggestions.empty()) return nullptr;
+    auto* list = new QWidget;
+    auto* lv = new QVBoxLayout(list);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(Space::mNudge);
+    lv->addWidget(makeLabel(QStringLiteral("القسط طالع ") + formatMoneyExact(p.firstInstallment) +
+                                QStringLiteral(" — ظبّط المقدم عشان يبقى رقم مقرب لأقرب عشرة:"),
+                            TextToken::caption, calcColor(AppColor::muted)));
+    int k = 0;
+    for (const RoundingSuggestion& s : suggestions) {
+        const CalculatorSuggestionText text = calculatorSuggestionText(s, p.downPayment);
+        auto* tile = new ActionTile(forwardArrowGlyph(), text.title, text.detail,
+                                    calcColor(AppColor::darkNavy), [this, s] {
+                                        in_.downText = wholePounds(s.downPayment);
+                                        QMetaObject::invokeMethod(
+                                            this,
+                                            [this] {
+                                                if (down_) down_->setText(in_.downText);
+                                                refresh();
+                                            },
+                                            Qt::QueuedConnection);
+                                    });
+        tile->setObjectName(QStringLiteral("calcSuggestion%1").arg(k++));
+        lv->addWidget(tile);
     }
+    auto* card = new SectionCard({QStringLiteral("قرّب القسط"), Glyph::tune}, list);
+    card->setObjectName(QStringLiteral("calcSuggestions"));
+    return card;
+}
+
+// Copy the figures, or send them to the customer.
+QWidget* QuickCalculatorScreen::buildShareActions(const PlanResult& p, const QDateTime& now) {
     auto* actions = new QWidget;
     auto* ah = new QHBoxLayout(actions);
     ah->setContentsMargins(0, 0, 0, 0);
@@ -582,15 +594,18 @@ void QuickCalculatorScreen::refresh() {
     });
     ah->addWidget(copy, 1);
     ah->addWidget(send, 2);
-    out->addWidget(actions);
+    return actions;
+}
 
+// The dark card's figures: the installment and total count up; the months and, when they
+// apply, the chosen months and the last installment under them.
+void QuickCalculatorScreen::refreshResultCard(const PlanResult& p) {
     static_cast<AnimatedNumberText*>(cardAmount_)->setValue(p.firstInstallment);
     static_cast<AnimatedNumberText*>(cardTotal_)->setValue(p.totalPaid);
-    cardMonths_->setText(QStringLiteral("لمدة ") + QString::number(p.months) +
-                         QStringLiteral(" شهر"));
-    cardChosen_->setVisible(p.months != in_.months);
-    cardChosen_->setText(QStringLiteral("بدل ") + QString::number(in_.months) +
-                         QStringLiteral(" شهر — القسط المخصص"));
-    cardLast_->setVisible(lastDiffersFromFirst(p));
-    cardLast_->setText(QStringLiteral("والأخير ") + formatMoney(p.lastInstallment));
+    const CalculatorCardText text = calculatorCardText(p, in_.months);
+    cardMonths_->setText(text.months);
+    cardChosen_->setVisible(text.showsChosen);
+    cardChosen_->setText(text.chosen);
+    cardLast_->setVisible(text.showsLast);
+    cardLast_->setText(text.last);
 }

@@ -11,6 +11,7 @@ class AppScope;
 class CustomPlanSection;
 class QLabel;
 class QLineEdit;
+class QLayout;
 class MoneyField;
 
 // The quick calculator: price, down payment, months and interest in, the installment and the
@@ -36,6 +37,12 @@ class QuickCalculatorScreen : public ProviderView {
     void applyImpliedRate();
     void refreshImpliedRate();
     void refresh();
+    void refreshNotice();
+    void addNoResult(QLayout* out, const PlanResult& plain);
+    QWidget* buildBreakdown(const PlanResult& p, const QDateTime& now);
+    QWidget* buildSuggestions(const PlanResult& p);
+    QWidget* buildShareActions(const PlanResult& p, const QDateTime& now);
+    void refreshResultCard(const PlanResult& p);
     void rebuildInterest();
     void rebuildInterestSoon();
     QWidget* buildNotice();
