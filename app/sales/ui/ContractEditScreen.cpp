@@ -137,14 +137,26 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
         loaded_ = current;
         form_ = contractEditFormFrom(current.contract, current.rows);
     }
-    const Contract& c = loaded_->contract;
-    const bool cash = isCashSale(c);
     column->addWidget(buildGradientAppBar(QStringLiteral("تعديل السلعة")));
     const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
     list.scroll->setObjectName(QStringLiteral("contractEditList"));
     column->addWidget(list.scroll, 1);
 
-    // The item and the sale date.
+    list.column->addWidget(buildItemCard());
+    buildTerms(list.column, current);
+    auto* info = notice(QStringLiteral("اسم السلعة والأرقام بيظهروا للعميل في استعلامه على العقد. "
+                                       "الملاحظة على السلعة بتتكتب من آخر صفحتها."),
+                        NoticeKind::info);
+    list.column->addWidget(info);
+    placeFloatingSave();
+    list.column->addSpacing(Space::underFloatingSave);
+    list.column->addStretch(1);
+    built_ = true;
+    refreshDerived();
+}
+
+// The item and the sale date.
+QWidget* ContractEditScreen::buildItemCard() {
     SectionColumn item = sectionColumn(QStringLiteral("السلعة"), Glyph::storefront, "editItemCard");
     const auto bindText = [this](QLineEdit* edit, QString ContractEditForm::*field) {
         connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& t) {
@@ -164,14 +176,18 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
                                      [this] { pickEditSaleDate(); }));
     saleDateNotice_ = new QWidget;
     item.column->addWidget(saleDateNotice_);
-    list.column->addWidget(item.card);
+    return item.card;
+}
 
-    // The terms (or the price of a cash sale), unless the contract is closed to edits.
+// The terms (or the price of a cash sale), or why the contract is closed to edits.
+void ContractEditScreen::buildTerms(QVBoxLayout* column, const ContractBundle& current) {
+    const Contract& c = loaded_->contract;
+    const bool cash = isCashSale(c);
     const std::optional<QString> blocked = editBlockMessage(current.contract, current.rows);
     if (blocked) {
         auto* box = notice(*blocked, NoticeKind::error);
         box->setObjectName(QStringLiteral("editBlockNotice"));
-        list.column->addWidget(box);
+        column->addWidget(box);
         termsDerived_ = nullptr;
         remainderLine_ = nullptr;
         customSection_ = nullptr;
@@ -184,48 +200,7 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
         SectionColumn terms =
             sectionColumn(cash ? QStringLiteral("السعر") : QStringLiteral("الحساب"),
                           Glyph::payments, "editTermsCard");
-        const auto bindMoney = [this](QString ContractEditForm::*field) {
-            return [this, field](const QString& t) {
-                form_.*field = t;
-                refreshDerived();
-            };
-        };
-        MoneyField::Options cost;
-        cost.label = QStringLiteral("اشتريته بكام من محل الجملة؟");
-        cost.helpText = QStringLiteral("السعر ده سر — مبيظهرش في أي ورقة بتديها للعميل");
-        cost.onChanged = bindMoney(&ContractEditForm::cost);
-        auto* costField = new MoneyField(cost);
-        costField->setObjectName(QStringLiteral("edit-cost"));
-        costField->setText(form_.cost);
-        terms.column->addWidget(costField);
-        if (cash) {
-            MoneyField::Options price;
-            price.label = QStringLiteral("بعته للعميل بكام؟");
-            price.onChanged = bindMoney(&ContractEditForm::cashPrice);
-            auto* priceField = new MoneyField(price);
-            priceField->setObjectName(QStringLiteral("edit-price"));
-            priceField->setText(form_.cashPrice);
-            terms.column->addWidget(priceField);
-        } else {
-            MoneyField::Options margin;
-            margin.label = QStringLiteral("عايز تكسب كام في الجهاز ده؟");
-            margin.hint = QStringLiteral("مبلغ ثابت — مثال: 1500");
-            margin.onChanged = bindMoney(&ContractEditForm::margin);
-            auto* marginField = new MoneyField(margin);
-            marginField->setObjectName(QStringLiteral("edit-margin"));
-            marginField->setText(form_.margin);
-            terms.column->addWidget(marginField);
-            terms.column->addWidget(new LabelValueRow(QStringLiteral("المقدم اللي اتقبض يوم البيع"),
-                                                      exact(c.downPayment)));
-            MoneyField::Options extra;
-            extra.label = QStringLiteral("زيادة على المقدم — العميل دفعها دلوقتي؟");
-            extra.hint = QStringLiteral("سيبها فاضية لو مفيش");
-            extra.onChanged = bindMoney(&ContractEditForm::extraDown);
-            auto* extraField = new MoneyField(extra);
-            extraField->setObjectName(QStringLiteral("edit-extra-down"));
-            extraField->setText(form_.extraDown);
-            terms.column->addWidget(extraField);
-        }
+        addTermsFields(terms.column, c, cash);
         termsDerived_ = new QWidget;
         terms.column->addWidget(termsDerived_);
         if (!cash) {
@@ -241,33 +216,76 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
             termsTail_ = new QWidget;
             terms.column->addWidget(termsTail_);
         }
-        list.column->addWidget(terms.card);
+        column->addWidget(terms.card);
         afterHolder_ = new QWidget;
-        list.column->addWidget(afterHolder_);
+        column->addWidget(afterHolder_);
     }
-    auto* info = notice(QStringLiteral("اسم السلعة والأرقام بيظهروا للعميل في استعلامه على العقد. "
-                                       "الملاحظة على السلعة بتتكتب من آخر صفحتها."),
-                        NoticeKind::info);
-    list.column->addWidget(info);
-    // The floating save button over the list, at the reading end's bottom corner; the list
-    // keeps room under its last line.
+}
+
+// The cost, and the price of a cash sale or the margin and the extra down payment of an
+// installment sale, each written back into the form.
+void ContractEditScreen::addTermsFields(QVBoxLayout* column, const Contract& c, bool cash) {
+    const auto bindMoney = [this](QString ContractEditForm::*field) {
+        return [this, field](const QString& t) {
+            form_.*field = t;
+            refreshDerived();
+        };
+    };
+    MoneyField::Options cost;
+    cost.label = QStringLiteral("اشتريته بكام من محل الجملة؟");
+    cost.helpText = QStringLiteral("السعر ده سر — مبيظهرش في أي ورقة بتديها للعميل");
+    cost.onChanged = bindMoney(&ContractEditForm::cost);
+    auto* costField = new MoneyField(cost);
+    costField->setObjectName(QStringLiteral("edit-cost"));
+    costField->setText(form_.cost);
+    column->addWidget(costField);
+    if (cash) {
+        MoneyField::Options price;
+        price.label = QStringLiteral("بعته للعميل بكام؟");
+        price.onChanged = bindMoney(&ContractEditForm::cashPrice);
+        auto* priceField = new MoneyField(price);
+        priceField->setObjectName(QStringLiteral("edit-price"));
+        priceField->setText(form_.cashPrice);
+        column->addWidget(priceField);
+    } else {
+        MoneyField::Options margin;
+        margin.label = QStringLiteral("عايز تكسب كام في الجهاز ده؟");
+        margin.hint = QStringLiteral("مبلغ ثابت — مثال: 1500");
+        margin.onChanged = bindMoney(&ContractEditForm::margin);
+        auto* marginField = new MoneyField(margin);
+        marginField->setObjectName(QStringLiteral("edit-margin"));
+        marginField->setText(form_.margin);
+        column->addWidget(marginField);
+        column->addWidget(
+            new LabelValueRow(QStringLiteral("المقدم اللي اتقبض يوم البيع"), exact(c.downPayment)));
+        MoneyField::Options extra;
+        extra.label = QStringLiteral("زيادة على المقدم — العميل دفعها دلوقتي؟");
+        extra.hint = QStringLiteral("سيبها فاضية لو مفيش");
+        extra.onChanged = bindMoney(&ContractEditForm::extraDown);
+        auto* extraField = new MoneyField(extra);
+        extraField->setObjectName(QStringLiteral("edit-extra-down"));
+        extraField->setText(form_.extraDown);
+        column->addWidget(extraField);
+    }
+}
+
+// The floating save button over the list, at the reading end's bottom corner; the list
+// keeps room under its last line.
+void ContractEditScreen::placeFloatingSave() {
     if (saveButton_) saveButton_->deleteLater();
     saveButton_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, Glyph::check, this);
     saveButton_->setObjectName(QStringLiteral("editSaveButton"));
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveContractEdit(); });
     saveButton_->show();
     placeSaveButton();
-    list.column->addSpacing(Space::underFloatingSave);
-    list.column->addStretch(1);
-    built_ = true;
-    refreshDerived();
 }
 
 void ContractEditScreen::placeSaveButton() {
     if (!saveButton_) return;
     saveButton_->adjustSize();
-    const int x = layoutDirection() == Qt::RightToLeft ? 20 : width() - saveButton_->width() - 20;
-    saveButton_->move(x, height() - saveButton_->height() - 20);
+    const int x = layoutDirection() == Qt::RightToLeft ? Space::xl
+                                                       : width() - saveButton_->width() - Space::xl;
+    saveButton_->move(x, height() - saveButton_->height() - Space::xl);
     saveButton_->raise();
 }
 

@@ -50,6 +50,10 @@ class ContractEditScreen : public ProviderView {
     QCoro::Task<void> showTermsEditResult(const ContractBundle& b,
                                           const std::optional<ReplanPreview>& preview);
     void refreshDerived();
+    QWidget* buildItemCard();
+    void buildTerms(QVBoxLayout* column, const ContractBundle& current);
+    void addTermsFields(QVBoxLayout* column, const Contract& c, bool cash);
+    void placeFloatingSave();
     void placeSaveButton();
     void fillTermsDerived(QVBoxLayout* v);
     void fillTermsTail(QVBoxLayout* v);
