@@ -96,133 +96,17 @@ void CustomPlanSection::rebuildBody() {
         switch_->setChecked(state_.enabled);
     }
     if (state_.enabled) {
-        QList<SegmentedChoice::Option> modes{
-            {QStringLiteral("قسط ثابت"), QVariant::fromValue(int(CustomPlanMode::fixed))},
-            {QStringLiteral("أول قسط مختلف"),
-             QVariant::fromValue(int(CustomPlanMode::firstDifferent))},
-            {QStringLiteral("كل قسط لوحده"), QVariant::fromValue(int(CustomPlanMode::perMonth))}};
-        auto* choice = new SegmentedChoice(
-            QStringLiteral("الاتفاق شكله إيه؟"), modes, int(state_.mode),
-            [this](const QVariant& v) {
-                const auto mode = static_cast<CustomPlanMode>(v.toInt());
-                if (mode == state_.mode) return;
-                chooseCustomPlanMode(state_, mode, plan_);
-                // The tapped tile belongs to the body being replaced: rebuild after this turn.
-                QTimer::singleShot(0, this, [this] {
-                    rebuildBody();
-                    changed();
-                });
-            },
-            body_);
-        choice->setObjectName(QStringLiteral("customPlanMode"));
-        bodyColumn_->addWidget(choice);
-        auto money = [this](const QString& label, const QString& hint, QString* text,
-                            const QString& name) {
-            auto* f = new MoneyField({.label = label,
-                                      .hint = hint,
-                                      .onChanged =
-                                          [this, text](const QString& t) {
-                                              *text = t;
-                                              changed();
-                                          },
-                                      .compact = true},
-                                     body_);
-            f->setObjectName(name);
-            f->setText(*text);
-            bodyColumn_->addWidget(f);
-            return f;
-        };
+        addModeChoice();
         switch (state_.mode) {
             case CustomPlanMode::fixed:
-                money(QStringLiteral("القسط الشهري اللي العميل عايزه"),
-                      QStringLiteral("مثال: 1000"), &state_.fixedAmountText,
-                      QStringLiteral("customPlanFixedAmount"));
-                merge_ = new QCheckBox(
-                    QStringLiteral("ضمّ الباقي على آخر قسط — بدل شهر زيادة بمبلغ صغير"), body_);
-                merge_->setObjectName(QStringLiteral("customPlanMerge"));
-                merge_->setChecked(state_.mergeRemainder);
-                connect(merge_, &QCheckBox::toggled, this, [this](bool on) {
-                    state_.mergeRemainder = on;
-                    changed();
-                });
-                bodyColumn_->addWidget(merge_);
+                addFixedFields();
                 break;
-            case CustomPlanMode::firstDifferent: {
-                money(QStringLiteral("أول قسط"), QStringLiteral("مثال: 1000"),
-                      &state_.firstAmountText, QStringLiteral("customPlanFirstAmount"));
-                auto* row = new QWidget(body_);
-                auto* h = new QHBoxLayout(row);
-                h->setContentsMargins(0, 0, 0, 0);
-                h->addWidget(makeLabel(QStringLiteral("وبعده كام شهر؟"), TextToken::fieldLabel,
-                                       AppColor::darkNavy, row));
-                auto* minus = smallButton(minusSign(), "customPlanFewer", row);
-                auto* count = makeLabel(QString::number(state_.monthsAfterFirst), TextToken::amount,
-                                        AppColor::darkNavy, row);
-                count->setObjectName(QStringLiteral("customPlanMonthsAfterFirst"));
-                auto* plus = smallButton(QStringLiteral("+"), "customPlanMore", row);
-                minus->setEnabled(state_.monthsAfterFirst >= 2);
-                plus->setEnabled(state_.monthsAfterFirst <= 119);
-                h->addWidget(minus);
-                h->addWidget(count);
-                h->addWidget(plus);
-                auto step = [this, count, minus, plus](int by) {
-                    state_.monthsAfterFirst += by;
-                    count->setText(QString::number(state_.monthsAfterFirst));
-                    minus->setEnabled(state_.monthsAfterFirst >= 2);
-                    plus->setEnabled(state_.monthsAfterFirst <= 119);
-                    changed();
-                };
-                connect(minus, &QPushButton::clicked, this, [step] { step(-1); });
-                connect(plus, &QPushButton::clicked, this, [step] { step(1); });
-                bodyColumn_->addWidget(row);
+            case CustomPlanMode::firstDifferent:
+                addFirstDifferentFields();
                 break;
-            }
-            case CustomPlanMode::perMonth: {
-                for (int i = 0; i < state_.monthTexts.size(); ++i)
-                    money(QStringLiteral("الشهر ") + QString::number(monthsDone_ + i + 1),
-                          QStringLiteral("0"), &state_.monthTexts[i],
-                          QStringLiteral("customPlanMonth%1").arg(i + 1));
-                auto* row = new QWidget(body_);
-                auto* h = new QHBoxLayout(row);
-                h->setContentsMargins(0, 0, 0, 0);
-                auto* fewer = smallButton(QStringLiteral("شهر أقل"), "customPlanDropMonth", row);
-                auto* more = smallButton(QStringLiteral("شهر زيادة"), "customPlanAddMonth", row);
-                fewer->setEnabled(state_.monthTexts.size() >= 2);
-                more->setEnabled(state_.monthTexts.size() < 120);
-                h->addWidget(fewer);
-                h->addWidget(more);
-                connect(fewer, &QPushButton::clicked, this, [this] {
-                    state_.monthTexts.removeLast();
-                    QTimer::singleShot(0, this, [this] {
-                        rebuildBody();
-                        changed();
-                    });
-                });
-                connect(more, &QPushButton::clicked, this, [this] {
-                    state_.monthTexts << QString();
-                    QTimer::singleShot(0, this, [this] {
-                        rebuildBody();
-                        changed();
-                    });
-                });
-                bodyColumn_->addWidget(row);
-                difference_ =
-                    makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, body_);
-                difference_->setObjectName(QStringLiteral("customPlanDifference"));
-                bodyColumn_->addWidget(difference_);
-                auto* put = smallButton(QStringLiteral("حط الفرق على آخر قسط"),
-                                        "customPlanPutDifference", body_);
-                connect(put, &QPushButton::clicked, this, [this] {
-                    if (!putDifferenceOnLastMonth(state_, plan_)) return;
-                    QTimer::singleShot(0, this, [this] {
-                        rebuildBody();
-                        changed();
-                    });
-                });
-                differenceButton_ = put;
-                bodyColumn_->addWidget(put);
+            case CustomPlanMode::perMonth:
+                addPerMonthFields();
                 break;
-            }
         }
         hint_ = makeLabel(QString(), TextToken::boxText, AppColor::warningAmber, body_);
         hint_->setObjectName(QStringLiteral("customPlanHint"));
@@ -233,6 +117,139 @@ void CustomPlanSection::rebuildBody() {
     }
     body_->setVisible(state_.enabled);
     refreshTexts();
+}
+
+// The choice between a fixed installment, a different first one and one amount a month.
+void CustomPlanSection::addModeChoice() {
+    QList<SegmentedChoice::Option> modes{
+        {QStringLiteral("قسط ثابت"), QVariant::fromValue(int(CustomPlanMode::fixed))},
+        {QStringLiteral("أول قسط مختلف"), QVariant::fromValue(int(CustomPlanMode::firstDifferent))},
+        {QStringLiteral("كل قسط لوحده"), QVariant::fromValue(int(CustomPlanMode::perMonth))}};
+    auto* choice = new SegmentedChoice(
+        QStringLiteral("الاتفاق شكله إيه؟"), modes, int(state_.mode),
+        [this](const QVariant& v) {
+            const auto mode = static_cast<CustomPlanMode>(v.toInt());
+            if (mode == state_.mode) return;
+            chooseCustomPlanMode(state_, mode, plan_);
+            // The tapped tile belongs to the body being replaced: rebuild after this turn.
+            QTimer::singleShot(0, this, [this] {
+                rebuildBody();
+                changed();
+            });
+        },
+        body_);
+    choice->setObjectName(QStringLiteral("customPlanMode"));
+    bodyColumn_->addWidget(choice);
+}
+
+// A compact money field for one of the plan's amounts, written back into the state.
+MoneyField* CustomPlanSection::addAmountField(const QString& label, const QString& hint,
+                                              QString* text, const QString& name) {
+    auto* f = new MoneyField({.label = label,
+                              .hint = hint,
+                              .onChanged =
+                                  [this, text](const QString& t) {
+                                      *text = t;
+                                      changed();
+                                  },
+                              .compact = true},
+                             body_);
+    f->setObjectName(name);
+    f->setText(*text);
+    bodyColumn_->addWidget(f);
+    return f;
+}
+
+// A fixed installment: its amount, and whether the remainder joins the last month.
+void CustomPlanSection::addFixedFields() {
+    addAmountField(QStringLiteral("القسط الشهري اللي العميل عايزه"), QStringLiteral("مثال: 1000"),
+                   &state_.fixedAmountText, QStringLiteral("customPlanFixedAmount"));
+    merge_ =
+        new QCheckBox(QStringLiteral("ضمّ الباقي على آخر قسط — بدل شهر زيادة بمبلغ صغير"), body_);
+    merge_->setObjectName(QStringLiteral("customPlanMerge"));
+    merge_->setChecked(state_.mergeRemainder);
+    connect(merge_, &QCheckBox::toggled, this, [this](bool on) {
+        state_.mergeRemainder = on;
+        changed();
+    });
+    bodyColumn_->addWidget(merge_);
+}
+
+// A different first installment: its amount and the count of months after it.
+void CustomPlanSection::addFirstDifferentFields() {
+    addAmountField(QStringLiteral("أول قسط"), QStringLiteral("مثال: 1000"), &state_.firstAmountText,
+                   QStringLiteral("customPlanFirstAmount"));
+    auto* row = new QWidget(body_);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(makeLabel(QStringLiteral("وبعده كام شهر؟"), TextToken::fieldLabel,
+                           AppColor::darkNavy, row));
+    auto* minus = smallButton(minusSign(), "customPlanFewer", row);
+    auto* count = makeLabel(QString::number(state_.monthsAfterFirst), TextToken::amount,
+                            AppColor::darkNavy, row);
+    count->setObjectName(QStringLiteral("customPlanMonthsAfterFirst"));
+    auto* plus = smallButton(QStringLiteral("+"), "customPlanMore", row);
+    minus->setEnabled(state_.monthsAfterFirst >= 2);
+    plus->setEnabled(state_.monthsAfterFirst <= 119);
+    h->addWidget(minus);
+    h->addWidget(count);
+    h->addWidget(plus);
+    auto step = [this, count, minus, plus](int by) {
+        state_.monthsAfterFirst += by;
+        count->setText(QString::number(state_.monthsAfterFirst));
+        minus->setEnabled(state_.monthsAfterFirst >= 2);
+        plus->setEnabled(state_.monthsAfterFirst <= 119);
+        changed();
+    };
+    connect(minus, &QPushButton::clicked, this, [step] { step(-1); });
+    connect(plus, &QPushButton::clicked, this, [step] { step(1); });
+    bodyColumn_->addWidget(row);
+}
+
+// One amount a month: a field each, a month fewer or more, and the difference to the plan.
+void CustomPlanSection::addPerMonthFields() {
+    for (int i = 0; i < state_.monthTexts.size(); ++i)
+        addAmountField(QStringLiteral("الشهر ") + QString::number(monthsDone_ + i + 1),
+                       QStringLiteral("0"), &state_.monthTexts[i],
+                       QStringLiteral("customPlanMonth%1").arg(i + 1));
+    auto* row = new QWidget(body_);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* fewer = smallButton(QStringLiteral("شهر أقل"), "customPlanDropMonth", row);
+    auto* more = smallButton(QStringLiteral("شهر زيادة"), "customPlanAddMonth", row);
+    fewer->setEnabled(state_.monthTexts.size() >= 2);
+    more->setEnabled(state_.monthTexts.size() < 120);
+    h->addWidget(fewer);
+    h->addWidget(more);
+    connect(fewer, &QPushButton::clicked, this, [this] {
+        state_.monthTexts.removeLast();
+        QTimer::singleShot(0, this, [this] {
+            rebuildBody();
+            changed();
+        });
+    });
+    connect(more, &QPushButton::clicked, this, [this] {
+        state_.monthTexts << QString();
+        QTimer::singleShot(0, this, [this] {
+            rebuildBody();
+            changed();
+        });
+    });
+    bodyColumn_->addWidget(row);
+    difference_ = makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, body_);
+    difference_->setObjectName(QStringLiteral("customPlanDifference"));
+    bodyColumn_->addWidget(difference_);
+    auto* put =
+        smallButton(QStringLiteral("حط الفرق على آخر قسط"), "customPlanPutDifference", body_);
+    connect(put, &QPushButton::clicked, this, [this] {
+        if (!putDifferenceOnLastMonth(state_, plan_)) return;
+        QTimer::singleShot(0, this, [this] {
+            rebuildBody();
+            changed();
+        });
+    });
+    differenceButton_ = put;
+    bodyColumn_->addWidget(put);
 }
 
 void CustomPlanSection::refreshTexts() {

@@ -6,6 +6,7 @@
 
 #include "engine/CustomPlanState.h"
 
+class MoneyField;
 class QCheckBox;
 class QLabel;
 class QVBoxLayout;
@@ -26,6 +27,12 @@ class CustomPlanSection : public QWidget {
 
   private:
     void rebuildBody();
+    void addModeChoice();
+    MoneyField* addAmountField(const QString& label, const QString& hint, QString* text,
+                               const QString& name);
+    void addFixedFields();
+    void addFirstDifferentFields();
+    void addPerMonthFields();
     void refreshTexts();
     void changed();
 
