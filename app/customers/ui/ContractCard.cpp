@@ -187,15 +187,12 @@ void ContractProgressBar::paintEvent(QPaintEvent*) {
 
 ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool lookupPublishing,
                            double progressStart, QWidget* parent)
-    : CardSurface(QColor::fromRgb(AppColor::white), 18, parent),
+    : CardSurface(QColor::fromRgb(AppColor::white), Radius::xlNudge, parent),
       scope_(&scope),
       contractId_(bundle.contract.id),
       done_(bundle.stats.remaining < 1),
       rest_(totalRemaining(bundle.rows)) {
     const Contract& c = bundle.contract;
-    const ContractStats& st = bundle.stats;
-    const bool cash = c.saleKind == SaleKind::cash;
-    const bool mayEdit = hasPermission(scope, Permission::editContracts);
     setObjectName(QStringLiteral("contractCard"));
     setProperty("contractId", static_cast<qlonglong>(c.id));
 
@@ -203,6 +200,19 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
     column->setContentsMargins(Space::xlNudge, Space::l, Space::xlNudge, Space::m);
     column->setSpacing(Space::s);
 
+    addHeader(column, bundle);
+    addLookupRow(column, c, lookupPublishing);
+    addTerms(column, bundle);
+    addProgress(column, bundle.stats, progressStart);
+    addPapers(column);
+    // The contract's actions, for a user who may edit contracts.
+    if (hasPermission(scope, Permission::editContracts)) addActions(column);
+}
+
+// The item, its status and the day it was sold, and the item's note.
+void ContractCard::addHeader(QVBoxLayout* column, const ContractBundle& bundle) {
+    const Contract& c = bundle.contract;
+    const ContractStats& st = bundle.stats;
     auto* header = new QHBoxLayout;
     auto* name = makeLabel(c.deviceName, TextToken::rowTitle, AppColor::darkNavy);
     name->setObjectName(QStringLiteral("contractDeviceName"));
@@ -213,19 +223,26 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
                            TextToken::caption, AppColor::muted);
     sold->setObjectName(QStringLiteral("contractSaleDate"));
     column->addWidget(sold);
-    if (QWidget* note = itemNoteLine(scope, c)) column->addWidget(note);
+    if (QWidget* note = itemNoteLine(*scope_, c)) column->addWidget(note);
+}
 
-    // The customer's own way in: never for a cash sale.
-    if (c.lookupCode && !cash) {
-        auto* codes = new QWidget;
-        codes->setObjectName(QStringLiteral("contractLookupRow"));
-        auto* flow = new FlowLayout(codes, 8, 8);
-        flow->addWidget(new LookupCodeLine(*c.lookupCode));
-        if (const std::optional<QString> link = buildLookupLink(c.lookupCode, lookupPublishing))
-            flow->addWidget(new LookupLinkLine(*link));
-        column->addWidget(codes);
-    }
+// The customer's own way in: the lookup code and link, never for a cash sale.
+void ContractCard::addLookupRow(QVBoxLayout* column, const Contract& c, bool lookupPublishing) {
+    if (!c.lookupCode || c.saleKind == SaleKind::cash) return;
+    auto* codes = new QWidget;
+    codes->setObjectName(QStringLiteral("contractLookupRow"));
+    auto* flow = new FlowLayout(codes, Space::s, Space::s);
+    flow->addWidget(new LookupCodeLine(*c.lookupCode));
+    if (const std::optional<QString> link = buildLookupLink(c.lookupCode, lookupPublishing))
+        flow->addWidget(new LookupLinkLine(*link));
+    column->addWidget(codes);
+}
 
+// The kind of sale and its terms.
+void ContractCard::addTerms(QVBoxLayout* column, const ContractBundle& bundle) {
+    const Contract& c = bundle.contract;
+    const ContractStats& st = bundle.stats;
+    const bool cash = c.saleKind == SaleKind::cash;
     column->addWidget(makeDivider());
     auto* kind = new LabelValueRow(QStringLiteral("نوع البيع"),
                                    cash ? QStringLiteral("كاش") : QStringLiteral("تقسيط"));
@@ -239,7 +256,10 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
         termsRow(column, "downPaymentRow", QStringLiteral("المقدم"), c.downPayment);
         termsRow(column, "monthlyRow", QStringLiteral("القسط الشهري"), c.installmentAmount);
     }
+}
 
+// The progress bar, with what was paid and what is left under it.
+void ContractCard::addProgress(QVBoxLayout* column, const ContractStats& st, double progressStart) {
     bar_ = new ContractProgressBar(progressStart, contractProgress(st), done_);
     column->addSpacing(Space::xs);
     column->addWidget(bar_);
@@ -276,13 +296,15 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
     }
     under->addLayout(leftSide);
     column->addLayout(under);
+}
 
-    // The account statement three ways.
+// The account statement three ways.
+void ContractCard::addPapers(QVBoxLayout* column) {
     column->addWidget(makeDivider());
     auto* papers = new QHBoxLayout;
     papers->setSpacing(Space::s);
     QPointer<ContractCard> self(this);
-    const std::int64_t id = c.id;
+    const std::int64_t id = contractId_;
     const auto paper = [&](const char* objectName, char16_t icon, const QString& caption,
                            QCoro::Task<> (*action)(AppScope&, QWidget*, std::int64_t)) {
         auto* button = new IconCaptionButton(icon, caption, [self, id, action] {
@@ -298,9 +320,12 @@ ContractCard::ContractCard(AppScope& scope, const ContractBundle& bundle, bool l
     paper("statementPrintButton", Glyph::print, QStringLiteral("اطبع"), &printStatement);
     paper("statementPdfButton", Glyph::pictureAsPdf, QStringLiteral("PDF"), &shareStatementPdf);
     column->addLayout(papers);
+}
 
-    // The contract's actions, for a user who may edit contracts.
-    if (!mayEdit) return;
+// The contract's actions: reschedule and settle while something is left, and delete.
+void ContractCard::addActions(QVBoxLayout* column) {
+    QPointer<ContractCard> self(this);
+    const std::int64_t id = contractId_;
     column->addWidget(makeDivider());
     const auto action = [&](const char* objectName, char16_t icon, const QString& label,
                             std::function<void()> run, QRgb color = AppColor::darkNavy) {

@@ -13,6 +13,7 @@
 
 class AppScope;
 class QVariantAnimation;
+class QVBoxLayout;
 
 // The chip of that status.
 QWidget* contractStatusChip(const ContractStats& stats, QWidget* parent = nullptr);
@@ -62,6 +63,13 @@ class ContractCard : public CardSurface {
     ContractProgressBar* progressBar() const { return bar_; }
 
   private:
+    void addHeader(QVBoxLayout* column, const ContractBundle& bundle);
+    void addLookupRow(QVBoxLayout* column, const Contract& c, bool lookupPublishing);
+    void addTerms(QVBoxLayout* column, const ContractBundle& bundle);
+    void addProgress(QVBoxLayout* column, const ContractStats& st, double progressStart);
+    void addPapers(QVBoxLayout* column);
+    void addActions(QVBoxLayout* column);
+
     QPointer<AppScope> scope_;
     std::int64_t contractId_;
     bool done_;
