@@ -460,7 +460,7 @@ void ExtraPhotosBlock::buildData(QVBoxLayout* column) {
 
     auto* grid = new QWidget(this);
     grid->setObjectName(QStringLiteral("extraPhotosGrid"));
-    auto* flow = new FlowLayout(grid, 10, 10);
+    auto* flow = new FlowLayout(grid, Space::mNudge, Space::mNudge);
     flow->setContentsMargins(0, Space::sNudge, 0, 0);
     for (const ExtraPhoto& photo : photos) flow->addWidget(buildTile(photo, mayEdit));
     if (mayEdit) flow->addWidget(buildAddTile());
