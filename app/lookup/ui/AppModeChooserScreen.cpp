@@ -19,11 +19,11 @@ namespace {
 
 // A white card with a tinted icon box, a bold title and a text.
 QWidget* modeChoiceCard(char16_t glyph, QRgb tint, const QString& title, const QString& text) {
-    auto* card = new CardSurface(QColor::fromRgb(AppColor::white), 18);
+    auto* card = new CardSurface(QColor::fromRgb(AppColor::white), Radius::xlNudge);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(Space::xlNudge, Space::xlNudge, Space::xlNudge, Space::xlNudge);
     row->setSpacing(Space::l);
-    auto* box = new CardSurface(withOpacity(tint, 0.12), 14, card);
+    auto* box = new CardSurface(withOpacity(tint, 0.12), Radius::control, card);
     box->setFixedSize(IconSize::modeBadge, IconSize::modeBadge);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
