@@ -299,7 +299,7 @@ QWidget* CollectPaymentPage::buildAmountSection(const ContractBundle& b) {
     SectionColumn section =
         sectionColumn(QStringLiteral("دفع كام؟"), Glyph::payments, "collectAmountSection");
     auto* cards = new QWidget;
-    auto* flow = new FlowLayout(cards, 10, 10);
+    auto* flow = new FlowLayout(cards, Space::mNudge, Space::mNudge);
     const auto choose = [this](std::int64_t amount) {
         const QString text = plainAmountText(amount);
         if (amountField_) amountField_->setText(text);

@@ -98,7 +98,7 @@ QWidget* dueDaySheet(std::int64_t current) {
     v->addWidget(makeLabel(QStringLiteral("موعد السداد يوم كام في الشهر؟"), TextToken::sheetHeading,
                            AppColor::darkNavy));
     auto* days = new QWidget(sheet);
-    auto* flow = new FlowLayout(days, 8, 8);
+    auto* flow = new FlowLayout(days, Space::s, Space::s);
     for (int d = 1; d <= 31; ++d) {
         auto* tile = new ChoiceTile(
             QString::number(d), d == current, [sheet, d] { popWithValue(sheet, d); }, 56);

@@ -197,7 +197,7 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
                                                      "قبله كلهم."),
                                       TextToken::detail, AppColor::muted));
     auto* buttons = new QWidget;
-    auto* flow = new FlowLayout(buttons, 8, 8);
+    auto* flow = new FlowLayout(buttons, Space::s, Space::s);
     const std::size_t quickCount = std::min<std::size_t>(openRows_.size(), 12);
     for (std::size_t i = 0; i < quickCount; ++i) {
         const std::int64_t n = openRows_[i].number;

@@ -12,7 +12,7 @@
 namespace {
 QWidget* chipsBox(PaymentMethod selected, const std::function<void(PaymentMethod)>& onChanged) {
     auto* box = new QWidget();
-    auto* flow = new FlowLayout(box, 8, 8);
+    auto* flow = new FlowLayout(box, Space::s, Space::s);
     for (PaymentMethod method :
          {PaymentMethod::cash, PaymentMethod::wallet, PaymentMethod::instapay, PaymentMethod::bank,
           PaymentMethod::other}) {
