@@ -168,7 +168,7 @@ class EmployeesListView : public ProviderView {
             v->addWidget(warn);
         } else {
             auto* pills = new QWidget(body);
-            auto* flow = new FlowLayout(pills, 6, 6);
+            auto* flow = new FlowLayout(pills, Space::sNudge, Space::sNudge);
             for (Permission p : heldPermissions(set)) flow->addWidget(pill(p, pills));
             v->addWidget(pills);
         }

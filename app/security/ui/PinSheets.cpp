@@ -124,7 +124,7 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
                                              "جديد بنفسك — من غير ما تكلم حد."),
                               TextToken::darkNote, withOpacity(AppColor::white, 0.7)));
     auto* chips = new QWidget();
-    auto* flow = new FlowLayout(chips, 8, 8);
+    auto* flow = new FlowLayout(chips, Space::s, Space::s);
     question_ = field(QStringLiteral("السؤال — اختار من فوق أو اكتب سؤالك"), "lockQuestionField");
     answer_ = field(QStringLiteral("الإجابة — اختار حاجة مش هتنساها"), "lockAnswerField");
     // The answer is a secret: typed hidden, and the eye inside the field shows it.
