@@ -452,7 +452,7 @@ class HomeMenuTile : public PressCard {
 
   private:
     static QWidget* makeBody(char16_t icon, const QString& title) {
-        auto* card = new CardSurface(QColor::fromRgb(AppColor::white), 18);
+        auto* card = new CardSurface(QColor::fromRgb(AppColor::white), Radius::xlNudge);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
         row->setSpacing(Space::mNudge);
