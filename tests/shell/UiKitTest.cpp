@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -41,7 +42,9 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/TurnQueue.h"
+#include "kit/WidgetLooks.h"
 #include "platform/Platform.h"
 #include "shell/MoneyText.h"
 #include "shell/Providers.h"
@@ -990,6 +993,54 @@ TEST_P(IconButtonLayout, IconAndTextStandTogetherInTheMiddle) {
     EXPECT_GE(textInk, button->fontMetrics().horizontalAdvance(button->text()) - 2);
     if (GetParam().direction == Qt::RightToLeft && !GetParam().iconAfterText)
         saveScreenshot(*window(), QStringLiteral("kit_wide_icon_button"));
+}
+
+// ---- The label factory and the looks ----------------------------------------------------------
+
+TEST_F(UiKitTest, AFactoryLabelShowsOutsideTextAsWrittenWrapsAndStartsAtTheReadingStart) {
+    auto* holder = new QWidget;
+    holder->setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(holder);
+    const QString typed = QStringLiteral("<b>منى</b> & شركاه");
+    QLabel* label = makeLabel(typed, TextToken::rowTitle, rgb(AppColor::muted), holder,
+                              {.name = "factoryLabel"});
+    column->addWidget(label);
+    place(holder);
+    EXPECT_EQ(label->objectName(), QStringLiteral("factoryLabel"));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_EQ(label->text(), typed);
+    EXPECT_EQ(QFontInfo(label->font()).pixelSize(), 17);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), rgb(AppColor::muted));
+    // Leading: the right edge while the screen reads right to left, the left one otherwise.
+    EXPECT_TRUE(QStyle::visualAlignment(label->layoutDirection(), label->alignment()) &
+                Qt::AlignRight);
+    holder->setLayoutDirection(Qt::LeftToRight);
+    EXPECT_TRUE(QStyle::visualAlignment(label->layoutDirection(), label->alignment()) &
+                Qt::AlignLeft);
+    QLabel* oneLine = makeLabel(QStringLiteral("٣ من ١٢"), TextToken::caption, rgb(AppColor::muted),
+                                holder, {.wrap = false});
+    EXPECT_FALSE(oneLine->wordWrap());
+}
+
+TEST_F(UiKitTest, AButtonVariantPaintsItsFillAndItsDisabledLook) {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* button = new QPushButton(QStringLiteral("احذف"));
+    setButtonLook(button, ButtonVariant::tintedAction(AppColor::errorRed, TextToken::rowTitle));
+    column->addWidget(button);
+    place(holder);
+    const auto fillOf = [button] {
+        const QImage shot = button->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, 3).rgb();
+    };
+    EXPECT_EQ(fillOf(), rgb(AppColor::errorRed).rgb());
+    button->setEnabled(false);
+    EXPECT_EQ(fillOf(), rgb(AppColor::disabledFill).rgb());
+    // A look set again replaces the last one whole: nothing of the red stays behind.
+    button->setEnabled(true);
+    setButtonLook(button, ButtonVariant::save(false));
+    EXPECT_EQ(fillOf(), rgb(AppColor::successGreen).rgb());
 }
 
 INSTANTIATE_TEST_SUITE_P(
