@@ -60,9 +60,10 @@ QColor changeColor(std::int64_t x) {
 QCoro::Task<bool> confirmContractDeletion(QWidget* context, QString text) {
     auto* body = new DialogBody(QStringLiteral("متأكد من الحذف؟"));
     body->setObjectName(QStringLiteral("confirmDeleteContractDialog"));
-    body->content()->insertWidget(
-        0, new IconLabel(Glyph::deleteForever, IconSize::dangerMark, QColor::fromRgb(AppColor::errorRed)), 0,
-        Qt::AlignHCenter);
+    body->content()->insertWidget(0,
+                                  new IconLabel(Glyph::deleteForever, IconSize::dangerMark,
+                                                QColor::fromRgb(AppColor::errorRed)),
+                                  0, Qt::AlignHCenter);
     body->addMessage(text);
     body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });
     QPushButton* yes =

@@ -294,8 +294,8 @@ namespace {
 QCoro::Task<bool> confirmEmployeeDeletion(QWidget* context, QString name) {
     auto* body = new DialogBody(QStringLiteral("تمسح ") + name + QStringLiteral("؟"));
     body->setObjectName(QStringLiteral("deleteEmployeeDialog"));
-    body->setHeaderIcon(
-        new IconLabel(Glyph::deleteForever, IconSize::dangerMark, QColor::fromRgb(AppColor::errorRed)));
+    body->setHeaderIcon(new IconLabel(Glyph::deleteForever, IconSize::dangerMark,
+                                      QColor::fromRgb(AppColor::errorRed)));
     body->addMessage(
         QStringLiteral("مش هيقدر يدخل البرنامج تاني. الدفعات اللي سجّلها بتفضل زي ما هي."));
     body->addTextButton(QStringLiteral("لأ"), [body] { popWithFalse(body); });
