@@ -64,7 +64,8 @@ void paintScoreRow(QPainter& painter, const CustomerScoreEntry& e, const LongLis
     QPainterPath rounded;
     rounded.addRoundedRect(tile, 14, 14);
     p->fillPath(rounded, style.background);
-    p->drawPixmap(tile.adjusted(12, 12, -12, -12), glyphPixmap(style.glyph, IconSize::xxxl, style.color));
+    p->drawPixmap(tile.adjusted(12, 12, -12, -12),
+                  glyphPixmap(style.glyph, IconSize::xxxl, style.color));
 
     const int textLeft = row.left() + 16 + 52 + 14;
     const int textWidth = row.width() - (textLeft - row.left()) - 48;
@@ -84,8 +85,8 @@ void paintScoreRow(QPainter& painter, const CustomerScoreEntry& e, const LongLis
     if (const MoneyLine money = moneyLineOf(e); !money.text.isEmpty())
         line(money.text, money.bold ? TextToken::captionStrong : TextToken::caption, money.color);
     const QRect chevron = place(QRect(row.right() - 40, row.top() + 46, 24, 24));
-    p->drawPixmap(chevron,
-                  glyphPixmap(forwardArrowGlyph(dir), IconSize::xl, QColor::fromRgb(AppColor::hint)));
+    p->drawPixmap(chevron, glyphPixmap(forwardArrowGlyph(dir), IconSize::xl,
+                                       QColor::fromRgb(AppColor::hint)));
 }
 
 LongListLook<CustomerScoreEntry> scoreRowLook() {
