@@ -149,13 +149,18 @@ TEST_F(DueListScreenTest, EachChipCountsTheRowsItShows) {
         EXPECT_EQ(chip(e.filter)->count(), e.names.size());
     }
     // A chip chosen at the far end of a scrolled chip bar stays in view. The bar is read once
-    // the view has settled: a bar not yet laid out at its width has another far end.
+    // the view has settled: a bar not yet laid out at its width has another far end, and on a
+    // busy machine its layout takes more than one turn of the event loop to reach its range.
     runPostedEvents();
-    waitForAnimations(host->window.get());
-    auto* bar = findShown<QScrollArea>(navigator, "dueFilterBar");
-    ASSERT_NE(bar, nullptr);
-    QScrollBar* scroll = bar->horizontalScrollBar();
-    ASSERT_GT(scroll->maximum(), 0) << "the chips fit the window: nothing to scroll";
+    EXPECT_TRUE(waitForAnimations(host->window.get()));
+    QScrollBar* scroll = nullptr;
+    const bool scrolls = waitUntil([&] {
+        auto* bar = findShown<QScrollArea>(navigator, "dueFilterBar");
+        scroll = bar ? bar->horizontalScrollBar() : nullptr;
+        return scroll && scroll->maximum() > 0;
+    });
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(scrolls) << "the chips fit the window: nothing to scroll";
     const int start = scroll->value();
     scroll->setValue(scroll->maximum());
     const int far = scroll->value();

@@ -13,9 +13,15 @@ auto runOn(AppDatabase& database, F&& fn) {
     return awaitFuture(database.run(std::forward<F>(fn)));
 }
 
+// The coroutine of readProvider: a function, not a lambda, so a read that outlasts the wait
+// holds no reference to a lambda that is gone.
+template <class T>
+QCoro::Task<T> readOnce(FutureProvider<T>* provider) {
+    co_return co_await provider->read();
+}
+
 // The provider's value once its running computation has ended (its error rethrown).
 template <class T>
 T readProvider(FutureProvider<T>& provider) {
-    auto task = [&provider]() -> QCoro::Task<T> { co_return co_await provider.read(); };
-    return awaitTask(task());
+    return awaitTask(readOnce(&provider));
 }
