@@ -569,7 +569,9 @@ TEST_F(SaleScreensTest, TheCustomerListShowsEachNameWithItsPhone) {
 TEST_F(SaleScreensTest, EveryCustomerOfABigShopIsListedWithoutAWidgetEach) {
     signIn(UserRole::manager);
     constexpr int many = 20000;
-    run([&](Db& db) {
+    // Twenty thousand inserts take more than the usual bound of a wait under the sanitizers
+    // on a loaded machine: the wait is for the insert's end, with a bound to match its size.
+    auto filled = scope->database().run([&](Db& db) {
         db.transaction([&] {
             for (int i = 0; i < many; ++i) {
                 CustomersCompanion c;
@@ -579,6 +581,7 @@ TEST_F(SaleScreensTest, EveryCustomerOfABigShopIsListedWithoutAWidgetEach) {
             }
         });
     });
+    awaitFuture(filled, 120000);
     bumpDataRevision(*scope);
     for (const bool cash : {false, true}) {
         SCOPED_TRACE(cash ? "cash sale" : "installment sale");
