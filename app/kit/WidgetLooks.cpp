@@ -22,7 +22,7 @@ QString edge(double width, const QColor& color) {
     return QStringLiteral("border: %1px solid %2; ").arg(QString::number(width), cssColor(color));
 }
 
-QColor white() {
+QColor opaqueWhite() {
     return rgb(AppColor::white);
 }
 
@@ -54,14 +54,14 @@ namespace ButtonVariant {
 ButtonLook danger() {
     ButtonLook look;
     look.fill = rgb(AppColor::errorRed);
-    look.ink = white();
+    look.ink = opaqueWhite();
     return look;
 }
 
 ButtonLook tintedAction(QRgb fill, const TextStyle& font) {
     ButtonLook look;
     look.fill = rgb(fill);
-    look.ink = white();
+    look.ink = opaqueWhite();
     look.radius = Radius::control;
     look.padX = Space::xlNudge;
     look.font = font;
@@ -90,7 +90,7 @@ ButtonLook floatingSave(bool busy) {
 ButtonLook floatingAdd() {
     ButtonLook look;
     look.fill = rgb(AppColor::successGreen);
-    look.ink = white();
+    look.ink = opaqueWhite();
     look.radius = Radius::xlNudge;
     look.padX = Space::xxlNudge;
     look.weight = 800;
@@ -109,7 +109,7 @@ ButtonLook formSave(QRgb fill, bool available) {
 ButtonLook editorSave(bool available) {
     ButtonLook look;
     look.fill = rgb(available ? AppColor::successGreen : AppColor::disabledFill);
-    look.ink = white();
+    look.ink = opaqueWhite();
     look.radius = Radius::control;
     look.weight = 800;
     return look;
@@ -129,7 +129,7 @@ ButtonLook quietOutlined() {
 ButtonLook steadyNavy() {
     ButtonLook look;
     look.fill = rgb(AppColor::darkNavy);
-    look.ink = white();
+    look.ink = opaqueWhite();
     look.radius = Radius::control;
     return look;
 }
@@ -137,7 +137,7 @@ ButtonLook steadyNavy() {
 ButtonLook darkSubmit() {
     ButtonLook look;
     look.fill = rgb(AppColor::successGreen);
-    look.ink = white();
+    look.ink = opaqueWhite();
     look.radius = Radius::control;
     look.textCentred = true;
     look.disabledFill = rgb(AppColor::disabledFill);
@@ -147,7 +147,7 @@ ButtonLook darkSubmit() {
 
 ButtonLook lightOnDark() {
     ButtonLook look;
-    look.fill = white();
+    look.fill = opaqueWhite();
     look.ink = rgb(AppColor::darkNavy);
     look.radius = Radius::control;
     return look;
@@ -161,7 +161,7 @@ ButtonLook inkOnly(const QColor& ink) {
 
 ButtonLook photoViewerAction(bool destructive) {
     ButtonLook look;
-    look.ink = destructive ? rgb(AppColor::errorOnDark) : white();
+    look.ink = destructive ? rgb(AppColor::errorOnDark) : opaqueWhite();
     look.edge = look.ink;
     look.fill =
         destructive ? withOpacity(AppColor::errorRed, 0.16) : withOpacity(AppColor::white, 0.08);
@@ -175,7 +175,7 @@ ButtonLook photoViewerAction(bool destructive) {
 ButtonLook collectRow() {
     ButtonLook look;
     look.fill = rgb(AppColor::successGreen);
-    look.ink = white();
+    look.ink = opaqueWhite();
     look.noEdge = true;
     look.radius = Radius::l;
     look.padX = Space::xlNudge;
@@ -185,7 +185,7 @@ ButtonLook collectRow() {
 
 ButtonLook fieldPicker() {
     ButtonLook look;
-    look.fill = white();
+    look.fill = opaqueWhite();
     look.edge = rgb(AppColor::border);
     look.radius = Radius::l;
     look.ink = rgb(AppColor::darkNavy);
@@ -243,7 +243,7 @@ ButtonLook calendarChip(bool custom) {
     look.radius = ControlHeight::chip / 2;
     look.padX = Space::mNudge;
     look.fixedHeight = ControlHeight::chip;
-    look.ink = white();
+    look.ink = opaqueWhite();
     look.fill = rgb(custom ? AppColor::darkNavy : AppColor::chipIdle);
     return look;
 }
@@ -355,7 +355,7 @@ void setChipStripLook(QScrollArea* bar, QWidget* strip) {
                                 pixels(Size::handleHeight), pixels(Radius::xs),
                                 pixels(ControlHeight::chip)));
     BoxLook look;
-    look.fill = white();
+    look.fill = opaqueWhite();
     setBoxLook(strip, look);
 }
 
