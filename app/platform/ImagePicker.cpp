@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/KnownFolders.h"
 #include "platform/Platform.h"
 
 void writeImageAsJpeg(const QString& source, const QString& target, int maxWidth, int quality) {
@@ -34,6 +35,13 @@ void writeImageAsJpeg(const QString& source, const QString& target, int maxWidth
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", quality) || !file.commit())
         throw std::runtime_error("مقدرناش نحفظ نسخة من الصورة — اتأكد إن فيه مساحة فاضية.");
+}
+
+QString imagePickerStartFolder() {
+    const KnownFolders& folders = Platform::knownFolders();
+    if (const auto pictures = folders.pictures(); pictures && QDir(*pictures).exists())
+        return *pictures;
+    return folders.documents().value_or(QString());
 }
 
 FileDialogImagePicker::~FileDialogImagePicker() {

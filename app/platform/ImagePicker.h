@@ -24,6 +24,10 @@ void writeImageAsJpeg(const QString& source, const QString& target,
                       int maxWidth = ImagePicker::maxImageWidth,
                       int quality = ImagePicker::jpegQuality);
 
+// Where the picker's dialog opens: the user's Pictures folder when it exists, else Documents
+// (empty when the system names neither).
+QString imagePickerStartFolder();
+
 // The system's file dialog over the picture files, the choice re-encoded into the temporary
 // folder. The dialog itself is in ui/FileDialogImagePicker.cpp, with the widgets.
 class FileDialogImagePicker final : public ImagePicker {

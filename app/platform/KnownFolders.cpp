@@ -24,6 +24,13 @@ std::optional<QString> SystemKnownFolders::documents() const {
     return path;
 }
 
+std::optional<QString> SystemKnownFolders::pictures() const {
+    // Unlike Documents, a missing Pictures folder is not made: the picker starts elsewhere.
+    const auto path = nonEmpty(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    if (path && !QDir(*path).exists()) return std::nullopt;
+    return path;
+}
+
 std::optional<QString> SystemKnownFolders::applicationSupport() const {
 #ifdef _WIN32
     // Roaming application data of the user.
@@ -43,6 +50,10 @@ RootedKnownFolders::RootedKnownFolders(QString root) : root_(QDir::cleanPath(std
 
 std::optional<QString> RootedKnownFolders::documents() const {
     return root_ + QStringLiteral("/Documents");
+}
+
+std::optional<QString> RootedKnownFolders::pictures() const {
+    return root_ + QStringLiteral("/Pictures");
 }
 
 std::optional<QString> RootedKnownFolders::applicationSupport() const {

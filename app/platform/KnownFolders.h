@@ -9,6 +9,8 @@ class KnownFolders {
   public:
     virtual ~KnownFolders() = default;
     virtual std::optional<QString> documents() const = 0;
+    // The user's pictures folder, when there is one.
+    virtual std::optional<QString> pictures() const = 0;
     // The user's roaming application data joined with "com.morvek" and "Pellomar".
     virtual std::optional<QString> applicationSupport() const = 0;
     virtual std::optional<QString> temporary() const = 0;
@@ -18,6 +20,7 @@ class KnownFolders {
 class SystemKnownFolders final : public KnownFolders {
   public:
     std::optional<QString> documents() const override;
+    std::optional<QString> pictures() const override;
     std::optional<QString> applicationSupport() const override;
     std::optional<QString> temporary() const override;
 };
@@ -28,6 +31,7 @@ class RootedKnownFolders final : public KnownFolders {
   public:
     explicit RootedKnownFolders(QString root);
     std::optional<QString> documents() const override;
+    std::optional<QString> pictures() const override;
     std::optional<QString> applicationSupport() const override;
     std::optional<QString> temporary() const override;
     const QString& root() const { return root_; }

@@ -34,6 +34,7 @@ class ProbeFolders final : public KnownFolders {
         ++docsCalls;
         return docs;
     }
+    std::optional<QString> pictures() const override { return std::nullopt; }
     std::optional<QString> applicationSupport() const override { return std::nullopt; }
     std::optional<QString> temporary() const override {
         ++tempCalls;

@@ -1,13 +1,63 @@
 // The one widget of the platform services: the file dialog of the image picker.
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QPointer>
+#include <QSplitter>
+#include <QTreeView>
 
 #include "platform/ImagePicker.h"
+#include "platform/ui/ImageFileDialog.h"
+
+namespace {
+
+// Qt's own dialog (where the system has none) opens with its places list squeezed to a sliver
+// at the reading start and the name column cut: each gets room the first time it shows.
+class RoomyFileDialog : public QObject {
+  public:
+    explicit RoomyFileDialog(QFileDialog* dialog) : QObject(dialog), dialog_(dialog) {
+        dialog->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != dialog_ || event->type() != QEvent::Show || done_) return false;
+        done_ = true;
+        if (auto* splitter = dialog_->findChild<QSplitter*>(QStringLiteral("splitter"))) {
+            const int width = splitter->width();
+            const int places = std::clamp(width / 4, 140, 220);
+            if (splitter->count() == 2) splitter->setSizes({places, width - places});
+        }
+        if (auto* tree = dialog_->findChild<QTreeView*>(QStringLiteral("treeView")))
+            tree->header()->resizeSection(0, std::max(tree->width() / 2, 200));
+        return false;
+    }
+
+  private:
+    QFileDialog* dialog_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+QFileDialog* newImageFileDialog(QWidget* parent, const QString& title) {
+    auto* dialog = new QFileDialog(parent, title, imagePickerStartFolder(),
+                                   QStringLiteral("الصور (*.jpg *.jpeg *.png *.bmp *.gif *.webp "
+                                                  "*.heic *.JPG *.JPEG *.PNG)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!parent) dialog->setLayoutDirection(QApplication::layoutDirection());
+    new RoomyFileDialog(dialog);
+    return dialog;
+}
 
 std::optional<QString> FileDialogImagePicker::chooseFile(const QString& title) {
-    const QString file = QFileDialog::getOpenFileName(
-        QApplication::activeWindow(), title, QString(),
-        QStringLiteral("الصور (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.heic *.JPG *.JPEG *.PNG)"));
-    if (file.isEmpty()) return std::nullopt;
-    return file;
+    QPointer<QFileDialog> dialog = newImageFileDialog(QApplication::activeWindow(), title);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog) return std::nullopt;
+    const QStringList files = accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog;
+    if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+    return files.first();
 }

@@ -5,6 +5,7 @@
 
 #include "kit/Navigator.h"
 #include "kit/Theme.h"
+#include "shell/QtTranslations.h"
 
 QWidget* appBuilder(Navigator* navigator, double systemTextScale) {
     setAppTextScale(clampTextScale(systemTextScale));
@@ -22,6 +23,8 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("بيلومار"));
     setLayoutDirection(Qt::RightToLeft);
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    // The standard dialogs (printing, files) speak Arabic too.
+    installQtTranslations();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setLayoutDirection(Qt::RightToLeft);
         applyAppTheme(*app);

@@ -1,0 +1,107 @@
+// Qt's own dialogs as the program shows them: in Arabic, right to left, and the picture
+// picker opening where the user keeps pictures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+#include <memory>
+
+#include "platform/ImagePicker.h"
+#include "platform/ui/ImageFileDialog.h"
+#include "shell/QtTranslations.h"
+#include "shell/ui/AppRoot.h"
+#include "testkit/Screenshot.h"
+#include "testkit/TempFolders.h"
+#include "testkit/WidgetFixture.h"
+
+namespace {
+
+// The folder holding Qt's Arabic texts, or empty when this machine has none.
+QString arabicQtTranslationFolder() {
+    for (const QString& folder : qtTranslationFolders())
+        if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("qtbase_ar.qm")))) return folder;
+    return {};
+}
+
+bool hasArabicLetter(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
+    return false;
+}
+
+class StandardDialogs : public WidgetFixture {
+  protected:
+    // The program's start: the root builds the window's content and sets up the texts.
+    void SetUp() override { root = std::make_unique<AppRoot>(); }
+    std::unique_ptr<AppRoot> root;
+};
+
+}  // namespace
+
+TEST_F(StandardDialogs, QtsOwnTextsAreArabicAfterStartUp) {
+    if (arabicQtTranslationFolder().isEmpty())
+        GTEST_SKIP() << "qtbase_ar.qm is in none of "
+                     << qtTranslationFolders().join(", ").toStdString()
+                     << " (Debian: qt6-translations-l10n): Qt's own dialogs stay in English";
+    const struct {
+        const char* context;
+        const char* text;
+    } texts[] = {
+        {"QPrintDialog", "Print"},
+        {"QFileDialog", "Look in:"},
+        {"QFileDialog", "File &name:"},
+        {"QPlatformTheme", "Cancel"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.text);
+        const QString shown = QCoreApplication::translate(t.context, t.text);
+        EXPECT_TRUE(hasArabicLetter(shown)) << shown.toStdString();
+    }
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_F(StandardDialogs, ThePicturePickerOpensInPicturesElseDocuments) {
+    TempFolders home;
+    EXPECT_EQ(imagePickerStartFolder(), home.documents());
+    const QString pictures = home.root() + QStringLiteral("/Pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    EXPECT_EQ(imagePickerStartFolder(), pictures);
+
+    std::unique_ptr<QFileDialog> dialog(
+        newImageFileDialog(window(), QStringLiteral("صورة البطاقة")));
+    EXPECT_EQ(QDir::cleanPath(dialog->directory().absolutePath()), QDir::cleanPath(pictures));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+}
+
+TEST_F(StandardDialogs, TheQtFileDialogReadsRightToLeft) {
+    TempFolders home;
+    QDir().mkpath(home.root() + QStringLiteral("/Pictures"));
+    std::unique_ptr<QFileDialog> dialog(
+        newImageFileDialog(window(), QStringLiteral("صورة البطاقة")));
+    // Qt's own dialog, the one a desktop without a native dialog shows.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->resize(700, 480);
+    dialog->show();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
+    auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text(), QCoreApplication::translate("QFileDialog", "Look in:"));
+    // The label stands at the right, where an Arabic reader starts.
+    EXPECT_GT(lookIn->mapTo(dialog.get(), QPoint(0, 0)).x(), dialog->width() / 2);
+    // The places list and the name column have room to be read.
+    auto* places = dialog->findChild<QWidget*>(QStringLiteral("sidebar"));
+    ASSERT_NE(places, nullptr);
+    EXPECT_GE(places->width(), 140);
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(files, nullptr);
+    EXPECT_GE(files->header()->sectionSize(0), 200);
+    if (!arabicQtTranslationFolder().isEmpty()) {
+        EXPECT_TRUE(hasArabicLetter(lookIn->text()));
+    }
+    saveScreenshot(*dialog, QStringLiteral("image_picker_dialog"));
+}
