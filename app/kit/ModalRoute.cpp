@@ -17,16 +17,23 @@ bool takesTyping(const QWidget* w) {
     return w->testAttribute(Qt::WA_InputMethodEnabled) || dynamic_cast<const PinPad*>(w);
 }
 
+constexpr char typingHomeProperty[] = "typingHome";
+
 bool canTakeFocus(const QWidget* w, const QWidget* within) {
     return w && w->isEnabled() && w->isVisibleTo(within) && w->window() == within->window();
 }
 
 // The first widget shown under root, in the order they were made, that the user types into (a
-// PIN pad only, when asked); null when there is none. Widgets inside skip (a route being
-// closed) and inside other routes over root are passed over.
-QWidget* firstTypingWidget(QWidget* root, const QWidget* skip = nullptr, bool padOnly = false) {
+// PIN pad or a typing home only, when asked); null when there is none. Widgets inside skip (a route
+// being closed) and inside other routes over root are passed over.
+enum class Typing { any, pad, home };
+
+QWidget* firstTypingWidget(QWidget* root, const QWidget* skip = nullptr,
+                           Typing kind = Typing::any) {
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (padOnly ? !dynamic_cast<const PinPad*>(w) : !takesTyping(w)) continue;
+        if (!takesTyping(w)) continue;
+        if (kind == Typing::pad && !dynamic_cast<const PinPad*>(w)) continue;
+        if (kind == Typing::home && !w->property(typingHomeProperty).toBool()) continue;
         if (!canTakeFocus(w, root)) continue;
         if (skip && (w == skip || skip->isAncestorOf(w))) continue;
         if (ModalRoute* route = ModalRoute::of(w); route && route != ModalRoute::of(root)) continue;
@@ -149,18 +156,25 @@ void ModalRoute::returnFocus() {
     const bool previousUsable = previous && !isAncestorOf(previous) &&
                                 (previous == scope || scope->isAncestorOf(previous)) &&
                                 canTakeFocus(previous, scope);
-    // Where the user types next: the field he typed in before, else the PIN pad left on
-    // screen, else the control he used; never a field he did not choose.
+    // Where the user types next: the field he typed in before, else the screen's typing home
+    // (its search field), else the PIN pad left on screen, else the control he used; never a
+    // field he did not choose.
     QWidget* target = nullptr;
     if (previousUsable && takesTyping(previous))
         target = previous;
-    else if (QWidget* pad = firstTypingWidget(scope, this, true))
+    else if (QWidget* home = firstTypingWidget(scope, this, Typing::home))
+        target = home;
+    else if (QWidget* pad = firstTypingWidget(scope, this, Typing::pad))
         target = pad;
     else if (previousUsable)
         target = previous;
     else
         target = scope;
     target->setFocus(Qt::OtherFocusReason);
+}
+
+void markTypingHome(QWidget* field) {
+    if (field) field->setProperty(typingHomeProperty, true);
 }
 
 ModalRoute* ModalRoute::of(const QWidget* inside) {

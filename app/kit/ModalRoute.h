@@ -66,6 +66,10 @@ class ModalRoute : public QWidget {
     bool dismissible_ = true;
 };
 
+// Marks the field the user types into on its screen (a search field): a sheet or picker that
+// closes gives the keys back to it, unless the user was typing in another field.
+void markTypingHome(QWidget* field);
+
 // Closes the topmost route that holds the widget with true, false or no answer.
 void popWithTrue(QWidget* inside);
 void popWithFalse(QWidget* inside);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "kit/FlowLayout.h"
+#include "kit/ProviderView.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "shell/MoneyText.h"
@@ -199,6 +200,8 @@ void MoneyField::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (options_.autofocus && !focused_) {
         focused_ = true;
+        // Built again after a choice: the focus stays where the user left it.
+        if (isRebuiltInPlace(input_)) return;
         QPointer<QLineEdit> input = input_;
         QTimer::singleShot(0, input_, [input] {
             if (input) input->setFocus(Qt::OtherFocusReason);

@@ -1,11 +1,15 @@
 #include "kit/ProviderView.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLayout>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "kit/Actions.h"
 #include "kit/TurnQueue.h"
@@ -29,6 +33,117 @@ void clearLayout(QLayout* layout) {
         }
         delete item;
     }
+}
+
+namespace {
+
+// Brings a vertical scroll bar back to an offset while the new content is laid out: at each
+// change of its range, to the offset or as near as the range lets it. It ends once the offset is
+// reached, at the user's first wheel turn, press or key (he has his own place now), or when it
+// is deleted (the next rebuild).
+class ScrollHold : public QObject {
+  public:
+    ScrollHold(QScrollBar* bar, int offset) : QObject(bar), bar_(bar), offset_(offset) {
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { apply(); });
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { end(); });
+        qApp->installEventFilter(this);
+        apply();
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Wheel:
+            case QEvent::MouseButtonPress:
+            case QEvent::KeyPress:
+            case QEvent::TouchBegin:
+                end();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    void apply() {
+        if (done_) return;
+        bar_->setValue(std::min(offset_, bar_->maximum()));
+        if (bar_->value() == offset_) end();
+    }
+    void end() {
+        if (done_) return;
+        done_ = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QScrollBar* bar_;
+    int offset_;
+    bool done_ = false;
+};
+
+QObject* holdScrollAt(QAbstractScrollArea* area, int offset) {
+    return new ScrollHold(area->verticalScrollBar(), offset);
+}
+
+// The scroll areas inside the view, in creation order, each with its place among those of its
+// object name.
+std::vector<std::pair<QAbstractScrollArea*, int>> innerScrollAreas(QWidget* view) {
+    std::vector<std::pair<QAbstractScrollArea*, int>> areas;
+    QHash<QString, int> seen;
+    for (QAbstractScrollArea* area : view->findChildren<QAbstractScrollArea*>())
+        areas.emplace_back(area, seen[area->objectName()]++);
+    return areas;
+}
+
+// Focuses its field once, on the field's first show, unless the field was built again in place.
+class FirstShowFocus : public QObject {
+  public:
+    explicit FirstShowFocus(QWidget* field) : QObject(field), field_(field) {
+        field->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != field_ || event->type() != QEvent::Show) return false;
+        field_->removeEventFilter(this);
+        if (!isRebuiltInPlace(field_)) {
+            QPointer<QWidget> field = field_;
+            // On the next turn, once the page that shows it has taken its own focus.
+            QTimer::singleShot(0, field_, [field] {
+                if (field && field->isVisible()) field->setFocus(Qt::OtherFocusReason);
+            });
+        }
+        deleteLater();
+        return false;
+    }
+
+  private:
+    QWidget* field_;
+};
+
+// The first widget at or under root that takes the focus on a click or Tab, or null.
+QWidget* firstFocusable(QWidget* root) {
+    if (root->focusPolicy() != Qt::NoFocus && root->isEnabled()) return root;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisibleTo(root)) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+void focusWhenFirstShown(QWidget* field) {
+    if (field) new FirstShowFocus(field);
+}
+
+bool isRebuiltInPlace(const QWidget* widget) {
+    if (!widget || widget->objectName().isEmpty()) return false;
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* view = dynamic_cast<const ProviderView*>(w);
+            view && view->replacedNames_.contains(widget->objectName()))
+            return true;
+    return false;
 }
 
 QWidget* makeSpinner(QWidget* parent) {
@@ -78,6 +193,67 @@ QWidget* ProviderView::hiddenAncestor() const {
     return nullptr;
 }
 
+QAbstractScrollArea* ProviderView::enclosingScrollArea() const {
+    for (QWidget* w = parentWidget(); w && w->parentWidget(); w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
+            if (area->viewport() == w) return area;
+    }
+    return nullptr;
+}
+
+void ProviderView::rememberFocus() {
+    // A loading slot in between keeps what the data slot before it had.
+    if (shown_ == ViewState::Slot::loading) return;
+    replacedNames_.clear();
+    for (const QWidget* w : findChildren<QWidget*>())
+        if (!w->objectName().isEmpty()) replacedNames_.insert(w->objectName());
+    focusPlace_.reset();
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) return;
+    for (QWidget* w = focused; w && w != this; w = w->parentWidget()) {
+        if (w->objectName().isEmpty()) continue;
+        const QList<QWidget*> same = findChildren<QWidget*>(w->objectName());
+        focusPlace_ =
+            ScrollPlace{w->objectName(), static_cast<int>(same.indexOf(w)), w == focused ? 0 : 1};
+        return;
+    }
+}
+
+void ProviderView::restoreFocus() {
+    if (!focusPlace_) return;
+    const ScrollPlace place = *std::exchange(focusPlace_, std::nullopt);
+    const QList<QWidget*> same = findChildren<QWidget*>(place.name);
+    if (place.nth < 0 || place.nth >= same.size()) return;
+    QWidget* target = same.at(place.nth);
+    if (place.offset == 1) target = firstFocusable(target);
+    if (target && target->isEnabled() && target->isVisible() &&
+        target->focusPolicy() != Qt::NoFocus)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void ProviderView::rememberScroll() {
+    scrollPlaces_.clear();
+    for (const auto& [area, nth] : innerScrollAreas(this))
+        scrollPlaces_.push_back({area->objectName(), nth, area->verticalScrollBar()->value()});
+    outerScroll_.reset();
+    if (QAbstractScrollArea* outer = enclosingScrollArea())
+        outerScroll_ = outer->verticalScrollBar()->value();
+}
+
+void ProviderView::restoreScroll() {
+    for (const auto& [area, nth] : innerScrollAreas(this)) {
+        for (const ScrollPlace& place : scrollPlaces_) {
+            if (place.name != area->objectName() || place.nth != nth) continue;
+            if (place.offset > 0) scrollHolds_.emplace_back(holdScrollAt(area, place.offset));
+            break;
+        }
+    }
+    if (QAbstractScrollArea* outer = enclosingScrollArea(); outer && outerScroll_)
+        scrollHolds_.emplace_back(holdScrollAt(outer, *outerScroll_));
+    scrollPlaces_.clear();
+    outerScroll_.reset();
+}
+
 bool ProviderView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedAncestor_ && event->type() == QEvent::Show) {
         watchedAncestor_->removeEventFilter(this);
@@ -99,6 +275,16 @@ void ProviderView::rebuild() {
     if (now.slot == ViewState::Slot::data && shown_ == ViewState::Slot::data && updateData()) {
         afterRebuild();
         return;
+    }
+    // A hold not yet reached belongs to the content that goes now.
+    for (const QPointer<QObject>& hold : scrollHolds_) delete hold.data();
+    scrollHolds_.clear();
+    // The place is noted when the data slot leaves and kept through a loading slot.
+    if (shown_ == ViewState::Slot::data) rememberScroll();
+    rememberFocus();
+    if (now.slot == ViewState::Slot::error || now.slot == ViewState::Slot::empty) {
+        scrollPlaces_.clear();
+        outerScroll_.reset();
     }
     clearLayout(column_);
     shown_ = now.slot;
@@ -122,6 +308,8 @@ void ProviderView::rebuild() {
         QWidget* w = column_->itemAt(i)->widget();
         if (w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
     }
+    if (now.slot == ViewState::Slot::data) restoreScroll();
+    if (now.slot != ViewState::Slot::loading) restoreFocus();
     afterRebuild();
 }
 

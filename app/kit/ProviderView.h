@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <exception>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "shell/AsyncValue.h"
 
 class ProviderBase;
+class QAbstractScrollArea;
 class QLayout;
 class QVBoxLayout;
 
@@ -55,6 +57,14 @@ ViewState stateKeepingData(const AsyncValue<T>&... values) {
 // layouts are cleared and deleted with them.
 void clearLayout(QLayout* layout);
 
+// Gives the field the focus the first time it shows, when its page or step opens. A field a
+// provider-backed view builds again in place of one of the same object name does not take it:
+// after a choice the focus stays where the user was.
+void focusWhenFirstShown(QWidget* field);
+// Whether a provider-backed view around the widget has just built it in place of one of the
+// same object name.
+bool isRebuiltInPlace(const QWidget* widget);
+
 // The one busy indicator of the program.
 QWidget* makeSpinner(QWidget* parent = nullptr);
 
@@ -65,6 +75,12 @@ QWidget* makeSpinner(QWidget* parent = nullptr);
 // data. A screen says which slot applies in state() and writes the data slot; it may dress the
 // other slots by overriding them. A screen whose widgets keep state of their own (typed text)
 // may take new data into the data slot it shows instead (updateData).
+// A rebuild keeps the user's focus on the widget of the same object name in the new content
+// (the first control inside it when the focus was on an unnamed part), else on the view.
+// A rebuild keeps the reader's place: the scroll areas of the data slot (matched by object name
+// and order) and the scroll area the view itself sits in come back at the offset they had when
+// the data slot was last shown, once the new content is tall enough, unless the user scrolls
+// first.
 class ProviderView : public QWidget {
   public:
     explicit ProviderView(QWidget* parent = nullptr);
@@ -97,6 +113,30 @@ class ProviderView : public QWidget {
   private:
     // The nearest ancestor that was hidden on purpose (a page under another one), or null.
     QWidget* hiddenAncestor() const;
+    // The scroll area whose viewport holds the view, or null.
+    QAbstractScrollArea* enclosingScrollArea() const;
+    // Notes where the focus is inside the content about to go, and the names that content had.
+    void rememberFocus();
+    // Brings the focus to the new content's widget of the noted name.
+    void restoreFocus();
+    // Notes where the scroll areas of the shown data slot stand.
+    void rememberScroll();
+    // Brings the scroll areas of the new data slot back to the noted offsets.
+    void restoreScroll();
+
+    struct ScrollPlace {
+        QString name;  // the scroll area's object name and its place among those of that name
+        int nth = 0;
+        int offset = 0;
+    };
+    std::vector<ScrollPlace> scrollPlaces_;
+    std::optional<ScrollPlace> focusPlace_;  // the named widget that held the focus, offset 1
+                                             // when the focus was on an unnamed part inside
+    QSet<QString> replacedNames_;
+
+    friend bool isRebuiltInPlace(const QWidget* widget);
+    std::optional<int> outerScroll_;
+    std::vector<QPointer<QObject>> scrollHolds_;
 
     std::vector<QPointer<ProviderBase>> watched_;
     QPointer<QWidget> watchedAncestor_;

@@ -120,14 +120,17 @@ TapSurface::TapSurface(std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)) {
     if (onTap_) {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        // A tap takes the focus, as a button's click does: the user's attention is on the
+        // control, and a sheet it opens gives the focus back to it, never to a field the user
+        // had left.
+        setFocusPolicy(Qt::StrongFocus);
     }
 }
 
 void TapSurface::setOnTap(std::function<void()> onTap) {
     onTap_ = std::move(onTap);
     setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus);
+    setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TapSurface::tap() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +223,30 @@ TEST_F(CustomerScreens, GradingScreenShowsTheFriendlyErrorOfAFailedRead) {
     EXPECT_EQ(findShown<InfoBox>(screen, "scoresError")->text(),
               QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية "
                              "الأول."));
+}
+
+TEST_F(CustomerScreens, AfterTheSortOrFilterSheetTheKeysGoBackToTheSearch) {
+    QWidget* screen = open(&openCustomers);
+    rowsWhenShown(4);
+    auto* search = findShown<QLineEdit>(screen, "customerSearchField");
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == search; }));
+    const struct {
+        const char* pill;
+        QString option;
+    } sheets[] = {{"sortPill", QStringLiteral("الأبعد ميعادًا")},
+                  {"filterPill", QStringLiteral("عليهم ملاحظة")}};
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet.pill);
+        // A click, as the user's: the pill takes the focus before its sheet opens.
+        QTest::mouseClick(findShown<QPushButton>(screen, sheet.pill), Qt::LeftButton);
+        choose(sheet.option);
+        ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(host->window.get()) == nullptr; }));
+        runPostedEvents();
+        ASSERT_EQ(QApplication::focusWidget(), search);
+        typeText(QApplication::focusWidget(), QStringLiteral("من"));
+        EXPECT_EQ(search->text(), QStringLiteral("من"));
+        search->clear();
+    }
 }
 
 TEST_F(CustomerScreens, GradingScreenCountsFiltersAndSummarises) {

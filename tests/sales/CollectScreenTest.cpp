@@ -2,11 +2,15 @@
 // search), the payment page's preview against what the posting stores, the late fee, the month
 // not paid, the note and promise, and the guards of every write.
 #include <QCoroTask>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "ContractScreensFixture.h"
 #include "backup/HandoverRole.h"
+#include "engine/EnumLabels.h"
 #include "engine/MonthActions.h"
 #include "kit/SharedControls.h"
 #include "kit/SnackBar.h"
@@ -464,6 +468,38 @@ TEST_F(CollectScreenTest, LateFeeTakenIsAddedAndStoredOnEveryMonth) {
     const std::vector<InstallmentRow> rows = months(phone);
     EXPECT_EQ(rows[1].lateFeePaid, 1500);
     EXPECT_EQ(rows[2].lateFeePaid, 1500);
+}
+
+TEST_F(CollectScreenTest, ChoicesKeepThePageWhereTheUserReadsIt) {
+    lateFeesOf1500PerMonth();
+    CollectPaymentPage* page = openPage(phone);
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "collectLateFeeSection") != nullptr; }));
+    QScrollArea* scroll = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        scroll = findShown<QScrollArea>(page, "collectPageScroll");
+        return scroll && scroll->verticalScrollBar()->maximum() > 100;
+    }));
+    const int place = scroll->verticalScrollBar()->maximum() / 2;
+    scroll->verticalScrollBar()->setValue(place);
+    // Each choice builds the page again; the reader's place stays.
+    const std::function<void()> choices[] = {
+        [&] { findShown<SwitchRow>(page, "takeLateFeeSwitch")->toggle()->click(); },
+        [&] { choose(page, "paymentMethodChoice", paymentMethodLabel(PaymentMethod::wallet)); },
+        [&] { page->setPaymentDate(day(2024, 6, 14)); },
+    };
+    for (std::size_t i = 0; i < std::size(choices); ++i) {
+        SCOPED_TRACE(i);
+        QPointer<QScrollArea> before = scroll;
+        choices[i]();
+        ASSERT_TRUE(waitUntil([&] {
+            scroll = findShown<QScrollArea>(page, "collectPageScroll");
+            return !before && scroll && scroll->verticalScrollBar()->value() == place;
+        })) << (scroll ? scroll->verticalScrollBar()->value() : -1)
+            << " of " << place;
+    }
+    EXPECT_TRUE(page->takesLateFee());
+    EXPECT_EQ(page->method(), PaymentMethod::wallet);
+    snap(QStringLiteral("collect_page_scrolled_after_choices"));
 }
 
 TEST_F(CollectScreenTest, AnEarlierPaymentDayLowersTheLateFee) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -317,6 +318,49 @@ TEST_F(SaleScreensTest, WizardTakesTheSaleDefaultsOnce) {
     runPostedEvents();
     EXPECT_EQ(w->months(), 12);
     EXPECT_EQ(w->interestValue(), 15.0);
+}
+
+TEST_F(SaleScreensTest, WizardPickersLeaveNoCaretInTheDeviceName) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("سارة حسن"), QStringLiteral("01012345678"));
+    auto* w = open<InstallmentSaleWizard>();
+    // The customer step opens with the keys in its search.
+    auto* search = shown<QLineEdit>(w, "customerSearch");
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == search; }));
+    pickFirstCustomer(w);
+    pressNext(w);
+    // The device step opens with the keys in the device name.
+    ASSERT_TRUE(
+        waitUntil([&] { return QApplication::focusWidget() == findShown(w, "deviceName"); }));
+    type(w, "deviceName", QStringLiteral("موبايل"));
+    const auto choices = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"monthsTile",
+         [&] { ASSERT_TRUE(waitUntil([&] { return tapChoiceRow(QStringLiteral("10 شهر")); })); }},
+        {"saleDateField",
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return findShown(win(), "datePickerOk") != nullptr; }));
+             QTest::mouseClick(findShown<QPushButton>(win(), "datePickerOk"), Qt::LeftButton);
+         }},
+    };
+    for (const auto& [opener, answer] : choices) {
+        SCOPED_TRACE(opener);
+        QPointer<TapSurface> surface = shown<TapSurface>(w, opener);
+        ASSERT_NE(surface, nullptr);
+        QTest::mouseClick(surface.data(), Qt::LeftButton, {}, surface->rect().center());
+        answer();
+        ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(win()) == nullptr; }));
+        // The page is built again; the keys stay on the tile the user tapped.
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* focused = QApplication::focusWidget();
+            return !surface && focused && focused->objectName() == QLatin1String(opener);
+        })) << (QApplication::focusWidget()
+                    ? QApplication::focusWidget()->objectName().toStdString()
+                    : std::string("<none>"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+        EXPECT_EQ(findShown<QLineEdit>(w, "deviceName")->text(), QStringLiteral("موبايل"));
+    }
+    EXPECT_EQ(w->months(), 10);
 }
 
 TEST_F(SaleScreensTest, WizardIsClosedToAUserWhoMayNotSell) {

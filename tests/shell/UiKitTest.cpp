@@ -776,6 +776,119 @@ TEST_F(UiKitTest, AViewWhoseProviderIsGoneBuildsNoMore) {
     EXPECT_EQ(view->builds, 1);
 }
 
+// A view whose data slot is a tall scrolling column of numbered rows.
+class ScrollingView : public ProviderView {
+  public:
+    explicit ScrollingView(ProviderBase* provider) {
+        watch(provider);
+        rebuild();
+    }
+    int rows = 40;
+    bool loading = false;
+
+  protected:
+    ViewState state() override { return loading ? ViewState::loading() : ViewState::data(); }
+    void buildData(QVBoxLayout* column) override {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("viewScroll"));
+        scroll->setWidgetResizable(true);
+        auto* body = new QWidget;
+        auto* v = new QVBoxLayout(body);
+        for (int i = 0; i < rows; ++i) {
+            auto* row = new QPushButton(QString::number(i));
+            row->setObjectName(QStringLiteral("row%1").arg(i));
+            row->setFixedHeight(60);
+            v->addWidget(row);
+        }
+        scroll->setWidget(body);
+        column->addWidget(scroll);
+    }
+};
+
+QScrollArea* settledScroll(QWidget* root, const char* name, QScrollArea* old = nullptr) {
+    QScrollArea* area = nullptr;
+    waitUntil([&] {
+        area = root->findChild<QScrollArea*>(QString::fromLatin1(name));
+        return area && area != old && area->verticalScrollBar()->maximum() > 0;
+    });
+    return area;
+}
+
+TEST_F(UiKitTest, ARebuiltViewKeepsItsScrollPlace) {
+    StateProvider<int> a(0);
+    auto* view = place(new ScrollingView(&a));
+    QScrollArea* first = settledScroll(view, "viewScroll");
+    ASSERT_NE(first, nullptr);
+    first->verticalScrollBar()->setValue(900);
+    view->findChild<QPushButton*>(QStringLiteral("row20"))->setFocus();
+
+    a.set(1);  // a rebuild with the same content
+    QScrollArea* second = settledScroll(view, "viewScroll", first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return second->verticalScrollBar()->value() == 900; }))
+        << second->verticalScrollBar()->value();
+    // The focus stays inside the view, never in a field further down.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == view ||
+                view->isAncestorOf(QApplication::focusWidget()));
+
+    // Through a loading slot, the place of the last data comes back.
+    view->loading = true;
+    a.set(2);
+    waitUntil([&] { return view->findChild<QWidget*>(QStringLiteral("spinner")) != nullptr; });
+    view->loading = false;
+    a.set(3);
+    QScrollArea* third = settledScroll(view, "viewScroll", second);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return third->verticalScrollBar()->value() == 900; }));
+
+    // Once the user scrolls, a rebuild brings back the user's place.
+    third->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    a.set(4);
+    QScrollArea* fourth = settledScroll(view, "viewScroll", third);
+    ASSERT_NE(fourth, nullptr);
+    runPostedEvents();
+    EXPECT_EQ(fourth->verticalScrollBar()->value(), 0);
+
+    // Shorter content stops at its end.
+    fourth->verticalScrollBar()->setValue(fourth->verticalScrollBar()->maximum());
+    view->rows = 20;
+    a.set(5);
+    QScrollArea* fifth = settledScroll(view, "viewScroll", fourth);
+    ASSERT_NE(fifth, nullptr);
+    runPostedEvents();
+    EXPECT_EQ(fifth->verticalScrollBar()->value(), fifth->verticalScrollBar()->maximum());
+}
+
+TEST_F(UiKitTest, AViewInAScrollAreaKeepsThePlaceThroughALoadingSlot) {
+    StateProvider<int> a(0);
+    auto* outer = place(new QScrollArea());
+    outer->setWidgetResizable(true);
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    auto* top = new QLabel(QStringLiteral("top"));
+    top->setFixedHeight(300);
+    v->addWidget(top);
+    auto* view = new ScrollingView(&a);
+    // Rows laid straight in the outer column: the view's own scroll area grows to its content.
+    view->rows = 30;
+    v->addWidget(view);
+    outer->setWidget(body);
+    view->setMinimumHeight(1800);
+    waitUntil([&] { return outer->verticalScrollBar()->maximum() > 1000; });
+    outer->verticalScrollBar()->setValue(1000);
+    view->loading = true;
+    a.set(1);
+    waitUntil([&] { return view->findChild<QWidget*>(QStringLiteral("spinner")) != nullptr; });
+    view->setMinimumHeight(0);
+    waitUntil([&] { return outer->verticalScrollBar()->maximum() < 1000; });
+    view->loading = false;
+    view->setMinimumHeight(1800);
+    a.set(2);
+    EXPECT_TRUE(waitUntil([&] { return outer->verticalScrollBar()->value() == 1000; }))
+        << outer->verticalScrollBar()->value();
+}
+
 TEST(ViewStates, OfOneOrSeveralAsyncValues) {
     using S = ViewState::Slot;
     const auto e = std::make_exception_ptr(StateError(QStringLiteral("e")));

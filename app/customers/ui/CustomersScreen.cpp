@@ -15,6 +15,7 @@
 #include "kit/ChoiceSheet.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
+#include "kit/ModalRoute.h"
 #include "kit/ProviderView.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
@@ -428,6 +429,8 @@ CustomersScreen::CustomersScreen(AppScope& scope, QWidget* parent)
     clear->setVisible(false);
     connect(clear, &QAction::triggered, search_, &QLineEdit::clear);
     barColumn->addWidget(search_);
+    // The sort and filter sheets give the keys back to the search.
+    markTypingHome(search_);
 
     auto* pills = new QHBoxLayout;
     pills->setSpacing(Space::s);

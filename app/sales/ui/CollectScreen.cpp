@@ -11,6 +11,7 @@
 #include "kit/Actions.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
+#include "kit/ModalRoute.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
@@ -338,6 +339,7 @@ QWidget* CollectScreen::buildPicker() {
     setFieldFont(field_, TextToken::searchField);
     field_->setText(fieldText_);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) { onSearchEdited(t); });
+    markTypingHome(field_);
     fieldLayout->addWidget(field_);
     v->addWidget(fieldBox);
     results_ = new QWidget(inner);

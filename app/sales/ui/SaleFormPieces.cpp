@@ -11,7 +11,9 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/LongList.h"
+#include "kit/ModalRoute.h"
 #include "kit/MoneyField.h"
+#include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
@@ -86,7 +88,8 @@ void SaleTextField::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (options_.autofocus && !focused_) {
         focused_ = true;
-        input()->setFocus(Qt::OtherFocusReason);
+        // Built again after a choice: the focus stays where the user left it.
+        if (!isRebuiltInPlace(input())) input()->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -259,6 +262,9 @@ CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
         search->addAction(glyphIcon(Glyph::search, IconSize::l, QColor::fromRgb(AppColor::muted)),
                           QLineEdit::LeadingPosition);
     search->setFont(appFont(TextToken::fieldText));
+    // The step opens with the keys in the search, and a sheet over it gives them back.
+    markTypingHome(search);
+    focusWhenFirstShown(search);
     auto* results = new QWidget;
     auto* holder = new QVBoxLayout(results);
     holder->setContentsMargins(0, 0, 0, 0);
