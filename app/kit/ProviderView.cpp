@@ -131,7 +131,42 @@ QWidget* firstFocusable(QWidget* root) {
     return nullptr;
 }
 
+class FocusOnHide : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+        auto* hidden = static_cast<QWidget*>(watched);
+        // Sent before Qt moves the focus away from a hidden widget: the parent takes it first.
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || hidden->isWindow() || hidden->isVisible()) return false;
+        if (focused != hidden && !hidden->isAncestorOf(focused)) return false;
+        QWidget* parent = hidden->parentWidget();
+        if (parent && parent->isVisible()) parent->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+};
+
 }  // namespace
+
+void keepFocusWhenHidden(QApplication& application) {
+    static QPointer<FocusOnHide> installed;
+    if (installed && installed->parent() == &application) return;
+    installed = new FocusOnHide(&application);
+    application.installEventFilter(installed);
+}
+
+void setEnabledKeepingFocus(QWidget* widget, bool enabled) {
+    if (!widget) return;
+    // The window's focus widget, as Qt's own check reads it (the window may be inactive).
+    QWidget* focused = widget->window()->focusWidget();
+    if (!enabled && focused && (focused == widget || widget->isAncestorOf(focused)))
+        if (QWidget* parent = widget->parentWidget(); parent && parent->isVisible())
+            parent->setFocus(Qt::OtherFocusReason);
+    widget->setEnabled(enabled);
+}
 
 void focusWhenFirstShown(QWidget* field) {
     if (field) new FirstShowFocus(field);

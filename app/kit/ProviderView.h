@@ -11,6 +11,7 @@
 
 class ProviderBase;
 class QAbstractScrollArea;
+class QApplication;
 class QLayout;
 class QVBoxLayout;
 
@@ -56,6 +57,16 @@ ViewState stateKeepingData(const AsyncValue<T>&... values) {
 // the old content before it goes) and are deleted on a later turn of the event loop. Nested
 // layouts are cleared and deleted with them.
 void clearLayout(QLayout* layout);
+
+// Installs, once, the application's rule for a focused widget that hides (a button that goes once
+// its work is done): the focus stays on its parent instead of passing to the next field in Tab
+// order, which would select that field's text and scroll the page to it.
+void keepFocusWhenHidden(QApplication& application);
+
+// Enables or disables the widget; one that is disabled while it holds the focus (a button busy
+// with its own work) leaves the focus on its parent first, so that Qt does not pass it on to the
+// next field in Tab order and scroll the page there.
+void setEnabledKeepingFocus(QWidget* widget, bool enabled);
 
 // Gives the field the focus the first time it shows, when its page or step opens. A field a
 // provider-backed view builds again in place of one of the same object name does not take it:

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "kit/ButtonPainter.h"
+#include "kit/ProviderView.h"
 
 QColor withOpacity(QRgb color, double opacity) {
     return withOpacity(QColor::fromRgb(color), opacity);
@@ -278,6 +279,7 @@ void applyAppTheme(QApplication& application) {
     QApplication::setFont(theme.font);
     QApplication::setPalette(theme.palette);
     application.setStyleSheet(theme.styleSheet);
+    keepFocusWhenHidden(application);
     // Push buttons with an icon and a text are painted by the kit (see ButtonPainter).
     static QPointer<ButtonPainter> buttons;
     if (!buttons) {

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -563,6 +564,38 @@ TEST_F(CustomerFile, AReloadKeepsTheTabTheNoteBeingTypedAndMovesTheFigures) {
     tab(screen, "summaryTabButton");
     EXPECT_EQ(findShown<QPlainTextEdit>(screen, "noteField")->toPlainText(),
               QStringLiteral("بيدفع أول الشهر"));
+}
+
+TEST_F(CustomerFile, SavingTheNoteKeepsTheSummaryWhereItWasRead) {
+    CustomerFileScreen* screen = open(sameh);
+    ASSERT_NE(screen, nullptr);
+    auto* list = findShown<QScrollArea>(screen, "customerFileList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return list->verticalScrollBar()->maximum() > 200; }));
+    const int place = list->verticalScrollBar()->maximum() / 2;
+    list->verticalScrollBar()->setValue(place);
+    auto* field = findShown<QPlainTextEdit>(screen, "noteField");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    typeText(field, QStringLiteral("بيدفع أول الشهر"));
+    list->verticalScrollBar()->setValue(place);
+    QPushButton* save = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (save = findShown<QPushButton>(screen, "saveNoteButton")); }));
+    // A click, as the user's: the button takes the focus, and hides once the note is saved.
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return run([this](Db& db) { return customerById(db, sameh)->notes; }) ==
+               std::optional<QString>(QStringLiteral("بيدفع أول الشهر"));
+    }));
+    // The saved note reloads the file: the tab is filled again, at the same place.
+    ASSERT_TRUE(waitUntil([&] { return findShown(screen, "saveNoteButton") == nullptr; }));
+    runPostedEvents();
+    EXPECT_TRUE(waitUntil([&] {
+        auto* now = findShown<QScrollArea>(screen, "customerFileList");
+        return now && now->verticalScrollBar()->value() == place;
+    })) << findShown<QScrollArea>(screen, "customerFileList")->verticalScrollBar()->value()
+        << " of " << place;
 }
 
 TEST_F(CustomerFile, TheFloatingButtonLeadsToCollectOnlyWithTheRight) {

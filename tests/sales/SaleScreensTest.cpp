@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
@@ -345,6 +346,12 @@ TEST_F(SaleScreensTest, WizardPickersLeaveNoCaretInTheDeviceName) {
     };
     for (const auto& [opener, answer] : choices) {
         SCOPED_TRACE(opener);
+        // The reader's place in the step, kept through the rebuild.
+        auto* scroll = shown<QScrollArea>(w, "wizardScroll");
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 100; }));
+        const int place = scroll->verticalScrollBar()->maximum() / 2;
+        scroll->verticalScrollBar()->setValue(place);
         QPointer<TapSurface> surface = shown<TapSurface>(w, opener);
         ASSERT_NE(surface, nullptr);
         QTest::mouseClick(surface.data(), Qt::LeftButton, {}, surface->rect().center());
@@ -357,10 +364,16 @@ TEST_F(SaleScreensTest, WizardPickersLeaveNoCaretInTheDeviceName) {
         })) << (QApplication::focusWidget()
                     ? QApplication::focusWidget()->objectName().toStdString()
                     : std::string("<none>"));
+        EXPECT_TRUE(waitUntil([&] {
+            auto* now = findShown<QScrollArea>(w, "wizardScroll");
+            return now && now->verticalScrollBar()->value() == place;
+        }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
         EXPECT_EQ(findShown<QLineEdit>(w, "deviceName")->text(), QStringLiteral("موبايل"));
     }
     EXPECT_EQ(w->months(), 10);
+    waitForAnimations(win());
+    saveScreenshot(*win(), QStringLiteral("sale_wizard_after_date_picker"));
 }
 
 TEST_F(SaleScreensTest, WizardIsClosedToAUserWhoMayNotSell) {

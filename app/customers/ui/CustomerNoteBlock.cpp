@@ -149,9 +149,9 @@ void CustomerNoteBlock::refreshButtons() {
     const QColor fg = QColor::fromRgb(saving_ ? AppColor::disabledText : AppColor::white);
     save_->setText(saving_ ? QStringLiteral("بيحفظ...") : QStringLiteral("احفظ الملاحظة"));
     save_->setIcon(glyphIcon(saving_ ? Glyph::schedule : Glyph::check, IconSize::m, fg));
-    save_->setEnabled(!saving_);
+    setEnabledKeepingFocus(save_, !saving_);
     setButtonLook(save_, ButtonVariant::save(saving_));
-    cancel_->setEnabled(!saving_);
+    setEnabledKeepingFocus(cancel_, !saving_);
 }
 
 void CustomerNoteBlock::revertCustomerNote() {

@@ -545,7 +545,7 @@ void CollectPaymentPage::refreshDerived() {
     const ConfirmBarState bar =
         confirmBarState(amount, decision_, lateFeeTaken(*b), saving_ || committed_);
     const QColor fill = QColor::fromRgb(colourOfTone(bar.tone));
-    confirm_->setEnabled(bar.enabled);
+    setEnabledKeepingFocus(confirm_, bar.enabled);
     setButtonLook(confirm_, ButtonVariant::paymentConfirm(fill, !(bar.enabled || saving_)));
     confirmLabel_->setText(bar.label);
     styleText(confirmLabel_, TextToken::collectConfirm, QColor::fromRgb(AppColor::white));
@@ -554,7 +554,7 @@ void CollectPaymentPage::refreshDerived() {
     confirmLine_->setVisible(!bar.secondLine.isEmpty());
     confirmIcon_->setVisible(!saving_);
     confirmSpinner_->setVisible(saving_);
-    if (noteSection_) noteSection_->setEnabled(!saving_);
+    if (noteSection_) setEnabledKeepingFocus(noteSection_, !saving_);
 }
 
 void CollectPaymentPage::setSaving(bool saving) {
