@@ -87,12 +87,13 @@ QObject* holdScrollAt(QAbstractScrollArea* area, int offset) {
     return new ScrollHold(area->verticalScrollBar(), offset);
 }
 
-// The scroll areas inside the view, in creation order, each with its place among those of its
+// The scroll areas of widget pages inside the view (item views keep the place of their rows
+// themselves, by the rows above it), in creation order, each with its place among those of its
 // object name.
 std::vector<std::pair<QAbstractScrollArea*, int>> innerScrollAreas(QWidget* view) {
     std::vector<std::pair<QAbstractScrollArea*, int>> areas;
     QHash<QString, int> seen;
-    for (QAbstractScrollArea* area : view->findChildren<QAbstractScrollArea*>())
+    for (QScrollArea* area : view->findChildren<QScrollArea*>())
         areas.emplace_back(area, seen[area->objectName()]++);
     return areas;
 }
@@ -230,7 +231,7 @@ QWidget* ProviderView::hiddenAncestor() const {
 
 QAbstractScrollArea* ProviderView::enclosingScrollArea() const {
     for (QWidget* w = parentWidget(); w && w->parentWidget(); w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
+        if (auto* area = qobject_cast<QScrollArea*>(w->parentWidget()))
             if (area->viewport() == w) return area;
     }
     return nullptr;

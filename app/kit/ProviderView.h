@@ -88,10 +88,10 @@ QWidget* makeSpinner(QWidget* parent = nullptr);
 // may take new data into the data slot it shows instead (updateData).
 // A rebuild keeps the user's focus on the widget of the same object name in the new content
 // (the first control inside it when the focus was on an unnamed part), else on the view.
-// A rebuild keeps the reader's place: the scroll areas of the data slot (matched by object name
-// and order) and the scroll area the view itself sits in come back at the offset they had when
-// the data slot was last shown, once the new content is tall enough, unless the user scrolls
-// first.
+// A rebuild keeps the reader's place: the widget scroll areas of the data slot (matched by object
+// name and order; item views keep their rows' place themselves) and the scroll area the view
+// itself sits in come back at the offset they had when the data slot was last shown (as near as
+// the new content's height lets them), unless the user scrolls first.
 class ProviderView : public QWidget {
   public:
     explicit ProviderView(QWidget* parent = nullptr);
