@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // A raw SQLite statement for the generator and for the bare-SQL side of the benchmarks: the
 // statement text prepared as it is, values bound by position, columns read straight from
@@ -58,6 +59,12 @@ class BareStatement {
     }
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     int columns() const { return sqlite3_column_count(stmt_); }
+    // The position of the named column of the result, -1 when it has none.
+    int column(const char* name) const {
+        for (int c = 0; c < columns(); ++c)
+            if (std::string_view(sqlite3_column_name(stmt_, c)) == name) return c;
+        return -1;
+    }
 
     // Reads every column of the current row the way a reader must touch it: the integer, the
     // real or the text bytes. Answers a checksum so the compiler keeps the reads.

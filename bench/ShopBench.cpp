@@ -144,27 +144,26 @@ void collectProgram(benchmark::State& state) {
     }
 }
 
-// The statements of a posting: the schedule read, the snapshot reads, the payment and its log
-// entry, every month written back.
+// The statements of a posting: the schedule read, the contract read for the snapshot, the
+// payment and its log entry, and the month the payment goes to written back (the first open
+// one; a posting writes only the months it changes).
 void collectBareStatements(std::int64_t contractId, const QByteArray& snapshot) {
-    std::vector<std::int64_t> rowIds;
+    std::int64_t firstOpen = 0;
     {
         BareStatement s(shop.h,
                         "SELECT * FROM installment_rows WHERE contract_id = ? ORDER BY number ASC");
         s.bind(1, contractId);
+        const int settled = s.column("settled");
+        const int paid = s.column("amount_paid");
+        const int due = s.column("amount_due");
         while (s.step()) {
             benchmark::DoNotOptimize(s.touchRow());
-            rowIds.push_back(s.integer(0));
+            if (!firstOpen && s.integer(settled) == 0 && s.integer(paid) < s.integer(due))
+                firstOpen = s.integer(0);
         }
     }
     {
         BareStatement s(shop.h, "SELECT * FROM contracts WHERE id = ?");
-        s.bind(1, contractId);
-        benchmark::DoNotOptimize(s.touchAll());
-    }
-    {
-        BareStatement s(shop.h,
-                        "SELECT * FROM installment_rows WHERE contract_id = ? ORDER BY number ASC");
         s.bind(1, contractId);
         benchmark::DoNotOptimize(s.touchAll());
     }
@@ -183,14 +182,14 @@ void collectBareStatements(std::int64_t contractId, const QByteArray& snapshot) 
                         "'bench', ?, ?, ?, NULL)");
         s.bind(1, contractId).bind(2, paymentId).bind(3, snapshot).run();
     }
-    for (auto rowId : rowIds) {
+    {
         BareStatement s(shop.h,
                         "UPDATE installment_rows SET due_date = due_date, amount_due = amount_due, "
                         "original_amount = original_amount, amount_paid = amount_paid, settled = "
                         "settled, paid_at = paid_at, late_fee_paid = late_fee_paid, note = note, "
                         "note_done = note_done, missed = missed, written_off = written_off, "
                         "promised_at = promised_at WHERE id = ?");
-        s.bind(1, rowId).run();
+        s.bind(1, firstOpen).run();
     }
 }
 

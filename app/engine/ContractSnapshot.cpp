@@ -88,11 +88,9 @@ RowJson rowJson(const InstallmentRow& r) {
     return o;
 }
 
-}  // namespace
-
-RowJson contractSnapshotJson(Db& db, std::int64_t contractId, bool includeTerms) {
+RowJson snapshotOfRows(Db& db, std::int64_t contractId, bool includeTerms,
+                       const std::vector<InstallmentRow>& rows) {
     const std::optional<Contract> contract = contractById(db, contractId);
-    const std::vector<InstallmentRow> rows = installmentsOfContract(db, contractId);
     RowJson out = RowJson::object();
     if (includeTerms) {
         if (contract) out["terms"] = termsJson(*contract);
@@ -114,8 +112,19 @@ RowJson contractSnapshotJson(Db& db, std::int64_t contractId, bool includeTerms)
     return out;
 }
 
+}  // namespace
+
+RowJson contractSnapshotJson(Db& db, std::int64_t contractId, bool includeTerms) {
+    return snapshotOfRows(db, contractId, includeTerms, installmentsOfContract(db, contractId));
+}
+
 QString buildContractSnapshot(Db& db, std::int64_t contractId, bool includeTerms) {
     return snapshotText(contractSnapshotJson(db, contractId, includeTerms));
+}
+
+QString buildContractSnapshot(Db& db, std::int64_t contractId,
+                              const std::vector<InstallmentRow>& storedRows) {
+    return snapshotText(snapshotOfRows(db, contractId, false, storedRows));
 }
 
 QString buildItemSnapshot(const Contract& contract) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "data/Db.h"
 #include "data/RowJson.h"
@@ -18,6 +19,10 @@ RowJson contractSnapshotJson(Db& db, std::int64_t contractId, bool includeTerms 
 
 // contractSnapshotJson as compact JSON text.
 QString buildContractSnapshot(Db& db, std::int64_t contractId, bool includeTerms = false);
+// The same text without terms, from the contract's months as installmentsOfContract read them in
+// the caller's transaction (so they are not read again).
+QString buildContractSnapshot(Db& db, std::int64_t contractId,
+                              const std::vector<InstallmentRow>& storedRows);
 
 // The item snapshot {"item": {"deviceName", "deviceSerial", "supplierName", "notes"}} of the
 // contract's values, as compact JSON text.

@@ -53,7 +53,7 @@ PaymentAllocation postInstallmentPayment(Db& db, std::int64_t amount, const QStr
             allocation.leftover = leftover;
         }
         if (applied > 0 && allocation.targetNumber) {
-            const QString snapshot = buildContractSnapshot(db, contractId);
+            const QString snapshot = buildContractSnapshot(db, contractId, stored);
             PaymentsCompanion p;
             p.contractId = contractId;
             p.amount = applied;

@@ -1,6 +1,8 @@
 // Posting payments: the allocation written back, the payment row, the log entry and its snapshot.
 #include "engine/PostPayment.h"
 
+#include <sqlite3.h>
+
 #include "OpsFixture.h"
 #include "engine/ContractSnapshot.h"
 #include "engine/PaymentQueries.h"
@@ -138,6 +140,50 @@ TEST_F(PostPaymentTest, RowNotes) {
     post(100, {.rowNote = QStringLiteral("   ")});
     EXPECT_FALSE(row(c, target).note);
     EXPECT_EQ(row(c, 3).note, QStringLiteral("قديمة"));  // a done note stays
+}
+
+// The months a posting writes back are the ones whose stored values it changes: a payment that
+// closes one month updates that month's row and no other.
+TEST_F(PostPaymentTest, WritesBackOnlyTheMonthsThatChange) {
+    struct Case {
+        const char* what;
+        std::int64_t amount;
+        PostPaymentOptions options;
+        std::vector<std::int64_t> written;  // month numbers, in writing order
+    };
+    const std::vector<Case> cases = {
+        {"the first month whole", 1000, {}, {1}},
+        {"aimed at the second month", 1000, {.installmentNumber = 2}, {2}},
+        {"part of the last month", 300, {.installmentNumber = 3}, {3}},
+        {"a shortfall moves onto the last month", 400, {}, {1, 3}},
+        {"a surplus goes to the next month already due", 1500, {}, {1, 2}},
+    };
+    for (const Case& k : cases) {
+        c = contractWithRows(cust, {1000, 1000, 1000});
+        std::map<std::int64_t, std::int64_t> numberById;
+        for (const auto& r : rowsOf(c)) numberById[r.id] = r.number;
+        struct Seen {
+            std::vector<sqlite3_int64> updatedRowIds;
+            int otherRowWrites = 0;
+        } seen;
+        sqlite3_update_hook(
+            db.connection().handle(),
+            [](void* p, int op, const char*, const char* table, sqlite3_int64 rowId) {
+                auto* s = static_cast<Seen*>(p);
+                if (std::string_view(table) != "installment_rows") return;
+                if (op == SQLITE_UPDATE)
+                    s->updatedRowIds.push_back(rowId);
+                else
+                    ++s->otherRowWrites;
+            },
+            &seen);
+        post(k.amount, k.options);
+        sqlite3_update_hook(db.connection().handle(), nullptr, nullptr);
+        std::vector<std::int64_t> written;
+        for (auto id : seen.updatedRowIds) written.push_back(numberById.at(id));
+        EXPECT_EQ(written, k.written) << k.what;
+        EXPECT_EQ(seen.otherRowWrites, 0) << k.what;
+    }
 }
 
 TEST_F(PostPaymentTest, TargetedPaymentAndPaymentNote) {
