@@ -1,6 +1,5 @@
 #include "customers/CustomerFileData.h"
 
-#include "customers/CustomerWrites.h"
 #include "data/Errors.h"
 #include "data/QueryHelpers.h"
 #include "engine/ContractMoney.h"
@@ -29,9 +28,8 @@ CustomerFileData loadCustomerFileData(Db& db, std::int64_t customerId, const App
                                       const QDateTime& today) {
     std::optional<Customer> customer = customerById(db, customerId);
     if (!customer) throw AppError(QStringLiteral("العميل مش موجود"));
-    std::vector<ContractBundle> bundles;
-    for (const Contract& c : contractsOfCustomer(db, customerId))
-        bundles.push_back(loadContractBundle(db, c.id, settings.lateFee, today));
+    std::vector<ContractBundle> bundles =
+        loadCustomerContractBundles(db, *customer, settings.lateFee, today);
     return customerFileData(std::move(*customer), std::move(bundles), settings.profitMethod);
 }
 

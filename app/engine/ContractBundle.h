@@ -37,6 +37,12 @@ bool wasClosedByReschedule(const ContractBundle& bundle, std::int64_t number);
 // fails with the AppError "العقد مش موجود", a missing customer with "العميل مش موجود".
 ContractBundle loadContractBundle(Db& db, std::int64_t contractId,
                                   const LateFeeSettings& lateFeeRule, const QDateTime& today);
+// The bundles of every contract of the customer, by contract id ascending, equal to
+// loadContractBundle of each: the contracts, all their months and all their payments are read
+// in one statement each.
+std::vector<ContractBundle> loadCustomerContractBundles(Db& db, const Customer& customer,
+                                                        const LateFeeSettings& lateFeeRule,
+                                                        const QDateTime& today);
 QFuture<ContractBundle> loadContractBundle(AppDatabase& database, std::int64_t contractId,
                                            const LateFeeSettings& lateFeeRule,
                                            const QDateTime& today);

@@ -1,8 +1,11 @@
 // Loading a contract's bundle.
 #include "engine/ContractBundle.h"
 
+#include <sqlite3.h>
+
 #include "OpsFixture.h"
 #include "engine/PostPayment.h"
+#include "engine/RescheduleOps.h"
 #include "sales/ContractBundleProvider.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FreshDatabase.h"
@@ -67,6 +70,63 @@ TEST_F(ContractBundleTest, MissingContractOrCustomerFails) {
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("العميل مش موجود"));
     }
+}
+
+// The statements fn runs on the connection.
+template <class F>
+int statementsRun(Db& db, F&& fn) {
+    int count = 0;
+    sqlite3_trace_v2(
+        db.connection().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* c, void*, void*) {
+            ++*static_cast<int*>(c);
+            return 0;
+        },
+        &count);
+    fn();
+    sqlite3_trace_v2(db.connection().handle(), 0, nullptr, nullptr);
+    return count;
+}
+
+// The customer's bundles read together equal the bundles read one contract at a time: months,
+// payments (newest first, late fees apart), late fees and the months a reschedule closed, with
+// another customer's contracts in between. The contracts, their months and their payments come
+// in one statement each.
+TEST_F(ContractBundleTest, CustomerBundlesReadTogetherEqualEachContractsBundle) {
+    const auto sameh = customer(QStringLiteral("سامح"));
+    const auto hany = customer(QStringLiteral("هاني"));
+    const QDateTime paidAt(QDate(2024, 3, 12), QTime(10, 0));
+    std::vector<std::int64_t> his;
+    his.push_back(contractWithRows(sameh, {1000, 1000, 1000}));
+    const auto hanys = contractWithRows(hany, {700, 700});
+    his.push_back(contractWithRows(sameh, {500, 500, 500, 500}));
+    contractWithRows(hany, {900});
+    his.push_back(contractWithRows(sameh, {2000}));
+    his.push_back(contractWithRows(sameh, {}));
+    postInstallmentPayment(db, 1500, QString(), his[0], PaymentMethod::cash, paidAt);
+    collectPayment(db, 300, QString(), his[1], {{1, 40, 500}}, std::nullopt, 40,
+                   PaymentMethod::wallet, paidAt.addDays(3));
+    postInstallmentPayment(db, 400, QString(), his[1], PaymentMethod::cash, paidAt.addDays(9));
+    postInstallmentPayment(db, 250, QString(), his[2], PaymentMethod::cash, paidAt);
+    rescheduleRemaining(db, QString(), his[2], 2, clock->now());
+    postInstallmentPayment(db, 700, QString(), hanys, PaymentMethod::cash, paidAt);
+
+    const std::vector<ContractBundle> together =
+        loadCustomerContractBundles(db, *customerById(db, sameh), rule, today);
+    ASSERT_EQ(together.size(), his.size());
+    for (std::size_t i = 0; i < his.size(); ++i)
+        EXPECT_EQ(together[i], loadContractBundle(db, his[i], rule, today)) << i;
+    EXPECT_EQ(together[1].payments.size(), 3u);
+    EXPECT_EQ(together[2].closedByReschedule, std::vector<std::int64_t>{1});
+
+    const Customer h = *customerById(db, hany);
+    std::vector<ContractBundle> hanysBundles;
+    EXPECT_EQ(
+        statementsRun(db, [&] { hanysBundles = loadCustomerContractBundles(db, h, rule, today); }),
+        3);
+    ASSERT_EQ(hanysBundles.size(), 2u);
+    EXPECT_EQ(hanysBundles[0], loadContractBundle(db, hanys, rule, today));
+    EXPECT_TRUE(hanysBundles[1].payments.empty());
 }
 
 TEST(ContractBundleOnWorker, LoadsThroughTheDatabaseObjectAfterAPayment) {
