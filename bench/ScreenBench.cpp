@@ -2,7 +2,8 @@
 // run bare: the home's income figures of every period, its near-finishing list and due-today
 // card, the due list (its rows and index, and its six filters), the operations log, the settings,
 // the user lists and the lookup-code check of every start; the customers list (read, and put in
-// another order), the grading list and the customer file of the customer with the most contracts.
+// another order), the sale screens' customer list (every customer), the grading list and the
+// customer file of the customer with the most contracts and of one with about ten.
 #include <QByteArray>
 #include <QStringList>
 
@@ -378,6 +379,41 @@ void customerFileProgram(benchmark::State& state, std::int64_t id) {
     state.counters["contracts"] = static_cast<double>(n);
 }
 
+// The four statements the file's data needs: the customer, his contracts, all their months and
+// all their payments.
+void customerFileBare(benchmark::State& state, std::int64_t id) {
+    for (auto _ : state) {
+        touchAll("SELECT * FROM customers WHERE id = ?1", id);
+        touchAll("SELECT * FROM contracts WHERE customer_id = ?1 ORDER BY id ASC", id);
+        touchAll(
+            "SELECT * FROM installment_rows WHERE contract_id IN (SELECT id FROM contracts WHERE "
+            "customer_id = ?1) ORDER BY contract_id ASC, number ASC",
+            id);
+        touchAll(
+            "SELECT * FROM payments WHERE contract_id IN (SELECT id FROM contracts WHERE "
+            "customer_id = ?1) ORDER BY contract_id ASC, paid_at DESC",
+            id);
+    }
+}
+
+// The sale screens' customer list on an empty search: every active customer, by name.
+void saleCustomersProgram(benchmark::State& state) {
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const std::vector<Customer> all = searchCustomers(*shop.db, QString());
+        n = all.size();
+        benchmark::DoNotOptimize(all.data());
+    }
+    state.counters["rows"] = static_cast<double>(n);
+}
+
+void saleCustomersBare(benchmark::State& state) {
+    for (auto _ : state) {
+        touchAll("SELECT max(id) FROM customers");
+        touchAll("SELECT * FROM customers WHERE archived = 0");
+    }
+}
+
 }  // namespace
 
 void registerScreenBenchmarks() {
@@ -414,10 +450,16 @@ void registerScreenBenchmarks() {
     addBenchmark("customerListResort", customerListResort);
     addBenchmark("customerScores", customerScoresProgram);
     addBenchmark("customerScores/bareSql", customerScoresBare);
+    addBenchmark("saleCustomers", saleCustomersProgram);
+    addBenchmark("saleCustomers/bareSql", saleCustomersBare);
     addBenchmark("customerFile",
                  [](benchmark::State& s) { customerFileProgram(s, busiestCustomer()); });
+    addBenchmark("customerFile/bareSql",
+                 [](benchmark::State& s) { customerFileBare(s, busiestCustomer()); });
     // The file's data of a customer with about ten contracts (the screen itself is timed by the
     // walk, under 100 ms in all).
     addBenchmark("customerFile/tenContracts",
                  [](benchmark::State& s) { customerFileProgram(s, tenContractCustomer()); });
+    addBenchmark("customerFile/tenContracts/bareSql",
+                 [](benchmark::State& s) { customerFileBare(s, tenContractCustomer()); });
 }

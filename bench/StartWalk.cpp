@@ -2,9 +2,10 @@
 // sign-in, the home until its figures are on screen, the settings, the operations log four
 // times, the due list (opened, each filter chosen, scrolled to its end) and its CSV, the customers
 // list opened and put in another order, the grading list, the customer list of the installment
-// sale and of the cash sale, and the customer file of a customer with about ten contracts (its
-// target: under 100 ms). Prints how long each step took,
-// the longest time the UI thread was held in it, and the memory of the process.
+// sale and of the cash sale, the customer file of a customer with about ten contracts (its
+// target: under 100 ms) and his contract with the longest schedule; the collect picker before
+// the due list. Prints how long each step took, the longest time the UI thread was held in it,
+// and the memory of the process, the last time on the home after every page has closed.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
 #include <QAbstractItemView>
 #include <QApplication>
@@ -68,10 +69,20 @@ class StallWatch : public QObject {
         clock_.start();
         timer_.start();
     }
+    // The longest gap since the last restart, the one still open counted up to now: a long
+    // turn that ends a step (the step's condition checked right after it) has not met the
+    // timer yet, and work done outside the event loop between two turns is a turn too.
     double takeLongestMs() {
+        const qint64 now = clock_.nsecsElapsed();
+        if (last_ > 0 && now - last_ > longest_) longest_ = now - last_;
         const double ms = static_cast<double>(longest_) / 1e6;
         longest_ = 0;
         return ms;
+    }
+    // A step's gaps begin here: what came before (the printing of the last step) is not one.
+    void restart() {
+        longest_ = 0;
+        last_ = clock_.nsecsElapsed();
     }
 
   private:
@@ -116,6 +127,9 @@ int main(int argc, char** argv) {
     // The customer whose number of contracts is nearest ten, for the customer file.
     std::int64_t fileCustomer = 0;
     std::int64_t fileContracts = 0;
+    std::int64_t pageContract = 0;
+    QString pageContractTitle;
+    std::int64_t pageContractMonths = 0;
     {
         Db db = Db::open(shopPath);
         for (const auto& r : db.query(QStringLiteral("SELECT * FROM app_users ORDER BY id")))
@@ -126,6 +140,17 @@ int main(int argc, char** argv) {
         if (!nearest.empty()) {
             fileCustomer = std::get<std::int64_t>(nearest.front().at(0));
             fileContracts = std::get<std::int64_t>(nearest.front().at(1));
+        }
+        // His contract with the longest schedule, for the contract page.
+        const auto longest = db.query(
+            QStringLiteral("SELECT c.id, c.device_name, COUNT(r.id) FROM contracts c JOIN "
+                           "installment_rows r ON r.contract_id = c.id WHERE c.customer_id = ? "
+                           "GROUP BY c.id ORDER BY COUNT(r.id) DESC, c.id LIMIT 1"),
+            {fileCustomer});
+        if (!longest.empty()) {
+            pageContract = std::get<std::int64_t>(longest.front().at(0));
+            pageContractTitle = std::get<QString>(longest.front().at(1));
+            pageContractMonths = std::get<std::int64_t>(longest.front().at(2));
         }
     }
     if (users.empty()) {
@@ -146,11 +171,14 @@ int main(int argc, char** argv) {
     window.show();
     auto* scope = window.findChild<AppScope*>();
     const auto step = [&](const char* name, qint64 since) {
+        const double took = static_cast<double>(clock.elapsed() - since);
+        const double stall = stalls.takeLongestMs();
         std::printf("%-34s %8.0f ms  longest UI stall %6.1f ms  RSS %6ld MB  peak %6ld MB\n", name,
-                    static_cast<double>(clock.elapsed() - since), stalls.takeLongestMs(),
-                    statusKb("VmRSS") / 1024, statusKb("VmHWM") / 1024);
+                    took, stall, statusKb("VmRSS") / 1024, statusKb("VmHWM") / 1024);
+        std::fflush(stdout);
         // Under callgrind each step's instructions go to a part of their own.
         PELLOMAR_WALK_DUMP(name);
+        stalls.restart();
     };
 
     qint64 t = clock.elapsed();
@@ -213,6 +241,20 @@ int main(int argc, char** argv) {
         step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
     }
 
+    // The collect picker: until today's due months show (or the sentence that there are none).
+    t = clock.elapsed();
+    openRoute(*scope, navigator, QStringLiteral("collect"));
+    waitFor([&] {
+        for (const char* name : {"todayDueList", "todayDueEmpty"})
+            if (QWidget* w = findNamed(&window, name); w && w->isVisible()) return true;
+        return false;
+    });
+    step("the collect picker", t);
+    t = clock.elapsed();
+    navigator->pop();
+    waitFor([] { return false; }, 50);
+    step("back to the home from collecting", t);
+
     t = clock.elapsed();
     openInstallments(*scope, navigator);
     DueListView* dueList = nullptr;
@@ -232,7 +274,7 @@ int main(int argc, char** argv) {
     if (!dueList) return 1;
 
     waitFor([] { return false; }, 500);  // the promised rows and the deferred deletions
-    stalls.takeLongestMs();
+    stalls.restart();
     // A filter switch is synchronous: the chips and the rows in view are built again at once.
     for (DueFilter f : {DueFilter::late30Plus, DueFilter::late1To30, DueFilter::today,
                         DueFilter::promised, DueFilter::thisWeek, DueFilter::all}) {
@@ -246,7 +288,7 @@ int main(int argc, char** argv) {
                     qPrintable(QStringLiteral("  filter ") + dueFilterLabel(f)), ms,
                     shown ? shown->rowCount() : 0);
     }
-    stalls.takeLongestMs();
+    stalls.restart();
 
     t = clock.elapsed();
     auto* rows = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
@@ -322,7 +364,32 @@ int main(int argc, char** argv) {
                        fileContracts;
         });
         step(qPrintable(QStringLiteral("the customer file, %1 contracts").arg(fileContracts)), t);
+
+        // One of his contracts, the one with the longest schedule: until a tile per month shows.
+        if (pageContract) {
+            t = clock.elapsed();
+            openRoute(*scope, navigator, QStringLiteral("contract"),
+                      {{QStringLiteral("contractId"), qlonglong(pageContract)},
+                       {QStringLiteral("title"), pageContractTitle}});
+            waitFor([&] {
+                QWidget* page = findNamed(&window, "contractPage");
+                return page && page->isVisible() &&
+                       page->findChildren<QWidget*>(QStringLiteral("installmentTile")).size() ==
+                           pageContractMonths;
+            });
+            step(qPrintable(QStringLiteral("the contract page, %1 months").arg(pageContractMonths)),
+                 t);
+            navigator->pop();
+        }
+        t = clock.elapsed();
         navigator->pop();
+        waitFor([] { return false; }, 50);
+        step("back to the home from the file", t);
     }
+
+    // What the walk's pages held once they are closed: the deferred deletions done.
+    t = clock.elapsed();
+    waitFor([] { return false; }, 500);
+    step("the walk's end, on the home", t);
     return 0;
 }
