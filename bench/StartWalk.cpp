@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define PELLOMAR_WALK_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
@@ -391,5 +394,11 @@ int main(int argc, char** argv) {
     t = clock.elapsed();
     waitFor([] { return false; }, 500);
     step("the walk's end, on the home", t);
+#ifdef __GLIBC__
+    // What of it the allocator holds free rather than the program live.
+    malloc_trim(0);
+    std::printf("%-34s %8s     RSS %6ld MB\n", "  the allocator's free pages returned", "",
+                statusKb("VmRSS") / 1024);
+#endif
     return 0;
 }
