@@ -380,20 +380,22 @@ void customerFileProgram(benchmark::State& state, std::int64_t id) {
 }
 
 // The four statements the file's data needs: the customer, his contracts, all their months and
-// all their payments.
+// all their payments. Kept out of line, so that callgrind counts one call per read.
+[[gnu::noinline]] void customerFileStatements(std::int64_t id) {
+    touchAll("SELECT * FROM customers WHERE id = ?1", id);
+    touchAll("SELECT * FROM contracts WHERE customer_id = ?1 ORDER BY id ASC", id);
+    touchAll(
+        "SELECT * FROM installment_rows WHERE contract_id IN (SELECT id FROM contracts WHERE "
+        "customer_id = ?1) ORDER BY contract_id ASC, number ASC",
+        id);
+    touchAll(
+        "SELECT * FROM payments WHERE contract_id IN (SELECT id FROM contracts WHERE "
+        "customer_id = ?1) ORDER BY contract_id ASC, paid_at DESC",
+        id);
+}
+
 void customerFileBare(benchmark::State& state, std::int64_t id) {
-    for (auto _ : state) {
-        touchAll("SELECT * FROM customers WHERE id = ?1", id);
-        touchAll("SELECT * FROM contracts WHERE customer_id = ?1 ORDER BY id ASC", id);
-        touchAll(
-            "SELECT * FROM installment_rows WHERE contract_id IN (SELECT id FROM contracts WHERE "
-            "customer_id = ?1) ORDER BY contract_id ASC, number ASC",
-            id);
-        touchAll(
-            "SELECT * FROM payments WHERE contract_id IN (SELECT id FROM contracts WHERE "
-            "customer_id = ?1) ORDER BY contract_id ASC, paid_at DESC",
-            id);
-    }
+    for (auto _ : state) customerFileStatements(id);
 }
 
 // The sale screens' customer list on an empty search: every active customer, by name.

@@ -146,8 +146,9 @@ void collectProgram(benchmark::State& state) {
 
 // The statements of a posting: the schedule read, the contract read for the snapshot, the
 // payment and its log entry, and the month the payment goes to written back (the first open
-// one; a posting writes only the months it changes).
-void collectBareStatements(std::int64_t contractId, const QByteArray& snapshot) {
+// one; a posting writes only the months it changes). Kept out of line, so that callgrind counts
+// one call per posting.
+[[gnu::noinline]] void collectBareStatements(std::int64_t contractId, const QByteArray& snapshot) {
     std::int64_t firstOpen = 0;
     {
         BareStatement s(shop.h,

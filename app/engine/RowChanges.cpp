@@ -7,12 +7,15 @@
 
 namespace {
 
-// The written columns of a stored month, in the order of the update's binds.
-Db::Binds storedColumnValues(const InstallmentRow& r) {
-    return {toSqlValue(r.dueDate),     toSqlValue(r.amountDue),  toSqlValue(r.originalAmount),
-            toSqlValue(r.amountPaid),  toSqlValue(r.settled),    toSqlValue(r.paidAt),
-            toSqlValue(r.lateFeePaid), toSqlValue(r.note),       toSqlValue(r.noteDone),
-            toSqlValue(r.missed),      toSqlValue(r.writtenOff), toSqlValue(r.promisedAt)};
+// Whether the stored month's written columns already hold the new row's values. Equal fields
+// give equal column values (equal instants the same seconds, a null and an empty text the same
+// bound text), so a month found equal needs no write.
+bool holdsRow(const InstallmentRow& s, const ScheduleRow& r) {
+    return s.dueDate == r.dueDate && s.amountDue == r.amountDue &&
+           s.originalAmount == r.originalAmount && s.amountPaid == r.amountPaid &&
+           s.settled == r.settled && s.paidAt == r.paidAt && s.lateFeePaid == r.lateFeePaid &&
+           s.note == r.note && s.noteDone == r.noteDone && s.missed == r.missed &&
+           s.writtenOff == r.writtenOff && s.promisedAt == r.promisedAt;
 }
 
 }  // namespace
@@ -25,15 +28,16 @@ void writeRowChanges(Db& db, std::int64_t contractId, const std::vector<Installm
     std::vector<BatchStatement> batch;
     bool inserted = false;
     for (const ScheduleRow& r : newRows) {
+        const auto it = storedByNumber.constFind(r.number);
+        const bool known = it != storedByNumber.constEnd();
+        // A month whose columns already hold these values is not written again.
+        if (known && holdsRow(**it, r)) continue;
         Db::Binds values = {
             toSqlValue(r.dueDate),     toSqlValue(r.amountDue),  toSqlValue(r.originalAmount),
             toSqlValue(r.amountPaid),  toSqlValue(r.settled),    toSqlValue(r.paidAt),
             toSqlValue(r.lateFeePaid), toSqlValue(r.note),       toSqlValue(r.noteDone),
             toSqlValue(r.missed),      toSqlValue(r.writtenOff), toSqlValue(r.promisedAt)};
-        const auto it = storedByNumber.constFind(r.number);
-        if (it != storedByNumber.constEnd()) {
-            // A month whose columns already hold these values is not written again.
-            if (values == storedColumnValues(**it)) continue;
+        if (known) {
             values.push_back((*it)->id);
             batch.push_back(
                 {QStringLiteral("UPDATE installment_rows SET due_date = ?, amount_due = ?, "
