@@ -13,9 +13,11 @@ void Navigator::push(QWidget* page) {
 }
 
 void Navigator::dropPage(QWidget* page) {
+    // Out of the stack and hidden, it stays the navigator's child until it is deleted on the next
+    // turn: taken out of the window instead, every widget of a large page would take its style,
+    // font and palette anew (about as long as building the page).
     removeWidget(page);
     page->hide();
-    page->setParent(nullptr);
     page->deleteLater();
 }
 
