@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
 
     // The collect picker: until today's due months show (or the sentence that there are none).
     t = clock.elapsed();
-    openRoute(*scope, navigator, QStringLiteral("collect"));
+    openCollect(*scope, navigator);
     waitFor([&] {
         for (const char* name : {"todayDueList", "todayDueEmpty"})
             if (QWidget* w = findNamed(&window, name); w && w->isVisible()) return true;
@@ -371,9 +371,7 @@ int main(int argc, char** argv) {
         // One of his contracts, the one with the longest schedule: until a tile per month shows.
         if (pageContract) {
             t = clock.elapsed();
-            openRoute(*scope, navigator, QStringLiteral("contract"),
-                      {{QStringLiteral("contractId"), qlonglong(pageContract)},
-                       {QStringLiteral("title"), pageContractTitle}});
+            openContract(*scope, navigator, pageContract, pageContractTitle);
             waitFor([&] {
                 QWidget* page = findNamed(&window, "contractPage");
                 return page && page->isVisible() &&
