@@ -184,6 +184,14 @@ int main(int argc, char** argv) {
         stalls.restart();
     };
 
+    // A page closed as a tap closes it: the walk runs outside exec(), where the navigator's
+    // deferred deletion of the page would wait for an event loop that never starts.
+    Navigator* navigator = nullptr;
+    const auto closePage = [&] {
+        navigator->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
     qint64 t = clock.elapsed();
     SignInScreen* signIn = nullptr;
     if (!waitFor([&] {
@@ -214,7 +222,7 @@ int main(int argc, char** argv) {
     step("sign-in to the home's cards", t);
     std::printf("%-34s %8lld ms\n", "start to the home's cards", clock.elapsed());
 
-    auto* navigator = window.findChild<Navigator*>(QString(), Qt::FindChildrenRecursively);
+    navigator = window.findChild<Navigator*>(QString(), Qt::FindChildrenRecursively);
     if (!scope || !navigator) {
         std::fprintf(stderr, "no scope or navigator\n");
         return 1;
@@ -230,7 +238,7 @@ int main(int argc, char** argv) {
     });
     waitFor([] { return false; }, 50);
     step("the settings", t);
-    navigator->pop();
+    closePage();
 
     for (int i = 1; i <= 4; ++i) {
         t = clock.elapsed();
@@ -239,7 +247,7 @@ int main(int argc, char** argv) {
         waitFor([] { return false; }, 50);
         step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
         t = clock.elapsed();
-        navigator->pop();
+        closePage();
         waitFor([] { return false; }, 50);
         step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
     }
@@ -254,7 +262,7 @@ int main(int argc, char** argv) {
     });
     step("the collect picker", t);
     t = clock.elapsed();
-    navigator->pop();
+    closePage();
     waitFor([] { return false; }, 50);
     step("back to the home from collecting", t);
 
@@ -335,13 +343,13 @@ int main(int argc, char** argv) {
     waitFor([&] { return firstRow() != byName; });
     step("the customers list re-sorted", t);
     setCustomerListOptions(*scope, std::nullopt, CustomerSort::nameAsc);
-    navigator->pop();
+    closePage();
 
     t = clock.elapsed();
     openCustomerScores(*scope, navigator);
     waitFor([&] { return tableRows("scoresList") > 0; });
     step("the grading list", t);
-    navigator->pop();
+    closePage();
 
     // The sale screens' customer list, every customer on an empty search: until its rows show.
     for (const bool cash : {false, true}) {
@@ -353,7 +361,7 @@ int main(int argc, char** argv) {
         waitFor([&] { return tableRows("customerPickRows") > 0; });
         step(cash ? "the cash sale's customer list" : "the new sale's customer list", t);
         std::printf("%-34s %8d\n", "customers to pick", tableRows("customerPickRows"));
-        navigator->pop();
+        closePage();
     }
 
     // The customer file: from the tap until its summary shows a card per contract.
@@ -380,10 +388,10 @@ int main(int argc, char** argv) {
             });
             step(qPrintable(QStringLiteral("the contract page, %1 months").arg(pageContractMonths)),
                  t);
-            navigator->pop();
+            closePage();
         }
         t = clock.elapsed();
-        navigator->pop();
+        closePage();
         waitFor([] { return false; }, 50);
         step("back to the home from the file", t);
     }
