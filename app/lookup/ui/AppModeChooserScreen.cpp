@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
 
@@ -41,20 +41,6 @@ QWidget* modeChoiceCard(char16_t glyph, QRgb tint, const QString& title, const Q
     texts->addWidget(textLabel);
     row->addLayout(texts, 1);
     return card;
-}
-
-QCoro::Task<void> saveMode(QPointer<AppModeChooserScreen> screen, AppScope* scope, AppMode mode,
-                           std::function<void(bool)> setBusy) {
-    try {
-        auto saving = saveSetting(*scope, QStringLiteral("app_mode"), appModeSettingText(mode));
-        co_await std::move(saving);
-        // Busy stays: the root gate replaces this page once the settings reload.
-    } catch (...) {
-        const QString text = friendlyError(std::current_exception());
-        if (!screen) co_return;
-        setBusy(false);
-        showErrorSnack(screen, text);
-    }
 }
 
 }  // namespace
@@ -93,19 +79,30 @@ AppModeChooserScreen::AppModeChooserScreen(AppScope& scope, QWidget* parent)
                                    TextToken::darkNote, withOpacity(AppColor::white, 0.6)));
 }
 
-void AppModeChooserScreen::setBusy(bool busy) {
-    busy_ = busy;
+void AppModeChooserScreen::showBusy(bool busy) {
     merchantCard_->setEnabled(!busy);
     customerCard_->setEnabled(!busy);
 }
 
-void AppModeChooserScreen::chooseAppMode(AppMode mode) {
-    if (busy_) return;
-    setBusy(true);
+QCoro::Task<void> AppModeChooserScreen::chooseAppMode(AppMode mode) {
+    // Nobody is signed in yet: no rights and no hand-over question; saveSetting announces the
+    // new settings itself. After a save that went through, busy stays: the root gate replaces
+    // this page once the settings reload.
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    action.askHandOver = false;
+    action.raisesDataRevision = false;
+    action.busy = &busy_;
+    action.committed = &committed_;
     QPointer<AppModeChooserScreen> self(this);
-    saveMode(self, &scope_, mode, [self](bool busy) {
-        if (self) self->setBusy(busy);
+    action.showBusy = [self](bool busy) {
+        if (self) self->showBusy(busy);
+    };
+    auto writing = runWriteAction(std::move(action), [scope = &scope_, mode] {
+        return saveSetting(*scope, QStringLiteral("app_mode"), appModeSettingText(mode));
     });
+    co_await std::move(writing);
 }
 
 void AppModeChooserScreen::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include "security/AppMode.h"
@@ -14,15 +15,16 @@ class AppModeChooserScreen : public QWidget {
     explicit AppModeChooserScreen(AppScope& scope, QWidget* parent = nullptr);
     bool isBusy() const { return busy_; }
     // The tap on a card: saves the mode once; a failed save clears busy and shows the error.
-    void chooseAppMode(AppMode mode);
+    QCoro::Task<void> chooseAppMode(AppMode mode);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void setBusy(bool busy);
+    void showBusy(bool busy);
     AppScope& scope_;
     bool busy_ = false;
+    bool committed_ = false;
     PressCard* merchantCard_;
     PressCard* customerCard_;
 };

@@ -13,6 +13,7 @@
 #include "kit/ModalRoute.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
+#include "kit/WriteAction.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
@@ -85,17 +86,24 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
 }
 
 QCoro::Task<> LookupConsentSheet::answerLookupConsent(bool answer) {
-    if (answering_ || !scope_) co_return;
+    if (!scope_) co_return;
+    // Asked of someone who may switch publishing; like the settings' own switch, no hand-over
+    // question, and the write raises the data revision itself. A failed write keeps the sheet
+    // open with the friendly error; one that went through closes it.
+    WriteAction action;
+    action.scope = scope_;
+    action.view = this;
+    action.askHandOver = false;
+    action.raisesDataRevision = false;
+    action.busy = &answering_;
     QPointer<LookupConsentSheet> self(this);
-    answering_ = true;
-    try {
-        co_await setLookupSyncEnabled(*scope_, answer);
-    } catch (...) {
-        // A failed write keeps the sheet open.
-        if (self) self->answering_ = false;
-        co_return;
-    }
-    if (self) popWithoutResult(self);
+    auto writing = runWriteAction(
+        std::move(action),
+        [scope = scope_, answer] { return setLookupSyncEnabled(*scope, answer); },
+        [self] {
+            if (self) popWithoutResult(self);
+        });
+    co_await std::move(writing);
 }
 
 QCoro::Task<> showLookupConsentSheet(QWidget* context, AppScope& scope) {

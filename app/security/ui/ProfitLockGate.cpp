@@ -14,6 +14,7 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
+#include "kit/WriteAction.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsStore.h"
 #include "security/ui/PinSheets.h"
@@ -38,14 +39,22 @@ QCoro::Task<bool> confirmPinIfProfitLocked(QPointer<QWidget> context, AppScope& 
 }
 
 QCoro::Task<> showNumbersGuarded(QPointer<QWidget> context, AppScope& scope) {
-    QPointer<AppScope> guarded(&scope);
-    if (!privacyModeProvider(scope).get()) {
-        co_await saveSetting(scope, QStringLiteral("privacy_mode"), QStringLiteral("true"));
-        co_return;
-    }
-    const bool confirmed = co_await confirmPinIfProfitLocked(context, scope);
-    if (!confirmed || !guarded) co_return;
-    co_await saveSetting(*guarded, QStringLiteral("privacy_mode"), QStringLiteral("false"));
+    // A settings write: no rights and no hand-over question; saveSetting raises the data revision
+    // itself. Hiding the figures asks nothing; showing them again asks the PIN first when the
+    // profit lock is on (a wrong PIN is refused there, with its own red sentence).
+    const bool hide = !privacyModeProvider(scope).get();
+    WriteAction action;
+    action.scope = &scope;
+    action.view = context;
+    action.askHandOver = false;
+    action.raisesDataRevision = false;
+    if (!hide)
+        action.confirm = [context, &scope] { return confirmPinIfProfitLocked(context, scope); };
+    auto writing = runWriteAction(std::move(action), [&scope, hide] {
+        return saveSetting(scope, QStringLiteral("privacy_mode"),
+                           hide ? QStringLiteral("true") : QStringLiteral("false"));
+    });
+    co_await std::move(writing);
 }
 
 PrivacyEyeButton::PrivacyEyeButton(AppScope& scope, QWidget* parent)

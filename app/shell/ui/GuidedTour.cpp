@@ -22,6 +22,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
+#include "kit/WriteAction.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
@@ -321,9 +322,22 @@ QCoro::Task<> TourLauncher::runTour() {
     auto* overlay = new TourOverlay(window());
     const std::optional<QString> result = co_await overlay->result();
     if (!self || !scope_) co_return;
-    auto write =
-        writeSetting(scope_->database(), QStringLiteral("tour_done"), QStringLiteral("true"));
-    co_await write;
-    if (!self || !scope_) co_return;
-    if (result && *result == QLatin1String("settings")) openSettings(*scope_, this);
+    // The tour's own flag: no rights beyond the manager asked above, no hand-over question, and
+    // no data revision (no screen reads the flag). A failed write shows the friendly error and
+    // opens nothing; the tour is offered again on the next start.
+    WriteAction action;
+    action.scope = scope_;
+    action.view = this;
+    action.askHandOver = false;
+    action.raisesDataRevision = false;
+    const bool openSettingsAfter = result && *result == QLatin1String("settings");
+    auto writing = runWriteAction(
+        std::move(action),
+        [database = &scope_->database()] {
+            return writeSetting(*database, QStringLiteral("tour_done"), QStringLiteral("true"));
+        },
+        [self, openSettingsAfter] {
+            if (openSettingsAfter && self && self->scope_) openSettings(*self->scope_, self);
+        });
+    co_await std::move(writing);
 }
