@@ -19,6 +19,7 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
+#include "kit/WriteAction.h"
 #include "shell/AppScope.h"
 
 OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
@@ -150,23 +151,41 @@ void OwnerSetupScreen::refresh() {
     }
 }
 
+namespace {
+
+// The owner's account, then one raise of the data revision.
+QCoro::Task<std::int64_t> createOwnerAccount(AppScope* scope, QString name) {
+    QPointer<AppScope> guarded(scope);
+    auto creating = createManagerUser(*scope, name);
+    const std::int64_t id = co_await std::move(creating);
+    if (guarded) bumpDataRevision(*guarded);
+    co_return id;
+}
+
+}  // namespace
+
 void OwnerSetupScreen::submitOwnerAccount() {
-    if (busy_) return;
-    busy_ = true;
-    refresh();
-    [](QPointer<OwnerSetupScreen> self, AppScope* scope, QString name) -> QCoro::Task<void> {
-        try {
-            auto creating = createManagerUser(*scope, name);
-            co_await std::move(creating);
-            bumpDataRevision(*scope);
-            // Busy stays: the root gate leaves this screen.
-        } catch (...) {
-            const QString text = friendlyError(std::current_exception());
-            if (!self) co_return;
-            self->busy_ = false;
-            self->error_ = QStringLiteral("حصلت مشكلة: ") + text;
-            self->refresh();
-            SnackBar::show(self, text, QColor::fromRgb(AppColor::errorRed));
-        }
-    }(this, &scope_, name_->text().trimmed());
+    // Nobody is signed in yet: no rights and no hand-over question. A failed insert shows the
+    // friendly sentence in the error box and the red snack bar, and lets the user try again;
+    // after one that went through, busy stays: the root gate leaves this screen.
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    action.askHandOver = false;
+    // The new account raises the data revision itself (only that: no reminder or backup run).
+    action.raisesDataRevision = false;
+    action.busy = &busy_;
+    action.committed = &committed_;
+    QPointer<OwnerSetupScreen> self(this);
+    action.showBusy = [self](bool) {
+        if (self) self->refresh();
+    };
+    action.describeError = [self](const std::exception_ptr& failure) {
+        const QString text = friendlyError(failure);
+        if (self) self->error_ = QStringLiteral("حصلت مشكلة: ") + text;
+        return text;
+    };
+    runWriteAction(std::move(action), [scope = &scope_, name = name_->text().trimmed()] {
+        return createOwnerAccount(scope, name);
+    });
 }

@@ -27,5 +27,6 @@ class OwnerSetupScreen : public QWidget {
     QWidget* errorHolder_;
     QWidget* busyRing_;
     bool busy_ = false;
+    bool committed_ = false;
     QString error_;
 };
