@@ -511,6 +511,30 @@ TEST_F(HomeScreenTest, ConsentIsAskedOfASettingsManagerOnce) {
     EXPECT_FALSE(s.lookupSyncEnabled);
 }
 
+TEST_F(HomeScreenTest, AFailedConsentAnswerKeepsTheSheetAndShowsTheFriendlyError) {
+    buildShop();
+    setting(QStringLiteral("privacy_mode"), QStringLiteral("false"));
+    signIn(UserRole::manager);
+    showHome();
+    ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
+    // Every write of a setting now fails.
+    run([](Db& db) {
+        for (const char* when : {"INSERT", "UPDATE"})
+            db.execute(QStringLiteral("CREATE TRIGGER no_settings_%1 BEFORE %1 ON app_settings "
+                                      "BEGIN SELECT RAISE(ABORT, 'settings refused'); END")
+                           .arg(QLatin1String(when)));
+    });
+    host->window->findChild<QPushButton*>(QStringLiteral("lookupConsentYes"))->click();
+    ASSERT_TRUE(waitUntil([this] { return !shownSnackText(host->window.get()).isEmpty(); }));
+    EXPECT_FALSE(shownSnackText(host->window.get()).contains(QStringLiteral("settings refused")));
+    EXPECT_NE(host->window->findChild<QWidget*>(QStringLiteral("lookupConsentSheet")), nullptr);
+    EXPECT_FALSE(read(settingsProvider(*scope)).lookupSyncAsked);
+    // The answer may be given again.
+    auto* yes = host->window->findChild<QPushButton*>(QStringLiteral("lookupConsentYes"));
+    ASSERT_NE(yes, nullptr);
+    EXPECT_TRUE(yes->isEnabled());
+}
+
 TEST_F(HomeScreenTest, TourWalksTheHomeAndMarksItselfDone) {
     buildShop();
     setting(QStringLiteral("privacy_mode"), QStringLiteral("false"));
