@@ -43,6 +43,7 @@
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
+#include "shell/OffUiThread.h"
 
 void openCollectForContract(AppScope& scope, QWidget* context, const DueRow& row) {
     openCollect(scope, context, row.contract.id);
@@ -637,30 +638,6 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     return header;
 }
 
-namespace {
-
-// Runs work off the UI thread and gives its answer, or rethrows its error as it was thrown.
-template <class Work>
-QCoro::Task<std::invoke_result_t<Work&>> offUiThread(Work work) {
-    using Result = std::invoke_result_t<Work&>;
-    struct Outcome {
-        std::optional<Result> value;
-        std::exception_ptr failure;
-    };
-    auto future = QtConcurrent::run([work = std::move(work)]() mutable {
-        try {
-            return Outcome{work(), nullptr};
-        } catch (...) {
-            return Outcome{std::nullopt, std::current_exception()};
-        }
-    });
-    Outcome outcome = co_await future;
-    if (outcome.failure) std::rethrow_exception(outcome.failure);
-    co_return std::move(*outcome.value);
-}
-
-}  // namespace
-
 QCoro::Task<> DueListView::exportCsv() {
     QPointer<QWidget> messageArea(this);
     const QDateTime now = today();
@@ -668,7 +645,7 @@ QCoro::Task<> DueListView::exportCsv() {
     const QString label = dueFilterLabel(filter_);
     BusyCounterHold busy;
     try {
-        auto text = offUiThread([rows = std::move(rows), label, now] {
+        auto text = runOffUiThread([rows = std::move(rows), label, now] {
             return buildCsvText(dueListCsvRows(rows, label, now));
         });
         QString document = co_await text;
@@ -693,7 +670,7 @@ QCoro::Task<> DueListView::sharePdf() {
             if (!scope) co_return;
             const AppSettings settings = co_await settingsProvider(*scope).read();
             const PdfFonts fonts = loadPdfFonts();
-            auto made = offUiThread([settings, fonts, rows = std::move(rows), subtitle, now] {
+            auto made = runOffUiThread([settings, fonts, rows = std::move(rows), subtitle, now] {
                 return buildDueListPdf(settings, fonts, rows, subtitle, now);
             });
             const QByteArray bytes = co_await made;
