@@ -62,3 +62,15 @@ QString monthlyInterestExplanation(const QString& text, std::int64_t months) {
            QStringLiteral("% على المبلغ كله لمدة ") + QString::number(months) +
            QStringLiteral(" شهر");
 }
+
+QList<InterestPreset> interestPresets(InterestMode mode) {
+    if (mode == InterestMode::fixedAmount) return {};
+    const QList<int> values = mode == InterestMode::monthlyPercent
+                                  ? QList<int>{0, 1, 2, 3, 4, 5}
+                                  : QList<int>{0, 10, 15, 20, 25, 30};
+    QList<InterestPreset> out;
+    for (int n : values)
+        out << InterestPreset{
+            n, n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%")};
+    return out;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -32,3 +33,12 @@ QString switchedInterestText(InterestMode from, InterestMode to, const QString& 
 InterestChoice interestChoiceOf(InterestMode mode, const QString& text);
 // The line under a monthly percentage: the percentage over the whole term, or empty.
 QString monthlyInterestExplanation(const QString& text, std::int64_t months);
+
+// One quick value offered as a tile beside the interest field.
+struct InterestPreset {
+    int value = 0;
+    QString label;  // "بدون" for none, otherwise the percentage with "%"
+    bool operator==(const InterestPreset&) const = default;
+};
+// The quick values offered for a mode, in the order shown: none for a fixed amount.
+QList<InterestPreset> interestPresets(InterestMode mode);

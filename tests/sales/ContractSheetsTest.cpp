@@ -175,6 +175,24 @@ TEST_F(ContractSheetsTest, UndoOfTheLastPaymentPutsTheScheduleBack) {
     EXPECT_EQ(after.payments.size(), 1u);
 }
 
+TEST(InterestChoice, PresetsPerMode) {
+    const auto labelsOf = [](InterestMode mode) {
+        QStringList labels;
+        for (const InterestPreset& p : interestPresets(mode))
+            labels << QString::number(p.value) + QStringLiteral("=") + p.label;
+        return labels.join(QStringLiteral(" "));
+    };
+    const struct {
+        InterestMode mode;
+        QString want;
+    } cases[] = {
+        {InterestMode::totalPercent, QStringLiteral("0=بدون 10=10% 15=15% 20=20% 25=25% 30=30%")},
+        {InterestMode::monthlyPercent, QStringLiteral("0=بدون 1=1% 2=2% 3=3% 4=4% 5=5%")},
+        {InterestMode::fixedAmount, QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(labelsOf(c.mode), c.want) << int(c.mode);
+}
+
 TEST(InterestChoice, SwitchingModesAndReadingTheField) {
     EXPECT_EQ(switchedInterestText(InterestMode::totalPercent, InterestMode::monthlyPercent,
                                    QStringLiteral("20"), 12),

@@ -235,7 +235,21 @@ void QuickCalculatorScreen::rebuildInterestSoon() {
 }
 
 void QuickCalculatorScreen::rebuildInterest() {
-    // The months choice.
+    rebuildMonthsChoice();
+    clearLayout(interestBox_->layout());
+    rateField_ = nullptr;
+    fixedField_ = nullptr;
+    noticeBox_ = nullptr;
+    addInterestModes();
+    if (wantedMode_)
+        addWantedInterest();
+    else if (in_.interestMode == InterestMode::fixedAmount)
+        addFixedInterest();
+    else
+        addPercentInterest();
+}
+
+void QuickCalculatorScreen::rebuildMonthsChoice() {
     clearLayout(monthsBox_->layout());
     QList<SegmentedChoice::Option> months;
     for (int m : calculatorMonthOptions(in_.months))
@@ -262,11 +276,9 @@ void QuickCalculatorScreen::rebuildInterest() {
         refresh();
     });
     monthsBox_->layout()->addWidget(other);
+}
 
-    // The interest block.
-    clearLayout(interestBox_->layout());
-    rateField_ = nullptr;
-    fixedField_ = nullptr;
+void QuickCalculatorScreen::addInterestModes() {
     interestBox_->layout()->addWidget(
         makeLabel(QStringLiteral("الفايدة"), TextToken::fieldLabel, calcColor(AppColor::darkNavy)));
     auto* modes = new QWidget;
@@ -297,47 +309,49 @@ void QuickCalculatorScreen::rebuildInterest() {
         rebuildInterestSoon();
     });
     interestBox_->layout()->addWidget(flip);
-    noticeBox_ = nullptr;
-    if (wantedMode_) {
-        auto* wanted = new MoneyField({.hint = QStringLiteral("القسط اللي العميل عايزه"),
-                                       .onChanged = [this](const QString& t) {
-                                           wantedText_ = t;
-                                           applyImpliedRate();
-                                           refresh();
-                                       }});
-        wanted->setObjectName(QStringLiteral("calcWanted"));
-        interestBox_->layout()->addWidget(wanted);
-        noticeBox_ = new QWidget;
-        new QVBoxLayout(noticeBox_);
-        noticeBox_->layout()->setContentsMargins(0, 0, 0, 0);
-        interestBox_->layout()->addWidget(noticeBox_);
-        return;
-    }
-    if (in_.interestMode == InterestMode::fixedAmount) {
-        fixedField_ =
-            new MoneyField({.hint = QStringLiteral("الفايدة بالجنيه — بتتضاف على الباقي زي ما هي"),
-                            .onChanged = [this](const QString& t) {
-                                in_.fixedText = t;
-                                refresh();
-                            }});
-        fixedField_->setObjectName(QStringLiteral("calcFixed"));
-        fixedField_->setText(in_.fixedText);
-        interestBox_->layout()->addWidget(fixedField_);
-        return;
-    }
+}
+
+void QuickCalculatorScreen::addNoticeBox() {
+    noticeBox_ = new QWidget;
+    new QVBoxLayout(noticeBox_);
+    noticeBox_->layout()->setContentsMargins(0, 0, 0, 0);
+    interestBox_->layout()->addWidget(noticeBox_);
+}
+
+void QuickCalculatorScreen::addWantedInterest() {
+    auto* wanted = new MoneyField(
+        {.hint = QStringLiteral("القسط اللي العميل عايزه"), .onChanged = [this](const QString& t) {
+             wantedText_ = t;
+             applyImpliedRate();
+             refresh();
+         }});
+    wanted->setObjectName(QStringLiteral("calcWanted"));
+    interestBox_->layout()->addWidget(wanted);
+    addNoticeBox();
+}
+
+void QuickCalculatorScreen::addFixedInterest() {
+    fixedField_ =
+        new MoneyField({.hint = QStringLiteral("الفايدة بالجنيه — بتتضاف على الباقي زي ما هي"),
+                        .onChanged = [this](const QString& t) {
+                            in_.fixedText = t;
+                            refresh();
+                        }});
+    fixedField_->setObjectName(QStringLiteral("calcFixed"));
+    fixedField_->setText(in_.fixedText);
+    interestBox_->layout()->addWidget(fixedField_);
+}
+
+void QuickCalculatorScreen::addPercentInterest() {
     auto* presets = new QWidget;
     presets->setObjectName(QStringLiteral("calcPresets"));
     new FlowLayout(presets);
-    const QList<int> values = in_.interestMode == InterestMode::monthlyPercent
-                                  ? QList<int>{0, 1, 2, 3, 4, 5}
-                                  : QList<int>{0, 10, 15, 20, 25, 30};
-    for (int n : values) {
-        auto* chip = new ChoiceTile(
-            n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%"),
-            typedInterest(in_.rateText) == n, [this, n] {
-                in_.rateText = QString::number(n);
-                rebuildInterestSoon();
-            });
+    for (const InterestPreset& preset : interestPresets(in_.interestMode)) {
+        const int n = preset.value;
+        auto* chip = new ChoiceTile(preset.label, typedInterest(in_.rateText) == n, [this, n] {
+            in_.rateText = QString::number(n);
+            rebuildInterestSoon();
+        });
         chip->setObjectName(QStringLiteral("calcPreset%1").arg(n));
         presets->layout()->addWidget(chip);
     }
@@ -363,12 +377,7 @@ void QuickCalculatorScreen::rebuildInterest() {
     rh->addWidget(
         makeLabel(QStringLiteral("%"), TextToken::fieldSuffix, calcColor(AppColor::muted)));
     interestBox_->layout()->addWidget(rateRow);
-    if (in_.interestMode == InterestMode::monthlyPercent) {
-        noticeBox_ = new QWidget;
-        new QVBoxLayout(noticeBox_);
-        noticeBox_->layout()->setContentsMargins(0, 0, 0, 0);
-        interestBox_->layout()->addWidget(noticeBox_);
-    }
+    if (in_.interestMode == InterestMode::monthlyPercent) addNoticeBox();
 }
 
 QWidget* QuickCalculatorScreen::buildNotice() {

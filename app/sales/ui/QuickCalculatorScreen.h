@@ -44,6 +44,13 @@ class QuickCalculatorScreen : public ProviderView {
     QWidget* buildShareActions(const PlanResult& p, const QDateTime& now);
     void refreshResultCard(const PlanResult& p);
     void rebuildInterest();
+    // The builders of the months and interest blocks, one per part.
+    void rebuildMonthsChoice();
+    void addInterestModes();
+    void addNoticeBox();
+    void addWantedInterest();
+    void addFixedInterest();
+    void addPercentInterest();
     void rebuildInterestSoon();
     QWidget* buildNotice();
 
