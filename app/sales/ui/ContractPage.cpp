@@ -61,6 +61,81 @@ LabelValueRow* addLine(QVBoxLayout* column, const char* name, const QString& lab
     return row;
 }
 
+// Where the customer stands.
+QWidget* contractStandingCard(const ContractStats& st) {
+    SectionColumn standing =
+        sectionColumn(QStringLiteral("الموقف"), Glyph::info, "contractStanding");
+    if (st.remaining < 1)
+        addLine(standing.column, "remainingLine", QStringLiteral("خلص عليه"),
+                QStringLiteral("مفيش"), true, AppColor::successGreen);
+    else
+        addLine(standing.column, "remainingLine", QStringLiteral("الباقي على العميل"),
+                formatMoneyExact(st.remaining), true);
+    addLine(standing.column, "paidOnRowsLine", QStringLiteral("المدفوع من الأقساط"),
+            formatMoneyExact(st.totalPaid));
+    addLine(
+        standing.column, "closedMonthsLine", QStringLiteral("الأقساط اللي اتدفعت"),
+        QString::number(st.closedCount) + QStringLiteral(" من ") + QString::number(st.rowCount));
+    if (st.overdueAmount > 0)
+        addLine(standing.column, "overdueLine", QStringLiteral("المتأخر"),
+                formatMoneyExact(st.overdueAmount), true, AppColor::errorRed);
+    return standing.card;
+}
+
+// How the price was made.
+QWidget* contractPriceCard(const Contract& c) {
+    SectionColumn price =
+        sectionColumn(QStringLiteral("تفاصيل السعر"), Glyph::payments, "contractPrice");
+    addLine(price.column, "cashPriceLine", QStringLiteral("سعر الجهاز"),
+            formatMoneyExact(c.cashPrice));
+    if (c.saleKind == SaleKind::cash) {
+        addLine(price.column, "cashPaidLine", QStringLiteral("المدفوع"),
+                formatMoneyExact(c.downPayment), true);
+        return price.card;
+    }
+    addLine(price.column, "downPaymentLine", QStringLiteral("المقدم المدفوع"),
+            minusSign() + u' ' + formatMoneyExact(c.downPayment));
+    addLine(price.column, "financedLine", QStringLiteral("الباقي بعد المقدم"),
+            formatMoneyExact(c.financed));
+    if (c.interestAmount > 0)
+        addLine(price.column, "interestLine", interestLabel(c.interestMode, c.interestValue),
+                QStringLiteral("+ ") + formatMoneyExact(c.interestAmount));
+    addLine(price.column, "totalDeferredLine", QStringLiteral("إجمالي الأقساط"),
+            formatMoneyExact(c.totalDeferred) + QStringLiteral(" — القسط ") +
+                formatMoneyExact(c.installmentAmount),
+            true);
+    addLine(price.column, "grandTotalLine", QStringLiteral("الإجمالي الكلي"),
+            formatMoneyExact(c.downPayment + c.totalDeferred), true);
+    return price.card;
+}
+
+// The payments received, oldest first.
+QWidget* contractPaymentsCard(const ContractBundle& b) {
+    SectionColumn paid =
+        sectionColumn(QStringLiteral("الدفعات المستلمة"), Glyph::receiptLong, "contractPayments");
+    if (b.payments.empty()) {
+        auto* none = makeLabel(QStringLiteral("لسه مستلمتش أي دفعة على السلعة دي."),
+                               TextToken::detail, AppColor::muted);
+        none->setObjectName(QStringLiteral("noPayments"));
+        paid.column->addWidget(none);
+        return paid.card;
+    }
+    std::vector<Payment> payments = b.payments;
+    std::stable_sort(payments.begin(), payments.end(),
+                     [](const Payment& a, const Payment& p) { return a.paidAt < p.paidAt; });
+    std::int64_t total = 0;
+    for (const Payment& p : payments) {
+        total += p.amount;
+        addLine(paid.column, "paymentLine",
+                kindLabel(p.kind) + QStringLiteral(" • ") + formatDateArabic(p.paidAt),
+                formatMoneyExact(p.amount));
+    }
+    paid.column->addWidget(makeDivider());
+    addLine(paid.column, "paymentsTotalLine", QStringLiteral("الإجمالي المستلم"),
+            formatMoneyExact(total), true);
+    return paid.card;
+}
+
 }  // namespace
 
 CustomerFileContractSheet::CustomerFileContractSheet(AppScope& scope, std::int64_t contractId,
@@ -131,62 +206,24 @@ void CustomerFileContractSheet::buildError(QVBoxLayout* column, const std::excep
 
 void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     const ContractBundle& b = *bundle_->state().valueOrNull();
-    const Contract& c = b.contract;
-    const ContractStats& st = b.stats;
-    const QDateTime today = Platform::clock().now();
-    const bool canRecord = hasPermission(scope_, Permission::recordPayments);
-    const bool canEdit = hasPermission(scope_, Permission::editContracts);
     addAppBar(column, &b);
 
     const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
     list.scroll->setObjectName(QStringLiteral("contractList"));
     column->addWidget(list.scroll, 1);
 
-    // Where the customer stands.
-    SectionColumn standing =
-        sectionColumn(QStringLiteral("الموقف"), Glyph::info, "contractStanding");
-    if (st.remaining < 1)
-        addLine(standing.column, "remainingLine", QStringLiteral("خلص عليه"),
-                QStringLiteral("مفيش"), true, AppColor::successGreen);
-    else
-        addLine(standing.column, "remainingLine", QStringLiteral("الباقي على العميل"),
-                formatMoneyExact(st.remaining), true);
-    addLine(standing.column, "paidOnRowsLine", QStringLiteral("المدفوع من الأقساط"),
-            formatMoneyExact(st.totalPaid));
-    addLine(
-        standing.column, "closedMonthsLine", QStringLiteral("الأقساط اللي اتدفعت"),
-        QString::number(st.closedCount) + QStringLiteral(" من ") + QString::number(st.rowCount));
-    if (st.overdueAmount > 0)
-        addLine(standing.column, "overdueLine", QStringLiteral("المتأخر"),
-                formatMoneyExact(st.overdueAmount), true, AppColor::errorRed);
-    list.column->addWidget(standing.card);
+    list.column->addWidget(contractStandingCard(b.stats));
+    list.column->addWidget(contractPriceCard(b.contract));
+    list.column->addWidget(itemCard(b.contract));
+    list.column->addWidget(scheduleCard(b));
+    list.column->addWidget(contractPaymentsCard(b));
+    list.column->addWidget(itemNoteBlock(b.contract));
+    list.column->addSpacing(Space::xxl);
+    list.column->addStretch(1);
+}
 
-    // How the price was made.
-    SectionColumn price =
-        sectionColumn(QStringLiteral("تفاصيل السعر"), Glyph::payments, "contractPrice");
-    addLine(price.column, "cashPriceLine", QStringLiteral("سعر الجهاز"),
-            formatMoneyExact(c.cashPrice));
-    if (c.saleKind == SaleKind::cash) {
-        addLine(price.column, "cashPaidLine", QStringLiteral("المدفوع"),
-                formatMoneyExact(c.downPayment), true);
-    } else {
-        addLine(price.column, "downPaymentLine", QStringLiteral("المقدم المدفوع"),
-                minusSign() + u' ' + formatMoneyExact(c.downPayment));
-        addLine(price.column, "financedLine", QStringLiteral("الباقي بعد المقدم"),
-                formatMoneyExact(c.financed));
-        if (c.interestAmount > 0)
-            addLine(price.column, "interestLine", interestLabel(c.interestMode, c.interestValue),
-                    QStringLiteral("+ ") + formatMoneyExact(c.interestAmount));
-        addLine(price.column, "totalDeferredLine", QStringLiteral("إجمالي الأقساط"),
-                formatMoneyExact(c.totalDeferred) + QStringLiteral(" — القسط ") +
-                    formatMoneyExact(c.installmentAmount),
-                true);
-        addLine(price.column, "grandTotalLine", QStringLiteral("الإجمالي الكلي"),
-                formatMoneyExact(c.downPayment + c.totalDeferred), true);
-    }
-    list.column->addWidget(price.card);
-
-    // The item.
+// The item.
+QWidget* CustomerFileContractSheet::itemCard(const Contract& c) {
     SectionColumn item =
         sectionColumn(QStringLiteral("بيانات السلعة"), Glyph::storefront, "contractItem");
     addLine(item.column, "itemNameLine", QStringLiteral("الاسم"), c.deviceName, true);
@@ -199,9 +236,13 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
     if (c.saleKind == SaleKind::installment)
         addLine(item.column, "dueDayLine", QStringLiteral("موعد القسط"),
                 QStringLiteral("يوم ") + QString::number(c.dueDay) + QStringLiteral(" من كل شهر"));
-    list.column->addWidget(item.card);
+    return item.card;
+}
 
-    // The schedule.
+QWidget* CustomerFileContractSheet::scheduleCard(const ContractBundle& b) {
+    const QDateTime today = Platform::clock().now();
+    const bool canRecord = hasPermission(scope_, Permission::recordPayments);
+    const bool canEdit = hasPermission(scope_, Permission::editContracts);
     SectionColumn schedule =
         sectionColumn(QStringLiteral("جدول الأقساط"), Glyph::calendarMonth, "contractSchedule");
     const bool tappable = canRecord || canEdit;
@@ -227,36 +268,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
         hint->setObjectName(QStringLiteral("scheduleHint"));
         schedule.column->addWidget(hint);
     }
-    list.column->addWidget(schedule.card);
-
-    // The payments received, oldest first.
-    SectionColumn paid =
-        sectionColumn(QStringLiteral("الدفعات المستلمة"), Glyph::receiptLong, "contractPayments");
-    if (b.payments.empty()) {
-        auto* none = makeLabel(QStringLiteral("لسه مستلمتش أي دفعة على السلعة دي."),
-                               TextToken::detail, AppColor::muted);
-        none->setObjectName(QStringLiteral("noPayments"));
-        paid.column->addWidget(none);
-    } else {
-        std::vector<Payment> payments = b.payments;
-        std::stable_sort(payments.begin(), payments.end(),
-                         [](const Payment& a, const Payment& p) { return a.paidAt < p.paidAt; });
-        std::int64_t total = 0;
-        for (const Payment& p : payments) {
-            total += p.amount;
-            addLine(paid.column, "paymentLine",
-                    kindLabel(p.kind) + QStringLiteral(" • ") + formatDateArabic(p.paidAt),
-                    formatMoneyExact(p.amount));
-        }
-        paid.column->addWidget(makeDivider());
-        addLine(paid.column, "paymentsTotalLine", QStringLiteral("الإجمالي المستلم"),
-                formatMoneyExact(total), true);
-    }
-    list.column->addWidget(paid.card);
-
-    list.column->addWidget(itemNoteBlock(c));
-    list.column->addSpacing(Space::xxl);
-    list.column->addStretch(1);
+    return schedule.card;
 }
 
 QWidget* CustomerFileContractSheet::itemNoteBlock(const Contract& contract) {

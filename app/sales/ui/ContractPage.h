@@ -40,6 +40,8 @@ class CustomerFileContractSheet : public ProviderView {
   private:
     void addAppBar(QVBoxLayout* column, const ContractBundle* bundle);
     QWidget* itemNoteBlock(const Contract& contract);
+    QWidget* itemCard(const Contract& contract);
+    QWidget* scheduleCard(const ContractBundle& bundle);
     void refreshNoteButtons();
 
     AppScope& scope_;
