@@ -7,6 +7,7 @@
 #include "ContractScreensFixture.h"
 #include "kit/SharedControls.h"
 #include "kit/SnackBar.h"
+#include "sales/ContractDeletion.h"
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/InterestSheet.h"
 #include "testkit/AwaitTask.h"
@@ -173,6 +174,31 @@ TEST_F(ContractSheetsTest, UndoOfTheLastPaymentPutsTheScheduleBack) {
     const ContractBundle after = readProvider(*contractBundleProvider(*scope, phone));
     EXPECT_EQ(after.stats.closedCount, 0);
     EXPECT_EQ(after.payments.size(), 1u);
+}
+
+TEST(ContractDeletion, ImpactHeadlineByWhatCameIn) {
+    // Late fees count as income: 900 + 100 against a cost of 1000 is neither gain nor loss.
+    const struct {
+        std::int64_t cost, collected, lateFees;
+        bool loss;
+        QString headline;
+    } cases[] = {
+        {100000, 60000, 0, true, QStringLiteral("خسارتك لو حذفته: ") + formatMoney(40000)},
+        {100000, 90000, 10000, false,
+         QStringLiteral("لا مكسب ولا خسارة — اللي دخل بالظبط قد التكلفة")},
+        {100000, 120000, 5000, false, QStringLiteral("كسبت منه قبل الحذف: ") + formatMoney(25000)},
+    };
+    for (const auto& c : cases) {
+        ContractMoneySummary s;
+        s.cost = c.cost;
+        s.cashPrice = c.cost;
+        s.downPayment = c.collected;
+        s.collected = c.collected;
+        s.lateFeesCollected = c.lateFees;
+        const DeletionImpact impact = deletionImpact(s);
+        EXPECT_EQ(impact.loss, c.loss) << c.collected;
+        EXPECT_EQ(impact.text.section(u'\n', 0, 0), c.headline) << c.collected;
+    }
 }
 
 TEST(InterestChoice, PresetsPerMode) {

@@ -30,6 +30,7 @@
 #include "kit/WriteAction.h"
 #include "platform/Platform.h"
 #include "sales/ContractBundleProvider.h"
+#include "sales/ContractDeletion.h"
 #include "sales/ui/ContractViews.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
@@ -57,6 +58,104 @@ QColor changeColor(std::int64_t x) {
 }
 
 // The deletion's own confirmation: the large red icon, the text and a red "أيوة احذف".
+QWidget* deletionMoneyRow(const QString& l, std::int64_t v, bool bold = false,
+                          QColor c = QColor::fromRgb(AppColor::darkNavy)) {
+    return new LabelValueRow(l, formatMoney(v), c, bold);
+}
+
+QWidget* deletionChangeRow(const QString& l, std::int64_t x) {
+    return new LabelValueRow(l, signedChangeText(x), changeColor(x));
+}
+
+// The sheet's title, the contract it deletes and the warning.
+void addDeletionHeading(QVBoxLayout* column, const ContractBundle& b, bool cashSale,
+                        bool published) {
+    column->addWidget(
+        makeLabel(QStringLiteral("حذف العقد نهائيًا"), TextToken::sheetHeading, AppColor::errorRed));
+    column->addWidget(makeLabel(b.contract.deviceName + QStringLiteral(" — ") + b.customer.name,
+                                TextToken::rowTitle, AppColor::darkNavy));
+    column->addWidget(makeLabel(QStringLiteral("اتباع ") + formatDateArabic(b.contract.saleDate) +
+                                    (cashSale ? QStringLiteral(" — بيعة كاش") : QString()),
+                                TextToken::detail, AppColor::muted));
+    column->addWidget(notice(
+        QStringLiteral("الحذف مالوش رجوع: العقد وأقساطه ودفعاته بيتشالوا من كل الشاشات والتقارير") +
+            (published ? QStringLiteral(" ومن استعلام العميل على تليفونه") : QString()) +
+            QStringLiteral(". لو العميل وقف دفع أو الجهاز رجع، الأصح «تسوية» مش حذف — عشان الأثر "
+                           "يفضل في تاريخه."),
+        NoticeKind::error));
+}
+
+// What came in from the contract.
+QWidget* deletionIncomeCard(const ContractMoneySummary& s) {
+    std::vector<QWidget*> income;
+    if (s.months != 0) {
+        income.push_back(deletionMoneyRow(QStringLiteral("المقدم"), s.downPayment));
+        income.push_back(deletionMoneyRow(
+            QStringLiteral("الأقساط (") + QString::number(s.paidCount) + QStringLiteral(" من ") +
+                QString::number(s.months) + QStringLiteral(")"),
+            std::max<std::int64_t>(0, s.collected - s.downPayment)));
+    } else {
+        income.push_back(deletionMoneyRow(QStringLiteral("اتقبض كاش"), s.collected));
+    }
+    if (s.lateFeesCollected > 0)
+        income.push_back(deletionMoneyRow(QStringLiteral("غرامات تأخير"), s.lateFeesCollected));
+    income.push_back(deletionMoneyRow(QStringLiteral("إجمالي اللي دخل"), s.income(), true));
+    return figuresCard(QStringLiteral("اللي اتحصّل من العقد"), "deleteIncome", income);
+}
+
+// The contract's own terms.
+QWidget* deletionTermsCard(const ContractMoneySummary& s) {
+    std::vector<QWidget*> terms{
+        deletionMoneyRow(QStringLiteral("الجهاز كلّفك"), s.cost),
+        deletionMoneyRow(QStringLiteral("سعر البيع كاش"), s.cashPrice),
+        deletionMoneyRow(QStringLiteral("· مكسب فوق الجملة"), s.cashPrice - s.cost),
+    };
+    if (s.interestAmount > 0)
+        terms.push_back(deletionMoneyRow(QStringLiteral("· فايدة التقسيط"), s.interestAmount));
+    terms.push_back(deletionMoneyRow(QStringLiteral("إجمالي العقد"), s.expected(), true));
+    if (s.writeOff > 0)
+        terms.push_back(deletionMoneyRow(QStringLiteral("اتشطب قبل كده"), s.writeOff));
+    if (s.remaining > 0) {
+        terms.push_back(deletionMoneyRow(QStringLiteral("الباقي اللي مش هيتحصّل"), s.remaining, true,
+                                         QColor::fromRgb(AppColor::errorRed)));
+        if (s.interestInRemaining() > 0)
+            terms.push_back(
+                deletionMoneyRow(QStringLiteral("· منه فايدة"), s.interestInRemaining()));
+    }
+    return figuresCard(QStringLiteral("حسبة العقد"), "deleteTerms", terms);
+}
+
+// What deleting gains or loses.
+QWidget* deletionImpactCard(const ContractMoneySummary& s) {
+    const DeletionImpact impact = deletionImpact(s);
+    InfoBox* box = notice(impact.text, impact.loss ? NoticeKind::error : NoticeKind::success);
+    box->setObjectName(QStringLiteral("deleteImpactCard"));
+    return box;
+}
+
+// How the profit report changes.
+QWidget* deletionReportCard(const ContractMoneySummary& s, ProfitMethod method) {
+    std::vector<QWidget*> report{
+        makeLabel(QStringLiteral("بأثر رجعي — شهر البيع وكل شهر اتحصّل فيه من العقد ده."),
+                  TextToken::detail, AppColor::muted)};
+    if (s.writeOff > 0)
+        report.push_back(deletionChangeRow(QStringLiteral("مجمل أرباح أساس البيع"),
+                                           s.expected() + s.lateFeesCollected - s.cost));
+    report.push_back(deletionChangeRow(s.writeOff > 0
+                                           ? QStringLiteral("صافي أرباح أساس البيع (بعد المشطوب)")
+                                           : QStringLiteral("أرباح أساس البيع (ما تم بيعه)"),
+                                       s.saleBasisProfitWithFees()));
+    report.push_back(deletionChangeRow(
+        QStringLiteral("أرباح أساس التحصيل (") +
+            (method == ProfitMethod::costRecoveryFirst ? QStringLiteral("أرجّع تكلفتي الأول")
+                                                       : QStringLiteral("توزيع نسبي")) +
+            QStringLiteral(")"),
+        s.collectionBasisProfitWithExtras()));
+    if (s.remaining > 0)
+        report.push_back(deletionChangeRow(QStringLiteral("فلوسك في السوق"), s.remaining));
+    return figuresCard(QStringLiteral("اللي هيتغيّر في تقرير الأرباح"), "deleteReport", report);
+}
+
 QCoro::Task<bool> confirmContractDeletion(QWidget* context, QString text) {
     auto* body = new DialogBody(QStringLiteral("متأكد من الحذف؟"));
     body->setObjectName(QStringLiteral("confirmDeleteContractDialog"));
@@ -145,106 +244,18 @@ void DeleteContractSheet::buildData(QVBoxLayout* column) {
         buildContractMoneySummary(b.contract, b.payments, b.rows, b.stats, method);
     const bool published = b.contract.lookupCode && b.contract.saleKind == SaleKind::installment &&
                            settings && settings->lookupSyncEnabled;
-    const bool allowed = hasPermission(scope_, Permission::editContracts);
 
     column->setSpacing(Space::m);
-    column->addWidget(
-        makeLabel(QStringLiteral("حذف العقد نهائيًا"), TextToken::sheetHeading, AppColor::errorRed));
-    column->addWidget(makeLabel(b.contract.deviceName + QStringLiteral(" — ") + b.customer.name,
-                                TextToken::rowTitle, AppColor::darkNavy));
-    column->addWidget(makeLabel(QStringLiteral("اتباع ") + formatDateArabic(b.contract.saleDate) +
-                                    (s.months == 0 ? QStringLiteral(" — بيعة كاش") : QString()),
-                                TextToken::detail, AppColor::muted));
-    column->addWidget(notice(
-        QStringLiteral("الحذف مالوش رجوع: العقد وأقساطه ودفعاته بيتشالوا من كل الشاشات والتقارير") +
-            (published ? QStringLiteral(" ومن استعلام العميل على تليفونه") : QString()) +
-            QStringLiteral(". لو العميل وقف دفع أو الجهاز رجع، الأصح «تسوية» مش حذف — عشان الأثر "
-                           "يفضل في تاريخه."),
-        NoticeKind::error));
+    addDeletionHeading(column, b, s.months == 0, published);
+    column->addWidget(deletionIncomeCard(s));
+    column->addWidget(deletionTermsCard(s));
+    column->addWidget(deletionImpactCard(s));
+    column->addWidget(deletionReportCard(s, method));
+    addDeleteAction(column);
+}
 
-    const auto row = [](const QString& l, std::int64_t v, bool bold = false,
-                        QColor c = QColor::fromRgb(AppColor::darkNavy)) -> QWidget* {
-        return new LabelValueRow(l, formatMoney(v), c, bold);
-    };
-    std::vector<QWidget*> income;
-    if (s.months != 0) {
-        income.push_back(row(QStringLiteral("المقدم"), s.downPayment));
-        income.push_back(row(QStringLiteral("الأقساط (") + QString::number(s.paidCount) +
-                                 QStringLiteral(" من ") + QString::number(s.months) +
-                                 QStringLiteral(")"),
-                             std::max<std::int64_t>(0, s.collected - s.downPayment)));
-    } else {
-        income.push_back(row(QStringLiteral("اتقبض كاش"), s.collected));
-    }
-    if (s.lateFeesCollected > 0)
-        income.push_back(row(QStringLiteral("غرامات تأخير"), s.lateFeesCollected));
-    income.push_back(row(QStringLiteral("إجمالي اللي دخل"), s.income(), true));
-    column->addWidget(figuresCard(QStringLiteral("اللي اتحصّل من العقد"), "deleteIncome", income));
-
-    std::vector<QWidget*> terms{
-        row(QStringLiteral("الجهاز كلّفك"), s.cost),
-        row(QStringLiteral("سعر البيع كاش"), s.cashPrice),
-        row(QStringLiteral("· مكسب فوق الجملة"), s.cashPrice - s.cost),
-    };
-    if (s.interestAmount > 0)
-        terms.push_back(row(QStringLiteral("· فايدة التقسيط"), s.interestAmount));
-    terms.push_back(row(QStringLiteral("إجمالي العقد"), s.expected(), true));
-    if (s.writeOff > 0) terms.push_back(row(QStringLiteral("اتشطب قبل كده"), s.writeOff));
-    if (s.remaining > 0) {
-        terms.push_back(row(QStringLiteral("الباقي اللي مش هيتحصّل"), s.remaining, true,
-                            QColor::fromRgb(AppColor::errorRed)));
-        if (s.interestInRemaining() > 0)
-            terms.push_back(row(QStringLiteral("· منه فايدة"), s.interestInRemaining()));
-    }
-    column->addWidget(figuresCard(QStringLiteral("حسبة العقد"), "deleteTerms", terms));
-
-    // What deleting gains or loses.
-    const std::int64_t diff = s.income() - s.cost;
-    QString headline;
-    QString lower;
-    if (diff < 0) {
-        headline = QStringLiteral("خسارتك لو حذفته: ") + formatMoney(s.lossIfDeleted());
-        lower = QStringLiteral("الجهاز كلّفك ") + formatMoney(s.cost) +
-                QStringLiteral(" ودخل منه ") + formatMoney(s.income()) + QStringLiteral(" بس.");
-        if (s.expectedProfitLost() > 0)
-            lower += QStringLiteral("\nومكسب ") + formatMoney(s.expectedProfitLost()) +
-                     QStringLiteral(" كان متوقع ومش هيتحقق.");
-    } else {
-        headline = diff == 0 ? QStringLiteral("لا مكسب ولا خسارة — اللي دخل بالظبط قد التكلفة")
-                             : QStringLiteral("كسبت منه قبل الحذف: ") + formatMoney(diff);
-        if (s.expectedProfitLost() > 0)
-            lower = QStringLiteral("ومكسب ") + formatMoney(s.expectedProfitLost()) +
-                    QStringLiteral(" كان لسه جاي ومش هيتحصّل.");
-    }
-    InfoBox* impact =
-        notice(headline + (lower.isEmpty() ? QString() : QStringLiteral("\n") + lower),
-               diff < 0 ? NoticeKind::error : NoticeKind::success);
-    impact->setObjectName(QStringLiteral("deleteImpactCard"));
-    column->addWidget(impact);
-
-    std::vector<QWidget*> report{
-        makeLabel(QStringLiteral("بأثر رجعي — شهر البيع وكل شهر اتحصّل فيه من العقد ده."),
-                  TextToken::detail, AppColor::muted)};
-    const auto change = [](const QString& l, std::int64_t x) -> QWidget* {
-        return new LabelValueRow(l, signedChangeText(x), changeColor(x));
-    };
-    if (s.writeOff > 0)
-        report.push_back(change(QStringLiteral("مجمل أرباح أساس البيع"),
-                                s.expected() + s.lateFeesCollected - s.cost));
-    report.push_back(change(s.writeOff > 0 ? QStringLiteral("صافي أرباح أساس البيع (بعد المشطوب)")
-                                           : QStringLiteral("أرباح أساس البيع (ما تم بيعه)"),
-                            s.saleBasisProfitWithFees()));
-    report.push_back(
-        change(QStringLiteral("أرباح أساس التحصيل (") +
-                   (method == ProfitMethod::costRecoveryFirst ? QStringLiteral("أرجّع تكلفتي الأول")
-                                                              : QStringLiteral("توزيع نسبي")) +
-                   QStringLiteral(")"),
-               s.collectionBasisProfitWithExtras()));
-    if (s.remaining > 0) report.push_back(change(QStringLiteral("فلوسك في السوق"), s.remaining));
-    column->addWidget(
-        figuresCard(QStringLiteral("اللي هيتغيّر في تقرير الأرباح"), "deleteReport", report));
-
-    if (!allowed) {
+void DeleteContractSheet::addDeleteAction(QVBoxLayout* column) {
+    if (!hasPermission(scope_, Permission::editContracts)) {
         auto* closed = notice(QStringLiteral("حذف العقود مش من صلاحياتك."), NoticeKind::warning);
         closed->setObjectName(QStringLiteral("deleteNotAllowed"));
         column->addWidget(closed);

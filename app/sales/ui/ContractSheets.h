@@ -34,6 +34,9 @@ class DeleteContractSheet : public ProviderView {
     void buildData(QVBoxLayout* column) override;
 
   private:
+    // The delete button, or why there is none.
+    void addDeleteAction(QVBoxLayout* column);
+
     AppScope& scope_;
     std::int64_t contractId_;
     std::shared_ptr<FutureProvider<ContractBundle>> bundle_;
