@@ -11,6 +11,7 @@
 #include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
 #include "kit/TextLabel.h"
+#include "sales/InterestChoice.h"
 #include "sales/ui/ContractViews.h"
 
 Q_DECLARE_METATYPE(InterestChoice)
@@ -92,18 +93,14 @@ void InterestSheet::refresh() {
     m->addLayout(row);
 
     QVBoxLayout* p = freshColumn(presets_);
-    if (mode_ != InterestMode::fixedAmount) {
-        const int total[] = {0, 10, 15, 20, 25, 30};
-        const int monthly[] = {0, 1, 2, 3, 4, 5};
-        const int* values = mode_ == InterestMode::totalPercent ? total : monthly;
+    if (const QList<InterestPreset> offered = interestPresets(mode_); !offered.isEmpty()) {
         auto* presets = new QHBoxLayout;
         const double typed = typedInterest(field_->text());
-        for (int i = 0; i < 6; ++i) {
-            const int n = values[i];
-            auto* tile = new ChoiceTile(
-                n == 0 ? QStringLiteral("بدون") : QString::number(n) + QStringLiteral("%"),
-                !field_->text().trimmed().isEmpty() && typed == n,
-                [this, n] { field_->setText(QString::number(n)); });
+        for (const InterestPreset& preset : offered) {
+            const int n = preset.value;
+            auto* tile =
+                new ChoiceTile(preset.label, !field_->text().trimmed().isEmpty() && typed == n,
+                               [this, n] { field_->setText(QString::number(n)); });
             tile->setObjectName(QStringLiteral("interestPreset"));
             presets->addWidget(tile, 1);
         }
