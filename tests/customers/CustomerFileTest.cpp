@@ -740,10 +740,14 @@ TEST_F(CustomerFile, PersonalDataShowsOnlyTheValuesThere) {
 TEST_F(CustomerFile, TheCardsActionsOpenTheirSheetsForTheContract) {
     CustomerFileScreen* screen = open(sameh);
     ASSERT_NE(screen, nullptr);
-    ContractCard* card = nullptr;
-    for (auto* w : screen->findChildren<QWidget*>(QStringLiteral("contractCard")))
-        if (auto* c = dynamic_cast<ContractCard*>(w); c && c->contractId() == phone) card = c;
-    ASSERT_NE(card, nullptr);
+    // The file may build its cards anew while a sheet covers it, so the card is found again
+    // for every step rather than kept.
+    const auto phoneCard = [this, screen]() -> ContractCard* {
+        for (auto* w : screen->findChildren<QWidget*>(QStringLiteral("contractCard")))
+            if (auto* c = dynamic_cast<ContractCard*>(w); c && c->contractId() == phone) return c;
+        return nullptr;
+    };
+    ASSERT_NE(phoneCard(), nullptr);
     struct Case {
         const char* action;
         const char* sheet;
@@ -752,6 +756,8 @@ TEST_F(CustomerFile, TheCardsActionsOpenTheirSheetsForTheContract) {
          {Case{"rescheduleAction", "rescheduleSheet"}, Case{"settlementAction", "settlementSheet"},
           Case{"deleteContractAction", "deleteContractSheet"}}) {
         SCOPED_TRACE(c.action);
+        ContractCard* card = phoneCard();
+        ASSERT_NE(card, nullptr);
         auto* action = findShown<TapSurface>(card, c.action);
         ASSERT_NE(action, nullptr);
         action->tap();
@@ -761,6 +767,8 @@ TEST_F(CustomerFile, TheCardsActionsOpenTheirSheetsForTheContract) {
         route->close(std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(win()) == nullptr; }));
     }
+    ContractCard* card = phoneCard();
+    ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->rest(), remainingOf(phone));
 }
 
