@@ -44,7 +44,7 @@ FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope&
     return scope.provider<NearFinishingProviderTag>();
 }
 
-FutureProvider<SharedDueRows>& dueListProvider(AppScope& scope) {
+std::shared_ptr<FutureProvider<SharedDueRows>> dueListProvider(AppScope& scope) {
     return todayDueRowsProvider(scope);
 }
 

@@ -35,7 +35,7 @@ FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope&
 // One row of the due-today card: contract, customer, month.
 using DueEntry = DueRow;
 // The open months due today or earlier (the sales subsystem's provider).
-FutureProvider<SharedDueRows>& dueListProvider(AppScope& scope);
+std::shared_ptr<FutureProvider<SharedDueRows>> dueListProvider(AppScope& scope);
 
 // What the due-today card shows of that list: its first rows and the length of the whole list;
 // again after every data revision.

@@ -203,7 +203,7 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
     // TV's and the washer's June; the washer is active again.
     EXPECT_EQ(f.overdueCount, 5 + 3 + 1 + 1);
     EXPECT_EQ(f.activeContracts, 4);
-    EXPECT_EQ(read(dueListProvider(*scope))->size(), static_cast<std::size_t>(f.overdueCount));
+    EXPECT_EQ(read(*dueListProvider(*scope))->size(), static_cast<std::size_t>(f.overdueCount));
 }
 
 TEST_F(OperationsLogScreenTest, WithoutEditContractsNoUndoButShownUndone) {

@@ -343,7 +343,7 @@ TEST_F(HomeQueries, TheDueCardReadsTheFirstRowsOfTodaysListAndItsLength) {
     for (int i = 0; i < dueTodayCardRows; ++i) contract({{day(2024, 6, 10), 500}});
     bumpDataRevision(*scope);
     const DueRowsPage page = read(card);
-    const auto all = *read(dueListProvider(*scope));
+    const auto all = *read(*dueListProvider(*scope));
     EXPECT_EQ(page.total, dueTodayCardRows + 1);
     EXPECT_EQ(page.total, static_cast<std::int64_t>(all.size()));
     ASSERT_EQ(page.rows.size(), static_cast<std::size_t>(dueTodayCardRows));

@@ -19,6 +19,7 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "sales/DueReminder.h"
+#include "sales/SalesProviders.h"
 #include "sales/ui/CollectScreen.h"
 #include "shell/BusyCounter.h"
 
@@ -399,4 +400,31 @@ TEST_F(DueListScreenTest, TheReminderCheckEndsAtOnceAndLeavesNoTrace) {
     const std::int64_t revision = scope->dataRevision().get();
     makeDataChangedCallback (*scope)();
     EXPECT_EQ(scope->dataRevision().get(), revision + 1);
+}
+
+// The due and promised months are held while the list is open and let go with its page: a
+// closed list holds no rows, and the next open reads them again.
+TEST_F(DueListScreenTest, AClosedListLetsGoOfItsRowsAndTheNextOpenReadsThemAgain) {
+    monthDueIn(-3, QStringLiteral("قديم"));
+    host.emplace();
+    navigator = fillWithNavigator(host->window.get());
+    navigator->push(new QWidget);  // the home under the list
+    openInstallments(*scope, navigator);
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->shownRows(); }));
+    EXPECT_TRUE(scope->provider<DueListRowsProviderTag>().alive());
+    EXPECT_TRUE(scope->provider<PromisedRowsProviderTag>().alive());
+
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] {
+        // Outside a running event loop, deleteLater needs its events sent.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !scope->provider<DueListRowsProviderTag>().alive() &&
+               !scope->provider<PromisedRowsProviderTag>().alive();
+    }));
+
+    monthDueIn(-1, QStringLiteral("جديد"));  // no raise of the revision: only a new read sees it
+    openInstallments(*scope, navigator);
+    EXPECT_TRUE(waitUntil([&] {
+        return shownNames() == QStringList{QStringLiteral("قديم"), QStringLiteral("جديد")};
+    }));
 }

@@ -145,11 +145,14 @@ void CustomerPickTile::buildData(QVBoxLayout* column) {
 // ---- TodayDueView ----
 
 TodayDueView::TodayDueView(AppScope& scope, Pick pick, QWidget* parent)
-    : ProviderView(parent), scope_(scope), pick_(std::move(pick)) {
+    : ProviderView(parent),
+      scope_(scope),
+      pick_(std::move(pick)),
+      rows_(todayDueRowsProvider(scope)) {
     setObjectName(QStringLiteral("todayDueView"));
     column()->setContentsMargins(0, 0, 0, 0);
     column()->setSpacing(0);
-    watch(&todayDueRowsProvider(scope));
+    watch(rows_.get());
     rebuild();
 }
 
@@ -158,7 +161,7 @@ DueRowsList* TodayDueView::list() const {
 }
 
 ViewState TodayDueView::state() {
-    const AsyncValue<SharedDueRows>& rows = todayDueRowsProvider(scope_).state();
+    const AsyncValue<SharedDueRows>& rows = rows_->state();
     const ViewState s = stateOfAll(rows);
     if (s.slot == ViewState::Slot::data && (*rows.valueOrNull())->empty())
         return ViewState::empty();
@@ -182,7 +185,7 @@ void TodayDueView::buildData(QVBoxLayout* column) {
     auto* list = new DueRowsList(
         today(), [pick = pick_](const DueRow& row) { pick(row.contract.id); },
         QStringLiteral("todayDueList"), this);
-    list->setRows(*todayDueRowsProvider(scope_).state().valueOrNull());
+    list->setRows(*rows_->state().valueOrNull());
     // Where the list it replaces stood, when the rows begin the same way.
     if (list_) list->restorePosition(list_->position());
     list_ = list;

@@ -437,10 +437,14 @@ QRect DueRowsList::collectButtonRect(int index) const {
 
 // ---- DueListView ----
 
-DueListView::DueListView(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(&scope) {
+DueListView::DueListView(AppScope& scope, QWidget* parent)
+    : ProviderView(parent),
+      scope_(&scope),
+      dueRows_(dueListRowsProvider(scope)),
+      promisedRows_(promisedRowsProvider(scope)) {
     setObjectName(QStringLiteral("dueListView"));
-    for (ProviderBase* provider : std::initializer_list<ProviderBase*>{
-             &dueListRowsProvider(scope), &promisedRowsProvider(scope)}) {
+    for (ProviderBase* provider :
+         std::initializer_list<ProviderBase*>{dueRows_.get(), promisedRows_.get()}) {
         watch(provider);
         // The index is worked out again at the next build; until then it and the list go on
         // showing the rows they hold.
@@ -467,7 +471,7 @@ std::vector<DueRow> DueListView::shownRows() const {
 }
 
 ViewState DueListView::state() {
-    return stateKeepingData(dueListRowsProvider(*scope_).state());
+    return stateKeepingData(dueRows_->state());
 }
 
 void DueListView::buildLoading(QVBoxLayout* column) {
@@ -493,10 +497,10 @@ void DueListView::refreshIndex() {
         indexStale_ = false;
         // The rows are shared with the providers, never copied; the index points into the
         // ones held here.
-        const SharedDueRows* due = dueListRowsProvider(*scope_).state().valueOrNull();
+        const SharedDueRows* due = dueRows_->state().valueOrNull();
         due_ = due ? *due : nullptr;
         // A promised-rows query that failed or still runs counts as no promises.
-        const auto& promised = promisedRowsProvider(*scope_).state();
+        const auto& promised = promisedRows_->state();
         promised_ =
             promised.hasError() || !promised.valueOrNull() ? nullptr : *promised.valueOrNull();
     } else if (index_.today() == now) {
