@@ -6,7 +6,15 @@
 #include "backup/HandoverRole.h"
 #include "kit/Dialogs.h"
 
-QCoro::Task<bool> canWriteHere(QWidget* context) {
+QCoro::Task<bool> passDamagedFileGate(QWidget*, AppScope*) {
+    co_return true;
+}
+
+QCoro::Task<bool> canWriteHere(QWidget* context, AppScope* scope) {
+    {
+        auto damaged = passDamagedFileGate(context, scope);
+        if (!co_await std::move(damaged)) co_return false;
+    }
     const auto cached = cachedHandoverRole();
     if (!cached) {
         // The start-up load has not finished yet: it runs now and this write goes ahead.

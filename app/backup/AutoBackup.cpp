@@ -1,0 +1,5 @@
+#include "backup/AutoBackup.h"
+
+QCoro::Task<void> runAutomaticBackup(AppDatabase&) {
+    co_return;
+}
