@@ -23,9 +23,9 @@ std::filesystem::path fsPathOf(const QString& path) {
 
 [[noreturn]] void raiseFileError(const char* what, const QString& path,
                                  const std::error_code& error) {
-    throw FileSystemError(QString::fromLatin1(what) + QStringLiteral(": ") +
-                              QString::fromStdString(error.message()),
-                          path, fileFailureCause(error));
+    throw FileSystemError(
+        QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromStdString(error.message()),
+        path, fileFailureCause(error));
 }
 
 }  // namespace
@@ -157,6 +157,7 @@ QStringList subfoldersIn(const QString& folder) {
 }
 
 QString lastPathPart(const QString& path) {
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(slash + 1);
 }

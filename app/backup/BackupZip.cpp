@@ -154,9 +154,16 @@ void writeBackupZip(const QString& path, const QString& databaseFile, const QStr
         const auto i = static_cast<zip_uint64_t>(index);
         const QFileInfo info(file);
         const auto mode = static_cast<zip_uint32_t>(0100000 | unixMode(info.permissions()));
+        const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+        // The zip's own time has a two-second step: the extended timestamp keeps the second.
+        const auto seconds = static_cast<quint32>(mtime);
+        const zip_uint8_t stamp[5] = {1, zip_uint8_t(seconds), zip_uint8_t(seconds >> 8),
+                                      zip_uint8_t(seconds >> 16), zip_uint8_t(seconds >> 24)};
         return zip_set_file_compression(archive, i, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                         compress ? 6 : 0) == 0 &&
-               zip_file_set_mtime(archive, i, info.lastModified().toSecsSinceEpoch(), 0) == 0 &&
+               zip_file_set_mtime(archive, i, mtime, 0) == 0 &&
+               zip_file_extra_field_set(archive, i, 0x5455, ZIP_EXTRA_FIELD_NEW, stamp,
+                                        sizeof stamp, ZIP_FL_LOCAL | ZIP_FL_CENTRAL) == 0 &&
                zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX, mode << 16) == 0;
     };
     bool added = add(databaseFile, backupDatabaseEntry, true);
@@ -258,7 +265,8 @@ void BackupArchive::extract(std::uint64_t index, std::int64_t size, const QStrin
     bool damaged = false;
     QString writeFailure;
     for (;;) {
-        const zip_int64_t n = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
+        const zip_int64_t n =
+            zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
         if (n < 0) {
             damaged = true;
             break;
