@@ -80,7 +80,8 @@ TEST_F(CreateBackupTest, ZipHoldsTheDatabaseFirstThenThePhotosStoredAndRestoresO
         EXPECT_EQ(entries[0].method, ZIP_CM_DEFLATE);
         QSet<QString> photoNames;
         for (std::size_t i = 1; i < entries.size(); ++i) {
-            EXPECT_TRUE(entries[i].name.startsWith(QStringLiteral("صور/"))) << qPrintable(entries[i].name);
+            EXPECT_TRUE(entries[i].name.startsWith(QStringLiteral("صور/")))
+                << qPrintable(entries[i].name);
             EXPECT_EQ(entries[i].method, ZIP_CM_STORE);
             photoNames.insert(entries[i].name);
             if (entries[i].name == QStringLiteral("صور/عميل-1-صورة.jpg")) {
@@ -88,8 +89,8 @@ TEST_F(CreateBackupTest, ZipHoldsTheDatabaseFirstThenThePhotosStoredAndRestoresO
             }
         }
         EXPECT_EQ(photoNames, (QSet<QString>{QStringLiteral("صور/عميل-1-صورة.jpg"),
-                                              QStringLiteral("صور/عميل-2-صورة.jpg"),
-                                              QStringLiteral("صور/عميل-3-صورة.jpg")}));
+                                             QStringLiteral("صور/عميل-2-صورة.jpg"),
+                                             QStringLiteral("صور/عميل-3-صورة.jpg")}));
         // An ordinary zip tool reads it whole.
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), b.file});
@@ -120,7 +121,8 @@ TEST_F(CreateBackupTest, ZipHoldsTheDatabaseFirstThenThePhotosStoredAndRestoresO
     EXPECT_TRUE(isSafetyCopy(left.front()));
     // No staged file, marker or old photos are left beside the live ones.
     for (const QString& name : folderEntries(fresh.folders().documents()))
-        EXPECT_FALSE(name.contains(QStringLiteral("استعادة")) || name.contains(QStringLiteral("قديمة")))
+        EXPECT_FALSE(name.contains(QStringLiteral("استعادة")) ||
+                     name.contains(QStringLiteral("قديمة")))
             << qPrintable(name);
 }
 
@@ -149,7 +151,8 @@ TEST_F(CreateBackupTest, AFailedCheckLeavesNoZipNoLeftoverAndEveryOlderBackup) {
         EXPECT_EQ(e.message(), snapshotDamagedSentence());
     }
     EXPECT_EQ(home.documentsTree(), before);
-    EXPECT_EQ(folderEntries(home.backupFolderPath()), QStringList{QFileInfo(older.file).fileName()});
+    EXPECT_EQ(folderEntries(home.backupFolderPath()),
+              QStringList{QFileInfo(older.file).fileName()});
 }
 
 TEST_F(CreateBackupTest, BackupsBegunInTheSameSecondGetTheirOwnNames) {
@@ -186,7 +189,8 @@ TEST_F(CreateBackupTest, ABackupOfADamagedFileSaysSoAndNeverDisplacesASoundOne) 
     const BackupFile sound = awaitTask(createBackup());
     recordLiveFileDamaged(std::nullopt);
     clock->advanceSeconds(60);
-    const BackupFile fromDamaged = awaitTask(createBackup(BackupOptions{.kind = backupkind::automatic}));
+    const BackupFile fromDamaged =
+        awaitTask(createBackup(BackupOptions{.kind = backupkind::automatic}));
     EXPECT_EQ(QFileInfo(fromDamaged.file).fileName(),
               QStringLiteral("تلقائية_2026-12-16_09-06-03_من-ملف-تالف.zip"));
     EXPECT_TRUE(isDamagedSourceBackup(fromDamaged));

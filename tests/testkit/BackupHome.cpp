@@ -28,8 +28,9 @@ BackupHome::BackupHome(const QString& shopName, int photos) {
         db.execute(QStringLiteral("INSERT INTO payments (contract_id, amount, paid_at, kind, "
                                   "method) VALUES (?, 100000, 1707523200, 1, 0)"),
                    {SqlValue(contract)});
-        db.execute(QStringLiteral("INSERT INTO app_users (name, role, pin_hash, pin_salt, "
-                                  "active, created_at) VALUES ('المدير', 0, 'h', 's', 1, 0)"));
+        db.execute(
+            QStringLiteral("INSERT INTO app_users (name, role, pin_hash, pin_salt, "
+                           "active, created_at) VALUES ('المدير', 0, 'h', 's', 1, 0)"));
     });
     customerPhotosDirectory();
     for (int i = 1; i <= photos; ++i)
@@ -102,7 +103,8 @@ std::map<QString, QByteArray> BackupHome::documentsTree() const {
 void writeTestZip(const QString& path, const std::vector<TestZipEntry>& entries) {
     int error = 0;
     QFile::remove(path);
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) throw std::runtime_error("cannot make the test zip");
     std::vector<QByteArray> kept;
     kept.reserve(entries.size());
