@@ -1,5 +1,7 @@
 #include "backup/CreateBackup.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -208,6 +210,18 @@ void verifySnapshot(const QString& path) {
     }
 }
 
+bool fileFailsQuickCheck(const QString& path) {
+    try {
+        SideConnection side(path);
+        const auto rows = side.query(QStringLiteral("PRAGMA quick_check(1)"));
+        return rows.empty() || rows.front().size() == 0 ||
+               rows.front().at(0) != SqlValue(QStringLiteral("ok"));
+    } catch (const SqliteError& e) {
+        return e.resultCode == SQLITE_CORRUPT || e.resultCode == SQLITE_NOTADB ||
+               e.resultCode == SQLITE_IOERR;
+    }
+}
+
 void pruneBackups(const QString& keep) {
     const std::vector<BackupFile> all = listBackups();
     if (all.size() <= 1) return;
@@ -247,7 +261,8 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
     const QString photosFolder = customerPhotosDirectory();
     const QDateTime begun = Platform::clock().now();
     RunningBackup running;
-    const ReservedName finalName(folder, options.kind, begun, liveFileKnownDamaged());
+    const ReservedName finalName(folder, options.kind, begun,
+                                 options.damagedSource || liveFileKnownDamaged());
     const QString finalPath = finalName.path();
     const ProgressRelay relay(std::move(progress));
     relay.report({BackupProgress::Stage::snapshot});

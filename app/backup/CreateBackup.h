@@ -18,6 +18,8 @@ struct BackupOptions {
     bool prune = true;   // prune the folder after the new zip is in place
     bool verify = true;  // quick-check the snapshot before it is packed
     QString kind = backupkind::manual;
+    // Name it as made from a damaged file even when the start-up check has not said so.
+    bool damagedSource = false;
 };
 
 // Makes one backup zip in the backup folder: a consistent snapshot of the live database
@@ -52,6 +54,9 @@ bool hasBackupSnapshotHook();
 // Quick-checks a database file on a side connection; throws BackupError(snapshotDamaged) when
 // it is not sound.
 void verifySnapshot(const QString& path);
+// Whether SQLite's quick check of the file (on a side connection) finds it damaged; a check that
+// cannot run for another cause (a lock) says no.
+bool fileFailsQuickCheck(const QString& path);
 
 // Keeps, of the recognised files of the backup folder: the file kept (normally the zip just
 // made), the newest ordinary backup made from a sound file, and safety copies younger than 7
