@@ -6,6 +6,7 @@
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 
@@ -285,15 +286,28 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
     try {
         auto packing = runOffUiThread([=] {
             if (throughHook) sweepStaleBackupParts();
+            // The check reads the snapshot while the zip is written from it; the zip goes to its
+            // final name only once the check passed.
+            std::future<std::exception_ptr> checking;
             if (verify) {
                 relay.report({BackupProgress::Stage::verifying});
-                verifySnapshot(snapshot);
+                checking = std::async(std::launch::async, [snapshot]() -> std::exception_ptr {
+                    try {
+                        verifySnapshot(snapshot);
+                        return nullptr;
+                    } catch (...) {
+                        return std::current_exception();
+                    }
+                });
             }
             const QStringList photos = plainFilesIn(photosFolder);
             relay.report({BackupProgress::Stage::packing, 0, 100});
             writeBackupZip(part, snapshot, photos, [&relay](double share) {
                 relay.report({BackupProgress::Stage::packing, std::int64_t(share * 100), 100});
             });
+            if (checking.valid())
+                if (const std::exception_ptr failure = checking.get())
+                    std::rethrow_exception(failure);
             renameReplacing(part, finalPath);
             syncToDisk(folder);
             return QFileInfo(finalPath).size();

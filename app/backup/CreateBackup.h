@@ -24,11 +24,11 @@ struct BackupOptions {
 
 // Makes one backup zip in the backup folder: a consistent snapshot of the live database
 // (through the snapshot hook when one is set, else a side connection, else a plain copy of the
-// file), checked when asked, packed with the customer photos into "<final>.<hex6>.part" (the
-// database entry first, deflated; the photos stored; UTF-8 names; each entry with its file's
-// modification time), moved to its final name, then the folder pruned when asked. Two backups
-// begun in the same second get distinct names (a "-2", "-3" ... before ".zip"). A backup made
-// while the live file is known damaged says so in its name.
+// file), checked when asked (while it is packed), packed with the customer photos into
+// "<final>.<hex6>.part" (the database entry first, deflated; the photos stored; UTF-8 names; each
+// entry with its file's modification time), moved to its final name, then the folder pruned when
+// asked. Two backups begun in the same second get distinct names (a "-2", "-3" ... before ".zip").
+// A backup made while the live file is known damaged says so in its name.
 //
 // The heavy work runs off the UI thread; progress is reported on the UI thread. On failure
 // nothing new is left in the folder and nothing is pruned; the error is a BackupError with its

@@ -39,7 +39,8 @@ class AutomaticBackupTest : public ScopeFixture {
     std::size_t backups() { return listBackups().size(); }
     QStringList kinds() {
         QStringList out;
-        for (const BackupFile& b : listBackups()) out << QFileInfo(b.file).fileName().section('_', 0, 0);
+        for (const BackupFile& b : listBackups())
+            out << QFileInfo(b.file).fileName().section('_', 0, 0);
         return out;
     }
 
@@ -49,23 +50,25 @@ class AutomaticBackupTest : public ScopeFixture {
 
 TEST_F(AutomaticBackupTest, EveryWriteMakesOneWithTheHookOnAndNoneWhenOff) {
     setAutoBackup(QStringLiteral("weekly"));
-    makeDataChangedCallback(*scope)();
+    makeDataChangedCallback (*scope)();
     ASSERT_TRUE(waitUntil([&] { return backups() == 1; }, 30000));
     EXPECT_EQ(kinds(), QStringList{QStringLiteral("تلقائية")});
     EXPECT_TRUE(hasBackupSnapshotHook());
 
     // Writes in quick succession: the folder still ends with the newest one alone.
     clock->advanceSeconds(5);
-    for (int i = 0; i < 4; ++i) makeDataChangedCallback(*scope)();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto all = listBackups();
-        return all.size() == 1 &&
-               QFileInfo(all.front().file).fileName() == QStringLiteral("تلقائية_2026-12-16_09-05-08.zip");
-    }, 30000));
+    for (int i = 0; i < 4; ++i) makeDataChangedCallback (*scope)();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto all = listBackups();
+            return all.size() == 1 && QFileInfo(all.front().file).fileName() ==
+                                          QStringLiteral("تلقائية_2026-12-16_09-05-08.zip");
+        },
+        30000));
 
     setAutoBackup(QStringLiteral("off"));
     clock->advanceSeconds(5);
-    makeDataChangedCallback(*scope)();
+    makeDataChangedCallback (*scope)();
     spinEventLoop(300);
     EXPECT_EQ(QFileInfo(listBackups().front().file).fileName(),
               QStringLiteral("تلقائية_2026-12-16_09-05-08.zip"));
@@ -103,7 +106,8 @@ TEST_F(AutomaticBackupTest, TheOpeningBackupWaitsForItsIntervalAndCountsSafetyCo
     setAutoBackup(QStringLiteral("daily"));
     // A safety copy made an hour ago is young enough for the opening trigger, but the home's
     // count of days ignores it.
-    const QString safety = backupFolder() + QStringLiteral("/قبل_الاستعادة_2026-12-16_08-05-03.zip");
+    const QString safety =
+        backupFolder() + QStringLiteral("/قبل_الاستعادة_2026-12-16_08-05-03.zip");
     writeBytes(safety, "x");
     {
         QFile f(safety);

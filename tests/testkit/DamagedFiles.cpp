@@ -12,10 +12,10 @@ void damageTablePage(const QString& file, const QString& table, const QString& s
     std::int64_t pageSize = 0;
     {
         Db db = Db::open(file);
-        page = intScalar(db,
-                         QStringLiteral(
-                             "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                         {SqlValue(table)});
+        page = intScalar(
+            db,
+            QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"),
+            {SqlValue(table)});
         pageSize = intScalar(db, QStringLiteral("PRAGMA page_size"));
     }
     const QString copy = scratchFolder + QStringLiteral("/damaged.sqlite");
