@@ -9,6 +9,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/PdfPrinter.h"
 #include "platform/PdfRasteriser.h"
+#include "platform/ProcessExit.h"
 #include "platform/SecureRandom.h"
 #include "platform/ShareSheet.h"
 #include "platform/UrlOpener.h"
@@ -27,6 +28,7 @@ class Platform {
     static PdfPrinter& pdfPrinter();
     static PdfRasteriser& pdfRasteriser();
     static ImagePicker& imagePicker();
+    static ProcessExit& processExit();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
@@ -38,6 +40,7 @@ class Platform {
     static void setPdfPrinter(std::shared_ptr<PdfPrinter> printer);
     static void setPdfRasteriser(std::shared_ptr<PdfRasteriser> rasteriser);
     static void setImagePicker(std::shared_ptr<ImagePicker> picker);
+    static void setProcessExit(std::shared_ptr<ProcessExit> exit);
     // Back to the system services.
     static void reset();
 };
