@@ -35,6 +35,9 @@ struct BackupOptions {
 QCoro::Task<BackupFile> createBackup(BackupOptions options = {},
                                      BackupProgressCallback progress = {});
 
+// How many createBackup calls of this process are running now (a restore waits for them).
+int backupsRunning();
+
 // The sentences of createBackup's refusals.
 QString noDatabaseFileSentence();   // "مفيش ملف بيانات للنسخ"
 QString snapshotDamagedSentence();  // "النسخة الجديدة طلعت تالفة — ..."
