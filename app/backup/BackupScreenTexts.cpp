@@ -44,8 +44,7 @@ QString savedBackupTitle(const BackupFile& backup) {
 
 QString savedBackupSubtitle(const BackupFile& backup) {
     QString text = hourMinuteText(backup.modifiedAt) + QStringLiteral(" • ") +
-                   QString::number(sizeInKilobytes(backup.sizeBytes)) +
-                   QStringLiteral(" كيلوبايت");
+                   QString::number(sizeInKilobytes(backup.sizeBytes)) + QStringLiteral(" كيلوبايت");
     if (isSafetyCopy(backup)) text += QStringLiteral("\nنسخة أمان اتاخدت قبل استعادة");
     return text;
 }
@@ -68,7 +67,8 @@ QString shareBackupSubject() {
 }
 
 QString restoreConfirmText(const BackupFile& backup) {
-    return QStringLiteral("كل البيانات اللي عندك دلوقتي هتتشال، وهيرجع مكانها اللي كان موجود يوم ") +
+    return QStringLiteral(
+               "كل البيانات اللي عندك دلوقتي هتتشال، وهيرجع مكانها اللي كان موجود يوم ") +
            formatDateArabic(backup.modifiedAt) + QLatin1Char('.');
 }
 

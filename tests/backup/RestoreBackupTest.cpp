@@ -110,49 +110,91 @@ TEST_F(RestoreBackupTest, EveryHostileOrDamagedCandidateIsRefusedWithEverythingL
     fewEntries.maxEntries = 2;
     const QByteArray zeros(20 << 20, '\0');
     const std::vector<HostileCase> cases = {
-        {"no database entry", QStringLiteral("نسخة_a.zip"), {},
-         {{QStringLiteral("backup/morvek.sqlite"), live}, {photo, "p"}}, noDatabaseEntrySentence()},
-        {"garbage zip", QStringLiteral("نسخة_b.zip"), [] { return QByteArray("PK not a zip"); }, {},
+        {"no database entry",
+         QStringLiteral("نسخة_a.zip"),
+         {},
+         {{QStringLiteral("backup/morvek.sqlite"), live}, {photo, "p"}},
+         noDatabaseEntrySentence()},
+        {"garbage zip",
+         QStringLiteral("نسخة_b.zip"),
+         [] { return QByteArray("PK not a zip"); },
+         {},
          cannotOpenBackupSentence()},
-        {"garbage database", QStringLiteral("نسخة_c.zip"), {},
+        {"garbage database",
+         QStringLiteral("نسخة_c.zip"),
+         {},
          {{QStringLiteral("morvek.sqlite"), QByteArray(8192, 'g')}},
          QStringLiteral("ملف النسخة تالف أو مش نسخة بيلومار")},
-        {"garbage sqlite", QStringLiteral("data.sqlite"),
-         [] { return QByteArray(8192, 'q'); }, {},
+        {"garbage sqlite",
+         QStringLiteral("data.sqlite"),
+         [] { return QByteArray(8192, 'q'); },
+         {},
          QStringLiteral("ملف النسخة تالف أو مش نسخة بيلومار")},
-        {"foreign tables", QStringLiteral("other.sqlite"), [foreign] { return foreign; }, {},
+        {"foreign tables",
+         QStringLiteral("other.sqlite"),
+         [foreign] { return foreign; },
+         {},
          QStringLiteral("الملف ده مش نسخة بيلومار")},
-        {"newer program", QStringLiteral("نسخة_d.zip"), {}, {{QStringLiteral("morvek.sqlite"), newer}},
+        {"newer program",
+         QStringLiteral("نسخة_d.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), newer}},
          QStringLiteral("النسخة دي متسجلة بإصدار أحدث من التطبيق المسطّب هنا. حدّث التطبيق الأول "
                         "وبعدين رجّعها.")},
-        {"corruption", QStringLiteral("نسخة_e.zip"), {},
-         {{QStringLiteral("morvek.sqlite"), damaged}}, QString()},
-        {"parent folder", QStringLiteral("نسخة_f.zip"), {},
+        {"corruption",
+         QStringLiteral("نسخة_e.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), damaged}},
+         QString()},
+        {"parent folder",
+         QStringLiteral("نسخة_f.zip"),
+         {},
          {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/../../evil.jpg"), "x"}},
          unsafeEntriesSentence()},
-        {"parent folder outside the photos", QStringLiteral("نسخة_g.zip"), {},
+        {"parent folder outside the photos",
+         QStringLiteral("نسخة_g.zip"),
+         {},
          {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("../evil.txt"), "x"}},
          unsafeEntriesSentence()},
-        {"absolute", QStringLiteral("نسخة_h.zip"), {},
+        {"absolute",
+         QStringLiteral("نسخة_h.zip"),
+         {},
          {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("/tmp/evil.jpg"), "x"}},
          unsafeEntriesSentence()},
-        {"drive letter", QStringLiteral("نسخة_i.zip"), {},
+        {"drive letter",
+         QStringLiteral("نسخة_i.zip"),
+         {},
          {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/C:evil.jpg"), "x"}},
          unsafeEntriesSentence()},
-        {"device name", QStringLiteral("نسخة_j.zip"), {},
+        {"device name",
+         QStringLiteral("نسخة_j.zip"),
+         {},
          {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/CON.jpg"), "x"}},
          unsafeEntriesSentence()},
-        {"backslash parent", QStringLiteral("نسخة_k.zip"), {},
+        {"backslash parent",
+         QStringLiteral("نسخة_k.zip"),
+         {},
          {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور\\..\\evil.jpg"), "x"}},
          unsafeEntriesSentence()},
-        {"oversized entry", QStringLiteral("نسخة_l.zip"), {},
+        {"oversized entry",
+         QStringLiteral("نسخة_l.zip"),
+         {},
          {{QStringLiteral("morvek.sqlite"), live}, {photo, QByteArray(2000, 'o'), false}},
-         oversizedBackupSentence(), small},
-        {"too many entries", QStringLiteral("نسخة_m.zip"), {},
-         {{QStringLiteral("morvek.sqlite"), live}, {photo, "1"}, {QStringLiteral("صور/b.jpg"), "2"}},
-         oversizedBackupSentence(), fewEntries},
-        {"zip bomb", QStringLiteral("نسخة_n.zip"), {},
-         {{QStringLiteral("morvek.sqlite"), live}, {photo, zeros, true}}, oversizedBackupSentence()},
+         oversizedBackupSentence(),
+         small},
+        {"too many entries",
+         QStringLiteral("نسخة_m.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live},
+          {photo, "1"},
+          {QStringLiteral("صور/b.jpg"), "2"}},
+         oversizedBackupSentence(),
+         fewEntries},
+        {"zip bomb",
+         QStringLiteral("نسخة_n.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {photo, zeros, true}},
+         oversizedBackupSentence()},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -170,7 +212,8 @@ TEST_F(RestoreBackupTest, EveryHostileOrDamagedCandidateIsRefusedWithEverythingL
         ASSERT_TRUE(restored);
         const QString sentence = sentenceOf(restored);
         if (c.sentence.isEmpty())
-            EXPECT_TRUE(sentence == QStringLiteral("ملف النسخة تالف — البيانات اللي جواه مش سليمة") ||
+            EXPECT_TRUE(sentence ==
+                            QStringLiteral("ملف النسخة تالف — البيانات اللي جواه مش سليمة") ||
                         sentence == QStringLiteral("ملف النسخة تالف أو مش نسخة بيلومار"))
                 << qPrintable(sentence);
         else
@@ -191,9 +234,10 @@ TEST_F(RestoreBackupTest, EveryHostileOrDamagedCandidateIsRefusedWithEverythingL
 
 TEST_F(RestoreBackupTest, APhotoThatFailsMidwayLeavesTheLivePhotosAndTheZip) {
     const QString path = inBackups(QStringLiteral("نسخة_photos.zip"));
-    writeTestZip(path, {{QStringLiteral("morvek.sqlite"), live},
-                        {QStringLiteral("صور/a.jpg"), "first photo"},
-                        {QStringLiteral("صور/b.jpg"), QByteArray("second photo MARKER-42"), false}});
+    writeTestZip(path,
+                 {{QStringLiteral("morvek.sqlite"), live},
+                  {QStringLiteral("صور/a.jpg"), "first photo"},
+                  {QStringLiteral("صور/b.jpg"), QByteArray("second photo MARKER-42"), false}});
     // The second photo's stored bytes no longer match their checksum.
     QByteArray bytes = fileBytes(path);
     const qsizetype at = bytes.indexOf("MARKER-42");
@@ -210,10 +254,12 @@ TEST_F(RestoreBackupTest, APhotoThatFailsMidwayLeavesTheLivePhotosAndTheZip) {
 TEST_F(RestoreBackupTest, ASqliteBackupKeepsThePhotosAndAZipWithoutPhotosEmptiesTheFolder) {
     const auto photos = BackupHome::filesIn(home.photosFolder());
     const QByteArray other = changedDatabase([](Db& db) {
-        db.execute(QStringLiteral("UPDATE app_settings SET value = 'محل تالت' WHERE key = 'business_name'"));
+        db.execute(QStringLiteral(
+            "UPDATE app_settings SET value = 'محل تالت' WHERE key = 'business_name'"));
     });
     writeBytes(inBackups(QStringLiteral("old.sqlite")), other);
-    const BackupPreview preview = awaitTask(readBackupPreview(fileAt(inBackups(QStringLiteral("old.sqlite")))));
+    const BackupPreview preview =
+        awaitTask(readBackupPreview(fileAt(inBackups(QStringLiteral("old.sqlite")))));
     EXPECT_EQ(preview.photoCount, 0);
     EXPECT_EQ(preview.businessName, QStringLiteral("محل تالت"));
     awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("old.sqlite")))), 30000);
@@ -223,7 +269,8 @@ TEST_F(RestoreBackupTest, ASqliteBackupKeepsThePhotosAndAZipWithoutPhotosEmpties
 
     writeBytes(home.photosFolder() + QStringLiteral("/قديم/keep.jpg"), "stays");
     writeTestZip(inBackups(QStringLiteral("نسخة_only.zip")),
-                 {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/"), {}},
+                 {{QStringLiteral("morvek.sqlite"), live},
+                  {QStringLiteral("صور/"), {}},
                   {QStringLiteral("صور/a/b.jpg"), "nested"}});
     awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_only.zip")))), 30000);
     EXPECT_EQ(BackupHome::filesIn(home.photosFolder()),
@@ -235,9 +282,8 @@ TEST_F(RestoreBackupTest, ALiveJournalGoesAndTheSafetyCopyIsSoundAndHoldsTheOldD
     const auto oldRows = BackupHome::dumpFile(home.databasePath());
     const auto oldPhotos = BackupHome::filesIn(home.photosFolder());
     writeBytes(home.databasePath() + QStringLiteral("-journal"), QByteArray(512, 'j'));
-    const QByteArray other = changedDatabase([](Db& db) {
-        db.execute(QStringLiteral("DELETE FROM customers WHERE name = 'منى علي'"));
-    });
+    const QByteArray other = changedDatabase(
+        [](Db& db) { db.execute(QStringLiteral("DELETE FROM customers WHERE name = 'منى علي'")); });
     writeTestZip(inBackups(QStringLiteral("نسخة_new.zip")),
                  {{QStringLiteral("morvek.sqlite"), other}, {QStringLiteral("صور/n.jpg"), "new"}});
     writeBytes(inBackups(QStringLiteral("تلقائية_older.zip")), "old backup");
@@ -258,7 +304,8 @@ TEST_F(RestoreBackupTest, ALiveJournalGoesAndTheSafetyCopyIsSoundAndHoldsTheOldD
 
 TEST_F(RestoreBackupTest, WithoutALiveFileNoSafetyCopyIsMadeAndNoBackupDeleted) {
     QFile::remove(home.databasePath());
-    writeTestZip(inBackups(QStringLiteral("نسخة_x.zip")), {{QStringLiteral("morvek.sqlite"), live}});
+    writeTestZip(inBackups(QStringLiteral("نسخة_x.zip")),
+                 {{QStringLiteral("morvek.sqlite"), live}});
     writeBytes(inBackups(QStringLiteral("تلقائية_y.zip")), "y");
     awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_x.zip")))), 30000);
     EXPECT_EQ(fileBytes(home.databasePath()), live);
@@ -266,14 +313,13 @@ TEST_F(RestoreBackupTest, WithoutALiveFileNoSafetyCopyIsMadeAndNoBackupDeleted) 
 }
 
 TEST_F(RestoreBackupTest, TheProgramsOwnVersionPassesAndThePreviewReadsTheFacts) {
-    const QByteArray same = changedDatabase([](Db& db) {
-        db.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
-    });
-    writeTestZip(inBackups(QStringLiteral("نسخة_v.zip")),
-                 {{QStringLiteral("morvek.sqlite"), same},
-                  {QStringLiteral("صور/a.jpg"), "a"},
-                  {QStringLiteral("صور/b.jpg"), "b"}});
-    const BackupPreview p = awaitTask(readBackupPreview(fileAt(inBackups(QStringLiteral("نسخة_v.zip")))));
+    const QByteArray same = changedDatabase(
+        [](Db& db) { db.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion)); });
+    writeTestZip(inBackups(QStringLiteral("نسخة_v.zip")), {{QStringLiteral("morvek.sqlite"), same},
+                                                           {QStringLiteral("صور/a.jpg"), "a"},
+                                                           {QStringLiteral("صور/b.jpg"), "b"}});
+    const BackupPreview p =
+        awaitTask(readBackupPreview(fileAt(inBackups(QStringLiteral("نسخة_v.zip")))));
     EXPECT_EQ(p.businessName, QStringLiteral("محل الأمل"));
     EXPECT_EQ(p.customerCount, 2);
     EXPECT_EQ(p.contractCount, 1);
@@ -288,16 +334,16 @@ TEST_F(RestoreBackupTest, TheProgramsOwnVersionPassesAndThePreviewReadsTheFacts)
     // The preview leaves no file of its own behind.
     QStringList entries = folderEntries(home.backupFolderPath());
     EXPECT_EQ(entries, QStringList{QStringLiteral("نسخة_v.zip")});
-    EXPECT_NO_THROW(awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_v.zip")))), 30000));
+    EXPECT_NO_THROW(
+        awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_v.zip")))), 30000));
 }
 
 TEST_F(RestoreBackupTest, ARestoreCutShortIsCompletedAtTheNextStartOrItsStagedFilesRemoved) {
     const QString staged = home.databasePath() + QStringLiteral(".استعادة");
     const QString stagedPhotos = home.photosFolder() + QStringLiteral(".استعادة");
     const QString marker = home.databasePath() + QStringLiteral(".استعادة-جارية");
-    const QByteArray other = changedDatabase([](Db& db) {
-        db.execute(QStringLiteral("DELETE FROM payments"));
-    });
+    const QByteArray other =
+        changedDatabase([](Db& db) { db.execute(QStringLiteral("DELETE FROM payments")); });
     const auto livePhotos = BackupHome::filesIn(home.photosFolder());
 
     // Staged but the swap never began: the live files stay, the staged ones go.
@@ -337,19 +383,28 @@ struct NameCase {
 
 TEST(BackupNames, RecognisedNamesKindsAndTexts) {
     const NameCase cases[] = {
-        {"نسخة_2025-03-07_09-05-03.zip", true}, {"تلقائية_2025-01-01_00-00-00.zip", true},
-        {"قبل_الاستعادة_2025-01-01_00-00-00.zip", true}, {"تسليم_x.zip", true},
-        {"من_درايف_نسخة_1.zip", true}, {"شغل-بيلومار.zip", true}, {"old.SQLITE", true},
-        {"data.sqlite", true}, {"backup.zip", false}, {"Backup.ZIP", false},
-        {"مستورد_1700000000000-backup.zip", false}, {"نسخة.zip", false},
-        {"نسخة_1.zip.part", false}, {".لقطة-1-abcdef.tmp", false},
+        {"نسخة_2025-03-07_09-05-03.zip", true},
+        {"تلقائية_2025-01-01_00-00-00.zip", true},
+        {"قبل_الاستعادة_2025-01-01_00-00-00.zip", true},
+        {"تسليم_x.zip", true},
+        {"من_درايف_نسخة_1.zip", true},
+        {"شغل-بيلومار.zip", true},
+        {"old.SQLITE", true},
+        {"data.sqlite", true},
+        {"backup.zip", false},
+        {"Backup.ZIP", false},
+        {"مستورد_1700000000000-backup.zip", false},
+        {"نسخة.zip", false},
+        {"نسخة_1.zip.part", false},
+        {".لقطة-1-abcdef.tmp", false},
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(isRecognisedBackupName(QString::fromUtf8(c.name)), c.recognised) << c.name;
     EXPECT_EQ(backupZipName(backupkind::manual, QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3))),
               QStringLiteral("نسخة_2025-03-07_09-05-03.zip"));
-    EXPECT_EQ(backupZipName(backupkind::automatic, QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))),
-              QStringLiteral("تلقائية_2025-12-31_23-59-59.zip"));
+    EXPECT_EQ(
+        backupZipName(backupkind::automatic, QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))),
+        QStringLiteral("تلقائية_2025-12-31_23-59-59.zip"));
     EXPECT_EQ(twoDigits(7), QStringLiteral("07"));
     EXPECT_EQ(twoDigits(12), QStringLiteral("12"));
     EXPECT_EQ(backupSizeText(1'048'575), QStringLiteral("1024 كيلوبايت"));
@@ -359,8 +414,10 @@ TEST(BackupNames, RecognisedNamesKindsAndTexts) {
     const QString hex = randomHex6();
     EXPECT_EQ(hex.size(), 6);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{6}$")).match(hex).hasMatch());
-    EXPECT_EQ(chosenBackupName(QStringLiteral("C:\\Users\\x\\BACKUP.ZIP")), QStringLiteral("BACKUP.ZIP"));
-    EXPECT_EQ(chosenBackupName(QStringLiteral("/home/x/data.SQLITE")), QStringLiteral("data.SQLITE"));
+    EXPECT_EQ(chosenBackupName(QStringLiteral("C:\\Users\\x\\BACKUP.ZIP")),
+              QStringLiteral("BACKUP.ZIP"));
+    EXPECT_EQ(chosenBackupName(QStringLiteral("/home/x/data.SQLITE")),
+              QStringLiteral("data.SQLITE"));
     EXPECT_EQ(chosenBackupName(QStringLiteral("/home/x/backup.txt")), std::nullopt);
 }
 
@@ -373,7 +430,8 @@ TEST(BackupNames, PhotoBaseNamesThatMayBeWritten) {
 }
 
 TEST(BackupNames, TheRestartDialogSaysWhetherTheDataWasReplaced) {
-    EXPECT_EQ(restartDialogBody(true, std::nullopt, false, QStringLiteral("تمام")), QStringLiteral("تمام"));
+    EXPECT_EQ(restartDialogBody(true, std::nullopt, false, QStringLiteral("تمام")),
+              QStringLiteral("تمام"));
     EXPECT_TRUE(restartDialogBody(false, QStringLiteral("سبب"), false, {})
                     .startsWith(QStringLiteral("سبب\n\nبياناتك زي ما هي")));
     EXPECT_TRUE(restartDialogBody(false, QStringLiteral("سبب"), true, {})

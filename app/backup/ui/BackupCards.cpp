@@ -57,8 +57,8 @@ TileParts tilePartsOf(const QRect& row) {
     const int w = row.width();
     const int middle = row.top() + row.height() / 2;
     TileParts parts;
-    parts.badge = QRect(Space::l, middle - IconSize::rowBadge / 2, IconSize::rowBadge,
-                        IconSize::rowBadge);
+    parts.badge =
+        QRect(Space::l, middle - IconSize::rowBadge / 2, IconSize::rowBadge, IconSize::rowBadge);
     const int restoreWidth = 2 * ControlHeight::large;
     parts.restore = QRect(w - Space::l - restoreWidth, middle - ControlHeight::chip / 2,
                           restoreWidth, ControlHeight::chip);
@@ -89,10 +89,10 @@ void paintTile(QPainter& p, const BackupFile& b, const LongListCell& cell, bool 
     rounded.addRoundedRect(badge, Radius::l, Radius::l);
     p.fillPath(rounded, rgb(safety ? AppColor::paleAmber : AppColor::softBlueGrey));
     const int glyph = IconSize::l;
-    p.drawPixmap(QRect(badge.center().x() - glyph / 2 + 1, badge.center().y() - glyph / 2 + 1,
-                       glyph, glyph),
-                 glyphPixmap(safety ? Glyph::restore : Glyph::backup, glyph,
-                             rgb(safety ? AppColor::warningAmber : AppColor::darkNavy)));
+    p.drawPixmap(
+        QRect(badge.center().x() - glyph / 2 + 1, badge.center().y() - glyph / 2 + 1, glyph, glyph),
+        glyphPixmap(safety ? Glyph::restore : Glyph::backup, glyph,
+                    rgb(safety ? AppColor::warningAmber : AppColor::darkNavy)));
 
     const QRect texts = cell.place(parts.texts);
     int y = texts.top();
@@ -192,13 +192,13 @@ ViewState AutoBackupCard::state() {
 }
 
 void AutoBackupCard::buildData(QVBoxLayout* column) {
-    const AutoBackupInterval current =
-        settingsProvider(scope_).state().valueOrNull()->autoBackup;
+    const AutoBackupInterval current = settingsProvider(scope_).state().valueOrNull()->autoBackup;
     QVBoxLayout* col = nullptr;
     SectionCard* card = titledCard(QStringLiteral("النسخ التلقائي"), Glyph::eventRepeat, col, this);
-    col->addWidget(makeLabel(QStringLiteral("البرنامج بياخد نسخة لوحده أول ما تفتحه، من غير ما تعمل "
-                                            "حاجة."),
-                             TextToken::settingsLine, rgb(AppColor::darkNavy)));
+    col->addWidget(
+        makeLabel(QStringLiteral("البرنامج بياخد نسخة لوحده أول ما تفتحه، من غير ما تعمل "
+                                 "حاجة."),
+                  TextToken::settingsLine, rgb(AppColor::darkNavy)));
     QList<ChoiceHolder::Option> options;
     for (AutoBackupInterval interval :
          {AutoBackupInterval::off, AutoBackupInterval::daily, AutoBackupInterval::weekly})
@@ -208,10 +208,9 @@ void AutoBackupCard::buildData(QVBoxLayout* column) {
     auto* choice = new ChoiceHolder(
         QString(), options,
         [self, scope](const QVariant& v) {
-            if (!self || v.toString() == enumValueName(settingsProvider(*scope)
-                                                           .state()
-                                                           .valueOrNull()
-                                                           ->autoBackup))
+            if (!self ||
+                v.toString() ==
+                    enumValueName(settingsProvider(*scope).state().valueOrNull()->autoBackup))
                 return;
             saveSettingOrReport(*scope, self, QString::fromLatin1(SettingKey::autoBackup),
                                 v.toString());
@@ -243,9 +242,10 @@ QWidget* makeDriveSection(QWidget* parent) {
     QVBoxLayout* col = nullptr;
     SectionCard* card = titledCard(QStringLiteral("جوجل درايف"), Glyph::cloudDownload, col, parent);
     card->setObjectName(QStringLiteral("driveSection"));
-    col->addWidget(makeLabel(QStringLiteral("النسخة بترتفع على حسابك إنت على جوجل، فحتى لو الجهاز ضاع "
-                                            "أو باظ بياناتك تفضل موجودة."),
-                             TextToken::settingsLine, rgb(AppColor::muted)));
+    col->addWidget(
+        makeLabel(QStringLiteral("النسخة بترتفع على حسابك إنت على جوجل، فحتى لو الجهاز ضاع "
+                                 "أو باظ بياناتك تفضل موجودة."),
+                  TextToken::settingsLine, rgb(AppColor::muted)));
     InfoBox* none = toneBox(QStringLiteral("مفيش حساب جوجل مربوط."), Glyph::info,
                             AppColor::darkNavy, AppColor::softBlueGrey, card);
     none->setObjectName(QStringLiteral("driveNotLinked"));
@@ -286,8 +286,9 @@ void BackupLocationCard::buildData(QVBoxLayout* column) {
                    LookReach::widgetOnly);
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
-        QLabel* shown = makeLabel(*path.valueOrNull(), TextToken::caption, rgb(AppColor::darkNavy),
-                                  box, {"backupFolderPath", true, Qt::AlignLeft | Qt::AlignVCenter});
+        QLabel* shown =
+            makeLabel(*path.valueOrNull(), TextToken::caption, rgb(AppColor::darkNavy), box,
+                      {"backupFolderPath", true, Qt::AlignLeft | Qt::AlignVCenter});
         shown->setLayoutDirection(Qt::LeftToRight);
         shown->setWordWrap(true);
         shown->setMaximumHeight(2 * shown->fontMetrics().lineSpacing() + Space::xs);
@@ -331,9 +332,9 @@ ViewState SavedBackupsView::state() {
 }
 
 void SavedBackupsView::buildEmpty(QVBoxLayout* column) {
-    auto* empty = new EmptyState(Glyph::backup, QStringLiteral("مفيش نسخ محفوظة"),
-                                 QStringLiteral("اضغط الزرار اللي فوق عشان تاخد أول نسخة."),
-                                 nullptr, this);
+    auto* empty =
+        new EmptyState(Glyph::backup, QStringLiteral("مفيش نسخ محفوظة"),
+                       QStringLiteral("اضغط الزرار اللي فوق عشان تاخد أول نسخة."), nullptr, this);
     empty->setObjectName(QStringLiteral("savedBackupsEmpty"));
     column->addWidget(empty);
 }

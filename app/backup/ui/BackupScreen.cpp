@@ -189,8 +189,8 @@ void BackupScreen::refreshBusy() {
     for (QPushButton* b : {takeButton_, shareButton_, importButton_})
         setEnabledKeepingFocus(b, !busy);
     takeSpinner_->setVisible(busy_);
-    takeButton_->setIcon(busy_ ? QIcon() : glyphIcon(Glyph::backup, IconSize::l,
-                                                     rgb(AppColor::white)));
+    takeButton_->setIcon(busy_ ? QIcon()
+                               : glyphIcon(Glyph::backup, IconSize::l, rgb(AppColor::white)));
     saved_->setActionsEnabled(!busy);
     cards_->setEnabled(!busy);
     // While a restore runs there is no way back out of the screen.
@@ -199,6 +199,8 @@ void BackupScreen::refreshBusy() {
 }
 
 void BackupScreen::showProgress(const BackupProgress& progress) {
+    // A step reported after the work ended (the reports come through the event loop) is late.
+    if (!progressWanted_ || progress.stage == BackupProgress::Stage::done) return;
     progressText_->setText(backupProgressText(progress.stage));
     if (progress.total > 0) {
         progressBar_->setRange(0, 1000);
@@ -210,10 +212,12 @@ void BackupScreen::showProgress(const BackupProgress& progress) {
 }
 
 void BackupScreen::hideProgress() {
+    progressWanted_ = false;
     progressPanel_->hide();
 }
 
 BackupProgressCallback BackupScreen::progressReporter() {
+    progressWanted_ = true;
     QPointer<BackupScreen> self(this);
     return [self](const BackupProgress& progress) {
         if (self) self->showProgress(progress);
@@ -228,9 +232,8 @@ QCoro::Task<std::optional<BackupFile>> BackupScreen::takeBackup() {
     action.errorPrefix = QStringLiteral("مقدرناش ناخد نسخة: ");
     QPointer<AppScope> scope(&scope_);
     BackupProgressCallback progress = progressReporter();
-    auto writing = runWriteAction(std::move(action), [scope, progress] {
-        return createAndAnnounce(scope, progress);
-    });
+    auto writing = runWriteAction(std::move(action),
+                                  [scope, progress] { return createAndAnnounce(scope, progress); });
     const auto outcome = co_await std::move(writing);
     if (!self) co_return std::nullopt;
     hideProgress();
@@ -289,8 +292,8 @@ QCoro::Task<void> BackupScreen::importBackupFile() {
     }
     if (!self) co_return;
     if (pickFailure) {
-        showErrorSnack(this, QStringLiteral("مقدرناش نفتح اختيار الملفات: ") +
-                                 backupErrorText(pickFailure));
+        showErrorSnack(
+            this, QStringLiteral("مقدرناش نفتح اختيار الملفات: ") + backupErrorText(pickFailure));
         co_return;
     }
     if (!chosen || isBusy()) co_return;
@@ -305,8 +308,8 @@ QCoro::Task<void> BackupScreen::importBackupFile() {
     action.errorPrefix = QStringLiteral("مقدرناش نقرا الملف: ");
     QPointer<AppScope> scope(&scope_);
     const QString path = *chosen;
-    auto writing = runWriteAction(std::move(action),
-                                  [scope, path] { return importAndAnnounce(scope, path); });
+    auto writing =
+        runWriteAction(std::move(action), [scope, path] { return importAndAnnounce(scope, path); });
     const auto outcome = co_await std::move(writing);
     if (!self || !outcome.committedHere()) co_return;
     auto restoring = restoreFromList(*outcome.value);

@@ -49,6 +49,7 @@ class BackupScreen : public QWidget {
     AppScope& scope_;
     bool busy_ = false;
     bool restoreCommitted_ = false;
+    bool progressWanted_ = false;
     GradientAppBar* appBar_;
     QWidget* progressPanel_;
     QLabel* progressText_;

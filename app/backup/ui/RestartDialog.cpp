@@ -24,15 +24,15 @@ QCoro::Task<void> showRestartDialog(RestartDialogOptions options) {
         co_return;
     }
     raiseBusyCounter();
-    const QString title = o.success ? QStringLiteral("بياناتك رجعت") : QStringLiteral("الاستعادة متمتش");
+    const QString title =
+        o.success ? QStringLiteral("بياناتك رجعت") : QStringLiteral("الاستعادة متمتش");
     auto* body = new DialogBody(title);
     body->setObjectName(QStringLiteral("restartDialog"));
-    body->setHeaderIcon(new IconLabel(o.success ? Glyph::checkCircle : Glyph::errorOutline,
-                                      IconSize::doneMark,
-                                      rgb(o.success ? AppColor::successGreen : AppColor::errorRed)));
-    const QString text =
-        restartDialogBody(o.success, o.message, o.partial,
-                          o.successText.value_or(defaultRestartSuccessText()));
+    body->setHeaderIcon(
+        new IconLabel(o.success ? Glyph::checkCircle : Glyph::errorOutline, IconSize::doneMark,
+                      rgb(o.success ? AppColor::successGreen : AppColor::errorRed)));
+    const QString text = restartDialogBody(o.success, o.message, o.partial,
+                                           o.successText.value_or(defaultRestartSuccessText()));
     body->content()->addWidget(makeLabel(text, TextToken::dialogText, rgb(AppColor::darkNavy), body,
                                          {"restartDialogText", true, Qt::AlignCenter}));
     body->addFilledButton(QStringLiteral("اقفل البرنامج"), [] { Platform::processExit().exit(0); })

@@ -83,8 +83,8 @@ void RestoreSourceScreen::buildWorking(QVBoxLayout* c) {
     v->setSpacing(Space::l);
     v->addWidget(smallProgressRing(IconSize::promptMark, rgb(AppColor::white), holder), 0,
                  Qt::AlignHCenter);
-    v->addWidget(darkPageText(message_, TextToken::darkLead, rgb(AppColor::white),
-                              "restoreWorkingMessage"));
+    v->addWidget(
+        darkPageText(message_, TextToken::darkLead, rgb(AppColor::white), "restoreWorkingMessage"));
     if (!progressLine_.isEmpty())
         v->addWidget(darkPageText(progressLine_, TextToken::darkNote,
                                   withOpacity(AppColor::white, 0.6), "restoreProgressText"));
@@ -147,8 +147,8 @@ void RestoreSourceScreen::buildChooser(QVBoxLayout* c) {
 }
 
 void RestoreSourceScreen::buildPreview(QVBoxLayout* c, const Candidate& candidate) {
-    QPushButton* back = darkBackButton(QStringLiteral("دي مش نسختي — اختار غيرها"),
-                                       "notMyBackupButton");
+    QPushButton* back =
+        darkBackButton(QStringLiteral("دي مش نسختي — اختار غيرها"), "notMyBackupButton");
     connect(back, &QPushButton::clicked, this, [this] { chooseAgain(); });
     c->addWidget(back, 0, Qt::AlignLeading);
     c->addSpacing(Space::l);
