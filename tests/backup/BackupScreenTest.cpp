@@ -2,10 +2,10 @@
 // sharing, importing, and a restore that asks, refuses what it must and ends in the restart
 // dialog.
 
+#include <sqlite3.h>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
-#include <sqlite3.h>
 
 #include "BackupScreensFixture.h"
 #include "backup/BackupScreenTexts.h"
@@ -16,12 +16,12 @@
 #include "data/Sqlite.h"
 #include "kit/GradientAppBar.h"
 #include "kit/LongList.h"
-#include "kit/SharedViews.h"
 #include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
 #include "security/SettingsProvider.h"
 #include "shell/DateText.h"
-#include "testkit/BackupHome.h"
 #include "testkit/AwaitFuture.h"
+#include "testkit/BackupHome.h"
 #include "testkit/Screenshot.h"
 #include "testkit/SqlHelpers.h"
 
@@ -85,8 +85,11 @@ const BannerCase bannerCases[] = {
      BackupBannerTone::noBackup,
      "لسه ماخدتش أي نسخة احتياطية.",
      2},
-    {"sevenDaysOld", {{"نسخة_2024-06-08_10-00-00.zip", 7}}, BackupBannerTone::stale,
-     "آخر نسخة ليك من ", 1},
+    {"sevenDaysOld",
+     {{"نسخة_2024-06-08_10-00-00.zip", 7}},
+     BackupBannerTone::stale,
+     "آخر نسخة ليك من ",
+     1},
     {"sixDaysOld",
      {{"نسخة_2024-06-09_10-00-00.zip", 6},
       {"تلقائية_2024-06-01_10-00-00.zip", 14},
@@ -108,7 +111,8 @@ TEST_P(BackupBannerTest, TheBannerFollowsTheNewestOrdinaryBackupAndTheListShowsE
     BackupScreen* screen = openScreen();
     ASSERT_TRUE(waitUntil([&] { return bannerTone() >= 0; }));
     EXPECT_EQ(bannerTone(), int(c.tone));
-    EXPECT_TRUE(bannerText().startsWith(QString::fromUtf8(c.textStart))) << qPrintable(bannerText());
+    EXPECT_TRUE(bannerText().startsWith(QString::fromUtf8(c.textStart)))
+        << qPrintable(bannerText());
     if (c.tone == BackupBannerTone::fresh) {
         // Two ordinary backups; the safety copy is not counted.
         EXPECT_TRUE(bannerText().endsWith(QStringLiteral(" • عندك 2 نسخة محفوظة")))
@@ -164,7 +168,8 @@ TEST_F(BackupScreenTest, TakeAndShareHandsTheNewZipToTheShareSheet) {
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(shares->sharedFiles[0].path, backups[0].file);
     EXPECT_EQ(shares->sharedFiles[0].subject, QStringLiteral("نسخة احتياطية — بيلومار"));
-    EXPECT_TRUE(shares->sharedFiles[0].text.startsWith(QStringLiteral("نسخة بيانات بيلومار بتاريخ ")));
+    EXPECT_TRUE(
+        shares->sharedFiles[0].text.startsWith(QStringLiteral("نسخة بيانات بيلومار بتاريخ ")));
 }
 
 TEST_F(BackupScreenTest, ATileSharesItsBackupAndAFailedShareSaysSo) {
@@ -223,7 +228,8 @@ TEST_F(BackupScreenTest, ARestoreAsksThenEndsInTheRestartDialogWhoseButtonEndsTh
     EXPECT_TRUE(screen->isBusy());
     EXPECT_TRUE(restoreInProgressProvider(*scope).get());
     EXPECT_FALSE(screen->findChild<QPushButton*>(QStringLiteral("takeBackupButton"))->isEnabled());
-    EXPECT_FALSE(screen->findChild<QPushButton*>(QStringLiteral("importBackupButton"))->isEnabled());
+    EXPECT_FALSE(
+        screen->findChild<QPushButton*>(QStringLiteral("importBackupButton"))->isEnabled());
     QToolButton* back = screen->findChild<GradientAppBar*>()->backButton();
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->isEnabled());
@@ -237,8 +243,9 @@ TEST_F(BackupScreenTest, ARestoreAsksThenEndsInTheRestartDialogWhoseButtonEndsTh
     EXPECT_EQ(exits->codes, std::vector<int>{0});
     // The live file is the backup's: the later customer is gone.
     const auto rows = BackupHome::dumpFile(folders.documentsFile(QStringLiteral("morvek.sqlite")));
-    EXPECT_FALSE(rows.at(QStringLiteral("customers")).join(QString()).contains(
-        QStringLiteral("زائر بعد النسخة")));
+    EXPECT_FALSE(rows.at(QStringLiteral("customers"))
+                     .join(QString())
+                     .contains(QStringLiteral("زائر بعد النسخة")));
 }
 
 namespace {
@@ -294,8 +301,7 @@ TEST_F(BackupScreenTest, ARefusedCandidateShowsItsArabicSentenceAndChangesNothin
         const QString path = backupFolder() + QLatin1Char('/') + QString::fromUtf8(c.fileName);
         const BackupFile b{path, daysAgo(1), QFileInfo(path).size()};
         ASSERT_TRUE(pressRestore(rowOf(b)));
-        const QString sentence =
-            *c.sentence ? QString::fromUtf8(c.sentence) : newerBackupRefusal();
+        const QString sentence = *c.sentence ? QString::fromUtf8(c.sentence) : newerBackupRefusal();
         EXPECT_TRUE(snackSays(sentence)) << qPrintable(shownSnackText(window()));
         EXPECT_EQ(SnackBar::current(window())->background(), rgb(AppColor::errorRed));
         EXPECT_EQ(shown("restoreConfirmDialog"), nullptr);
@@ -340,7 +346,8 @@ TEST_F(BackupScreenTest, ImportRefusesAnotherKindOfFileAndCopiesABackupBesideOne
 
     picker->throws = true;
     ASSERT_TRUE(click("importBackupButton"));
-    EXPECT_TRUE(shownSnackText(window()).startsWith(QStringLiteral("مقدرناش نفتح اختيار الملفات: ")));
+    EXPECT_TRUE(
+        shownSnackText(window()).startsWith(QStringLiteral("مقدرناش نفتح اختيار الملفات: ")));
     picker->throws = false;
 
     const QByteArray kept = fileBytes(existing.file);
@@ -363,14 +370,15 @@ TEST_F(BackupScreenTest, TheIntervalChoiceSavesTheSettingAndWarnsWhileOff) {
     ASSERT_TRUE(waitUntil([&] { return shown("autoBackupChoice") != nullptr; }));
     EXPECT_EQ(shown("autoBackupOffWarning"), nullptr);
     ChoiceTile* off = nullptr;
-    for (QWidget* w : shown("autoBackupChoice")->findChildren<QWidget*>(QStringLiteral("choiceTile")))
+    for (QWidget* w :
+         shown("autoBackupChoice")->findChildren<QWidget*>(QStringLiteral("choiceTile")))
         if (static_cast<ChoiceTile*>(w)->label() == QStringLiteral("مقفول"))
             off = static_cast<ChoiceTile*>(w);
     ASSERT_NE(off, nullptr);
     QTest::mouseClick(off, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
-        return awaitFuture(loadSettingsMap(scope->database())).value(QStringLiteral("auto_backup")) ==
-               QStringLiteral("off");
+        return awaitFuture(loadSettingsMap(scope->database()))
+                   .value(QStringLiteral("auto_backup")) == QStringLiteral("off");
     }));
     ASSERT_TRUE(waitUntil([&] { return shown("autoBackupOffWarning") != nullptr; }));
     (void)screen;

@@ -35,7 +35,7 @@ class BackupScreensTest : public HomeShopFixture {
         Platform::setBackupFilePicker(picker);
         Platform::setShareSheet(shares);
         Platform::setClipboard(clipboard);
-        buildShop();
+        fillShop();
         signIn(UserRole::manager);
         host = std::make_unique<UiHost>();
         navigator = fillWithNavigator(host->window.get());
@@ -49,6 +49,9 @@ class BackupScreensTest : public HomeShopFixture {
         HomeShopFixture::TearDown();
         resetDamagedFileState();
     }
+
+    // The shop the test works on: the home tests' small one unless a test brings its own.
+    virtual void fillShop() { buildShop(); }
 
     QWidget* window() const { return host->window.get(); }
 

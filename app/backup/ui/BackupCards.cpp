@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include "backup/BackupProviders.h"
@@ -101,8 +102,11 @@ void paintTile(QPainter& p, const BackupFile& b, const LongListCell& cell, bool 
         p.setPen(rgb(colour));
         const QFontMetrics m(p.font());
         const QRect r(texts.left(), y, texts.width(), m.height());
-        p.drawText(r, Qt::AlignLeading | Qt::AlignVCenter,
-                   m.elidedText(text, Qt::ElideRight, r.width()));
+        // The row's own direction, so that a line that opens with figures (the time) still
+        // reads from the row's start.
+        QTextOption option(Qt::AlignLeading | Qt::AlignVCenter);
+        option.setTextDirection(cell.direction);
+        p.drawText(QRectF(r), m.elidedText(text, Qt::ElideRight, r.width()), option);
         y += m.height() + Space::xxs;
     };
     line(savedBackupTitle(b), TextToken::rowTitle, AppColor::darkNavy);

@@ -192,10 +192,11 @@ void BackupScreen::refreshBusy() {
     takeButton_->setIcon(busy_ ? QIcon()
                                : glyphIcon(Glyph::backup, IconSize::l, rgb(AppColor::white)));
     saved_->setActionsEnabled(!busy);
-    cards_->setEnabled(!busy);
-    // While a restore runs there is no way back out of the screen.
-    if (QToolButton* back = appBar_->backButton())
-        back->setEnabled(!restoreInProgressProvider(scope_).get());
+    // Once a restore has begun the cards' controls are off too, and there is no way back out
+    // of the screen.
+    const bool restoring = restoreInProgressProvider(scope_).get();
+    cards_->setEnabled(!restoring);
+    if (QToolButton* back = appBar_->backButton()) back->setEnabled(!restoring);
 }
 
 void BackupScreen::showProgress(const BackupProgress& progress) {
