@@ -110,6 +110,7 @@ std::vector<BackupFile> listBackups() {
         const QString name = QString::fromStdU16String(entry.path().filename().u16string());
         if (!isRecognisedBackupName(name)) continue;
         const auto status = entry.symlink_status(error);
+        if (error == std::errc::no_such_file_or_directory) continue;  // gone meanwhile
         if (error)
             throw FileSystemError(QStringLiteral("cannot read a backup's status: ") +
                                       QString::fromStdString(error.message()),

@@ -16,9 +16,9 @@
 using ZipWriteProgress = std::function<void(double)>;
 
 // Writes the archive at path (a new file): the database file as "morvek.sqlite", deflated at
-// level 6, then each photo as "صور/" + its base name, stored, in the order given; UTF-8 names,
-// each entry with its file's modification time and mode. The file is synced to disk when it is
-// complete. On failure the file is removed and the error raised (a FileSystemError).
+// the fastest level, then each photo as "صور/" + its base name, stored, in the order given; UTF-8
+// names, each entry with its file's modification time and mode. The file is synced to disk when it
+// is complete. On failure the file is removed and the error raised (a FileSystemError).
 void writeBackupZip(const QString& path, const QString& databaseFile, const QStringList& photos,
                     const ZipWriteProgress& progress = {});
 

@@ -1,9 +1,12 @@
 #include "backup/CreateBackup.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 
@@ -208,6 +211,18 @@ void verifySnapshot(const QString& path) {
     }
 }
 
+bool fileFailsQuickCheck(const QString& path) {
+    try {
+        SideConnection side(path);
+        const auto rows = side.query(QStringLiteral("PRAGMA quick_check(1)"));
+        return rows.empty() || rows.front().size() == 0 ||
+               rows.front().at(0) != SqlValue(QStringLiteral("ok"));
+    } catch (const SqliteError& e) {
+        return e.resultCode == SQLITE_CORRUPT || e.resultCode == SQLITE_NOTADB ||
+               e.resultCode == SQLITE_IOERR;
+    }
+}
+
 void pruneBackups(const QString& keep) {
     const std::vector<BackupFile> all = listBackups();
     if (all.size() <= 1) return;
@@ -247,7 +262,8 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
     const QString photosFolder = customerPhotosDirectory();
     const QDateTime begun = Platform::clock().now();
     RunningBackup running;
-    const ReservedName finalName(folder, options.kind, begun, liveFileKnownDamaged());
+    const ReservedName finalName(folder, options.kind, begun,
+                                 options.damagedSource || liveFileKnownDamaged());
     const QString finalPath = finalName.path();
     const ProgressRelay relay(std::move(progress));
     relay.report({BackupProgress::Stage::snapshot});
@@ -270,15 +286,28 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
     try {
         auto packing = runOffUiThread([=] {
             if (throughHook) sweepStaleBackupParts();
+            // The check reads the snapshot while the zip is written from it; the zip goes to its
+            // final name only once the check passed.
+            std::future<std::exception_ptr> checking;
             if (verify) {
                 relay.report({BackupProgress::Stage::verifying});
-                verifySnapshot(snapshot);
+                checking = std::async(std::launch::async, [snapshot]() -> std::exception_ptr {
+                    try {
+                        verifySnapshot(snapshot);
+                        return nullptr;
+                    } catch (...) {
+                        return std::current_exception();
+                    }
+                });
             }
             const QStringList photos = plainFilesIn(photosFolder);
             relay.report({BackupProgress::Stage::packing, 0, 100});
             writeBackupZip(part, snapshot, photos, [&relay](double share) {
                 relay.report({BackupProgress::Stage::packing, std::int64_t(share * 100), 100});
             });
+            if (checking.valid())
+                if (const std::exception_ptr failure = checking.get())
+                    std::rethrow_exception(failure);
             renameReplacing(part, finalPath);
             syncToDisk(folder);
             return QFileInfo(finalPath).size();

@@ -335,9 +335,27 @@ QCoro::Task<void> restoreBackup(BackupFile backup, BackupProgressCallback progre
         std::optional<BackupFile> safety;
         if (QFileInfo::exists(places.database)) {
             report({BackupProgress::Stage::safetyCopy});
-            auto copying = createBackup(
-                BackupOptions{.prune = false, .verify = true, .kind = backupkind::safetyCopy});
-            safety = co_await std::move(copying);
+            bool liveDamaged = false;
+            try {
+                auto copying = createBackup(
+                    BackupOptions{.prune = false, .verify = true, .kind = backupkind::safetyCopy});
+                safety = co_await std::move(copying);
+            } catch (const BackupError& e) {
+                // A damaged live file gives no copy that passes the check; that is what this
+                // restore is for, so its copy is kept unchecked, named as made from a damaged
+                // file. Any other failure stops the restore.
+                if (e.message() != snapshotDamagedSentence() ||
+                    !fileFailsQuickCheck(places.database))
+                    throw;
+                liveDamaged = true;
+            }
+            if (liveDamaged) {
+                auto copying = createBackup(BackupOptions{.prune = false,
+                                                          .verify = false,
+                                                          .kind = backupkind::safetyCopy,
+                                                          .damagedSource = true});
+                safety = co_await std::move(copying);
+            }
         }
 
         // 3. No other backup may be reading the live files while they are swapped.

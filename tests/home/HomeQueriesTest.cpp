@@ -6,6 +6,7 @@
 #include "home/HomeProviders.h"
 #include "home/HomeQueries.h"
 #include "platform/Platform.h"
+#include "security/SettingsStore.h"
 #include "shell/AppScope.h"
 #include "testkit/Dates.h"
 #include "testkit/Fakes.h"
@@ -354,7 +355,9 @@ TEST_F(HomeQueries, TheDueCardReadsTheFirstRowsOfTodaysListAndItsLength) {
 
 TEST_F(HomeQueries, PeriodStartsAtTodayAndNothingIsReportedWithoutData) {
     EXPECT_EQ(homePeriodProvider(*scope).get(), (HomePeriodSelection{today, HomePeriod::today}));
-    EXPECT_FALSE(read(daysWithoutBackupProvider(*scope)).known);
+    // With automatic backup off nothing is made at opening, and no backup is known.
+    run([](Db& db) { writeSetting(db, QStringLiteral("auto_backup"), QStringLiteral("off")); });
+    EXPECT_EQ(read(daysWithoutBackupProvider(*scope)), (BackupAge{true, std::nullopt}));
     EXPECT_FALSE(read(homeUpdateNoticeProvider(*scope)).has_value());
 }
 
