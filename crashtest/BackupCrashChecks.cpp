@@ -19,8 +19,9 @@ char stateOf(const QString& file, QStringList& problems, const QString& what) {
         const auto check = db.queryOne(QStringLiteral("PRAGMA integrity_check"));
         if (!check || check->at(0) != SqlValue(QStringLiteral("ok")))
             problems << what + QStringLiteral(": the integrity check fails");
-        const auto name = db.queryOne(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
-                                      {SqlValue(QStringLiteral("business_name"))});
+        const auto name =
+            db.queryOne(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
+                        {SqlValue(QStringLiteral("business_name"))});
         const QString shop = name ? std::get<QString>(name->at(0)) : QString();
         for (char which : {'A', 'B'})
             if (shop == backupstates::state(which).shopName) return which;
@@ -59,7 +60,8 @@ QStringList checkBackupHome(const QString& home, const std::set<char>& possible)
     for (const QString& left :
          {database + QStringLiteral(".استعادة"), database + QStringLiteral(".استعادة-جارية"),
           photos + QStringLiteral(".استعادة"), photos + QStringLiteral(".قديمة")})
-        if (QFileInfo::exists(left)) problems << QStringLiteral("left beside the live files: ") + left;
+        if (QFileInfo::exists(left))
+            problems << QStringLiteral("left beside the live files: ") + left;
 
     const QString scratch = home + QStringLiteral("/check.sqlite");
     for (const BackupFile& b : listBackups()) {
@@ -74,11 +76,13 @@ QStringList checkBackupHome(const QString& home, const std::set<char>& possible)
             std::map<QString, QByteArray> packed;
             for (const BackupArchive::Photo& p : archive.photos()) packed[p.baseName] = {};
             std::map<QString, QByteArray> expected;
-            for (const auto& [photo, bytes] : backupstates::state(which).photos) expected[photo] = {};
+            for (const auto& [photo, bytes] : backupstates::state(which).photos)
+                expected[photo] = {};
             if (packed != expected)
                 problems << name + QStringLiteral(": its photos are not those of its state");
         } catch (const std::exception& e) {
-            problems << name + QStringLiteral(": not a whole backup: ") + QString::fromUtf8(e.what());
+            problems << name + QStringLiteral(": not a whole backup: ") +
+                            QString::fromUtf8(e.what());
         }
     }
     QFile::remove(scratch);

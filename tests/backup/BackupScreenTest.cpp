@@ -3,9 +3,11 @@
 // dialog.
 
 #include <sqlite3.h>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "BackupScreensFixture.h"
 #include "backup/BackupScreenTexts.h"
@@ -175,6 +177,11 @@ TEST_F(BackupScreenTest, TakeAndShareHandsTheNewZipToTheShareSheet) {
 TEST_F(BackupScreenTest, ATileSharesItsBackupAndAFailedShareSaysSo) {
     const BackupFile b = takeRealBackup(daysAgo(1));
     openScreen();
+    // The painted share button has its tooltip.
+    const QPoint over = saved()->shareButtonRect(rowOf(b)).center();
+    QHelpEvent help(QEvent::ToolTip, over, list()->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(list()->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("ابعتها لجهاز تاني"));
     ASSERT_TRUE(pressShare(rowOf(b)));
     ASSERT_EQ(shares->sharedFiles.size(), 1);
     EXPECT_EQ(shares->sharedFiles[0].path, b.file);

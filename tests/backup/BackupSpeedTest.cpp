@@ -23,9 +23,8 @@ class StallWatch {
   public:
     StallWatch() {
         clock_.start();
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.restart());
-        });
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, clock_.restart()); });
         timer_.start(5);
     }
     qint64 longestMs() const { return longest_; }
@@ -40,10 +39,12 @@ TEST(BackupSpeed, TheTenYearShopIsBackedUpInUnderFiveSecondsWithoutHoldingTheUiT
     const char* shop = std::getenv("PELLOMAR_BENCH_DB");
     if (!shop || !*shop) GTEST_SKIP() << "PELLOMAR_BENCH_DB is not set";
     TempFolders folders;
-    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(shop), folders.documentsFile(QStringLiteral("morvek.sqlite"))));
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(shop),
+                            folders.documentsFile(QStringLiteral("morvek.sqlite"))));
     const QString photos = customerPhotosDirectory();
     for (int i = 0; i < 300; ++i)
-        writeBytes(photos + QStringLiteral("/عميل-%1-صورة.jpg").arg(i), QByteArray(150'000, char(i)));
+        writeBytes(photos + QStringLiteral("/عميل-%1-صورة.jpg").arg(i),
+                   QByteArray(150'000, char(i)));
     const auto rows = BackupHome::dumpFile(folders.documentsFile(QStringLiteral("morvek.sqlite")));
 
     BackupFile made;
@@ -54,13 +55,14 @@ TEST(BackupSpeed, TheTenYearShopIsBackedUpInUnderFiveSecondsWithoutHoldingTheUiT
         QElapsedTimer timer;
         timer.start();
         QStringList stages;
-        made = awaitTask(createBackup({}, [&](const BackupProgress& p) {
-                             if (p.stage == BackupProgress::Stage::packing && p.done > 0) return;
-                             stages << QStringLiteral("%1 at %2 ms")
-                                           .arg(int(p.stage))
-                                           .arg(timer.elapsed());
-                         }),
-                         60000);
+        made = awaitTask(
+            createBackup(
+                {},
+                [&](const BackupProgress& p) {
+                    if (p.stage == BackupProgress::Stage::packing && p.done > 0) return;
+                    stages << QStringLiteral("%1 at %2 ms").arg(int(p.stage)).arg(timer.elapsed());
+                }),
+            60000);
         std::printf("stages: %s\n", qPrintable(stages.join(QStringLiteral(", "))));
         backupMs = timer.elapsed();
         stall = watch.longestMs();

@@ -1,10 +1,10 @@
 // Widget tests of the first-run restore: the chooser's options, a chosen file copied in, the
 // preview and what it offers, and the restore that ends in the restart dialog.
 
+#include <sqlite3.h>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <iostream>
-#include <sqlite3.h>
 
 #include "BackupScreensFixture.h"
 #include "backup/BackupScreenTexts.h"
@@ -71,6 +71,7 @@ TEST_F(RestoreSourceScreenTest, OnlySafetyCopiesOfferTheNewestSafetyCopy) {
     for (QLabel* l : shown("newestLocalOption")->findChildren<QLabel*>())
         subtitleShown |= l->text() == newestLocalOptionSubtitle(b, now());
     EXPECT_TRUE(subtitleShown);
+    shootTall(QStringLiteral("restore_first_run_chooser"), 1200);
 }
 
 TEST_F(RestoreSourceScreenTest, AFileOfAnotherKindIsRefusedAndAChosenBackupReplacesOneOfItsName) {
@@ -109,14 +110,14 @@ TEST_F(RestoreSourceScreenTest, ABackupOfANewerProgramShowsTheRedBoxAndNoRestore
     const QString path = backupFolder() + QStringLiteral("/data.SQLITE");
     {
         const SqliteConnection db = SqliteConnection::open(path);
-        const QByteArray sql = QStringLiteral(
-                                   "CREATE TABLE app_settings (key TEXT PRIMARY KEY, value TEXT); "
-                                   "INSERT INTO app_settings VALUES ('business_name', 'محل النور'); "
-                                   "PRAGMA user_version = %1;")
-                                   .arg(schemaVersion + 1)
-                                   .toUtf8();
-        ASSERT_EQ(sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        const QByteArray sql =
+            QStringLiteral(
+                "CREATE TABLE app_settings (key TEXT PRIMARY KEY, value TEXT); "
+                "INSERT INTO app_settings VALUES ('business_name', 'محل النور'); "
+                "PRAGMA user_version = %1;")
+                .arg(schemaVersion + 1)
+                .toUtf8();
+        ASSERT_EQ(sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
     setModified(path, daysAgo(1));
     RestoreSourceScreen* screen = openScreen();
@@ -195,8 +196,8 @@ TEST_F(GeneratedShopScreens, BothScreensOnTheTenYearShop) {
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(click("takeBackupButton"));
-    ASSERT_TRUE(waitUntil([&] { return shownSnackText(window()).startsWith(QStringLiteral("اتحفظت نسخة")); },
-                          60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownSnackText(window()).startsWith(QStringLiteral("اتحفظت نسخة")); }, 60000));
     std::cout << "backup of the generated shop from the screen: " << timer.elapsed() << " ms, "
               << listBackups().front().sizeBytes << " bytes\n";
     ASSERT_TRUE(waitUntil([&] { return shown("savedBackupsList") != nullptr; }));

@@ -1,11 +1,13 @@
 #include "backup/ui/BackupCards.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextOption>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "backup/BackupProviders.h"
@@ -371,7 +373,24 @@ void SavedBackupsView::buildData(QVBoxLayout* column) {
         }
         (void)list;
     });
+    list->viewport()->installEventFilter(this);
     column->addWidget(new AppCard(list, this));
+}
+
+bool SavedBackupsView::eventFilter(QObject* watched, QEvent* event) {
+    LongListView* l = list();
+    if (event->type() == QEvent::ToolTip && l && watched == l->viewport()) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        const QModelIndex index = l->indexAt(at);
+        if (index.isValid() && shareButtonRect(index.row()).contains(at)) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               QStringLiteral("ابعتها لجهاز تاني"), l->viewport());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return ProviderView::eventFilter(watched, event);
 }
 
 LongListView* SavedBackupsView::list() const {

@@ -81,6 +81,8 @@ class SavedBackupsView : public ProviderView {
     ViewState state() override;
     void buildData(QVBoxLayout* column) override;
     void buildEmpty(QVBoxLayout* column) override;
+    // The share button's tooltip, over the painted rows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
 
   private:

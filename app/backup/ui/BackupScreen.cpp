@@ -13,6 +13,7 @@
 #include "backup/BackupScreenTexts.h"
 #include "backup/CreateBackup.h"
 #include "backup/ui/BackupCards.h"
+#include "backup/ui/BackupWrites.h"
 #include "backup/ui/RestartDialog.h"
 #include "kit/DarkPage.h"
 #include "kit/GradientAppBar.h"
@@ -70,24 +71,6 @@ QCoro::Task<BackupFile> importAndAnnounce(QPointer<AppScope> scope, QString chos
     BackupFile copy = co_await std::move(copying);
     if (scope) bumpDataRevision(*scope);
     co_return copy;
-}
-
-// The write action of the screen's backup work: no hand-over or damaged-file question (a
-// backup writes nothing into the live file, and a restore is the way out of a damaged one),
-// the busy counter held, the data revision raised by the work itself.
-WriteAction backupWork(AppScope& scope, QWidget* view, bool* busy,
-                       std::function<void(bool)> showBusy) {
-    WriteAction action;
-    action.scope = &scope;
-    action.view = view;
-    action.askHandOver = false;
-    action.askDamagedFile = false;
-    action.busy = busy;
-    action.showBusy = std::move(showBusy);
-    action.holdBusyCounter = true;
-    action.raisesDataRevision = false;
-    action.describeError = backupErrorText;
-    return action;
 }
 
 }  // namespace
@@ -225,11 +208,16 @@ BackupProgressCallback BackupScreen::progressReporter() {
     };
 }
 
-QCoro::Task<std::optional<BackupFile>> BackupScreen::takeBackup() {
+WriteAction BackupScreen::work() {
     QPointer<BackupScreen> self(this);
-    WriteAction action = backupWork(scope_, this, &busy_, [self](bool) {
+    return backupWriteAction(scope_, this, &busy_, [self](bool) {
         if (self) self->refreshBusy();
     });
+}
+
+QCoro::Task<std::optional<BackupFile>> BackupScreen::takeBackup() {
+    QPointer<BackupScreen> self(this);
+    WriteAction action = work();
     action.errorPrefix = QStringLiteral("مقدرناش ناخد نسخة: ");
     QPointer<AppScope> scope(&scope_);
     BackupProgressCallback progress = progressReporter();
@@ -302,9 +290,7 @@ QCoro::Task<void> BackupScreen::importBackupFile() {
         showErrorSnack(this, notABackupFileSentence());
         co_return;
     }
-    WriteAction action = backupWork(scope_, this, &busy_, [self](bool) {
-        if (self) self->refreshBusy();
-    });
+    WriteAction action = work();
     action.rights = {{Permission::manageBackup, backupRightRefusal()}};
     action.errorPrefix = QStringLiteral("مقدرناش نقرا الملف: ");
     QPointer<AppScope> scope(&scope_);
@@ -345,9 +331,7 @@ QCoro::Task<void> BackupScreen::restoreFromList(BackupFile backup) {
 
 QCoro::Task<void> BackupScreen::restoreNow(BackupFile backup, BackupPreview preview) {
     QPointer<BackupScreen> self(this);
-    WriteAction action = backupWork(scope_, this, &busy_, [self](bool) {
-        if (self) self->refreshBusy();
-    });
+    WriteAction action = work();
     action.rights = {{Permission::manageBackup, backupRightRefusal()}};
     action.confirm = [self, backup, preview]() -> QCoro::Task<bool> {
         return confirmRestore(self, backup, preview);

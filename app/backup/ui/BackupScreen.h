@@ -16,6 +16,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class SavedBackupsView;
+struct WriteAction;
 
 // "النسخة الاحتياطية": how old the newest backup is, the automatic backup, Drive, where the
 // backups lie, the buttons that take, share and import a backup, and the saved backups with
@@ -36,6 +37,8 @@ class BackupScreen : public QWidget {
     void copyBackupFolderPath();
 
   private:
+    // The write action of the screen's backup work, with the screen's busy flag.
+    WriteAction work();
     // Takes a backup through the write action: the backup, or none after a failure (shown).
     QCoro::Task<std::optional<BackupFile>> takeBackup();
     QCoro::Task<void> restoreNow(BackupFile backup, BackupPreview preview);

@@ -7,6 +7,7 @@
 
 #include "backup/BackupProviders.h"
 #include "backup/BackupScreenTexts.h"
+#include "backup/ui/BackupWrites.h"
 #include "backup/ui/RestartDialog.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
@@ -36,23 +37,6 @@ InfoBox* darkPageBox(const QString& text, char16_t glyph, QRgb ink, QRgb fill, c
     auto* box = new InfoBox(text, glyph, rgb(ink), rgb(fill));
     box->setObjectName(QString::fromLatin1(name));
     return box;
-}
-
-// The restore's write: no question (the first run has no account, no hand-over and no live
-// data to guard), the busy counter held; it ends in the restart dialog.
-WriteAction firstRunWork(AppScope& scope, QWidget* view, bool* busy,
-                         std::function<void(bool)> showBusy) {
-    WriteAction action;
-    action.scope = &scope;
-    action.view = view;
-    action.askHandOver = false;
-    action.askDamagedFile = false;
-    action.busy = busy;
-    action.showBusy = std::move(showBusy);
-    action.holdBusyCounter = true;
-    action.raisesDataRevision = false;
-    action.describeError = backupErrorText;
-    return action;
 }
 
 }  // namespace
@@ -263,7 +247,7 @@ QCoro::Task<void> RestoreSourceScreen::pickFileForRestore() {
         showRestoreError(notABackupFileSentence());
         co_return;
     }
-    WriteAction action = firstRunWork(scope_, this, &working_, [self](bool working) {
+    WriteAction action = backupWriteAction(scope_, this, &working_, [self](bool working) {
         if (self) self->setWorking(working, QStringLiteral("بنقرا الملف..."));
     });
     action.errorPrefix = QStringLiteral("مقدرناش نقرا الملف: ");
@@ -280,7 +264,7 @@ QCoro::Task<void> RestoreSourceScreen::pickFileForRestore() {
 QCoro::Task<void> RestoreSourceScreen::restoreFromPreview() {
     if (working_ || !candidate_ || candidate_->preview.isNewerThanThisProgram()) co_return;
     QPointer<RestoreSourceScreen> self(this);
-    WriteAction action = firstRunWork(scope_, this, &working_, [self](bool working) {
+    WriteAction action = backupWriteAction(scope_, this, &working_, [self](bool working) {
         if (self) self->setWorking(working, QStringLiteral("بنرجّع بياناتك..."));
     });
     // The working view stays once the restore has begun: the program ends from its dialog.
