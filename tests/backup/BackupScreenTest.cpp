@@ -399,3 +399,25 @@ TEST_F(BackupScreenTest, TheFolderPathIsShownAndCopied) {
     EXPECT_EQ(clipboard->text(), backupFolder());
     EXPECT_TRUE(snackSays(QStringLiteral("المسار اتنسخ")));
 }
+
+TEST_F(BackupScreenTest, ARestoreThatFailsEndsInTheRestartDialogSayingNothingChanged) {
+    const BackupFile b = takeRealBackup(daysAgo(2));
+    openScreen();
+    ASSERT_TRUE(pressRestore(rowOf(b)));
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
+    // The backup goes while the question is open.
+    ASSERT_TRUE(QFile::remove(b.file));
+    const QString livePath = folders.documentsFile(QStringLiteral("morvek.sqlite"));
+    const auto rows = BackupHome::dumpFile(livePath);
+    ASSERT_TRUE(click("restoreConfirmYes"));
+    ASSERT_TRUE(waitUntil([&] { return shown("restartDialog") != nullptr; }, 30000));
+    EXPECT_EQ(shown<QLabel>("dialogTitle")->text(), QStringLiteral("الاستعادة متمتش"));
+    const QString text = shown<QLabel>("restartDialogText")->text();
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("\n\nبياناتك زي ما هي ومفيش حاجة اتغيرت. اقفل البرنامج وافتحه وجرّب تاني.")))
+        << qPrintable(text);
+    EXPECT_FALSE(text.startsWith(QStringLiteral("\n")));
+    EXPECT_EQ(BackupHome::dumpFile(livePath), rows);
+    ASSERT_TRUE(click("restartDialogClose"));
+    EXPECT_EQ(exits->codes, std::vector<int>{0});
+}

@@ -163,13 +163,15 @@ TEST_F(RestoreSourceScreenTest, RestoringFromThePreviewEndsInTheRestartDialogWit
 TEST_F(RestoreSourceScreenTest, ADamagedChosenFileShowsItsSentenceAndTheChooserReturns) {
     picker->answers = {outsideFile(QStringLiteral("نسخة_قديمة.zip"), QByteArray(2048, 'z'))};
     RestoreSourceScreen* screen = openScreen();
-    const auto databaseBefore = fileBytes(folders.documentsFile(QStringLiteral("morvek.sqlite")));
+    const auto databaseBefore =
+        BackupHome::dumpFile(folders.documentsFile(QStringLiteral("morvek.sqlite")));
     ASSERT_TRUE(tap("fileOption"));
     EXPECT_TRUE(snackSays(QStringLiteral("ملف النسخة تالف — مش قادرين نفتحه")));
     ASSERT_TRUE(waitUntil([&] { return shown("fileOption") != nullptr; }));
     EXPECT_FALSE(screen->isWorking());
     EXPECT_FALSE(screen->candidate().has_value());
-    EXPECT_EQ(fileBytes(folders.documentsFile(QStringLiteral("morvek.sqlite"))), databaseBefore);
+    EXPECT_EQ(BackupHome::dumpFile(folders.documentsFile(QStringLiteral("morvek.sqlite"))),
+              databaseBefore);
 }
 
 namespace {
