@@ -19,6 +19,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeBackupServices.h"
 #include "testkit/FakeDelivery.h"
+#include "testkit/Fakes.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
 #include "testkit/Widgets.h"

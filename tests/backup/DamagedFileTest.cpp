@@ -20,6 +20,7 @@
 #include "testkit/DamagedFiles.h"
 #include "testkit/Fakes.h"
 #include "testkit/ScopeFixture.h"
+#include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
 #include "testkit/SqlHelpers.h"
 #include "testkit/UiHost.h"
@@ -62,6 +63,7 @@ class DamagedFileTest : public ScopeFixture {
     std::unique_ptr<UiHost> host = std::make_unique<UiHost>();
     BackupFile sound;
     QByteArray asFound;
+    QString screenshot;
 };
 
 TEST_F(DamagedFileTest, TheCheckKeepsACopyAsFoundThatALaterCheckNeverOverwrites) {
@@ -90,6 +92,9 @@ TEST_F(DamagedFileTest, WritesWaitBehindOneQuestionAndGoOnOnceTheUserAccepts) {
     ASSERT_TRUE(waitUntil([&] { return button("damagedFileGoOn") != nullptr; }));
     // One question for both writes.
     EXPECT_EQ(window()->findChildren<QWidget*>(QStringLiteral("damagedFileDialog")).size(), 1);
+    window()->resize(720, 900);
+    waitForAnimations(window());
+    screenshot = saveScreenshot(*window(), QStringLiteral("damaged-file-question"));
     QTest::mouseClick(button("damagedFileGoOn"), Qt::LeftButton);
     EXPECT_TRUE(awaitTask(std::move(first)));
     EXPECT_TRUE(awaitTask(std::move(second)));

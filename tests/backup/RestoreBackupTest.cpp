@@ -438,4 +438,13 @@ TEST(BackupNames, TheRestartDialogSaysWhetherTheDataWasReplaced) {
                     .startsWith(QStringLiteral("سبب\n\nالبيانات اتبدلت بالنسخة الجديدة فعلًا")));
 }
 
+TEST(ProcessExitService, TheFakeTakesThePlaceOfTheSystemOne) {
+    auto fake = std::make_shared<FakeProcessExit>();
+    Platform::setProcessExit(fake);
+    Platform::processExit().exit(0);
+    EXPECT_EQ(fake->codes, std::vector<int>{0});
+    Platform::reset();
+    EXPECT_EQ(dynamic_cast<FakeProcessExit*>(&Platform::processExit()), nullptr);
+}
+
 }  // namespace

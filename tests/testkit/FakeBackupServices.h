@@ -5,17 +5,8 @@
 #include <deque>
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/BackupFilePicker.h"
-#include "platform/ProcessExit.h"
-
-// Records every exit the program asks for, and returns.
-class FakeProcessExit final : public ProcessExit {
-  public:
-    void exit(int code) override { codes.push_back(code); }
-    std::vector<int> codes;
-};
 
 // Answers each pick with the next queued path (none once the queue is empty: a cancelled
 // choice), or throws when told to.
