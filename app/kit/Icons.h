@@ -76,6 +76,7 @@ inline constexpr char16_t settings = 0xe8b8;
 inline constexpr char16_t undo = 0xe166;
 inline constexpr char16_t restore = 0xe8b3;
 inline constexpr char16_t settingsBackupRestore = 0xe8ba;
+inline constexpr char16_t backup = 0xe864;  // a backup file, taking a backup
 inline constexpr char16_t personRemove = 0xef66;
 inline constexpr char16_t assignmentReturn = 0xe85c;
 inline constexpr char16_t event = 0xe878;

@@ -42,9 +42,11 @@ QCoro::Task<bool> startWrite(WriteAction& action) {
         co_return false;
     }
     if (!action.askHandOver) {
-        auto damaged = passDamagedFileGate(view, action.scope);
-        const bool mayWrite = co_await std::move(damaged);
-        if (!mayWrite || !view || heldBack(action) || missingRight(action)) co_return false;
+        if (action.askDamagedFile) {
+            auto damaged = passDamagedFileGate(view, action.scope);
+            const bool mayWrite = co_await std::move(damaged);
+            if (!mayWrite || !view || heldBack(action) || missingRight(action)) co_return false;
+        }
         setBusy(action, true);
         co_return true;
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/BackupFilePicker.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/FileReveal.h"
@@ -29,6 +30,7 @@ class Platform {
     static PdfRasteriser& pdfRasteriser();
     static ImagePicker& imagePicker();
     static ProcessExit& processExit();
+    static BackupFilePicker& backupFilePicker();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
@@ -41,6 +43,7 @@ class Platform {
     static void setPdfRasteriser(std::shared_ptr<PdfRasteriser> rasteriser);
     static void setImagePicker(std::shared_ptr<ImagePicker> picker);
     static void setProcessExit(std::shared_ptr<ProcessExit> exit);
+    static void setBackupFilePicker(std::shared_ptr<BackupFilePicker> picker);
     // Back to the system services.
     static void reset();
 };

@@ -1,6 +1,7 @@
 #include "platform/ShareSheet.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -45,4 +46,10 @@ QString DesktopShareSheet::share(const QString& folderName, const QString& fileN
     Platform::clipboard().setText(QDir::toNativeSeparators(path));
     Platform::fileRevealer().reveal(path);
     return path;
+}
+
+void DesktopShareSheet::shareFile(const QString& path, const QString&, const QString&) {
+    if (!QFileInfo(path).isFile()) fail("الملف مش موجود.");
+    Platform::clipboard().setText(QDir::toNativeSeparators(path));
+    Platform::fileRevealer().reveal(path);
 }

@@ -370,6 +370,7 @@ class CounterReadingShareSheet final : public ShareSheet {
         counterDuringShare = busyCounter();
         return folder + QLatin1Char('/') + file;
     }
+    void shareFile(const QString&, const QString&, const QString&) override {}
     int counterDuringShare = -1;
 };
 

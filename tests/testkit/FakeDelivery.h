@@ -44,7 +44,17 @@ class FakeShareSheet final : public ShareSheet {
         shared.append({folderName, fileName, bytes});
         return folderName + QLatin1Char('/') + fileName;
     }
+    struct SharedFile {
+        QString path;
+        QString text;
+        QString subject;
+    };
+    void shareFile(const QString& path, const QString& text, const QString& subject) override {
+        if (throws) throw std::runtime_error("share failed");
+        sharedFiles.append({path, text, subject});
+    }
     QList<Shared> shared;
+    QList<SharedFile> sharedFiles;
     bool throws = false;
 };
 
