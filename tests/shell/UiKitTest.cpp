@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/StatusColors.h"
 #include "kit/TextLabel.h"
 #include "kit/TurnQueue.h"
 #include "kit/WidgetLooks.h"
@@ -1162,5 +1164,91 @@ INSTANTIATE_TEST_SUITE_P(
                       IconButtonCase{"RightToLeftArrowAfter", Qt::RightToLeft, true, false},
                       IconButtonCase{"LeftToRight", Qt::LeftToRight, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Headings: the glyphs that point along the reading ----------------------------------------
+
+// Where a glyph's picture points, from its ink. A chevron or a paper plane points to the side
+// where its middle row reaches further out than the row a quarter down (its tip); an arrow, to
+// the side where its head stands: the column a quarter in from that side holds more ink than
+// the one a quarter in from the other (the shaft alone).
+enum class Shape { chevron, arrow };
+
+bool pointsLeft(const QImage& picture, Shape shape = Shape::chevron) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto inked = [&image](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(x, y)) ink |= QRect(x, y, 1, 1);
+    if (shape == Shape::arrow) {
+        const auto inkIn = [&](int x) {
+            int n = 0;
+            for (int y = ink.top(); y <= ink.bottom(); ++y) n += inked(x, y);
+            return n;
+        };
+        return inkIn(ink.left() + ink.width() / 4) > inkIn(ink.right() - ink.width() / 4);
+    }
+    const auto firstInk = [&](int y) {
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            if (inked(x, y)) return x;
+        return ink.right();
+    };
+    return firstInk(ink.center().y()) < firstInk(ink.top() + ink.height() / 4);
+}
+
+struct HeadingCase {
+    const char* name;
+    Heading heading;
+    bool leftInRightToLeft;  // where its point stands when the layout reads right to left
+    Shape shape = Shape::chevron;
+};
+
+class HeadingDirection : public UiKitTest, public ::testing::WithParamInterface<HeadingCase> {};
+
+TEST_P(HeadingDirection, PointsAlongTheReadingOnEveryPath) {
+    const HeadingCase c = GetParam();
+    const QColor ink(Qt::black);
+    // Forward points toward the reading end, back toward its start; left to right the other way.
+    EXPECT_EQ(pointsLeft(glyphPixmap(c.heading, 48, ink, Qt::RightToLeft).toImage(), c.shape),
+              c.leftInRightToLeft);
+    EXPECT_EQ(pointsLeft(glyphPixmap(c.heading, 48, ink, Qt::LeftToRight).toImage(), c.shape),
+              !c.leftInRightToLeft);
+    // A label, a button's icon and a painter all draw the same picture.
+    auto* holder = new QWidget;
+    holder->setLayoutDirection(Qt::RightToLeft);
+    auto* row = new QHBoxLayout(holder);
+    auto* label = new IconLabel(c.heading, 48, ink);
+    row->addWidget(label);
+    place(holder);
+    const QImage drawn = glyphPixmap(c.heading, 48, ink).toImage();
+    EXPECT_EQ(label->pixmap().toImage(), drawn);
+    EXPECT_EQ(glyphIcon(c.heading, 48, ink).pixmap(QSize(48, 48), 2.0).toImage(), drawn);
+    EXPECT_EQ(glyphPixmap(IconGlyph(c.heading), 48, ink).toImage(), drawn);
+    // A label follows its layout's direction when it changes.
+    holder->setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(pointsLeft(label->pixmap().toImage(), c.shape), !c.leftInRightToLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadingDirection,
+    ::testing::Values(HeadingCase{"Forward", Heading::forward, true},
+                      HeadingCase{"Back", Heading::back, false},
+                      HeadingCase{"ForwardArrow", Heading::forwardArrow, true, Shape::arrow},
+                      HeadingCase{"BackArrow", Heading::backArrow, false, Shape::arrow},
+                      HeadingCase{"Send", Heading::send, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiKitTest, UndoIsOneMirroredPictureWhereverItIsDrawn) {
+    const QColor red = QColor::fromRgb(AppColor::errorRed);
+    const QImage leftToRight = glyphPixmap(Heading::undo, 44, red, Qt::LeftToRight).toImage();
+    const QImage rightToLeft = glyphPixmap(Heading::undo, 44, red).toImage();
+    EXPECT_EQ(rightToLeft, leftToRight.mirrored(true, false));
+    EXPECT_NE(rightToLeft, leftToRight);
+    // The operations log's look, a warning dialog's mark and a button's icon: the same curl.
+    EXPECT_EQ(glyphPixmap(auditEntryLook(QStringLiteral("undo_payment")).glyph, 44, red).toImage(),
+              rightToLeft);
+    EXPECT_EQ(IconLabel(IconGlyph(Heading::undo), 44, red).pixmap().toImage(), rightToLeft);
+    EXPECT_EQ(glyphIcon(Heading::undo, 44, red).pixmap(QSize(44, 44), 2.0).toImage(), rightToLeft);
+}
 
 }  // namespace

@@ -373,7 +373,7 @@ QWidget* InstallmentSaleWizard::buildButtonBar() {
     back_ = nullptr;
     if (step_ > 0) {
         back_ = new QPushButton(
-            glyphIcon(Glyph::arrowForward, IconSize::l, QColor::fromRgb(AppColor::nearBlackNavy)),
+            glyphIcon(Heading::backArrow, IconSize::l, QColor::fromRgb(AppColor::nearBlackNavy)),
             QStringLiteral("رجوع"));
         back_->setObjectName(QStringLiteral("wizardBack"));
         back_->setMinimumHeight(ControlHeight::wizard);
@@ -384,7 +384,7 @@ QWidget* InstallmentSaleWizard::buildButtonBar() {
     }
     const bool last = step_ == 2;
     next_ = new SaveButton(last ? QStringLiteral("تمام، احفظ البيع") : QStringLiteral("التالي"),
-                           last ? Glyph::checkCircle : Glyph::arrowBack,
+                           last ? IconGlyph(Glyph::checkCircle) : IconGlyph(Heading::forwardArrow),
                            last ? AppColor::successGreen : AppColor::darkNavy, [this] {
                                if (step_ < 2) {
                                    if (canGoNext()) goTo(step_ + 1);
