@@ -498,6 +498,133 @@ TEST_F(UiKitTest, DismissedDialogsAndSheetsAnswerNothing) {
     EXPECT_EQ(awaitTask(std::move(answered)), std::optional<int>(42));
 }
 
+// The rectangles of the widgets in the coordinates of root.
+QList<QRect> rectsIn(const QWidget* root, const QList<QWidget*>& widgets) {
+    QList<QRect> rects;
+    for (const QWidget* w : widgets) rects << QRect(w->mapTo(root, QPoint()), w->size());
+    return rects;
+}
+
+// Whether each widget stands whole below the one before it: none is squeezed under the height
+// its text needs, none overlaps the next.
+::testing::AssertionResult standWholeOneUnderTheOther(const QWidget* root,
+                                                      const QList<QWidget*>& widgets) {
+    const QList<QRect> rects = rectsIn(root, widgets);
+    for (int i = 0; i < widgets.size(); ++i) {
+        const QWidget* w = widgets[i];
+        const int needed =
+            w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        if (w->height() < needed)
+            return ::testing::AssertionFailure()
+                   << "row " << i << " is " << w->height() << " high for " << needed;
+        if (i > 0 && rects[i].top() < rects[i - 1].bottom())
+            return ::testing::AssertionFailure() << "row " << i << " overlaps the one above";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(UiKitTest, ASheetInsetsContentThatLeavesItsEdgesAndScrollsWhatTheWindowCannotHold) {
+    window()->resize(720, 560);
+    runPostedEvents();
+    // A provider-backed sheet's column has no margins of its own.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Space::m);
+    auto* title = makeLabel(QStringLiteral("حذف العقد نهائيًا"), TextToken::sheetHeading,
+                            AppColor::errorRed, content, {.name = "sheetTitle"});
+    column->addWidget(title);
+    QList<QWidget*> rows{title};
+    for (int i = 0; i < 12; ++i) {
+        auto* card = errorInfoBox(QStringLiteral("الحذف مالوش رجوع: العقد وأقساطه ودفعاته "
+                                                 "بيتشالوا من كل الشاشات والتقارير، والباقي مش "
+                                                 "هيتطالب بيه حد تاني. ") +
+                                      QString::number(i),
+                                  content);
+        column->addWidget(card);
+        rows << card;
+    }
+    auto sheet = showBottomSheet<int>(window(), content);
+    ModalRoute* route = ModalRoute::topOf(window());
+    ASSERT_NE(route, nullptr);
+    runPostedEvents();
+    QWidget* panel = route->panel();
+    // Held to the window: the rest scrolls, nothing is squeezed or laid over the next row.
+    EXPECT_LE(panel->height(), window()->height());
+    auto* scroll = route->findChild<QScrollArea*>(QStringLiteral("modalScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(standWholeOneUnderTheOther(panel, rows));
+    // The sheet's inset on every side: the title's first letter clears the edge and the corner.
+    for (const QRect& r : rectsIn(panel, rows)) {
+        EXPECT_GE(r.left(), Space::l);
+        EXPECT_LE(r.right(), panel->width() - 1 - Space::l);
+    }
+    EXPECT_GE(rectsIn(panel, {title}).front().top(), Space::l);
+    saveScreenshot(*window(), QStringLiteral("kit_sheet_inset_scrolling"));
+
+    // A taller window shows it all, still one row under the other.
+    window()->resize(720, 1400);
+    runPostedEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(standWholeOneUnderTheOther(panel, rows));
+    popWithValue(panel, 1);
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::optional<int>(1));
+}
+
+TEST_F(UiKitTest, AContentWithItsOwnEdgesKeepsThemAndAGrowingSheetRises) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, Space::xxl, 0, Space::m);  // a list whose rows span the sheet
+    auto* row = makeLabel(QStringLiteral("صف"), TextToken::choice, AppColor::darkNavy, content);
+    column->addWidget(row);
+    auto sheet = showBottomSheet<int>(window(), content);
+    ModalRoute* route = ModalRoute::topOf(window());
+    ASSERT_NE(route, nullptr);
+    runPostedEvents();
+    EXPECT_EQ(row->mapTo(route->panel(), QPoint()).x(), 0);
+    const int before = route->panel()->height();
+    for (int i = 0; i < 5; ++i)
+        column->addWidget(
+            makeLabel(QStringLiteral("صف تاني"), TextToken::choice, AppColor::darkNavy, content));
+    EXPECT_TRUE(waitUntil([&] { return route->panel()->height() > before; }));
+    popWithValue(route->panel(), 1);
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::optional<int>(1));
+}
+
+TEST_F(UiKitTest, ADialogWithALongTextKeepsItsIconWholeAndScrolls) {
+    window()->resize(720, 520);
+    runPostedEvents();
+    QString text;
+    for (int i = 0; i < 14; ++i)
+        text +=
+            QStringLiteral("الدفعة هتتشال والجدول يرجع زي ما كان قبلها، والعملية بتتسجل باسمك. ");
+    auto asking = confirmWithWarningIcon(
+        window(), {"longUndo", Heading::undo, QStringLiteral("تتراجع عن العملية دي؟"), text,
+                   QStringLiteral("لأ"), QStringLiteral("أيوة اتراجع")});
+    ModalRoute* route = ModalRoute::topOf(window());
+    ASSERT_NE(route, nullptr);
+    runPostedEvents();
+    IconLabel* icon = nullptr;  // not a QObject class of its own: found by its C++ type
+    for (QLabel* label : route->findChildren<QLabel*>())
+        if (!icon) icon = dynamic_cast<IconLabel*>(label);
+    auto* message = route->findChild<QLabel*>(QStringLiteral("longUndoText"));
+    auto* title = route->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(icon->height(), 44);
+    EXPECT_TRUE(standWholeOneUnderTheOther(route->panel(), {title, icon, message}));
+    auto* scroll = route->findChild<QScrollArea*>(QStringLiteral("modalScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The icon stands whole inside the visible part of the dialog.
+    const QRect shown(QPoint(), scroll->viewport()->size());
+    EXPECT_TRUE(shown.contains(QRect(icon->mapTo(scroll->viewport(), QPoint()), icon->size())));
+    saveScreenshot(*window(), QStringLiteral("kit_dialog_long_text"));
+    popWithFalse(route->panel());
+    EXPECT_FALSE(awaitTask(std::move(asking)));
+}
+
 TEST_F(UiKitTest, ARouteWhoseWindowGoesAwayAnswersNothing) {
     auto* other = new QWidget();
     other->show();
@@ -620,6 +747,33 @@ TEST_F(UiKitTest, SnackBarsTakeTheirColoursAndDurations) {
     QPointer<SnackBar> guard = shortOne;
     waitUntil([&] { return guard.isNull(); });
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(UiKitTest, ASnackBarStandsAboveTheBarOfButtonsAtTheFoot) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("pageFootBar"));
+    setFootBarLook(bar);
+    auto* row = new QHBoxLayout(bar);
+    row->addWidget(new QPushButton(QStringLiteral("التالي")));
+    bar->setMinimumHeight(ControlHeight::wizard + 2 * Space::mNudge);
+    column->addWidget(bar);
+    place(page);
+    window()->layout()->setContentsMargins(0, 0, 0, 0);
+    runPostedEvents();
+    const QRect barRect(bar->mapTo(window(), QPoint()), bar->size());
+    ASSERT_EQ(barRect.bottom(), window()->height() - 1);
+    SnackBar* snack = showSuccessSnack(window(), QStringLiteral("اتحفظت"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_LT(snack->geometry().bottom(), barRect.top());
+    saveScreenshot(*window(), QStringLiteral("kit_snack_above_foot_bar"));
+    // Without the bar it stands at the window's foot again.
+    bar->hide();
+    snack = showInfoSnack(window(), QStringLiteral("تمام"));
+    EXPECT_EQ(snack->geometry().bottom(), window()->height() - 1 - 16);
 }
 
 TEST_F(UiKitTest, LookupChipsCopyAndTellForTwoSeconds) {

@@ -363,10 +363,7 @@ QWidget* InstallmentSaleWizard::buildSummaryBar() {
 QWidget* InstallmentSaleWizard::buildButtonBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("wizardButtonBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    setBoxLook(bar,
-               {.fill = rgb(AppColor::white), .edge = rgb(AppColor::border), .edgeOnTop = true},
-               LookReach::widgetOnly);
+    setFootBarLook(bar);
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
     h->setSpacing(Space::m);
