@@ -490,7 +490,7 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
                           QStringLiteral(" أقساط لحد ") + formatDateArabic(rows.back().dueDate),
                       TextToken::caption, AppColor::muted, nullptr, {.name = "reviewMore"}));
     return stackOf(
-        {new AppCard(summary),
+        {new SectionCard({}, summary),
          new SectionCard({QStringLiteral("تفاصيل الحساب"), Glyph::receiptLong}, details), profit,
          new SectionCard({QStringLiteral("مواعيد الأقساط"), Glyph::calendarMonth}, schedule)});
 }
