@@ -250,11 +250,12 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) {
         setGeometry(window_->rect());
         layoutPanel();
-    } else if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()) {
-        // The panel, or the page its scroll area holds: the panel follows its content.
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget != panel_ && widget->parentWidget())
-            if (QWidget* scroll = widget->parentWidget()->parentWidget()) scroll->updateGeometry();
+    } else if (watched == panel_ && event->type() == QEvent::LayoutRequest) {
+        layoutPanel();
+    } else if (watched != window_ && event->type() == QEvent::LayoutRequest) {
+        // The page the panel's scroll area holds: the panel follows its content.
+        if (auto* scroll = panel_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+            scroll->updateGeometry();
         layoutPanel();
     }
     return QWidget::eventFilter(watched, event);
