@@ -208,13 +208,11 @@ DatePickerCalendar::DatePickerCalendar(QWidget* parent) : QCalendarWidget(parent
     }
     // The month arrows: back points to the reading start, forward to its end.
     const Qt::LayoutDirection direction = layoutDirection();
-    const char16_t forward = forwardArrowGlyph(direction);
-    const char16_t back = forward == Glyph::chevronLeft ? Glyph::chevronRight : Glyph::chevronLeft;
     const QColor arrow = QColor::fromRgb(AppColor::white);
     if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        b->setIcon(glyphIcon(back, 24, arrow));
+        b->setIcon(glyphIcon(Heading::back, 24, arrow, direction));
     if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        b->setIcon(glyphIcon(forward, 24, arrow));
+        b->setIcon(glyphIcon(Heading::forward, 24, arrow, direction));
     if (auto* year = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
         year->setLocale(QLocale::c());
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { refreshYear(); });

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "data/Enums.h"
+#include "kit/Icons.h"
 #include "kit/SharedViews.h"
 
 class QPushButton;
@@ -35,6 +36,8 @@ ScrollingColumn buildScrollingColumn(int spacing, int maxWidth = Size::columnMax
 
 // A glyph centred on a rounded fill of side × side (a circle when the radius is half the side):
 // the avatars and icon boxes of cards and tiles.
+QLabel* glyphBadge(const IconGlyph& icon, int side, int glyphSize, const QColor& glyphColor,
+                   const QColor& fill, int radius, QWidget* parent = nullptr);
 QLabel* glyphBadge(char16_t glyph, int side, int glyphSize, const QColor& glyphColor,
                    const QColor& fill, int radius, QWidget* parent = nullptr);
 
@@ -109,7 +112,7 @@ class SegmentedChoice : public QWidget {
 
 class ActionTile : public PressCard {
   public:
-    ActionTile(char16_t icon, const QString& title, const QString& subtitle, QColor color,
+    ActionTile(const IconGlyph& icon, const QString& title, const QString& subtitle, QColor color,
                std::function<void()> onTap = {}, QWidget* parent = nullptr);
     // The colour drawn: the given one, or 62 % toward the border colour without an action.
     QColor shownColor() const { return shown_; }
@@ -146,7 +149,7 @@ class IconCaptionButton : public TapSurface {
 
 class CardMenuAction : public TapSurface {
   public:
-    CardMenuAction(char16_t icon, const QString& label, std::function<void()> onTap,
+    CardMenuAction(const IconGlyph& icon, const QString& label, std::function<void()> onTap,
                    QColor color = QColor::fromRgb(AppColor::darkNavy), QWidget* parent = nullptr);
 
   protected:

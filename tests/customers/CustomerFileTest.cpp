@@ -519,6 +519,23 @@ TEST_F(CustomerFile, EveryFigureOfTheFileIsTheSumOfItsRows) {
     EXPECT_NE(findShown(screen, "scheduleHint"), nullptr);
     waitForAnimations(win());
     saveScreenshot(*win(), QStringLiteral("customer_file_schedule"));
+    // Scrolled to its end, the last month stands whole above the floating button.
+    {
+        auto* list = findShown<QScrollArea>(screen, "customerFileList");
+        ASSERT_NE(list, nullptr);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        runPostedEvents();
+        QWidget* last = nullptr;
+        for (auto* t : screen->findChildren<InstallmentTile*>(QStringLiteral("installmentTile")))
+            if (t->isVisibleTo(screen)) last = t;
+        auto* fab = findShown(screen, "collectFab");
+        ASSERT_NE(last, nullptr);
+        ASSERT_NE(fab, nullptr);
+        const QRect lastRect(last->mapTo(win(), QPoint()), last->size());
+        const QRect fabRect(fab->mapTo(win(), QPoint()), fab->size());
+        EXPECT_FALSE(lastRect.intersects(fabRect));
+        saveScreenshot(*win(), QStringLiteral("customer_file_schedule_end"));
+    }
 
     tab(screen, "paymentsTabButton");
     int lines = 0;

@@ -62,7 +62,7 @@ TEST(AuditEntryTexts, SubtitleAndEffect) {
     EXPECT_EQ(auditEntrySubtitle(e), QStringLiteral("سعيد • 15 يونيو 2024 • 09:05 • عقد 7"));
     EXPECT_EQ(undoEffectText(QStringLiteral("contract")),
               QStringLiteral("العقد هيرجع زي ما كان قبل العملية دي."));
-    EXPECT_TRUE(auditEntryLook(QStringLiteral("undo_settle")).mirrored);
+    EXPECT_EQ(auditEntryLook(QStringLiteral("undo_settle")).glyph, IconGlyph(Heading::undo));
     EXPECT_EQ(auditEntryLook(QStringLiteral("undo_settle")).color, 0xffb3261eu);
 }
 

@@ -420,6 +420,24 @@ TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
     EXPECT_EQ(first->labelView()->text(), QStringLiteral("قسط 1 — 15 أغسطس 2024"));
     EXPECT_EQ(first->valueView()->text(), formatMoney(review.front().amountDue));
     EXPECT_NE(findShown(w, "reviewMore"), nullptr);
+    // The summary stands inside its card's padding: the name's first letter is whole.
+    {
+        auto* summary = shown<QLabel>(w, "reviewSummary");
+        ASSERT_NE(summary, nullptr);
+        const QWidget* card = summary->parentWidget();  // the card around it, a few levels up
+        while (card && card->objectName() != QLatin1String("appCard") &&
+               card->objectName() != QLatin1String("sectionCard"))
+            card = card->parentWidget();
+        ASSERT_NE(card, nullptr);
+        const QRect r(summary->mapTo(card, QPoint()), summary->size());
+        EXPECT_GE(r.left(), Space::l);
+        EXPECT_LE(r.right(), card->width() - 1 - Space::l);
+        EXPECT_GE(r.top(), Space::l);
+        EXPECT_LE(r.bottom(), card->height() - 1 - Space::l);
+        auto* scroll = w->findChild<QScrollArea*>();
+        if (scroll) scroll->verticalScrollBar()->setValue(0);
+        runPostedEvents();
+    }
     saveScreenshot(*win(), QStringLiteral("sale_wizard_review"));
     next(w)->click();
     sendToCustomer = true;

@@ -85,8 +85,8 @@ void paintScoreRow(QPainter& painter, const CustomerScoreEntry& e, const LongLis
     if (const MoneyLine money = moneyLineOf(e); !money.text.isEmpty())
         line(money.text, money.bold ? TextToken::captionStrong : TextToken::caption, money.color);
     const QRect chevron = place(QRect(row.right() - 40, row.top() + 46, 24, 24));
-    p->drawPixmap(chevron, glyphPixmap(forwardArrowGlyph(dir), IconSize::xl,
-                                       QColor::fromRgb(AppColor::hint)));
+    p->drawPixmap(
+        chevron, glyphPixmap(Heading::forward, IconSize::xl, QColor::fromRgb(AppColor::hint), dir));
 }
 
 LongListLook<CustomerScoreEntry> scoreRowLook() {

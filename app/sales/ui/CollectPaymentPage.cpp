@@ -453,10 +453,7 @@ CollectNoteSection* CollectPaymentPage::buildNoteSection(const ContractBundle& b
 QWidget* CollectPaymentPage::buildConfirmBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("collectConfirmBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    setBoxLook(bar,
-               {.fill = rgb(AppColor::white), .edge = rgb(AppColor::border), .edgeOnTop = true},
-               LookReach::widgetOnly);
+    setFootBarLook(bar);
     auto* v = new QVBoxLayout(bar);
     v->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
     confirm_ = new QPushButton(bar);

@@ -66,7 +66,7 @@ class PickLine : public TapSurface {
         }
         row->addLayout(texts, 1);
         if (onTap_)
-            row->addWidget(new IconLabel(forwardArrowGlyph(), IconSize::l,
+            row->addWidget(new IconLabel(Heading::forward, IconSize::l,
                                          QColor::fromRgb(AppColor::hint), this));
     }
 };

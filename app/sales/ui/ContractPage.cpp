@@ -374,7 +374,7 @@ QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
     v->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
     v->setSpacing(Space::s);
     v->addWidget(makeLabel(b.contract.deviceName, TextToken::sheetHeading, AppColor::darkNavy));
-    const auto add = [&](const char* name, char16_t icon, const QString& label, int answer,
+    const auto add = [&](const char* name, IconGlyph icon, const QString& label, int answer,
                          QRgb color = AppColor::darkNavy) {
         auto* a = new CardMenuAction(
             icon, label, [body, answer] { popWithValue(body, answer); }, QColor::fromRgb(color));
@@ -393,7 +393,7 @@ QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
     // The newest payment, when it is not the down payment.
     const Payment* newest = b.payments.empty() ? nullptr : &b.payments.front();
     if (newest && newest->kind != PaymentKind::downPayment)
-        add("undoPaymentAction", Glyph::undo, QStringLiteral("تراجع عن الدفعة دي"), undoPay);
+        add("undoPaymentAction", Heading::undo, QStringLiteral("تراجع عن الدفعة دي"), undoPay);
     add("deleteContractAction", Glyph::deleteForever, QStringLiteral("حذف العقد نهائيًا"), remove,
         AppColor::errorRed);
     auto asking = showBottomSheet<int>(this, body);

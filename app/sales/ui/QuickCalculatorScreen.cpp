@@ -556,7 +556,7 @@ QWidget* QuickCalculatorScreen::buildSuggestions(const PlanResult& p) {
     int k = 0;
     for (const RoundingSuggestion& s : suggestions) {
         const CalculatorSuggestionText text = calculatorSuggestionText(s, p.downPayment);
-        auto* tile = new ActionTile(forwardArrowGlyph(), text.title, text.detail,
+        auto* tile = new ActionTile(Heading::forward, text.title, text.detail,
                                     calcColor(AppColor::darkNavy), [this, s] {
                                         in_.downText = wholePounds(s.downPayment);
                                         QMetaObject::invokeMethod(
@@ -591,7 +591,7 @@ QWidget* QuickCalculatorScreen::buildShareActions(const PlanResult& p, const QDa
         showSuccessSnack(this, QStringLiteral("الأرقام اتنسخت"));
     });
     auto* send =
-        new QPushButton(glyphIcon(Glyph::send, IconSize::l, QColor::fromRgb(AppColor::white)),
+        new QPushButton(glyphIcon(Heading::send, IconSize::l, QColor::fromRgb(AppColor::white)),
                         QStringLiteral("ابعتها للعميل"));
     send->setObjectName(QStringLiteral("calcShare"));
     send->setMinimumHeight(ControlHeight::button);

@@ -185,7 +185,7 @@ QWidget* choiceValueTile(const QString& label, const QString& value, std::functi
     setBoxLook(text, {.noEdge = true});
     row->addWidget(text, 1);
     row->addWidget(
-        new IconLabel(Glyph::chevronLeft, IconSize::l, QColor::fromRgb(AppColor::muted), box));
+        new IconLabel(Heading::forward, IconSize::l, QColor::fromRgb(AppColor::muted), box));
     column->addWidget(box);
     return tile;
 }
@@ -388,14 +388,14 @@ void CustomerPickList::buildData(QVBoxLayout* column) {
     column->addWidget(new AppCard(holder));
 }
 
-SaveButton::SaveButton(const QString& label, char16_t icon, QRgb fill, std::function<void()> onTap,
-                       QWidget* parent)
+SaveButton::SaveButton(const QString& label, const IconGlyph& icon, QRgb fill,
+                       std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), fill_(fill) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     button_ = new QPushButton(label, this);
     button_->setObjectName(QStringLiteral("saveButtonPush"));
-    button_->setIcon(glyphIcon(icon, IconSize::xl, QColor::fromRgb(AppColor::white)));
+    button_->setIcon(QIcon(glyphPixmap(icon, IconSize::xl, QColor::fromRgb(AppColor::white))));
     button_->setMinimumHeight(ControlHeight::wizard);
     connect(button_, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     spinner_ = makeSpinner(this);

@@ -60,8 +60,7 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     pinTileText_->setObjectName(QStringLiteral("employeePinText"));
     styleText(pinTileText_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
     pinRow->addWidget(pinTileText_, 1);
-    pinRow->addWidget(
-        new IconLabel(forwardArrowGlyph(), IconSize::xl, rgb(AppColor::muted), pinTile));
+    pinRow->addWidget(new IconLabel(Heading::forward, IconSize::xl, rgb(AppColor::muted), pinTile));
     d->addWidget(pinTile);
     pinWarning_ = new InfoBox(QStringLiteral("لازم تحدد رقم سري عشان يقدر يدخل."), Glyph::warning,
                               rgb(AppColor::warningAmber), rgb(AppColor::paleAmber), details);

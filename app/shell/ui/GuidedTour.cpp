@@ -224,8 +224,7 @@ void TourOverlay::refreshCard() {
         auto* next = new QPushButton(
             index_ == 0 ? QStringLiteral("يلا نبدأ") : QStringLiteral("التالي"), buttons_);
         next->setObjectName(QStringLiteral("tourNext"));
-        next->setIcon(glyphIcon(forwardArrowGlyph(layoutDirection()), IconSize::s,
-                                QColor::fromRgb(AppColor::white)));
+        next->setIcon(glyphIcon(Heading::forward, IconSize::s, QColor::fromRgb(AppColor::white)));
         next->setIconSize(QSize(IconSize::s, IconSize::s));
         setIconAfterText(next);
         next->setMinimumHeight(ControlHeight::dialogButton);

@@ -63,7 +63,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     back_ = new QPushButton(QStringLiteral("رجوع"));
     back_->setObjectName(QStringLiteral("ownerBackButton"));
     back_->setProperty("variant", QStringLiteral("text"));
-    back_->setIcon(glyphIcon(Glyph::arrowForward, IconSize::l, withOpacity(AppColor::white, 0.7)));
+    back_->setIcon(glyphIcon(Heading::backArrow, IconSize::l, withOpacity(AppColor::white, 0.7)));
     setButtonLook(back_, ButtonVariant::inkOnly(withOpacity(AppColor::white, 0.7)));
     n->addWidget(back_, 0, Qt::AlignLeading);
     n->addSpacing(Space::m);
