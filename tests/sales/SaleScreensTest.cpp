@@ -611,6 +611,16 @@ TEST_F(SaleScreensTest, TheCustomerListShowsEachNameWithItsPhone) {
         QList<QStringList> texts;
         for (int i = 0; i < rows->rowCount(); ++i) texts << rows->textsOf(i);
         EXPECT_EQ(texts, expected);
+        // The phone stands at the right under the name, as the name does: its last ink is near
+        // the list's right edge in the lower half of the first row.
+        const QRect first = rows->visualRect(rows->model()->index(0, 0));
+        const QImage shot = rows->viewport()->grab().toImage();
+        const QRect phoneLine(first.left(), first.center().y() + 2, first.width(),
+                              first.height() / 2 - 4);
+        const InkColumns phone = inkColumns(shot, phoneLine.topLeft(), phoneLine);
+        ASSERT_GE(phone.first, 0);
+        EXPECT_GT(phone.first, first.width() / 2) << phone.first;
+        EXPECT_GT(phone.last, first.right() - 40) << phone.last << " of " << first.right();
         // Three rows fit: the list is as tall as they are and does not scroll.
         EXPECT_EQ(rows->verticalScrollBar()->maximum(), 0);
         saveScreenshot(*win(), cash ? QStringLiteral("cash_sale_customer_list_few")

@@ -14,6 +14,7 @@
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "security/ui/SettingsSections.h"
 #include "shell/MoneyText.h"
 
 namespace {
@@ -40,13 +41,19 @@ CustomPlanSection::CustomPlanSection(CustomPlanState& state, const PlanResult& p
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Space::mNudge);
-    switch_ = new QCheckBox(QStringLiteral("أحدد القسط الشهري بنفسي"), inner);
+    // The program's own switch row, as every on/off choice of the screens.
+    switch_ = new SwitchRow(
+        0, QStringLiteral("أحدد القسط الشهري بنفسي"), QString(), state_.enabled,
+        [this](bool on) {
+            switchCustomPlan(state_, on, plan_);
+            rebuildBody();
+            changed();
+        },
+        QColor::fromRgb(AppColor::successGreen), inner);
     switch_->setObjectName(QStringLiteral("customPlanSwitch"));
-    styleText(switch_, TextToken::switchRowTitle, QColor::fromRgb(AppColor::darkNavy));
-    subtitle_ = makeLabel(QString(), TextToken::rowSubtitle, AppColor::muted, inner);
+    subtitle_ = switch_->subtitleLabel();
     subtitle_->setObjectName(QStringLiteral("customPlanSubtitle"));
     column->addWidget(switch_);
-    column->addWidget(subtitle_);
     body_ = new QWidget(inner);
     bodyColumn_ = new QVBoxLayout(body_);
     bodyColumn_->setContentsMargins(0, 0, 0, 0);
@@ -57,11 +64,6 @@ CustomPlanSection::CustomPlanSection(CustomPlanState& state, const PlanResult& p
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
-    connect(switch_, &QCheckBox::toggled, this, [this](bool on) {
-        switchCustomPlan(state_, on, plan_);
-        rebuildBody();
-        changed();
-    });
     rebuildBody();
 }
 
@@ -92,8 +94,8 @@ void CustomPlanSection::rebuildBody() {
     hint_ = nullptr;
     summary_ = nullptr;
     {
-        const QSignalBlocker block(switch_);
-        switch_->setChecked(state_.enabled);
+        const QSignalBlocker block(switch_->toggle());
+        switch_->toggle()->setChecked(state_.enabled);
     }
     if (state_.enabled) {
         addModeChoice();

@@ -8,6 +8,7 @@
 
 class MoneyField;
 class QCheckBox;
+class SwitchRow;
 class QLabel;
 class QVBoxLayout;
 
@@ -41,7 +42,7 @@ class CustomPlanSection : public QWidget {
     std::int64_t roundingUnit_;
     std::function<void()> onChanged_;
     std::int64_t monthsDone_;
-    QCheckBox* switch_;
+    SwitchRow* switch_;
     QLabel* subtitle_;
     QWidget* body_;
     QVBoxLayout* bodyColumn_;
