@@ -37,8 +37,7 @@ bool followsTheSurroundings(QEvent::Type type) {
 }
 
 bool changesThePalette(QEvent::Type type) {
-    return type == QEvent::Polish || type == QEvent::PaletteChange ||
-           type == QEvent::StyleChange;
+    return type == QEvent::Polish || type == QEvent::PaletteChange || type == QEvent::StyleChange;
 }
 
 // The theme's hint face, never larger or bolder than what the field shows when typed in.
@@ -198,8 +197,7 @@ void TextArea::paintEvent(QPaintEvent* event) {
     const QRect r = hintRect();
     if (r.isEmpty()) return;
     QPainter p(viewport());
-    paintHint(p, r, placeholderText(), hintFont(), readingStart(),
-              Qt::AlignTop | Qt::TextWordWrap);
+    paintHint(p, r, placeholderText(), hintFont(), readingStart(), Qt::AlignTop | Qt::TextWordWrap);
 }
 
 // ---- factories ----

@@ -53,14 +53,19 @@ TEST_F(TextFieldsTest, TextAndHintStandAtTheReadingStart) {
              return makeTextField({.hint = QStringLiteral("لو عايز تسجله"), .leftToRight = true});
          }},
         {"digits typed left to right",
-         [] { return makeTextField({.text = QStringLiteral("29801011234567"), .leftToRight = true}); }},
+         [] {
+             return makeTextField({.text = QStringLiteral("29801011234567"), .leftToRight = true});
+         }},
         {"Latin text", [] { return makeTextField({.text = QStringLiteral("Samsung A15")}); }},
-        {"a note's hint", [] { return makeTextArea({.hint = QStringLiteral("اكتب ملاحظتك هنا")}); }},
-        {"an Arabic note", [] { return makeTextArea({.text = QStringLiteral("هيدفع أول الشهر")}); }},
+        {"a note's hint",
+         [] { return makeTextArea({.hint = QStringLiteral("اكتب ملاحظتك هنا")}); }},
+        {"an Arabic note",
+         [] { return makeTextArea({.text = QStringLiteral("هيدفع أول الشهر")}); }},
         {"a Latin note", [] { return makeTextArea({.text = QStringLiteral("ok")}); }},
         {"a money field's Arabic hint",
          [] {
-             return new MoneyField({.hint = QStringLiteral("سيبها فاضية لو مفيش"), .compact = true});
+             return new MoneyField(
+                 {.hint = QStringLiteral("سيبها فاضية لو مفيش"), .compact = true});
          }},
     };
     for (const PlacedField& c : cases) {
@@ -85,8 +90,8 @@ TEST_F(TextFieldsTest, TextAndHintStandAtTheReadingStart) {
 // The hint never takes a larger or bolder face than what is typed: the theme's hint face, cut
 // down to a smaller field's; a big amount field keeps the theme's hint size.
 TEST_F(TextFieldsTest, TheHintTakesTheThemesHintFace) {
-    auto* money = place(new MoneyField({.hint = QStringLiteral("مبلغ ثابت — مثال: 1500"),
-                                        .compact = true}));
+    auto* money =
+        place(new MoneyField({.hint = QStringLiteral("مبلغ ثابت — مثال: 1500"), .compact = true}));
     auto* input = dynamic_cast<TextField*>(money->input());
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->hintFont().pixelSize(), appFont(TextToken::fieldHint).pixelSize());
@@ -107,8 +112,8 @@ TEST_F(TextFieldsTest, TheHintTakesTheThemesHintFace) {
 // A widget at the field's end (a save mark) stands inside it at the left, and the text keeps
 // clear of it.
 TEST_F(TextFieldsTest, AnEndWidgetStandsInsideAtTheReadingEnd) {
-    QLineEdit* field = place(
-        makeTextField({.text = QStringLiteral("29801011234567"), .leftToRight = true}));
+    QLineEdit* field =
+        place(makeTextField({.text = QStringLiteral("29801011234567"), .leftToRight = true}));
     field->setFixedWidth(fieldWidth);
     auto* mark = new QToolButton();
     mark->setFixedSize(24, 24);
@@ -162,7 +167,8 @@ TEST_F(TextFieldsTest, ThePickersMonthArrowStaysAGlyphWhenPressed) {
         const QImage shot = calendar->grab().toImage();
         const QRect at(arrow->mapTo(calendar, QPoint(0, 0)), arrow->size());
         const int light = pixelsLike(shot, QColor(Qt::white), 40, at);
-        EXPECT_LT(light, at.width() * at.height() / 3) << light << " of " << at.width() * at.height();
+        EXPECT_LT(light, at.width() * at.height() / 3)
+            << light << " of " << at.width() * at.height();
         QTest::mouseRelease(arrow, Qt::LeftButton);
     }
     saveScreenshot(*calendar, QStringLiteral("kit_date_picker_arrows"));

@@ -1,6 +1,5 @@
 #include "engine/ui/CustomPlanSection.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -51,6 +50,9 @@ CustomPlanSection::CustomPlanSection(CustomPlanState& state, const PlanResult& p
         },
         QColor::fromRgb(AppColor::successGreen), inner);
     switch_->setObjectName(QStringLiteral("customPlanSwitch"));
+    // One line, as the card is wide enough for it; the row would otherwise wrap it at its
+    // preferred width.
+    switch_->titleLabel()->setWordWrap(false);
     subtitle_ = switch_->subtitleLabel();
     subtitle_->setObjectName(QStringLiteral("customPlanSubtitle"));
     column->addWidget(switch_);
@@ -166,14 +168,16 @@ MoneyField* CustomPlanSection::addAmountField(const QString& label, const QStrin
 void CustomPlanSection::addFixedFields() {
     addAmountField(QStringLiteral("القسط الشهري اللي العميل عايزه"), QStringLiteral("مثال: 1000"),
                    &state_.fixedAmountText, QStringLiteral("customPlanFixedAmount"));
-    merge_ =
-        new QCheckBox(QStringLiteral("ضمّ الباقي على آخر قسط — بدل شهر زيادة بمبلغ صغير"), body_);
+    merge_ = new SwitchRow(
+        0, QStringLiteral("ضمّ الباقي على آخر قسط — بدل شهر زيادة بمبلغ صغير"), QString(),
+        state_.mergeRemainder,
+        [this](bool on) {
+            state_.mergeRemainder = on;
+            changed();
+        },
+        QColor::fromRgb(AppColor::successGreen), body_);
     merge_->setObjectName(QStringLiteral("customPlanMerge"));
-    merge_->setChecked(state_.mergeRemainder);
-    connect(merge_, &QCheckBox::toggled, this, [this](bool on) {
-        state_.mergeRemainder = on;
-        changed();
-    });
+    merge_->subtitleLabel()->hide();
     bodyColumn_->addWidget(merge_);
 }
 

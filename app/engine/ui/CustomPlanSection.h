@@ -7,7 +7,6 @@
 #include "engine/CustomPlanState.h"
 
 class MoneyField;
-class QCheckBox;
 class SwitchRow;
 class QLabel;
 class QVBoxLayout;
@@ -50,5 +49,5 @@ class CustomPlanSection : public QWidget {
     QWidget* differenceButton_ = nullptr;
     QLabel* hint_ = nullptr;
     QLabel* summary_ = nullptr;
-    QCheckBox* merge_ = nullptr;
+    SwitchRow* merge_ = nullptr;
 };
