@@ -408,6 +408,17 @@ TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
         waitUntil([&] { return w->firstDue() == day(2024, 8, 15) && findShown(w, "deviceName"); }));
     ASSERT_TRUE(waitUntil([&] { return next(w) && next(w)->isButtonEnabled(); }));
     waitForAnimations(win());
+    // The serial is typed left to right; its hint still stands at the right, in the hint face.
+    auto* serial = findShown<QLineEdit>(w, "deviceSerial");
+    ASSERT_NE(serial, nullptr);
+    ASSERT_TRUE(serial->text().isEmpty());
+    {
+        const QImage shot = serial->grab().toImage();
+        const QRect inside = shot.rect().adjusted(4, Radius::l + 2, -4, -(Radius::l + 2));
+        const InkColumns hint = inkColumns(shot, inside.topLeft(), inside);
+        EXPECT_GT(hint.first, serial->width() / 2) << hint.first;
+        EXPECT_GT(hint.last, serial->width() - 40) << hint.last << " of " << serial->width();
+    }
     saveScreenshot(*win(), QStringLiteral("sale_wizard_device"));
     pressNext(w);
 
