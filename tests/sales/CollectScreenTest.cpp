@@ -764,6 +764,14 @@ TEST_F(CollectScreenTest, NoteTypedGoesOnThePaidMonth) {
     EXPECT_TRUE(findShown<QLabel>(page, "noteOrigin")
                     ->text()
                     .startsWith(QStringLiteral("اتكتبت على قسط 1")));
+    // The note reads from the right, as every line around it.
+    {
+        const QImage shot = note->viewport()->grab().toImage();
+        const QRect inside = shot.rect().adjusted(2, 2, -2, -2);
+        const InkColumns ink = inkColumns(shot, inside.topLeft(), inside);
+        EXPECT_GT(ink.first, note->viewport()->width() / 2) << ink.first;
+        EXPECT_GT(ink.last, note->viewport()->width() - 40) << ink.last;
+    }
     snap(QStringLiteral("collect_page_pending_note"));
     findShown<QPlainTextEdit>(page, "installment-note")->setPlainText(QStringLiteral("دفع نص"));
     typeAmount(page, QStringLiteral("1000"));

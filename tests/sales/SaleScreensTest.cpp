@@ -872,6 +872,13 @@ TEST_F(SaleScreensTest, CalculatorQuotesTwelveMonthsAtTwentyPercent) {
     auto* error = shown<InfoBox>(c, "calcError");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), QStringLiteral("المقدم أكبر من سعر الجهاز"));
+
+    // Eastern digits typed are shown Western, as every figure around them.
+    down->clear();
+    typeText(down, QStringLiteral("٢٠٠٠"));
+    EXPECT_EQ(down->text(), QStringLiteral("2000"));
+    ASSERT_TRUE(waitUntil([&] { return c->showsResults(); }));
+    EXPECT_EQ(c->plan().financed, 1000000);
 }
 
 TEST_F(SaleScreensTest, CalculatorWantedInstallmentBelowTheFinancedAmountWarns) {
