@@ -368,27 +368,34 @@ TEST_F(DueListScreenTest, PdfShareHandsTheListOverAsOneFile) {
 TEST_F(DueListScreenTest, TheWheelCarriesTheChipStripToItsLastChip) {
     monthDueIn(-1, QStringLiteral("امبارح"));
     open();
-    auto* bar = findShown<QScrollArea>(navigator, "dueFilterBar");
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return bar->horizontalScrollBar()->maximum() > 0; }));
+    // The strip is looked up at every step: a reload may build the list again meanwhile.
     const QString lastName =
         QStringLiteral("dueFilterChip_") + QString::number(static_cast<int>(allDueFilters.back()));
-    QWidget* last = bar->widget()->findChild<QWidget*>(lastName);
-    ASSERT_NE(last, nullptr);
+    const auto bar = [&] { return findShown<QScrollArea>(navigator, "dueFilterBar"); };
     const auto lastShowsWhole = [&] {
-        const QRect inView(last->mapTo(bar->viewport(), QPoint(0, 0)), last->size());
-        return bar->viewport()->rect().contains(inView);
+        QScrollArea* strip = bar();
+        QWidget* last = strip ? strip->widget()->findChild<QWidget*>(lastName) : nullptr;
+        if (!last) return false;
+        const QRect inView(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
+        return strip->viewport()->rect().contains(inView);
     };
+    ASSERT_TRUE(waitUntil([&] { return bar() && bar()->horizontalScrollBar()->maximum() > 0; }));
     ASSERT_FALSE(lastShowsWhole());
-    const int before = bar->horizontalScrollBar()->value();
-    for (int turn = 0; turn < 40 && !lastShowsWhole(); ++turn) {
-        const QPointF at(bar->viewport()->rect().center());
-        QWheelEvent wheel(at, bar->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+    const auto turnDown = [&] {
+        QScrollArea* strip = bar();
+        if (!strip) return;
+        const QPointF at(strip->viewport()->rect().center());
+        QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(bar->viewport(), &wheel);
-    }
-    EXPECT_NE(bar->horizontalScrollBar()->value(), before);
-    EXPECT_TRUE(lastShowsWhole());
+        QApplication::sendEvent(strip->viewport(), &wheel);
+    };
+    const int before = bar()->horizontalScrollBar()->value();
+    turnDown();
+    EXPECT_NE(bar()->horizontalScrollBar()->value(), before);
+    EXPECT_TRUE(waitUntil([&] {
+        turnDown();
+        return lastShowsWhole();
+    }));
     saveScreenshot(*navigator->window(), QStringLiteral("due_list_chips_scrolled"));
 }
 
