@@ -1,5 +1,6 @@
 #include "kit/SharedControls.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,8 +8,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <optional>
 
 #include "kit/FlowLayout.h"
@@ -121,6 +124,36 @@ QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold,
         QStringLiteral("QPushButton { background: transparent; border: none; color: %1;%2 }")
             .arg(cssColor(color), bold ? QStringLiteral(" font-weight: 700;") : QString()));
     return button;
+}
+
+namespace {
+
+class SidewaysWheel : public QObject {
+  public:
+    explicit SidewaysWheel(QAbstractScrollArea* strip) : QObject(strip), strip_(strip) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        // A sideways turn (a touchpad) Qt handles itself; an upright one moves the strip along.
+        if (delta.y() == 0 || std::abs(delta.x()) >= std::abs(delta.y())) return false;
+        QScrollBar* bar = strip_->horizontalScrollBar();
+        if (bar->maximum() <= bar->minimum()) return false;
+        const int step = bar->singleStep() * QApplication::wheelScrollLines();
+        bar->setValue(bar->value() - delta.y() * step / 120);
+        return true;
+    }
+
+  private:
+    QAbstractScrollArea* strip_;
+};
+
+}  // namespace
+
+void scrollSidewaysWithWheel(QAbstractScrollArea* strip) {
+    strip->viewport()->installEventFilter(new SidewaysWheel(strip));
 }
 
 TapSurface::TapSurface(std::function<void()> onTap, QWidget* parent)

@@ -13,6 +13,7 @@
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 
+class QAbstractScrollArea;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -47,6 +48,10 @@ QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold,
 
 // A surface that calls its action on a completed left click (or Enter / Space while focused)
 // and shows a light press tint; the base of the program's small buttons.
+// Lets the mouse wheel scroll a strip that only scrolls sideways (a row of chips wider than the
+// window): a turn of the wheel moves it along, toward the reading end when turned down.
+void scrollSidewaysWithWheel(QAbstractScrollArea* strip);
+
 class TapSurface : public QWidget {
   public:
     explicit TapSurface(std::function<void()> onTap, QWidget* parent = nullptr);

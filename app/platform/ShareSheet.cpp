@@ -40,12 +40,11 @@ QString writeFileInFolder(const QString& folder, const QString& fileName, const 
     return path;
 }
 
-QString DesktopShareSheet::share(const QString& folderName, const QString& fileName,
-                                 const QByteArray& bytes) {
+SharedFile DesktopShareSheet::share(const QString& folderName, const QString& fileName,
+                                    const QByteArray& bytes) {
     const QString path = writeFileInFolder(documentsSubfolder(folderName), fileName, bytes);
     Platform::clipboard().setText(QDir::toNativeSeparators(path));
-    Platform::fileRevealer().reveal(path);
-    return path;
+    return SharedFile{path, Platform::fileRevealer().reveal(path)};
 }
 
 void DesktopShareSheet::shareFile(const QString& path, const QString&, const QString&) {

@@ -3,14 +3,20 @@
 #include <QByteArray>
 #include <QString>
 
+// Where a shared file went, and whether it was shown to the user there (its folder opened).
+struct SharedFile {
+    QString path;
+    bool shown = false;
+};
+
 // Hands a made file (a PDF, a picture) to the user to send on.
 class ShareSheet {
   public:
     virtual ~ShareSheet() = default;
     // folderName and fileName are single plain names (no separators, not "." or ".."); names
     // made from data are cleaned by the caller first. Answers where the file went.
-    virtual QString share(const QString& folderName, const QString& fileName,
-                          const QByteArray& bytes) = 0;
+    virtual SharedFile share(const QString& folderName, const QString& fileName,
+                             const QByteArray& bytes) = 0;
     // Hands a file that already lies on disk (a backup) to the user to send on, with the text
     // and subject a message would carry. Throws when the file cannot be handed over.
     virtual void shareFile(const QString& path, const QString& text, const QString& subject) = 0;
@@ -20,8 +26,8 @@ class ShareSheet {
 // already on disk), shown in the file manager, and its path is put on the clipboard.
 class DesktopShareSheet final : public ShareSheet {
   public:
-    QString share(const QString& folderName, const QString& fileName,
-                  const QByteArray& bytes) override;
+    SharedFile share(const QString& folderName, const QString& fileName,
+                     const QByteArray& bytes) override;
     // The file shown in the file manager and its path put on the clipboard; the text and the
     // subject have nowhere to go.
     void shareFile(const QString& path, const QString& text, const QString& subject) override;

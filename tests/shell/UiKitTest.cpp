@@ -98,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"Letters", QStringLiteral("a1b2"), QStringLiteral("12")},
                       TypingCase{"Minus", QStringLiteral("-5"), QStringLiteral("5")},
                       TypingCase{"OnlyLetters", QStringLiteral("abc-"), QString()},
-                      TypingCase{"ArabicIndic", QStringLiteral("١٢٣"), QStringLiteral("١٢٣")},
-                      TypingCase{"Persian", QStringLiteral("۴۵"), QStringLiteral("۴۵")},
+                      TypingCase{"ArabicIndic", QStringLiteral("١٢٣"), QStringLiteral("123")},
+                      TypingCase{"Persian", QStringLiteral("۴۵"), QStringLiteral("45")},
+                      TypingCase{"MixedScripts", QStringLiteral("١2۳"), QStringLiteral("123")},
                       TypingCase{"Comma", QStringLiteral("1,500"), QStringLiteral("1,500")},
                       TypingCase{"ThirteenthRefused", QStringLiteral("1234567890123"),
                                  QStringLiteral("123456789012")}),
@@ -110,7 +111,7 @@ TEST_F(UiKitTest, MoneyFieldPasteKeepsDigitsAndCutsToTwelve) {
     field->input()->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("١٢٬٥٠٠ ج"));
     field->input()->paste();
-    EXPECT_EQ(field->text(), QStringLiteral("١٢٥٠٠"));
+    EXPECT_EQ(field->text(), QStringLiteral("12500"));
     EXPECT_EQ(parseMoneyInput(field->text()), std::optional<std::int64_t>(1250000));
 
     field->input()->clear();

@@ -15,6 +15,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -333,9 +334,9 @@ QWidget* CollectScreen::buildPicker() {
     auto* fieldBox = new QWidget(inner);
     auto* fieldLayout = new QVBoxLayout(fieldBox);
     fieldLayout->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
-    field_ = new QLineEdit(fieldBox);
-    field_->setObjectName(QStringLiteral("collectSearchField"));
-    field_->setPlaceholderText(QStringLiteral("اكتب الاسم أو رقم التليفون"));
+    field_ = makeTextField(
+        {.hint = QStringLiteral("اكتب الاسم أو رقم التليفون"), .name = "collectSearchField"},
+        fieldBox);
     field_->addAction(glyphIcon(Glyph::search, IconSize::xl, QColor::fromRgb(AppColor::muted)),
                       QLineEdit::LeadingPosition);
     field_->setMinimumHeight(ControlHeight::search);

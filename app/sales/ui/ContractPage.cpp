@@ -24,6 +24,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -283,9 +284,8 @@ QWidget* CustomerFileContractSheet::itemNoteBlock(const Contract& contract) {
         }
         return block.card;
     }
-    auto* editor = new QPlainTextEdit;
-    editor->setObjectName(QStringLiteral("itemNoteEditor"));
-    editor->setPlaceholderText(QStringLiteral("اكتب ملاحظة على السلعة"));
+    auto* editor =
+        makeTextArea({.hint = QStringLiteral("اكتب ملاحظة على السلعة"), .name = "itemNoteEditor"});
     editor->setPlainText(noteDraft_ ? *noteDraft_ : savedNote_.value_or(QString()));
     editor->setFixedHeight(Size::noteField);
     connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {

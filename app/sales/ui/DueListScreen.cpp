@@ -564,6 +564,7 @@ QWidget* DueListView::buildChipBar() {
     // A thin bar under the chips, for the mouse: the chips are wider than a narrow window.
     auto* strip = new QWidget(bar);
     setChipStripLook(bar, strip);
+    scrollSidewaysWithWheel(bar);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
     row->setSpacing(Space::s);
@@ -616,7 +617,7 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     exportButton->setIconSize(QSize(IconSize::xl, IconSize::xl));
     exportButton->setIcon(
         glyphIcon(Glyph::share, IconSize::xl, QColor::fromRgb(AppColor::darkNavy)));
-    exportButton->setPopupMode(QToolButton::InstantPopup);
+    setMenuButtonLook(exportButton);
     auto* menu = new QMenu(exportButton);
     menu->setObjectName(QStringLiteral("dueListExportMenu"));
     setMenuLook(menu);
@@ -679,7 +680,10 @@ QCoro::Task<> DueListView::sharePdf() {
             });
             const QByteArray bytes = co_await made;
             auto sharing = sharePdfBytes(reportsFolderName(), dueListPdfFileName(), bytes);
-            co_await sharing;
+            const SharedFile file = co_await sharing;
+            if (messageArea)
+                showSuccessSnack(messageArea, pdfSavedMessage(QStringLiteral("القايمة اتحفظت"),
+                                                              reportsFolderName(), file.shown));
         });
         co_await shared;
     } catch (...) {

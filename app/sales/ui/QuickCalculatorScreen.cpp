@@ -20,6 +20,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -356,10 +357,10 @@ void QuickCalculatorScreen::addPercentInterest() {
         presets->layout()->addWidget(chip);
     }
     interestBox_->layout()->addWidget(presets);
-    rateField_ = new QLineEdit(in_.rateText);
-    rateField_->setObjectName(QStringLiteral("calcRate"));
-    rateField_->setPlaceholderText(QStringLiteral("0"));
-    rateField_->setLayoutDirection(Qt::LeftToRight);
+    rateField_ = makeTextField({.text = in_.rateText,
+                                .hint = QStringLiteral("0"),
+                                .name = "calcRate",
+                                .leftToRight = true});
     rateField_->setFont(appFont(TextToken::numberFieldText));
     rateField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(rateField_, &QLineEdit::textEdited, this, [this](const QString& typed) {

@@ -66,7 +66,7 @@ SendOfferCodeBox::SendOfferCodeBox(const QString& code, const std::optional<QStr
         linkLabel->setLayoutDirection(Qt::LeftToRight);
         linkLabel->setWordWrap(true);
         linkLabel->setMaximumHeight(2 * linkLabel->fontMetrics().lineSpacing() + Space::xs);
-        linkLabel->setText(*link);
+        linkLabel->setText(keepHyphenatedWhole(*link));
         styleText(linkLabel, TextToken::caption, rgb(AppColor::darkNavy));
         boxRow->addWidget(linkLabel, 1);
         boxRow->addWidget(new CopyLinkButton(*link, box));

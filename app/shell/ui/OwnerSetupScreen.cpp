@@ -17,6 +17,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -81,9 +82,8 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     styleText(label, TextToken::darkFieldLabel, QColor::fromRgb(AppColor::white));
     n->addWidget(label);
     n->addSpacing(Space::s);
-    name_ = new QLineEdit();
-    name_->setObjectName(QStringLiteral("ownerNameField"));
-    name_->setPlaceholderText(QStringLiteral("مثال: ") + QStringLiteral("محمد"));
+    name_ = makeTextField(
+        {.hint = QStringLiteral("مثال: ") + QStringLiteral("محمد"), .name = "ownerNameField"});
     name_->addAction(glyphIcon(Glyph::person, IconSize::l, QColor::fromRgb(AppColor::muted)),
                      QLineEdit::LeadingPosition);
     name_->setMinimumHeight(ControlHeight::large);
