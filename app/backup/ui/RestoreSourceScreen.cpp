@@ -28,7 +28,7 @@ QPushButton* darkBackButton(const QString& text, const char* name) {
     auto* back = new QPushButton(text);
     back->setObjectName(QString::fromLatin1(name));
     back->setProperty("variant", QStringLiteral("text"));
-    back->setIcon(glyphIcon(Glyph::arrowForward, IconSize::l, withOpacity(AppColor::white, 0.7)));
+    back->setIcon(glyphIcon(Heading::backArrow, IconSize::l, withOpacity(AppColor::white, 0.7)));
     setButtonLook(back, ButtonVariant::inkOnly(withOpacity(AppColor::white, 0.7)));
     return back;
 }
