@@ -40,3 +40,7 @@ QCoro::Task<void> runAutomaticBackup(AppDatabase& database) {
     runs.again = false;
     runs.running = false;
 }
+
+bool automaticBackupRunning() {
+    return automaticRuns().running;
+}

@@ -8,3 +8,6 @@ class AppDatabase;
 // makes a backup of kind "تلقائية" (pruned, verified). Never raises; a failure is dropped (the
 // next write tries again). Drive upload is not part of this program yet: no account is linked.
 QCoro::Task<void> runAutomaticBackup(AppDatabase& database);
+
+// Whether an automatic backup runs now, or one more is to follow it (UI thread).
+bool automaticBackupRunning();

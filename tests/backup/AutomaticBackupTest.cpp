@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "backup/AutoBackup.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
@@ -55,23 +56,32 @@ TEST_F(AutomaticBackupTest, EveryWriteMakesOneWithTheHookOnAndNoneWhenOff) {
     EXPECT_EQ(kinds(), QStringList{QStringLiteral("تلقائية")});
     EXPECT_TRUE(hasBackupSnapshotHook());
 
-    // Writes in quick succession: the folder still ends with the newest one alone.
+    // Writes in quick succession: the folder still ends with the newest one alone. Whether a
+    // second run follows the first depends on whether a write came after the first one's
+    // snapshot began; a second one in the same second takes the name with "-2".
     clock->advanceSeconds(5);
     for (int i = 0; i < 4; ++i) makeDataChangedCallback (*scope)();
+    const QStringList sameSecond{QStringLiteral("تلقائية_2026-12-16_09-05-08.zip"),
+                                 QStringLiteral("تلقائية_2026-12-16_09-05-08-2.zip")};
+    QString newest;
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto all = listBackups();
-            return all.size() == 1 && QFileInfo(all.front().file).fileName() ==
-                                          QStringLiteral("تلقائية_2026-12-16_09-05-08.zip");
+            if (all.size() != 1) return false;
+            newest = QFileInfo(all.front().file).fileName();
+            return sameSecond.contains(newest);
         },
         30000));
+    waitUntil([] { return !automaticBackupRunning(); }, 30000);
+    newest = QFileInfo(listBackups().front().file).fileName();
+    EXPECT_TRUE(sameSecond.contains(newest)) << newest.toStdString();
+    EXPECT_EQ(listBackups().size(), 1u);
 
     setAutoBackup(QStringLiteral("off"));
     clock->advanceSeconds(5);
     makeDataChangedCallback (*scope)();
     spinEventLoop(300);
-    EXPECT_EQ(QFileInfo(listBackups().front().file).fileName(),
-              QStringLiteral("تلقائية_2026-12-16_09-05-08.zip"));
+    EXPECT_EQ(QFileInfo(listBackups().front().file).fileName(), newest);
 }
 
 TEST_F(AutomaticBackupTest, TheOpeningBackupRunsOnceAndTheHomeThenShowsNoWarning) {
