@@ -130,6 +130,17 @@ inline constexpr char16_t send = 0xe163;
 inline constexpr char16_t calculate = 0xea5f;
 }  // namespace Glyph
 
+// ---- Glyphs of the expenses ----
+namespace Glyph {
+inline constexpr char16_t add = 0xe145;            // a new expense
+inline constexpr char16_t directionsCar = 0xe531;  // transport
+inline constexpr char16_t bolt = 0xea0b;           // electricity and water
+inline constexpr char16_t wifi = 0xe63e;           // phone and internet
+inline constexpr char16_t build = 0xe869;          // repairs
+inline constexpr char16_t moreHoriz = 0xe5d3;      // anything else
+inline constexpr char16_t category = 0xe574;       // a category none of the seven
+}  // namespace Glyph
+
 // The arrow at the end of a tile that leads on: it points toward the reading end.
 char16_t forwardArrowGlyph(Qt::LayoutDirection direction = Qt::RightToLeft);
 

@@ -6,6 +6,7 @@
 #include "customers/ui/CustomerFileScreen.h"
 #include "customers/ui/CustomerScoresScreen.h"
 #include "customers/ui/CustomersScreen.h"
+#include "documents/ui/ExpensesScreen.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/Actions.h"
 #include "kit/RouteOpeners.h"
@@ -135,7 +136,8 @@ const RouteTable& appRouteTable() {
                        scope,
                        createPlaceholderPage(QStringLiteral("profit"), QStringLiteral("الأرباح")));
                }),
-        placeholder("expenses", QStringLiteral("المصاريف")),
+        screen("expenses", QStringLiteral("المصاريف"),
+               [](AppScope& scope) -> QWidget* { return new ExpensesScreen(scope); }),
         placeholder("backup", QStringLiteral("النسخة الاحتياطية")),
         screen("settings", QStringLiteral("الحساب والإعدادات"),
                [](AppScope& scope) -> QWidget* { return new SettingsScreen(scope); }),
