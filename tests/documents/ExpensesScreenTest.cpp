@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -334,4 +335,53 @@ TEST_F(ExpensesScreenTest, TheExportsTakeThePeriodOnScreen) {
     ASSERT_TRUE(waitUntil([&] { return !fakes.shareSheet->shared.isEmpty(); }, 30000));
     EXPECT_EQ(fakes.shareSheet->shared.first().fileName, QStringLiteral("تقرير-المصاريف.pdf"));
     EXPECT_TRUE(fakes.shareSheet->shared.first().bytes.startsWith("%PDF"));
+}
+
+TEST_F(ExpensesScreenTest, APickedDayIsSavedAndShownPlainCancellingKeepsToday) {
+    open();
+    findShown<QPushButton>(navigator, "newExpenseButton")->click();
+    auto* add = sheet<AddExpenseSheet>("addExpenseSheet");
+    ASSERT_NE(add, nullptr);
+    auto* dateButton = add->findChild<QPushButton*>(QStringLiteral("expenseDateButton"));
+    const auto calendar = [&] {
+        return host->window->findChild<QCalendarWidget*>(QStringLiteral("datePickerCalendar"));
+    };
+    dateButton->click();
+    ASSERT_TRUE(waitUntil([&] { return calendar() != nullptr; }));
+    EXPECT_EQ(calendar()->selectedDate(), QDate(2025, 4, 27));
+    EXPECT_EQ(calendar()->minimumDate(), QDate(2020, 1, 1));
+    EXPECT_EQ(calendar()->maximumDate(), QDate(2025, 4, 27));
+    QTest::mouseClick(findShown<QPushButton>(host->window.get(), "datePickerCancel"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return calendar() == nullptr; }));
+    EXPECT_EQ(add->date(), day(2025, 4, 27));
+
+    dateButton->click();
+    ASSERT_TRUE(waitUntil([&] { return calendar() != nullptr; }));
+    // The day the clock jumped: its first moment is 01:00 in Cairo.
+    calendar()->setSelectedDate(QDate(2025, 4, 25));
+    QTest::mouseClick(findShown<QPushButton>(host->window.get(), "datePickerOk"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return add->date().date() == QDate(2025, 4, 25); }));
+    EXPECT_EQ(dateButton->text(), QStringLiteral("25 إبريل 2025"));
+    typeAmount(add, QStringLiteral("40"));
+    saveButton(add)->click();
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }));
+    EXPECT_EQ(stored().at(0).date, QDate(2025, 4, 25).startOfDay());
+}
+
+TEST_F(ExpensesScreenTest, ThePeriodSetElsewhereIsThePeriodShown) {
+    expense(day(2025, 3, 10), 70000, QStringLiteral("إيجار"));
+    expense(day(2025, 4, 10), 1000, QStringLiteral("رواتب"));
+    open();
+    EXPECT_EQ(labelText("expensesTotal"), formatMoney(1000));
+    // The profit report picks March: the expenses screen follows, and back again.
+    expensesPeriodProvider(*scope).set(DateRange{day(2025, 3, 1), day(2025, 3, 31)});
+    ASSERT_TRUE(waitUntil([&] { return labelText("expensesTotal") == formatMoney(70000); }));
+    EXPECT_EQ(labelText("expensesPeriod"), QStringLiteral("من 1 مارس 2025 لـ 31 مارس 2025"));
+    expensesPeriodProvider(*scope).set(DateRange{day(2025, 4, 1), day(2025, 4, 27)});
+    ASSERT_TRUE(waitUntil([&] { return labelText("expensesTotal") == formatMoney(1000); }));
+    // A change of the data still reaches the period on screen.
+    expense(day(2025, 4, 11), 500, QStringLiteral("رواتب"));
+    bumpDataRevision(*scope);
+    ASSERT_TRUE(waitUntil([&] { return labelText("expensesTotal") == formatMoney(1500); }));
 }
