@@ -16,6 +16,7 @@
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
+#include "documents/Expenses.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "home/HomeProviders.h"
 #include "home/HomeQueries.h"
@@ -272,6 +273,26 @@ void usersBare(benchmark::State& state) {
     for (auto _ : state) touchAll("SELECT * FROM app_users ORDER BY role ASC, id ASC");
 }
 
+// ---- the expenses of a period: this month so far, and the shop's ten years ----
+
+DateRange expensesRange(bool allYears) {
+    const DateRange month = monthSoFar(shop.today);
+    return allYears ? DateRange{shop.today.date().addYears(-11).startOfDay(), shop.today} : month;
+}
+
+void expensesProgram(benchmark::State& state, bool allYears) {
+    const DateRange range = expensesRange(allYears);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(expensesBetween(*shop.db, range.from, endOfDay(range.to)));
+}
+
+void expensesBare(benchmark::State& state, bool allYears) {
+    const DateRange range = expensesRange(allYears);
+    for (auto _ : state)
+        touchAll("SELECT * FROM expenses WHERE date >= ? AND date <= ? ORDER BY date DESC",
+                 unixSecondsOf(range.from), unixSecondsOf(endOfDay(range.to)));
+}
+
 // ---- the lookup-code backfill of every start, on a shop whose contracts all have a code ----
 
 void backfillProgram(benchmark::State& state) {
@@ -447,6 +468,10 @@ void registerScreenBenchmarks() {
     addBenchmark("userList/bareSql", usersBare);
     addBenchmark("lookupBackfill", backfillProgram);
     addBenchmark("lookupBackfill/bareSql", backfillBare);
+    addBenchmark("expenses/month", [](benchmark::State& s) { expensesProgram(s, false); });
+    addBenchmark("expenses/month/bareSql", [](benchmark::State& s) { expensesBare(s, false); });
+    addBenchmark("expenses/tenYears", [](benchmark::State& s) { expensesProgram(s, true); });
+    addBenchmark("expenses/tenYears/bareSql", [](benchmark::State& s) { expensesBare(s, true); });
     addBenchmark("customerList", customerListProgram);
     addBenchmark("customerList/bareSql", customerListBare);
     addBenchmark("customerListResort", customerListResort);

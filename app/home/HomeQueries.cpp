@@ -49,10 +49,6 @@ std::pair<QDateTime, QDateTime> homePeriodRange(const HomePeriodSelection& selec
     return {day, day};
 }
 
-QDateTime endOfDay(const QDateTime& day) {
-    return day.date().addDays(1).startOfDay().addMSecs(-1);
-}
-
 namespace homeStatements {
 
 // Every query here starts from the active contracts and reaches their months through the

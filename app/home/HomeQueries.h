@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/Rows.h"
+#include "documents/Expenses.h"
 #include "shell/AppEnums.h"
 
 class AppDatabase;
@@ -54,11 +55,9 @@ struct HomeDueFigures {
 
 // The first and last calendar day of the period (both local midnights, both inclusive). The
 // week starts a fixed 518,400 seconds before today's midnight, not six calendar days before.
+// Its end bound is endOfDay of the last day (documents/Expenses.h).
 std::pair<QDateTime, QDateTime> homePeriodRange(const HomePeriodSelection& selection,
                                                 const QDateTime& today);
-
-// The next day's local midnight minus one millisecond.
-QDateTime endOfDay(const QDateTime& day);
 
 // Open months (not settled, paid below due) of active contracts due up to to: those due from
 // from on are due, the earlier ones overdue.

@@ -126,6 +126,17 @@ inline constexpr char16_t smartphone = 0xe32c;
 inline constexpr char16_t calculate = 0xea5f;
 }  // namespace Glyph
 
+// ---- Glyphs of the expenses ----
+namespace Glyph {
+inline constexpr char16_t add = 0xe145;            // a new expense
+inline constexpr char16_t directionsCar = 0xe531;  // transport
+inline constexpr char16_t bolt = 0xea0b;           // electricity and water
+inline constexpr char16_t wifi = 0xe63e;           // phone and internet
+inline constexpr char16_t build = 0xe869;          // repairs
+inline constexpr char16_t moreHoriz = 0xe5d3;      // anything else
+inline constexpr char16_t category = 0xe574;       // a category none of the seven
+}  // namespace Glyph
+
 // The glyphs that point along the line of reading: the chevron at the end of a tile that leads
 // on and the one that leads back, the arrows of the back and next buttons, the undo's curl and
 // the send's paper plane. Their codes are the kit's own: a screen names a heading, and the kit

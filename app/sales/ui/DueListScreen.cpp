@@ -3,7 +3,6 @@
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -23,6 +22,7 @@
 #include "documents/ReportFiles.h"
 #include "engine/ScheduleRow.h"
 #include "kit/Actions.h"
+#include "kit/ExportMenu.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
@@ -610,35 +610,18 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     styleText(text, TextToken::dueListHeader, QColor::fromRgb(AppColor::darkNavy));
     row->addWidget(text, 1);
 
-    auto* exportButton = new QToolButton(header);
-    exportButton->setObjectName(QStringLiteral("dueListExportButton"));
-    exportButton->setToolTip(QStringLiteral("صدّر القايمة"));
-    exportButton->setAutoRaise(true);
-    exportButton->setIconSize(QSize(IconSize::xl, IconSize::xl));
-    exportButton->setIcon(
-        glyphIcon(Glyph::share, IconSize::xl, QColor::fromRgb(AppColor::darkNavy)));
-    setMenuButtonLook(exportButton);
-    auto* menu = new QMenu(exportButton);
-    menu->setObjectName(QStringLiteral("dueListExportMenu"));
-    setMenuLook(menu);
-    QAction* pdf = menu->addAction(
-        glyphIcon(Glyph::pictureAsPdf, IconSize::l, QColor::fromRgb(AppColor::errorRed)),
-        QStringLiteral("ابعتها PDF"));
-    pdf->setObjectName(QStringLiteral("exportPdf"));
-    pdf->setData(QStringLiteral("pdf"));
-    QAction* csv = menu->addAction(
-        glyphIcon(Glyph::tableChart, IconSize::l, QColor::fromRgb(AppColor::successGreen)),
-        QStringLiteral("ملف إكسل (CSV)"));
-    csv->setObjectName(QStringLiteral("exportCsv"));
-    csv->setData(QStringLiteral("csv"));
     QPointer<DueListView> self(this);
-    connect(pdf, &QAction::triggered, this, [self] {
-        if (self) self->sharePdf();
-    });
-    connect(csv, &QAction::triggered, this, [self] {
-        if (self) self->exportCsv();
-    });
-    exportButton->setMenu(menu);
+    QToolButton* exportButton = exportMenuButton(
+        QStringLiteral("dueListExportButton"), QStringLiteral("dueListExportMenu"),
+        QStringLiteral("صدّر القايمة"), QColor::fromRgb(AppColor::darkNavy),
+        [self](const QString& choice) {
+            if (!self) return;
+            if (choice == QLatin1String("pdf"))
+                self->sharePdf();
+            else
+                self->exportCsv();
+        },
+        header);
     row->addWidget(exportButton);
     return header;
 }

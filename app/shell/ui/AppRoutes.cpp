@@ -8,6 +8,8 @@
 #include "customers/ui/CustomerFileScreen.h"
 #include "customers/ui/CustomerScoresScreen.h"
 #include "customers/ui/CustomersScreen.h"
+#include "documents/ui/ExpensesScreen.h"
+#include "documents/ui/ReminderTemplateScreen.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/Actions.h"
 #include "kit/RouteOpeners.h"
@@ -137,7 +139,8 @@ const RouteTable& appRouteTable() {
                        scope,
                        createPlaceholderPage(QStringLiteral("profit"), QStringLiteral("الأرباح")));
                }),
-        placeholder("expenses", QStringLiteral("المصاريف")),
+        screen("expenses", QStringLiteral("المصاريف"),
+               [](AppScope& scope) -> QWidget* { return new ExpensesScreen(scope); }),
         screen("backup", QStringLiteral("النسخة الاحتياطية"),
                [](AppScope& scope) -> QWidget* { return new BackupScreen(scope); }),
         screen("settings", QStringLiteral("الحساب والإعدادات"),
@@ -155,7 +158,8 @@ const RouteTable& appRouteTable() {
         // The screens the settings list leads to.
         screen("employees", QStringLiteral("الموظفين والصلاحيات"),
                [](AppScope& scope) -> QWidget* { return new EmployeesScreen(scope); }),
-        placeholder("reminder_template", QStringLiteral("رسالة الواتساب")),
+        screen("reminder_template", QStringLiteral("رسالة الواتساب"),
+               [](AppScope& scope) -> QWidget* { return new ReminderTemplateScreen(scope); }),
         placeholder("excel_export", QStringLiteral("تصدير البيانات Excel")),
         screen("operations_log", QStringLiteral("سجل العمليات"),
                [](AppScope& scope) -> QWidget* { return createOperationsLogScreen(scope); }),

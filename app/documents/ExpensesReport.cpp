@@ -1,0 +1,95 @@
+#include "documents/ExpensesReport.h"
+
+#include "documents/CsvText.h"
+#include "documents/Expenses.h"
+#include "documents/PdfDocs.h"
+#include "documents/PdfFonts.h"
+#include "security/AppSettings.h"
+#include "shell/DateText.h"
+#include "shell/MoneyText.h"
+
+QList<QStringList> expensesCsvRows(const std::vector<Expense>& expenses, const QDateTime& from,
+                                   const QDateTime& to) {
+    QList<QStringList> out;
+    out.reserve(static_cast<qsizetype>(expenses.size()) + 6);
+    out.append({QStringLiteral("تقرير المصاريف")});
+    out.append(
+        {QStringLiteral("من"), csvDate(from.date()), QStringLiteral("إلى"), csvDate(to.date())});
+    out.append(QStringList());
+    out.append({QStringLiteral("التاريخ"), QStringLiteral("البند"), QStringLiteral("البيان"),
+                QStringLiteral("المبلغ بالجنيه")});
+    for (const Expense& e : expenses)
+        out.append({csvDate(e.date.date()), e.category, e.description.value_or(QString()),
+                    csvMoney(e.amount)});
+    out.append(QStringList());
+    out.append(
+        {QStringLiteral("الإجمالي"), QString(), QString(), csvMoney(expensesTotal(expenses))});
+    return out;
+}
+
+QString expensesCsvFileName(const QDateTime& from, const QDateTime& to) {
+    return QStringLiteral("المصاريف-") + csvDate(from.date()) + QStringLiteral("-") +
+           csvDate(to.date()) + QStringLiteral(".csv");
+}
+
+QString expensesPdfFileName() {
+    return QStringLiteral("تقرير-المصاريف.pdf");
+}
+
+QByteArray buildExpensesPdf(const AppSettings& settings, const PdfFonts& fonts,
+                            const std::vector<Expense>& expenses, const QDateTime& from,
+                            const QDateTime& to) {
+    using namespace pdf;
+    const PdfPageFormat format = PdfPageFormat::a4Document();
+    const PdfPageTheme theme =
+        PdfDocs::buildRtlPageTheme(format, QMarginsF(30, 26, 30, 36), fonts.regular, fonts.bold);
+
+    std::vector<BlockPtr> flow;
+    flow.push_back(PdfDocs::buildPdfHeader(settings, QStringLiteral("تقرير المصاريف")));
+    flow.push_back(vspace(8));
+    flow.push_back(text(QStringLiteral("عن الفترة من ") + formatDateArabic(from) +
+                            QStringLiteral(" إلى ") + formatDateArabic(to),
+                        PdfDocs::style(11, PdfPalette::grey)));
+    flow.push_back(vspace(12));
+    flow.push_back(
+        box(column({text(QStringLiteral("إجمالي مصاريف الفترة"),
+                         centred(PdfDocs::style(11, PdfPalette::grey))),
+                    vspace(4),
+                    text(formatMoneyExact(expensesTotal(expenses)),
+                         centred(PdfDocs::style(20, PdfPalette::navy, fonts.extraBold)))},
+                   ColumnAlign::centre),
+            BoxStyle{QMarginsF(10, 14, 10, 14), PdfPalette::pale, PdfPalette::navy, 1, 8}));
+    flow.push_back(vspace(14));
+    if (expenses.empty()) {
+        flow.push_back(text(QStringLiteral("مفيش مصاريف متسجلة في الفترة دي."),
+                            PdfDocs::style(12, PdfPalette::grey)));
+        return PdfDocs::renderFlow(theme, flow, nullptr);
+    }
+
+    const auto cell = [](const QString& content, const TextStyle& style) {
+        return TableCell{padded(text(content, centred(style)), QMarginsF(6, 6, 6, 6))};
+    };
+    const TextStyle head = PdfDocs::style(10, PdfPalette::white, true);
+    const TextStyle body = PdfDocs::style(10, PdfPalette::ink);
+
+    Table table;
+    table.ratios = {1.3, 1.1, 2.2, 1.1};
+    table.border = PdfDocs::pdfTableBorder();
+    // The heading is the first body row, so that a table running onto another page does not
+    // print it again.
+    TableRow header;
+    for (const char* title : {"التاريخ", "البند", "البيان", "المبلغ"})
+        header.cells.push_back(cell(QString::fromUtf8(title), head));
+    header.background = PdfPalette::navy;
+    table.body.reserve(expenses.size() + 1);
+    table.body.push_back(std::move(header));
+    for (const Expense& e : expenses) {
+        TableRow line;
+        line.cells = {cell(formatDateArabic(e.date), body), cell(e.category, body),
+                      cell(e.description.value_or(QString()), body),
+                      cell(formatMoneyExact(e.amount, false), body)};
+        table.body.push_back(std::move(line));
+    }
+    flow.push_back(std::make_shared<TableBlock>(std::move(table)));
+    return PdfDocs::renderFlow(theme, flow, nullptr);
+}
