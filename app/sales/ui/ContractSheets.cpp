@@ -25,6 +25,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -393,9 +394,10 @@ void SettlementSheet::buildData(QVBoxLayout* column) {
         NoticeKind::warning));
     column->addWidget(
         makeLabel(QStringLiteral("ملاحظة (اختياري)"), TextToken::fieldCaption, AppColor::muted));
-    auto* note = new QLineEdit(noteText_, this);
-    note->setObjectName(QStringLiteral("repossessionNote"));
-    note->setPlaceholderText(QStringLiteral("مثلًا: الجهاز رجع بحالة كويسة"));
+    QLineEdit* note = makeTextField({.text = noteText_,
+                                     .hint = QStringLiteral("مثلًا: الجهاز رجع بحالة كويسة"),
+                                     .name = "repossessionNote"},
+                                    this);
     connect(note, &QLineEdit::textChanged, this, [this](const QString& t) { noteText_ = t; });
     column->addWidget(note);
     action_ = filledButton(QStringLiteral("اسحب الجهاز واقفل العقد"), AppColor::errorRed,
@@ -626,8 +628,8 @@ ItemNoteSheet::ItemNoteSheet(AppScope& scope, const Contract& contract, QWidget*
     v->addWidget(makeLabel(QStringLiteral("ملاحظة على السلعة"), TextToken::sheetHeading,
                            AppColor::darkNavy));
     v->addWidget(makeLabel(contract.deviceName, TextToken::detail, AppColor::muted));
-    field_ = new QPlainTextEdit(contract.notes.value_or(QString()), this);
-    field_->setObjectName(QStringLiteral("itemNoteSheetField"));
+    field_ = makeTextArea(
+        {.text = contract.notes.value_or(QString()), .name = "itemNoteSheetField"}, this);
     field_->setFixedHeight(Size::reasonField);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
     v->addWidget(field_);
