@@ -695,18 +695,19 @@ TEST_F(SettingsScreenTest, ThePublishingBoxesShowOnlyWhilePublishingIsOn) {
 
 TEST_F(SettingsScreenTest, TilesOfLaterScreensOpenAPageNamingTheScreen) {
     auto* screen = openAsManager();
-    auto* tile = findIn<SettingsNavTile>(entry(screen, E::reminderTemplate),
-                                         QStringLiteral("settingsNavTile"));
+    auto* tile =
+        findIn<SettingsNavTile>(entry(screen, E::excelExport), QStringLiteral("settingsNavTile"));
     ASSERT_NE(tile, nullptr);
     tile->tap();
     waitUntil([&] {
-        return nav->topPage()->objectName() == QLatin1String("plannedScreen_reminder_template");
+        return nav->topPage()->objectName() == QLatin1String("plannedScreen_excel_export");
     });
     auto* page = qobject_cast<QWidget*>(nav->topPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), QStringLiteral("plannedScreen_reminder_template"));
-    EXPECT_EQ(findIn<QLabel>(page, QStringLiteral("plannedScreenName"))->text(),
-              QStringLiteral("رسالة الواتساب"));
+    ASSERT_EQ(page->objectName(), QStringLiteral("plannedScreen_excel_export"));
+    auto* name = findIn<QLabel>(page, QStringLiteral("plannedScreenName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), tile->title());
 }
 
 TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
@@ -719,7 +720,7 @@ TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
     const TileCase cases[] = {
         {E::backup, "backupScreen", false},
         {E::employees, "employeesScreen", false},
-        {E::reminderTemplate, "plannedScreen_reminder_template", true},
+        {E::reminderTemplate, "reminderTemplateScreen", false},
         {E::excelExport, "plannedScreen_excel_export", true},
         {E::operationsLog, "operationsLogScreen", false},
         {E::lookupByCode, "plannedScreen_lookup_by_code", true},
