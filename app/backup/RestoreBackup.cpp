@@ -20,6 +20,16 @@
 
 namespace {
 
+// The candidate opened read-only on a side connection of its own; a file SQLite cannot open at
+// all is refused with the sentence the user reads.
+void openCandidate(std::optional<SideConnection>& side, const QString& path) {
+    try {
+        side.emplace(path, true);
+    } catch (const SqliteError&) {
+        throw BackupError(cannotOpenBackupSentence());
+    }
+}
+
 QString missingBackupSentence() {
     return QStringLiteral("ملف النسخة مش موجود");
 }
@@ -92,11 +102,7 @@ std::optional<QDateTime> timeOf(const SqlValue& v) {
 
 BackupPreview readPreviewFacts(const QString& path, std::int64_t photoCount) {
     std::optional<SideConnection> side;
-    try {
-        side.emplace(path, true);
-    } catch (const SqliteError&) {
-        throw BackupError(cannotOpenBackupSentence());
-    }
+    openCandidate(side, path);
     try {
         if (!tableExists(*side, QStringLiteral("app_settings")))
             throw BackupError(notOurBackupSentence());
@@ -266,11 +272,7 @@ QCoro::Task<BackupPreview> readBackupPreview(BackupFile backup) {
 
 void validateRestoreCandidate(const QString& path) {
     std::optional<SideConnection> side;
-    try {
-        side.emplace(path, true);
-    } catch (const SqliteError&) {
-        throw BackupError(cannotOpenBackupSentence());
-    }
+    openCandidate(side, path);
     try {
         const auto check = side->query(QStringLiteral("PRAGMA integrity_check(20)"));
         if (check.empty() || check.front().size() == 0 ||
