@@ -192,6 +192,7 @@ void CustomerFileScreen::buildData(QVBoxLayout* column) {
     scroll_ = list.scroll;
     scroll_->setObjectName(QStringLiteral("customerFileList"));
     tabColumn_ = list.column;
+    paintOnlyWhatGrows(list);
     v->addWidget(scroll_, 1);
     column->addWidget(body, 1);
     refreshTabs();

@@ -129,6 +129,7 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
     }
     col->addWidget(buildGradientAppBar(QStringLiteral("بيع كاش")));
     auto scrolling = buildScrollingColumn(Space::lNudge);
+    paintOnlyWhatGrows(scrolling);
     QVBoxLayout* cards = scrolling.column;
     cards->addWidget(buildCustomerCard());
     cards->addStretch(1);

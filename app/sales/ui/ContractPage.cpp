@@ -215,6 +215,7 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
 
     const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
     list.scroll->setObjectName(QStringLiteral("contractList"));
+    paintOnlyWhatGrows(list);
     column->addWidget(list.scroll, 1);
 
     // The note block at once (a rebuild gives the focus back to its editor), the cards above
