@@ -239,7 +239,10 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
         [put, schedule] {
             *schedule = sectionColumn(QStringLiteral("جدول الأقساط"), Glyph::calendarMonth,
                                       "contractSchedule");
-            return put(schedule->card);
+            // Shown once its months are in: a card on screen that grows by a month a turn
+            // would be painted again, shadow and all, at every turn.
+            put(schedule->card)->hide();
+            return schedule->card;
         }};
     const QDateTime today = Platform::clock().now();
     const bool canRecord = hasPermission(scope_, Permission::recordPayments);
@@ -258,6 +261,10 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
             schedule->column->addWidget(hint);
             return hint;
         });
+    parts.push_back([schedule] {
+        schedule->card->show();
+        return schedule->card;
+    });
     parts.push_back([put, d] { return put(contractPaymentsCard(*d)); });
     auto shared = std::make_shared<const std::vector<std::function<QWidget*()>>>(std::move(parts));
     building_.start(shared->size(), [shared](std::size_t i) { return (*shared)[i](); });
