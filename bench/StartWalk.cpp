@@ -269,7 +269,9 @@ int main(int argc, char** argv) {
     t = clock.elapsed();
     openInstallments(*scope, navigator);
     DueListView* dueList = nullptr;
-    auto& due = dueListRowsProvider(*scope);
+    // Held only for this step: the list holds its rows itself, and gives them back on closing.
+    auto dueHandle = dueListRowsProvider(*scope);
+    auto& due = *dueHandle;
     waitFor([&] { return due.state().hasValue() && !due.state().isLoading(); });
     const qint64 queried = clock.elapsed();
     std::printf("%-34s %8lld ms\n", "  its rows queried", queried - t);
@@ -282,6 +284,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %8lld ms\n", "  then shown", clock.elapsed() - queried);
     step("the due list", t);
     std::printf("%-34s %8zu\n", "due list rows", (*due.state().value())->size());
+    dueHandle.reset();
     if (!dueList) return 1;
 
     waitFor([] { return false; }, 500);  // the promised rows and the deferred deletions
@@ -321,6 +324,7 @@ int main(int argc, char** argv) {
     waitFor([&] { return !QDir(reports).entryList(QDir::Files).isEmpty(); });
     waitFor([] { return false; }, 50);
     step("the due list's CSV", t);
+    closePage();
 
     // The customers list: opened until its table shows every customer, then put in the due
     // order until the table shows the new first row; the grading list until its rows show.

@@ -5,6 +5,10 @@
 //
 //     pellomar_crash_driver work FILE SEED       operations until killed
 //     pellomar_crash_driver saves FILE COUNT     COUNT settings saves 10 ms apart, one line each
+//     pellomar_crash_driver prepare-backups HOME 0
+//                                                the two shops of the backup phase, in HOME
+//     pellomar_crash_driver backups HOME SEED    backups and restores of the two shops, until
+//                                                killed
 //
 // Lines (UTF-8, one write each, so a kill never leaves half a line):
 //     ack customer ID
@@ -15,6 +19,7 @@
 //     ack undo PAYMENT
 //     ack setting SERIAL
 //     saved N | failed N TEXT                                     (saves mode)
+//     ack backup | try restore X | ack restore X | ready          (backup modes; X is A or B)
 #include <unistd.h>
 
 #include <QByteArray>
@@ -29,7 +34,16 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+
+#include "BackupStates.h"
 #include "CrashLines.h"
+#include "backup/BackupFiles.h"
+#include "backup/CreateBackup.h"
+#include "backup/RestoreBackup.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppConnection.h"
 #include "data/CompanionForms.h"
@@ -41,6 +55,7 @@
 #include "engine/Plan.h"
 #include "engine/PostPayment.h"
 #include "engine/UndoPayment.h"
+#include "platform/Platform.h"
 #include "sales/CreateSale.h"
 #include "security/SettingsStore.h"
 
@@ -239,6 +254,89 @@ int saves(const QString& file, int count) {
     return 0;
 }
 
+// Runs the event loop until the task ends; its result, or its error rethrown.
+template <class T>
+T finish(QCoro::Task<T> task) {
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) loop.exec();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+void finish(QCoro::Task<void> task) {
+    auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+        co_await std::move(t);
+        co_return true;
+    };
+    finish(wrapped(std::move(task)));
+}
+
+BackupFile fileOf(const QString& path) {
+    return BackupFile{path, QDateTime::currentDateTime(), QFileInfo(path).size()};
+}
+
+// Makes the live files those of the state, then a zip of them kept under states/.
+void makeState(const QString& home, char which) {
+    const backupstates::State state = backupstates::state(which);
+    {
+        Db db = openAppConnection(databaseFile());
+        runOpeningSequence(db, buildMigrationPlan());
+        writeSetting(db, QStringLiteral("business_name"), state.shopName);
+    }
+    const QString photos = customerPhotosDirectory();
+    for (const QString& old : QDir(photos).entryList(QDir::Files))
+        QFile::remove(photos + '/' + old);
+    for (const auto& [name, bytes] : state.photos) {
+        QFile f(photos + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write a photo");
+    }
+    const BackupFile made = finish(createBackup(BackupOptions{.prune = false}));
+    QDir().mkpath(home + QStringLiteral("/states"));
+    QFile::remove(backupstates::stateZip(home, which));
+    if (!QFile::rename(made.file, backupstates::stateZip(home, which)))
+        throw std::runtime_error("cannot keep the state's zip");
+}
+
+int prepareBackups(const QString& home) {
+    makeState(home, 'A');
+    makeState(home, 'B');
+    finish(restoreBackup(fileOf(backupstates::stateZip(home, 'A'))));
+    say(QStringLiteral("ready"));
+    return 0;
+}
+
+int backups(const QString& home, std::uint64_t seed) {
+    finishInterruptedRestore();
+    std::mt19937_64 rng(seed);
+    for (;;) {
+        if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+            const char which = std::uniform_int_distribution<int>(0, 1)(rng) ? 'B' : 'A';
+            say(QStringLiteral("try restore ") + QLatin1Char(which));
+            finish(restoreBackup(fileOf(backupstates::stateZip(home, which))));
+            say(QStringLiteral("ack restore ") + QLatin1Char(which));
+        } else {
+            const bool automatic = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+            finish(createBackup(
+                BackupOptions{.kind = automatic ? backupkind::automatic : backupkind::manual}));
+            say(QStringLiteral("ack backup"));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +347,13 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const QString file = QString::fromLocal8Bit(argv[2]);
     try {
+        if (mode == "prepare-backups" || mode == "backups") {
+            QCoreApplication app(argc, argv);
+            Platform::setKnownFolders(std::make_shared<RootedKnownFolders>(file));
+            QDir().mkpath(file + QStringLiteral("/Documents"));
+            if (mode == "prepare-backups") return prepareBackups(file);
+            return backups(file, std::strtoull(argv[3], nullptr, 10));
+        }
         if (mode == "work") return work(file, std::strtoull(argv[3], nullptr, 10));
         if (mode == "saves") return saves(file, std::atoi(argv[3]));
     } catch (const std::exception& e) {

@@ -6,12 +6,17 @@
 //
 //     pellomar_crash_supervisor DRIVER WORK-FOLDER kills COUNT [SEED]
 //     pellomar_crash_supervisor DRIVER WORK-FOLDER copies COUNT
+//     pellomar_crash_supervisor DRIVER WORK-FOLDER backups COUNT [SEED]
 //
 // "copies" runs COUNT settings saves in a row in the driver while this process copies the file
 // with VACUUM INTO every 0.3 s, as a backup's side connection does after every write; every
 // save must succeed. The driver pauses a few milliseconds between saves, as a user's saves are
 // apart, so that the saves run through many copies; at least one copy must be made for every
 // second of saving.
+//
+// "backups" runs backups and restores of two shops in turn in the driver and kills it COUNT
+// times; after each kill the live files must be one shop whole (its database with exactly its
+// photos) and every backup in the folder a whole zip.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,14 +31,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "BackupCrashChecks.h"
 #include "CrashChecks.h"
 #include "CrashLines.h"
+#include "backup/RestoreBackup.h"
 #include "data/AppConnection.h"
 #include "data/Db.h"
 #include "data/Migrations.h"
+#include "platform/Platform.h"
 #include "security/SettingsStore.h"
 
 namespace {
@@ -177,6 +186,85 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
     return 0;
 }
 
+// The backup phase: backups and restores of two shops in turn, killed at random moments; after
+// each kill the next start's completion runs, then the home is checked.
+int runBackupKills(const std::string& driver, const QString& work, int kills, std::uint64_t seed) {
+    const QString home = work + QStringLiteral("/home");
+    Platform::setKnownFolders(std::make_shared<RootedKnownFolders>(home));
+    {
+        DriverProcess prepare(driver, {"prepare-backups", home.toStdString(), "0"});
+        bool ready = false;
+        int status = 0;
+        QElapsedTimer wait;
+        wait.start();
+        while (!prepare.ended(status) && wait.elapsed() < 120000)
+            prepare.read(
+                20, [&](const QString& line) { ready = ready || line == QLatin1String("ready"); });
+        prepare.drain(
+            [&](const QString& line) { ready = ready || line == QLatin1String("ready"); });
+        if (!ready) {
+            std::fprintf(stderr, "the two shops could not be prepared (status %d)\n", status);
+            return 1;
+        }
+    }
+    std::mt19937_64 rng(seed);
+    std::set<char> possible{'A'};
+    int acks = 0, restores = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 1; k <= kills; ++k) {
+        const int acksBeforeKill = std::uniform_int_distribution<int>(0, 3)(rng);
+        const int extraMs = std::uniform_int_distribution<int>(0, 800)(rng);
+        int acksThisRun = 0;
+        const auto onLine = [&](const QString& line) {
+            if (line.startsWith(QLatin1String("try restore ")) && line.size() > 12) {
+                possible.insert(line.back().toLatin1());
+            } else if (line.startsWith(QLatin1String("ack restore ")) && line.size() > 12) {
+                possible = {line.back().toLatin1()};
+                ++restores;
+                ++acks;
+                ++acksThisRun;
+            } else if (line == QLatin1String("ack backup")) {
+                ++acks;
+                ++acksThisRun;
+            }
+        };
+        {
+            DriverProcess process(driver, {"backups", home.toStdString(), std::to_string(rng())});
+            QElapsedTimer run;
+            run.start();
+            int status = 0;
+            while (acksThisRun < acksBeforeKill && run.elapsed() < 60000) {
+                process.read(20, onLine);
+                if (process.ended(status)) {
+                    std::fprintf(stderr, "run %d: the driver stopped by itself (status %d)\n", k,
+                                 status);
+                    return 1;
+                }
+            }
+            QElapsedTimer extra;
+            extra.start();
+            while (extra.elapsed() < extraMs) process.read(1, onLine);
+            process.kill();
+            process.drain(onLine);
+        }
+        // What the next start does before it opens the database.
+        finishInterruptedRestore();
+        const QStringList problems = checkBackupHome(home, possible);
+        if (!problems.isEmpty()) {
+            std::fprintf(stderr, "after kill %d (%d acknowledged operations):\n", k, acks);
+            for (const QString& p : problems) std::fprintf(stderr, "  %s\n", qPrintable(p));
+            return 1;
+        }
+        if (k % 10 == 0 || k == kills)
+            std::printf("%d kills, %d backups and restores acknowledged, all whole\n", k, acks);
+        std::fflush(stdout);
+    }
+    std::printf("done: %d kills, %d acknowledged (%d restores), never a mix (%.1f s)\n", kills,
+                acks, restores, clock.elapsed() / 1000.0);
+    return 0;
+}
+
 int runCopies(const std::string& driver, const QString& work, int saves) {
     const QString file = work + QStringLiteral("/morvek.sqlite");
     const QString copy = work + QStringLiteral("/copy.sqlite");
@@ -254,6 +342,12 @@ int main(int argc, char** argv) {
         return runKills(driver, work, count, seed);
     }
     if (mode == "copies") return runCopies(driver, work, count);
+    if (mode == "backups") {
+        const std::uint64_t seed =
+            argc > 5 ? std::strtoull(argv[5], nullptr, 10) : std::random_device{}();
+        std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+        return runBackupKills(driver, work, count, seed);
+    }
     std::fprintf(stderr, "unknown mode %s\n", argv[3]);
     return 2;
 }

@@ -28,6 +28,8 @@ PLATFORM = "a file in platform/ includes a subsystem's header"
 PLATFORM_DATA = "a file in platform/ includes a data/ header"
 STYLE_SHEET = "a file outside kit/ sets a style sheet"
 LITERAL_SIZE = "a file outside kit/ gives a spacing or size call a number: use a size token"
+HEADING = ("a file outside kit/ draws a glyph that points along the reading (a chevron, arrow, "
+           "undo or send code, or a mirrored picture): name its Heading")
 
 
 def back_arrow(source, target):
@@ -102,7 +104,13 @@ STYLE_CASES = [
     ("app/sales/ui/DueList.cpp", "b->setFixedHeight(line * 2 + 18);", LITERAL_SIZE),
     ("app/sales/ui/DueList.cpp", "b->setMinimumWidth(1.5);", LITERAL_SIZE),
     ("app/sales/ui/DueList.cpp", "grid->setHorizontalSpacing(\n    10);", LITERAL_SIZE),
+    ("app/sales/ui/DueList.cpp", "row->addWidget(new IconLabel(0xe5cb, 24, c));", HEADING),
+    ("app/sales/ui/DueList.cpp", "b->setIcon(glyphIcon(char16_t(0xE163), 24, c));", HEADING),
+    ("app/engine/ui/Log.cpp", "pm = pm.transformed(QTransform().scale(-1, 1));", HEADING),
+    ("app/engine/ui/Log.cpp", "image = image.mirrored(true, false);", HEADING),
     # allowed
+    ("app/sales/ui/DueList.cpp", "row->addWidget(new IconLabel(Heading::forward, 24, c));", None),
+    ("app/sales/ui/DueList.cpp", "row->addWidget(new IconLabel(0xe5cd, 24, c));", None),
     ("app/sales/ui/DueList.cpp", "row->setContentsMargins(0, 0, 0, 0);", None),
     ("app/sales/ui/DueList.cpp", "row->setSpacing(Space::s);", None),
     ("app/sales/ui/DueList.cpp", "row->setContentsMargins(Space::l, 0, Space::l, Space::xs);",

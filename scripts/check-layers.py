@@ -28,7 +28,9 @@ Looks belong to the kit too: outside app/kit/, no file of app/ calls setStyleShe
 margin, spacing or fixed-size call (setContentsMargins, setSpacing, addSpacing, setFixedSize,
 setMinimumHeight and the like) takes no number but 0: its sizes come from the theme's tokens.
 A number that only multiplies or divides a token or a measured size (2 * line) is a count, and
-passes.
+passes. A glyph that points along the reading (the icon font's chevrons, arrows, undo, redo and
+send) is named by its Heading (kit/Icons.h) outside app/kit/: no file there writes its code or
+mirrors a picture itself.
 
 Prints one line per offending include (file, line, include, rule), await (file, line, rule)
 or call (file, line, call, rule) and exits with 1 when there is one. Usage: check-layers.py
@@ -256,6 +258,12 @@ def lambda_awaits(root):
 
 STYLE_SHEET = "a file outside kit/ sets a style sheet"
 LITERAL_SIZE = "a file outside kit/ gives a spacing or size call a number: use a size token"
+HEADING = ("a file outside kit/ draws a glyph that points along the reading (a chevron, arrow, "
+           "undo or send code, or a mirrored picture): name its Heading")
+# The codes of the icon font's chevrons, arrows, undo, redo and send, and the calls that mirror a
+# picture: the kit's Heading draws them the one way for the reading direction.
+HEADING_USES = re.compile(
+    r"(?i:\b0x(?:e5cb|e5cc|e5c4|e5c8|e166|e15a|e163)\b)|\.mirrored\s*\(|\bscale\s*\(\s*-\s*1\b")
 SIZE_CALLS = re.compile(
     r"\b(setContentsMargins|setSpacing|addSpacing|setHorizontalSpacing|setVerticalSpacing|"
     r"setFixedSize|setFixedWidth|setFixedHeight|setMinimumSize|setMinimumWidth|"
@@ -296,7 +304,8 @@ def has_literal_size(arguments):
 
 
 def style_violations(root):
-    """(file, line number, call, rule) for every style sheet and literal size outside app/kit/."""
+    """(file, line number, call, rule) for every style sheet, literal size and directional glyph
+    outside app/kit/."""
     app_root = os.path.join(root, "app")
     found = []
     for path in source_files(app_root):
@@ -308,6 +317,8 @@ def style_violations(root):
         calls = []
         for match in STYLE_CALL.finditer(code):
             calls.append((match.start(), "setStyleSheet", STYLE_SHEET))
+        for match in HEADING_USES.finditer(code):
+            calls.append((match.start(), match.group(0).strip(" (").lstrip("."), HEADING))
         for match in SIZE_CALLS.finditer(code):
             if has_literal_size(call_arguments(code, match.end() - 1)):
                 calls.append((match.start(), match.group(1), LITERAL_SIZE))
@@ -343,7 +354,8 @@ def main():
     if awaits:
         print(f"check-layers: {len(awaits)} co_await(s) over a capturing lambda", file=sys.stderr)
     if looks:
-        print(f"check-layers: {len(looks)} style sheet(s) or literal size(s) outside the kit",
+        print(f"check-layers: {len(looks)} style sheet(s), literal size(s) or directional "
+              f"glyph(s) outside the kit",
               file=sys.stderr)
     return 1 if found or awaits or looks else 0
 

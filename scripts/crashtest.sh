@@ -7,6 +7,9 @@
 #     scripts/crashtest.sh 1000 42      1000 kills, seed 42 (the seed is printed, to repeat a run)
 #     scripts/crashtest.sh copies 1000  1000 saves in a row while another process copies the file
 #                                       with VACUUM INTO every 0.3 s; every save must succeed
+#     scripts/crashtest.sh backups 100 7
+#                                       100 kills during backups and restores of two shops (seed 7):
+#                                       the live files are one shop whole, every backup a whole zip
 #
 # It builds the two programs in a test build that is already there (build/tests, the sanitized
 # build of scripts/test.sh, else build/plain, its build without the sanitizers), or configures
@@ -31,6 +34,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cmake --build "$build" -j "$(nproc)" --target pellomar_crash_driver pellomar_crash_supervisor
 driver="$build/crashtest/pellomar_crash_driver"
 supervisor="$build/crashtest/pellomar_crash_supervisor"
+if [ "${1:-}" = backups ]; then
+  exec "$supervisor" "$driver" "$build/crashtest/backups-long" backups "${2:-100}" ${3:+"$3"}
+fi
 if [ "${1:-}" = copies ]; then
   exec "$supervisor" "$driver" "$build/crashtest/copies-long" copies "${2:-1000}"
 fi

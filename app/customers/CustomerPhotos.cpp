@@ -32,16 +32,6 @@ namespace {
     throw std::runtime_error(sentence);
 }
 
-std::mutex& folderMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::optional<QString>& folderPath() {
-    static std::optional<QString> path;
-    return path;
-}
-
 std::filesystem::path fsPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
@@ -75,36 +65,6 @@ const OptText& storedPhotoPath(const Customer& customer, PhotoKind kind) {
             break;
     }
     return customer.photoPath;
-}
-
-QString customerPhotosDirectory() {
-    const auto documents = Platform::knownFolders().documents();
-    if (!documents) fail("مش لاقيين مجلد المستندات على الجهاز.");
-    const QString folder = *documents + QStringLiteral("/صور_العملاء");
-    if (!QFileInfo(folder).isDir()) {
-        std::error_code error;
-        std::filesystem::create_directories(fsPath(folder), error);
-        if (error || !QFileInfo(folder).isDir())
-            throw FileSystemError(QStringLiteral("cannot make the photos folder: ") +
-                                      QString::fromStdString(error.message()),
-                                  folder, fileFailureCause(error));
-    }
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    std::lock_guard lock(folderMutex());
-    folderPath() = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
-    return *folderPath();
-}
-
-void customerPhotosDirectoryQuietly() {
-    try {
-        customerPhotosDirectory();
-    } catch (...) {
-    }
-}
-
-std::optional<QString> knownCustomerPhotosDirectory() {
-    std::lock_guard lock(folderMutex());
-    return folderPath();
 }
 
 QString storedPhotoFileName(const QString& storedPath) {

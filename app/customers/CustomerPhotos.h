@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "backup/BackupFiles.h"
 #include "data/Rows.h"
 #include "engine/EnumLabels.h"
 #include "shell/AppEnums.h"
@@ -27,14 +28,8 @@ QString photoKindColumn(PhotoKind kind);
 // The kind's stored path in the row.
 const OptText& storedPhotoPath(const Customer& customer, PhotoKind kind);
 
-// The folder "صور_العملاء" in Documents, made with its parents when missing, and remembered as
-// the photos folder of the process. Throws an Arabic sentence when there is no Documents folder,
-// a FileSystemError when the folder cannot be made.
-QString customerPhotosDirectory();
-// customerPhotosDirectory at start-up: a failure is swallowed (the next photo save reports it).
-void customerPhotosDirectoryQuietly();
-// The folder the last call of customerPhotosDirectory gave, or none before the first.
-std::optional<QString> knownCustomerPhotosDirectory();
+// The photos folder itself (customerPhotosDirectory) is located with the backup folders, which
+// pack and restore it.
 
 // The last part of a stored path, split on both "/" and "\" (a path written on Windows reads
 // the same on Linux); empty when nothing usable is left ("", ".", "..").

@@ -80,20 +80,23 @@ CustomerListFamily& customerListProvider(AppScope& scope) {
     return scope.provider<CustomerListProviderTag>();
 }
 
-std::unique_ptr<FutureProvider<CustomerScores>> CustomerScoresProviderTag::create(AppScope& scope) {
-    return makeScopedProvider<CustomerScores>(
-        scope, {&scope.dataRevision()}, [](ScopeRef scope) -> QCoro::Task<CustomerScores> {
-            auto reading = scope->database().run(
-                [reference = Platform::clock().now()](Db& db) -> CustomerScores {
-                    return std::make_shared<const std::vector<CustomerScoreEntry>>(
-                        loadCustomerScores(db, reference));
-                });
-            co_return co_await reading;
-        });
+std::unique_ptr<WatchedProvider<CustomerScores>> CustomerScoresProviderTag::create(
+    AppScope& scope) {
+    return std::make_unique<WatchedProvider<CustomerScores>>([scope = ScopeRef(scope)] {
+        return makeScopedProvider<CustomerScores>(
+            *scope, {&scope->dataRevision()}, [](ScopeRef scope) -> QCoro::Task<CustomerScores> {
+                auto reading = scope->database().run(
+                    [reference = Platform::clock().now()](Db& db) -> CustomerScores {
+                        return std::make_shared<const std::vector<CustomerScoreEntry>>(
+                            loadCustomerScores(db, reference));
+                    });
+                co_return co_await reading;
+            });
+    });
 }
 
-FutureProvider<CustomerScores>& customerScoresProvider(AppScope& scope) {
-    return scope.provider<CustomerScoresProviderTag>();
+std::shared_ptr<FutureProvider<CustomerScores>> customerScoresProvider(AppScope& scope) {
+    return scope.provider<CustomerScoresProviderTag>().watch();
 }
 
 std::unique_ptr<StateProvider<std::optional<CustomerGrade>>> GradeFilterProviderTag::create(

@@ -53,11 +53,12 @@ CustomerListFamily& customerListProvider(AppScope& scope);
 // The whole grading list as of now, ordered; shared with the screens that show it and never
 // changed once read (a screen keeps positions into it instead of a copy).
 using CustomerScores = std::shared_ptr<const std::vector<CustomerScoreEntry>>;
+// Kept only while a page holds its handle.
 struct CustomerScoresProviderTag {
-    using Provider = FutureProvider<CustomerScores>;
+    using Provider = WatchedProvider<CustomerScores>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-FutureProvider<CustomerScores>& customerScoresProvider(AppScope& scope);
+std::shared_ptr<FutureProvider<CustomerScores>> customerScoresProvider(AppScope& scope);
 
 // The grade the grading screen keeps, or none: none at start, kept for the rest of the run.
 struct GradeFilterProviderTag {

@@ -8,8 +8,19 @@ AppDatabase::~AppDatabase() {
 }
 
 void AppDatabase::close() {
+    std::vector<std::function<void()>> listeners;
+    {
+        std::lock_guard lock(closeListenersMutex_);
+        listeners.swap(closeListeners_);
+    }
+    for (const auto& listener : listeners) listener();
     // The connection stops announcing before it closes.
     connection_->close();
+}
+
+void AppDatabase::addCloseListener(std::function<void()> listener) {
+    std::lock_guard lock(closeListenersMutex_);
+    closeListeners_.push_back(std::move(listener));
 }
 
 const MigrationPlan& AppDatabase::migrationPlan() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,9 @@ class AppDatabase {
     // after it fail; the file is not opened again.
     void close();
     bool isClosed() const { return connection_->isClosed(); }
+    // Called once, on the closing thread, when close() begins (before the connection closes):
+    // what holds on to this object (a snapshot hook) lets go of it there.
+    void addCloseListener(std::function<void()> listener);
 
     DatabaseConnection& connection() { return *connection_; }
 
@@ -69,6 +73,8 @@ class AppDatabase {
     const T& lazy(std::unique_ptr<T>& slot);
 
     std::shared_ptr<DatabaseConnection> connection_;
+    std::mutex closeListenersMutex_;
+    std::vector<std::function<void()>> closeListeners_;
     std::once_flag planOnce_;
     std::once_flag planHandedOver_;
     std::unique_ptr<MigrationPlan> plan_;

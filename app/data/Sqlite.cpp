@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QUrl>
+
 #include <algorithm>
 #include <utility>
 
@@ -25,6 +27,27 @@ SqliteConnection SqliteConnection::open(const QString& path) {
     const QByteArray file = path.toUtf8();
     const int code = sqlite3_open_v2(file.constData(), &handle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                       : QString::fromUtf8(sqlite3_errstr(code));
+        const int extended = handle ? sqlite3_extended_errcode(handle) : code;
+        sqlite3_close_v2(handle);
+        throw SqliteError(code & 0xff, extended, message);
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    return SqliteConnection(handle);
+}
+
+SqliteConnection SqliteConnection::openReadOnly(const QString& path, bool immutable) {
+    sqlite3* handle = nullptr;
+    QByteArray file = path.toUtf8();
+    int flags = SQLITE_OPEN_READONLY;
+    if (immutable) {
+        file = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() +
+               QByteArrayLiteral("?immutable=1");
+        flags |= SQLITE_OPEN_URI;
+    }
+    const int code = sqlite3_open_v2(file.constData(), &handle, flags, nullptr);
     if (code != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
                                        : QString::fromUtf8(sqlite3_errstr(code));

@@ -36,6 +36,10 @@ class SqliteConnection {
     // Opens the file for reading and writing, creating it when missing (":memory:" for a
     // private in-memory database). Throws SqliteError.
     static SqliteConnection open(const QString& path);
+    // Opens an existing file for reading only, never creating it; immutable: the file is taken
+    // to change under no one (a private copy), so SQLite neither locks it nor reads a journal
+    // or write-ahead log beside it. Throws SqliteError.
+    static SqliteConnection openReadOnly(const QString& path, bool immutable = false);
 
     bool isOpen() const { return handle_ != nullptr; }
     sqlite3* handle() const { return handle_; }

@@ -30,7 +30,7 @@ QCoro::Task<bool> printPdfJob(QString jobName, std::optional<PdfPageFormat> form
     co_return co_await printing;
 }
 
-QCoro::Task<QString> sharePdfBytes(QString folderName, QString fileName, QByteArray bytes) {
+QCoro::Task<SharedFile> sharePdfBytes(QString folderName, QString fileName, QByteArray bytes) {
     BusyCounterHold hold;
     co_return Platform::shareSheet().share(folderName, fileName, bytes);
 }
@@ -52,30 +52,39 @@ QByteArray pngOf(const QImage& image) {
 
 }  // namespace
 
-QStringList saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
+SavedImages saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
                                     const QString& folderName) {
     // Every picture is encoded before the first file is written, so a picture that cannot be
     // made replaces none of the files of an earlier save.
     std::vector<QByteArray> pngs;
     for (const NamedImage& named : images) pngs.push_back(pngOf(named.image));
     const QString folder = documentsSubfolder(folderName);
-    QStringList written;
+    SavedImages saved;
     for (std::size_t i = 0; i < images.size(); ++i)
-        written << writeFileInFolder(folder, images[i].fileName, pngs[i]);
+        saved.paths << writeFileInFolder(folder, images[i].fileName, pngs[i]);
     Platform::clipboard().setText(text);
-    if (!written.isEmpty()) Platform::fileRevealer().reveal(written.first());
-    return written;
+    if (!saved.paths.isEmpty()) saved.shown = Platform::fileRevealer().reveal(saved.paths.first());
+    return saved;
 }
 
-QString savedImagesMessage(const QString& noun, qsizetype count) {
+QString savedPlaceText(const QString& folderName, bool shown) {
+    if (shown) return QStringLiteral("والمجلد اتفتح");
+    return QStringLiteral("في مجلد «") + folderName + QStringLiteral("» في المستندات");
+}
+
+QString savedImagesMessage(const QString& noun, qsizetype count, const QString& folderName,
+                           bool shown) {
+    const QString place = savedPlaceText(folderName, shown);
     if (count == 1)
-        return noun + QStringLiteral(
-                          " اتحفظ صورة والمجلد اتفتح. اسحب الصورة على واتساب — والكلام اتنسخ "
-                          "جاهز تلزقه.");
-    return noun + QStringLiteral(
-                      " اتحفظ %1 صور والمجلد اتفتح. اسحبهم على واتساب — والكلام اتنسخ جاهز "
-                      "تلزقه.")
-                      .arg(count);
+        return noun + QStringLiteral(" اتحفظ صورة ") + place +
+               QStringLiteral(". اسحب الصورة على واتساب — والكلام اتنسخ جاهز تلزقه.");
+    return noun + QStringLiteral(" اتحفظ %1 صور ").arg(count) + place +
+           QStringLiteral(". اسحبهم على واتساب — والكلام اتنسخ جاهز تلزقه.");
+}
+
+QString pdfSavedMessage(const QString& savedPaper, const QString& folderName, bool shown) {
+    return savedPaper + QStringLiteral(" PDF ") + savedPlaceText(folderName, shown) +
+           QStringLiteral("، ومكان الملف اتنسخ.");
 }
 
 QString statementPageFileName(const QString& stem, int page) {

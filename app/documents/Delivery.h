@@ -9,6 +9,7 @@
 
 #include "documents/PdfDocs.h"
 #include "platform/PdfPrinter.h"
+#include "platform/ShareSheet.h"
 
 // Handing the papers to the user: printing, sharing, and saving page pictures. Every system
 // dialog here runs with the idle lock's busy counter raised, so nobody is signed out while it
@@ -25,9 +26,9 @@ PrintPageFormat printFormatOf(const PdfPageFormat& format);
 QCoro::Task<bool> printPdfJob(QString jobName, std::optional<PdfPageFormat> format,
                               PaperPagesPtr pages);
 
-// Hands the PDF on as fileName in the folder; answers where it went. The name is made of
-// safeFileName pieces; one that would leave the folder is refused.
-QCoro::Task<QString> sharePdfBytes(QString folderName, QString fileName, QByteArray bytes);
+// Hands the PDF on as fileName in the folder; answers where it went and whether its folder was
+// opened. The name is made of safeFileName pieces; one that would leave the folder is refused.
+QCoro::Task<SharedFile> sharePdfBytes(QString folderName, QString fileName, QByteArray bytes);
 
 // The pages of the document as pictures at the resolution, composed over white.
 std::vector<QImage> rasterisePdf(const QByteArray& pdf, int dpi = 200);
@@ -38,17 +39,31 @@ struct NamedImage {
     QImage image;
 };
 
+// The pictures saved: their paths in order, and whether their folder was opened.
+struct SavedImages {
+    QStringList paths;
+    bool shown = false;
+};
+
 // Saves the pictures as PNG files into the Documents folder of that name (made when missing),
 // replacing files of the same names, puts the text on the clipboard and shows the first file
-// in the file manager. Answers the paths written, in order. A picture that cannot be encoded
-// fails before anything is written; a file that cannot be written fails, each file being
-// written aside and renamed.
-QStringList saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
+// in the file manager. A picture that cannot be encoded fails before anything is written; a
+// file that cannot be written fails, each file being written aside and renamed.
+SavedImages saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
                                     const QString& folderName);
 
+// Where a saved file is, as the green messages say it: "والمجلد اتفتح" when its folder was
+// opened, else the folder's name in Documents, for the user to find it himself.
+QString savedPlaceText(const QString& folderName, bool shown);
+
 // The green message after saving: one picture or the count of them, with the noun of the
-// paper ("الوصل", "الكشف").
-QString savedImagesMessage(const QString& noun, qsizetype count);
+// paper ("الوصل", "الكشف"), and where they are.
+QString savedImagesMessage(const QString& noun, qsizetype count, const QString& folderName,
+                           bool shown);
+
+// The green message after handing a PDF on: the paper with its verb ("الوصل اتحفظ",
+// "القايمة اتحفظت"), where it is, and that its place is on the clipboard.
+QString pdfSavedMessage(const QString& savedPaper, const QString& folderName, bool shown);
 
 // The names of the pages of one statement: stem + "-" + page number + ".png".
 QString statementPageFileName(const QString& stem, int page);

@@ -1,5 +1,6 @@
 #include "documents/ReportFiles.h"
 
+#include "documents/Delivery.h"
 #include "documents/DocumentFiles.h"
 #include "platform/Platform.h"
 
@@ -8,14 +9,16 @@ QString writeReportFile(const QString& text, const QString& fileName) {
     return writeFileInFolder(folder, safeFileName(fileName), text.toUtf8());
 }
 
-void revealReportFile(const QString& path) {
+bool revealReportFile(const QString& path) {
     try {
-        Platform::fileRevealer().reveal(path);
+        return Platform::fileRevealer().reveal(path);
     } catch (...) {
         // The file is saved; a file manager that does not come up changes nothing.
+        return false;
     }
 }
 
-QString reportSavedMessage() {
-    return QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل.");
+QString reportSavedMessage(bool shown) {
+    return QStringLiteral("الملف اتحفظ ") + savedPlaceText(reportsFolderName(), shown) +
+           QStringLiteral(" — دوس عليه مرتين يفتح بإكسل.");
 }

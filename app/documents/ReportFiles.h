@@ -17,8 +17,10 @@ inline QString reportsFolderName() {
 // written. Touches no widget: it may run off the UI thread.
 QString writeReportFile(const QString& text, const QString& fileName);
 
-// Shows the file in the system's file manager; a failure of the file manager is ignored.
-void revealReportFile(const QString& path);
+// Shows the file in the system's file manager; true when its folder was opened. A file manager
+// that fails is ignored (false).
+bool revealReportFile(const QString& path);
 
-// The green message of a saved report, shown for 6 seconds.
-QString reportSavedMessage();
+// The green message of a saved report, shown for 6 seconds: that its folder was opened, or,
+// when no file manager came up, where it is.
+QString reportSavedMessage(bool shown);

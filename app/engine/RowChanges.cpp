@@ -38,7 +38,7 @@ void writeRowChanges(Db& db, std::int64_t contractId, const std::vector<Installm
             toSqlValue(r.lateFeePaid), toSqlValue(r.note),       toSqlValue(r.noteDone),
             toSqlValue(r.missed),      toSqlValue(r.writtenOff), toSqlValue(r.promisedAt)};
         if (known) {
-            values.push_back((*it)->id);
+            values.emplace_back(std::in_place_type<std::int64_t>, (*it)->id);
             batch.push_back(
                 {QStringLiteral("UPDATE installment_rows SET due_date = ?, amount_due = ?, "
                                 "original_amount = ?, amount_paid = ?, settled = ?, paid_at = ?, "

@@ -224,7 +224,7 @@ void restoreContractFromSnapshot(Db& db, std::int64_t contractId, const QString&
         seen.insert(number);
         const auto it = idByNumber.constFind(number);
         if (it != idByNumber.constEnd()) {
-            values.push_back(*it);
+            values.emplace_back(std::in_place_type<std::int64_t>, *it);
             batch.push_back(
                 {QStringLiteral(
                      "UPDATE installment_rows SET due_date = ?, amount_due = ?, "

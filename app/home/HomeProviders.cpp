@@ -2,8 +2,11 @@
 
 #include <QCoroFuture>
 
+#include "home/AutomaticBackups.h"
+#include "platform/Platform.h"
 #include "sales/SalesProviders.h"
 #include "shell/Dates.h"
+#include "shell/OffUiThread.h"
 #include "shell/ScopedProvider.h"
 
 std::unique_ptr<StateProvider<HomePeriodSelection>> HomePeriodProviderTag::create(AppScope&) {
@@ -44,7 +47,7 @@ FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope&
     return scope.provider<NearFinishingProviderTag>();
 }
 
-FutureProvider<SharedDueRows>& dueListProvider(AppScope& scope) {
+std::shared_ptr<FutureProvider<SharedDueRows>> dueListProvider(AppScope& scope) {
     return todayDueRowsProvider(scope);
 }
 
@@ -64,10 +67,17 @@ FutureProvider<DueRowsPage>& dueTodayCardProvider(AppScope& scope) {
 }
 
 std::unique_ptr<FutureProvider<BackupAge>> DaysWithoutBackupProviderTag::create(AppScope& scope) {
-    // Stand-in until backups exist: nothing known, so no banner.
-    return std::make_unique<FutureProvider<BackupAge>>(
-        []() -> QCoro::Task<BackupAge> { co_return BackupAge{}; },
-        std::vector<ProviderBase*>{&scope.dataRevision()});
+    return makeScopedProvider<BackupAge>(
+        scope, {&scope.dataRevision(), &autoBackupOnOpenProvider(scope)},
+        [](ScopeRef scope) -> QCoro::Task<BackupAge> {
+            // A backup due at opening is counted: this waits for it.
+            auto opening = autoBackupOnOpenProvider(*scope).read();
+            co_await std::move(opening);
+            const QDateTime now = Platform::clock().now();
+            auto counting = runOffUiThread([now] { return daysSinceNewestRegularBackup(now); });
+            const std::optional<int> days = co_await std::move(counting);
+            co_return BackupAge{true, days};
+        });
 }
 
 FutureProvider<BackupAge>& daysWithoutBackupProvider(AppScope& scope) {

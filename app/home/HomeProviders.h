@@ -35,7 +35,7 @@ FutureProvider<std::vector<NearFinishingEntry>>& nearFinishingProvider(AppScope&
 // One row of the due-today card: contract, customer, month.
 using DueEntry = DueRow;
 // The open months due today or earlier (the sales subsystem's provider).
-FutureProvider<SharedDueRows>& dueListProvider(AppScope& scope);
+std::shared_ptr<FutureProvider<SharedDueRows>> dueListProvider(AppScope& scope);
 
 // What the due-today card shows of that list: its first rows and the length of the whole list;
 // again after every data revision.
@@ -52,8 +52,9 @@ struct BackupAge {
     std::optional<int> days;  // none (when known): no backup at all
     bool operator==(const BackupAge&) const = default;
 };
-// The backup subsystem is not part of this program yet: this stand-in reports nothing known,
-// so the no-backup banner stays hidden.
+// Known once the automatic backup of the first display has ended (reading this provider is what
+// starts it): whole days since the newest backup that is not a safety copy, none without one.
+// Again after every data revision.
 struct DaysWithoutBackupProviderTag {
     using Provider = FutureProvider<BackupAge>;
     static std::unique_ptr<Provider> create(AppScope& scope);

@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "kit/Icons.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 #include "shell/Dates.h"
 
 DialogBody::DialogBody(const QString& title, QWidget* parent) : QWidget(parent) {
@@ -142,10 +144,11 @@ QCoro::Task<std::optional<int>> showMonthCountDialog(QWidget* context, int curre
     auto* row = new QWidget(body);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    auto* field = new QLineEdit(QString::number(current), row);
-    field->setObjectName(QStringLiteral("monthCountField"));
-    field->setLayoutDirection(Qt::LeftToRight);
-    field->setAlignment(Qt::AlignCenter);
+    QLineEdit* field = makeTextField({.text = QString::number(current),
+                                      .name = "monthCountField",
+                                      .leftToRight = true,
+                                      .centred = true},
+                                     row);
     field->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), field));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -208,13 +211,16 @@ DatePickerCalendar::DatePickerCalendar(QWidget* parent) : QCalendarWidget(parent
     }
     // The month arrows: back points to the reading start, forward to its end.
     const Qt::LayoutDirection direction = layoutDirection();
-    const char16_t forward = forwardArrowGlyph(direction);
-    const char16_t back = forward == Glyph::chevronLeft ? Glyph::chevronRight : Glyph::chevronLeft;
     const QColor arrow = QColor::fromRgb(AppColor::white);
-    if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        b->setIcon(glyphIcon(back, 24, arrow));
-    if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        b->setIcon(glyphIcon(forward, 24, arrow));
+    // No panel of their own when hovered or pressed: the white arrow stays on the navy bar.
+    if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+        b->setIcon(glyphIcon(Heading::back, 24, arrow, direction));
+        setButtonLook(b, ButtonVariant::bareIcon());
+    }
+    if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+        b->setIcon(glyphIcon(Heading::forward, 24, arrow, direction));
+        setButtonLook(b, ButtonVariant::bareIcon());
+    }
     if (auto* year = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
         year->setLocale(QLocale::c());
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { refreshYear(); });

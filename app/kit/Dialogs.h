@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 
 class QLabel;
@@ -50,7 +51,7 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message
 // the affirmative button; dismissing it counts as no.
 struct WarningConfirm {
     const char* name;
-    char16_t glyph;
+    IconGlyph glyph;
     QString title;
     QString text;
     QString negative;

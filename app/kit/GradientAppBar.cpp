@@ -38,7 +38,7 @@ GradientAppBar::GradientAppBar(const QString& title, QList<QWidget*> actions, bo
         back_ = new QToolButton(this);
         back_->setObjectName(QStringLiteral("appBarBack"));
         back_->setAutoRaise(true);
-        back_->setIcon(glyphIcon(Glyph::arrowForward, 26, Qt::white));  // back points right in RTL
+        back_->setIcon(glyphIcon(Heading::backArrow, 26, Qt::white));
         back_->setIconSize(QSize(26, 26));
         back_->setFixedSize(48, 48);
         back_->setStyleSheet(

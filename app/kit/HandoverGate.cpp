@@ -1,12 +1,92 @@
 #include "kit/HandoverGate.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include "backup/DamagedFile.h"
 #include "backup/HandoverRole.h"
 #include "kit/Dialogs.h"
+#include "kit/Icons.h"
+#include "kit/ModalRoute.h"
+#include "kit/RouteOpeners.h"
+#include "kit/SharedViews.h"
+#include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
+#include "shell/AppScope.h"
+#include "shell/Providers.h"
 
-QCoro::Task<bool> canWriteHere(QWidget* context) {
+namespace {
+
+// The damaged-file question: true to go on writing in the file, false to restore a backup,
+// none when dismissed.
+QCoro::Task<std::optional<bool>> askAboutDamagedFile(QWidget* context) {
+    auto* body = new DialogBody(damagedFileQuestionTitle());
+    body->setObjectName(QStringLiteral("damagedFileDialog"));
+    body->content()->addWidget(
+        new IconLabel(Glyph::warning, 44, QColor::fromRgb(AppColor::errorRed), body), 0,
+        Qt::AlignCenter);
+    auto* text = new QLabel(damagedFileQuestionText(), body);
+    text->setObjectName(QStringLiteral("damagedFileDialogText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    styleText(text, TextToken::dialogText, QColor::fromRgb(AppColor::darkNavy));
+    body->content()->addWidget(text);
+    QPointer<QWidget> guarded(body);
+    QPushButton* goOn = body->addTextButton(damagedFileGoOnButton(), [guarded] {
+        if (guarded) popWithTrue(guarded);
+    });
+    goOn->setObjectName(QStringLiteral("damagedFileGoOn"));
+    QPushButton* restore = body->addFilledButton(damagedFileRestoreButton(), [guarded] {
+        if (guarded) popWithFalse(guarded);
+    });
+    restore->setObjectName(QStringLiteral("damagedFileRestore"));
+    co_return co_await showAppDialog<bool>(context, body);
+}
+
+// Raised each time the question closes, so the writes waiting behind it go on.
+StateProvider<int>& questionRounds() {
+    static auto* rounds = new StateProvider<int>(0);
+    return *rounds;
+}
+
+bool& questionOpen() {
+    static bool open = false;
+    return open;
+}
+
+}  // namespace
+
+QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope) {
+    if (!damagedFileQuestionPending()) co_return true;
+    QPointer<QWidget> guard(context);
+    if (!guard) co_return false;
+    if (questionOpen()) {
+        // One question for all: this write waits for its answer.
+        co_await NextChange{&questionRounds()};
+        co_return guard && !damagedFileQuestionPending();
+    }
+    questionOpen() = true;
+    auto asking = askAboutDamagedFile(context);
+    const std::optional<bool> answer = co_await std::move(asking);
+    questionOpen() = false;
+    if (answer && *answer) acceptWritingToDamagedFile();
+    questionRounds().update([](int n) { return n + 1; });
+    if (answer && !*answer) {
+        QPointer<AppScope> guardedScope(scope);
+        if (guard && guardedScope) openBackup(*guardedScope, guard);
+    }
+    co_return guard&& answer&&* answer;
+}
+
+QCoro::Task<bool> canWriteHere(QWidget* context, AppScope* scope) {
+    {
+        auto damaged = passDamagedFileGate(context, scope);
+        if (!co_await std::move(damaged)) co_return false;
+    }
     const auto cached = cachedHandoverRole();
     if (!cached) {
         // The start-up load has not finished yet: it runs now and this write goes ahead.

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <optional>
 
 // Glyphs of the bundled Material Icons font, chosen to look like the icons the screens name.
 namespace Glyph {
@@ -28,10 +29,6 @@ inline constexpr char16_t close = 0xe5cd;       // photo corner button
 inline constexpr char16_t addAPhoto = 0xe439;   // empty photo slot
 inline constexpr char16_t adminPanel = 0xef3d;  // manager avatar
 inline constexpr char16_t person = 0xe7fd;      // employee avatar
-inline constexpr char16_t chevronLeft = 0xe5cb;
-inline constexpr char16_t chevronRight = 0xe5cc;
-inline constexpr char16_t arrowBack = 0xe5c4;
-inline constexpr char16_t arrowForward = 0xe5c8;
 inline constexpr char16_t backspace = 0xe14a;
 inline constexpr char16_t edit = 0xe3c9;
 inline constexpr char16_t keyboard = 0xe312;        // free entry of a choice sheet
@@ -73,9 +70,9 @@ inline constexpr char16_t logout = 0xe9ba;                // signing out
 // ---- Glyphs of the home, the start-up pages and the operations log ----
 namespace Glyph {
 inline constexpr char16_t settings = 0xe8b8;
-inline constexpr char16_t undo = 0xe166;
 inline constexpr char16_t restore = 0xe8b3;
 inline constexpr char16_t settingsBackupRestore = 0xe8ba;
+inline constexpr char16_t backup = 0xe864;  // a backup file, taking a backup
 inline constexpr char16_t personRemove = 0xef66;
 inline constexpr char16_t assignmentReturn = 0xe85c;
 inline constexpr char16_t event = 0xe878;
@@ -126,30 +123,65 @@ inline constexpr char16_t checkBoxOutlineBlank = 0xe835;  // a month not ticked
 // ---- Glyphs of the sale screens ----
 namespace Glyph {
 inline constexpr char16_t smartphone = 0xe32c;
-inline constexpr char16_t send = 0xe163;
 inline constexpr char16_t calculate = 0xea5f;
 }  // namespace Glyph
 
-// The arrow at the end of a tile that leads on: it points toward the reading end.
-char16_t forwardArrowGlyph(Qt::LayoutDirection direction = Qt::RightToLeft);
+// The glyphs that point along the line of reading: the chevron at the end of a tile that leads
+// on and the one that leads back, the arrows of the back and next buttons, the undo's curl and
+// the send's paper plane. Their codes are the kit's own: a screen names a heading, and the kit
+// draws its glyph as the font has it for a left-to-right layout and mirrored for a right-to-left
+// one, so that forward always points toward the reading end and back toward its start, whatever
+// path paints it (a label, a button's icon or a painter).
+enum class Heading {
+    forward,       // the chevron that leads on
+    back,          // the chevron that leads back
+    forwardArrow,  // the arrow of a next step
+    backArrow,     // the arrow of a back button
+    undo,          // taking an operation back
+    send,          // sending on
+};
+
+// One icon of the font where a widget takes either kind: a plain glyph or a heading.
+struct IconGlyph {
+    IconGlyph(char16_t plain) : glyph(plain) {}
+    IconGlyph(Heading h) : heading(h) {}
+    char16_t glyph = 0;
+    std::optional<Heading> heading;
+    friend bool operator==(const IconGlyph&, const IconGlyph&) = default;
+};
 
 QFont iconFont(double pixelSize);
 // A glyph drawn into a transparent pixmap of side size (logical pixels).
 QPixmap glyphPixmap(char16_t glyph, int size, const QColor& color, qreal devicePixelRatio = 2.0);
 QIcon glyphIcon(char16_t glyph, int size, const QColor& color);
+// A heading drawn for the layout direction (the program reads right to left).
+QPixmap glyphPixmap(Heading heading, int size, const QColor& color,
+                    Qt::LayoutDirection direction = Qt::RightToLeft, qreal devicePixelRatio = 2.0);
+QIcon glyphIcon(Heading heading, int size, const QColor& color,
+                Qt::LayoutDirection direction = Qt::RightToLeft);
+QPixmap glyphPixmap(const IconGlyph& icon, int size, const QColor& color,
+                    Qt::LayoutDirection direction = Qt::RightToLeft);
 
-// A fixed-size label showing one glyph.
+// A fixed-size label showing one glyph, or a heading drawn for the label's own layout
+// direction (drawn again when that direction changes).
 class IconLabel : public QLabel {
   public:
     IconLabel(char16_t glyph, int size, const QColor& color, QWidget* parent = nullptr);
+    IconLabel(Heading heading, int size, const QColor& color, QWidget* parent = nullptr);
+    IconLabel(const IconGlyph& icon, int size, const QColor& color, QWidget* parent = nullptr);
     void setGlyph(char16_t glyph);
     void setColor(const QColor& color);
     char16_t glyph() const { return glyph_; }
+    std::optional<Heading> heading() const { return heading_; }
     QColor color() const { return color_; }
+
+  protected:
+    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();
-    char16_t glyph_;
+    char16_t glyph_ = 0;
+    std::optional<Heading> heading_;
     int size_;
     QColor color_;
 };

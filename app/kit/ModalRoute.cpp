@@ -4,11 +4,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "kit/PinPad.h"
+#include "kit/Theme.h"
 
 namespace {
 
@@ -78,6 +80,40 @@ class PanelSurface : public QWidget {
     QColor color_;
 };
 
+// The panel's content in a scroll area that asks for the content's whole height: the panel rises
+// to fit it and, when the window is too low for it, scrolls it instead of squeezing its rows
+// over one another.
+class PanelScroll : public QScrollArea {
+  public:
+    explicit PanelScroll(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("modalScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The panel paints the surface; the scroll area and its page stay clear.
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override {
+        return widget() ? QSize(widget()->minimumSizeHint().width(), 0) : QSize();
+    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override {
+        if (!widget()) return -1;
+        const int h = widget()->heightForWidth(w);
+        return std::max(h, widget()->minimumSizeHint().height());
+    }
+};
+
+// Whether a sheet's content lays out its own edges: a layout with margins of its own, or a list
+// that scrolls inside it (its rows reach the sheet's sides). Any other content, such as a
+// provider-backed view, whose column has no margins, takes the sheet's inset.
+bool laysOutOwnEdges(const QWidget* content) {
+    if (const QLayout* layout = content->layout(); layout && !layout->contentsMargins().isNull())
+        return true;
+    return content->findChild<QAbstractScrollArea*>() != nullptr;
+}
+
 }  // namespace
 
 ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelColor)
@@ -94,7 +130,22 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
                                                : QStringLiteral("sheetPanel"));
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (content) layout->addWidget(content);
+    if (content) {
+        auto* scroll = new PanelScroll(panel_);
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("scrollContent"));  // clear, as the theme has it
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        // The inset of a sheet whose content leaves its edges to it: nothing touches the sides,
+        // and the title clears the rounded corners.
+        if (kind == Kind::bottomSheet && !laysOutOwnEdges(content))
+            column->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+        column->addWidget(content);
+        scroll->setWidget(page);
+        layout->addWidget(scroll);
+        // The scroll area keeps its page's changes to itself: the route follows them here.
+        page->installEventFilter(this);
+    }
 
     if (window_) {
         window_->installEventFilter(this);
@@ -201,6 +252,11 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
         layoutPanel();
     } else if (watched == panel_ && event->type() == QEvent::LayoutRequest) {
         layoutPanel();
+    } else if (watched != window_ && event->type() == QEvent::LayoutRequest) {
+        // The page the panel's scroll area holds: the panel follows its content.
+        if (auto* scroll = panel_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+            scroll->updateGeometry();
+        layoutPanel();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -208,16 +264,20 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
 void ModalRoute::layoutPanel() {
     const QRect area = rect();
     const QSize hint = panel_->sizeHint();
+    // The height the content needs at the panel's width: wrapped texts ask for more lines at
+    // the narrower width of their size hint, which would only leave gaps between the rows.
+    const auto needed = [this, &hint](int w) {
+        const int hfw = panel_->heightForWidth(w);
+        return hfw > 0 ? hfw : hint.height();
+    };
     if (kind_ == Kind::dialog) {
         const int w = std::min({area.width() - 48, 560, std::max(hint.width(), 420)});
-        const int h =
-            std::min(area.height() - 48, std::max(panel_->heightForWidth(w), hint.height()));
+        const int h = std::min(area.height() - 48, needed(w));
         panel_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2,
                             w, h);
     } else {
         const int w = std::min(area.width(), 640);
-        const int hfw = panel_->heightForWidth(w);
-        const int h = std::min(static_cast<int>(area.height() * 0.9), std::max(hfw, hint.height()));
+        const int h = std::min(static_cast<int>(area.height() * 0.9), needed(w));
         panel_->setGeometry(area.x() + (area.width() - w) / 2, area.bottom() + 1 - h, w, h);
     }
 }

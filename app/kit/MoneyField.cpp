@@ -13,6 +13,7 @@
 #include "kit/FlowLayout.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedViews.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 #include "shell/MoneyText.h"
 
@@ -55,10 +56,12 @@ bool MoneyField::isAllowedChar(QChar c) {
 }
 
 QString MoneyField::filteredChange(const QString& oldText, const QString& newText) {
+    // Arabic-Indic and Persian digits are taken as the Western digit of the same value: every
+    // figure on the screens is written in Western digits, the typed amount too.
     QString kept;
     kept.reserve(newText.size());
     for (QChar c : newText) {
-        if (isAllowedChar(c)) kept.append(c);
+        if (isAllowedChar(c)) kept.append(normalizeDigits(QString(c)));
     }
     if (kept.size() > maxLength) {
         // Typing into a full field changes nothing; a longer paste keeps its first 12.
@@ -90,11 +93,10 @@ MoneyField::MoneyField(Options options, QWidget* parent)
         column->addSpacing(keyboard ? 4 : compact ? 6 : 8);
     }
 
-    input_ = new QLineEdit(this);
-    input_->setObjectName(QStringLiteral("moneyInput"));
-    input_->setLayoutDirection(Qt::LeftToRight);
-    input_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    input_->setPlaceholderText(options_.hint.isEmpty() ? QStringLiteral("0") : options_.hint);
+    input_ = makeTextField({.hint = options_.hint.isEmpty() ? QStringLiteral("0") : options_.hint,
+                            .name = "moneyInput",
+                            .leftToRight = true},
+                           this);
     input_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     const double inputSize = compact ? 22 : 31;
     input_->setFont(appFont(inputSize, 800, -0.5));

@@ -26,8 +26,8 @@ class MoneyFieldChip : public QWidget {
 };
 
 // The shared amount input: only "[0-9.,٠-٩۰-۹]", at most 12 characters, the suffix "ج", and
-// optional quick-amount chips. The line edit holds the text; screens read it with
-// parseMoneyInput.
+// optional quick-amount chips. Arabic-Indic and Persian digits are kept as the Western ones. The
+// line edit holds the text; screens read it with parseMoneyInput.
 class MoneyField : public QWidget {
   public:
     static constexpr int maxLength = 12;

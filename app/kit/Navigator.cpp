@@ -1,7 +1,18 @@
 #include "kit/Navigator.h"
 
+#include "platform/FreeMemory.h"
+
+namespace {
+// Long enough for a page's deferred deletion and the providers it let go (deleted a turn
+// later), short enough to come before the next page's data is read.
+constexpr int releaseDelayMs = 300;
+}  // namespace
+
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
+    release_.setSingleShot(true);
+    release_.setInterval(releaseDelayMs);
+    connect(&release_, &QTimer::timeout, this, [] { returnFreeMemory(); });
 }
 
 void Navigator::push(QWidget* page) {
@@ -19,6 +30,7 @@ void Navigator::dropPage(QWidget* page) {
     removeWidget(page);
     page->hide();
     page->deleteLater();
+    release_.start();
 }
 
 bool Navigator::pop() {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <vector>
 
 // The application's one stack of pages. A page given to push or replace belongs to the
@@ -32,6 +33,9 @@ class Navigator : public QStackedWidget {
 
   private:
     void dropPage(QWidget* page);
+
+    // Once the closed pages and what they held are gone, the free memory goes back to the system.
+    QTimer release_;
 };
 
 // The key of the application's one navigator: set once by the application root, reachable from

@@ -44,13 +44,14 @@ void openSettings(AppScope& scope, QWidget* context);
 void openCustomerModeSettings(AppScope& scope, QWidget* context);
 void openEmployees(AppScope& scope, QWidget* context);
 void openOperationsLog(AppScope& scope, QWidget* context);
+// The backup screen; the first run's restore.
+void openBackup(AppScope& scope, QWidget* context);
+void openRestore(AppScope& scope, QWidget* context);
 
 // ---- Screens still to come (their placeholder pages) ----
 
 void openProfit(AppScope& scope, QWidget* context);
 void openExpenses(AppScope& scope, QWidget* context);
-void openBackup(AppScope& scope, QWidget* context);
-void openRestore(AppScope& scope, QWidget* context);
 void openReminderTemplate(AppScope& scope, QWidget* context);
 void openExcelExport(AppScope& scope, QWidget* context);
 void openLookupByCode(AppScope& scope, QWidget* context);

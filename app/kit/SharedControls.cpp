@@ -1,5 +1,6 @@
 #include "kit/SharedControls.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,8 +8,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <optional>
 
 #include "kit/FlowLayout.h"
@@ -113,6 +116,13 @@ QLabel* glyphBadge(char16_t glyph, int side, int glyphSize, const QColor& glyphC
     return badge;
 }
 
+QLabel* glyphBadge(const IconGlyph& icon, int side, int glyphSize, const QColor& glyphColor,
+                   const QColor& fill, int radius, QWidget* parent) {
+    QLabel* badge = glyphBadge(icon.glyph, side, glyphSize, glyphColor, fill, radius, parent);
+    badge->setPixmap(glyphPixmap(icon, glyphSize, glyphColor, badge->layoutDirection()));
+    return badge;
+}
+
 QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
@@ -120,6 +130,36 @@ QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold,
         QStringLiteral("QPushButton { background: transparent; border: none; color: %1;%2 }")
             .arg(cssColor(color), bold ? QStringLiteral(" font-weight: 700;") : QString()));
     return button;
+}
+
+namespace {
+
+class SidewaysWheel : public QObject {
+  public:
+    explicit SidewaysWheel(QAbstractScrollArea* strip) : QObject(strip), strip_(strip) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        // A sideways turn (a touchpad) Qt handles itself; an upright one moves the strip along.
+        if (delta.y() == 0 || std::abs(delta.x()) >= std::abs(delta.y())) return false;
+        QScrollBar* bar = strip_->horizontalScrollBar();
+        if (bar->maximum() <= bar->minimum()) return false;
+        const int step = bar->singleStep() * QApplication::wheelScrollLines();
+        bar->setValue(bar->value() - delta.y() * step / 120);
+        return true;
+    }
+
+  private:
+    QAbstractScrollArea* strip_;
+};
+
+}  // namespace
+
+void scrollSidewaysWithWheel(QAbstractScrollArea* strip) {
+    strip->viewport()->installEventFilter(new SidewaysWheel(strip));
 }
 
 TapSurface::TapSurface(std::function<void()> onTap, QWidget* parent)
@@ -285,8 +325,8 @@ SegmentedChoice::SegmentedChoice(const QString& title, const QList<Option>& opti
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-QWidget* actionTileBody(char16_t icon, const QString& title, const QString& subtitle, QColor shown,
-                        bool enabled, QColor given) {
+QWidget* actionTileBody(const IconGlyph& icon, const QString& title, const QString& subtitle,
+                        QColor shown, bool enabled, QColor given) {
     auto* body = new Surface(shown, Qt::transparent, 0, 18, nullptr);
     body->gradient = QGradientStops{{0, mixColors(shown, white(), 0.04)},
                                     {1, mixColors(shown, QColor::fromRgb(AppColor::black), 0.16)}};
@@ -312,14 +352,13 @@ QWidget* actionTileBody(char16_t icon, const QString& title, const QString& subt
     }
     row->addLayout(texts, 1);
     row->addSpacing(10);
-    row->addWidget(
-        glyphBadge(forwardArrowGlyph(), 32, 24, white(0.9), white(33 / 255.0), 16, body));
+    row->addWidget(glyphBadge(Heading::forward, 32, 24, white(0.9), white(33 / 255.0), 16, body));
     return body;
 }
 }  // namespace
 
-ActionTile::ActionTile(char16_t icon, const QString& title, const QString& subtitle, QColor color,
-                       std::function<void()> onTap, QWidget* parent)
+ActionTile::ActionTile(const IconGlyph& icon, const QString& title, const QString& subtitle,
+                       QColor color, std::function<void()> onTap, QWidget* parent)
     : PressCard(
           actionTileBody(icon, title, subtitle,
                          onTap ? color : mixColors(color, QColor::fromRgb(AppColor::border), 0.62),
@@ -380,8 +419,8 @@ void IconCaptionButton::paintEvent(QPaintEvent*) {
     if (pressed_) paintRoundedFill(*this, withOpacity(AppColor::darkNavy, 0.08));
 }
 
-CardMenuAction::CardMenuAction(char16_t icon, const QString& label, std::function<void()> onTap,
-                               QColor color, QWidget* parent)
+CardMenuAction::CardMenuAction(const IconGlyph& icon, const QString& label,
+                               std::function<void()> onTap, QColor color, QWidget* parent)
     : TapSurface(std::move(onTap), parent) {
     setObjectName(QStringLiteral("cardMenuAction"));
     auto* row = new QHBoxLayout(this);
@@ -549,7 +588,7 @@ QWidget* userTileBody(const QString& name, UserRole role) {
     styleText(r, TextToken::userTileRole, white(0.6));
     texts->addWidget(r);
     row->addLayout(texts, 1);
-    row->addWidget(new IconLabel(forwardArrowGlyph(), 30, white(0.5), body));
+    row->addWidget(new IconLabel(Heading::forward, 30, white(0.5), body));
     return body;
 }
 }  // namespace
@@ -584,7 +623,7 @@ DarkOptionCard::DarkOptionCard(char16_t icon, const QString& title, const QStrin
     styleText(s, welcome ? TextToken::welcomeOptionText : TextToken::darkOptionText, white(0.65));
     texts->addWidget(s);
     row->addLayout(texts, 1);
-    row->addWidget(new IconLabel(forwardArrowGlyph(), 30, white(0.5), this));
+    row->addWidget(new IconLabel(Heading::forward, 30, white(0.5), this));
 }
 
 void DarkOptionCard::paintEvent(QPaintEvent*) {

@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "data/Enums.h"
+#include "kit/Icons.h"
 #include "kit/SharedViews.h"
 
+class QAbstractScrollArea;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -39,6 +41,8 @@ void paintOnlyWhatGrows(const ScrollingColumn& list);
 
 // A glyph centred on a rounded fill of side × side (a circle when the radius is half the side):
 // the avatars and icon boxes of cards and tiles.
+QLabel* glyphBadge(const IconGlyph& icon, int side, int glyphSize, const QColor& glyphColor,
+                   const QColor& fill, int radius, QWidget* parent = nullptr);
 QLabel* glyphBadge(char16_t glyph, int side, int glyphSize, const QColor& glyphColor,
                    const QColor& fill, int radius, QWidget* parent = nullptr);
 
@@ -48,6 +52,10 @@ QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold,
 
 // A surface that calls its action on a completed left click (or Enter / Space while focused)
 // and shows a light press tint; the base of the program's small buttons.
+// Lets the mouse wheel scroll a strip that only scrolls sideways (a row of chips wider than the
+// window): a turn of the wheel moves it along, toward the reading end when turned down.
+void scrollSidewaysWithWheel(QAbstractScrollArea* strip);
+
 class TapSurface : public QWidget {
   public:
     explicit TapSurface(std::function<void()> onTap, QWidget* parent = nullptr);
@@ -113,7 +121,7 @@ class SegmentedChoice : public QWidget {
 
 class ActionTile : public PressCard {
   public:
-    ActionTile(char16_t icon, const QString& title, const QString& subtitle, QColor color,
+    ActionTile(const IconGlyph& icon, const QString& title, const QString& subtitle, QColor color,
                std::function<void()> onTap = {}, QWidget* parent = nullptr);
     // The colour drawn: the given one, or 62 % toward the border colour without an action.
     QColor shownColor() const { return shown_; }
@@ -150,7 +158,7 @@ class IconCaptionButton : public TapSurface {
 
 class CardMenuAction : public TapSurface {
   public:
-    CardMenuAction(char16_t icon, const QString& label, std::function<void()> onTap,
+    CardMenuAction(const IconGlyph& icon, const QString& label, std::function<void()> onTap,
                    QColor color = QColor::fromRgb(AppColor::darkNavy), QWidget* parent = nullptr);
 
   protected:

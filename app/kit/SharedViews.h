@@ -57,6 +57,9 @@ class CardSurface : public QFrame {
     double radius_;
 };
 
+// A white card whose child lays out its own edges (rows and dividers that reach the card's
+// sides, a list with its own margins). Text goes in a SectionCard, which pads it (without a
+// title it is a plain padded card).
 class AppCard : public CardSurface {
   public:
     explicit AppCard(QWidget* child, QWidget* parent = nullptr);

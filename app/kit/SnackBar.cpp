@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "kit/WidgetLooks.h"
+
 SnackBar::SnackBar(QWidget* window, const QString& text, QColor background,
                    std::chrono::milliseconds duration)
     : QWidget(window), background_(background), duration_(duration) {
@@ -64,8 +66,28 @@ bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+constexpr char footBarProperty[] = "footBar";
+
+// The top of the highest bar of buttons shown at the foot of the window (the window's bottom
+// when there is none): a snack bar stands above it, never over its buttons.
+int footOf(const QWidget* window) {
+    int foot = window->height();
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!isFootBar(w) || !w->isVisible()) continue;
+        const QRect r(w->mapTo(window, QPoint()), w->size());
+        if (r.bottom() >= window->height() - 1) foot = std::min(foot, r.top());
+    }
+    return foot;
+}
+
+}  // namespace
+
 void SnackBar::place() {
-    const QRect area = parentWidget()->rect().adjusted(16, 16, -16, -16);
+    QWidget* window = parentWidget();
+    QRect area = window->rect().adjusted(16, 16, -16, -16);
+    area.setBottom(footOf(window) - 1 - 16);
     const int w = area.width();
     const int h = std::max(56, heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height());
     setGeometry(area.left(), area.bottom() + 1 - h, w, h);
@@ -80,6 +102,20 @@ void SnackBar::paintEvent(QPaintEvent*) {
 }
 
 void SnackBar::mousePressEvent(QMouseEvent*) {}
+
+void setFootBarLook(QWidget* bar) {
+    setBoxLook(bar,
+               {.fill = QColor::fromRgb(AppColor::white),
+                .edge = QColor::fromRgb(AppColor::border),
+                .edgeOnTop = true},
+               LookReach::widgetOnly);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setProperty(footBarProperty, true);
+}
+
+bool isFootBar(const QWidget* widget) {
+    return widget && widget->property(footBarProperty).toBool();
+}
 
 SnackBar* showSuccessSnack(QWidget* context, const QString& text) {
     return SnackBar::show(context, text, QColor::fromRgb(AppColor::successGreen));

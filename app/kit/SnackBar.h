@@ -20,7 +20,8 @@ inline constexpr std::chrono::milliseconds copied{2000};        // a code or lin
 }  // namespace SnackDuration
 
 // A floating toast at the bottom of the window, 16 from its edges, corner radius 14, white
-// text 19 weight 500. A new snack bar in the same window replaces the one shown.
+// text 19 weight 500; above the bar of buttons at the window's foot when a page shows one
+// (setFootBarLook). A new snack bar in the same window replaces the one shown.
 class SnackBar : public QWidget {
     Q_OBJECT
   public:
@@ -49,6 +50,11 @@ class SnackBar : public QWidget {
     QColor background_;
     std::chrono::milliseconds duration_;
 };
+
+// A bar of buttons at a page's foot (named: the look reaches it alone): white with an edge
+// along its top. A snack bar shown while it stands at the foot of the window rises above it.
+void setFootBarLook(QWidget* bar);
+bool isFootBar(const QWidget* widget);
 
 SnackBar* showSuccessSnack(QWidget* context, const QString& text);  // green, 4 s
 SnackBar* showErrorSnack(QWidget* context, const QString& text);    // red, 4 s

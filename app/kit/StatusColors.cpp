@@ -80,8 +80,7 @@ GradeStyle newCustomerStyle() {
 
 AuditEntryLook auditEntryLook(const QString& a) {
     using namespace AppColor;
-    if (a.startsWith(QLatin1String("undo_")))
-        return {Glyph::undo, auditLoss, auditLossCircle, true};
+    if (a.startsWith(QLatin1String("undo_"))) return {Heading::undo, auditLoss, auditLossCircle};
     if (a == QLatin1String("payment")) return {Glyph::payments, auditGain, auditGainCircle};
     if (a == QLatin1String("delete_contract"))
         return {Glyph::deleteForever, auditLoss, auditLossCircle};

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "engine/InstallmentStatus.h"
+#include "kit/Icons.h"
 #include "shell/AppEnums.h"
 
 // The colours of a month's status (engine/InstallmentStatus.h holds the statuses and their
@@ -28,9 +29,8 @@ GradeStyle newCustomerStyle();
 
 // The icon (a Material Icons glyph) and its colour and circle of an operations-log action.
 struct AuditEntryLook {
-    char16_t glyph;
+    IconGlyph glyph;
     QRgb color;
     QRgb circle;
-    bool mirrored = false;
 };
 AuditEntryLook auditEntryLook(const QString& action);

@@ -4,6 +4,16 @@
 
 #include "kit/SharedViews.h"
 
+QString keepHyphenatedWhole(const QString& text) {
+    QString shown;
+    shown.reserve(text.size() + text.count(QLatin1Char('-')));
+    for (const QChar c : text) {
+        shown.append(c);
+        if (c == QLatin1Char('-')) shown.append(QChar(0x2060));  // WORD JOINER
+    }
+    return shown;
+}
+
 QLabel* makeLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent,
                   const LabelOptions& options) {
     auto* label = new WrapLabel(text, parent);

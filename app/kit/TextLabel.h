@@ -22,3 +22,8 @@ struct LabelOptions {
 // answers its height for a width from a small cache (see WrapLabel).
 QLabel* makeLabel(const QString& text, const TextStyle& style, const QColor& color,
                   QWidget* parent = nullptr, const LabelOptions& options = {});
+
+// The text as a wrapping label shows a link or a code: a word joiner after every hyphen, so a
+// line never breaks inside a code such as "ZR-4WKY-M2V-SNM". Only for showing: what is copied
+// or opened is the text as it was.
+QString keepHyphenatedWhole(const QString& text);

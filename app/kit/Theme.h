@@ -312,6 +312,11 @@ inline constexpr TextStyle calcAmount{34, 800};          // the calculator's mon
 inline constexpr TextStyle calcTotal{24, 800};           // the calculator's total
 }  // namespace TextToken
 
+namespace TextToken {
+// the hint inside an empty text field: the theme's hint face, in the hint colour
+inline constexpr TextStyle fieldHint{19, 400};
+}  // namespace TextToken
+
 // ---- Size tokens: every gap, corner and fixed size of a screen, in logical pixels ----
 // One spacing scale serves margins, spacings and added gaps alike. Its plain steps (xs, s, m, l,
 // xl, xxl, xxxl) are multiples of four; the nudges between them are the two-pixel steps that

@@ -360,7 +360,14 @@ void setChipStripLook(QScrollArea* bar, QWidget* strip) {
 }
 
 void setMenuLook(QMenu* menu) {
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1; padding: 0 %2; %3 }")
+    // The family too: a menu is a window of its own, which the desktop gives its menu font.
+    menu->setStyleSheet(QStringLiteral("QMenu { font-family: \"%4\"; }"
+                                       "QMenu::item { min-height: %1; padding: 0 %2; %3 }")
                             .arg(pixels(ControlHeight::field), pixels(Space::xlNudge),
-                                 cssFont(TextToken::menuItem)));
+                                 cssFont(TextToken::menuItem), appFontFamily()));
+}
+
+void setMenuButtonLook(QToolButton* button) {
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
 }

@@ -10,6 +10,7 @@ class QAbstractButton;
 class QFrame;
 class QMenu;
 class QScrollArea;
+class QToolButton;
 class QWidget;
 
 // The looks a screen gives a widget beyond the theme's style sheet. Screens never write a style
@@ -129,3 +130,5 @@ void setTransparentScrollArea(QScrollArea* area);
 void setChipStripLook(QScrollArea* bar, QWidget* strip);
 // A drop-down menu with rows of a finger's height.
 void setMenuLook(QMenu* menu);
+// A tool button that opens its menu at a tap, drawn as its icon alone (without Qt's arrow).
+void setMenuButtonLook(QToolButton* button);

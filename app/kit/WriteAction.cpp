@@ -42,11 +42,16 @@ QCoro::Task<bool> startWrite(WriteAction& action) {
         co_return false;
     }
     if (!action.askHandOver) {
+        if (action.askDamagedFile) {
+            auto damaged = passDamagedFileGate(view, action.scope);
+            const bool mayWrite = co_await std::move(damaged);
+            if (!mayWrite || !view || heldBack(action) || missingRight(action)) co_return false;
+        }
         setBusy(action, true);
         co_return true;
     }
     if (action.busyWhileAsking) setBusy(action, true);
-    auto gate = canWriteHere(view);
+    auto gate = canWriteHere(view, action.scope);
     const bool mayWrite = co_await std::move(gate);
     if (!view) co_return false;
     if (action.busyWhileAsking) {

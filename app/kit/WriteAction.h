@@ -54,6 +54,9 @@ struct WriteAction {
     // The hand-over question; off for the writes of the settings, the users and the program's
     // mode, which never asked it (a settings field saves at each change of focus).
     bool askHandOver = true;
+    // The damaged-file question (kit/HandoverGate.h); off for the backup and restore actions,
+    // which write nothing into the live file and are the way out of a damaged one.
+    bool askDamagedFile = true;
 
     // The view's busy flag: the write does not start while it is set; it is set for the write,
     // cleared after a refusal or failure, and after success too unless `committed` is given.

@@ -6,12 +6,14 @@
 #include <QProcess>
 #include <QUrl>
 
-void SystemFileRevealer::reveal(const QString& filePath) {
+bool SystemFileRevealer::reveal(const QString& filePath) {
 #ifdef _WIN32
-    QProcess::startDetached(QStringLiteral("explorer.exe"),
-                            {QStringLiteral("/select,"), QDir::toNativeSeparators(filePath)});
+    return QProcess::startDetached(
+        QStringLiteral("explorer.exe"),
+        {QStringLiteral("/select,"), QDir::toNativeSeparators(filePath)});
 #else
-    // The freedesktop file managers have no common way to select a file: open its folder.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
+    // The freedesktop file managers have no common way to select a file: open its folder. Qt
+    // answers false when it finds no launcher to do it with.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
 #endif
 }

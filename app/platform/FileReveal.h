@@ -6,13 +6,14 @@
 class FileRevealer {
   public:
     virtual ~FileRevealer() = default;
-    // Never fails: a file manager that does not start is ignored.
-    virtual void reveal(const QString& filePath) = 0;
+    // True when the file manager was started on it; false when none could be (a desktop with
+    // no launcher). Never fails otherwise.
+    virtual bool reveal(const QString& filePath) = 0;
 };
 
 // Explorer with the file selected on Windows; elsewhere the desktop's file manager opened on
 // the file's folder.
 class SystemFileRevealer final : public FileRevealer {
   public:
-    void reveal(const QString& filePath) override;
+    bool reveal(const QString& filePath) override;
 };

@@ -15,6 +15,9 @@ struct Services {
     std::shared_ptr<PdfPrinter> pdfPrinter = std::make_shared<SystemPdfPrinter>();
     std::shared_ptr<PdfRasteriser> pdfRasteriser = std::make_shared<QtPdfRasteriser>();
     std::shared_ptr<ImagePicker> imagePicker = std::make_shared<FileDialogImagePicker>();
+    std::shared_ptr<ProcessExit> processExit = std::make_shared<QtProcessExit>();
+    std::shared_ptr<BackupFilePicker> backupFilePicker =
+        std::make_shared<FileDialogBackupFilePicker>();
 };
 
 std::mutex& servicesMutex() {
@@ -64,6 +67,22 @@ ImagePicker& Platform::imagePicker() {
 
 void Platform::setImagePicker(std::shared_ptr<ImagePicker> picker) {
     replaceService(&Services::imagePicker, std::move(picker));
+}
+
+ProcessExit& Platform::processExit() {
+    return serviceOf(&Services::processExit);
+}
+
+void Platform::setProcessExit(std::shared_ptr<ProcessExit> exit) {
+    replaceService(&Services::processExit, std::move(exit));
+}
+
+BackupFilePicker& Platform::backupFilePicker() {
+    return serviceOf(&Services::backupFilePicker);
+}
+
+void Platform::setBackupFilePicker(std::shared_ptr<BackupFilePicker> picker) {
+    replaceService(&Services::backupFilePicker, std::move(picker));
 }
 
 void Platform::setUrlOpener(std::shared_ptr<UrlOpener> opener) {

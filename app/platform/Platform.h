@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/BackupFilePicker.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/FileReveal.h"
@@ -9,6 +10,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/PdfPrinter.h"
 #include "platform/PdfRasteriser.h"
+#include "platform/ProcessExit.h"
 #include "platform/SecureRandom.h"
 #include "platform/ShareSheet.h"
 #include "platform/UrlOpener.h"
@@ -27,6 +29,8 @@ class Platform {
     static PdfPrinter& pdfPrinter();
     static PdfRasteriser& pdfRasteriser();
     static ImagePicker& imagePicker();
+    static ProcessExit& processExit();
+    static BackupFilePicker& backupFilePicker();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
@@ -38,6 +42,8 @@ class Platform {
     static void setPdfPrinter(std::shared_ptr<PdfPrinter> printer);
     static void setPdfRasteriser(std::shared_ptr<PdfRasteriser> rasteriser);
     static void setImagePicker(std::shared_ptr<ImagePicker> picker);
+    static void setProcessExit(std::shared_ptr<ProcessExit> exit);
+    static void setBackupFilePicker(std::shared_ptr<BackupFilePicker> picker);
     // Back to the system services.
     static void reset();
 };

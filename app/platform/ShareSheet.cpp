@@ -1,6 +1,7 @@
 #include "platform/ShareSheet.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -39,10 +40,15 @@ QString writeFileInFolder(const QString& folder, const QString& fileName, const 
     return path;
 }
 
-QString DesktopShareSheet::share(const QString& folderName, const QString& fileName,
-                                 const QByteArray& bytes) {
+SharedFile DesktopShareSheet::share(const QString& folderName, const QString& fileName,
+                                    const QByteArray& bytes) {
     const QString path = writeFileInFolder(documentsSubfolder(folderName), fileName, bytes);
     Platform::clipboard().setText(QDir::toNativeSeparators(path));
+    return SharedFile{path, Platform::fileRevealer().reveal(path)};
+}
+
+void DesktopShareSheet::shareFile(const QString& path, const QString&, const QString&) {
+    if (!QFileInfo(path).isFile()) fail("الملف مش موجود.");
+    Platform::clipboard().setText(QDir::toNativeSeparators(path));
     Platform::fileRevealer().reveal(path);
-    return path;
 }

@@ -3,22 +3,34 @@
 #include <QByteArray>
 #include <QString>
 
+// Where a shared file went, and whether it was shown to the user there (its folder opened).
+struct SharedFile {
+    QString path;
+    bool shown = false;
+};
+
 // Hands a made file (a PDF, a picture) to the user to send on.
 class ShareSheet {
   public:
     virtual ~ShareSheet() = default;
     // folderName and fileName are single plain names (no separators, not "." or ".."); names
     // made from data are cleaned by the caller first. Answers where the file went.
-    virtual QString share(const QString& folderName, const QString& fileName,
-                          const QByteArray& bytes) = 0;
+    virtual SharedFile share(const QString& folderName, const QString& fileName,
+                             const QByteArray& bytes) = 0;
+    // Hands a file that already lies on disk (a backup) to the user to send on, with the text
+    // and subject a message would carry. Throws when the file cannot be handed over.
+    virtual void shareFile(const QString& path, const QString& text, const QString& subject) = 0;
 };
 
-// The desktop has no share sheet: the file is saved into the named folder of Documents,
-// shown in the file manager, and its path is put on the clipboard.
+// The desktop has no share sheet: the file is saved into the named folder of Documents (or is
+// already on disk), shown in the file manager, and its path is put on the clipboard.
 class DesktopShareSheet final : public ShareSheet {
   public:
-    QString share(const QString& folderName, const QString& fileName,
-                  const QByteArray& bytes) override;
+    SharedFile share(const QString& folderName, const QString& fileName,
+                     const QByteArray& bytes) override;
+    // The file shown in the file manager and its path put on the clipboard; the text and the
+    // subject have nowhere to go.
+    void shareFile(const QString& path, const QString& text, const QString& subject) override;
 };
 
 // True for a name that stays one entry of the folder it is joined to: not empty, not "." or

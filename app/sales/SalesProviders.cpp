@@ -29,6 +29,16 @@ std::unique_ptr<FutureProvider<SharedDueRows>> dueRowsProvider(
         });
 }
 
+// The same, kept only while a page holds it: thousands of rows are not held for a closed list.
+std::unique_ptr<WatchedProvider<SharedDueRows>> dueRowsWhileWatched(
+    AppScope& scope, QDateTime (*boundOf)(const QDateTime&),
+    DueRows (*query)(Db&, const QDateTime&)) {
+    return std::make_unique<WatchedProvider<SharedDueRows>>(
+        [scope = ScopeRef(scope), boundOf, query] {
+            return dueRowsProvider(*scope, boundOf, query);
+        });
+}
+
 QDateTime sameDay(const QDateTime& day) {
     return day;
 }
@@ -64,26 +74,26 @@ CustomerSearchFamily& customerSearchProvider(AppScope& scope) {
     return scope.provider<CustomerSearchProviderTag>();
 }
 
-std::unique_ptr<FutureProvider<SharedDueRows>> TodayDueRowsProviderTag::create(AppScope& scope) {
-    return dueRowsProvider(scope, sameDay, dueRowsUntil);
+std::unique_ptr<WatchedProvider<SharedDueRows>> TodayDueRowsProviderTag::create(AppScope& scope) {
+    return dueRowsWhileWatched(scope, sameDay, dueRowsUntil);
 }
 
-FutureProvider<SharedDueRows>& todayDueRowsProvider(AppScope& scope) {
-    return scope.provider<TodayDueRowsProviderTag>();
+std::shared_ptr<FutureProvider<SharedDueRows>> todayDueRowsProvider(AppScope& scope) {
+    return scope.provider<TodayDueRowsProviderTag>().watch();
 }
 
-std::unique_ptr<FutureProvider<SharedDueRows>> DueListRowsProviderTag::create(AppScope& scope) {
-    return dueRowsProvider(scope, weekAhead, dueRowsUntil);
+std::unique_ptr<WatchedProvider<SharedDueRows>> DueListRowsProviderTag::create(AppScope& scope) {
+    return dueRowsWhileWatched(scope, weekAhead, dueRowsUntil);
 }
 
-FutureProvider<SharedDueRows>& dueListRowsProvider(AppScope& scope) {
-    return scope.provider<DueListRowsProviderTag>();
+std::shared_ptr<FutureProvider<SharedDueRows>> dueListRowsProvider(AppScope& scope) {
+    return scope.provider<DueListRowsProviderTag>().watch();
 }
 
-std::unique_ptr<FutureProvider<SharedDueRows>> PromisedRowsProviderTag::create(AppScope& scope) {
-    return dueRowsProvider(scope, sameDay, promisedRowsUntil);
+std::unique_ptr<WatchedProvider<SharedDueRows>> PromisedRowsProviderTag::create(AppScope& scope) {
+    return dueRowsWhileWatched(scope, sameDay, promisedRowsUntil);
 }
 
-FutureProvider<SharedDueRows>& promisedRowsProvider(AppScope& scope) {
-    return scope.provider<PromisedRowsProviderTag>();
+std::shared_ptr<FutureProvider<SharedDueRows>> promisedRowsProvider(AppScope& scope) {
+    return scope.provider<PromisedRowsProviderTag>().watch();
 }

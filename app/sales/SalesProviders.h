@@ -38,21 +38,21 @@ CustomerSearchFamily& customerSearchProvider(AppScope& scope);
 
 // Every open month due today or earlier; today is taken when it computes.
 struct TodayDueRowsProviderTag {
-    using Provider = FutureProvider<SharedDueRows>;
+    using Provider = WatchedProvider<SharedDueRows>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-FutureProvider<SharedDueRows>& todayDueRowsProvider(AppScope& scope);
+std::shared_ptr<FutureProvider<SharedDueRows>> todayDueRowsProvider(AppScope& scope);
 
 // Every open month due up to the seventh day from today, earlier ones too.
 struct DueListRowsProviderTag {
-    using Provider = FutureProvider<SharedDueRows>;
+    using Provider = WatchedProvider<SharedDueRows>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-FutureProvider<SharedDueRows>& dueListRowsProvider(AppScope& scope);
+std::shared_ptr<FutureProvider<SharedDueRows>> dueListRowsProvider(AppScope& scope);
 
 // The open months whose promised day has come.
 struct PromisedRowsProviderTag {
-    using Provider = FutureProvider<SharedDueRows>;
+    using Provider = WatchedProvider<SharedDueRows>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-FutureProvider<SharedDueRows>& promisedRowsProvider(AppScope& scope);
+std::shared_ptr<FutureProvider<SharedDueRows>> promisedRowsProvider(AppScope& scope);

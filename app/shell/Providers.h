@@ -204,3 +204,23 @@ class ProviderFamily {
     Factory factory_;
     std::map<Key, std::weak_ptr<FutureProvider<T>>> entries_;
 };
+
+// One provider that lives while somebody holds its handle: made at the first watch and dropped
+// with the last handle (on the next turn of the event loop), so a large list that no page shows
+// holds no rows. A later watch reads it afresh.
+template <class T>
+class WatchedProvider : public QObject {
+  public:
+    using Factory = std::function<std::unique_ptr<FutureProvider<T>>()>;
+
+    explicit WatchedProvider(Factory factory)
+        : family_([factory = std::move(factory)](const int&) { return factory(); }) {}
+
+    std::shared_ptr<FutureProvider<T>> watch() { return family_.watch(0); }
+
+    // Whether somebody still holds a handle.
+    bool alive() { return family_.liveEntries() > 0; }
+
+  private:
+    ProviderFamily<int, T> family_;
+};

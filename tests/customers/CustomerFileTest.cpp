@@ -521,6 +521,23 @@ TEST_F(CustomerFile, EveryFigureOfTheFileIsTheSumOfItsRows) {
     EXPECT_NE(findShown(screen, "scheduleHint"), nullptr);
     waitForAnimations(win());
     saveScreenshot(*win(), QStringLiteral("customer_file_schedule"));
+    // Scrolled to its end, the last month stands whole above the floating button.
+    {
+        auto* list = findShown<QScrollArea>(screen, "customerFileList");
+        ASSERT_NE(list, nullptr);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        runPostedEvents();
+        QWidget* last = nullptr;
+        for (auto* t : screen->findChildren<InstallmentTile*>(QStringLiteral("installmentTile")))
+            if (t->isVisibleTo(screen)) last = t;
+        auto* fab = findShown(screen, "collectFab");
+        ASSERT_NE(last, nullptr);
+        ASSERT_NE(fab, nullptr);
+        const QRect lastRect(last->mapTo(win(), QPoint()), last->size());
+        const QRect fabRect(fab->mapTo(win(), QPoint()), fab->size());
+        EXPECT_FALSE(lastRect.intersects(fabRect));
+        saveScreenshot(*win(), QStringLiteral("customer_file_schedule_end"));
+    }
 
     tab(screen, "paymentsTabButton");
     int lines = 0;
@@ -843,6 +860,54 @@ TEST_F(CustomerFile, TheProfitCardNeedsViewProfitAndPassesTheProfitLock) {
     runPostedEvents();
     EXPECT_FALSE(screen->isProfitRevealed());
     EXPECT_EQ(findShown(screen, "receivedRow"), nullptr);
+}
+
+// The note card and the national id read from the right: the note's hint and what is typed in
+// it, the id's digits; the id's save mark stands inside its field, at the field's left end.
+TEST_F(CustomerFile, TheNoteAndTheNationalIdStandAtTheReadingStart) {
+    CustomerFileScreen* screen = open(sameh);
+    ASSERT_NE(screen, nullptr);
+    QPlainTextEdit* note = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (note = findShown<QPlainTextEdit>(screen, "noteField")); }));
+    const auto inkOf = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        const QRect inside = image.rect().adjusted(2, 2, -2, -2);
+        return inkColumns(image, inside.topLeft(), inside);
+    };
+    const auto standsRight = [](const InkColumns& ink, int width) {
+        return ink.first > width / 2 && ink.last > width - 40;
+    };
+    ASSERT_TRUE(note->toPlainText().isEmpty());
+    note->ensureCursorVisible();
+    EXPECT_TRUE(standsRight(inkOf(note->viewport()), note->viewport()->width()))
+        << inkOf(note->viewport()).first << ".." << inkOf(note->viewport()).last;
+    note->setFocus();
+    typeText(note, QStringLiteral("بيدفع أول الشهر"));
+    EXPECT_TRUE(standsRight(inkOf(note->viewport()), note->viewport()->width()))
+        << inkOf(note->viewport()).first << ".." << inkOf(note->viewport()).last;
+
+    auto* id = findShown<QLineEdit>(screen, "nationalIdEdit");
+    ASSERT_NE(id, nullptr);
+    id->setFocus();
+    id->selectAll();
+    typeText(id, QStringLiteral("29801011234567"));
+    auto* save = findShown<QToolButton>(screen, "nationalIdSave");
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(id->isAncestorOf(save));
+    EXPECT_LT(save->mapTo(id, QPoint(save->width(), 0)).x(), id->width() / 4);
+    const QImage shot = id->grab().toImage();
+    const QRect text(id->width() / 4, 6, id->width() * 3 / 4 - 6, id->height() - 12);
+    const InkColumns digits = inkColumns(shot, text.topLeft(), text);
+    EXPECT_GT(digits.first, id->width() / 3) << digits.first;
+    EXPECT_GT(digits.last, id->width() - 40) << digits.last << " of " << id->width();
+    auto* list = findShown<QScrollArea>(screen, "customerFileList");
+    ASSERT_NE(list, nullptr);
+    list->ensureWidgetVisible(id, 0, 300);
+    runPostedEvents();
+    saveScreenshot(*screen->window(), QStringLiteral("customer_national_id"));
+    list->ensureWidgetVisible(note, 0, 400);
+    runPostedEvents();
+    saveScreenshot(*screen->window(), QStringLiteral("customer_note_card"));
 }
 
 TEST_F(CustomerFile, WithoutManageCustomersTheIdPhotosAndNoteOnlyShow) {

@@ -104,7 +104,7 @@ TEST_F(CustomerData, AMissingCustomerFailsTheFile) {
 TEST_F(CustomerData, TheCardsScoreIsTheGradingListsScore) {
     auto score = customerScoreProvider(*scope, ahmed);
     const CustomerScore card = read(*score);
-    const auto list = read(customerScoresProvider(*scope));
+    const auto list = read(*customerScoresProvider(*scope));
     const auto it = std::find_if(list->begin(), list->end(),
                                  [this](const auto& e) { return e.customer.id == ahmed; });
     ASSERT_NE(it, list->end());

@@ -112,6 +112,13 @@ TEST_F(DocumentActionsTest, StatementPagesReplaceAnEarlierLongerSaveInTheirFolde
 
     awaitTask(saveStatementImages(*scope, context(), id, true));
     EXPECT_TRUE(fakes.clipboard->text().startsWith(QStringLiteral("تم تسجيل عملية التقسيط")));
+
+    // No file manager came up: the message says where the pages are instead.
+    fakes.revealer->opens = false;
+    awaitTask(saveStatementImages(*scope, context(), id));
+    EXPECT_EQ(shownSnackText(context()),
+              QStringLiteral("الكشف اتحفظ 2 صور في مجلد «") + statementsFolderName() +
+                  QStringLiteral("» في المستندات. اسحبهم على واتساب — والكلام اتنسخ جاهز تلزقه."));
 }
 
 TEST_F(DocumentActionsTest, StatementPrintAndPdfCarryTheStatement) {

@@ -163,3 +163,41 @@ TEST_F(PaymentDoneDialogTest, AnActionStillRunningAfterADismissalFinishesQuietly
     sharing.finish();
     EXPECT_EQ(sharing.runs, 1);
 }
+
+namespace {
+
+// The empty columns between a receipt button's icon (its ink nearest the reading start, at the
+// right) and its label's ink next to it.
+int iconToLabelGap(QPushButton* button) {
+    const QImage image = button->grab().toImage();
+    const QRect inside = image.rect().adjusted(6, 6, -6, -6);
+    const QRgb background = image.pixel(inside.topLeft());
+    std::vector<bool> inked(image.width(), false);
+    for (int x = inside.left(); x <= inside.right(); ++x)
+        for (int y = inside.top(); y <= inside.bottom() && !inked[x]; ++y)
+            inked[x] = image.pixel(x, y) != background;
+    int x = inside.right();
+    while (x > inside.left() && !inked[x]) --x;  // the icon's right edge
+    while (x > inside.left() && inked[x]) --x;   // across the icon
+    int gap = 0;
+    while (x > inside.left() && !inked[x]) {
+        --x;
+        ++gap;
+    }
+    return gap;
+}
+
+}  // namespace
+
+// Every receipt button holds its label right beside its icon, the Latin "PDF" as the Arabic ones.
+TEST_F(PaymentDoneDialogTest, EachLabelStandsBesideItsIcon) {
+    PaymentDoneDialog* dialog = open(ahmed);
+    ASSERT_NE(dialog, nullptr);
+    runPostedEvents();
+    const int image = iconToLabelGap(button("receiptImageButton"));
+    const int pdf = iconToLabelGap(button("receiptPdfButton"));
+    EXPECT_GT(image, 0);
+    EXPECT_NEAR(pdf, image, 4) << "PDF " << pdf << ", picture " << image;
+    saveScreenshot(*window(), QStringLiteral("payment_done_receipt_buttons"));
+    button("paymentDoneClose")->click();
+}

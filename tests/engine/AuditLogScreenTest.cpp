@@ -62,7 +62,7 @@ TEST(AuditEntryTexts, SubtitleAndEffect) {
     EXPECT_EQ(auditEntrySubtitle(e), QStringLiteral("سعيد • 15 يونيو 2024 • 09:05 • عقد 7"));
     EXPECT_EQ(undoEffectText(QStringLiteral("contract")),
               QStringLiteral("العقد هيرجع زي ما كان قبل العملية دي."));
-    EXPECT_TRUE(auditEntryLook(QStringLiteral("undo_settle")).mirrored);
+    EXPECT_EQ(auditEntryLook(QStringLiteral("undo_settle")).glyph, IconGlyph(Heading::undo));
     EXPECT_EQ(auditEntryLook(QStringLiteral("undo_settle")).color, 0xffb3261eu);
 }
 
@@ -203,7 +203,7 @@ TEST_F(OperationsLogScreenTest, EveryOperationOfTheShopIsUndoneAndTheFiguresFoll
     // TV's and the washer's June; the washer is active again.
     EXPECT_EQ(f.overdueCount, 5 + 3 + 1 + 1);
     EXPECT_EQ(f.activeContracts, 4);
-    EXPECT_EQ(read(dueListProvider(*scope))->size(), static_cast<std::size_t>(f.overdueCount));
+    EXPECT_EQ(read(*dueListProvider(*scope))->size(), static_cast<std::size_t>(f.overdueCount));
 }
 
 TEST_F(OperationsLogScreenTest, WithoutEditContractsNoUndoButShownUndone) {

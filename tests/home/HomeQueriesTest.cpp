@@ -6,6 +6,7 @@
 #include "home/HomeProviders.h"
 #include "home/HomeQueries.h"
 #include "platform/Platform.h"
+#include "security/SettingsStore.h"
 #include "shell/AppScope.h"
 #include "testkit/Dates.h"
 #include "testkit/Fakes.h"
@@ -343,7 +344,7 @@ TEST_F(HomeQueries, TheDueCardReadsTheFirstRowsOfTodaysListAndItsLength) {
     for (int i = 0; i < dueTodayCardRows; ++i) contract({{day(2024, 6, 10), 500}});
     bumpDataRevision(*scope);
     const DueRowsPage page = read(card);
-    const auto all = *read(dueListProvider(*scope));
+    const auto all = *read(*dueListProvider(*scope));
     EXPECT_EQ(page.total, dueTodayCardRows + 1);
     EXPECT_EQ(page.total, static_cast<std::int64_t>(all.size()));
     ASSERT_EQ(page.rows.size(), static_cast<std::size_t>(dueTodayCardRows));
@@ -354,7 +355,9 @@ TEST_F(HomeQueries, TheDueCardReadsTheFirstRowsOfTodaysListAndItsLength) {
 
 TEST_F(HomeQueries, PeriodStartsAtTodayAndNothingIsReportedWithoutData) {
     EXPECT_EQ(homePeriodProvider(*scope).get(), (HomePeriodSelection{today, HomePeriod::today}));
-    EXPECT_FALSE(read(daysWithoutBackupProvider(*scope)).known);
+    // With automatic backup off nothing is made at opening, and no backup is known.
+    run([](Db& db) { writeSetting(db, QStringLiteral("auto_backup"), QStringLiteral("off")); });
+    EXPECT_EQ(read(daysWithoutBackupProvider(*scope)), (BackupAge{true, std::nullopt}));
     EXPECT_FALSE(read(homeUpdateNoticeProvider(*scope)).has_value());
 }
 

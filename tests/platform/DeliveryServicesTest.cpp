@@ -125,11 +125,17 @@ TEST(DesktopShareSheet, SavesIntoTheDocumentsFolderRevealsItAndCopiesItsPath) {
     DesktopShareSheet sheet;
     const QString folder = home.documentsFile(QStringLiteral("بيلومار-وصلات"));
 
-    const QString path = sheet.share(QStringLiteral("بيلومار-وصلات"),
-                                     QStringLiteral("وصل-سداد-أحمد.pdf"), QByteArray("first"));
+    const SharedFile first = sheet.share(QStringLiteral("بيلومار-وصلات"),
+                                         QStringLiteral("وصل-سداد-أحمد.pdf"), QByteArray("first"));
+    const QString path = first.path;
     EXPECT_EQ(path, folder + QStringLiteral("/وصل-سداد-أحمد.pdf"));
-    sheet.share(QStringLiteral("بيلومار-وصلات"), QStringLiteral("وصل-سداد-أحمد.pdf"),
-                QByteArray("second"));
+    EXPECT_TRUE(first.shown);
+    // Without a file manager the file is saved all the same, and the answer says so.
+    fakes.revealer->opens = false;
+    const SharedFile second = sheet.share(
+        QStringLiteral("بيلومار-وصلات"), QStringLiteral("وصل-سداد-أحمد.pdf"), QByteArray("second"));
+    EXPECT_EQ(second.path, path);
+    EXPECT_FALSE(second.shown);
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

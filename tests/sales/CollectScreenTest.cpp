@@ -12,6 +12,7 @@
 #include "backup/HandoverRole.h"
 #include "engine/EnumLabels.h"
 #include "engine/MonthActions.h"
+#include "kit/ProgressCircle.h"
 #include "kit/SharedControls.h"
 #include "kit/SnackBar.h"
 #include "sales/CollectPreview.h"
@@ -470,6 +471,62 @@ TEST_F(CollectScreenTest, LateFeeTakenIsAddedAndStoredOnEveryMonth) {
     EXPECT_EQ(rows[2].lateFeePaid, 1500);
 }
 
+// The confirm button speaks white on its colour, also with the late fee taken, and while its
+// write runs a small white circle turns in its icon's place.
+TEST_F(CollectScreenTest, TheConfirmButtonIsWhiteOnItsColourAndTurnsAWhiteCircleWhileSaving) {
+    lateFeesOf1500PerMonth();
+    writeHandoverRole(HandoffRole::notHolder);
+    CollectPaymentPage* page = openPage(phone);
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "collectLateFeeSection") != nullptr; }));
+    typeAmount(page, QStringLiteral("1000"));
+    findShown<SwitchRow>(page, "takeLateFeeSwitch")->toggle()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return page->takesLateFee() && findShown(page, "confirmSecondLine"); }));
+    // Dark ink: the navy of a label the button's colour did not reach.
+    const auto darkInk = [](QWidget* w) {
+        return pixelsLike(w->grab().toImage(), QColor::fromRgb(AppColor::darkNavy), 60);
+    };
+    const auto whiteInk = [](QWidget* w) {
+        return pixelsLike(w->grab().toImage(), QColor(Qt::white), 30);
+    };
+    EXPECT_EQ(darkInk(confirmButton(page)), 0);
+    EXPECT_GT(whiteInk(findShown(page, "confirmLabel")), 20);
+    EXPECT_GT(whiteInk(findShown(page, "confirmSecondLine")), 20);
+    snap(QStringLiteral("collect_confirm_fee_taken"));
+    EXPECT_EQ(darkInk(confirmButton(page)), 0);
+
+    confirmButton(page)->click();
+    ModalRoute* route = waitForRoute();
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(page->isSaving());
+    auto* circle = findShown<ProgressCircle>(page, "collectConfirmSpinner");
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->ink(), QColor(Qt::white));
+    EXPECT_TRUE(circle->isTurning());
+    EXPECT_EQ(circle->size(), QSize(IconSize::spinner, IconSize::spinner));
+    EXPECT_EQ(darkInk(circle), 0);
+    EXPECT_GT(whiteInk(circle), 10);
+    saveScreenshot(*confirmButton(page), QStringLiteral("collect_confirm_saving"));
+    answer("confirmNo");
+    ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
+    EXPECT_FALSE(findShown(page, "collectConfirmSpinner"));
+}
+
+// Without a promise the promise block is still a choice to open: navy, not the grey of a control
+// that cannot be pressed.
+TEST_F(CollectScreenTest, TheEmptyPromiseBlockReadsAsAChoice) {
+    CollectPaymentPage* page = openPage(phone);
+    QWidget* block = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (block = findShown(page, "collect-promise")) != nullptr; }));
+    ASSERT_FALSE(block->property("promisedAt").isValid());
+    const QImage shot = block->grab().toImage();
+    const int navy = pixelsLike(shot, QColor::fromRgb(AppColor::darkNavy), 40);
+    EXPECT_GT(navy, 40);
+    // (A few edge pixels of the navy glyphs come near the greys.)
+    EXPECT_LT(pixelsLike(shot, QColor::fromRgb(AppColor::muted), 10), navy / 10);
+    EXPECT_LT(pixelsLike(shot, QColor::fromRgb(AppColor::hint), 10), navy / 10);
+}
+
 TEST_F(CollectScreenTest, ChoicesKeepThePageWhereTheUserReadsIt) {
     lateFeesOf1500PerMonth();
     CollectPaymentPage* page = openPage(phone);
@@ -707,6 +764,14 @@ TEST_F(CollectScreenTest, NoteTypedGoesOnThePaidMonth) {
     EXPECT_TRUE(findShown<QLabel>(page, "noteOrigin")
                     ->text()
                     .startsWith(QStringLiteral("اتكتبت على قسط 1")));
+    // The note reads from the right, as every line around it.
+    {
+        const QImage shot = note->viewport()->grab().toImage();
+        const QRect inside = shot.rect().adjusted(2, 2, -2, -2);
+        const InkColumns ink = inkColumns(shot, inside.topLeft(), inside);
+        EXPECT_GT(ink.first, note->viewport()->width() / 2) << ink.first;
+        EXPECT_GT(ink.last, note->viewport()->width() - 40) << ink.last;
+    }
     snap(QStringLiteral("collect_page_pending_note"));
     findShown<QPlainTextEdit>(page, "installment-note")->setPlainText(QStringLiteral("دفع نص"));
     typeAmount(page, QStringLiteral("1000"));

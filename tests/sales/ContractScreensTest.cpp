@@ -1,8 +1,8 @@
 // The contract page and the contract edit screen on a small shop, driven through their widgets.
-#include <QCheckBox>
 #include <QTest>
 
 #include "ContractScreensFixture.h"
+#include "security/ui/SettingsSections.h"
 
 class ContractScreensTest : public ContractScreensFixture {};
 
@@ -300,7 +300,7 @@ TEST_F(ContractScreensTest, CustomPlanDividesTheRemainderOverTheFreeMonths) {
     EXPECT_EQ(findShown<QLabel>(screen, "customPlanSubtitle")->text(),
               QStringLiteral("المحسوب دلوقتي ") + formatMoney(130000) +
                   QStringLiteral(" على 4 شهور فاضلة (من الشهر 2 لـ 5)"));
-    findShown<QCheckBox>(screen, "customPlanSwitch")->click();
+    findShown<SwitchRow>(screen, "customPlanSwitch")->toggle()->click();
     auto* amount = findShown<MoneyField>(screen, "customPlanFixedAmount");
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(amount->input()->text(), QStringLiteral("1300"));  // the computed installment

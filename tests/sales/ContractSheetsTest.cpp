@@ -131,6 +131,81 @@ TEST_F(ContractSheetsTest, DeletionNeedsTheRightAndAConfirmation) {
     EXPECT_FALSE(maybeContract(phone));
 }
 
+// The parts of a sheet one under the other: its direct children that it shows, in their order.
+QList<QWidget*> shownParts(QWidget* sheet) {
+    QList<QWidget*> parts;
+    QLayout* column = sheet->layout();
+    for (int i = 0; column && i < column->count(); ++i)
+        if (QWidget* w = column->itemAt(i)->widget(); w && w->isVisibleTo(sheet)) parts << w;
+    return parts;
+}
+
+struct ContractSheetCase {
+    const char* name;
+    const char* sheet;
+    int windowHeight;
+};
+
+class ContractSheetLayout : public ContractSheetsTest,
+                            public ::testing::WithParamInterface<ContractSheetCase> {};
+
+TEST_P(ContractSheetLayout, ItsPartsStandWholeInsideTheSheetsInset) {
+    const ContractSheetCase c = GetParam();
+    window()->resize(720, c.windowHeight);
+    runPostedEvents();
+    const QString which = QString::fromLatin1(c.sheet);
+    auto showing = [&]() -> QCoro::Task<bool> {
+        if (which == QLatin1String("deleteContractSheet"))
+            return openDeleteContractSheet(*scope, screen(), fridge);
+        return openSettlementSheet(*scope, screen(), fridge, 600000);
+    }();
+    ModalRoute* route = waitForRoute();
+    ASSERT_NE(route, nullptr);
+    auto* sheet = route->findChild<QWidget*>(which);
+    ASSERT_NE(sheet, nullptr);
+    const char* ready =
+        which == QLatin1String("deleteContractSheet") ? "deleteContractButton" : "settleButton";
+    ASSERT_TRUE(waitUntil([&] { return findShown(sheet, ready) != nullptr; }));
+    if (QString::fromLatin1(c.name).startsWith(QLatin1String("Repossession"))) {
+        static_cast<SettlementSheet*>(sheet)->setMode(SettlementSheet::Mode::repossession);
+        ASSERT_TRUE(waitUntil([&] { return findShown(sheet, "repossessButton") != nullptr; }));
+    }
+    runPostedEvents();
+    waitForAnimations(window());
+    QWidget* panel = route->panel();
+    const QList<QWidget*> parts = shownParts(sheet);
+    ASSERT_GE(parts.size(), 4);
+    for (int i = 0; i < parts.size(); ++i) {
+        const QWidget* w = parts[i];
+        const QRect r(w->mapTo(panel, QPoint()), w->size());
+        // Nothing touches the sheet's sides or its rounded top.
+        EXPECT_GE(r.left(), Space::l) << i;
+        EXPECT_LE(r.right(), panel->width() - 1 - Space::l) << i;
+        EXPECT_GE(r.top(), i == 0 ? Space::l : 0) << i;
+        // Each card keeps the height its rows need and stands under the one before.
+        const int needed =
+            w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        EXPECT_GE(w->height(), needed) << i;
+        if (i > 0) {
+            const QWidget* above = parts[i - 1];
+            EXPECT_GE(r.top(), above->mapTo(panel, QPoint()).y() + above->height()) << i;
+        }
+    }
+    EXPECT_LE(panel->height(), window()->height());
+    snap(QStringLiteral("contract_sheet_") + QString::fromLatin1(c.name));
+    dismissRoute();
+    EXPECT_FALSE(awaitTask(std::move(showing)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, ContractSheetLayout,
+    ::testing::Values(ContractSheetCase{"Settlement", "settlementSheet", 1024},
+                      ContractSheetCase{"Repossession", "settlementSheet", 1024},
+                      ContractSheetCase{"Deletion", "deleteContractSheet", 1024},
+                      ContractSheetCase{"DeletionTallWindow", "deleteContractSheet", 1800},
+                      ContractSheetCase{"DeletionShortWindow", "deleteContractSheet", 640}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ContractSheetsTest, DueDayChangeMovesTheOpenMonthsOrSaysThereAreNone) {
     const auto change = [&](std::int64_t id, int tileDay) {
         const ContractBundle b = readProvider(*contractBundleProvider(*scope, id));

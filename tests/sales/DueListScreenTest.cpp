@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "data/DateTimeValues.h"
 #include "documents/ReportFiles.h"
@@ -19,6 +20,7 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "sales/DueReminder.h"
+#include "sales/SalesProviders.h"
 #include "sales/ui/CollectScreen.h"
 #include "shell/BusyCounter.h"
 
@@ -342,6 +344,76 @@ TEST_F(DueListScreenTest, PdfShareHandsTheListOverAsOneFile) {
     ASSERT_TRUE(waitUntil([&] { return !fakes.shareSheet->shared.isEmpty(); }, 30000));
     EXPECT_EQ(fakes.shareSheet->shared.first().fileName, QStringLiteral("الأقساط-المستحقة.pdf"));
     EXPECT_TRUE(fakes.shareSheet->shared.first().bytes.startsWith("%PDF"));
+    // The user is told where it went: the folder opened, or its name when it did not.
+    ASSERT_TRUE(waitUntil([&] { return !shownSnackText(navigator).isEmpty(); }));
+    EXPECT_EQ(shownSnackText(navigator),
+              QStringLiteral("القايمة اتحفظت PDF والمجلد اتفتح، ومكان الملف اتنسخ."));
+    EXPECT_EQ(SnackBar::current(navigator)->background(), QColor::fromRgb(AppColor::successGreen));
+    saveScreenshot(*navigator->window(), QStringLiteral("due_list_pdf_saved"));
+    fakes.shareSheet->shows = false;
+    // The list may have been built again meanwhile: its button is looked up anew.
+    exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
+    exportButton->menu()->findChild<QAction*>(QStringLiteral("exportPdf"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return fakes.shareSheet->shared.size() == 2; }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownSnackText(navigator).contains(QStringLiteral("في مجلد")); }));
+    EXPECT_EQ(
+        shownSnackText(navigator),
+        QStringLiteral("القايمة اتحفظت PDF في مجلد «بيلومار-تقارير» في المستندات، ومكان الملف "
+                       "اتنسخ."));
+}
+
+// At 720 pixels the chips are wider than the window: the wheel carries the strip along until the
+// last chip shows whole, the page itself staying where it is.
+TEST_F(DueListScreenTest, TheWheelCarriesTheChipStripToItsLastChip) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    open();
+    // The strip is looked up at every step: a reload may build the list again meanwhile.
+    const QString lastName =
+        QStringLiteral("dueFilterChip_") + QString::number(static_cast<int>(allDueFilters.back()));
+    const auto bar = [&] { return findShown<QScrollArea>(navigator, "dueFilterBar"); };
+    const auto lastShowsWhole = [&] {
+        QScrollArea* strip = bar();
+        QWidget* last = strip ? strip->widget()->findChild<QWidget*>(lastName) : nullptr;
+        if (!last) return false;
+        const QRect inView(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
+        return strip->viewport()->rect().contains(inView);
+    };
+    ASSERT_TRUE(waitUntil([&] { return bar() && bar()->horizontalScrollBar()->maximum() > 0; }));
+    ASSERT_FALSE(lastShowsWhole());
+    const auto turnDown = [&] {
+        QScrollArea* strip = bar();
+        if (!strip) return;
+        const QPointF at(strip->viewport()->rect().center());
+        QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->viewport(), &wheel);
+    };
+    const int before = bar()->horizontalScrollBar()->value();
+    turnDown();
+    EXPECT_NE(bar()->horizontalScrollBar()->value(), before);
+    EXPECT_TRUE(waitUntil([&] {
+        turnDown();
+        return lastShowsWhole();
+    }));
+    saveScreenshot(*navigator->window(), QStringLiteral("due_list_chips_scrolled"));
+}
+
+// The export button is its share icon alone, no arrow beside it; its menu is in the program's
+// font even where the desktop gives menus a font of their own.
+TEST_F(DueListScreenTest, TheExportButtonAndMenuTakeTheProgramsLook) {
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")), "QMenu");
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    open();
+    auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
+    const InkColumns ink = inkColumns(*exportButton);
+    EXPECT_LE(ink.last - ink.first, IconSize::xl + 2) << ink.first << ".." << ink.last;
+    QMenu* menu = exportButton->menu();
+    menu->ensurePolished();
+    EXPECT_EQ(menu->font().family(), appFontFamily());
+    QApplication::setFont(QApplication::font());
 }
 
 TEST_F(DueListScreenTest, AFailedQueryShowsTheFriendlyTextNeverTheRawError) {
@@ -365,10 +437,11 @@ namespace {
 // Records the busy counter at the moment the PDF is handed over.
 class CounterReadingShareSheet final : public ShareSheet {
   public:
-    QString share(const QString& folder, const QString& file, const QByteArray&) override {
+    SharedFile share(const QString& folder, const QString& file, const QByteArray&) override {
         counterDuringShare = busyCounter();
-        return folder + QLatin1Char('/') + file;
+        return SharedFile{folder + QLatin1Char('/') + file, true};
     }
+    void shareFile(const QString&, const QString&, const QString&) override {}
     int counterDuringShare = -1;
 };
 
@@ -399,4 +472,31 @@ TEST_F(DueListScreenTest, TheReminderCheckEndsAtOnceAndLeavesNoTrace) {
     const std::int64_t revision = scope->dataRevision().get();
     makeDataChangedCallback (*scope)();
     EXPECT_EQ(scope->dataRevision().get(), revision + 1);
+}
+
+// The due and promised months are held while the list is open and let go with its page: a
+// closed list holds no rows, and the next open reads them again.
+TEST_F(DueListScreenTest, AClosedListLetsGoOfItsRowsAndTheNextOpenReadsThemAgain) {
+    monthDueIn(-3, QStringLiteral("قديم"));
+    host.emplace();
+    navigator = fillWithNavigator(host->window.get());
+    navigator->push(new QWidget);  // the home under the list
+    openInstallments(*scope, navigator);
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->shownRows(); }));
+    EXPECT_TRUE(scope->provider<DueListRowsProviderTag>().alive());
+    EXPECT_TRUE(scope->provider<PromisedRowsProviderTag>().alive());
+
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] {
+        // Outside a running event loop, deleteLater needs its events sent.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !scope->provider<DueListRowsProviderTag>().alive() &&
+               !scope->provider<PromisedRowsProviderTag>().alive();
+    }));
+
+    monthDueIn(-1, QStringLiteral("جديد"));  // no raise of the revision: only a new read sees it
+    openInstallments(*scope, navigator);
+    EXPECT_TRUE(waitUntil([&] {
+        return shownNames() == QStringList{QStringLiteral("قديم"), QStringLiteral("جديد")};
+    }));
 }

@@ -90,13 +90,34 @@ TEST_F(ReportSaving, AReportsFolderThatCannotBeMadeFailsWithAnArabicSentence) {
     }
 }
 
-TEST_F(ReportSaving, AFileManagerThatFailsStillLeavesTheFileAndTheMessage) {
-    fakes.revealer->throws = true;
-    const QString path = save(QStringLiteral("x"), QStringLiteral("a.csv"));
-    EXPECT_EQ(contentOf(path), QByteArray("x"));
-    ASSERT_NE(SnackBar::current(window()), nullptr);
-    EXPECT_EQ(SnackBar::current(window())->text(),
-              QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل."));
+// The file is saved whatever the file manager does; the message says the folder was opened only
+// when it was, and otherwise where the file is.
+TEST_F(ReportSaving, TheMessageSaysTheFolderOpenedOnlyWhenItDid) {
+    struct Case {
+        const char* what;
+        bool opens;
+        bool throws;
+        QString message;
+    };
+    const QString where = QStringLiteral(
+        "الملف اتحفظ في مجلد «بيلومار-تقارير» في المستندات — دوس عليه مرتين يفتح بإكسل.");
+    const Case cases[] = {
+        {"opened", true, false,
+         QStringLiteral("الملف اتحفظ والمجلد اتفتح — دوس عليه مرتين يفتح بإكسل.")},
+        {"no launcher", false, false, where},
+        {"a file manager that fails", true, true, where},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes.revealer->opens = c.opens;
+        fakes.revealer->throws = c.throws;
+        const QString path = save(QStringLiteral("x"), QStringLiteral("a.csv"));
+        EXPECT_EQ(contentOf(path), QByteArray("x"));
+        ASSERT_NE(SnackBar::current(window()), nullptr);
+        EXPECT_EQ(SnackBar::current(window())->text(), c.message);
+        EXPECT_EQ(SnackBar::current(window())->background(),
+                  QColor::fromRgb(AppColor::successGreen));
+    }
 }
 
 TEST_F(ReportSaving, NoMessageOnceTheScreenIsGone) {

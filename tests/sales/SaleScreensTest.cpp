@@ -408,6 +408,17 @@ TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
         waitUntil([&] { return w->firstDue() == day(2024, 8, 15) && findShown(w, "deviceName"); }));
     ASSERT_TRUE(waitUntil([&] { return next(w) && next(w)->isButtonEnabled(); }));
     waitForAnimations(win());
+    // The serial is typed left to right; its hint still stands at the right, in the hint face.
+    auto* serial = findShown<QLineEdit>(w, "deviceSerial");
+    ASSERT_NE(serial, nullptr);
+    ASSERT_TRUE(serial->text().isEmpty());
+    {
+        const QImage shot = serial->grab().toImage();
+        const QRect inside = shot.rect().adjusted(4, Radius::l + 2, -4, -(Radius::l + 2));
+        const InkColumns hint = inkColumns(shot, inside.topLeft(), inside);
+        EXPECT_GT(hint.first, serial->width() / 2) << hint.first;
+        EXPECT_GT(hint.last, serial->width() - 40) << hint.last << " of " << serial->width();
+    }
     saveScreenshot(*win(), QStringLiteral("sale_wizard_device"));
     pressNext(w);
 
@@ -420,6 +431,24 @@ TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
     EXPECT_EQ(first->labelView()->text(), QStringLiteral("قسط 1 — 15 أغسطس 2024"));
     EXPECT_EQ(first->valueView()->text(), formatMoney(review.front().amountDue));
     EXPECT_NE(findShown(w, "reviewMore"), nullptr);
+    // The summary stands inside its card's padding: the name's first letter is whole.
+    {
+        auto* summary = shown<QLabel>(w, "reviewSummary");
+        ASSERT_NE(summary, nullptr);
+        const QWidget* card = summary->parentWidget();  // the card around it, a few levels up
+        while (card && card->objectName() != QLatin1String("appCard") &&
+               card->objectName() != QLatin1String("sectionCard"))
+            card = card->parentWidget();
+        ASSERT_NE(card, nullptr);
+        const QRect r(summary->mapTo(card, QPoint()), summary->size());
+        EXPECT_GE(r.left(), Space::l);
+        EXPECT_LE(r.right(), card->width() - 1 - Space::l);
+        EXPECT_GE(r.top(), Space::l);
+        EXPECT_LE(r.bottom(), card->height() - 1 - Space::l);
+        auto* scroll = w->findChild<QScrollArea*>();
+        if (scroll) scroll->verticalScrollBar()->setValue(0);
+        runPostedEvents();
+    }
     saveScreenshot(*win(), QStringLiteral("sale_wizard_review"));
     next(w)->click();
     sendToCustomer = true;
@@ -611,6 +640,16 @@ TEST_F(SaleScreensTest, TheCustomerListShowsEachNameWithItsPhone) {
         QList<QStringList> texts;
         for (int i = 0; i < rows->rowCount(); ++i) texts << rows->textsOf(i);
         EXPECT_EQ(texts, expected);
+        // The phone stands at the right under the name, as the name does: its last ink is near
+        // the list's right edge in the lower half of the first row.
+        const QRect first = rows->visualRect(rows->model()->index(0, 0));
+        const QImage shot = rows->viewport()->grab().toImage();
+        const QRect phoneLine(first.left(), first.center().y() + 2, first.width(),
+                              first.height() / 2 - 4);
+        const InkColumns phone = inkColumns(shot, phoneLine.topLeft(), phoneLine);
+        ASSERT_GE(phone.first, 0);
+        EXPECT_GT(phone.first, first.width() / 2) << phone.first;
+        EXPECT_GT(phone.last, first.right() - 40) << phone.last << " of " << first.right();
         // Three rows fit: the list is as tall as they are and does not scroll.
         EXPECT_EQ(rows->verticalScrollBar()->maximum(), 0);
         saveScreenshot(*win(), cash ? QStringLiteral("cash_sale_customer_list_few")
@@ -851,6 +890,13 @@ TEST_F(SaleScreensTest, CalculatorQuotesTwelveMonthsAtTwentyPercent) {
     auto* error = shown<InfoBox>(c, "calcError");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), QStringLiteral("المقدم أكبر من سعر الجهاز"));
+
+    // Eastern digits typed are shown Western, as every figure around them.
+    down->clear();
+    typeText(down, QStringLiteral("٢٠٠٠"));
+    EXPECT_EQ(down->text(), QStringLiteral("2000"));
+    ASSERT_TRUE(waitUntil([&] { return c->showsResults(); }));
+    EXPECT_EQ(c->plan().financed, 1000000);
 }
 
 TEST_F(SaleScreensTest, CalculatorWantedInstallmentBelowTheFinancedAmountWarns) {

@@ -60,9 +60,9 @@ TEST_F(SalesProviders, DueListsTakeTodayWhenTheyRun) {
             QStringLiteral("UPDATE installment_rows SET promised_at = ? WHERE contract_id = 3"),
             {unixSecondsOf(QDate(2025, 3, 10).startOfDay())});
     });
-    EXPECT_EQ(read(todayDueRowsProvider(*scope))->size(), 1u);
-    EXPECT_EQ(read(dueListRowsProvider(*scope))->size(), 2u);
-    const auto promised = *read(promisedRowsProvider(*scope));
+    EXPECT_EQ(read(*todayDueRowsProvider(*scope))->size(), 1u);
+    EXPECT_EQ(read(*dueListRowsProvider(*scope))->size(), 2u);
+    const auto promised = *read(*promisedRowsProvider(*scope));
     ASSERT_EQ(promised.size(), 1u);
     EXPECT_EQ(promised[0].contract.id, 3);
 
@@ -70,8 +70,8 @@ TEST_F(SalesProviders, DueListsTakeTodayWhenTheyRun) {
     monthDueOn(customer, QDate(2025, 3, 11));
     static_cast<FakeClock&>(Platform::clock()).set(QDateTime(QDate(2025, 3, 11), QTime(9, 0)));
     bumpDataRevision(*scope);
-    EXPECT_EQ(read(todayDueRowsProvider(*scope))->size(), 2u);
-    EXPECT_EQ(read(dueListRowsProvider(*scope))->size(), 4u);
+    EXPECT_EQ(read(*todayDueRowsProvider(*scope))->size(), 2u);
+    EXPECT_EQ(read(*dueListRowsProvider(*scope))->size(), 4u);
 }
 
 TEST_F(SalesProviders, SeventhDayIsInEvenAcrossAClockChange) {
@@ -81,5 +81,5 @@ TEST_F(SalesProviders, SeventhDayIsInEvenAcrossAClockChange) {
     const auto customer = run([](Db& db) { return insertTestCustomer(db); });
     monthDueOn(customer, QDate(2025, 11, 3));
     monthDueOn(customer, QDate(2025, 11, 4));
-    EXPECT_EQ(read(dueListRowsProvider(*scope))->size(), 1u);
+    EXPECT_EQ(read(*dueListRowsProvider(*scope))->size(), 1u);
 }

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,9 +19,11 @@
 #include "sales/ui/AmountChoiceCard.h"
 #include "sales/ui/InstallmentTile.h"
 #include "sales/ui/PaymentMethodPicker.h"
+#include "sales/ui/SendOffer.h"
 #include "shell/MoneyText.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Dates.h"
+#include "testkit/Screenshot.h"
 #include "testkit/UiHost.h"
 #include "testkit/WidgetFixture.h"
 
@@ -308,3 +311,26 @@ TEST_F(SalesViewsTest, AppBarCutsLongTitlesAndShowsBackOnlyWithoutTheLogo) {
 }
 
 }  // namespace
+
+// The link in the send dialog wraps, but never inside the contract's code: a line may end only
+// before or after the code; the copy button still copies the link as it is.
+TEST_F(SalesViewsTest, TheSendDialogsLinkNeverBreaksInsideTheCode) {
+    const QString code = QStringLiteral("ZR-4WKY-M2V-SNM");
+    const QString link = QStringLiteral("https://pellomar.example/v#c=") + code;
+    auto* box = place(new SendOfferCodeBox(code, link));
+    box->setFixedWidth(300);
+    runPostedEvents();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("sendOfferLink"));
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->text();
+    QString plain = shown;
+    plain.remove(QChar(0x2060));
+    EXPECT_EQ(plain, link);
+    // Where the code stands in the shown text, and every place a line may break there.
+    const qsizetype start = shown.indexOf(QStringLiteral("ZR"));
+    ASSERT_GE(start, 0);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary())
+        EXPECT_FALSE(at > start && at < shown.size()) << "a line may break at " << at;
+    saveScreenshot(*window(), QStringLiteral("send_offer_link_box"));
+}

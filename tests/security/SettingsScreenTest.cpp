@@ -695,17 +695,18 @@ TEST_F(SettingsScreenTest, ThePublishingBoxesShowOnlyWhilePublishingIsOn) {
 
 TEST_F(SettingsScreenTest, TilesOfLaterScreensOpenAPageNamingTheScreen) {
     auto* screen = openAsManager();
-    auto* tile =
-        findIn<SettingsNavTile>(entry(screen, E::backup), QStringLiteral("settingsNavTile"));
+    auto* tile = findIn<SettingsNavTile>(entry(screen, E::reminderTemplate),
+                                         QStringLiteral("settingsNavTile"));
     ASSERT_NE(tile, nullptr);
     tile->tap();
-    waitUntil(
-        [&] { return nav->topPage()->objectName() == QLatin1String("plannedScreen_backup"); });
+    waitUntil([&] {
+        return nav->topPage()->objectName() == QLatin1String("plannedScreen_reminder_template");
+    });
     auto* page = qobject_cast<QWidget*>(nav->topPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), QStringLiteral("plannedScreen_backup"));
+    EXPECT_EQ(page->objectName(), QStringLiteral("plannedScreen_reminder_template"));
     EXPECT_EQ(findIn<QLabel>(page, QStringLiteral("plannedScreenName"))->text(),
-              QStringLiteral("النسخة الاحتياطية"));
+              QStringLiteral("رسالة الواتساب"));
 }
 
 TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
@@ -716,7 +717,7 @@ TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
         bool placeholder;  // a screen still to come: the page names the tile's title
     };
     const TileCase cases[] = {
-        {E::backup, "plannedScreen_backup", true},
+        {E::backup, "backupScreen", false},
         {E::employees, "employeesScreen", false},
         {E::reminderTemplate, "plannedScreen_reminder_template", true},
         {E::excelExport, "plannedScreen_excel_export", true},

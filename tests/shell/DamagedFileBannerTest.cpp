@@ -11,6 +11,7 @@
 #include "kit/SharedViews.h"
 #include "shell/ui/DamagedFileBanner.h"
 #include "shell/ui/MerchantHome.h"
+#include "testkit/DamagedFiles.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
 #include "testkit/SqlHelpers.h"
@@ -55,27 +56,7 @@ class DamagedFileBannerTest : public HomeShopFixture {
         host.reset();
         scope.reset();
         runPostedEvents();
-        std::int64_t page = 0;
-        std::int64_t pageSize = 0;
-        {
-            Db db = Db::open(file());
-            page = intScalar(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE "
-                                                "type = 'table' AND name = 'payments'"));
-            pageSize = intScalar(db, QStringLiteral("PRAGMA page_size"));
-        }
-        const QString copy = folders.temporary() + QStringLiteral("/damaged.sqlite");
-        ASSERT_TRUE(QFile::copy(file(), copy));
-        {
-            QFile f(copy);
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.seek((page - 1) * pageSize));
-            QByteArray header = f.read(8);
-            for (char& c : header) c = static_cast<char>(c ^ 0xff);
-            ASSERT_TRUE(f.seek((page - 1) * pageSize));
-            ASSERT_EQ(f.write(header), 8);
-        }
-        ASSERT_TRUE(QFile::remove(file()));
-        ASSERT_TRUE(QFile::rename(copy, file()));
+        damageTablePage(file(), QStringLiteral("payments"), folders.temporary());
         scope = std::make_unique<AppScope>();
     }
 

@@ -567,6 +567,26 @@ TEST_F(HomeScreenTest, TourWalksTheHomeAndMarksItselfDone) {
     EXPECT_EQ(map.value(QStringLiteral("tour_done")), QStringLiteral("true"));
 }
 
+// Enter takes the tour on as its button does: the keys are the tour's while it shows.
+TEST_F(HomeScreenTest, EnterAdvancesTheTour) {
+    buildShop();
+    signIn(UserRole::manager);
+    showHome(720, 1000);
+    ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
+    host->window->findChild<QPushButton*>(QStringLiteral("lookupConsentYes"))->click();
+    ASSERT_TRUE(waitUntil([this] { return tourOverlay() != nullptr; }));
+    auto* overlay = tourOverlay();
+    ASSERT_TRUE(
+        waitUntil([&] { return overlay->findChild<QPushButton*>(QStringLiteral("tourNext")); }));
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(waitUntil([&] { return overlay->currentIndex() == step; })) << step;
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_TRUE(keys && (keys == overlay || overlay->isAncestorOf(keys))) << step;
+        QTest::keyClick(keys, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return overlay->currentIndex() == step + 1; })) << step;
+    }
+}
+
 TEST_F(HomeScreenTest, SkippingTheTourStillMarksItDoneAndAnEmployeeNeverSeesIt) {
     buildShop();
     setting(QStringLiteral("lookup_sync_asked"), QStringLiteral("true"));

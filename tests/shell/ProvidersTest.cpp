@@ -132,6 +132,33 @@ TEST(ProviderFamily, OneEntryPerKeyWhileWatched) {
     runPostedEvents();
 }
 
+// One provider while somebody holds it: its data goes with the last handle, and a later watch
+// computes afresh.
+TEST(WatchedProvider, LivesWhileHeldAndComputesAgainWhenWatchedAnew) {
+    int made = 0;
+    int computed = 0;
+    WatchedProvider<int> shared([&] {
+        ++made;
+        return std::make_unique<FutureProvider<int>>(
+            [&]() -> QCoro::Task<int> { co_return ++computed; });
+    });
+    EXPECT_FALSE(shared.alive());
+    auto a = shared.watch();
+    auto b = shared.watch();
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(a->currentValue() ? *a->currentValue() : 0, 1);
+    a.reset();
+    EXPECT_TRUE(shared.alive());
+    b.reset();
+    EXPECT_FALSE(shared.alive());
+    runPostedEvents();  // the provider itself is deleted on the next turn
+
+    auto c = shared.watch();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(c->currentValue() ? *c->currentValue() : 0, 2);
+}
+
 class ScopeTest : public ScopeFixture {
   protected:
     void writeSetting(const char* key, const char* value) {

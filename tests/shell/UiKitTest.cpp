@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/StatusColors.h"
 #include "kit/TextLabel.h"
 #include "kit/TurnQueue.h"
 #include "kit/WidgetLooks.h"
@@ -96,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"Letters", QStringLiteral("a1b2"), QStringLiteral("12")},
                       TypingCase{"Minus", QStringLiteral("-5"), QStringLiteral("5")},
                       TypingCase{"OnlyLetters", QStringLiteral("abc-"), QString()},
-                      TypingCase{"ArabicIndic", QStringLiteral("١٢٣"), QStringLiteral("١٢٣")},
-                      TypingCase{"Persian", QStringLiteral("۴۵"), QStringLiteral("۴۵")},
+                      TypingCase{"ArabicIndic", QStringLiteral("١٢٣"), QStringLiteral("123")},
+                      TypingCase{"Persian", QStringLiteral("۴۵"), QStringLiteral("45")},
+                      TypingCase{"MixedScripts", QStringLiteral("١2۳"), QStringLiteral("123")},
                       TypingCase{"Comma", QStringLiteral("1,500"), QStringLiteral("1,500")},
                       TypingCase{"ThirteenthRefused", QStringLiteral("1234567890123"),
                                  QStringLiteral("123456789012")}),
@@ -108,7 +111,7 @@ TEST_F(UiKitTest, MoneyFieldPasteKeepsDigitsAndCutsToTwelve) {
     field->input()->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("١٢٬٥٠٠ ج"));
     field->input()->paste();
-    EXPECT_EQ(field->text(), QStringLiteral("١٢٥٠٠"));
+    EXPECT_EQ(field->text(), QStringLiteral("12500"));
     EXPECT_EQ(parseMoneyInput(field->text()), std::optional<std::int64_t>(1250000));
 
     field->input()->clear();
@@ -522,6 +525,133 @@ TEST_F(UiKitTest, DismissedDialogsAndSheetsAnswerNothing) {
     EXPECT_EQ(awaitTask(std::move(answered)), std::optional<int>(42));
 }
 
+// The rectangles of the widgets in the coordinates of root.
+QList<QRect> rectsIn(const QWidget* root, const QList<QWidget*>& widgets) {
+    QList<QRect> rects;
+    for (const QWidget* w : widgets) rects << QRect(w->mapTo(root, QPoint()), w->size());
+    return rects;
+}
+
+// Whether each widget stands whole below the one before it: none is squeezed under the height
+// its text needs, none overlaps the next.
+::testing::AssertionResult standWholeOneUnderTheOther(const QWidget* root,
+                                                      const QList<QWidget*>& widgets) {
+    const QList<QRect> rects = rectsIn(root, widgets);
+    for (int i = 0; i < widgets.size(); ++i) {
+        const QWidget* w = widgets[i];
+        const int needed =
+            w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        if (w->height() < needed)
+            return ::testing::AssertionFailure()
+                   << "row " << i << " is " << w->height() << " high for " << needed;
+        if (i > 0 && rects[i].top() < rects[i - 1].bottom())
+            return ::testing::AssertionFailure() << "row " << i << " overlaps the one above";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(UiKitTest, ASheetInsetsContentThatLeavesItsEdgesAndScrollsWhatTheWindowCannotHold) {
+    window()->resize(720, 560);
+    runPostedEvents();
+    // A provider-backed sheet's column has no margins of its own.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Space::m);
+    auto* title = makeLabel(QStringLiteral("حذف العقد نهائيًا"), TextToken::sheetHeading,
+                            AppColor::errorRed, content, {.name = "sheetTitle"});
+    column->addWidget(title);
+    QList<QWidget*> rows{title};
+    for (int i = 0; i < 12; ++i) {
+        auto* card = errorInfoBox(QStringLiteral("الحذف مالوش رجوع: العقد وأقساطه ودفعاته "
+                                                 "بيتشالوا من كل الشاشات والتقارير، والباقي مش "
+                                                 "هيتطالب بيه حد تاني. ") +
+                                      QString::number(i),
+                                  content);
+        column->addWidget(card);
+        rows << card;
+    }
+    auto sheet = showBottomSheet<int>(window(), content);
+    ModalRoute* route = ModalRoute::topOf(window());
+    ASSERT_NE(route, nullptr);
+    runPostedEvents();
+    QWidget* panel = route->panel();
+    // Held to the window: the rest scrolls, nothing is squeezed or laid over the next row.
+    EXPECT_LE(panel->height(), window()->height());
+    auto* scroll = route->findChild<QScrollArea*>(QStringLiteral("modalScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(standWholeOneUnderTheOther(panel, rows));
+    // The sheet's inset on every side: the title's first letter clears the edge and the corner.
+    for (const QRect& r : rectsIn(panel, rows)) {
+        EXPECT_GE(r.left(), Space::l);
+        EXPECT_LE(r.right(), panel->width() - 1 - Space::l);
+    }
+    EXPECT_GE(rectsIn(panel, {title}).front().top(), Space::l);
+    saveScreenshot(*window(), QStringLiteral("kit_sheet_inset_scrolling"));
+
+    // A taller window shows it all, still one row under the other.
+    window()->resize(720, 1400);
+    runPostedEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(standWholeOneUnderTheOther(panel, rows));
+    popWithValue(panel, 1);
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::optional<int>(1));
+}
+
+TEST_F(UiKitTest, AContentWithItsOwnEdgesKeepsThemAndAGrowingSheetRises) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, Space::xxl, 0, Space::m);  // a list whose rows span the sheet
+    auto* row = makeLabel(QStringLiteral("صف"), TextToken::choice, AppColor::darkNavy, content);
+    column->addWidget(row);
+    auto sheet = showBottomSheet<int>(window(), content);
+    ModalRoute* route = ModalRoute::topOf(window());
+    ASSERT_NE(route, nullptr);
+    runPostedEvents();
+    EXPECT_EQ(row->mapTo(route->panel(), QPoint()).x(), 0);
+    const int before = route->panel()->height();
+    for (int i = 0; i < 5; ++i)
+        column->addWidget(
+            makeLabel(QStringLiteral("صف تاني"), TextToken::choice, AppColor::darkNavy, content));
+    EXPECT_TRUE(waitUntil([&] { return route->panel()->height() > before; }));
+    popWithValue(route->panel(), 1);
+    EXPECT_EQ(awaitTask(std::move(sheet)), std::optional<int>(1));
+}
+
+TEST_F(UiKitTest, ADialogWithALongTextKeepsItsIconWholeAndScrolls) {
+    window()->resize(720, 520);
+    runPostedEvents();
+    QString text;
+    for (int i = 0; i < 14; ++i)
+        text +=
+            QStringLiteral("الدفعة هتتشال والجدول يرجع زي ما كان قبلها، والعملية بتتسجل باسمك. ");
+    auto asking = confirmWithWarningIcon(
+        window(), {"longUndo", Heading::undo, QStringLiteral("تتراجع عن العملية دي؟"), text,
+                   QStringLiteral("لأ"), QStringLiteral("أيوة اتراجع")});
+    ModalRoute* route = ModalRoute::topOf(window());
+    ASSERT_NE(route, nullptr);
+    runPostedEvents();
+    IconLabel* icon = nullptr;  // not a QObject class of its own: found by its C++ type
+    for (QLabel* label : route->findChildren<QLabel*>())
+        if (!icon) icon = dynamic_cast<IconLabel*>(label);
+    auto* message = route->findChild<QLabel*>(QStringLiteral("longUndoText"));
+    auto* title = route->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(icon->height(), 44);
+    EXPECT_TRUE(standWholeOneUnderTheOther(route->panel(), {title, icon, message}));
+    auto* scroll = route->findChild<QScrollArea*>(QStringLiteral("modalScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The icon stands whole inside the visible part of the dialog.
+    const QRect shown(QPoint(), scroll->viewport()->size());
+    EXPECT_TRUE(shown.contains(QRect(icon->mapTo(scroll->viewport(), QPoint()), icon->size())));
+    saveScreenshot(*window(), QStringLiteral("kit_dialog_long_text"));
+    popWithFalse(route->panel());
+    EXPECT_FALSE(awaitTask(std::move(asking)));
+}
+
 TEST_F(UiKitTest, ARouteWhoseWindowGoesAwayAnswersNothing) {
     auto* other = new QWidget();
     other->show();
@@ -644,6 +774,33 @@ TEST_F(UiKitTest, SnackBarsTakeTheirColoursAndDurations) {
     QPointer<SnackBar> guard = shortOne;
     waitUntil([&] { return guard.isNull(); });
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(UiKitTest, ASnackBarStandsAboveTheBarOfButtonsAtTheFoot) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("pageFootBar"));
+    setFootBarLook(bar);
+    auto* row = new QHBoxLayout(bar);
+    row->addWidget(new QPushButton(QStringLiteral("التالي")));
+    bar->setMinimumHeight(ControlHeight::wizard + 2 * Space::mNudge);
+    column->addWidget(bar);
+    place(page);
+    window()->layout()->setContentsMargins(0, 0, 0, 0);
+    runPostedEvents();
+    const QRect barRect(bar->mapTo(window(), QPoint()), bar->size());
+    ASSERT_EQ(barRect.bottom(), window()->height() - 1);
+    SnackBar* snack = showSuccessSnack(window(), QStringLiteral("اتحفظت"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_LT(snack->geometry().bottom(), barRect.top());
+    saveScreenshot(*window(), QStringLiteral("kit_snack_above_foot_bar"));
+    // Without the bar it stands at the window's foot again.
+    bar->hide();
+    snack = showInfoSnack(window(), QStringLiteral("تمام"));
+    EXPECT_EQ(snack->geometry().bottom(), window()->height() - 1 - 16);
 }
 
 TEST_F(UiKitTest, LookupChipsCopyAndTellForTwoSeconds) {
@@ -1188,5 +1345,91 @@ INSTANTIATE_TEST_SUITE_P(
                       IconButtonCase{"RightToLeftArrowAfter", Qt::RightToLeft, true, false},
                       IconButtonCase{"LeftToRight", Qt::LeftToRight, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Headings: the glyphs that point along the reading ----------------------------------------
+
+// Where a glyph's picture points, from its ink. A chevron or a paper plane points to the side
+// where its middle row reaches further out than the row a quarter down (its tip); an arrow, to
+// the side where its head stands: the column a quarter in from that side holds more ink than
+// the one a quarter in from the other (the shaft alone).
+enum class Shape { chevron, arrow };
+
+bool pointsLeft(const QImage& picture, Shape shape = Shape::chevron) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto inked = [&image](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(x, y)) ink |= QRect(x, y, 1, 1);
+    if (shape == Shape::arrow) {
+        const auto inkIn = [&](int x) {
+            int n = 0;
+            for (int y = ink.top(); y <= ink.bottom(); ++y) n += inked(x, y);
+            return n;
+        };
+        return inkIn(ink.left() + ink.width() / 4) > inkIn(ink.right() - ink.width() / 4);
+    }
+    const auto firstInk = [&](int y) {
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            if (inked(x, y)) return x;
+        return ink.right();
+    };
+    return firstInk(ink.center().y()) < firstInk(ink.top() + ink.height() / 4);
+}
+
+struct HeadingCase {
+    const char* name;
+    Heading heading;
+    bool leftInRightToLeft;  // where its point stands when the layout reads right to left
+    Shape shape = Shape::chevron;
+};
+
+class HeadingDirection : public UiKitTest, public ::testing::WithParamInterface<HeadingCase> {};
+
+TEST_P(HeadingDirection, PointsAlongTheReadingOnEveryPath) {
+    const HeadingCase c = GetParam();
+    const QColor ink(Qt::black);
+    // Forward points toward the reading end, back toward its start; left to right the other way.
+    EXPECT_EQ(pointsLeft(glyphPixmap(c.heading, 48, ink, Qt::RightToLeft).toImage(), c.shape),
+              c.leftInRightToLeft);
+    EXPECT_EQ(pointsLeft(glyphPixmap(c.heading, 48, ink, Qt::LeftToRight).toImage(), c.shape),
+              !c.leftInRightToLeft);
+    // A label, a button's icon and a painter all draw the same picture.
+    auto* holder = new QWidget;
+    holder->setLayoutDirection(Qt::RightToLeft);
+    auto* row = new QHBoxLayout(holder);
+    auto* label = new IconLabel(c.heading, 48, ink);
+    row->addWidget(label);
+    place(holder);
+    const QImage drawn = glyphPixmap(c.heading, 48, ink).toImage();
+    EXPECT_EQ(label->pixmap().toImage(), drawn);
+    EXPECT_EQ(glyphIcon(c.heading, 48, ink).pixmap(QSize(48, 48), 2.0).toImage(), drawn);
+    EXPECT_EQ(glyphPixmap(IconGlyph(c.heading), 48, ink).toImage(), drawn);
+    // A label follows its layout's direction when it changes.
+    holder->setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(pointsLeft(label->pixmap().toImage(), c.shape), !c.leftInRightToLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadingDirection,
+    ::testing::Values(HeadingCase{"Forward", Heading::forward, true},
+                      HeadingCase{"Back", Heading::back, false},
+                      HeadingCase{"ForwardArrow", Heading::forwardArrow, true, Shape::arrow},
+                      HeadingCase{"BackArrow", Heading::backArrow, false, Shape::arrow},
+                      HeadingCase{"Send", Heading::send, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiKitTest, UndoIsOneMirroredPictureWhereverItIsDrawn) {
+    const QColor red = QColor::fromRgb(AppColor::errorRed);
+    const QImage leftToRight = glyphPixmap(Heading::undo, 44, red, Qt::LeftToRight).toImage();
+    const QImage rightToLeft = glyphPixmap(Heading::undo, 44, red).toImage();
+    EXPECT_EQ(rightToLeft, leftToRight.mirrored(true, false));
+    EXPECT_NE(rightToLeft, leftToRight);
+    // The operations log's look, a warning dialog's mark and a button's icon: the same curl.
+    EXPECT_EQ(glyphPixmap(auditEntryLook(QStringLiteral("undo_payment")).glyph, 44, red).toImage(),
+              rightToLeft);
+    EXPECT_EQ(IconLabel(IconGlyph(Heading::undo), 44, red).pixmap().toImage(), rightToLeft);
+    EXPECT_EQ(glyphIcon(Heading::undo, 44, red).pixmap(QSize(44, 44), 2.0).toImage(), rightToLeft);
+}
 
 }  // namespace

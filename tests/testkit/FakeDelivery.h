@@ -22,11 +22,13 @@ class FakeClipboard final : public Clipboard {
 
 class FakeFileRevealer final : public FileRevealer {
   public:
-    void reveal(const QString& filePath) override {
+    bool reveal(const QString& filePath) override {
         revealed.append(filePath);
         if (throws) throw std::runtime_error("file manager failed");
+        return opens;
     }
     QStringList revealed;
+    bool opens = true;    // false: no file manager could be started (no launcher)
     bool throws = false;  // a file manager that breaks its promise never to fail
 };
 
@@ -38,13 +40,24 @@ class FakeShareSheet final : public ShareSheet {
         QString fileName;
         QByteArray bytes;
     };
-    QString share(const QString& folderName, const QString& fileName,
-                  const QByteArray& bytes) override {
+    SharedFile share(const QString& folderName, const QString& fileName,
+                     const QByteArray& bytes) override {
         if (throws) throw std::runtime_error("share failed");
         shared.append({folderName, fileName, bytes});
-        return folderName + QLatin1Char('/') + fileName;
+        return SharedFile{folderName + QLatin1Char('/') + fileName, shows};
+    }
+    struct SharedPath {
+        QString path;
+        QString text;
+        QString subject;
+    };
+    void shareFile(const QString& path, const QString& text, const QString& subject) override {
+        if (throws) throw std::runtime_error("share failed");
+        sharedFiles.append({path, text, subject});
     }
     QList<Shared> shared;
+    QList<SharedPath> sharedFiles;
+    bool shows = true;  // false: the file was saved but its folder did not open
     bool throws = false;
 };
 

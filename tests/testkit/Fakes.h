@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/Clock.h"
+#include "platform/ProcessExit.h"
 #include "platform/SecureRandom.h"
 
 // A clock that shows a set time until the test moves it.
@@ -55,4 +57,11 @@ class FakeSecureRandom final : public SecureRandom {
   private:
     std::deque<std::uint32_t> queued_;
     std::uint32_t counter_ = 0;
+};
+
+// A process exit that records the codes asked for and returns, so the test goes on.
+class FakeProcessExit final : public ProcessExit {
+  public:
+    void exit(int code) override { codes.push_back(code); }
+    std::vector<int> codes;
 };

@@ -61,6 +61,21 @@ InkColumns inkColumns(const QImage& image, QPoint backgroundAt, QRect within) {
     return ink;
 }
 
+int pixelsLike(const QImage& image, const QColor& color, int tolerance, QRect within) {
+    const QRect area = within.isNull() ? image.rect() : within.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && std::abs(c.red() - color.red()) <= tolerance &&
+                std::abs(c.green() - color.green()) <= tolerance &&
+                std::abs(c.blue() - color.blue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
 InkColumns inkColumns(QWidget& widget) {
     const QImage image = widget.grab().toImage();
     return inkColumns(image, QPoint(image.width() / 2, 0));

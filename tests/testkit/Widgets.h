@@ -45,4 +45,7 @@ struct InkColumns {
     int last = -1;
 };
 InkColumns inkColumns(QWidget& widget);
+// The pixels of the image (within the rectangle, when one is given) whose red, green and blue
+// each lie within tolerance of the colour's.
+int pixelsLike(const QImage& image, const QColor& color, int tolerance, QRect within = {});
 InkColumns inkColumns(const QImage& image, QPoint backgroundAt, QRect within = {});

@@ -19,6 +19,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -128,8 +129,8 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
 }
 
 QLineEdit* CustomerEditForm::field(const char* name, const QString& text, bool digits) {
-    auto* e = new QLineEdit(text);
-    e->setObjectName(QString::fromLatin1(name));
+    // Phone and id digits are typed left to right, and still stand at the reading start.
+    QLineEdit* e = makeTextField({.text = text, .name = name, .leftToRight = digits});
     e->setMinimumHeight(ControlHeight::field);
     setFieldFont(e, TextToken::fieldText);
     if (digits) keepAsciiDigitsOnly(e);

@@ -569,8 +569,7 @@ QWidget* CustomerFileScreen::itemCard(const ContractBundle& b) {
                               {.name = "itemName"}),
                     1);
     head->addWidget(contractStatusChip(b.stats), 0, Qt::AlignTop);
-    head->addWidget(
-        new IconLabel(forwardArrowGlyph(), IconSize::l, QColor::fromRgb(AppColor::muted)));
+    head->addWidget(new IconLabel(Heading::forward, IconSize::l, QColor::fromRgb(AppColor::muted)));
     card.column->addLayout(head);
     fileRow(card.column, "itemPriceRow", QStringLiteral("سعر الجهاز"),
             formatMoneyExact(c.cashPrice));
@@ -754,7 +753,7 @@ QWidget* CustomerFileScreen::paymentLine(const FilePaymentLine& line) {
         auto* undo = new QToolButton;
         undo->setObjectName(QStringLiteral("undoPaymentButton"));
         undo->setToolTip(QStringLiteral("تراجع عن الدفعة دي"));
-        undo->setIcon(glyphIcon(Glyph::undo, IconSize::xl, QColor::fromRgb(AppColor::errorRed)));
+        undo->setIcon(glyphIcon(Heading::undo, IconSize::xl, QColor::fromRgb(AppColor::errorRed)));
         undo->setIconSize(QSize(IconSize::xl, IconSize::xl));
         undo->setAutoRaise(true);
         const Payment payment = p;
@@ -770,7 +769,7 @@ QCoro::Task<void> CustomerFileScreen::confirmUndoPayment(Payment payment) {
     QPointer<CustomerFileScreen> self(this);
     const WarningConfirm ask{
         "confirmUndoPayment",
-        Glyph::undo,
+        Heading::undo,
         QStringLiteral("تتراجع عن الدفعة؟"),
         QStringLiteral("دفعة ") + formatMoney(payment.amount) +
             QStringLiteral(" هتتشال وجدول الأقساط هيرجع زي ما كان قبلها بالظبط.\n\n"

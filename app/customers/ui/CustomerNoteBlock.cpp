@@ -13,6 +13,7 @@
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -81,9 +82,8 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
         help->setWordWrap(true);
         styleText(help, TextToken::detail, QColor::fromRgb(AppColor::muted));
         v->addWidget(help);
-        field_ = new QPlainTextEdit(body);
-        field_->setObjectName(QStringLiteral("noteField"));
-        field_->setPlaceholderText(QStringLiteral("اكتب ملاحظتك هنا"));
+        field_ =
+            makeTextArea({.hint = QStringLiteral("اكتب ملاحظتك هنا"), .name = "noteField"}, body);
         field_->setPlainText(draft_);
         setFieldFont(field_, TextToken::fieldText);
         const int line = QFontMetrics(appFont(TextToken::fieldText)).lineSpacing();

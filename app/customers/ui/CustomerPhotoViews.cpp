@@ -195,8 +195,7 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
     barRow->setContentsMargins(Space::s, 0, Space::l, 0);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("photoViewerBack"));
-    back->setIcon(glyphIcon(forwardArrowGlyph(Qt::LeftToRight), IconSize::xxl,
-                            QColor::fromRgb(AppColor::white)));
+    back->setIcon(glyphIcon(Heading::back, IconSize::xxl, QColor::fromRgb(AppColor::white)));
     back->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("رجوع"));

@@ -85,8 +85,8 @@ void paintScoreRow(QPainter& painter, const CustomerScoreEntry& e, const LongLis
     if (const MoneyLine money = moneyLineOf(e); !money.text.isEmpty())
         line(money.text, money.bold ? TextToken::captionStrong : TextToken::caption, money.color);
     const QRect chevron = place(QRect(row.right() - 40, row.top() + 46, 24, 24));
-    p->drawPixmap(chevron, glyphPixmap(forwardArrowGlyph(dir), IconSize::xl,
-                                       QColor::fromRgb(AppColor::hint)));
+    p->drawPixmap(
+        chevron, glyphPixmap(Heading::forward, IconSize::xl, QColor::fromRgb(AppColor::hint), dir));
 }
 
 LongListLook<CustomerScoreEntry> scoreRowLook() {
@@ -133,15 +133,16 @@ QPushButton* chip(const QString& text, std::optional<char16_t> glyph, bool selec
 
 class CustomerScoresView : public ProviderView {
   public:
-    explicit CustomerScoresView(AppScope& scope) : scope_(scope) {
-        watch(&customerScoresProvider(scope));
+    explicit CustomerScoresView(AppScope& scope)
+        : scope_(scope), scores_(customerScoresProvider(scope)) {
+        watch(scores_.get());
         watch(&gradeFilterProvider(scope));
         rebuild();
     }
 
   protected:
     ViewState state() override {
-        const auto& s = customerScoresProvider(scope_).state();
+        const auto& s = scores_->state();
         const ViewState v = stateKeepingData(s);
         if (v.slot == ViewState::Slot::data && (*s.valueOrNull())->empty())
             return ViewState::empty();
@@ -164,7 +165,7 @@ class CustomerScoresView : public ProviderView {
     }
 
     void buildData(QVBoxLayout* column) override {
-        const CustomerScores shared = *customerScoresProvider(scope_).state().valueOrNull();
+        const CustomerScores shared = *scores_->state().valueOrNull();
         const Entries& all = *shared;
         const std::optional<CustomerGrade> filter = gradeFilterProvider(scope_).get();
         // The graded entries are those with contracts; the chips and the summary count them in
@@ -258,6 +259,8 @@ class CustomerScoresView : public ProviderView {
     }
 
     AppScope& scope_;
+    // The grading list, held for as long as this view shows it.
+    std::shared_ptr<FutureProvider<CustomerScores>> scores_;
 };
 
 CustomerScoresScreen::CustomerScoresScreen(AppScope& scope, QWidget* parent) : QWidget(parent) {

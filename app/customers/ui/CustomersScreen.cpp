@@ -19,6 +19,7 @@
 #include "kit/ProviderView.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "security/CurrentUser.h"
@@ -416,9 +417,9 @@ CustomersScreen::CustomersScreen(AppScope& scope, QWidget* parent)
     auto* barColumn = new QVBoxLayout(bar);
     barColumn->setContentsMargins(Space::l, Space::m, Space::l, Space::s);
     barColumn->setSpacing(Space::mNudge);
-    search_ = new QLineEdit(bar);
-    search_->setObjectName(QStringLiteral("customerSearchField"));
-    search_->setPlaceholderText(QStringLiteral("الاسم أو التليفون أو الرقم القومي"));
+    search_ = makeTextField({.hint = QStringLiteral("الاسم أو التليفون أو الرقم القومي"),
+                             .name = "customerSearchField"},
+                            bar);
     search_->setMinimumHeight(ControlHeight::field);
     search_->addAction(glyphIcon(Glyph::search, IconSize::l, QColor::fromRgb(AppColor::muted)),
                        QLineEdit::LeadingPosition);

@@ -13,8 +13,10 @@
 #include "data/AppDatabase.h"
 #include "home/DataChanged.h"
 #include "kit/Icons.h"
+#include "kit/ProgressCircle.h"
 #include "kit/ProviderView.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
@@ -66,11 +68,12 @@ NationalIdQuickField::NationalIdQuickField(AppScope& scope, const Customer& cust
     row->setSpacing(Space::s);
     row->addWidget(
         new IconLabel(Glyph::badge, IconSize::l, QColor::fromRgb(AppColor::muted), this));
-    edit_ = new QLineEdit(stored_, this);
-    edit_->setObjectName(QStringLiteral("nationalIdEdit"));
-    edit_->setPlaceholderText(QStringLiteral("14 رقم"));
+    edit_ = makeTextField({.text = stored_,
+                           .hint = QStringLiteral("14 رقم"),
+                           .name = "nationalIdEdit",
+                           .leftToRight = true},
+                          this);
     edit_->setInputMethodHints(Qt::ImhDigitsOnly);
-    edit_->setLayoutDirection(Qt::LeftToRight);
     edit_->setFont(appFont(TextToken::fieldText));
     const bool mayEdit = hasPermission(scope, Permission::manageCustomers);
     edit_->setReadOnly(!mayEdit);
@@ -84,7 +87,12 @@ NationalIdQuickField::NationalIdQuickField(AppScope& scope, const Customer& cust
         refresh();
     });
     row->addWidget(edit_, 1);
-    save_ = new QToolButton(this);
+    // The save mark and the busy circle stand inside the field, at its end.
+    auto* end = new QWidget();
+    end->setFixedSize(IconSize::xxl, IconSize::xxl);
+    auto* endLayout = new QHBoxLayout(end);
+    endLayout->setContentsMargins(0, 0, 0, 0);
+    save_ = new QToolButton(end);
     save_->setObjectName(QStringLiteral("nationalIdSave"));
     save_->setToolTip(QStringLiteral("احفظ"));
     save_->setIcon(
@@ -92,10 +100,11 @@ NationalIdQuickField::NationalIdQuickField(AppScope& scope, const Customer& cust
     save_->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
     save_->setAutoRaise(true);
     connect(save_, &QToolButton::clicked, this, [this] { saveNationalId(); });
-    row->addWidget(save_);
-    spinner_ = makeSpinner(this);
+    endLayout->addWidget(save_);
+    spinner_ = new ProgressCircle(rgb(AppColor::darkNavy), IconSize::spinner, end);
     spinner_->setObjectName(QStringLiteral("nationalIdSaving"));
-    row->addWidget(spinner_);
+    endLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    setFieldEndWidget(edit_, end);
     column->addLayout(row);
     refresh();
 }

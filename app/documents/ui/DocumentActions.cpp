@@ -32,10 +32,6 @@ void showSaved(const QPointer<QWidget>& messages, const QString& text) {
                    SnackDuration::imagesSaved);
 }
 
-QString pdfSavedMessage(const QString& noun) {
-    return noun + QStringLiteral(" اتحفظ PDF والمجلد اتفتح، ومكان الملف اتنسخ.");
-}
-
 QString statementStem(const QString& customerName) {
     return QStringLiteral("كشف-حساب-") + safeFileName(customerName);
 }
@@ -87,11 +83,12 @@ QCoro::Task<> saveReceiptImage(AppScope& scope, QWidget* context, ReceiptRequest
         const ReceiptData receipt = co_await loading;
         const std::vector<QImage> pages = rasterisePdf(buildA5Receipt(receipt));
         if (pages.empty()) throw std::runtime_error("مقدرناش نطلّع الصورة");
-        const QStringList saved = saveImagesAndOpenFolder(
+        const SavedImages saved = saveImagesAndOpenFolder(
             receiptMessageText(receipt),
             {{receiptFileStem(receipt.customer.name) + QStringLiteral(".png"), pages.front()}},
             receiptsFolderName());
-        showSaved(messages, savedImagesMessage(QStringLiteral("الوصل"), saved.size()));
+        showSaved(messages, savedImagesMessage(QStringLiteral("الوصل"), saved.paths.size(),
+                                               receiptsFolderName(), saved.shown));
     } catch (...) {
         showFailure(messages, QStringLiteral("مقدرناش نبعت الوصل صورة: "));
     }
@@ -105,8 +102,9 @@ QCoro::Task<> shareReceiptPdf(AppScope& scope, QWidget* context, ReceiptRequest 
         auto sharing = sharePdfBytes(
             receiptsFolderName(), receiptFileStem(receipt.customer.name) + QStringLiteral(".pdf"),
             buildA5Receipt(receipt));
-        co_await sharing;
-        showSuccessSnack(messages, pdfSavedMessage(QStringLiteral("الوصل")));
+        const SharedFile shared = co_await sharing;
+        showSuccessSnack(messages, pdfSavedMessage(QStringLiteral("الوصل اتحفظ"),
+                                                   receiptsFolderName(), shared.shown));
     } catch (...) {
         showFailure(messages, QStringLiteral("مقدرناش نبعت الوصل: "));
     }
@@ -132,8 +130,9 @@ QCoro::Task<> shareStatementPdf(AppScope& scope, QWidget* context, std::int64_t 
             sharePdfBytes(statementsFolderName(),
                           statementStem(source.bundle.customer.name) + QStringLiteral(".pdf"),
                           buildStatementPdf(statementDataOf(source)));
-        co_await sharing;
-        showSuccessSnack(messages, pdfSavedMessage(QStringLiteral("الكشف")));
+        const SharedFile shared = co_await sharing;
+        showSuccessSnack(messages, pdfSavedMessage(QStringLiteral("الكشف اتحفظ"),
+                                                   statementsFolderName(), shared.shown));
     } catch (...) {
         showFailure(messages, QStringLiteral("مقدرناش نشارك الكشف: "));
     }
@@ -170,11 +169,12 @@ QCoro::Task<> saveStatementImages(AppScope& scope, QWidget* context, std::int64_
         const QString text = newContract
                                  ? newContractShareText(source.settings, source.bundle, source.link)
                                  : statementShareText(source.settings, source.bundle, source.link);
-        const QStringList saved = saveImagesAndOpenFolder(text, images, statementsFolderName());
+        const SavedImages saved = saveImagesAndOpenFolder(text, images, statementsFolderName());
         // The folder keeps only the pages just made: a longer earlier save leaves none behind.
         removeStatementPagesAbove(documentsSubfolder(statementsFolderName()), stem,
                                   int(pages.size()));
-        showSaved(messages, savedImagesMessage(QStringLiteral("الكشف"), saved.size()));
+        showSaved(messages, savedImagesMessage(QStringLiteral("الكشف"), saved.paths.size(),
+                                               statementsFolderName(), saved.shown));
     } catch (...) {
         showFailure(messages, QStringLiteral("مقدرناش نحفظ الكشف كصورة: "));
     }

@@ -142,6 +142,9 @@ QPushButton* PaymentDoneDialog::makeActionButton(Action action, const QString& l
     auto* text = new QLabel(label, button);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     styleText(text, TextToken::receiptAction, rgb(AppColor::nearBlackNavy));
+    // As wide as its text, whatever it reads: a Latin label ("PDF") in a wider box would stand
+    // at the box's left, away from the icon.
+    text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     inside->addWidget(icon);
     inside->addWidget(spinner);
     inside->addWidget(text);

@@ -140,21 +140,19 @@ constexpr int undoPadding = Space::m;
 QPixmap lookPixmap(const AuditEntryLook& look) {
     // A handful of looks repeat over hundreds of rows: each glyph is drawn once.
     static QHash<quint64, QPixmap> cache;
-    const quint64 key = (quint64(look.glyph) << 33) | (quint64(look.color) << 1) | look.mirrored;
+    const quint64 key = (quint64(look.glyph.glyph) << 40) |
+                        (quint64(look.glyph.heading ? int(*look.glyph.heading) + 1 : 0) << 32) |
+                        quint64(look.color);
     auto it = cache.find(key);
     if (it != cache.end()) return *it;
-    QPixmap glyph = glyphPixmap(look.glyph, IconSize::l, QColor::fromRgb(look.color));
-    if (look.mirrored) glyph = glyph.transformed(QTransform().scale(-1, 1));
-    return *cache.insert(key, glyph);
+    return *cache.insert(key, glyphPixmap(look.glyph, IconSize::l, QColor::fromRgb(look.color)));
 }
 
 QPixmap undoPixmap(bool enabled) {
     static const QPixmap on =
-        glyphPixmap(Glyph::undo, undoIconSide, QColor::fromRgb(AppColor::errorRed))
-            .transformed(QTransform().scale(-1, 1));
+        glyphPixmap(Heading::undo, undoIconSide, QColor::fromRgb(AppColor::errorRed));
     static const QPixmap off =
-        glyphPixmap(Glyph::undo, undoIconSide, QColor::fromRgb(AppColor::hint))
-            .transformed(QTransform().scale(-1, 1));
+        glyphPixmap(Heading::undo, undoIconSide, QColor::fromRgb(AppColor::hint));
     return enabled ? on : off;
 }
 
@@ -391,11 +389,8 @@ namespace {
 QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entry) {
     auto* body = new DialogBody(QStringLiteral("تتراجع عن العملية دي؟"));
     body->setObjectName(QStringLiteral("undoConfirmDialog"));
-    auto* icon =
-        new IconLabel(Glyph::undo, IconSize::dialogMark, QColor::fromRgb(AppColor::errorRed), body);
-    icon->setPixmap(
-        glyphPixmap(Glyph::undo, IconSize::dialogMark, QColor::fromRgb(AppColor::errorRed))
-            .transformed(QTransform().scale(-1, 1)));
+    auto* icon = new IconLabel(Heading::undo, IconSize::dialogMark,
+                               QColor::fromRgb(AppColor::errorRed), body);
     body->content()->addWidget(icon, 0, Qt::AlignCenter);
     auto* text = new QLabel(entry.details + QStringLiteral("\n\n") + undoEffectText(entry.action) +
                                 QStringLiteral("\n\nالعملية دي بتتسجل في سجل العمليات باسمك."),

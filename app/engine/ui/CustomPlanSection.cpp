@@ -1,6 +1,5 @@
 #include "engine/ui/CustomPlanSection.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "security/ui/SettingsSections.h"
 #include "shell/MoneyText.h"
 
 namespace {
@@ -40,13 +40,22 @@ CustomPlanSection::CustomPlanSection(CustomPlanState& state, const PlanResult& p
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Space::mNudge);
-    switch_ = new QCheckBox(QStringLiteral("أحدد القسط الشهري بنفسي"), inner);
+    // The program's own switch row, as every on/off choice of the screens.
+    switch_ = new SwitchRow(
+        0, QStringLiteral("أحدد القسط الشهري بنفسي"), QString(), state_.enabled,
+        [this](bool on) {
+            switchCustomPlan(state_, on, plan_);
+            rebuildBody();
+            changed();
+        },
+        QColor::fromRgb(AppColor::successGreen), inner);
     switch_->setObjectName(QStringLiteral("customPlanSwitch"));
-    styleText(switch_, TextToken::switchRowTitle, QColor::fromRgb(AppColor::darkNavy));
-    subtitle_ = makeLabel(QString(), TextToken::rowSubtitle, AppColor::muted, inner);
+    // One line, as the card is wide enough for it; the row would otherwise wrap it at its
+    // preferred width.
+    switch_->titleLabel()->setWordWrap(false);
+    subtitle_ = switch_->subtitleLabel();
     subtitle_->setObjectName(QStringLiteral("customPlanSubtitle"));
     column->addWidget(switch_);
-    column->addWidget(subtitle_);
     body_ = new QWidget(inner);
     bodyColumn_ = new QVBoxLayout(body_);
     bodyColumn_->setContentsMargins(0, 0, 0, 0);
@@ -57,11 +66,6 @@ CustomPlanSection::CustomPlanSection(CustomPlanState& state, const PlanResult& p
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
-    connect(switch_, &QCheckBox::toggled, this, [this](bool on) {
-        switchCustomPlan(state_, on, plan_);
-        rebuildBody();
-        changed();
-    });
     rebuildBody();
 }
 
@@ -92,8 +96,8 @@ void CustomPlanSection::rebuildBody() {
     hint_ = nullptr;
     summary_ = nullptr;
     {
-        const QSignalBlocker block(switch_);
-        switch_->setChecked(state_.enabled);
+        const QSignalBlocker block(switch_->toggle());
+        switch_->toggle()->setChecked(state_.enabled);
     }
     if (state_.enabled) {
         addModeChoice();
@@ -164,14 +168,16 @@ MoneyField* CustomPlanSection::addAmountField(const QString& label, const QStrin
 void CustomPlanSection::addFixedFields() {
     addAmountField(QStringLiteral("القسط الشهري اللي العميل عايزه"), QStringLiteral("مثال: 1000"),
                    &state_.fixedAmountText, QStringLiteral("customPlanFixedAmount"));
-    merge_ =
-        new QCheckBox(QStringLiteral("ضمّ الباقي على آخر قسط — بدل شهر زيادة بمبلغ صغير"), body_);
+    merge_ = new SwitchRow(
+        0, QStringLiteral("ضمّ الباقي على آخر قسط — بدل شهر زيادة بمبلغ صغير"), QString(),
+        state_.mergeRemainder,
+        [this](bool on) {
+            state_.mergeRemainder = on;
+            changed();
+        },
+        QColor::fromRgb(AppColor::successGreen), body_);
     merge_->setObjectName(QStringLiteral("customPlanMerge"));
-    merge_->setChecked(state_.mergeRemainder);
-    connect(merge_, &QCheckBox::toggled, this, [this](bool on) {
-        state_.mergeRemainder = on;
-        changed();
-    });
+    merge_->subtitleLabel()->hide();
     bodyColumn_->addWidget(merge_);
 }
 

@@ -7,7 +7,7 @@
 #include "engine/CustomPlanState.h"
 
 class MoneyField;
-class QCheckBox;
+class SwitchRow;
 class QLabel;
 class QVBoxLayout;
 
@@ -41,7 +41,7 @@ class CustomPlanSection : public QWidget {
     std::int64_t roundingUnit_;
     std::function<void()> onChanged_;
     std::int64_t monthsDone_;
-    QCheckBox* switch_;
+    SwitchRow* switch_;
     QLabel* subtitle_;
     QWidget* body_;
     QVBoxLayout* bodyColumn_;
@@ -49,5 +49,5 @@ class CustomPlanSection : public QWidget {
     QWidget* differenceButton_ = nullptr;
     QLabel* hint_ = nullptr;
     QLabel* summary_ = nullptr;
-    QCheckBox* merge_ = nullptr;
+    SwitchRow* merge_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -37,12 +38,14 @@ class PromiseBlock : public TapSurface {
                  std::function<void()> pick, std::function<void()> remove, QWidget* parent)
         : TapSurface(saving ? std::function<void()>{} : std::move(pick), parent),
           outline_(promised ? AppColor::warningAmber : AppColor::border) {
+        // Without a promise the block is still a choice to open: navy, never the grey of a
+        // control that cannot be pressed.
         setObjectName(QStringLiteral("collect-promise"));
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(Space::lNudge, Space::s, Space::sNudge, Space::s);
         row->setSpacing(Space::mNudge);
-        const QRgb iconColor = promised ? AppColor::warningAmber : AppColor::hint;
+        const QRgb iconColor = promised ? AppColor::warningAmber : AppColor::darkNavy;
         row->addWidget(
             new IconLabel(Glyph::handshake, IconSize::xl, QColor::fromRgb(iconColor), this));
         auto* text = new QLabel(promised ? promiseText(*promised->promisedAt, today)
@@ -51,7 +54,7 @@ class PromiseBlock : public TapSurface {
         text->setObjectName(QStringLiteral("promiseText"));
         text->setWordWrap(true);
         styleText(text, promised ? TextToken::promiseLine : TextToken::promiseNone,
-                  QColor::fromRgb(promised ? AppColor::warningAmber : AppColor::muted));
+                  QColor::fromRgb(promised ? AppColor::warningAmber : AppColor::darkNavy));
         row->addWidget(text, 1);
         if (promised) {
             auto* off = new QToolButton(this);
@@ -113,9 +116,8 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
     }
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(Space::sNudge);
-    field_ = new QPlainTextEdit(body);
-    field_->setObjectName(QStringLiteral("installment-note"));
-    field_->setPlaceholderText(QStringLiteral("اكتب ملاحظتك هنا"));
+    field_ = makeTextArea({.hint = QStringLiteral("اكتب ملاحظتك هنا"), .name = "installment-note"},
+                          body);
     field_->setPlainText(noteText);
     field_->setTabChangesFocus(true);
     const TextStyle& style = pending ? TextToken::collectNotePending : TextToken::collectNote;

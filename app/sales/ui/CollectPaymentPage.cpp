@@ -25,6 +25,7 @@
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
 #include "kit/Navigator.h"
+#include "kit/ProgressCircle.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
@@ -453,10 +454,7 @@ CollectNoteSection* CollectPaymentPage::buildNoteSection(const ContractBundle& b
 QWidget* CollectPaymentPage::buildConfirmBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("collectConfirmBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    setBoxLook(bar,
-               {.fill = rgb(AppColor::white), .edge = rgb(AppColor::border), .edgeOnTop = true},
-               LookReach::widgetOnly);
+    setFootBarLook(bar);
     auto* v = new QVBoxLayout(bar);
     v->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
     confirm_ = new QPushButton(bar);
@@ -471,10 +469,8 @@ QWidget* CollectPaymentPage::buildConfirmBar() {
                                  QColor::fromRgb(AppColor::white), confirm_);
     confirmIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(confirmIcon_);
-    confirmSpinner_ = makeSpinner(confirm_);
+    confirmSpinner_ = new ProgressCircle(rgb(AppColor::white), IconSize::spinner, confirm_);
     confirmSpinner_->setObjectName(QStringLiteral("collectConfirmSpinner"));
-    confirmSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    confirmSpinner_->setFixedSize(IconSize::spinner, IconSize::spinner);
     inside->addWidget(confirmSpinner_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
@@ -486,6 +482,13 @@ QWidget* CollectPaymentPage::buildConfirmBar() {
     confirmLine_->setObjectName(QStringLiteral("confirmSecondLine"));
     confirmLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
     confirmLine_->setAlignment(Qt::AlignCenter);
+    // White through a style sheet of their own: a colour given through the palette is lost when
+    // the button's look is set again and Qt polishes its children anew (the label then read
+    // navy on green).
+    setBoxLook(confirmLabel_, {.ink = rgb(AppColor::white), .font = TextToken::collectConfirm},
+               LookReach::widgetOnly);
+    setBoxLook(confirmLine_, {.ink = rgb(AppColor::white), .font = TextToken::collectConfirmLine},
+               LookReach::widgetOnly);
     texts->addWidget(confirmLabel_);
     texts->addWidget(confirmLine_);
     inside->addLayout(texts);
@@ -548,9 +551,7 @@ void CollectPaymentPage::refreshDerived() {
     setEnabledKeepingFocus(confirm_, bar.enabled);
     setButtonLook(confirm_, ButtonVariant::paymentConfirm(fill, !(bar.enabled || saving_)));
     confirmLabel_->setText(bar.label);
-    styleText(confirmLabel_, TextToken::collectConfirm, QColor::fromRgb(AppColor::white));
     confirmLine_->setText(bar.secondLine);
-    styleText(confirmLine_, TextToken::collectConfirmLine, QColor::fromRgb(AppColor::white));
     confirmLine_->setVisible(!bar.secondLine.isEmpty());
     confirmIcon_->setVisible(!saving_);
     confirmSpinner_->setVisible(saving_);

@@ -15,6 +15,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -66,7 +67,7 @@ class PickLine : public TapSurface {
         }
         row->addLayout(texts, 1);
         if (onTap_)
-            row->addWidget(new IconLabel(forwardArrowGlyph(), IconSize::l,
+            row->addWidget(new IconLabel(Heading::forward, IconSize::l,
                                          QColor::fromRgb(AppColor::hint), this));
     }
 };
@@ -145,11 +146,14 @@ void CustomerPickTile::buildData(QVBoxLayout* column) {
 // ---- TodayDueView ----
 
 TodayDueView::TodayDueView(AppScope& scope, Pick pick, QWidget* parent)
-    : ProviderView(parent), scope_(scope), pick_(std::move(pick)) {
+    : ProviderView(parent),
+      scope_(scope),
+      pick_(std::move(pick)),
+      rows_(todayDueRowsProvider(scope)) {
     setObjectName(QStringLiteral("todayDueView"));
     column()->setContentsMargins(0, 0, 0, 0);
     column()->setSpacing(0);
-    watch(&todayDueRowsProvider(scope));
+    watch(rows_.get());
     rebuild();
 }
 
@@ -158,7 +162,7 @@ DueRowsList* TodayDueView::list() const {
 }
 
 ViewState TodayDueView::state() {
-    const AsyncValue<SharedDueRows>& rows = todayDueRowsProvider(scope_).state();
+    const AsyncValue<SharedDueRows>& rows = rows_->state();
     const ViewState s = stateOfAll(rows);
     if (s.slot == ViewState::Slot::data && (*rows.valueOrNull())->empty())
         return ViewState::empty();
@@ -182,7 +186,7 @@ void TodayDueView::buildData(QVBoxLayout* column) {
     auto* list = new DueRowsList(
         today(), [pick = pick_](const DueRow& row) { pick(row.contract.id); },
         QStringLiteral("todayDueList"), this);
-    list->setRows(*todayDueRowsProvider(scope_).state().valueOrNull());
+    list->setRows(*rows_->state().valueOrNull());
     // Where the list it replaces stood, when the rows begin the same way.
     if (list_) list->restorePosition(list_->position());
     list_ = list;
@@ -330,9 +334,9 @@ QWidget* CollectScreen::buildPicker() {
     auto* fieldBox = new QWidget(inner);
     auto* fieldLayout = new QVBoxLayout(fieldBox);
     fieldLayout->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
-    field_ = new QLineEdit(fieldBox);
-    field_->setObjectName(QStringLiteral("collectSearchField"));
-    field_->setPlaceholderText(QStringLiteral("اكتب الاسم أو رقم التليفون"));
+    field_ = makeTextField(
+        {.hint = QStringLiteral("اكتب الاسم أو رقم التليفون"), .name = "collectSearchField"},
+        fieldBox);
     field_->addAction(glyphIcon(Glyph::search, IconSize::xl, QColor::fromRgb(AppColor::muted)),
                       QLineEdit::LeadingPosition);
     field_->setMinimumHeight(ControlHeight::search);

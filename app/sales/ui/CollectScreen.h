@@ -64,6 +64,8 @@ class TodayDueView : public ProviderView {
     AppScope& scope_;
     Pick pick_;
     QPointer<DueRowsList> list_;
+    // Today's due months, held for as long as the picker shows them.
+    std::shared_ptr<FutureProvider<SharedDueRows>> rows_;
 };
 
 // The customers found for one search text, one pick tile each.

@@ -23,6 +23,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -67,9 +68,7 @@ QWidget* pickerRow(const char* name, const QString& label, const QString& value,
 QLineEdit* textField(QVBoxLayout* column, const char* name, const QString& label,
                      const QString& text, const QString& hint = QString()) {
     column->addWidget(makeLabel(label, TextToken::fieldCaption, AppColor::muted));
-    auto* edit = new QLineEdit(text);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setPlaceholderText(hint);
+    auto* edit = makeTextField({.text = text, .hint = hint, .name = name});
     edit->setMinimumHeight(ControlHeight::compact);
     column->addWidget(edit);
     return edit;

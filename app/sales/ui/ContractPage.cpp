@@ -27,6 +27,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -319,9 +320,8 @@ QWidget* CustomerFileContractSheet::itemNoteBlock(const Contract& contract) {
         }
         return block.card;
     }
-    auto* editor = new QPlainTextEdit;
-    editor->setObjectName(QStringLiteral("itemNoteEditor"));
-    editor->setPlaceholderText(QStringLiteral("اكتب ملاحظة على السلعة"));
+    auto* editor =
+        makeTextArea({.hint = QStringLiteral("اكتب ملاحظة على السلعة"), .name = "itemNoteEditor"});
     editor->setPlainText(noteDraft_ ? *noteDraft_ : savedNote_.value_or(QString()));
     editor->setFixedHeight(Size::noteField);
     connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
@@ -410,7 +410,7 @@ QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
     v->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
     v->setSpacing(Space::s);
     v->addWidget(makeLabel(b.contract.deviceName, TextToken::sheetHeading, AppColor::darkNavy));
-    const auto add = [&](const char* name, char16_t icon, const QString& label, int answer,
+    const auto add = [&](const char* name, IconGlyph icon, const QString& label, int answer,
                          QRgb color = AppColor::darkNavy) {
         auto* a = new CardMenuAction(
             icon, label, [body, answer] { popWithValue(body, answer); }, QColor::fromRgb(color));
@@ -429,7 +429,7 @@ QCoro::Task<void> CustomerFileContractSheet::openContractActions() {
     // The newest payment, when it is not the down payment.
     const Payment* newest = b.payments.empty() ? nullptr : &b.payments.front();
     if (newest && newest->kind != PaymentKind::downPayment)
-        add("undoPaymentAction", Glyph::undo, QStringLiteral("تراجع عن الدفعة دي"), undoPay);
+        add("undoPaymentAction", Heading::undo, QStringLiteral("تراجع عن الدفعة دي"), undoPay);
     add("deleteContractAction", Glyph::deleteForever, QStringLiteral("حذف العقد نهائيًا"), remove,
         AppColor::errorRed);
     auto asking = showBottomSheet<int>(this, body);

@@ -437,10 +437,14 @@ QRect DueRowsList::collectButtonRect(int index) const {
 
 // ---- DueListView ----
 
-DueListView::DueListView(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(&scope) {
+DueListView::DueListView(AppScope& scope, QWidget* parent)
+    : ProviderView(parent),
+      scope_(&scope),
+      dueRows_(dueListRowsProvider(scope)),
+      promisedRows_(promisedRowsProvider(scope)) {
     setObjectName(QStringLiteral("dueListView"));
-    for (ProviderBase* provider : std::initializer_list<ProviderBase*>{
-             &dueListRowsProvider(scope), &promisedRowsProvider(scope)}) {
+    for (ProviderBase* provider :
+         std::initializer_list<ProviderBase*>{dueRows_.get(), promisedRows_.get()}) {
         watch(provider);
         // The index is worked out again at the next build; until then it and the list go on
         // showing the rows they hold.
@@ -467,7 +471,7 @@ std::vector<DueRow> DueListView::shownRows() const {
 }
 
 ViewState DueListView::state() {
-    return stateKeepingData(dueListRowsProvider(*scope_).state());
+    return stateKeepingData(dueRows_->state());
 }
 
 void DueListView::buildLoading(QVBoxLayout* column) {
@@ -493,10 +497,10 @@ void DueListView::refreshIndex() {
         indexStale_ = false;
         // The rows are shared with the providers, never copied; the index points into the
         // ones held here.
-        const SharedDueRows* due = dueListRowsProvider(*scope_).state().valueOrNull();
+        const SharedDueRows* due = dueRows_->state().valueOrNull();
         due_ = due ? *due : nullptr;
         // A promised-rows query that failed or still runs counts as no promises.
-        const auto& promised = promisedRowsProvider(*scope_).state();
+        const auto& promised = promisedRows_->state();
         promised_ =
             promised.hasError() || !promised.valueOrNull() ? nullptr : *promised.valueOrNull();
     } else if (index_.today() == now) {
@@ -560,6 +564,7 @@ QWidget* DueListView::buildChipBar() {
     // A thin bar under the chips, for the mouse: the chips are wider than a narrow window.
     auto* strip = new QWidget(bar);
     setChipStripLook(bar, strip);
+    scrollSidewaysWithWheel(bar);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
     row->setSpacing(Space::s);
@@ -612,7 +617,7 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     exportButton->setIconSize(QSize(IconSize::xl, IconSize::xl));
     exportButton->setIcon(
         glyphIcon(Glyph::share, IconSize::xl, QColor::fromRgb(AppColor::darkNavy)));
-    exportButton->setPopupMode(QToolButton::InstantPopup);
+    setMenuButtonLook(exportButton);
     auto* menu = new QMenu(exportButton);
     menu->setObjectName(QStringLiteral("dueListExportMenu"));
     setMenuLook(menu);
@@ -675,7 +680,10 @@ QCoro::Task<> DueListView::sharePdf() {
             });
             const QByteArray bytes = co_await made;
             auto sharing = sharePdfBytes(reportsFolderName(), dueListPdfFileName(), bytes);
-            co_await sharing;
+            const SharedFile file = co_await sharing;
+            if (messageArea)
+                showSuccessSnack(messageArea, pdfSavedMessage(QStringLiteral("القايمة اتحفظت"),
+                                                              reportsFolderName(), file.shown));
         });
         co_await shared;
     } catch (...) {

@@ -88,6 +88,9 @@ class DueListView : public ProviderView {
     QWidget* buildHeader(std::size_t count, std::int64_t total);
 
     QPointer<AppScope> scope_;
+    // The due and promised months, held for as long as the list shows them.
+    std::shared_ptr<FutureProvider<SharedDueRows>> dueRows_;
+    std::shared_ptr<FutureProvider<SharedDueRows>> promisedRows_;
     DueFilter filter_ = DueFilter::all;
     DueFilter previous_ = DueFilter::all;  // the filter before a switch, while it rebuilds
     int chipScroll_ = -1;                  // where the chip bar was scrolled to; -1: not yet

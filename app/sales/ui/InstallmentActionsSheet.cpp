@@ -23,6 +23,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -286,9 +287,10 @@ QWidget* InstallmentActionsSheet::buildNoteSection() {
     });
     head->addWidget(noteClear_);
     v->addLayout(head);
-    note_ = new QPlainTextEdit(in_.row.note.value_or(QString()), section);
-    note_->setObjectName(QStringLiteral("editNote"));
-    note_->setPlaceholderText(QStringLiteral("اكتب ملاحظتك هنا"));
+    note_ = makeTextArea({.text = in_.row.note.value_or(QString()),
+                          .hint = QStringLiteral("اكتب ملاحظتك هنا"),
+                          .name = "editNote"},
+                         section);
     note_->setFixedHeight(Size::noteField);
     connect(note_, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = note_->toPlainText();
@@ -499,8 +501,10 @@ void InstallmentActionsSheet::refresh() {
     if (note_) note_->setReadOnly(saving_);
     if (promiseRow_) {
         promiseRow_->setText(promise_ ? formatDateArabic(*promise_) : QStringLiteral("مفيش وعد"));
-        setButtonLook(promiseRow_, promise_ ? ButtonVariant::promiseHeld()
-                                            : ButtonVariant::inkOnly(rgb(AppColor::muted)));
+        // Without a promise it is still a choice to open: the look of a field's picker, never
+        // the grey of a button that cannot be pressed.
+        setButtonLook(promiseRow_,
+                      promise_ ? ButtonVariant::promiseHeld() : ButtonVariant::fieldPicker());
         promiseRow_->setEnabled(!saving_);
         promiseClear_->setVisible(promise_.has_value());
         promiseClear_->setEnabled(!saving_);

@@ -363,17 +363,14 @@ QWidget* InstallmentSaleWizard::buildSummaryBar() {
 QWidget* InstallmentSaleWizard::buildButtonBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("wizardButtonBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    setBoxLook(bar,
-               {.fill = rgb(AppColor::white), .edge = rgb(AppColor::border), .edgeOnTop = true},
-               LookReach::widgetOnly);
+    setFootBarLook(bar);
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(Space::l, Space::mNudge, Space::l, Space::mNudge);
     h->setSpacing(Space::m);
     back_ = nullptr;
     if (step_ > 0) {
         back_ = new QPushButton(
-            glyphIcon(Glyph::arrowForward, IconSize::l, QColor::fromRgb(AppColor::nearBlackNavy)),
+            glyphIcon(Heading::backArrow, IconSize::l, QColor::fromRgb(AppColor::nearBlackNavy)),
             QStringLiteral("رجوع"));
         back_->setObjectName(QStringLiteral("wizardBack"));
         back_->setMinimumHeight(ControlHeight::wizard);
@@ -384,7 +381,7 @@ QWidget* InstallmentSaleWizard::buildButtonBar() {
     }
     const bool last = step_ == 2;
     next_ = new SaveButton(last ? QStringLiteral("تمام، احفظ البيع") : QStringLiteral("التالي"),
-                           last ? Glyph::checkCircle : Glyph::arrowBack,
+                           last ? IconGlyph(Glyph::checkCircle) : IconGlyph(Heading::forwardArrow),
                            last ? AppColor::successGreen : AppColor::darkNavy, [this] {
                                if (step_ < 2) {
                                    if (canGoNext()) goTo(step_ + 1);
@@ -493,7 +490,7 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
                           QStringLiteral(" أقساط لحد ") + formatDateArabic(rows.back().dueDate),
                       TextToken::caption, AppColor::muted, nullptr, {.name = "reviewMore"}));
     return stackOf(
-        {new AppCard(summary),
+        {new SectionCard({}, summary),
          new SectionCard({QStringLiteral("تفاصيل الحساب"), Glyph::receiptLong}, details), profit,
          new SectionCard({QStringLiteral("مواعيد الأقساط"), Glyph::calendarMonth}, schedule)});
 }

@@ -10,6 +10,7 @@
 #include "kit/ModalRoute.h"
 #include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "sales/InterestChoice.h"
 #include "sales/ui/ContractViews.h"
@@ -43,11 +44,12 @@ InterestSheet::InterestSheet(InterestMode mode, std::int64_t months, double valu
     v->addWidget(modes_);
     presets_ = new QWidget(this);
     v->addWidget(presets_);
-    field_ = new QLineEdit(interestFieldText(mode, value), this);
-    field_->setObjectName(QStringLiteral("interestValue"));
-    field_->setPlaceholderText(QStringLiteral("0"));
-    field_->setLayoutDirection(Qt::LeftToRight);
-    field_->setAlignment(Qt::AlignCenter);
+    field_ = makeTextField({.text = interestFieldText(mode, value),
+                            .hint = QStringLiteral("0"),
+                            .name = "interestValue",
+                            .leftToRight = true,
+                            .centred = true},
+                           this);
     field_->setFont(appFont(TextToken::numberFieldText));
     keepDecimalTextOfAnyScript(field_);
     connect(field_, &QLineEdit::textChanged, this, [this] { refresh(); });

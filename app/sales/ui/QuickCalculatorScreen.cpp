@@ -20,6 +20,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -356,10 +357,10 @@ void QuickCalculatorScreen::addPercentInterest() {
         presets->layout()->addWidget(chip);
     }
     interestBox_->layout()->addWidget(presets);
-    rateField_ = new QLineEdit(in_.rateText);
-    rateField_->setObjectName(QStringLiteral("calcRate"));
-    rateField_->setPlaceholderText(QStringLiteral("0"));
-    rateField_->setLayoutDirection(Qt::LeftToRight);
+    rateField_ = makeTextField({.text = in_.rateText,
+                                .hint = QStringLiteral("0"),
+                                .name = "calcRate",
+                                .leftToRight = true});
     rateField_->setFont(appFont(TextToken::numberFieldText));
     rateField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(rateField_, &QLineEdit::textEdited, this, [this](const QString& typed) {
@@ -556,7 +557,7 @@ QWidget* QuickCalculatorScreen::buildSuggestions(const PlanResult& p) {
     int k = 0;
     for (const RoundingSuggestion& s : suggestions) {
         const CalculatorSuggestionText text = calculatorSuggestionText(s, p.downPayment);
-        auto* tile = new ActionTile(forwardArrowGlyph(), text.title, text.detail,
+        auto* tile = new ActionTile(Heading::forward, text.title, text.detail,
                                     calcColor(AppColor::darkNavy), [this, s] {
                                         in_.downText = wholePounds(s.downPayment);
                                         QMetaObject::invokeMethod(
@@ -591,7 +592,7 @@ QWidget* QuickCalculatorScreen::buildShareActions(const PlanResult& p, const QDa
         showSuccessSnack(this, QStringLiteral("الأرقام اتنسخت"));
     });
     auto* send =
-        new QPushButton(glyphIcon(Glyph::send, IconSize::l, QColor::fromRgb(AppColor::white)),
+        new QPushButton(glyphIcon(Heading::send, IconSize::l, QColor::fromRgb(AppColor::white)),
                         QStringLiteral("ابعتها للعميل"));
     send->setObjectName(QStringLiteral("calcShare"));
     send->setMinimumHeight(ControlHeight::button);

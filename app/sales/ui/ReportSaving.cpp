@@ -25,9 +25,9 @@ QCoro::Task<QString> saveReportAndOpenFolder(QString documentText, QString fileN
     const Written written = co_await future;
     if (written.failure) std::rethrow_exception(written.failure);
     const QString path = written.path;
-    revealReportFile(path);
+    const bool shown = revealReportFile(path);
     if (messageArea)
-        SnackBar::show(messageArea, reportSavedMessage(), QColor::fromRgb(AppColor::successGreen),
-                       SnackDuration::reportSaved);
+        SnackBar::show(messageArea, reportSavedMessage(shown),
+                       QColor::fromRgb(AppColor::successGreen), SnackDuration::reportSaved);
     co_return path;
 }

@@ -16,6 +16,7 @@
 #include "kit/ProviderView.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -46,8 +47,7 @@ SaleTextField::SaleTextField(Options options, QWidget* parent)
         makeLabel(options_.label, TextToken::fieldLabel, rgb(AppColor::darkNavy), this));
     const TextStyle style = options_.fieldStyle ? *options_.fieldStyle : TextToken::saleField;
     if (options_.multiLine) {
-        lines_ = new QPlainTextEdit(options_.text, this);
-        lines_->setPlaceholderText(options_.hint);
+        lines_ = makeTextArea({.text = options_.text, .hint = options_.hint}, this);
         setBoxLook(lines_, saleFieldLook(style));
         const int line = QFontMetrics(appFont(style)).lineSpacing();
         lines_->setMinimumHeight(2 * line + Space::xxl);
@@ -58,17 +58,13 @@ SaleTextField::SaleTextField(Options options, QWidget* parent)
         column->addWidget(lines_);
         return;
     }
-    line_ = new QLineEdit(options_.text, this);
-    line_->setPlaceholderText(options_.hint);
+    line_ = makeTextField(
+        {.text = options_.text, .hint = options_.hint, .leftToRight = options_.leftToRight}, this);
     setBoxLook(line_, saleFieldLook(style));
     if (options_.digitsOnly)
         keepDigitsOfAnyScript(line_);
     else if (options_.phone)
         line_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    if (options_.leftToRight) {
-        line_->setLayoutDirection(Qt::LeftToRight);
-        line_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
     // Connected after the digit filter, so the callback sees the text as kept.
     connect(line_, &QLineEdit::textEdited, this, [this] {
         if (options_.onChanged) options_.onChanged(line_->text());
@@ -185,7 +181,7 @@ QWidget* choiceValueTile(const QString& label, const QString& value, std::functi
     setBoxLook(text, {.noEdge = true});
     row->addWidget(text, 1);
     row->addWidget(
-        new IconLabel(Glyph::chevronLeft, IconSize::l, QColor::fromRgb(AppColor::muted), box));
+        new IconLabel(Heading::forward, IconSize::l, QColor::fromRgb(AppColor::muted), box));
     column->addWidget(box);
     return tile;
 }
@@ -255,9 +251,8 @@ CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
                                     changed();
                                 });
     tile->setObjectName(QStringLiteral("newCustomerTile"));
-    auto* search = new QLineEdit(*searchText);
-    search->setObjectName(QStringLiteral("customerSearch"));
-    search->setPlaceholderText(options.placeholder);
+    QLineEdit* search =
+        makeTextField({.text = *searchText, .hint = options.placeholder, .name = "customerSearch"});
     if (options.searchIcon)
         search->addAction(glyphIcon(Glyph::search, IconSize::l, QColor::fromRgb(AppColor::muted)),
                           QLineEdit::LeadingPosition);
@@ -319,7 +314,8 @@ void CustomerPickList::buildEmpty(QVBoxLayout* column) {
 namespace {
 
 // A customer row of the pick list: the name over the phone, a divider under every row but the
-// last. Each line stands at the side its own text reads from (a phone's digits at the left).
+// last. Both lines stand at the reading start of the list, each laid out in its own direction
+// (a phone's digits keep their order).
 constexpr int pickRowPadding = 10;
 constexpr int pickRowSide = 4;
 constexpr int pickRowGap = 8;
@@ -337,15 +333,15 @@ void paintPickRow(QPainter& p, const Customer& c, const LongListCell& cell) {
     const QRect row = cell.rect;
     const QRect lines = row.adjusted(pickRowSide, 0, -pickRowSide, 0);
     int y = row.top() + pickRowPadding;
+    const Qt::Alignment start = cell.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     const auto line = [&](const QString& text, const TextStyle& style, QRgb color) {
         p.setFont(appFont(style));
         p.setPen(QColor::fromRgb(color));
         const QFontMetrics m(p.font());
         const bool rtl = text.isRightToLeft();
         p.drawText(QRect(lines.left(), y, lines.width(), m.height()),
-                   Qt::AlignAbsolute | Qt::AlignVCenter |
-                       (rtl ? Qt::AlignRight | Qt::TextForceRightToLeft
-                            : Qt::AlignLeft | Qt::TextForceLeftToRight),
+                   Qt::AlignAbsolute | Qt::AlignVCenter | start |
+                       (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
                    m.elidedText(text, Qt::ElideRight, lines.width()));
         y += m.height() + pickRowGap;
     };
@@ -388,14 +384,14 @@ void CustomerPickList::buildData(QVBoxLayout* column) {
     column->addWidget(new AppCard(holder));
 }
 
-SaveButton::SaveButton(const QString& label, char16_t icon, QRgb fill, std::function<void()> onTap,
-                       QWidget* parent)
+SaveButton::SaveButton(const QString& label, const IconGlyph& icon, QRgb fill,
+                       std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), fill_(fill) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     button_ = new QPushButton(label, this);
     button_->setObjectName(QStringLiteral("saveButtonPush"));
-    button_->setIcon(glyphIcon(icon, IconSize::xl, QColor::fromRgb(AppColor::white)));
+    button_->setIcon(QIcon(glyphPixmap(icon, IconSize::xl, QColor::fromRgb(AppColor::white))));
     button_->setMinimumHeight(ControlHeight::wizard);
     connect(button_, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     spinner_ = makeSpinner(this);

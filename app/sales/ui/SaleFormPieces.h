@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "data/Rows.h"
+#include "kit/Icons.h"
 #include "kit/ProviderView.h"
 #include "kit/Theme.h"
 #include "sales/SalesProviders.h"
@@ -132,7 +133,7 @@ CustomerSearchParts customerSearchParts(AppScope& scope, QString* searchText,
 // A full-width filled button with an icon, or the white spinner while busy.
 class SaveButton : public QWidget {
   public:
-    SaveButton(const QString& label, char16_t icon, QRgb fill, std::function<void()> onTap,
+    SaveButton(const QString& label, const IconGlyph& icon, QRgb fill, std::function<void()> onTap,
                QWidget* parent = nullptr);
     void setState(bool enabled, bool busy, const QString& label);
     bool isButtonEnabled() const;

@@ -66,7 +66,7 @@ SendOfferCodeBox::SendOfferCodeBox(const QString& code, const std::optional<QStr
         linkLabel->setLayoutDirection(Qt::LeftToRight);
         linkLabel->setWordWrap(true);
         linkLabel->setMaximumHeight(2 * linkLabel->fontMetrics().lineSpacing() + Space::xs);
-        linkLabel->setText(*link);
+        linkLabel->setText(keepHyphenatedWhole(*link));
         styleText(linkLabel, TextToken::caption, rgb(AppColor::darkNavy));
         boxRow->addWidget(linkLabel, 1);
         boxRow->addWidget(new CopyLinkButton(*link, box));
@@ -93,7 +93,7 @@ QCoro::Task<> offerSendToCustomer(AppScope& scope, QWidget* context, std::int64_
     auto* body = new DialogBody(QStringLiteral("تبعت للعميل؟"));
     body->setObjectName(QStringLiteral("sendOfferDialog"));
     body->setHeaderIcon(
-        new IconLabel(Glyph::send, IconSize::offerMark, rgb(AppColor::successGreen)));
+        new IconLabel(Heading::send, IconSize::offerMark, rgb(AppColor::successGreen)));
     auto* text = makeLabel(QStringLiteral("هيتبعتله صورة فيها تفاصيل التقسيط كاملة، فيقدر يتابع "
                                           "أقساطه بنفسه من غير ما يكلّمك."),
                            TextToken::dialogText, rgb(AppColor::darkNavy), body);
@@ -110,7 +110,7 @@ QCoro::Task<> offerSendToCustomer(AppScope& scope, QWidget* context, std::int64_
         if (dialog) popWithTrue(dialog);
     });
     yes->setObjectName(QStringLiteral("sendOfferYes"));
-    yes->setIcon(QIcon(glyphPixmap(Glyph::send, IconSize::l, rgb(AppColor::white))));
+    yes->setIcon(glyphIcon(Heading::send, IconSize::l, rgb(AppColor::white)));
     auto asking = showAppDialog<bool>(guarded, body);
     const std::optional<bool> answer = co_await std::move(asking);
     if (!answer.value_or(false) || !guarded) co_return;

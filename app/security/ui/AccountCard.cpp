@@ -244,7 +244,7 @@ QWidget* AccountCard::buildEnableLockTile(QWidget* body) {
     texts->addWidget(t);
     texts->addWidget(s);
     row->addLayout(texts, 1);
-    row->addWidget(new IconLabel(forwardArrowGlyph(), IconSize::xl, rgb(AppColor::muted), tile));
+    row->addWidget(new IconLabel(Heading::forward, IconSize::xl, rgb(AppColor::muted), tile));
     return tile;
 }
 

@@ -15,6 +15,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -47,8 +48,8 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     auto* nameCaption = new QLabel(QStringLiteral("اسم الموظف"), details);
     styleText(nameCaption, TextToken::fieldCaption, rgb(AppColor::muted));
     d->addWidget(nameCaption);
-    name_ = new QLineEdit(row_ ? row_->name : QString(), details);
-    name_->setObjectName(QStringLiteral("employeeNameInput"));
+    name_ = makeTextField({.text = row_ ? row_->name : QString(), .name = "employeeNameInput"},
+                          details);
     name_->setFont(appFont(TextToken::fieldText));
     d->addWidget(name_);
     auto* pinTile = new TapSurface([this] { pickEmployeePin(); }, details);
@@ -60,8 +61,7 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     pinTileText_->setObjectName(QStringLiteral("employeePinText"));
     styleText(pinTileText_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
     pinRow->addWidget(pinTileText_, 1);
-    pinRow->addWidget(
-        new IconLabel(forwardArrowGlyph(), IconSize::xl, rgb(AppColor::muted), pinTile));
+    pinRow->addWidget(new IconLabel(Heading::forward, IconSize::xl, rgb(AppColor::muted), pinTile));
     d->addWidget(pinTile);
     pinWarning_ = new InfoBox(QStringLiteral("لازم تحدد رقم سري عشان يقدر يدخل."), Glyph::warning,
                               rgb(AppColor::warningAmber), rgb(AppColor::paleAmber), details);

@@ -14,6 +14,7 @@
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
 #include "kit/PinPad.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 #include "security/PinLockout.h"
 #include "shell/AppScope.h"
@@ -40,9 +41,7 @@ ForgotPinSheet::ForgotPinSheet(AppScope& scope, AppUser user, QWidget* parent)
     a->addWidget(darkPageText(user_.recoveryQuestion.value_or(QString()),
                               TextToken::recoveryQuestion, QColor::fromRgb(AppColor::white),
                               "recoveryQuestion"));
-    answer_ = new QLineEdit();
-    answer_->setObjectName(QStringLiteral("recoveryAnswerField"));
-    answer_->setPlaceholderText(QStringLiteral("إجابتك"));
+    answer_ = makeTextField({.hint = QStringLiteral("إجابتك"), .name = "recoveryAnswerField"});
     answer_->setMinimumHeight(ControlHeight::button);
     a->addWidget(answer_);
     answerError_ = darkErrorLine("recoveryAnswerError");

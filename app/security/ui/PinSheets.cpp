@@ -12,6 +12,7 @@
 #include "kit/FlowLayout.h"
 #include "kit/Icons.h"
 #include "kit/PinPad.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 
 namespace {
@@ -24,9 +25,7 @@ QVBoxLayout* sheetLayout(QWidget* sheet) {
 }
 
 QLineEdit* field(const QString& label, const char* name) {
-    auto* edit = new QLineEdit();
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setPlaceholderText(label);
+    QLineEdit* edit = makeTextField({.hint = label, .name = name});
     edit->setMinimumHeight(ControlHeight::button);
     return edit;
 }

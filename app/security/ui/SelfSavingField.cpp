@@ -11,6 +11,7 @@
 #include "kit/MoneyField.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -49,10 +50,8 @@ bool isSaveEvent(QEvent* event) {
 }
 
 QLineEdit* numberBox(int width, const QString& pattern, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
+    QLineEdit* box = makeTextField({.leftToRight = true, .centred = true}, parent);
     box->setFixedWidth(width);
-    box->setAlignment(Qt::AlignCenter);
-    box->setLayoutDirection(Qt::LeftToRight);
     // The theme's style sheet sets the size of every field; the number boxes have their own.
     setFieldFont(box, TextToken::numberFieldText);
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));

@@ -47,7 +47,7 @@ SettingsNavTile::SettingsNavTile(char16_t icon, const QString& title, const QStr
     texts->addWidget(s);
     h->addLayout(texts, 1);
     h->addWidget(
-        new IconLabel(forwardArrowGlyph(), IconSize::xl, QColor::fromRgb(AppColor::muted), row));
+        new IconLabel(Heading::forward, IconSize::xl, QColor::fromRgb(AppColor::muted), row));
     outer->addWidget(new AppCard(row));
 }
 

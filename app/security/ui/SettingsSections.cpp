@@ -17,6 +17,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -196,7 +197,7 @@ ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, Q
         auto* caption = new QLabel(label, body);
         styleText(caption, TextToken::fieldCaption, rgb(AppColor::muted));
         col->addWidget(caption);
-        auto* box = new QLineEdit(text, body);
+        QLineEdit* box = makeTextField({.text = text}, body);
         box->addAction(glyphIcon(icon, IconSize::l, rgb(AppColor::muted)),
                        QLineEdit::LeadingPosition);
         box->setFont(appFont(TextToken::fieldText));

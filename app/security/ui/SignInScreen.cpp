@@ -128,7 +128,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     auto* notMe = new QPushButton(QStringLiteral("مش أنا"));
     notMe->setObjectName(QStringLiteral("notMeButton"));
     notMe->setProperty("variant", QStringLiteral("text"));
-    notMe->setIcon(glyphIcon(Glyph::arrowForward, IconSize::l, white()));
+    notMe->setIcon(glyphIcon(Heading::backArrow, IconSize::l, white()));
     setButtonLook(notMe, ButtonVariant::inkOnly(white()));
     d->addWidget(notMe, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     d->addSpacing(Space::s);

@@ -3,7 +3,9 @@
 #include <QMainWindow>
 
 #include "backup/HandoverRole.h"
+#include "backup/RestoreBackup.h"
 #include "customers/CustomerPhotos.h"
+#include "home/AutomaticBackups.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "security/IdleLock.h"
@@ -21,8 +23,12 @@ void closeRoutesAboveFirst(QWidget* window) {
 }
 
 void appMain(QMainWindow& window, const QStringList& /*arguments*/) {
+    // A restore that a crash cut short is completed (or its staged files removed) before the
+    // database is opened.
+    finishInterruptedRestore();
     auto* scope = new AppScope(&window);
     scope->setObjectName(QStringLiteral("appScope"));
+    installAutomaticBackup(*scope);
     auto* root = new AppRoot(&window);
     window.setCentralWidget(root);
     loadHandoverRoleQuietly();

@@ -3,6 +3,8 @@
 // factory and opens the placeholder page of its title.
 #include <string_view>
 
+#include "backup/ui/BackupScreen.h"
+#include "backup/ui/RestoreSourceScreen.h"
 #include "customers/ui/CustomerFileScreen.h"
 #include "customers/ui/CustomerScoresScreen.h"
 #include "customers/ui/CustomersScreen.h"
@@ -136,7 +138,8 @@ const RouteTable& appRouteTable() {
                        createPlaceholderPage(QStringLiteral("profit"), QStringLiteral("الأرباح")));
                }),
         placeholder("expenses", QStringLiteral("المصاريف")),
-        placeholder("backup", QStringLiteral("النسخة الاحتياطية")),
+        screen("backup", QStringLiteral("النسخة الاحتياطية"),
+               [](AppScope& scope) -> QWidget* { return new BackupScreen(scope); }),
         screen("settings", QStringLiteral("الحساب والإعدادات"),
                [](AppScope& scope) -> QWidget* { return new SettingsScreen(scope); }),
         // A customer's page, opened with his id ("customerId").
@@ -144,7 +147,8 @@ const RouteTable& appRouteTable() {
                      [](AppScope& scope, const QVariantMap& a) -> QWidget* {
                          return new CustomerFileScreen(scope, a.value(customerIdKey).toLongLong());
                      }),
-        placeholder("restore", QStringLiteral("استرجاع نسخة احتياطية"), barePage("restoreScreen")),
+        screen("restore", QStringLiteral("استرجاع نسخة احتياطية"),
+               [](AppScope& scope) -> QWidget* { return new RestoreSourceScreen(scope); }),
         placeholder("lookup", QStringLiteral("استعلام عن عقد"), barePage("lookupScreen")),
         screen("customer_mode_settings", QStringLiteral("الإعدادات"),
                [](AppScope& scope) -> QWidget* { return new CustomerModeSettingsScreen(scope); }),

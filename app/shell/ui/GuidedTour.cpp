@@ -6,6 +6,7 @@
 #include <QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,6 +99,7 @@ class StepDots : public QWidget {
 TourOverlay::TourOverlay(QWidget* window)
     : QWidget(window), window_(window), state_(std::make_shared<State>()) {
     setObjectName(QStringLiteral("tourOverlay"));
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(window->rect());
     window->installEventFilter(this);
@@ -224,8 +226,7 @@ void TourOverlay::refreshCard() {
         auto* next = new QPushButton(
             index_ == 0 ? QStringLiteral("يلا نبدأ") : QStringLiteral("التالي"), buttons_);
         next->setObjectName(QStringLiteral("tourNext"));
-        next->setIcon(glyphIcon(forwardArrowGlyph(layoutDirection()), IconSize::s,
-                                QColor::fromRgb(AppColor::white)));
+        next->setIcon(glyphIcon(Heading::forward, IconSize::s, QColor::fromRgb(AppColor::white)));
         next->setIconSize(QSize(IconSize::s, IconSize::s));
         setIconAfterText(next);
         next->setMinimumHeight(ControlHeight::dialogButton);
@@ -247,6 +248,22 @@ void TourOverlay::refreshCard() {
         row->addWidget(settings, 2);
     }
     placeCard();
+    setFocus(Qt::OtherFocusReason);
+}
+
+// Enter takes the step's way on, as its button does: the next step, or on the last one the start
+// of the work. The overlay holds the keys while it shows.
+void TourOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    for (const char* name : {"tourNext", "tourStartWork"}) {
+        if (auto* button = card_->findChild<QPushButton*>(QString::fromLatin1(name))) {
+            button->click();
+            return;
+        }
+    }
 }
 
 void TourOverlay::placeCard() {

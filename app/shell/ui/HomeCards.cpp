@@ -397,7 +397,7 @@ class ListRow : public TapSurface {
         texts->addWidget(sub);
         row->addLayout(texts, 1);
         row->addWidget(
-            new IconLabel(forwardArrowGlyph(), IconSize::m, QColor::fromRgb(AppColor::hint), this));
+            new IconLabel(Heading::forward, IconSize::m, QColor::fromRgb(AppColor::hint), this));
     }
 };
 
@@ -677,7 +677,7 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
             more->setObjectName(QStringLiteral("dueMoreButton"));
             more->setProperty("variant", QStringLiteral("text"));
             more->setIcon(
-                glyphIcon(forwardArrowGlyph(), IconSize::s, QColor::fromRgb(AppColor::darkNavy)));
+                glyphIcon(Heading::forward, IconSize::s, QColor::fromRgb(AppColor::darkNavy)));
             more->setIconSize(QSize(IconSize::s, IconSize::s));
             setIconAfterText(more);
             connect(more, &QPushButton::clicked, more,

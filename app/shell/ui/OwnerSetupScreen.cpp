@@ -17,6 +17,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextFields.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -63,7 +64,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     back_ = new QPushButton(QStringLiteral("رجوع"));
     back_->setObjectName(QStringLiteral("ownerBackButton"));
     back_->setProperty("variant", QStringLiteral("text"));
-    back_->setIcon(glyphIcon(Glyph::arrowForward, IconSize::l, withOpacity(AppColor::white, 0.7)));
+    back_->setIcon(glyphIcon(Heading::backArrow, IconSize::l, withOpacity(AppColor::white, 0.7)));
     setButtonLook(back_, ButtonVariant::inkOnly(withOpacity(AppColor::white, 0.7)));
     n->addWidget(back_, 0, Qt::AlignLeading);
     n->addSpacing(Space::m);
@@ -81,9 +82,8 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     styleText(label, TextToken::darkFieldLabel, QColor::fromRgb(AppColor::white));
     n->addWidget(label);
     n->addSpacing(Space::s);
-    name_ = new QLineEdit();
-    name_->setObjectName(QStringLiteral("ownerNameField"));
-    name_->setPlaceholderText(QStringLiteral("مثال: ") + QStringLiteral("محمد"));
+    name_ = makeTextField(
+        {.hint = QStringLiteral("مثال: ") + QStringLiteral("محمد"), .name = "ownerNameField"});
     name_->addAction(glyphIcon(Glyph::person, IconSize::l, QColor::fromRgb(AppColor::muted)),
                      QLineEdit::LeadingPosition);
     name_->setMinimumHeight(ControlHeight::large);

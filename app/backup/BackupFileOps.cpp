@@ -1,0 +1,163 @@
+#include "backup/BackupFileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+#include "backup/FileSystemError.h"
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::filesystem::path fsPathOf(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+[[noreturn]] void raiseFileError(const char* what, const QString& path,
+                                 const std::error_code& error) {
+    throw FileSystemError(
+        QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromStdString(error.message()),
+        path, fileFailureCause(error));
+}
+
+}  // namespace
+
+void removeFileQuietly(const QString& path) {
+    std::error_code error;
+    std::filesystem::remove(fsPathOf(path), error);
+}
+
+void removeDatabaseFilesQuietly(const QString& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        removeFileQuietly(path + QString::fromLatin1(suffix));
+}
+
+void removeFolderQuietly(const QString& path) {
+    std::error_code error;
+    std::filesystem::remove_all(fsPathOf(path), error);
+}
+
+void removeFileIfThere(const QString& path) {
+    std::error_code error;
+    std::filesystem::remove(fsPathOf(path), error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        raiseFileError("cannot remove a file", path, error);
+}
+
+void renameReplacing(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(fsPathOf(from), fsPathOf(to), error);
+    if (error) raiseFileError("cannot move a file into place", to, error);
+}
+
+void renameFolder(const QString& from, const QString& to) {
+    std::error_code error;
+    if (std::filesystem::exists(fsPathOf(to), error))
+        throw FileSystemError(QStringLiteral("the folder's new name is taken"), to);
+    std::filesystem::rename(fsPathOf(from), fsPathOf(to), error);
+    if (error) raiseFileError("cannot rename a folder", to, error);
+}
+
+void copyFileSynced(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("cannot read a file: ") + source.errorString(), from,
+                              FileSystemError::Cause::missingSource);
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FileSystemError(QStringLiteral("cannot write a file: ") + target.errorString(), to);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source.read(buffer.data(), buffer.size());
+        if (n < 0 || (n > 0 && target.write(buffer.constData(), n) != n)) {
+            const QString why = n < 0 ? source.errorString() : target.errorString();
+            target.close();
+            removeFileQuietly(to);
+            throw FileSystemError(QStringLiteral("cannot copy a file: ") + why, to);
+        }
+        if (n == 0) break;
+    }
+    if (!target.flush()) {
+        target.close();
+        removeFileQuietly(to);
+        throw FileSystemError(QStringLiteral("cannot copy a file: ") + target.errorString(), to);
+    }
+    target.close();
+    syncToDisk(to);
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.close();
+        removeFileQuietly(temporary);
+        throw FileSystemError(QStringLiteral("cannot write a file: ") + why, path);
+    }
+    file.close();
+    syncToDisk(temporary);
+    renameReplacing(temporary, path);
+    syncToDisk(QFileInfo(path).absolutePath());
+}
+
+void syncToDisk(const QString& path) {
+#ifdef Q_OS_WIN
+    if (QFileInfo(path).isDir()) return;  // folders are not flushed on Windows
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite)) _commit(file.handle());
+#else
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#endif
+}
+
+QStringList plainFilesIn(const QString& folder) {
+    QStringList out;
+    std::error_code error;
+    const auto root = fsPathOf(folder);
+    if (!std::filesystem::is_directory(root, error)) return out;
+    std::filesystem::directory_iterator it(root, error);
+    if (error) raiseFileError("cannot list a folder", folder, error);
+    for (const std::filesystem::directory_entry& entry : it) {
+        const auto status = entry.symlink_status(error);
+        if (error) raiseFileError("cannot read a file's status", folder, error);
+        if (status.type() == std::filesystem::file_type::regular)
+            out.push_back(folder + QLatin1Char('/') +
+                          QString::fromStdU16String(entry.path().filename().u16string()));
+    }
+    return out;
+}
+
+QStringList subfoldersIn(const QString& folder) {
+    QStringList out;
+    std::error_code error;
+    const auto root = fsPathOf(folder);
+    if (!std::filesystem::is_directory(root, error)) return out;
+    std::filesystem::directory_iterator it(root, error);
+    if (error) raiseFileError("cannot list a folder", folder, error);
+    for (const std::filesystem::directory_entry& entry : it) {
+        const auto status = entry.symlink_status(error);
+        if (!error && status.type() == std::filesystem::file_type::directory)
+            out.push_back(QString::fromStdU16String(entry.path().filename().u16string()));
+    }
+    return out;
+}
+
+QString lastPathPart(const QString& path) {
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}

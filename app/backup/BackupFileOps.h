@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The small file steps of the backup work. Every failure that is raised is a FileSystemError
+// naming the path; the "quietly" forms ignore every error.
+
+// Removes a file; nothing when it is not there.
+void removeFileQuietly(const QString& path);
+// Removes the file and its "-journal", "-wal" and "-shm" companions.
+void removeDatabaseFilesQuietly(const QString& path);
+// Removes a folder with everything in it; nothing when it is not there.
+void removeFolderQuietly(const QString& path);
+// Removes the file when it is there; a failure to remove it is raised.
+void removeFileIfThere(const QString& path);
+
+// Renames from onto to, replacing a file at to (one step of the file system). Raised on failure.
+void renameReplacing(const QString& from, const QString& to);
+// Renames a folder to a name that is not taken. Raised on failure.
+void renameFolder(const QString& from, const QString& to);
+// Copies a file byte for byte to a new file (replacing one there), synced to disk. Raised on
+// failure; a partly written copy is removed.
+void copyFileSynced(const QString& from, const QString& to);
+// Writes the bytes to a file under a temporary name beside it, syncs and renames it into place.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Makes the file's (or folder's) written content durable: flushed to the disk.
+void syncToDisk(const QString& path);
+
+// The plain files (no folders, no links) directly in a folder, in the order the listing gives
+// them; empty when the folder is missing. Raised when it cannot be listed.
+QStringList plainFilesIn(const QString& folder);
+// The sub-folders directly in a folder (their names).
+QStringList subfoldersIn(const QString& folder);
+
+// The base name after the last "/" or "\".
+QString lastPathPart(const QString& path);

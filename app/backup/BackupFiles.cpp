@@ -1,0 +1,207 @@
+#include "backup/BackupFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "backup/FileSystemError.h"
+#include "platform/Platform.h"
+
+namespace {
+
+std::mutex& photosFolderMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::optional<QString>& photosFolderPath() {
+    static std::optional<QString> path;
+    return path;
+}
+
+std::filesystem::path nativePath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString documentsFolder() {
+    const auto documents = Platform::knownFolders().documents();
+    if (!documents) throw std::runtime_error("مش لاقيين مجلد المستندات على الجهاز.");
+    return *documents;
+}
+
+// The folder of that name in Documents, made with its parents when missing.
+QString documentsFolderMade(const QString& name, const char* what) {
+    const QString folder = documentsFolder() + QLatin1Char('/') + name;
+    if (!QFileInfo(folder).isDir()) {
+        std::error_code error;
+        std::filesystem::create_directories(nativePath(folder), error);
+        if (error || !QFileInfo(folder).isDir())
+            throw FileSystemError(QString::fromLatin1(what) + QStringLiteral(": ") +
+                                      QString::fromStdString(error.message()),
+                                  folder, fileFailureCause(error));
+    }
+    return folder;
+}
+
+bool endsWithNoCase(const QString& text, const char* ending) {
+    return text.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QString backupFolder() {
+    return documentsFolderMade(QStringLiteral("بيلومار-نسخ-احتياطية"),
+                               "cannot make the backup folder");
+}
+
+QString customerPhotosDirectory() {
+    const QString folder =
+        documentsFolderMade(QStringLiteral("صور_العملاء"), "cannot make the photos folder");
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    std::lock_guard lock(photosFolderMutex());
+    photosFolderPath() = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+    return *photosFolderPath();
+}
+
+void customerPhotosDirectoryQuietly() {
+    try {
+        customerPhotosDirectory();
+    } catch (...) {
+    }
+}
+
+std::optional<QString> knownCustomerPhotosDirectory() {
+    std::lock_guard lock(photosFolderMutex());
+    return photosFolderPath();
+}
+
+QString databaseFile() {
+    return documentsFolder() + QLatin1Char('/') + backupDatabaseEntry;
+}
+
+bool isRecognisedBackupName(const QString& baseName) {
+    if (endsWithNoCase(baseName, ".sqlite")) return true;
+    if (!endsWithNoCase(baseName, ".zip")) return false;
+    if (baseName == QStringLiteral("شغل-بيلومار.zip")) return true;
+    static const QString prefixes[] = {
+        backupkind::manual + QLatin1Char('_'), backupkind::automatic + QLatin1Char('_'),
+        backupkind::safetyCopy + QLatin1Char('_'), backupkind::handover + QLatin1Char('_'),
+        QStringLiteral("من_درايف_")};
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [&](const QString& p) { return baseName.startsWith(p); });
+}
+
+std::vector<BackupFile> listBackups() {
+    const QString folder = backupFolder();
+    std::vector<BackupFile> out;
+    std::error_code error;
+    std::filesystem::directory_iterator it(nativePath(folder), error);
+    if (error)
+        throw FileSystemError(QStringLiteral("cannot list the backup folder: ") +
+                                  QString::fromStdString(error.message()),
+                              folder, fileFailureCause(error));
+    for (const std::filesystem::directory_entry& entry : it) {
+        const QString name = QString::fromStdU16String(entry.path().filename().u16string());
+        if (!isRecognisedBackupName(name)) continue;
+        const auto status = entry.symlink_status(error);
+        if (error == std::errc::no_such_file_or_directory) continue;  // gone meanwhile
+        if (error)
+            throw FileSystemError(QStringLiteral("cannot read a backup's status: ") +
+                                      QString::fromStdString(error.message()),
+                                  name, fileFailureCause(error));
+        if (status.type() != std::filesystem::file_type::regular) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const QFileInfo info(path);
+        if (!info.exists()) continue;  // gone meanwhile
+        out.push_back(BackupFile{path, info.lastModified(), info.size()});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) {
+        return a.modifiedAt > b.modifiedAt;
+    });
+    return out;
+}
+
+std::optional<BackupFile> newestBackup() {
+    const auto all = listBackups();
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
+std::optional<BackupFile> newestRegularBackup() {
+    for (const BackupFile& b : listBackups())
+        if (!isSafetyCopy(b)) return b;
+    return std::nullopt;
+}
+
+std::optional<BackupFile> newestLocalBackup() {
+    const auto all = listBackups();
+    for (const BackupFile& b : all)
+        if (!isSafetyCopy(b)) return b;
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
+bool isSqliteBackup(const BackupFile& backup) {
+    return backup.file.toLower().endsWith(QLatin1String(".sqlite"));
+}
+
+bool isSafetyCopy(const BackupFile& backup) {
+    return QFileInfo(backup.file).fileName().startsWith(backupkind::safetyCopy);
+}
+
+bool isDamagedSourceBackup(const BackupFile& backup) {
+    return QFileInfo(backup.file).fileName().contains(damagedSourceMark);
+}
+
+QString backupZipName(const QString& kind, const QDateTime& begunAt, bool damagedSource) {
+    const QDate d = begunAt.date();
+    const QTime t = begunAt.time();
+    QString name = kind + QLatin1Char('_') + QString::number(d.year()) + QLatin1Char('-') +
+                   twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day()) + QLatin1Char('_') +
+                   twoDigits(t.hour()) + QLatin1Char('-') + twoDigits(t.minute()) +
+                   QLatin1Char('-') + twoDigits(t.second());
+    if (damagedSource) name += QLatin1Char('_') + damagedSourceMark;
+    return name + QStringLiteral(".zip");
+}
+
+QString randomHex6() {
+    std::random_device seed;
+    std::mt19937 generator(seed());
+    std::uniform_int_distribution<int> digit(0, 15);
+    QString out;
+    for (int i = 0; i < 6; ++i) out += QLatin1Char("0123456789abcdef"[digit(generator)]);
+    return out;
+}
+
+QString twoDigits(int n) {
+    return QString::number(n).rightJustified(2, QLatin1Char('0'));
+}
+
+std::int64_t sizeInKilobytes(std::int64_t bytes) {
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(bytes) / 1024.0));
+}
+
+QString backupSizeText(std::int64_t bytes) {
+    if (bytes > 1'048'575)
+        return QString::number(static_cast<double>(bytes) / 1'048'576.0, 'f', 1) +
+               QStringLiteral(" ميجا");
+    return QString::number(sizeInKilobytes(bytes)) + QStringLiteral(" كيلوبايت");
+}
+
+std::int64_t photosFolderSize() {
+    const auto documents = Platform::knownFolders().documents();
+    if (!documents) return 0;
+    const QDir folder(*documents + QStringLiteral("/صور_العملاء"));
+    if (!folder.exists()) return 0;
+    std::int64_t total = 0;
+    for (const QFileInfo& info :
+         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort))
+        total += info.size();
+    return total;
+}

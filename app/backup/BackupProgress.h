@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// How far a backup or a restore has come, for the screen that waits on it. Reported on the UI
+// thread, a few dozen times per run at most.
+struct BackupProgress {
+    enum class Stage {
+        snapshot,    // the consistent copy of the live database
+        verifying,   // the copy's check
+        packing,     // the zip being written (done/total: bytes of its files)
+        reading,     // a restore: the candidate taken out of its zip and checked
+        safetyCopy,  // a restore: the backup of the current data
+        photos,      // a restore: the photos written beside the photos folder
+        replacing,   // a restore: the new files swapped in
+        done,
+    };
+    Stage stage = Stage::snapshot;
+    std::int64_t done = 0;  // of total; 0 of 0 when the stage has no measure
+    std::int64_t total = 0;
+
+    // The share done, 0 to 1; 0 when the stage has no measure.
+    double fraction() const { return total > 0 ? double(done) / double(total) : 0.0; }
+    bool operator==(const BackupProgress&) const = default;
+};
+
+// The Arabic line a screen shows for the stage.
+QString backupProgressText(BackupProgress::Stage stage);
+
+// Called with each new step; may be empty.
+using BackupProgressCallback = std::function<void(const BackupProgress&)>;

@@ -1,0 +1,335 @@
+#include "backup/CreateBackup.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+
+#include "backup/BackupFileOps.h"
+#include "backup/BackupZip.h"
+#include "backup/DamagedFile.h"
+#include "data/AppDatabase.h"
+#include "data/SideConnection.h"
+#include "platform/Platform.h"
+#include "shell/OffUiThread.h"
+
+namespace {
+
+constexpr qint64 staleAfterMs = 3'600'000;        // one hour
+constexpr qint64 safetyCopyKeptMs = 604'800'000;  // seven days
+
+// The snapshot hook: set and used on the UI thread only.
+struct SnapshotHook {
+    AppDatabase* database = nullptr;
+    std::shared_ptr<bool> alive;  // false once that database began to close
+};
+
+SnapshotHook& snapshotHook() {
+    static SnapshotHook hook;
+    return hook;
+}
+
+std::mutex& reservedMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::set<QString>& reservedPaths() {
+    static std::set<QString> paths;
+    return paths;
+}
+
+// The final path of a new zip, distinct from every file there and every zip still being written
+// by this process: "-2", "-3" ... before ".zip" when the second is taken. Held until released.
+class ReservedName {
+  public:
+    ReservedName(const QString& folder, const QString& kind, const QDateTime& begun, bool damaged) {
+        const QString base = backupZipName(kind, begun, damaged);
+        std::lock_guard lock(reservedMutex());
+        for (int n = 1;; ++n) {
+            QString name = base;
+            if (n > 1) name.insert(name.size() - 4, QLatin1Char('-') + QString::number(n));
+            const QString candidate = folder + QLatin1Char('/') + name;
+            if (!reservedPaths().count(candidate) && !QFileInfo::exists(candidate)) {
+                reservedPaths().insert(candidate);
+                path_ = candidate;
+                return;
+            }
+        }
+    }
+    ~ReservedName() {
+        std::lock_guard lock(reservedMutex());
+        reservedPaths().erase(path_);
+    }
+    ReservedName(const ReservedName&) = delete;
+    ReservedName& operator=(const ReservedName&) = delete;
+    const QString& path() const { return path_; }
+
+  private:
+    QString path_;
+};
+
+// Hands progress from any thread to the callback on the UI thread, only when it moved on.
+class ProgressRelay {
+  public:
+    explicit ProgressRelay(BackupProgressCallback callback)
+        : callback_(callback ? std::make_shared<BackupProgressCallback>(std::move(callback))
+                             : nullptr) {}
+
+    void report(BackupProgress progress) const {
+        if (!callback_) return;
+        {
+            std::lock_guard lock(state_->mutex);
+            const auto percent = progress.total > 0 ? progress.done * 100 / progress.total : -1;
+            if (progress.stage == state_->stage && percent == state_->percent) return;
+            state_->stage = progress.stage;
+            state_->percent = percent;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [callback = callback_, progress] { (*callback)(progress); }, Qt::QueuedConnection);
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        BackupProgress::Stage stage = BackupProgress::Stage::done;
+        std::int64_t percent = -2;
+    };
+    std::shared_ptr<BackupProgressCallback> callback_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+bool isStaleLeftoverName(const QString& name) {
+    if (name.endsWith(QLatin1String(".part"))) return true;
+    // libzip writes "<archive>.XXXXXX" before it renames it to the archive's name.
+    const qsizetype part = name.lastIndexOf(QLatin1String(".part."));
+    if (part >= 0 && name.size() - part == 12) return true;
+    return name.endsWith(QLatin1String(".tmp")) && (name.startsWith(QStringLiteral(".لقطة-")) ||
+                                                    name.startsWith(QStringLiteral(".معاينة")));
+}
+
+// Where the snapshot of the live database is written.
+QString snapshotPath(const QString& folder) {
+    return folder + QStringLiteral("/.لقطة-") +
+           QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('-') + randomHex6() +
+           QStringLiteral(".tmp");
+}
+
+// The snapshot through the hook, on the database worker; false when there is none or it left
+// no file.
+QCoro::Task<bool> snapshotThroughHook(QString target) {
+    SnapshotHook hook = snapshotHook();
+    if (!hook.database || !hook.alive || !*hook.alive) co_return false;
+    try {
+        auto vacuum = hook.database->run(
+            [target](Db& db) { db.execute(QStringLiteral("VACUUM INTO ?"), {SqlValue(target)}); });
+        co_await vacuum;
+        vacuum.waitForFinished();
+        if (QFileInfo::exists(target)) co_return true;
+    } catch (...) {
+    }
+    removeDatabaseFilesQuietly(target);
+    co_return false;
+}
+
+// The snapshot on a side connection, else a plain copy of the file (raised when that fails).
+void snapshotBySideConnection(const QString& live, const QString& target) {
+    try {
+        SideConnection side(live);
+        side.vacuumInto(target);
+        if (QFileInfo::exists(target)) return;
+    } catch (...) {
+    }
+    removeDatabaseFilesQuietly(target);
+    copyFileSynced(live, target);
+}
+
+bool samePath(const QString& a, const QString& b) {
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+std::atomic<int>& runningBackups() {
+    static std::atomic<int> n{0};
+    return n;
+}
+
+struct RunningBackup {
+    RunningBackup() { ++runningBackups(); }
+    ~RunningBackup() { --runningBackups(); }
+};
+
+}  // namespace
+
+int backupsRunning() {
+    return runningBackups().load();
+}
+
+QString noDatabaseFileSentence() {
+    return QStringLiteral("مفيش ملف بيانات للنسخ");
+}
+
+QString snapshotDamagedSentence() {
+    return QStringLiteral(
+        "النسخة الجديدة طلعت تالفة — النسخ القديمة اتسابت مكانها ومفيش حاجة اترفعت");
+}
+
+void setBackupSnapshotHook(AppDatabase& database) {
+    SnapshotHook& hook = snapshotHook();
+    if (hook.database == &database && hook.alive && *hook.alive) return;
+    auto alive = std::make_shared<bool>(true);
+    hook = SnapshotHook{&database, alive};
+    database.addCloseListener([alive, db = &database] {
+        *alive = false;
+        if (snapshotHook().database == db) snapshotHook() = SnapshotHook{};
+    });
+}
+
+void clearBackupSnapshotHook() {
+    snapshotHook() = SnapshotHook{};
+}
+
+bool hasBackupSnapshotHook() {
+    const SnapshotHook& hook = snapshotHook();
+    return hook.database && hook.alive && *hook.alive;
+}
+
+void verifySnapshot(const QString& path) {
+    try {
+        SideConnection side(path, true);
+        const auto rows = side.query(QStringLiteral("PRAGMA quick_check(20)"));
+        if (rows.empty() || rows.front().size() == 0 ||
+            rows.front().at(0) != SqlValue(QStringLiteral("ok")))
+            throw BackupError(snapshotDamagedSentence());
+    } catch (const SqliteError&) {
+        throw BackupError(snapshotDamagedSentence());
+    }
+}
+
+bool fileFailsQuickCheck(const QString& path) {
+    try {
+        SideConnection side(path);
+        const auto rows = side.query(QStringLiteral("PRAGMA quick_check(1)"));
+        return rows.empty() || rows.front().size() == 0 ||
+               rows.front().at(0) != SqlValue(QStringLiteral("ok"));
+    } catch (const SqliteError& e) {
+        return e.resultCode == SQLITE_CORRUPT || e.resultCode == SQLITE_NOTADB ||
+               e.resultCode == SQLITE_IOERR;
+    }
+}
+
+void pruneBackups(const QString& keep) {
+    const std::vector<BackupFile> all = listBackups();
+    if (all.size() <= 1) return;
+    const QDateTime now = Platform::clock().now();
+    std::optional<QString> newestSound;
+    for (const BackupFile& b : all) {
+        if (!isSafetyCopy(b) && !isDamagedSourceBackup(b)) {
+            newestSound = b.file;
+            break;
+        }
+    }
+    for (const BackupFile& b : all) {
+        if (samePath(b.file, keep) || (newestSound && samePath(b.file, *newestSound))) continue;
+        if (isSafetyCopy(b) && b.modifiedAt.msecsTo(now) < safetyCopyKeptMs) continue;
+        removeFileQuietly(b.file);
+    }
+}
+
+void sweepStaleBackupParts() {
+    try {
+        const QString folder = backupFolder();
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString& path : plainFilesIn(folder)) {
+            if (!isStaleLeftoverName(lastPathPart(path))) continue;
+            const QFileInfo info(path);
+            if (info.exists() && info.lastModified().msecsTo(now) > staleAfterMs)
+                removeFileQuietly(path);
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallback progress) {
+    const QString live = databaseFile();
+    if (!QFileInfo::exists(live)) throw BackupError(noDatabaseFileSentence());
+    const QString folder = backupFolder();
+    const QString photosFolder = customerPhotosDirectory();
+    const QDateTime begun = Platform::clock().now();
+    RunningBackup running;
+    const ReservedName finalName(folder, options.kind, begun,
+                                 options.damagedSource || liveFileKnownDamaged());
+    const QString finalPath = finalName.path();
+    const ProgressRelay relay(std::move(progress));
+    relay.report({BackupProgress::Stage::snapshot});
+
+    const QString snapshot = snapshotPath(folder);
+    auto hooked = snapshotThroughHook(snapshot);
+    const bool throughHook = co_await std::move(hooked);
+    if (!throughHook) {
+        auto side = runOffUiThread([live, snapshot] {
+            sweepStaleBackupParts();
+            snapshotBySideConnection(live, snapshot);
+            return true;
+        });
+        co_await std::move(side);
+    }
+
+    const QString part = finalPath + QLatin1Char('.') + randomHex6() + QStringLiteral(".part");
+    const bool verify = options.verify;
+    std::int64_t size = 0;
+    try {
+        auto packing = runOffUiThread([=] {
+            if (throughHook) sweepStaleBackupParts();
+            // The check reads the snapshot while the zip is written from it; the zip goes to its
+            // final name only once the check passed.
+            std::future<std::exception_ptr> checking;
+            if (verify) {
+                relay.report({BackupProgress::Stage::verifying});
+                checking = std::async(std::launch::async, [snapshot]() -> std::exception_ptr {
+                    try {
+                        verifySnapshot(snapshot);
+                        return nullptr;
+                    } catch (...) {
+                        return std::current_exception();
+                    }
+                });
+            }
+            const QStringList photos = plainFilesIn(photosFolder);
+            relay.report({BackupProgress::Stage::packing, 0, 100});
+            writeBackupZip(part, snapshot, photos, [&relay](double share) {
+                relay.report({BackupProgress::Stage::packing, std::int64_t(share * 100), 100});
+            });
+            if (checking.valid())
+                if (const std::exception_ptr failure = checking.get())
+                    std::rethrow_exception(failure);
+            renameReplacing(part, finalPath);
+            syncToDisk(folder);
+            return QFileInfo(finalPath).size();
+        });
+        size = co_await std::move(packing);
+    } catch (...) {
+        removeFileQuietly(part);
+        removeDatabaseFilesQuietly(snapshot);
+        throw;
+    }
+    removeDatabaseFilesQuietly(snapshot);
+    if (options.prune) {
+        auto pruning = runOffUiThread([finalPath] {
+            try {
+                pruneBackups(finalPath);
+            } catch (...) {
+                // The new zip is complete: a failed prune is not the backup's failure.
+            }
+            return true;
+        });
+        co_await std::move(pruning);
+    }
+    relay.report({BackupProgress::Stage::done});
+    co_return BackupFile{finalPath, begun, size};
+}

@@ -1,0 +1,106 @@
+#include "backup/DamagedFile.h"
+
+#include <QFileInfo>
+#include <mutex>
+
+#include "backup/BackupFileOps.h"
+#include "backup/BackupFiles.h"
+#include "backup/FileSystemError.h"
+
+namespace {
+
+std::mutex& stateMutex() {
+    static std::mutex m;
+    return m;
+}
+
+DamagedFileState& state() {
+    static DamagedFileState s;
+    return s;
+}
+
+}  // namespace
+
+DamagedFileState damagedFileState() {
+    std::lock_guard lock(stateMutex());
+    return state();
+}
+
+void recordLiveFileSound() {
+    std::lock_guard lock(stateMutex());
+    state().condition = LiveFileCondition::sound;
+}
+
+void recordLiveFileDamaged(std::optional<QString> keptCopy) {
+    std::lock_guard lock(stateMutex());
+    state().condition = LiveFileCondition::damaged;
+    state().keptCopy = std::move(keptCopy);
+}
+
+void acceptWritingToDamagedFile() {
+    std::lock_guard lock(stateMutex());
+    state().writingAccepted = true;
+}
+
+bool damagedFileQuestionPending() {
+    std::lock_guard lock(stateMutex());
+    return state().condition == LiveFileCondition::damaged && !state().writingAccepted;
+}
+
+bool liveFileKnownDamaged() {
+    std::lock_guard lock(stateMutex());
+    return state().condition == LiveFileCondition::damaged;
+}
+
+void resetDamagedFileState() {
+    std::lock_guard lock(stateMutex());
+    state() = DamagedFileState{};
+}
+
+QString keepDamagedFileCopy(const QString& databasePath, const QDateTime& now) {
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QString base = databasePath + QStringLiteral(".تالف-") + QString::number(d.year()) +
+                         QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') +
+                         twoDigits(d.day()) + QLatin1Char('_') + twoDigits(t.hour()) +
+                         QLatin1Char('-') + twoDigits(t.minute()) + QLatin1Char('-') +
+                         twoDigits(t.second());
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    const QString temporary = target + QLatin1Char('.') + randomHex6() + QStringLiteral(".part");
+    copyFileSynced(databasePath, temporary);
+    if (QFileInfo::exists(target)) {
+        removeFileQuietly(temporary);
+        throw FileSystemError(QStringLiteral("the copy's name was taken meanwhile"), target);
+    }
+    try {
+        renameReplacing(temporary, target);
+    } catch (...) {
+        removeFileQuietly(temporary);
+        throw;
+    }
+    return target;
+}
+
+QString damagedFileQuestionTitle() {
+    return QStringLiteral("ملف البيانات فيه تلف");
+}
+
+QString damagedFileQuestionText() {
+    QString text = QStringLiteral(
+        "لقينا تلف في ملف البيانات. لو كملت تسجيل فيه ممكن التلف يزيد ويبوّظ بيانات تانية. "
+        "الأحسن ترجّع آخر نسخة احتياطية دلوقتي.");
+    if (damagedFileState().keptCopy)
+        text += QStringLiteral("\n\n") +
+                QStringLiteral("احتفظنا بنسخة من الملف زي ما لقيناه جنبه في مجلد المستندات.");
+    return text;
+}
+
+QString damagedFileRestoreButton() {
+    return QStringLiteral("رجّع نسخة احتياطية");
+}
+
+QString damagedFileGoOnButton() {
+    return QStringLiteral("كمّل في الملف ده وأنا عارف");
+}

@@ -1,0 +1,465 @@
+#include "backup/RestoreBackup.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <chrono>
+
+#include "backup/BackupFileOps.h"
+#include "backup/BackupZip.h"
+#include "backup/CreateBackup.h"
+#include "backup/FileSystemError.h"
+#include "backup/FriendlyError.h"
+#include "data/DateTimeValues.h"
+#include "data/Schema.h"
+#include "data/SideConnection.h"
+#include "platform/Platform.h"
+#include "shell/OffUiThread.h"
+
+namespace {
+
+QString missingBackupSentence() {
+    return QStringLiteral("ملف النسخة مش موجود");
+}
+QString damagedContentSentence() {
+    return QStringLiteral("ملف النسخة تالف — البيانات اللي جواه مش سليمة");
+}
+QString notOurBackupSentence() {
+    return QStringLiteral("الملف ده مش نسخة بيلومار");
+}
+QString newerProgramSentence() {
+    return QStringLiteral(
+        "النسخة دي متسجلة بإصدار أحدث من التطبيق المسطّب هنا. حدّث التطبيق الأول وبعدين رجّعها.");
+}
+QString unreadableCandidateSentence() {
+    return QStringLiteral("ملف النسخة تالف أو مش نسخة بيلومار");
+}
+QString partialPrefix() {
+    return QStringLiteral("القاعدة اتبدلت بس رجوع الصور موصلش للآخر: ");
+}
+
+// The tables every database of the program has held since its first version.
+const char* const requiredTables[] = {"app_settings", "customers", "contracts", "installment_rows",
+                                      "payments"};
+
+// The files of a restore beside the live ones.
+struct RestorePlaces {
+    QString database;      // the live file
+    QString staged;        // the candidate, checked
+    QString photos;        // the live photos folder
+    QString stagedPhotos;  // the backup's photos, all written
+    QString oldPhotos;     // the live photos, moved aside during the swap
+    QString marker;        // present from the start of the swap to its end
+
+    static RestorePlaces here() {
+        RestorePlaces p;
+        p.database = databaseFile();
+        p.staged = p.database + QStringLiteral(".استعادة");
+        p.marker = p.database + QStringLiteral(".استعادة-جارية");
+        const auto documents = Platform::knownFolders().documents();
+        p.photos = QFileInfo(*documents + QStringLiteral("/صور_العملاء")).absoluteFilePath();
+        p.stagedPhotos = p.photos + QStringLiteral(".استعادة");
+        p.oldPhotos = p.photos + QStringLiteral(".قديمة");
+        return p;
+    }
+};
+
+bool tableExists(SideConnection& side, const QString& name) {
+    return !side.query(
+                    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                    {SqlValue(name)})
+                .empty();
+}
+
+std::optional<std::int64_t> intOf(const SqlValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    return std::nullopt;
+}
+
+std::int64_t countRows(SideConnection& side, const QString& table) {
+    if (!tableExists(side, table)) return 0;
+    const auto rows = side.query(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    return rows.empty() ? 0 : intOf(rows.front().at(0)).value_or(0);
+}
+
+std::optional<QDateTime> timeOf(const SqlValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return QDateTime::fromSecsSinceEpoch(*i);
+    if (const auto* t = std::get_if<QString>(&v)) return tryParseDateTime(*t);
+    return std::nullopt;
+}
+
+BackupPreview readPreviewFacts(const QString& path, std::int64_t photoCount) {
+    std::optional<SideConnection> side;
+    try {
+        side.emplace(path, true);
+    } catch (const SqliteError&) {
+        throw BackupError(cannotOpenBackupSentence());
+    }
+    try {
+        if (!tableExists(*side, QStringLiteral("app_settings")))
+            throw BackupError(notOurBackupSentence());
+        BackupPreview p;
+        p.photoCount = photoCount;
+        if (tableExists(*side, QStringLiteral("app_users"))) {
+            for (const ResultRow& row : side->query(QStringLiteral(
+                     "SELECT name, pin_hash FROM app_users WHERE active = 1 ORDER BY role"))) {
+                const auto* name = std::get_if<QString>(&row.at(0));
+                p.accountNames.push_back(name ? *name : QString());
+                const auto* pin = std::get_if<QString>(&row.at(1));
+                if (pin && !pin->isEmpty()) ++p.pinAccountCount;
+            }
+        }
+        for (const auto& [table, sql] :
+             {std::pair{"audit_log", "SELECT MAX(at) FROM audit_log"},
+              std::pair{"payments", "SELECT MAX(paid_at) FROM payments"}}) {
+            if (!tableExists(*side, QString::fromLatin1(table))) continue;
+            const auto rows = side->query(QString::fromLatin1(sql));
+            if (!rows.empty()) p.lastActivity = timeOf(rows.front().at(0));
+            if (p.lastActivity) break;
+        }
+        const auto version = side->query(QStringLiteral("PRAGMA user_version"));
+        p.schemaVersion =
+            version.empty() ? 0 : static_cast<int>(intOf(version.front().at(0)).value_or(0));
+        const auto name =
+            side->query(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
+                        {SqlValue(QStringLiteral("business_name"))});
+        if (!name.empty())
+            if (const auto* text = std::get_if<QString>(&name.front().at(0)))
+                p.businessName = *text;
+        p.customerCount = countRows(*side, QStringLiteral("customers"));
+        p.contractCount = countRows(*side, QStringLiteral("contracts"));
+        return p;
+    } catch (const SqliteError&) {
+        throw BackupError(unreadableCandidateSentence());
+    }
+}
+
+// Whether the disk holding the folder has room for the bytes, with a margin.
+void ensureRoomFor(const QString& folder, std::int64_t bytes) {
+    const QStorageInfo storage(folder);
+    if (!storage.isValid()) return;
+    const std::int64_t margin = std::int64_t(64) << 20;
+    if (storage.bytesAvailable() >= 0 && bytes + margin > storage.bytesAvailable())
+        throw BackupError(oversizedBackupSentence());
+}
+
+// The candidate of a backup written to path, checked; the archive of a zip is kept for its
+// photos. Removes what it wrote on failure.
+std::unique_ptr<BackupArchive> stageCandidate(const BackupFile& backup, const QString& path) {
+    std::unique_ptr<BackupArchive> archive;
+    try {
+        if (isSqliteBackup(backup)) {
+            ensureRoomFor(QFileInfo(path).absolutePath(), QFileInfo(backup.file).size());
+            copyFileSynced(backup.file, path);
+        } else {
+            archive = std::make_unique<BackupArchive>(backup.file);
+            if (!archive->hasDatabase()) throw BackupError(noDatabaseEntrySentence());
+            ensureRoomFor(QFileInfo(path).absolutePath(), archive->totalSize());
+            archive->extractDatabase(path);
+        }
+        validateRestoreCandidate(path);
+    } catch (...) {
+        removeDatabaseFilesQuietly(path);
+        throw;
+    }
+    return archive;
+}
+
+// Writes every photo of the archive into a fresh staging folder. Removes it on failure.
+void stagePhotos(const BackupArchive& archive, const QString& folder,
+                 const std::function<void(std::int64_t, std::int64_t)>& progress) {
+    removeFolderQuietly(folder);
+    try {
+        if (!QDir().mkpath(folder))
+            throw FileSystemError(QStringLiteral("cannot make the photos' staging folder"), folder);
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        std::int64_t done = 0;
+        for (const BackupArchive::Photo& photo : archive.photos()) {
+            const QString target = folder + QLatin1Char('/') + photo.baseName;
+            if (QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath() != canonical)
+                throw BackupError(unsafeEntriesSentence());
+            archive.extractPhoto(photo, target);
+            progress(++done, static_cast<std::int64_t>(archive.photos().size()));
+        }
+    } catch (...) {
+        removeFolderQuietly(folder);
+        throw;
+    }
+}
+
+// The swap, from the marker on. Each step can run again after a crash: what is done already is
+// passed over. raisePartial: a failure once the database is replaced is a RestorePartialError.
+void swapIn(const RestorePlaces& p) {
+    if (QFileInfo::exists(p.staged)) {
+        // A live journal or log of the old file must not be played onto the new one.
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            removeFileIfThere(p.database + QString::fromLatin1(suffix));
+        renameReplacing(p.staged, p.database);
+        syncToDisk(QFileInfo(p.database).absolutePath());
+    }
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        removeFileQuietly(p.staged + QString::fromLatin1(suffix));
+    try {
+        if (QFileInfo(p.stagedPhotos).isDir()) {
+            if (QFileInfo(p.photos).isDir()) {
+                if (QFileInfo::exists(p.oldPhotos)) removeFolderQuietly(p.oldPhotos);
+                renameFolder(p.photos, p.oldPhotos);
+            }
+            renameFolder(p.stagedPhotos, p.photos);
+        }
+        if (QFileInfo(p.oldPhotos).isDir()) {
+            // Sub-folders of the photos folder are not part of a backup: they stay.
+            for (const QString& sub : subfoldersIn(p.oldPhotos)) {
+                const QString into = p.photos + QLatin1Char('/') + sub;
+                if (!QFileInfo::exists(into))
+                    renameFolder(p.oldPhotos + QLatin1Char('/') + sub, into);
+            }
+            removeFolderQuietly(p.oldPhotos);
+            if (QFileInfo::exists(p.oldPhotos))
+                throw FileSystemError(QStringLiteral("cannot remove the old photos"), p.oldPhotos);
+        }
+        syncToDisk(QFileInfo(p.photos).absolutePath());
+        removeFileIfThere(p.marker);
+    } catch (...) {
+        throw RestorePartialError(partialPrefix() + backupErrorText(std::current_exception()));
+    }
+}
+
+}  // namespace
+
+bool BackupPreview::isNewerThanThisProgram() const {
+    return schemaVersion > newestRestorableSchemaVersion();
+}
+
+int newestRestorableSchemaVersion() {
+    return schemaVersion;
+}
+
+QCoro::Task<BackupPreview> readBackupPreview(BackupFile backup) {
+    const QString temporary =
+        backupFolder() + QStringLiteral("/.معاينة-") + randomHex6() + QStringLiteral(".tmp");
+    auto reading = runOffUiThread([backup, temporary] {
+        try {
+            std::int64_t photos = 0;
+            if (!QFileInfo::exists(backup.file)) throw BackupError(missingBackupSentence());
+            if (isSqliteBackup(backup)) {
+                copyFileSynced(backup.file, temporary);
+            } else {
+                const BackupArchive archive(backup.file);
+                if (!archive.hasDatabase()) throw BackupError(noDatabaseEntrySentence());
+                ensureRoomFor(QFileInfo(temporary).absolutePath(), archive.databaseSize());
+                archive.extractDatabase(temporary);
+                photos = static_cast<std::int64_t>(archive.photos().size());
+            }
+            BackupPreview preview = readPreviewFacts(temporary, photos);
+            removeDatabaseFilesQuietly(temporary);
+            return preview;
+        } catch (...) {
+            removeDatabaseFilesQuietly(temporary);
+            throw;
+        }
+    });
+    co_return co_await std::move(reading);
+}
+
+void validateRestoreCandidate(const QString& path) {
+    std::optional<SideConnection> side;
+    try {
+        side.emplace(path, true);
+    } catch (const SqliteError&) {
+        throw BackupError(cannotOpenBackupSentence());
+    }
+    try {
+        const auto check = side->query(QStringLiteral("PRAGMA integrity_check(20)"));
+        if (check.empty() || check.front().size() == 0 ||
+            check.front().at(0) != SqlValue(QStringLiteral("ok")))
+            throw BackupError(damagedContentSentence());
+        for (const char* table : requiredTables)
+            if (!tableExists(*side, QString::fromLatin1(table)))
+                throw BackupError(notOurBackupSentence());
+        const auto version = side->query(QStringLiteral("PRAGMA user_version"));
+        if (!version.empty())
+            if (const auto v = intOf(version.front().at(0));
+                v && *v > newestRestorableSchemaVersion())
+                throw BackupError(newerProgramSentence());
+    } catch (const SqliteError&) {
+        throw BackupError(unreadableCandidateSentence());
+    }
+}
+
+QCoro::Task<void> restoreBackup(BackupFile backup, BackupProgressCallback progress) {
+    const auto report = [progress](BackupProgress p) {
+        if (progress) progress(p);
+    };
+    if (!QFileInfo::exists(backup.file)) throw BackupError(missingBackupSentence());
+    finishInterruptedRestore();
+    customerPhotosDirectory();
+    const RestorePlaces places = RestorePlaces::here();
+    report({BackupProgress::Stage::reading});
+
+    // 1. The candidate and its photos, beside the live files; nothing live is touched.
+    auto staging = runOffUiThread([backup, places] {
+        std::unique_ptr<BackupArchive> archive = stageCandidate(backup, places.staged);
+        return std::shared_ptr<BackupArchive>(std::move(archive));
+    });
+    std::shared_ptr<BackupArchive> archive = co_await std::move(staging);
+    const auto dropStaged = [places] {
+        removeDatabaseFilesQuietly(places.staged);
+        removeFolderQuietly(places.stagedPhotos);
+    };
+    try {
+        if (archive) {
+            report({BackupProgress::Stage::photos, 0,
+                    static_cast<std::int64_t>(archive->photos().size())});
+            auto photos = runOffUiThread([archive, places, progress] {
+                ensureRoomFor(QFileInfo(places.photos).absolutePath(), archive->totalSize());
+                stagePhotos(*archive, places.stagedPhotos,
+                            [&progress](std::int64_t done, std::int64_t total) {
+                                if (!progress || (done % 50 != 0 && done != total)) return;
+                                QMetaObject::invokeMethod(
+                                    QCoreApplication::instance(),
+                                    [progress, done, total] {
+                                        progress({BackupProgress::Stage::photos, done, total});
+                                    },
+                                    Qt::QueuedConnection);
+                            });
+                return true;
+            });
+            co_await std::move(photos);
+        }
+        archive.reset();  // the zip is let go before anything is replaced
+
+        // 2. The safety copy of the current data, checked.
+        std::optional<BackupFile> safety;
+        if (QFileInfo::exists(places.database)) {
+            report({BackupProgress::Stage::safetyCopy});
+            bool liveDamaged = false;
+            try {
+                auto copying = createBackup(
+                    BackupOptions{.prune = false, .verify = true, .kind = backupkind::safetyCopy});
+                safety = co_await std::move(copying);
+            } catch (const BackupError& e) {
+                // A damaged live file gives no copy that passes the check; that is what this
+                // restore is for, so its copy is kept unchecked, named as made from a damaged
+                // file. Any other failure stops the restore.
+                if (e.message() != snapshotDamagedSentence() ||
+                    !fileFailsQuickCheck(places.database))
+                    throw;
+                liveDamaged = true;
+            }
+            if (liveDamaged) {
+                auto copying = createBackup(BackupOptions{.prune = false,
+                                                          .verify = false,
+                                                          .kind = backupkind::safetyCopy,
+                                                          .damagedSource = true});
+                safety = co_await std::move(copying);
+            }
+        }
+
+        // 3. No other backup may be reading the live files while they are swapped.
+        while (backupsRunning() > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+
+        // 4. The swap: from the marker on, a crash is completed at the next start.
+        report({BackupProgress::Stage::replacing});
+        auto swapping =
+            runOffUiThread([places, hasPhotos = QFileInfo(places.stagedPhotos).isDir()] {
+                writeFileAtomically(places.marker, hasPhotos ? QByteArrayLiteral("photos\n")
+                                                             : QByteArrayLiteral("database\n"));
+                try {
+                    for (const char* suffix : {"-journal", "-wal", "-shm"})
+                        removeFileIfThere(places.database + QString::fromLatin1(suffix));
+                    renameReplacing(places.staged, places.database);
+                } catch (...) {
+                    // Nothing was replaced: the restore is called off whole.
+                    removeFileQuietly(places.marker);
+                    throw;
+                }
+                swapIn(places);
+                return true;
+            });
+        co_await std::move(swapping);
+
+        // 5. Only now the other backups go.
+        if (safety) keepOnlyBackup(safety->file);
+        report({BackupProgress::Stage::done});
+    } catch (const RestorePartialError&) {
+        throw;
+    } catch (...) {
+        if (!QFileInfo::exists(places.marker)) dropStaged();
+        throw;
+    }
+}
+
+void keepOnlyBackup(const QString& file) {
+    try {
+        const QString kept = QFileInfo(file).absoluteFilePath();
+        for (const BackupFile& b : listBackups())
+            if (QFileInfo(b.file).absoluteFilePath() != kept) removeFileQuietly(b.file);
+    } catch (...) {
+    }
+}
+
+void finishInterruptedRestore() {
+    try {
+        const RestorePlaces places = RestorePlaces::here();
+        if (QFileInfo::exists(places.marker)) {
+            swapIn(places);
+            return;
+        }
+        removeDatabaseFilesQuietly(places.staged);
+        removeFolderQuietly(places.stagedPhotos);
+    } catch (...) {
+    }
+}
+
+std::optional<QString> chosenBackupName(const QString& chosenPath) {
+    const QString name = lastPathPart(chosenPath);
+    if (name.isEmpty()) return std::nullopt;
+    const QString lower = name.toLower();
+    if (!lower.endsWith(QLatin1String(".zip")) && !lower.endsWith(QLatin1String(".sqlite")))
+        return std::nullopt;
+    return name;
+}
+
+QString notABackupFileSentence() {
+    return QStringLiteral("الملف ده مش نسخة بيلومار — النسخة بتكون ملف .zip");
+}
+
+QCoro::Task<BackupFile> importChosenBackup(QString chosenPath, ImportNaming naming) {
+    const std::optional<QString> name = chosenBackupName(chosenPath);
+    if (!name) throw BackupError(notABackupFileSentence());
+    const QString folder = backupFolder();
+    QString target = folder + QLatin1Char('/') + *name;
+    if (naming == ImportNaming::keepExisting && QFileInfo::exists(target))
+        target = folder + QStringLiteral("/مستورد_") +
+                 QString::number(Platform::clock().now().toMSecsSinceEpoch()) + QLatin1Char('-') +
+                 *name;
+    auto copying = runOffUiThread([chosenPath, target] {
+        const QString temporary =
+            target + QLatin1Char('.') + randomHex6() + QStringLiteral(".part");
+        copyFileSynced(chosenPath, temporary);
+        try {
+            renameReplacing(temporary, target);
+        } catch (...) {
+            removeFileQuietly(temporary);
+            throw;
+        }
+        const QFileInfo info(target);
+        return BackupFile{target, info.lastModified(), info.size()};
+    });
+    co_return co_await std::move(copying);
+}
+
+QString backupErrorText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const BackupError& e) {
+        return e.message();
+    } catch (const RestorePartialError& e) {
+        return e.message();
+    } catch (...) {
+    }
+    return friendlyError(error);
+}

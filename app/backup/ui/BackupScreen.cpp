@@ -1,0 +1,347 @@
+#include "backup/ui/BackupScreen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "backup/BackupProviders.h"
+#include "backup/BackupScreenTexts.h"
+#include "backup/CreateBackup.h"
+#include "backup/ui/BackupCards.h"
+#include "backup/ui/BackupWrites.h"
+#include "backup/ui/RestartDialog.h"
+#include "kit/DarkPage.h"
+#include "kit/GradientAppBar.h"
+#include "kit/Icons.h"
+#include "kit/LongList.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
+#include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
+#include "kit/WriteAction.h"
+#include "platform/Platform.h"
+#include "security/CurrentUser.h"
+#include "shell/AppScope.h"
+#include "shell/BusyCounter.h"
+
+namespace {
+
+QString backupRightRefusal() {
+    return QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
+}
+
+// The WhatsApp mark in its green, as a button's icon.
+QIcon whatsAppIcon(int side) {
+    QPixmap pixmap(2 * side, 2 * side);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    BrandLogoPainter{rgb(AppColor::whatsAppGreen)}.paint(painter, QRectF(0, 0, side, side));
+    return QIcon(pixmap);
+}
+
+QPushButton* actionButton(const QString& text, const char* name, const char* variant,
+                          QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (variant) b->setProperty("variant", QString::fromLatin1(variant));
+    b->setMinimumHeight(ControlHeight::large);
+    return b;
+}
+
+// The backup, and then the data revision raised so that the lists read the folder again.
+QCoro::Task<BackupFile> createAndAnnounce(QPointer<AppScope> scope,
+                                          BackupProgressCallback progress) {
+    auto making = createBackup(BackupOptions{}, progress);
+    BackupFile made = co_await std::move(making);
+    if (scope) bumpDataRevision(*scope);
+    co_return made;
+}
+
+QCoro::Task<BackupFile> importAndAnnounce(QPointer<AppScope> scope, QString chosen) {
+    auto copying = importChosenBackup(chosen, ImportNaming::keepExisting);
+    BackupFile copy = co_await std::move(copying);
+    if (scope) bumpDataRevision(*scope);
+    co_return copy;
+}
+
+}  // namespace
+
+BackupScreen::BackupScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
+    setObjectName(QStringLiteral("backupScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    appBar_ = buildGradientAppBar(QStringLiteral("النسخة الاحتياطية"));
+    outer->addWidget(appBar_);
+
+    progressPanel_ = new QWidget(this);
+    progressPanel_->setObjectName(QStringLiteral("backupProgress"));
+    setBoxLook(progressPanel_, BoxLook{.fill = rgb(AppColor::white)}, LookReach::widgetOnly);
+    auto* progressColumn = new QVBoxLayout(progressPanel_);
+    progressColumn->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
+    progressColumn->setSpacing(Space::s);
+    progressText_ = makeLabel(QString(), TextToken::detailStrong, rgb(AppColor::darkNavy),
+                              progressPanel_, {"backupProgressText"});
+    progressColumn->addWidget(progressText_);
+    progressBar_ = new QProgressBar(progressPanel_);
+    progressBar_->setObjectName(QStringLiteral("backupProgressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(Size::progressBar);
+    progressColumn->addWidget(progressBar_);
+    progressPanel_->hide();
+    outer->addWidget(progressPanel_);
+
+    const ScrollingColumn page = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
+    page.scroll->setObjectName(QStringLiteral("backupScroll"));
+    outer->addWidget(page.scroll, 1);
+    QVBoxLayout* c = page.column;
+    QPointer<BackupScreen> self(this);
+    c->addWidget(new BackupStatusBanner(scope));
+    cards_ = new QWidget;
+    auto* cards = new QVBoxLayout(cards_);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(Space::m);
+    cards->addWidget(new AutoBackupCard(scope));
+    cards->addWidget(makeDriveSection());
+    cards->addWidget(new BackupLocationCard(scope, [self] {
+        if (self) self->copyBackupFolderPath();
+    }));
+    c->addWidget(cards_);
+
+    takeButton_ = actionButton(QStringLiteral("خد نسخة دلوقتي"), "takeBackupButton", nullptr, this);
+    takeButton_->setIcon(glyphIcon(Glyph::backup, IconSize::l, rgb(AppColor::white)));
+    auto* takeLayout = new QHBoxLayout(takeButton_);
+    takeLayout->setContentsMargins(Space::l, 0, Space::l, 0);
+    takeSpinner_ = smallProgressRing(IconSize::xl, rgb(AppColor::white), takeButton_);
+    takeSpinner_->setObjectName(QStringLiteral("takeBackupSpinner"));
+    takeLayout->addWidget(takeSpinner_, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    takeLayout->addStretch(1);
+    takeSpinner_->hide();
+    connect(takeButton_, &QPushButton::clicked, this, [this] { takeBackupNow(); });
+    c->addWidget(takeButton_);
+
+    shareButton_ = actionButton(QStringLiteral("خد نسخة وابعتها على واتساب"), "takeAndShareButton",
+                                "outlined", this);
+    shareButton_->setIcon(whatsAppIcon(IconSize::l));
+    connect(shareButton_, &QPushButton::clicked, this, [this] { takeBackupAndShare(); });
+    c->addWidget(shareButton_);
+
+    importButton_ =
+        actionButton(QStringLiteral("استورد نسخة من ملف"), "importBackupButton", "outlined", this);
+    importButton_->setIcon(glyphIcon(Glyph::folderOpen, IconSize::l, rgb(AppColor::nearBlackNavy)));
+    connect(importButton_, &QPushButton::clicked, this, [this] { importBackupFile(); });
+    c->addWidget(importButton_);
+
+    c->addSpacing(Space::s);
+    saved_ = new SavedBackupsView(
+        scope,
+        [self](const BackupFile& b) {
+            if (self) self->shareBackup(b);
+        },
+        [self](const BackupFile& b) {
+            if (self) self->restoreFromList(b);
+        });
+    c->addWidget(saved_);
+    c->addStretch(1);
+
+    connect(&restoreInProgressProvider(scope), &ProviderBase::changed, this,
+            [this] { refreshBusy(); });
+    refreshBusy();
+}
+
+bool BackupScreen::isBusy() const {
+    return busy_ || restoreInProgressProvider(scope_).get();
+}
+
+void BackupScreen::setBusy(bool busy) {
+    busy_ = busy;
+    refreshBusy();
+}
+
+void BackupScreen::refreshBusy() {
+    const bool busy = isBusy();
+    for (QPushButton* b : {takeButton_, shareButton_, importButton_})
+        setEnabledKeepingFocus(b, !busy);
+    takeSpinner_->setVisible(busy_);
+    takeButton_->setIcon(busy_ ? QIcon()
+                               : glyphIcon(Glyph::backup, IconSize::l, rgb(AppColor::white)));
+    saved_->setActionsEnabled(!busy);
+    // Once a restore has begun the cards' controls are off too, and there is no way back out
+    // of the screen.
+    const bool restoring = restoreInProgressProvider(scope_).get();
+    cards_->setEnabled(!restoring);
+    if (QToolButton* back = appBar_->backButton()) back->setEnabled(!restoring);
+}
+
+void BackupScreen::showProgress(const BackupProgress& progress) {
+    // A step reported after the work ended (the reports come through the event loop) is late.
+    if (!progressWanted_ || progress.stage == BackupProgress::Stage::done) return;
+    progressText_->setText(backupProgressText(progress.stage));
+    if (progress.total > 0) {
+        progressBar_->setRange(0, 1000);
+        progressBar_->setValue(int(progress.fraction() * 1000));
+    } else {
+        progressBar_->setRange(0, 0);
+    }
+    progressPanel_->show();
+}
+
+void BackupScreen::hideProgress() {
+    progressWanted_ = false;
+    progressPanel_->hide();
+}
+
+BackupProgressCallback BackupScreen::progressReporter() {
+    progressWanted_ = true;
+    QPointer<BackupScreen> self(this);
+    return [self](const BackupProgress& progress) {
+        if (self) self->showProgress(progress);
+    };
+}
+
+WriteAction BackupScreen::work() {
+    QPointer<BackupScreen> self(this);
+    return backupWriteAction(scope_, this, &busy_, [self](bool) {
+        if (self) self->refreshBusy();
+    });
+}
+
+QCoro::Task<std::optional<BackupFile>> BackupScreen::takeBackup() {
+    QPointer<BackupScreen> self(this);
+    WriteAction action = work();
+    action.errorPrefix = QStringLiteral("مقدرناش ناخد نسخة: ");
+    QPointer<AppScope> scope(&scope_);
+    BackupProgressCallback progress = progressReporter();
+    auto writing = runWriteAction(std::move(action),
+                                  [scope, progress] { return createAndAnnounce(scope, progress); });
+    const auto outcome = co_await std::move(writing);
+    if (!self) co_return std::nullopt;
+    hideProgress();
+    if (!outcome.committedHere()) co_return std::nullopt;
+    co_return *outcome.value;
+}
+
+QCoro::Task<void> BackupScreen::takeBackupNow() {
+    if (isBusy()) co_return;
+    QPointer<BackupScreen> self(this);
+    auto taking = takeBackup();
+    const std::optional<BackupFile> made = co_await std::move(taking);
+    if (self && made) showSuccessSnack(this, backupTakenText(*made));
+}
+
+QCoro::Task<void> BackupScreen::takeBackupAndShare() {
+    if (isBusy()) co_return;
+    QPointer<BackupScreen> self(this);
+    auto taking = takeBackup();
+    const std::optional<BackupFile> made = co_await std::move(taking);
+    if (self && made) shareBackup(*made);
+}
+
+void BackupScreen::shareBackup(const BackupFile& backup) {
+    if (!hasPermission(scope_, Permission::manageBackup)) {
+        showErrorSnack(this, backupRightRefusal());
+        return;
+    }
+    const BusyCounterHold hold;
+    try {
+        Platform::shareSheet().shareFile(backup.file, shareBackupText(backup),
+                                         shareBackupSubject());
+    } catch (...) {
+        showErrorSnack(this, QStringLiteral("مقدرناش نشارك النسخة: ") +
+                                 backupErrorText(std::current_exception()));
+    }
+}
+
+void BackupScreen::copyBackupFolderPath() {
+    const QString* path = backupFolderPathProvider(scope_).currentValue();
+    if (!path) return;
+    Platform::clipboard().setText(*path);
+    showSuccessSnack(this, QStringLiteral("المسار اتنسخ"));
+}
+
+QCoro::Task<void> BackupScreen::importBackupFile() {
+    if (isBusy()) co_return;
+    QPointer<BackupScreen> self(this);
+    std::optional<QString> chosen;
+    std::exception_ptr pickFailure;
+    try {
+        auto picking = Platform::backupFilePicker().pickBackupFile();
+        chosen = co_await std::move(picking);
+    } catch (...) {
+        pickFailure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (pickFailure) {
+        showErrorSnack(
+            this, QStringLiteral("مقدرناش نفتح اختيار الملفات: ") + backupErrorText(pickFailure));
+        co_return;
+    }
+    if (!chosen || isBusy()) co_return;
+    if (!chosenBackupName(*chosen)) {
+        showErrorSnack(this, notABackupFileSentence());
+        co_return;
+    }
+    WriteAction action = work();
+    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
+    action.errorPrefix = QStringLiteral("مقدرناش نقرا الملف: ");
+    QPointer<AppScope> scope(&scope_);
+    const QString path = *chosen;
+    auto writing =
+        runWriteAction(std::move(action), [scope, path] { return importAndAnnounce(scope, path); });
+    const auto outcome = co_await std::move(writing);
+    if (!self || !outcome.committedHere()) co_return;
+    auto restoring = restoreFromList(*outcome.value);
+    co_await std::move(restoring);
+}
+
+QCoro::Task<void> BackupScreen::restoreFromList(BackupFile backup) {
+    if (isBusy()) co_return;
+    QPointer<BackupScreen> self(this);
+    setBusy(true);
+    std::optional<BackupPreview> preview;
+    std::exception_ptr failure;
+    try {
+        auto reading = readBackupPreview(backup);
+        preview = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    setBusy(false);
+    if (failure) {
+        showErrorSnack(this, backupErrorText(failure));
+        co_return;
+    }
+    if (preview->isNewerThanThisProgram()) {
+        showErrorSnack(this, newerBackupRefusal());
+        co_return;
+    }
+    auto restoring = restoreNow(backup, *preview);
+    co_await std::move(restoring);
+}
+
+QCoro::Task<void> BackupScreen::restoreNow(BackupFile backup, BackupPreview preview) {
+    QPointer<BackupScreen> self(this);
+    WriteAction action = work();
+    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
+    action.confirm = [self, backup, preview]() -> QCoro::Task<bool> {
+        return confirmRestore(self, backup, preview);
+    };
+    // The busy mark stays once the restore has begun: the program ends from its dialog.
+    action.committed = &restoreCommitted_;
+    QPointer<AppScope> scope(&scope_);
+    BackupProgressCallback progress = progressReporter();
+    auto writing = runWriteAction(std::move(action), [scope, backup, progress] {
+        return restoreAndAskRestart(scope, backup, progress, std::nullopt);
+    });
+    co_await std::move(writing);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "backup/BackupFiles.h"
+#include "backup/BackupProgress.h"
+#include "backup/RestoreBackup.h"
+
+class AppScope;
+class GradientAppBar;
+class LongListView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class SavedBackupsView;
+struct WriteAction;
+
+// "النسخة الاحتياطية": how old the newest backup is, the automatic backup, Drive, where the
+// backups lie, the buttons that take, share and import a backup, and the saved backups with
+// their share and restore. One action at a time: while one runs (and for good once a restore
+// has begun) every button is off, and during a restore the way back too.
+class BackupScreen : public QWidget {
+  public:
+    explicit BackupScreen(AppScope& scope, QWidget* parent = nullptr);
+
+    // The screen's own action runs, or a restore has begun in this run.
+    bool isBusy() const;
+
+    QCoro::Task<void> takeBackupNow();
+    QCoro::Task<void> takeBackupAndShare();
+    QCoro::Task<void> importBackupFile();
+    QCoro::Task<void> restoreFromList(BackupFile backup);
+    void shareBackup(const BackupFile& backup);
+    void copyBackupFolderPath();
+
+  private:
+    // The write action of the screen's backup work, with the screen's busy flag.
+    WriteAction work();
+    // Takes a backup through the write action: the backup, or none after a failure (shown).
+    QCoro::Task<std::optional<BackupFile>> takeBackup();
+    QCoro::Task<void> restoreNow(BackupFile backup, BackupPreview preview);
+    void setBusy(bool busy);
+    void refreshBusy();
+    void showProgress(const BackupProgress& progress);
+    void hideProgress();
+    // Reports each step to the screen while it exists.
+    BackupProgressCallback progressReporter();
+
+    AppScope& scope_;
+    bool busy_ = false;
+    bool restoreCommitted_ = false;
+    bool progressWanted_ = false;
+    GradientAppBar* appBar_;
+    QWidget* progressPanel_;
+    QLabel* progressText_;
+    QProgressBar* progressBar_;
+    QPushButton* takeButton_;
+    QWidget* takeSpinner_;
+    QPushButton* shareButton_;
+    QPushButton* importButton_;
+    QWidget* cards_;
+    SavedBackupsView* saved_;
+};

@@ -1,0 +1,283 @@
+#include "backup/ui/RestoreSourceScreen.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backup/BackupProviders.h"
+#include "backup/BackupScreenTexts.h"
+#include "backup/ui/BackupWrites.h"
+#include "backup/ui/RestartDialog.h"
+#include "kit/DarkPage.h"
+#include "kit/Icons.h"
+#include "kit/Navigator.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
+#include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
+#include "kit/WriteAction.h"
+#include "platform/Platform.h"
+#include "shell/AppScope.h"
+
+namespace {
+
+QPushButton* darkBackButton(const QString& text, const char* name) {
+    auto* back = new QPushButton(text);
+    back->setObjectName(QString::fromLatin1(name));
+    back->setProperty("variant", QStringLiteral("text"));
+    back->setIcon(glyphIcon(Heading::backArrow, IconSize::l, withOpacity(AppColor::white, 0.7)));
+    setButtonLook(back, ButtonVariant::inkOnly(withOpacity(AppColor::white, 0.7)));
+    return back;
+}
+
+InfoBox* darkPageBox(const QString& text, char16_t glyph, QRgb ink, QRgb fill, const char* name) {
+    auto* box = new InfoBox(text, glyph, rgb(ink), rgb(fill));
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+}  // namespace
+
+RestoreSourceScreen::RestoreSourceScreen(AppScope& scope, QWidget* parent)
+    : ProviderView(parent), scope_(scope) {
+    setObjectName(QStringLiteral("restoreScreen"));
+    watch(&newestLocalBackupProvider(scope));
+    rebuild();
+}
+
+void RestoreSourceScreen::buildData(QVBoxLayout* column) {
+    auto* page = new DarkPage(Size::darkColumn, this);
+    if (working_)
+        buildWorking(page->column());
+    else if (candidate_)
+        buildPreview(page->column(), *candidate_);
+    else
+        buildChooser(page->column());
+    column->addWidget(page);
+}
+
+void RestoreSourceScreen::buildWorking(QVBoxLayout* c) {
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("restoreWorking"));
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(Space::l);
+    v->addWidget(smallProgressRing(IconSize::promptMark, rgb(AppColor::white), holder), 0,
+                 Qt::AlignHCenter);
+    v->addWidget(
+        darkPageText(message_, TextToken::darkLead, rgb(AppColor::white), "restoreWorkingMessage"));
+    if (!progressLine_.isEmpty())
+        v->addWidget(darkPageText(progressLine_, TextToken::darkNote,
+                                  withOpacity(AppColor::white, 0.6), "restoreProgressText"));
+    c->addWidget(holder);
+}
+
+void RestoreSourceScreen::buildChooser(QVBoxLayout* c) {
+    QPushButton* back = darkBackButton(QStringLiteral("رجوع"), "restoreBackButton");
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this)) nav->pop();
+    });
+    c->addWidget(back, 0, Qt::AlignLeading);
+    c->addSpacing(Space::m);
+    c->addWidget(new IconLabel(Glyph::settingsBackupRestore, IconSize::noticeMark,
+                               rgb(AppColor::tourAccent)),
+                 0, Qt::AlignHCenter);
+    c->addSpacing(Space::l);
+    c->addWidget(darkPageText(QStringLiteral("نجيب نسختك منين؟"), TextToken::darkTitle,
+                              rgb(AppColor::white), "restoreChooserTitle"));
+    c->addSpacing(Space::mNudge);
+    c->addWidget(darkPageText(
+        QStringLiteral("هنعرضلك اللي جوه النسخة الأول — مفيش حاجة بتتغير غير لما تتأكد إنها نسختك "
+                       "وتدوس بإيدك."),
+        TextToken::darkBody, withOpacity(AppColor::white, 0.72)));
+    c->addSpacing(Space::xxl);
+    QPointer<RestoreSourceScreen> self(this);
+    if (const std::optional<BackupFile>* newest = newestLocalBackupProvider(scope_).currentValue();
+        newest && *newest) {
+        const BackupFile b = **newest;
+        auto* local = new DarkOptionCard(
+            Glyph::backup, QStringLiteral("آخر نسخة على الجهاز ده"),
+            newestLocalOptionSubtitle(b, Platform::clock().now()),
+            [self, b] {
+                if (self) self->showBackupPreview(b);
+            },
+            DarkOptionCard::Variant::restoreSource);
+        local->setObjectName(QStringLiteral("newestLocalOption"));
+        c->addWidget(local);
+        c->addSpacing(Space::m);
+    }
+    auto* drive = new DarkOptionCard(
+        Glyph::cloudDownload, QStringLiteral("من جوجل درايف"),
+        QStringLiteral("سجّل دخولك بحساب جوجل بتاعك وهنجيب أحدث نسخة"),
+        [self] {
+            if (self) self->showRestoreError(QStringLiteral("مفيش حساب جوجل مربوط."));
+        },
+        DarkOptionCard::Variant::restoreSource);
+    drive->setObjectName(QStringLiteral("driveOption"));
+    c->addWidget(drive);
+    c->addSpacing(Space::m);
+    auto* file = new DarkOptionCard(
+        Glyph::folderOpen, QStringLiteral("عندي ملف نسخة"),
+        QStringLiteral("جالك على واتساب أو ناقله بكابل؟ اختاره من هنا"),
+        [self] {
+            if (self) self->pickFileForRestore();
+        },
+        DarkOptionCard::Variant::restoreSource);
+    file->setObjectName(QStringLiteral("fileOption"));
+    c->addWidget(file);
+}
+
+void RestoreSourceScreen::buildPreview(QVBoxLayout* c, const Candidate& candidate) {
+    QPushButton* back =
+        darkBackButton(QStringLiteral("دي مش نسختي — اختار غيرها"), "notMyBackupButton");
+    connect(back, &QPushButton::clicked, this, [this] { chooseAgain(); });
+    c->addWidget(back, 0, Qt::AlignLeading);
+    c->addSpacing(Space::l);
+
+    const BackupPreview& p = candidate.preview;
+    auto* body = new QWidget;
+    auto* lines = new QVBoxLayout(body);
+    lines->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    lines->setSpacing(Space::s);
+    lines->addWidget(makeLabel(previewTitle(p), TextToken::sheetHeading, rgb(AppColor::darkNavy),
+                               body, {"previewTitle"}));
+    for (const QString& line : previewLines(p, Platform::clock().now()))
+        lines->addWidget(makeLabel(line, TextToken::settingsLine, rgb(AppColor::darkNavy), body,
+                                   {"previewLine"}));
+    auto* card = new AppCard(body);
+    card->setObjectName(QStringLiteral("previewCard"));
+    c->addWidget(card);
+    c->addSpacing(Space::l);
+
+    if (p.isNewerThanThisProgram()) {
+        c->addWidget(darkPageBox(
+            QStringLiteral("النسخة دي متسجلة بإصدار أحدث من التطبيق المسطّب هنا. حدّث بيلومار من "
+                           "المتجر الأول وبعدين ارجع رجّعها."),
+            Glyph::errorOutline, AppColor::errorRed, AppColor::paleRed, "previewTooNew"));
+        return;
+    }
+    if (p.pinAccountCount > 0) {
+        c->addWidget(darkPageBox(
+            QStringLiteral("الحسابات دي عليها أرقام سرية — هتدخل بنفس أرقامك القديمة بعد "
+                           "الاستعادة."),
+            Glyph::lock, AppColor::warningAmber, AppColor::paleAmber, "previewPinNote"));
+        c->addSpacing(Space::m);
+    }
+    c->addWidget(darkPageBox(
+        QStringLiteral("لو الموبايل القديم لسه شغال، بطّل تسجّل عليه من دلوقتي — الشغل من هنا "
+                       "ورايح يبقى على الجهاز ده بس."),
+        Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, "previewOldDeviceNote"));
+    c->addSpacing(Space::xl);
+    auto* restore = new QPushButton(QStringLiteral("رجّع بياناتي"));
+    restore->setObjectName(QStringLiteral("restoreMyDataButton"));
+    restore->setMinimumHeight(ControlHeight::darkSubmit);
+    restore->setIcon(glyphIcon(Glyph::settingsBackupRestore, IconSize::xl, rgb(AppColor::white)));
+    restore->setFont(appFont(TextToken::darkButton));
+    setButtonLook(restore, ButtonVariant::darkSubmit());
+    connect(restore, &QPushButton::clicked, this, [this] { restoreFromPreview(); });
+    c->addWidget(restore);
+}
+
+void RestoreSourceScreen::setWorking(bool working, const QString& message) {
+    working_ = working;
+    if (working) message_ = message;
+    if (!working) progressLine_.clear();
+    rebuild();
+}
+
+void RestoreSourceScreen::showRestoreError(const QString& text) {
+    setWorking(false);
+    showErrorSnack(this, text);
+}
+
+void RestoreSourceScreen::showProgress(const BackupProgress& progress) {
+    progressLine_ = backupProgressText(progress.stage);
+    if (working_) rebuild();
+}
+
+void RestoreSourceScreen::chooseAgain() {
+    if (working_) return;
+    candidate_.reset();
+    rebuild();
+}
+
+QCoro::Task<void> RestoreSourceScreen::showBackupPreview(BackupFile backup) {
+    if (working_) co_return;
+    QPointer<RestoreSourceScreen> self(this);
+    setWorking(true, QStringLiteral("بنفحص النسخة..."));
+    std::optional<BackupPreview> preview;
+    std::exception_ptr failure;
+    try {
+        auto reading = readBackupPreview(backup);
+        preview = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        showRestoreError(backupErrorText(failure));
+        co_return;
+    }
+    candidate_ = Candidate{backup, *preview};
+    setWorking(false);
+}
+
+QCoro::Task<void> RestoreSourceScreen::pickFileForRestore() {
+    if (working_) co_return;
+    QPointer<RestoreSourceScreen> self(this);
+    std::optional<QString> chosen;
+    std::exception_ptr pickFailure;
+    try {
+        auto picking = Platform::backupFilePicker().pickBackupFile();
+        chosen = co_await std::move(picking);
+    } catch (...) {
+        pickFailure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (pickFailure) {
+        showRestoreError(QStringLiteral("مقدرناش نفتح اختيار الملفات: ") +
+                         backupErrorText(pickFailure));
+        co_return;
+    }
+    if (!chosen || working_) co_return;
+    if (!chosenBackupName(*chosen)) {
+        showRestoreError(notABackupFileSentence());
+        co_return;
+    }
+    WriteAction action = backupWriteAction(scope_, this, &working_, [self](bool working) {
+        if (self) self->setWorking(working, QStringLiteral("بنقرا الملف..."));
+    });
+    action.errorPrefix = QStringLiteral("مقدرناش نقرا الملف: ");
+    const QString path = *chosen;
+    auto writing = runWriteAction(std::move(action), [path] {
+        return importChosenBackup(path, ImportNaming::replaceExisting);
+    });
+    const auto outcome = co_await std::move(writing);
+    if (!self || !outcome.committedHere()) co_return;
+    auto previewing = showBackupPreview(*outcome.value);
+    co_await std::move(previewing);
+}
+
+QCoro::Task<void> RestoreSourceScreen::restoreFromPreview() {
+    if (working_ || !candidate_ || candidate_->preview.isNewerThanThisProgram()) co_return;
+    QPointer<RestoreSourceScreen> self(this);
+    WriteAction action = backupWriteAction(scope_, this, &working_, [self](bool working) {
+        if (self) self->setWorking(working, QStringLiteral("بنرجّع بياناتك..."));
+    });
+    // The working view stays once the restore has begun: the program ends from its dialog.
+    action.committed = &restoreCommitted_;
+    QPointer<AppScope> scope(&scope_);
+    const BackupFile backup = candidate_->backup;
+    const BackupProgressCallback progress = [self](const BackupProgress& step) {
+        if (self) self->showProgress(step);
+    };
+    auto writing = runWriteAction(std::move(action), [scope, backup, progress] {
+        return restoreAndAskRestart(
+            scope, backup, progress,
+            QStringLiteral("اضغط عشان يقفل البرنامج، وافتحه تاني تلاقي محلك زي ما سبته."));
+    });
+    co_await std::move(writing);
+}

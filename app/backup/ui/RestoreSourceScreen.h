@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <optional>
+
+#include "backup/BackupFiles.h"
+#include "backup/BackupProgress.h"
+#include "backup/RestoreBackup.h"
+#include "kit/ProviderView.h"
+
+class AppScope;
+
+// "نجيب نسختك منين؟": the first run's restore. The user picks where the backup comes from (the
+// newest one on this computer or a file he chooses; Drive says that no account is linked), sees
+// what it holds, and restores it only with a press of its own. While an action runs the page
+// shows what it does and there is no way back; it ends in the restart dialog.
+class RestoreSourceScreen : public ProviderView {
+  public:
+    explicit RestoreSourceScreen(AppScope& scope, QWidget* parent = nullptr);
+
+    // The backup chosen and what it holds.
+    struct Candidate {
+        BackupFile backup;
+        BackupPreview preview;
+    };
+    bool isWorking() const { return working_; }
+    const std::optional<Candidate>& candidate() const { return candidate_; }
+
+    QCoro::Task<void> showBackupPreview(BackupFile backup);
+    QCoro::Task<void> pickFileForRestore();
+    QCoro::Task<void> restoreFromPreview();
+    // Back to the chooser, unless an action runs.
+    void chooseAgain();
+
+  protected:
+    void buildData(QVBoxLayout* column) override;
+
+  private:
+    void buildWorking(QVBoxLayout* column);
+    void buildChooser(QVBoxLayout* column);
+    void buildPreview(QVBoxLayout* column, const Candidate& candidate);
+    void setWorking(bool working, const QString& message = {});
+    // Working off and the red message, while the page exists.
+    void showRestoreError(const QString& text);
+    void showProgress(const BackupProgress& progress);
+
+    AppScope& scope_;
+    bool working_ = false;
+    bool restoreCommitted_ = false;
+    QString message_;
+    QString progressLine_;
+    std::optional<Candidate> candidate_;
+};

@@ -1,0 +1,56 @@
+#include "kit/ProgressCircle.h"
+
+#include <QPainter>
+#include <QTimer>
+
+#include "kit/Theme.h"
+
+namespace {
+
+constexpr int turnStepDegrees = 30;
+constexpr int turnIntervalMs = 80;
+constexpr int arcDegrees = 100;
+
+}  // namespace
+
+ProgressCircle::ProgressCircle(const QColor& ink, int diameter, QWidget* parent)
+    : QWidget(parent), ink_(ink), diameter_(diameter), turn_(new QTimer(this)) {
+    setObjectName(QStringLiteral("progressCircle"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(diameter, diameter);
+    turn_->setInterval(turnIntervalMs);
+    connect(turn_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + turnStepDegrees) % 360;
+        update();
+    });
+}
+
+bool ProgressCircle::isTurning() const {
+    return turn_->isActive();
+}
+
+QSize ProgressCircle::sizeHint() const {
+    return {diameter_, diameter_};
+}
+
+void ProgressCircle::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    turn_->start();
+}
+
+void ProgressCircle::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    turn_->stop();
+}
+
+void ProgressCircle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = std::max<qreal>(2.0, diameter_ / 9.0);
+    const QRectF ring = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    p.setPen(QPen(withOpacity(ink_, 0.3), stroke));
+    p.drawEllipse(ring);
+    p.setPen(QPen(ink_, stroke, Qt::SolidLine, Qt::RoundCap));
+    // Qt counts arcs in sixteenths of a degree, anticlockwise from three o'clock.
+    p.drawArc(ring, (90 - angle_) * 16, -arcDegrees * 16);
+}

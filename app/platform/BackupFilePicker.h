@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+// Lets the user choose a backup file to bring in: the path chosen, or none when the user
+// cancelled. Throws when the chooser cannot be opened.
+class BackupFilePicker {
+  public:
+    virtual ~BackupFilePicker() = default;
+    virtual QCoro::Task<std::optional<QString>> pickBackupFile() = 0;
+};
+
+// The system's open-file dialog with two type groups, "نسخة بيلومار" (zip and sqlite) and
+// "كل الملفات", no initial folder and the default confirm text. The dialog is in
+// ui/BackupFileDialog.cpp, with the widgets.
+class FileDialogBackupFilePicker final : public BackupFilePicker {
+  public:
+    QCoro::Task<std::optional<QString>> pickBackupFile() override;
+
+  private:
+    static std::optional<QString> chooseFile();
+};

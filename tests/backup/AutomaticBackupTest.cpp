@@ -1,0 +1,150 @@
+#include "home/AutomaticBackups.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "backup/AutoBackup.h"
+#include "backup/BackupFiles.h"
+#include "backup/BackupProviders.h"
+#include "backup/CreateBackup.h"
+#include "home/DataChanged.h"
+#include "home/HomeProviders.h"
+#include "home/HomeTexts.h"
+#include "platform/Platform.h"
+#include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
+#include "testkit/Fakes.h"
+#include "testkit/PhotoFiles.h"
+#include "testkit/ScopeFixture.h"
+#include "testkit/Wait.h"
+
+namespace {
+
+class AutomaticBackupTest : public ScopeFixture {
+  protected:
+    void SetUp() override {
+        Platform::setClock(clock);
+        installAutomaticBackup(*scope);
+    }
+    void TearDown() override {
+        clearBackupSnapshotHook();
+        ScopeFixture::TearDown();
+    }
+    void setAutoBackup(const QString& value) {
+        run([value](Db& db) { writeSetting(db, QStringLiteral("auto_backup"), value); });
+        settingsProvider(*scope).refresh();
+        read(settingsProvider(*scope));
+    }
+    std::size_t backups() { return listBackups().size(); }
+    QStringList kinds() {
+        QStringList out;
+        for (const BackupFile& b : listBackups())
+            out << QFileInfo(b.file).fileName().section('_', 0, 0);
+        return out;
+    }
+
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)));
+};
+
+TEST_F(AutomaticBackupTest, EveryWriteMakesOneWithTheHookOnAndNoneWhenOff) {
+    setAutoBackup(QStringLiteral("weekly"));
+    makeDataChangedCallback (*scope)();
+    ASSERT_TRUE(waitUntil([&] { return backups() == 1; }, 30000));
+    EXPECT_EQ(kinds(), QStringList{QStringLiteral("تلقائية")});
+    EXPECT_TRUE(hasBackupSnapshotHook());
+
+    // Writes in quick succession: the folder still ends with the newest one alone. Whether a
+    // second run follows the first depends on whether a write came after the first one's
+    // snapshot began; a second one in the same second takes the name with "-2".
+    clock->advanceSeconds(5);
+    for (int i = 0; i < 4; ++i) makeDataChangedCallback (*scope)();
+    const QStringList sameSecond{QStringLiteral("تلقائية_2026-12-16_09-05-08.zip"),
+                                 QStringLiteral("تلقائية_2026-12-16_09-05-08-2.zip")};
+    QString newest;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto all = listBackups();
+            if (all.size() != 1) return false;
+            newest = QFileInfo(all.front().file).fileName();
+            return sameSecond.contains(newest);
+        },
+        30000));
+    waitUntil([] { return !automaticBackupRunning(); }, 30000);
+    newest = QFileInfo(listBackups().front().file).fileName();
+    EXPECT_TRUE(sameSecond.contains(newest)) << newest.toStdString();
+    EXPECT_EQ(listBackups().size(), 1u);
+
+    setAutoBackup(QStringLiteral("off"));
+    clock->advanceSeconds(5);
+    makeDataChangedCallback (*scope)();
+    spinEventLoop(300);
+    EXPECT_EQ(QFileInfo(listBackups().front().file).fileName(), newest);
+}
+
+TEST_F(AutomaticBackupTest, TheOpeningBackupRunsOnceAndTheHomeThenShowsNoWarning) {
+    setAutoBackup(QStringLiteral("daily"));
+    const auto made = read(autoBackupOnOpenProvider(*scope));
+    ASSERT_TRUE(made.has_value());
+    {
+        // The file's own time is the clock's, as on a machine whose clock is the real one.
+        QFile f(made->file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(clock->now(), QFileDevice::FileModificationTime);
+    }
+    EXPECT_TRUE(QFileInfo(made->file).fileName().startsWith(QStringLiteral("تلقائية_")));
+    const BackupAge age = read(daysWithoutBackupProvider(*scope));
+    EXPECT_EQ(age, (BackupAge{true, 0}));
+    EXPECT_EQ(noBackupBannerText(age), std::nullopt);
+
+    // A settings reload does not make it run again, even once the interval has passed.
+    int changes = 0;
+    QObject::connect(&autoBackupOnOpenProvider(*scope), &ProviderBase::changed, [&] { ++changes; });
+    clock->advanceSeconds(2 * 86'400);
+    bumpDataRevision(*scope);
+    read(settingsProvider(*scope));
+    spinEventLoop(200);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(backups(), 1u);
+    // Two days on, the home counts two days without a backup.
+    EXPECT_EQ(read(daysWithoutBackupProvider(*scope)), (BackupAge{true, 2}));
+}
+
+TEST_F(AutomaticBackupTest, TheOpeningBackupWaitsForItsIntervalAndCountsSafetyCopies) {
+    setAutoBackup(QStringLiteral("daily"));
+    // A safety copy made an hour ago is young enough for the opening trigger, but the home's
+    // count of days ignores it.
+    const QString safety =
+        backupFolder() + QStringLiteral("/قبل_الاستعادة_2026-12-16_08-05-03.zip");
+    writeBytes(safety, "x");
+    {
+        QFile f(safety);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(clock->now().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(read(autoBackupOnOpenProvider(*scope)), std::nullopt);
+    const BackupAge age = read(daysWithoutBackupProvider(*scope));
+    EXPECT_EQ(age, (BackupAge{true, std::nullopt}));
+    EXPECT_TRUE(noBackupBannerText(age).has_value());
+}
+
+TEST_F(AutomaticBackupTest, OffMakesNoBackupAtOpening) {
+    setAutoBackup(QStringLiteral("off"));
+    EXPECT_EQ(read(autoBackupOnOpenProvider(*scope)), std::nullopt);
+    EXPECT_EQ(backups(), 0u);
+}
+
+TEST_F(AutomaticBackupTest, AfterARestoreBeganNothingRunsAnyMore) {
+    setAutoBackup(QStringLiteral("daily"));
+    auto callback = makeDataChangedCallback(*scope);
+    closeDatabaseForRestore(*scope);
+    EXPECT_TRUE(restoreInProgressProvider(*scope).get());
+    EXPECT_FALSE(hasBackupSnapshotHook());
+    callback();
+    spinEventLoop(300);
+    EXPECT_EQ(backups(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// Widget tests of the backup screen: its banner in each state, taking a backup, the saved list,
+// sharing, importing, and a restore that asks, refuses what it must and ends in the restart
+// dialog.
+
+#include <sqlite3.h>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "BackupScreensFixture.h"
+#include "backup/BackupScreenTexts.h"
+#include "backup/RestoreBackup.h"
+#include "backup/ui/BackupCards.h"
+#include "backup/ui/BackupScreen.h"
+#include "data/Schema.h"
+#include "data/Sqlite.h"
+#include "kit/GradientAppBar.h"
+#include "kit/LongList.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "security/SettingsProvider.h"
+#include "shell/DateText.h"
+#include "testkit/AwaitFuture.h"
+#include "testkit/BackupHome.h"
+#include "testkit/Screenshot.h"
+#include "testkit/SqlHelpers.h"
+
+namespace {
+
+class BackupScreenTest : public BackupScreensTest {
+  protected:
+    // Opens the screen from the navigator's top page and waits for its list to settle.
+    BackupScreen* openScreen() {
+        openBackup(*scope, navigator->topPage());
+        auto* screen = dynamic_cast<BackupScreen*>(navigator->topPage());
+        EXPECT_NE(screen, nullptr);
+        EXPECT_TRUE(waitUntil([&] {
+            return shown("savedBackupsList") || shown("savedBackupsEmpty") ||
+                   shown("savedBackupsError");
+        }));
+        runPostedEvents();
+        return screen;
+    }
+    SavedBackupsView* saved() const { return shown<SavedBackupsView>("savedBackups"); }
+    LongListView* list() const { return shown<LongListView>("savedBackupsList"); }
+    // The row of the list whose title and subtitle are those of the backup.
+    int rowOf(const BackupFile& b) const {
+        LongListView* l = list();
+        for (int i = 0; l && i < l->rowCount(); ++i)
+            if (l->textsOf(i).value(1) == savedBackupSubtitle(b) &&
+                l->textsOf(i).value(0) == savedBackupTitle(b))
+                return i;
+        return -1;
+    }
+    bool pressRestore(int row) {
+        return row >= 0 && clickListRow(list(), row, saved()->restoreButtonRect(row).center());
+    }
+    bool pressShare(int row) {
+        return row >= 0 && clickListRow(list(), row, saved()->shareButtonRect(row).center());
+    }
+    QString bannerText() const {
+        auto* box = shown<InfoBox>("backupBannerText");
+        return box ? box->text() : QString();
+    }
+    int bannerTone() const {
+        auto* box = shown<InfoBox>("backupBannerText");
+        return box ? box->property("tone").toInt() : -1;
+    }
+};
+
+struct BannerCase {
+    const char* name;
+    // Ages in days of the files placed, by name.
+    std::vector<std::pair<const char*, int>> files;
+    BackupBannerTone tone;
+    const char* textStart;
+    int listed;
+};
+
+const BannerCase bannerCases[] = {
+    {"none", {}, BackupBannerTone::noBackup, "لسه ماخدتش أي نسخة احتياطية.", 0},
+    // Safety copies alone do not count for the banner, but the list shows them.
+    {"onlySafetyCopies",
+     {{"قبل_الاستعادة_2024-06-14_10-00-00.zip", 1}, {"قبل_الاستعادة_2024-06-13_10-00-00.zip", 2}},
+     BackupBannerTone::noBackup,
+     "لسه ماخدتش أي نسخة احتياطية.",
+     2},
+    {"sevenDaysOld",
+     {{"نسخة_2024-06-08_10-00-00.zip", 7}},
+     BackupBannerTone::stale,
+     "آخر نسخة ليك من ",
+     1},
+    {"sixDaysOld",
+     {{"نسخة_2024-06-09_10-00-00.zip", 6},
+      {"تلقائية_2024-06-01_10-00-00.zip", 14},
+      {"قبل_الاستعادة_2024-06-14_10-00-00.zip", 1}},
+     BackupBannerTone::fresh,
+     "آخر نسخة: ",
+     3},
+};
+
+class BackupBannerTest : public BackupScreenTest,
+                         public ::testing::WithParamInterface<BannerCase> {};
+
+}  // namespace
+
+TEST_P(BackupBannerTest, TheBannerFollowsTheNewestOrdinaryBackupAndTheListShowsEveryFile) {
+    const BannerCase& c = GetParam();
+    for (const auto& [name, age] : c.files)
+        placeFile(QString::fromUtf8(name), QByteArray("zip"), daysAgo(age));
+    BackupScreen* screen = openScreen();
+    ASSERT_TRUE(waitUntil([&] { return bannerTone() >= 0; }));
+    EXPECT_EQ(bannerTone(), int(c.tone));
+    EXPECT_TRUE(bannerText().startsWith(QString::fromUtf8(c.textStart)))
+        << qPrintable(bannerText());
+    if (c.tone == BackupBannerTone::fresh) {
+        // Two ordinary backups; the safety copy is not counted.
+        EXPECT_TRUE(bannerText().endsWith(QStringLiteral(" • عندك 2 نسخة محفوظة")))
+            << qPrintable(bannerText());
+    }
+    if (c.listed == 0) {
+        EXPECT_NE(shown("savedBackupsEmpty"), nullptr);
+    } else {
+        ASSERT_NE(list(), nullptr);
+        EXPECT_EQ(list()->rowCount(), c.listed);
+        EXPECT_EQ(shown<QLabel>("savedBackupsHeader")->text(),
+                  savedBackupsHeader(std::size_t(c.listed)));
+    }
+    ASSERT_TRUE(waitForAnimations(screen));
+    shootTall(QStringLiteral("backup_screen_banner_") + QString::fromLatin1(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, BackupBannerTest, ::testing::ValuesIn(bannerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupScreenTest, TakingABackupShowsItsSizeAndTheNewBackupInTheList) {
+    openScreen();
+    ASSERT_NE(shown("savedBackupsEmpty"), nullptr);
+    ASSERT_TRUE(click("takeBackupButton"));
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->rowCount() == 1; }));
+    const std::vector<BackupFile> backups = listBackups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(QFileInfo(backups[0].file).fileName().startsWith(QStringLiteral("نسخة_")));
+    EXPECT_TRUE(snackSays(backupTakenText(backups[0])));
+    EXPECT_EQ(SnackBar::current(window())->background(), rgb(AppColor::successGreen));
+    // The button works again, and the progress is gone.
+    EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("takeBackupButton")->isEnabled(); }));
+    EXPECT_EQ(shown("backupProgress"), nullptr);
+    EXPECT_EQ(shown("takeBackupSpinner"), nullptr);
+}
+
+TEST_F(BackupScreenTest, AFailedBackupShowsItsSentenceAfterThePrefixAndLeavesTheScreenUsable) {
+    openScreen();
+    // Without the live file there is nothing to back up.
+    scope->database().close();
+    ASSERT_TRUE(QFile::remove(folders.documentsFile(QStringLiteral("morvek.sqlite"))));
+    ASSERT_TRUE(click("takeBackupButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("مقدرناش ناخد نسخة: ") + noDatabaseFileSentence()));
+    EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("takeBackupButton")->isEnabled(); }));
+    EXPECT_TRUE(listBackups().empty());
+}
+
+TEST_F(BackupScreenTest, TakeAndShareHandsTheNewZipToTheShareSheet) {
+    openScreen();
+    ASSERT_TRUE(click("takeAndShareButton"));
+    ASSERT_TRUE(waitUntil([&] { return !shares->sharedFiles.isEmpty(); }));
+    const std::vector<BackupFile> backups = listBackups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(shares->sharedFiles[0].path, backups[0].file);
+    EXPECT_EQ(shares->sharedFiles[0].subject, QStringLiteral("نسخة احتياطية — بيلومار"));
+    EXPECT_TRUE(
+        shares->sharedFiles[0].text.startsWith(QStringLiteral("نسخة بيانات بيلومار بتاريخ ")));
+}
+
+TEST_F(BackupScreenTest, ATileSharesItsBackupAndAFailedShareSaysSo) {
+    const BackupFile b = takeRealBackup(daysAgo(1));
+    openScreen();
+    // The painted share button has its tooltip.
+    const QPoint over = saved()->shareButtonRect(rowOf(b)).center();
+    QHelpEvent help(QEvent::ToolTip, over, list()->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(list()->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("ابعتها لجهاز تاني"));
+    ASSERT_TRUE(pressShare(rowOf(b)));
+    ASSERT_EQ(shares->sharedFiles.size(), 1);
+    EXPECT_EQ(shares->sharedFiles[0].path, b.file);
+    EXPECT_EQ(shares->sharedFiles[0].text,
+              QStringLiteral("نسخة بيانات بيلومار بتاريخ ") + formatDateArabic(b.modifiedAt));
+    shares->throws = true;
+    ASSERT_TRUE(pressShare(rowOf(b)));
+    EXPECT_TRUE(shownSnackText(window()).startsWith(QStringLiteral("مقدرناش نشارك النسخة: ")));
+}
+
+TEST_F(BackupScreenTest, ClosingTheConfirmationOrAnsweringNoRestoresNothing) {
+    const BackupFile b = takeRealBackup(daysAgo(2));
+    openScreen();
+    const auto before = documentsTree();
+    ASSERT_TRUE(pressRestore(rowOf(b)));
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
+    // The dialog says what the backup holds: the shop's four customers and four contracts.
+    EXPECT_TRUE(shown<InfoBox>("restoreContents")
+                    ->text()
+                    .startsWith(QStringLiteral("اللي جوه النسخة: 4 عميل و4 عقد، آخر عملية ")))
+        << qPrintable(shown<InfoBox>("restoreContents")->text());
+    EXPECT_EQ(shown<QLabel>("restoreConfirmText")->text(), restoreConfirmText(b));
+    saveScreenshot(*window(), QStringLiteral("backup_restore_confirm"));
+    ASSERT_TRUE(click("restoreConfirmNo"));
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") == nullptr; }));
+    // Escape dismisses it just as well.
+    ASSERT_TRUE(pressRestore(rowOf(b)));
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
+    QTest::keyClick(shown("restoreConfirmDialog"), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") == nullptr; }));
+    runPostedEvents();
+    EXPECT_EQ(shown("restartDialog"), nullptr);
+    EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+    EXPECT_TRUE(shown<QPushButton>("takeBackupButton")->isEnabled());
+    EXPECT_EQ(documentsTree(), before);
+    EXPECT_TRUE(exits->codes.empty());
+}
+
+TEST_F(BackupScreenTest, ARestoreAsksThenEndsInTheRestartDialogWhoseButtonEndsTheProgram) {
+    const BackupFile b = takeRealBackup(daysAgo(3));
+    // A customer added after the backup is gone once it is restored.
+    customer(QStringLiteral("زائر بعد النسخة"), QStringLiteral("0100"));
+    BackupScreen* screen = openScreen();
+    ASSERT_TRUE(pressRestore(rowOf(b)));
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
+    ASSERT_TRUE(click("restoreConfirmYes"));
+    ASSERT_TRUE(waitUntil([&] { return shown("restartDialog") != nullptr; }, 30000));
+    EXPECT_EQ(shown<QLabel>("dialogTitle")->text(), QStringLiteral("بياناتك رجعت"));
+    EXPECT_EQ(shown<QLabel>("restartDialogText")->text(), defaultRestartSuccessText());
+    // While the restore holds the screen, every button is off and there is no way back.
+    EXPECT_TRUE(screen->isBusy());
+    EXPECT_TRUE(restoreInProgressProvider(*scope).get());
+    EXPECT_FALSE(screen->findChild<QPushButton*>(QStringLiteral("takeBackupButton"))->isEnabled());
+    EXPECT_FALSE(
+        screen->findChild<QPushButton*>(QStringLiteral("importBackupButton"))->isEnabled());
+    QToolButton* back = screen->findChild<GradientAppBar*>()->backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isEnabled());
+    // A tap beside the dialog or Escape does not close it.
+    QTest::keyClick(shown("restartDialog"), Qt::Key_Escape);
+    runPostedEvents();
+    EXPECT_NE(shown("restartDialog"), nullptr);
+    saveScreenshot(*window(), QStringLiteral("backup_restart_dialog"));
+    EXPECT_TRUE(exits->codes.empty());
+    ASSERT_TRUE(click("restartDialogClose"));
+    EXPECT_EQ(exits->codes, std::vector<int>{0});
+    // The live file is the backup's: the later customer is gone.
+    const auto rows = BackupHome::dumpFile(folders.documentsFile(QStringLiteral("morvek.sqlite")));
+    EXPECT_FALSE(rows.at(QStringLiteral("customers"))
+                     .join(QString())
+                     .contains(QStringLiteral("زائر بعد النسخة")));
+}
+
+namespace {
+
+struct RefusedCase {
+    const char* name;
+    const char* fileName;
+    // Writes the candidate at the path.
+    void (*make)(const QString& path);
+    // The sentence shown; empty: the refusal of a newer program's backup.
+    const char* sentence;
+};
+
+void garbageZip(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+}
+void zipWithoutDatabase(const QString& path) {
+    writeTestZip(path, {{QStringLiteral("صور/a.jpg"), QByteArray("photo")}});
+}
+void newerProgramsDatabase(const QString& path) {
+    const SqliteConnection db = SqliteConnection::open(path);
+    const QByteArray sql = QStringLiteral(
+                               "CREATE TABLE app_settings (key TEXT PRIMARY KEY, value TEXT); "
+                               "PRAGMA user_version = %1;")
+                               .arg(schemaVersion + 1)
+                               .toUtf8();
+    ASSERT_EQ(sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+}  // namespace
+
+TEST_F(BackupScreenTest, ARefusedCandidateShowsItsArabicSentenceAndChangesNothing) {
+    const RefusedCase cases[] = {
+        {"garbage", "نسخة_2024-06-10_10-00-00.zip", garbageZip,
+         "ملف النسخة تالف — مش قادرين نفتحه"},
+        {"noDatabase", "نسخة_2024-06-11_10-00-00.zip", zipWithoutDatabase,
+         "الملف ده مش نسخة بيلومار — جوّاه مفيش بيانات التطبيق. اختار ملف اسمه بيبدأ بـ«نسخة» أو "
+         "«تلقائية» أو «تسليم»."},
+        {"newer", "old.sqlite", newerProgramsDatabase, ""},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = backupFolder() + QLatin1Char('/') + QString::fromUtf8(c.fileName);
+        c.make(path);
+        setModified(path, daysAgo(1));
+    }
+    openScreen();
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = documentsTree();
+        const QString path = backupFolder() + QLatin1Char('/') + QString::fromUtf8(c.fileName);
+        const BackupFile b{path, daysAgo(1), QFileInfo(path).size()};
+        ASSERT_TRUE(pressRestore(rowOf(b)));
+        const QString sentence = *c.sentence ? QString::fromUtf8(c.sentence) : newerBackupRefusal();
+        EXPECT_TRUE(snackSays(sentence)) << qPrintable(shownSnackText(window()));
+        EXPECT_EQ(SnackBar::current(window())->background(), rgb(AppColor::errorRed));
+        EXPECT_EQ(shown("restoreConfirmDialog"), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("takeBackupButton")->isEnabled(); }));
+        EXPECT_EQ(documentsTree(), before);
+    }
+    EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+}
+
+TEST_F(BackupScreenTest, AnEmployeeWithoutTheBackupRightCanNeitherRestoreNorShare) {
+    const BackupFile b = takeRealBackup(daysAgo(1));
+    signIn(UserRole::employee, allRightsBut({Permission::manageBackup}));
+    openScreen();
+    const auto before = documentsTree();
+    ASSERT_TRUE(pressShare(rowOf(b)));
+    EXPECT_TRUE(snackSays(QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.")));
+    EXPECT_TRUE(shares->sharedFiles.isEmpty());
+    ASSERT_TRUE(pressRestore(rowOf(b)));
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
+    ASSERT_TRUE(click("restoreConfirmYes"));
+    EXPECT_TRUE(snackSays(QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.")));
+    runPostedEvents();
+    EXPECT_EQ(shown("restartDialog"), nullptr);
+    EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+    EXPECT_EQ(documentsTree(), before);
+}
+
+TEST_F(BackupScreenTest, ImportRefusesAnotherKindOfFileAndCopiesABackupBesideOneOfTheSameName) {
+    const BackupFile existing = takeRealBackup(daysAgo(4));
+    const QString name = QFileInfo(existing.file).fileName();
+    // The chosen file lies outside the backup folder, under the name of the one inside.
+    const QString outside = folders.root() + QStringLiteral("/in/") + name;
+    QDir().mkpath(folders.root() + QStringLiteral("/in"));
+    ASSERT_TRUE(QFile::copy(existing.file, outside));
+    const QString notes = folders.root() + QStringLiteral("/in/backup.txt");
+    QFile(notes).open(QIODevice::WriteOnly);
+    openScreen();
+
+    picker->answers = {notes};
+    ASSERT_TRUE(click("importBackupButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("الملف ده مش نسخة بيلومار — النسخة بتكون ملف .zip")));
+
+    picker->throws = true;
+    ASSERT_TRUE(click("importBackupButton"));
+    EXPECT_TRUE(
+        shownSnackText(window()).startsWith(QStringLiteral("مقدرناش نفتح اختيار الملفات: ")));
+    picker->throws = false;
+
+    const QByteArray kept = fileBytes(existing.file);
+    picker->answers = {outside};
+    ASSERT_TRUE(click("importBackupButton"));
+    // The copy's preview leads to the confirmation.
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
+    ASSERT_TRUE(click("restoreConfirmNo"));
+    QStringList imported;
+    for (const QString& f : QDir(backupFolder()).entryList(QDir::Files))
+        if (f.startsWith(QStringLiteral("مستورد_")) && f.endsWith(QStringLiteral("-") + name))
+            imported << f;
+    EXPECT_EQ(imported.size(), 1) << qPrintable(QDir(backupFolder()).entryList().join(u' '));
+    EXPECT_EQ(fileBytes(existing.file), kept);
+    EXPECT_EQ(picker->picks, 3);
+}
+
+TEST_F(BackupScreenTest, TheIntervalChoiceSavesTheSettingAndWarnsWhileOff) {
+    BackupScreen* screen = openScreen();
+    ASSERT_TRUE(waitUntil([&] { return shown("autoBackupChoice") != nullptr; }));
+    EXPECT_EQ(shown("autoBackupOffWarning"), nullptr);
+    ChoiceTile* off = nullptr;
+    for (QWidget* w :
+         shown("autoBackupChoice")->findChildren<QWidget*>(QStringLiteral("choiceTile")))
+        if (static_cast<ChoiceTile*>(w)->label() == QStringLiteral("مقفول"))
+            off = static_cast<ChoiceTile*>(w);
+    ASSERT_NE(off, nullptr);
+    QTest::mouseClick(off, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return awaitFuture(loadSettingsMap(scope->database()))
+                   .value(QStringLiteral("auto_backup")) == QStringLiteral("off");
+    }));
+    ASSERT_TRUE(waitUntil([&] { return shown("autoBackupOffWarning") != nullptr; }));
+    (void)screen;
+}
+
+TEST_F(BackupScreenTest, TheFolderPathIsShownAndCopied) {
+    openScreen();
+    ASSERT_TRUE(waitUntil([&] { return shown("copyBackupFolderPath") != nullptr; }));
+    EXPECT_EQ(shown<QLabel>("backupFolderPath")->text(), backupFolder());
+    ASSERT_TRUE(click("copyBackupFolderPath"));
+    EXPECT_EQ(clipboard->text(), backupFolder());
+    EXPECT_TRUE(snackSays(QStringLiteral("المسار اتنسخ")));
+}
+
+TEST_F(BackupScreenTest, ARestoreThatFailsEndsInTheRestartDialogSayingNothingChanged) {
+    const BackupFile b = takeRealBackup(daysAgo(2));
+    openScreen();
+    ASSERT_TRUE(pressRestore(rowOf(b)));
+    ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
+    // The backup goes while the question is open.
+    ASSERT_TRUE(QFile::remove(b.file));
+    const QString livePath = folders.documentsFile(QStringLiteral("morvek.sqlite"));
+    const auto rows = BackupHome::dumpFile(livePath);
+    ASSERT_TRUE(click("restoreConfirmYes"));
+    ASSERT_TRUE(waitUntil([&] { return shown("restartDialog") != nullptr; }, 30000));
+    EXPECT_EQ(shown<QLabel>("dialogTitle")->text(), QStringLiteral("الاستعادة متمتش"));
+    const QString text = shown<QLabel>("restartDialogText")->text();
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("\n\nبياناتك زي ما هي ومفيش حاجة اتغيرت. اقفل البرنامج وافتحه وجرّب تاني.")))
+        << qPrintable(text);
+    EXPECT_FALSE(text.startsWith(QStringLiteral("\n")));
+    EXPECT_EQ(BackupHome::dumpFile(livePath), rows);
+    ASSERT_TRUE(click("restartDialogClose"));
+    EXPECT_EQ(exits->codes, std::vector<int>{0});
+}

@@ -1,0 +1,137 @@
+#include "backup/DamagedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+
+#include "backup/BackupFiles.h"
+#include "backup/BackupProviders.h"
+#include "backup/CreateBackup.h"
+#include "backup/RestoreBackup.h"
+#include "data/FileCheck.h"
+#include "home/FileDamageCheck.h"
+#include "kit/HandoverGate.h"
+#include "kit/ModalRoute.h"
+#include "platform/Platform.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/DamagedFiles.h"
+#include "testkit/Fakes.h"
+#include "testkit/ScopeFixture.h"
+#include "testkit/Screenshot.h"
+#include "testkit/ShopRows.h"
+#include "testkit/SqlHelpers.h"
+#include "testkit/UiHost.h"
+#include "testkit/Wait.h"
+
+namespace {
+
+class DamagedFileTest : public ScopeFixture {
+  protected:
+    void SetUp() override {
+        resetDamagedFileState();
+        Platform::setClock(clock);
+        run([](Db& db) {
+            const std::int64_t c = insertTestCustomer(db);
+            const std::int64_t k = insertTestContract(db, testContractCompanion(c));
+            db.execute(QStringLiteral("INSERT INTO payments (contract_id, amount, paid_at, kind) "
+                                      "VALUES (?, 100, 1707523200, 1)"),
+                       {SqlValue(k)});
+        });
+        sound = awaitTask(createBackup(), 30000);
+        scope.reset();
+        runPostedEvents();
+        damageTablePage(file(), QStringLiteral("payments"), folders.temporary());
+        asFound = fileBytes(file());
+        scope = std::make_unique<AppScope>();
+    }
+    void TearDown() override {
+        host.reset();
+        resetDamagedFileState();
+        ScopeFixture::TearDown();
+    }
+    QString file() const { return folders.documentsFile(QStringLiteral("morvek.sqlite")); }
+    QWidget* window() { return host->window.get(); }
+    QPushButton* button(const char* name) {
+        return window()->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)));
+    std::unique_ptr<UiHost> host = std::make_unique<UiHost>();
+    BackupFile sound;
+    QByteArray asFound;
+    QString screenshot;
+};
+
+TEST_F(DamagedFileTest, TheCheckKeepsACopyAsFoundThatALaterCheckNeverOverwrites) {
+    EXPECT_TRUE(read(fileDamageProvider(*scope)));
+    const QString copy = file() + QStringLiteral(".تالف-2026-12-16_09-05-03");
+    EXPECT_EQ(damagedFileState().condition, LiveFileCondition::damaged);
+    EXPECT_EQ(damagedFileState().keptCopy, copy);
+    EXPECT_EQ(fileBytes(copy), asFound);
+
+    // The next run, in the same second, keeps its own copy beside the first.
+    scope.reset();
+    runPostedEvents();
+    resetDamagedFileState();
+    writeBytes(copy, "the first copy");
+    scope = std::make_unique<AppScope>();
+    EXPECT_TRUE(read(fileDamageProvider(*scope)));
+    EXPECT_EQ(damagedFileState().keptCopy, copy + QStringLiteral("-2"));
+    EXPECT_EQ(fileBytes(copy), QByteArray("the first copy"));
+}
+
+TEST_F(DamagedFileTest, WritesWaitBehindOneQuestionAndGoOnOnceTheUserAccepts) {
+    ASSERT_TRUE(read(fileDamageProvider(*scope)));
+    EXPECT_TRUE(damagedFileQuestionPending());
+    auto first = canWriteHere(window(), scope.get());
+    auto second = passDamagedFileGate(window(), scope.get());
+    ASSERT_TRUE(waitUntil([&] { return button("damagedFileGoOn") != nullptr; }));
+    // One question for both writes.
+    EXPECT_EQ(window()->findChildren<QWidget*>(QStringLiteral("damagedFileDialog")).size(), 1);
+    window()->resize(720, 900);
+    waitForAnimations(window());
+    screenshot = saveScreenshot(*window(), QStringLiteral("damaged-file-question"));
+    QTest::mouseClick(button("damagedFileGoOn"), Qt::LeftButton);
+    EXPECT_TRUE(awaitTask(std::move(first)));
+    EXPECT_TRUE(awaitTask(std::move(second)));
+    EXPECT_FALSE(damagedFileQuestionPending());
+    // Later writes pass without asking.
+    EXPECT_TRUE(awaitTask(passDamagedFileGate(window(), scope.get())));
+    EXPECT_EQ(ModalRoute::topOf(window()), nullptr);
+}
+
+TEST_F(DamagedFileTest, ChoosingTheRestoreHoldsTheWriteAndTheRestoreBringsASoundFile) {
+    ASSERT_TRUE(read(fileDamageProvider(*scope)));
+    auto asking = passDamagedFileGate(window(), scope.get());
+    ASSERT_TRUE(waitUntil([&] { return button("damagedFileRestore") != nullptr; }));
+    QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
+    EXPECT_FALSE(awaitTask(std::move(asking)));
+    EXPECT_TRUE(damagedFileQuestionPending());
+
+    // A backup made now says where it came from and leaves the sound one in place.
+    // A backup tried now either is refused by its check or says where it came from; the sound
+    // one stays in place.
+    try {
+        const BackupFile fromDamaged = awaitTask(createBackup(), 30000);
+        EXPECT_TRUE(isDamagedSourceBackup(fromDamaged));
+    } catch (const BackupError& e) {
+        EXPECT_EQ(e.message(), snapshotDamagedSentence());
+    }
+    EXPECT_TRUE(QFileInfo::exists(sound.file));
+    closeDatabaseForRestore(*scope);
+    awaitTask(restoreBackup(sound), 30000);
+    // The damaged data is kept too, unchecked and named for what it is.
+    const auto left = listBackups();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(isSafetyCopy(left.front()));
+    EXPECT_TRUE(isDamagedSourceBackup(left.front()));
+    Db db = Db::open(file());
+    EXPECT_FALSE(quickCheckFindsDamage(db));
+    EXPECT_EQ(intScalar(db, QStringLiteral("SELECT COUNT(*) FROM payments")), 1);
+}
+
+}  // namespace

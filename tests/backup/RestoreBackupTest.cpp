@@ -1,0 +1,450 @@
+#include "backup/RestoreBackup.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "backup/BackupFiles.h"
+#include "backup/BackupProviders.h"
+#include "backup/BackupZip.h"
+#include "backup/CreateBackup.h"
+#include "backup/DamagedFile.h"
+#include "data/Db.h"
+#include "data/Schema.h"
+#include "platform/Platform.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/BackupHome.h"
+#include "testkit/Fakes.h"
+#include "testkit/PhotoFiles.h"
+
+namespace {
+
+// Sentences the refusals carry.
+QString sentenceOf(const std::exception_ptr& error) {
+    return backupErrorText(error);
+}
+
+class RestoreBackupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetDamagedFileState();
+        Platform::setClock(clock);
+        home.closeDatabase();
+        live = fileBytes(home.databasePath());
+        QDir().mkpath(home.backupFolderPath());
+    }
+    void TearDown() override {
+        setZipLimitsForTesting(std::nullopt);
+        Platform::setClock(std::make_shared<SystemClock>());
+    }
+
+    QString inBackups(const QString& name) const {
+        return home.backupFolderPath() + QLatin1Char('/') + name;
+    }
+    BackupFile fileAt(const QString& path) const {
+        return BackupFile{path, QFileInfo(path).lastModified(), QFileInfo(path).size()};
+    }
+    // A database like the live one, changed by fn.
+    QByteArray changedDatabase(const std::function<void(Db&)>& fn) {
+        const QString path = home.folders().temporary() + QStringLiteral("/changed.sqlite");
+        QFile::remove(path);
+        writeBytes(path, live);
+        {
+            Db db = Db::open(path);
+            fn(db);
+            db.close();
+        }
+        return fileBytes(path);
+    }
+    // The error a restore of the backup raises; none when it went through.
+    std::exception_ptr restoreError(const BackupFile& b) {
+        try {
+            awaitTask(restoreBackup(b), 30000);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+    std::exception_ptr previewError(const BackupFile& b) {
+        try {
+            awaitTask(readBackupPreview(b), 30000);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)));
+    BackupHome home;
+    QByteArray live;
+};
+
+struct HostileCase {
+    const char* label;
+    QString file;                        // its name in the backup folder
+    std::function<QByteArray()> sqlite;  // a ".sqlite" candidate
+    std::vector<TestZipEntry> zip;       // else a zip
+    QString sentence;
+    std::optional<ZipLimits> limits = std::nullopt;
+};
+
+TEST_F(RestoreBackupTest, EveryHostileOrDamagedCandidateIsRefusedWithEverythingLeftAsItWas) {
+    const QString photo = QStringLiteral("صور/عميل-9-صورة.jpg");
+    const QByteArray foreign = changedDatabase([](Db& db) {
+        for (const TableDef* t : schema::allTables())
+            db.execute(QStringLiteral("DROP TABLE \"%1\"").arg(t->name));
+        db.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
+    });
+    const QByteArray newer = changedDatabase([](Db& db) {
+        db.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion + 1));
+    });
+    QByteArray damaged = live;
+    for (qsizetype i = 4096 * 2; i < damaged.size(); i += 7) damaged[i] = char(0x5a);
+    ZipLimits small;
+    small.maxPhotoBytes = 1000;
+    ZipLimits fewEntries;
+    fewEntries.maxEntries = 2;
+    const QByteArray zeros(20 << 20, '\0');
+    const std::vector<HostileCase> cases = {
+        {"no database entry",
+         QStringLiteral("نسخة_a.zip"),
+         {},
+         {{QStringLiteral("backup/morvek.sqlite"), live}, {photo, "p"}},
+         noDatabaseEntrySentence()},
+        {"garbage zip",
+         QStringLiteral("نسخة_b.zip"),
+         [] { return QByteArray("PK not a zip"); },
+         {},
+         cannotOpenBackupSentence()},
+        {"garbage database",
+         QStringLiteral("نسخة_c.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), QByteArray(8192, 'g')}},
+         QStringLiteral("ملف النسخة تالف أو مش نسخة بيلومار")},
+        {"garbage sqlite",
+         QStringLiteral("data.sqlite"),
+         [] { return QByteArray(8192, 'q'); },
+         {},
+         QStringLiteral("ملف النسخة تالف أو مش نسخة بيلومار")},
+        {"foreign tables",
+         QStringLiteral("other.sqlite"),
+         [foreign] { return foreign; },
+         {},
+         QStringLiteral("الملف ده مش نسخة بيلومار")},
+        {"newer program",
+         QStringLiteral("نسخة_d.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), newer}},
+         QStringLiteral("النسخة دي متسجلة بإصدار أحدث من التطبيق المسطّب هنا. حدّث التطبيق الأول "
+                        "وبعدين رجّعها.")},
+        {"corruption",
+         QStringLiteral("نسخة_e.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), damaged}},
+         QString()},
+        {"parent folder",
+         QStringLiteral("نسخة_f.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/../../evil.jpg"), "x"}},
+         unsafeEntriesSentence()},
+        {"parent folder outside the photos",
+         QStringLiteral("نسخة_g.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("../evil.txt"), "x"}},
+         unsafeEntriesSentence()},
+        {"absolute",
+         QStringLiteral("نسخة_h.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("/tmp/evil.jpg"), "x"}},
+         unsafeEntriesSentence()},
+        {"drive letter",
+         QStringLiteral("نسخة_i.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/C:evil.jpg"), "x"}},
+         unsafeEntriesSentence()},
+        {"device name",
+         QStringLiteral("نسخة_j.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/CON.jpg"), "x"}},
+         unsafeEntriesSentence()},
+        {"backslash parent",
+         QStringLiteral("نسخة_k.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور\\..\\evil.jpg"), "x"}},
+         unsafeEntriesSentence()},
+        {"oversized entry",
+         QStringLiteral("نسخة_l.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {photo, QByteArray(2000, 'o'), false}},
+         oversizedBackupSentence(),
+         small},
+        {"too many entries",
+         QStringLiteral("نسخة_m.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live},
+          {photo, "1"},
+          {QStringLiteral("صور/b.jpg"), "2"}},
+         oversizedBackupSentence(),
+         fewEntries},
+        {"zip bomb",
+         QStringLiteral("نسخة_n.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {photo, zeros, true}},
+         oversizedBackupSentence()},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        setZipLimitsForTesting(c.limits);
+        const QString path = inBackups(c.file);
+        if (c.sqlite)
+            writeBytes(path, c.sqlite());
+        else
+            writeTestZip(path, c.zip);
+        const auto before = home.documentsTree();
+        const BackupFile b = fileAt(path);
+
+        const std::exception_ptr previewed = previewError(b);
+        const std::exception_ptr restored = restoreError(b);
+        ASSERT_TRUE(restored);
+        const QString sentence = sentenceOf(restored);
+        if (c.sentence.isEmpty())
+            EXPECT_TRUE(sentence ==
+                            QStringLiteral("ملف النسخة تالف — البيانات اللي جواه مش سليمة") ||
+                        sentence == QStringLiteral("ملف النسخة تالف أو مش نسخة بيلومار"))
+                << qPrintable(sentence);
+        else
+            EXPECT_EQ(sentence, c.sentence);
+        // A preview that reads only the facts may pass a damaged or newer file; a zip that
+        // breaks a rule is refused by it too.
+        if (c.sentence == unsafeEntriesSentence() || c.sentence == oversizedBackupSentence() ||
+            c.sentence == noDatabaseEntrySentence() || c.sentence == cannotOpenBackupSentence()) {
+            ASSERT_TRUE(previewed);
+            EXPECT_EQ(sentenceOf(previewed), c.sentence);
+        }
+        EXPECT_EQ(home.documentsTree(), before);
+        EXPECT_FALSE(QFileInfo::exists(home.folders().root() + QStringLiteral("/evil.jpg")));
+        EXPECT_FALSE(QFileInfo::exists(home.folders().documents() + QStringLiteral("/evil.txt")));
+        QFile::remove(path);
+    }
+}
+
+TEST_F(RestoreBackupTest, APhotoThatFailsMidwayLeavesTheLivePhotosAndTheZip) {
+    const QString path = inBackups(QStringLiteral("نسخة_photos.zip"));
+    writeTestZip(path,
+                 {{QStringLiteral("morvek.sqlite"), live},
+                  {QStringLiteral("صور/a.jpg"), "first photo"},
+                  {QStringLiteral("صور/b.jpg"), QByteArray("second photo MARKER-42"), false}});
+    // The second photo's stored bytes no longer match their checksum.
+    QByteArray bytes = fileBytes(path);
+    const qsizetype at = bytes.indexOf("MARKER-42");
+    ASSERT_GT(at, 0);
+    bytes[at] = 'N';
+    writeBytes(path, bytes);
+    const auto before = home.documentsTree();
+    const std::exception_ptr error = restoreError(fileAt(path));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(sentenceOf(error), cannotOpenBackupSentence());
+    EXPECT_EQ(home.documentsTree(), before);
+}
+
+TEST_F(RestoreBackupTest, ASqliteBackupKeepsThePhotosAndAZipWithoutPhotosEmptiesTheFolder) {
+    const auto photos = BackupHome::filesIn(home.photosFolder());
+    const QByteArray other = changedDatabase([](Db& db) {
+        db.execute(QStringLiteral(
+            "UPDATE app_settings SET value = 'محل تالت' WHERE key = 'business_name'"));
+    });
+    writeBytes(inBackups(QStringLiteral("old.sqlite")), other);
+    const BackupPreview preview =
+        awaitTask(readBackupPreview(fileAt(inBackups(QStringLiteral("old.sqlite")))));
+    EXPECT_EQ(preview.photoCount, 0);
+    EXPECT_EQ(preview.businessName, QStringLiteral("محل تالت"));
+    awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("old.sqlite")))), 30000);
+    EXPECT_EQ(BackupHome::filesIn(home.photosFolder()), photos);
+    EXPECT_EQ(BackupHome::dumpFile(home.databasePath()).at(QStringLiteral("app_settings")),
+              QStringList{QStringLiteral("'business_name'|'محل تالت'")});
+
+    writeBytes(home.photosFolder() + QStringLiteral("/قديم/keep.jpg"), "stays");
+    writeTestZip(inBackups(QStringLiteral("نسخة_only.zip")),
+                 {{QStringLiteral("morvek.sqlite"), live},
+                  {QStringLiteral("صور/"), {}},
+                  {QStringLiteral("صور/a/b.jpg"), "nested"}});
+    awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_only.zip")))), 30000);
+    EXPECT_EQ(BackupHome::filesIn(home.photosFolder()),
+              (std::map<QString, QByteArray>{{QStringLiteral("b.jpg"), "nested"}}));
+    EXPECT_TRUE(QFileInfo::exists(home.photosFolder() + QStringLiteral("/قديم/keep.jpg")));
+}
+
+TEST_F(RestoreBackupTest, ALiveJournalGoesAndTheSafetyCopyIsSoundAndHoldsTheOldData) {
+    const auto oldRows = BackupHome::dumpFile(home.databasePath());
+    const auto oldPhotos = BackupHome::filesIn(home.photosFolder());
+    writeBytes(home.databasePath() + QStringLiteral("-journal"), QByteArray(512, 'j'));
+    const QByteArray other = changedDatabase(
+        [](Db& db) { db.execute(QStringLiteral("DELETE FROM customers WHERE name = 'منى علي'")); });
+    writeTestZip(inBackups(QStringLiteral("نسخة_new.zip")),
+                 {{QStringLiteral("morvek.sqlite"), other}, {QStringLiteral("صور/n.jpg"), "new"}});
+    writeBytes(inBackups(QStringLiteral("تلقائية_older.zip")), "old backup");
+    awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_new.zip")))), 30000);
+    EXPECT_FALSE(QFileInfo::exists(home.databasePath() + QStringLiteral("-journal")));
+    EXPECT_EQ(BackupHome::dumpFile(home.databasePath()).at(QStringLiteral("customers")).size(), 1);
+
+    const auto left = listBackups();
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(isSafetyCopy(left.front()));
+    const QString extracted = home.folders().temporary() + QStringLiteral("/safety.sqlite");
+    writeBytes(extracted, readTestZipEntry(left.front().file, QStringLiteral("morvek.sqlite")));
+    validateRestoreCandidate(extracted);
+    EXPECT_EQ(BackupHome::dumpFile(extracted), oldRows);
+    for (const auto& [name, bytes] : oldPhotos)
+        EXPECT_EQ(readTestZipEntry(left.front().file, QStringLiteral("صور/") + name), bytes);
+}
+
+TEST_F(RestoreBackupTest, WithoutALiveFileNoSafetyCopyIsMadeAndNoBackupDeleted) {
+    QFile::remove(home.databasePath());
+    writeTestZip(inBackups(QStringLiteral("نسخة_x.zip")),
+                 {{QStringLiteral("morvek.sqlite"), live}});
+    writeBytes(inBackups(QStringLiteral("تلقائية_y.zip")), "y");
+    awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_x.zip")))), 30000);
+    EXPECT_EQ(fileBytes(home.databasePath()), live);
+    EXPECT_EQ(listBackups().size(), 2u);
+}
+
+TEST_F(RestoreBackupTest, TheProgramsOwnVersionPassesAndThePreviewReadsTheFacts) {
+    const QByteArray same = changedDatabase(
+        [](Db& db) { db.execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion)); });
+    writeTestZip(inBackups(QStringLiteral("نسخة_v.zip")), {{QStringLiteral("morvek.sqlite"), same},
+                                                           {QStringLiteral("صور/a.jpg"), "a"},
+                                                           {QStringLiteral("صور/b.jpg"), "b"}});
+    const BackupPreview p =
+        awaitTask(readBackupPreview(fileAt(inBackups(QStringLiteral("نسخة_v.zip")))));
+    EXPECT_EQ(p.businessName, QStringLiteral("محل الأمل"));
+    EXPECT_EQ(p.customerCount, 2);
+    EXPECT_EQ(p.contractCount, 1);
+    EXPECT_EQ(p.photoCount, 2);
+    EXPECT_EQ(p.accountNames, QStringList{QStringLiteral("المدير")});
+    EXPECT_EQ(p.pinAccountCount, 1);
+    // The log is empty: the newest payment gives the last activity.
+    ASSERT_TRUE(p.lastActivity.has_value());
+    EXPECT_EQ(p.lastActivity->toSecsSinceEpoch(), 1707523200);
+    EXPECT_EQ(p.schemaVersion, schemaVersion);
+    EXPECT_FALSE(p.isNewerThanThisProgram());
+    // The preview leaves no file of its own behind.
+    QStringList entries = folderEntries(home.backupFolderPath());
+    EXPECT_EQ(entries, QStringList{QStringLiteral("نسخة_v.zip")});
+    EXPECT_NO_THROW(
+        awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_v.zip")))), 30000));
+}
+
+TEST_F(RestoreBackupTest, ARestoreCutShortIsCompletedAtTheNextStartOrItsStagedFilesRemoved) {
+    const QString staged = home.databasePath() + QStringLiteral(".استعادة");
+    const QString stagedPhotos = home.photosFolder() + QStringLiteral(".استعادة");
+    const QString marker = home.databasePath() + QStringLiteral(".استعادة-جارية");
+    const QByteArray other =
+        changedDatabase([](Db& db) { db.execute(QStringLiteral("DELETE FROM payments")); });
+    const auto livePhotos = BackupHome::filesIn(home.photosFolder());
+
+    // Staged but the swap never began: the live files stay, the staged ones go.
+    writeBytes(staged, other);
+    writeBytes(stagedPhotos + QStringLiteral("/n.jpg"), "new");
+    finishInterruptedRestore();
+    EXPECT_EQ(fileBytes(home.databasePath()), live);
+    EXPECT_EQ(BackupHome::filesIn(home.photosFolder()), livePhotos);
+    EXPECT_FALSE(QFileInfo::exists(staged));
+    EXPECT_FALSE(QFileInfo::exists(stagedPhotos));
+
+    // Cut off after the database moved and the live photos went aside: completed.
+    writeBytes(marker, "photos\n");
+    writeBytes(home.databasePath(), other);
+    ASSERT_TRUE(QDir().rename(home.photosFolder(), home.photosFolder() + QStringLiteral(".قديمة")));
+    writeBytes(stagedPhotos + QStringLiteral("/n.jpg"), "new");
+    finishInterruptedRestore();
+    EXPECT_EQ(fileBytes(home.databasePath()), other);
+    EXPECT_EQ(BackupHome::filesIn(home.photosFolder()),
+              (std::map<QString, QByteArray>{{QStringLiteral("n.jpg"), "new"}}));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_FALSE(QFileInfo::exists(home.photosFolder() + QStringLiteral(".قديمة")));
+
+    // Cut off right after the marker: the staged database goes in too.
+    writeBytes(marker, "database\n");
+    writeBytes(staged, live);
+    finishInterruptedRestore();
+    EXPECT_EQ(fileBytes(home.databasePath()), live);
+    EXPECT_FALSE(QFileInfo::exists(staged));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+struct NameCase {
+    const char* name;
+    bool recognised;
+};
+
+TEST(BackupNames, RecognisedNamesKindsAndTexts) {
+    const NameCase cases[] = {
+        {"نسخة_2025-03-07_09-05-03.zip", true},
+        {"تلقائية_2025-01-01_00-00-00.zip", true},
+        {"قبل_الاستعادة_2025-01-01_00-00-00.zip", true},
+        {"تسليم_x.zip", true},
+        {"من_درايف_نسخة_1.zip", true},
+        {"شغل-بيلومار.zip", true},
+        {"old.SQLITE", true},
+        {"data.sqlite", true},
+        {"backup.zip", false},
+        {"Backup.ZIP", false},
+        {"مستورد_1700000000000-backup.zip", false},
+        {"نسخة.zip", false},
+        {"نسخة_1.zip.part", false},
+        {".لقطة-1-abcdef.tmp", false},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(isRecognisedBackupName(QString::fromUtf8(c.name)), c.recognised) << c.name;
+    EXPECT_EQ(backupZipName(backupkind::manual, QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3))),
+              QStringLiteral("نسخة_2025-03-07_09-05-03.zip"));
+    EXPECT_EQ(
+        backupZipName(backupkind::automatic, QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))),
+        QStringLiteral("تلقائية_2025-12-31_23-59-59.zip"));
+    EXPECT_EQ(twoDigits(7), QStringLiteral("07"));
+    EXPECT_EQ(twoDigits(12), QStringLiteral("12"));
+    EXPECT_EQ(backupSizeText(1'048'575), QStringLiteral("1024 كيلوبايت"));
+    EXPECT_EQ(backupSizeText(1'048'576), QStringLiteral("1.0 ميجا"));
+    EXPECT_EQ(sizeInKilobytes(512), 1);
+    EXPECT_EQ(sizeInKilobytes(511), 0);
+    const QString hex = randomHex6();
+    EXPECT_EQ(hex.size(), 6);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{6}$")).match(hex).hasMatch());
+    EXPECT_EQ(chosenBackupName(QStringLiteral("C:\\Users\\x\\BACKUP.ZIP")),
+              QStringLiteral("BACKUP.ZIP"));
+    EXPECT_EQ(chosenBackupName(QStringLiteral("/home/x/data.SQLITE")),
+              QStringLiteral("data.SQLITE"));
+    EXPECT_EQ(chosenBackupName(QStringLiteral("/home/x/backup.txt")), std::nullopt);
+}
+
+TEST(BackupNames, PhotoBaseNamesThatMayBeWritten) {
+    for (const char* ok : {"عميل-1-صورة.jpg", "a.b.jpg", "photo 1.png"})
+        EXPECT_TRUE(isSafePhotoBaseName(QString::fromUtf8(ok))) << ok;
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "C:x", "con", "CON.jpg", "lpt1.png",
+                            "nul", "a?.jpg", "x.", "x ", "a\tb"})
+        EXPECT_FALSE(isSafePhotoBaseName(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(BackupNames, TheRestartDialogSaysWhetherTheDataWasReplaced) {
+    EXPECT_EQ(restartDialogBody(true, std::nullopt, false, QStringLiteral("تمام")),
+              QStringLiteral("تمام"));
+    EXPECT_TRUE(restartDialogBody(false, QStringLiteral("سبب"), false, {})
+                    .startsWith(QStringLiteral("سبب\n\nبياناتك زي ما هي")));
+    EXPECT_TRUE(restartDialogBody(false, QStringLiteral("سبب"), true, {})
+                    .startsWith(QStringLiteral("سبب\n\nالبيانات اتبدلت بالنسخة الجديدة فعلًا")));
+}
+
+TEST(ProcessExitService, TheFakeTakesThePlaceOfTheSystemOne) {
+    auto fake = std::make_shared<FakeProcessExit>();
+    Platform::setProcessExit(fake);
+    Platform::processExit().exit(0);
+    EXPECT_EQ(fake->codes, std::vector<int>{0});
+    Platform::reset();
+    EXPECT_EQ(dynamic_cast<FakeProcessExit*>(&Platform::processExit()), nullptr);
+}
+
+}  // namespace
