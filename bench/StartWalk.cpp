@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
     // The CSV of the whole list, shown nowhere.
     class NoReveal final : public FileRevealer {
       public:
-        void reveal(const QString&) override {}
+        bool reveal(const QString&) override { return true; }
     };
     Platform::setFileRevealer(std::make_shared<NoReveal>());
     t = clock.elapsed();

@@ -28,9 +28,15 @@ void BatchedBuild::buildSome() {
     while (next_ < count_) {
         QWidget* item = build(next_++);
         if (generation != generation_) return;  // the build started again or was cancelled
-        // Styled now, inside the time counted: a new item's polish costs more than building it,
-        // and would otherwise fall on the next turn with every other item of the batch.
-        if (item) item->ensurePolished();
+        // Styled and shown now, inside the time counted: a new item's polish and its first
+        // layout cost more than building it, and would otherwise fall on the next turn (where a
+        // layout shows the widgets added to it) with every other item of the batch.
+        if (item) {
+            item->ensurePolished();
+            if (item->parentWidget() && !item->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                item->show();
+            if (generation != generation_) return;  // and again, from what the show ran
+        }
         if (budget.spent()) break;
     }
     if (next_ < count_) {

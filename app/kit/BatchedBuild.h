@@ -19,7 +19,8 @@ class BatchedBuild {
     explicit BatchedBuild(QObject* owner) : owner_(owner) {}
 
     // build(i) for each i in [0, count), in order, then done() (also for no items at all). The
-    // widget build gives back, if any, is styled before the time spent is looked at.
+    // widget build gives back, if any, is styled, and shown unless it was shown or hidden on
+    // purpose, before the time spent is looked at.
     void start(std::size_t count, std::function<QWidget*(std::size_t)> build,
                std::function<void()> done = {});
     void cancel();

@@ -99,6 +99,12 @@ ScrollingColumn buildScrollingColumn(int spacing, int maxWidth, QWidget* parent)
     return {scroll, column};
 }
 
+void paintOnlyWhatGrows(const ScrollingColumn& list) {
+    // Both paint nothing of their own: their children are repainted when they move or resize.
+    list.scroll->widget()->setAttribute(Qt::WA_StaticContents);
+    list.column->parentWidget()->setAttribute(Qt::WA_StaticContents);
+}
+
 QLabel* glyphBadge(char16_t glyph, int side, int glyphSize, const QColor& glyphColor,
                    const QColor& fill, int radius, QWidget* parent) {
     auto* badge = new QLabel(parent);

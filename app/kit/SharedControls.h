@@ -34,6 +34,10 @@ struct ScrollingColumn {
 };
 ScrollingColumn buildScrollingColumn(int spacing, int maxWidth = Size::columnMaxWidth,
                                      QWidget* parent = nullptr);
+// For a column filled over a few turns (kit/BatchedBuild.h): its page body and column repaint
+// only the room they gain when they grow, not all they show. Without it, each card put in
+// under the screen repaints every card on screen, and each card's shadow with it.
+void paintOnlyWhatGrows(const ScrollingColumn& list);
 
 // A glyph centred on a rounded fill of side × side (a circle when the radius is half the side):
 // the avatars and icon boxes of cards and tiles.

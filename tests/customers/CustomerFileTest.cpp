@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <functional>
 
 #include "backup/HandoverRole.h"
@@ -404,6 +405,7 @@ class CustomerFile : public HomeShopFixture {
         auto* screen = dynamic_cast<CustomerFileScreen*>(navigator->currentWidget());
         if (!screen) return nullptr;
         waitUntil([&] { return findShown(screen, "customerFileTabs") != nullptr; });
+        runPostedEvents();  // the tab's later cards, built on the next turns
         return screen;
     }
     QWidget* win() { return host->window.get(); }
@@ -562,6 +564,7 @@ TEST_F(CustomerFile, AReloadKeepsTheTabTheNoteBeingTypedAndMovesTheFigures) {
     auto balance = [&] { return findShown<AnimatedNumberText>(screen, "balanceAmount"); };
     ASSERT_TRUE(waitUntil([&] { return balance() && balance()->value() == before - 60000; }));
     EXPECT_TRUE(balance()->isAnimating());
+    runPostedEvents();  // the rest of the summary, built on the next turns
     EXPECT_EQ(findShown<QPlainTextEdit>(screen, "noteField")->toPlainText(),
               QStringLiteral("بيدفع أول الشهر"));
 
@@ -667,6 +670,27 @@ TEST_F(CustomerFile, ACustomerWithoutContractsHasEmptyTabsAndCanBeDeleted) {
     ASSERT_TRUE(waitUntil([&] { return navigator->currentWidget() != guard.data(); }));
     EXPECT_EQ(shownSnackText(win()), QStringLiteral("«وليد حسن» اتحذف"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?"), {alone}), 0);
+}
+
+// A tab is built over a few turns; another tab chosen before it is whole leaves none of the
+// first one's cards behind, and each contract has its one card.
+TEST_F(CustomerFile, ATabLeftHalfBuiltLeavesNothingBehind) {
+    CustomerFileScreen* screen = open(sameh);
+    ASSERT_NE(screen, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        screen->selectTab(CustomerFileScreen::scheduleTab);
+        screen->selectTab(round == 0 ? CustomerFileScreen::summaryTab
+                                     : CustomerFileScreen::goodsTab);
+        runPostedEvents();
+        EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("scheduleSection")).isEmpty());
+        EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("installmentTile")).isEmpty());
+        std::vector<std::int64_t> ids;
+        for (auto* w : screen->findChildren<QWidget*>(
+                 QString::fromLatin1(round == 0 ? "contractCard" : "itemCard")))
+            if (w->isVisibleTo(screen)) ids.push_back(w->property("contractId").toLongLong());
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::int64_t>{fridge, phone})) << round;
+    }
 }
 
 // A tap on a tab fades the two tabs' looks into each other over 200 ms: half way each is the

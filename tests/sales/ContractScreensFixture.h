@@ -58,7 +58,9 @@ class ContractScreensFixture : public HomeShopFixture {
     CustomerFileContractSheet* openContractPage(std::int64_t id,
                                                 const char* readyName = "contractStanding") {
         openContract(*scope, navigator->topPage(), id, QStringLiteral("من الملف"));
-        return opened<CustomerFileContractSheet>(readyName);
+        auto* page = opened<CustomerFileContractSheet>(readyName);
+        runPostedEvents();  // its later cards, built on the next turns
+        return page;
     }
     ContractEditScreen* openEdit(std::int64_t id) {
         openContractEdit(*scope, navigator->topPage(), id);

@@ -376,6 +376,32 @@ TEST_F(UiKitTest, BatchedBuildBuildsInSlicesAndDropsAnOldList) {
     EXPECT_EQ(done, 102);
 }
 
+// An item built into a shown parent is shown in the slice that builds it (its first layout is
+// counted there, not left to a later turn), unless it was hidden on purpose.
+TEST_F(UiKitTest, BatchedBuildShowsEachItemInItsOwnSlice) {
+    QWidget parent;
+    auto* column = new QVBoxLayout(&parent);
+    parent.show();
+    BatchedBuild build(&parent);
+    std::vector<QWidget*> items;
+    bool lastShownWhenDone = false;
+    build.start(
+        3,
+        [&](std::size_t i) -> QWidget* {
+            auto* w = new QWidget;
+            column->addWidget(w);
+            if (i == 1) w->hide();
+            items.push_back(w);
+            return w;
+        },
+        // In the same call as the last item's build: no turn of the event loop in between.
+        [&] { lastShownWhenDone = items.back()->isVisible(); });
+    ASSERT_TRUE(waitUntil([&] { return items.size() == 3; }));
+    EXPECT_TRUE(lastShownWhenDone);
+    EXPECT_TRUE(items[0]->isVisible());
+    EXPECT_TRUE(items[1]->isHidden());
+}
+
 // ---- SelectionFade ----------------------------------------------------------------------------
 
 // A fade turned back half way starts back from the look on screen, not from the far end; a

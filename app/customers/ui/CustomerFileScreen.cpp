@@ -146,11 +146,13 @@ void CustomerFileScreen::addAppBar(QVBoxLayout* column, const CustomerFileData* 
 }
 
 void CustomerFileScreen::buildLoading(QVBoxLayout* column) {
+    building_.cancel();
     addAppBar(column, nullptr);
     column->addStretch(1);
 }
 
 void CustomerFileScreen::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    building_.cancel();
     addAppBar(column, nullptr);
     auto* holder = new QWidget;
     auto* v = new QVBoxLayout(holder);
@@ -190,6 +192,7 @@ void CustomerFileScreen::buildData(QVBoxLayout* column) {
     scroll_ = list.scroll;
     scroll_->setObjectName(QStringLiteral("customerFileList"));
     tabColumn_ = list.column;
+    paintOnlyWhatGrows(list);
     v->addWidget(scroll_, 1);
     column->addWidget(body, 1);
     refreshTabs();
@@ -208,12 +211,10 @@ bool CustomerFileScreen::updateData() {
     }
     addAppBar(column, data());
     appBar_->show();
-    const int at = scroll_->verticalScrollBar()->value();
+    // Back where it was once the tab is whole again (the place read before the first of
+    // several reloads that come while it is built).
+    if (!scrollBack_) scrollBack_ = scroll_->verticalScrollBar()->value();
     fillTab();
-    QPointer<QScrollArea> scroll(scroll_);
-    QTimer::singleShot(0, this, [scroll, at] {
-        if (scroll) scroll->verticalScrollBar()->setValue(at);
-    });
     return true;
 }
 
@@ -243,6 +244,7 @@ void CustomerFileScreen::placeCollectButton() {
 void CustomerFileScreen::selectTab(int tab) {
     if (tab < summaryTab || tab > paymentsTab || tab == selectedTab_) return;
     selectedTab_ = tab;
+    scrollBack_.reset();
     refreshTabs();
     fillTab();
     if (scroll_) scroll_->verticalScrollBar()->setValue(0);
@@ -264,67 +266,96 @@ void CustomerFileScreen::keepLongLived() {
 }
 
 void CustomerFileScreen::fillTab() {
-    const CustomerFileData* d = data();
-    if (!tabColumn_ || !d) return;
+    const CustomerFileData* now = data();
+    if (!tabColumn_ || !now) return;
+    // A copy: the tab is built over a few turns, and the provider may take new data meanwhile
+    // (the tab is then filled again).
+    const auto d = std::make_shared<const CustomerFileData>(*now);
+    building_.cancel();
     // Showing a child of a shown widget lays its parent out at once, so filling a shown column
-    // card by card would lay the whole tab out once per card. The column is hidden while it is
-    // filled and shown once at the end, which lays it out once.
+    // card by card would lay the whole tab out once per card. The column is hidden while the
+    // first cards are built and shown once after them, which lays it out once; the cards of
+    // the later turns come into the shown column.
     QWidget* content = tabColumn_->parentWidget();
     const bool contentShown = content && content->isVisible();
     if (contentShown) content->hide();
     keepLongLived();
     clearLayout(tabColumn_);
-    switch (selectedTab_) {
-        case summaryTab:
-            fillSummary(tabColumn_, *d);
-            break;
-        case goodsTab:
-            fillGoods(tabColumn_, *d);
-            break;
-        case scheduleTab:
-            fillSchedule(tabColumn_, *d);
-            break;
-        default:
-            fillPayments(tabColumn_, *d);
-            break;
-    }
     // Room under the last line, so that the floating button never hides it.
     tabColumn_->addSpacing(Space::underFileActions);
     tabColumn_->addStretch(1);
-    for (int i = 0; i < tabColumn_->count(); ++i)
-        if (QWidget* w = tabColumn_->itemAt(i)->widget()) w->show();
+    auto parts = std::make_shared<std::vector<TabPart>>();
+    switch (selectedTab_) {
+        case summaryTab:
+            fillSummary(*parts, d);
+            break;
+        case goodsTab:
+            fillGoods(*parts, d);
+            break;
+        case scheduleTab:
+            fillSchedule(*parts, d);
+            break;
+        default:
+            fillPayments(*parts, d);
+            break;
+    }
+    building_.start(
+        parts->size(), [parts](std::size_t i) { return (*parts)[i](); },
+        [this] {
+            const std::optional<int> at = std::exchange(scrollBack_, std::nullopt);
+            QPointer<QScrollArea> scroll(scroll_);
+            if (at)
+                QTimer::singleShot(0, this, [scroll, at] {
+                    if (scroll) scroll->verticalScrollBar()->setValue(*at);
+                });
+        });
     if (contentShown) content->show();
+}
+
+QWidget* CustomerFileScreen::addToTab(QWidget* widget) {
+    // Before the room and the stretch that close the tab.
+    tabColumn_->insertWidget(tabColumn_->count() - 2, widget);
+    return widget;
+}
+
+QWidget* CustomerFileScreen::addToSection(const std::shared_ptr<SectionColumn>& section,
+                                          QWidget* widget) {
+    section->column->addWidget(widget);
+    return widget;
 }
 
 // ---- the summary ----
 
-void CustomerFileScreen::fillSummary(QVBoxLayout* column, const CustomerFileData& d) {
-    column->addWidget(balanceCard(d));
-    column->addWidget(new CustomerGradeCard(scope_, customerId_));
-    column->addWidget(personalCard(d.customer));
-
-    const Customer& c = d.customer;
-    const bool photosChanged = !photos_ || photosCustomer_.nationalId != c.nationalId ||
-                               photosCustomer_.idFrontPath != c.idFrontPath ||
-                               photosCustomer_.idBackPath != c.idBackPath;
-    if (photosChanged) {
-        if (photos_) photos_->deleteLater();
-        photos_ = new IdCardPhotosStatus(scope_, c);
-        photosCustomer_ = c;
-    }
-    column->addWidget(photos_);
-
-    if (hasPermission(scope_, Permission::viewProfit)) column->addWidget(profitCard(d));
-    column->addWidget(contractsCard(d));
-
-    if (note_)
-        note_->setCustomer(c);
-    else
-        note_ = new CustomerNoteBlock(scope_, c);
-    column->addWidget(note_);
-
-    if (d.bundles.empty() && hasPermission(scope_, Permission::manageCustomers))
-        column->addWidget(deleteCard());
+void CustomerFileScreen::fillSummary(std::vector<TabPart>& parts, const FileSnapshot& d) {
+    parts.push_back([this, d] { return addToTab(balanceCard(*d)); });
+    parts.push_back([this] { return addToTab(new CustomerGradeCard(scope_, customerId_)); });
+    parts.push_back([this, d] { return addToTab(personalCard(d->customer)); });
+    parts.push_back([this, d] {
+        const Customer& c = d->customer;
+        const bool photosChanged = !photos_ || photosCustomer_.nationalId != c.nationalId ||
+                                   photosCustomer_.idFrontPath != c.idFrontPath ||
+                                   photosCustomer_.idBackPath != c.idBackPath;
+        if (photosChanged) {
+            if (photos_) photos_->deleteLater();
+            photos_ = new IdCardPhotosStatus(scope_, c);
+            photosCustomer_ = c;
+        }
+        addToTab(photos_)->show();  // kept across reloads hidden, out of the column
+        return photos_;
+    });
+    if (hasPermission(scope_, Permission::viewProfit))
+        parts.push_back([this, d] { return addToTab(profitCard(*d)); });
+    addContractsCard(parts, d);
+    parts.push_back([this, d] {
+        if (note_)
+            note_->setCustomer(d->customer);
+        else
+            note_ = new CustomerNoteBlock(scope_, d->customer);
+        addToTab(note_)->show();
+        return static_cast<QWidget*>(note_.data());
+    });
+    if (d->bundles.empty() && hasPermission(scope_, Permission::manageCustomers))
+        parts.push_back([this] { return addToTab(deleteCard()); });
 }
 
 QWidget* CustomerFileScreen::balanceCard(const CustomerFileData& d) {
@@ -429,25 +460,29 @@ QCoro::Task<void> CustomerFileScreen::toggleProfit() {
     fillTab();
 }
 
-QWidget* CustomerFileScreen::contractsCard(const CustomerFileData& d) {
-    SectionColumn s = sectionColumn(
-        QStringLiteral("العقود (") + QString::number(d.bundles.size()) + QStringLiteral(")"),
-        Glyph::receiptLong, "contractsCard");
-    if (d.bundles.empty()) {
-        s.column->addWidget(makeLabel(QStringLiteral("مفيش عقود لسه"), TextToken::detail,
-                                      AppColor::muted, nullptr, {.name = "noContractsText"}));
-        return s.card;
-    }
+// The card of the contracts, then a contract card a part.
+void CustomerFileScreen::addContractsCard(std::vector<TabPart>& parts, const FileSnapshot& d) {
+    const auto s = std::make_shared<SectionColumn>();
+    parts.push_back([this, d, s] {
+        *s = sectionColumn(
+            QStringLiteral("العقود (") + QString::number(d->bundles.size()) + QStringLiteral(")"),
+            Glyph::receiptLong, "contractsCard");
+        if (d->bundles.empty())
+            s->column->addWidget(makeLabel(QStringLiteral("مفيش عقود لسه"), TextToken::detail,
+                                           AppColor::muted, nullptr, {.name = "noContractsText"}));
+        return addToTab(s->card);
+    });
     const AppSettings* settings = settingsProvider(scope_).currentValue();
     const bool publishing = settings && settings->lookupSyncEnabled;
-    for (const ContractBundle& b : d.bundles) {
-        const auto kept = shownProgress_.find(b.contract.id);
-        auto* card = new ContractCard(scope_, b, publishing,
-                                      kept == shownProgress_.end() ? 0.0 : kept->second);
-        shownProgress_[b.contract.id] = card->progressBar()->value();
-        s.column->addWidget(card);
-    }
-    return s.card;
+    for (std::size_t i = 0; i < d->bundles.size(); ++i)
+        parts.push_back([this, d, s, i, publishing] {
+            const ContractBundle& b = d->bundles[i];
+            const auto kept = shownProgress_.find(b.contract.id);
+            auto* card = new ContractCard(scope_, b, publishing,
+                                          kept == shownProgress_.end() ? 0.0 : kept->second);
+            shownProgress_[b.contract.id] = card->progressBar()->value();
+            return addToSection(s, card);
+        });
 }
 
 QWidget* CustomerFileScreen::deleteCard() {
@@ -511,109 +546,131 @@ QCoro::Task<void> CustomerFileScreen::confirmDeleteCustomer() {
 
 // ---- the goods ----
 
-void CustomerFileScreen::fillGoods(QVBoxLayout* column, const CustomerFileData& d) {
-    if (d.bundles.empty()) {
-        auto* empty = new EmptyState(Glyph::storefront, QStringLiteral("مفيش سلع مسجّلة"),
-                                     QStringLiteral("أول ما تبيعله حاجة هتظهر هنا."));
-        empty->setObjectName(QStringLiteral("goodsEmpty"));
-        column->addWidget(empty);
+void CustomerFileScreen::fillGoods(std::vector<TabPart>& parts, const FileSnapshot& d) {
+    if (d->bundles.empty()) {
+        parts.push_back([this] {
+            auto* empty = new EmptyState(Glyph::storefront, QStringLiteral("مفيش سلع مسجّلة"),
+                                         QStringLiteral("أول ما تبيعله حاجة هتظهر هنا."));
+            empty->setObjectName(QStringLiteral("goodsEmpty"));
+            return addToTab(empty);
+        });
         return;
     }
-    for (const ContractBundle& b : d.bundles) {
-        const Contract& c = b.contract;
-        FileCard card = fileCard("itemCard");
-        card.card->setProperty("contractId", static_cast<qlonglong>(c.id));
-        auto* head = new QHBoxLayout;
-        head->addWidget(makeLabel(c.deviceName, TextToken::rowTitle, AppColor::darkNavy, nullptr,
-                                  {.name = "itemName"}),
-                        1);
-        head->addWidget(contractStatusChip(b.stats), 0, Qt::AlignTop);
-        head->addWidget(
-            new IconLabel(Heading::forward, IconSize::l, QColor::fromRgb(AppColor::muted)));
-        card.column->addLayout(head);
-        fileRow(card.column, "itemPriceRow", QStringLiteral("سعر الجهاز"),
-                formatMoneyExact(c.cashPrice));
-        if (c.saleKind != SaleKind::cash)
-            fileRow(card.column, "itemMonthsRow",
-                    QString::number(c.months) + QStringLiteral(" أقساط"),
-                    QStringLiteral("القسط ") + formatMoneyExact(c.installmentAmount));
-        if (b.stats.remaining < 1)
-            fileRow(card.column, "itemRemainingRow", QStringLiteral("خلص عليه"),
-                    QStringLiteral("مفيش"), true, AppColor::successGreen);
-        else
-            fileRow(card.column, "itemRemainingRow", QStringLiteral("الباقي"),
-                    formatMoneyExact(b.stats.remaining), true);
-        if (QWidget* note = itemNoteLine(scope_, c)) card.column->addWidget(note);
-        QPointer<CustomerFileScreen> self(this);
-        const std::int64_t id = c.id;
-        const QString title = c.deviceName;
-        auto* tap = new PressCard(card.card, [self, id, title] {
-            if (self) openContract(self->scope_, self, id, title);
-        });
-        tap->setObjectName(QStringLiteral("itemCardTap"));
-        column->addWidget(tap);
-    }
+    for (std::size_t i = 0; i < d->bundles.size(); ++i)
+        parts.push_back([this, d, i] { return addToTab(itemCard(d->bundles[i])); });
+}
+
+QWidget* CustomerFileScreen::itemCard(const ContractBundle& b) {
+    const Contract& c = b.contract;
+    FileCard card = fileCard("itemCard");
+    card.card->setProperty("contractId", static_cast<qlonglong>(c.id));
+    auto* head = new QHBoxLayout;
+    head->addWidget(makeLabel(c.deviceName, TextToken::rowTitle, AppColor::darkNavy, nullptr,
+                              {.name = "itemName"}),
+                    1);
+    head->addWidget(contractStatusChip(b.stats), 0, Qt::AlignTop);
+    head->addWidget(new IconLabel(Heading::forward, IconSize::l, QColor::fromRgb(AppColor::muted)));
+    card.column->addLayout(head);
+    fileRow(card.column, "itemPriceRow", QStringLiteral("سعر الجهاز"),
+            formatMoneyExact(c.cashPrice));
+    if (c.saleKind != SaleKind::cash)
+        fileRow(card.column, "itemMonthsRow", QString::number(c.months) + QStringLiteral(" أقساط"),
+                QStringLiteral("القسط ") + formatMoneyExact(c.installmentAmount));
+    if (b.stats.remaining < 1)
+        fileRow(card.column, "itemRemainingRow", QStringLiteral("خلص عليه"), QStringLiteral("مفيش"),
+                true, AppColor::successGreen);
+    else
+        fileRow(card.column, "itemRemainingRow", QStringLiteral("الباقي"),
+                formatMoneyExact(b.stats.remaining), true);
+    if (QWidget* note = itemNoteLine(scope_, c)) card.column->addWidget(note);
+    QPointer<CustomerFileScreen> self(this);
+    const std::int64_t id = c.id;
+    const QString title = c.deviceName;
+    auto* tap = new PressCard(card.card, [self, id, title] {
+        if (self) openContract(self->scope_, self, id, title);
+    });
+    tap->setObjectName(QStringLiteral("itemCardTap"));
+    return tap;
 }
 
 // ---- the schedule ----
 
-void CustomerFileScreen::fillSchedule(QVBoxLayout* column, const CustomerFileData& d) {
-    if (d.bundles.empty()) {
-        auto* empty = new EmptyState(Glyph::calendarMonth, QStringLiteral("مفيش عقود للعميل ده"));
-        empty->setObjectName(QStringLiteral("scheduleEmpty"));
-        column->addWidget(empty);
+void CustomerFileScreen::fillSchedule(std::vector<TabPart>& parts, const FileSnapshot& d) {
+    if (d->bundles.empty()) {
+        parts.push_back([this] {
+            auto* empty =
+                new EmptyState(Glyph::calendarMonth, QStringLiteral("مفيش عقود للعميل ده"));
+            empty->setObjectName(QStringLiteral("scheduleEmpty"));
+            return addToTab(empty);
+        });
         return;
     }
     const QDateTime today = dateOnly(Platform::clock().now());
     const bool mayCollect = hasPermission(scope_, Permission::recordPayments);
     const bool mayEdit = hasPermission(scope_, Permission::editContracts);
     QPointer<CustomerFileScreen> self(this);
-    for (const ContractBundle& b : d.bundles) {
-        SectionColumn s =
-            sectionColumn(b.contract.deviceName, Glyph::calendarMonth, "scheduleSection");
-        s.card->setProperty("contractId", static_cast<qlonglong>(b.contract.id));
-        const std::int64_t id = b.contract.id;
-        for (const ScheduleRow& r : b.rows) {
-            InstallmentTile::Options options;
-            options.closedByReschedule = wasClosedByReschedule(b, r.number);
-            if (monthOpensSheet(b, r, mayCollect, mayEdit)) {
-                const std::int64_t number = r.number;
-                const auto open = [self, id, number] {
-                    if (self) self->openMonth(id, number);
-                };
-                options.onTap = open;
-                options.onEdit = open;
-            }
-            auto* tile = new InstallmentTile(r, today, options);
-            tile->setObjectName(QStringLiteral("installmentTile"));
-            tile->setProperty("rowNumber", static_cast<qlonglong>(r.number));
-            s.column->addWidget(tile);
-        }
+    // A contract's section, then a month a part, then its hint and actions.
+    for (std::size_t i = 0; i < d->bundles.size(); ++i) {
+        const auto s = std::make_shared<SectionColumn>();
+        parts.push_back([this, d, s, i] {
+            const ContractBundle& b = d->bundles[i];
+            *s = sectionColumn(b.contract.deviceName, Glyph::calendarMonth, "scheduleSection");
+            s->card->setProperty("contractId", static_cast<qlonglong>(b.contract.id));
+            return addToTab(s->card);
+        });
+        for (std::size_t m = 0; m < d->bundles[i].rows.size(); ++m)
+            parts.push_back([this, d, s, i, m, today, mayCollect, mayEdit, self] {
+                const ContractBundle& b = d->bundles[i];
+                const ScheduleRow& r = b.rows[m];
+                InstallmentTile::Options options;
+                options.closedByReschedule = wasClosedByReschedule(b, r.number);
+                if (monthOpensSheet(b, r, mayCollect, mayEdit)) {
+                    const std::int64_t id = b.contract.id;
+                    const std::int64_t number = r.number;
+                    const auto open = [self, id, number] {
+                        if (self) self->openMonth(id, number);
+                    };
+                    options.onTap = open;
+                    options.onEdit = open;
+                }
+                auto* tile = new InstallmentTile(r, today, options);
+                tile->setObjectName(QStringLiteral("installmentTile"));
+                tile->setProperty("rowNumber", static_cast<qlonglong>(r.number));
+                return addToSection(s, tile);
+            });
         if (mayCollect)
-            s.column->addWidget(
-                makeLabel(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
-                          TextToken::caption, AppColor::muted, nullptr, {.name = "scheduleHint"}));
-        if (b.stats.remaining > 0 && mayCollect) {
-            s.column->addWidget(makeDivider());
-            auto* earlier = new CardMenuAction(
-                Glyph::history, QStringLiteral("سجّل أقساط اتدفعت قبل كده"), [self, id] {
-                    if (self) openEarlierPayments(self->scope_, self, id);
-                });
-            earlier->setObjectName(QStringLiteral("earlierPaymentsAction"));
-            s.column->addWidget(earlier);
-            const ContractBundle bundle = b;
-            auto* dueDay =
-                new CardMenuAction(Glyph::event,
-                                   QStringLiteral("غيّر موعد السداد (دلوقتي يوم ") +
-                                       QString::number(b.contract.dueDay) + QStringLiteral(")"),
-                                   [self, bundle] {
-                                       if (self) askDueDayChange(self->scope_, self, bundle);
-                                   });
-            dueDay->setObjectName(QStringLiteral("dueDayAction"));
-            s.column->addWidget(dueDay);
-        }
-        column->addWidget(s.card);
+            parts.push_back([d, s, i, self] {
+                addScheduleActions(*s, d->bundles[i], self);
+                return s->card;
+            });
     }
+}
+
+// Under a contract's months: the hint, and while something is left the earlier payments and
+// the change of the due day.
+void CustomerFileScreen::addScheduleActions(const SectionColumn& s, const ContractBundle& b,
+                                            const QPointer<CustomerFileScreen>& self) {
+    s.column->addWidget(makeLabel(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
+                                  TextToken::caption, AppColor::muted, nullptr,
+                                  {.name = "scheduleHint"}));
+    if (b.stats.remaining < 1) return;
+    const std::int64_t id = b.contract.id;
+    s.column->addWidget(makeDivider());
+    auto* earlier =
+        new CardMenuAction(Glyph::history, QStringLiteral("سجّل أقساط اتدفعت قبل كده"), [self, id] {
+            if (self) openEarlierPayments(self->scope_, self, id);
+        });
+    earlier->setObjectName(QStringLiteral("earlierPaymentsAction"));
+    s.column->addWidget(earlier);
+    const ContractBundle bundle = b;
+    auto* dueDay = new CardMenuAction(Glyph::event,
+                                      QStringLiteral("غيّر موعد السداد (دلوقتي يوم ") +
+                                          QString::number(b.contract.dueDay) + QStringLiteral(")"),
+                                      [self, bundle] {
+                                          if (self) askDueDayChange(self->scope_, self, bundle);
+                                      });
+    dueDay->setObjectName(QStringLiteral("dueDayAction"));
+    s.column->addWidget(dueDay);
 }
 
 QCoro::Task<void> CustomerFileScreen::openMonth(std::int64_t contractId, std::int64_t rowNumber) {
@@ -637,66 +694,75 @@ QCoro::Task<void> CustomerFileScreen::openMonth(std::int64_t contractId, std::in
 
 // ---- the payments ----
 
-void CustomerFileScreen::fillPayments(QVBoxLayout* column, const CustomerFileData& d) {
-    const std::vector<FilePaymentLine> lines =
-        filePaymentLines(d.bundles, hasPermission(scope_, Permission::editContracts));
-    if (lines.empty()) {
-        auto* empty = new EmptyState(Glyph::payments, QStringLiteral("مفيش دفعات مسجّلة"),
-                                     QStringLiteral("أول ما تستلم فلوس من العميل هتظهر هنا."));
-        empty->setObjectName(QStringLiteral("paymentsEmpty"));
-        column->addWidget(empty);
+void CustomerFileScreen::fillPayments(std::vector<TabPart>& parts, const FileSnapshot& d) {
+    auto lines = std::make_shared<const std::vector<FilePaymentLine>>(
+        filePaymentLines(d->bundles, hasPermission(scope_, Permission::editContracts)));
+    if (lines->empty()) {
+        parts.push_back([this] {
+            auto* empty = new EmptyState(Glyph::payments, QStringLiteral("مفيش دفعات مسجّلة"),
+                                         QStringLiteral("أول ما تستلم فلوس من العميل هتظهر هنا."));
+            empty->setObjectName(QStringLiteral("paymentsEmpty"));
+            return addToTab(empty);
+        });
         return;
     }
-    FileCard card = fileCard("paymentsCard");
-    card.column->setSpacing(0);
+    // The card, then a line a part.
+    const auto s = std::make_shared<SectionColumn>();
+    parts.push_back([this, s] {
+        FileCard card = fileCard("paymentsCard");
+        card.column->setSpacing(0);
+        *s = {card.card, card.column};
+        return addToTab(card.card);
+    });
+    for (std::size_t i = 0; i < lines->size(); ++i)
+        parts.push_back([this, s, lines, i] {
+            if (i > 0) addToSection(s, makeDivider())->show();
+            return addToSection(s, paymentLine((*lines)[i]));
+        });
+}
+
+QWidget* CustomerFileScreen::paymentLine(const FilePaymentLine& line) {
     QPointer<CustomerFileScreen> self(this);
-    bool first = true;
-    for (const FilePaymentLine& line : lines) {
-        const Payment& p = line.payment;
-        if (!first) card.column->addWidget(makeDivider());
-        first = false;
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("paymentLine"));
-        row->setProperty("paymentId", static_cast<qlonglong>(p.id));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, Space::mNudge, 0, Space::mNudge);
-        h->setSpacing(Space::m);
-        const bool down = p.kind == PaymentKind::downPayment;
-        h->addWidget(
-            glyphBadge(down ? Glyph::handshake : Glyph::payments, IconSize::rowBadge, IconSize::l,
-                       QColor::fromRgb(down ? AppColor::warningAmber : AppColor::successGreen),
-                       QColor::fromRgb(down ? AppColor::paleAmber : AppColor::paleGreen),
-                       IconSize::rowBadge / 2),
-            0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(Space::xxs);
-        texts->addWidget(makeLabel(formatMoney(p.amount), TextToken::itemTitle, AppColor::darkNavy,
-                                   nullptr, {.name = "paymentAmount"}));
-        QString subtitle = (down ? QStringLiteral("مقدم") : QStringLiteral("قسط")) +
-                           QStringLiteral(" • ") + line.deviceName + QStringLiteral("\n") +
-                           formatDateArabic(p.paidAt) + QStringLiteral(" • ") +
-                           paymentMethodLabel(p.method);
-        if (p.note && !p.note->trimmed().isEmpty()) subtitle += QStringLiteral("\n") + *p.note;
-        texts->addWidget(makeLabel(subtitle, TextToken::caption, AppColor::muted, nullptr,
-                                   {.name = "paymentSubtitle"}));
-        h->addLayout(texts, 1);
-        if (line.undoable) {
-            auto* undo = new QToolButton;
-            undo->setObjectName(QStringLiteral("undoPaymentButton"));
-            undo->setToolTip(QStringLiteral("تراجع عن الدفعة دي"));
-            undo->setIcon(
-                glyphIcon(Heading::undo, IconSize::xl, QColor::fromRgb(AppColor::errorRed)));
-            undo->setIconSize(QSize(IconSize::xl, IconSize::xl));
-            undo->setAutoRaise(true);
-            const Payment payment = p;
-            connect(undo, &QToolButton::clicked, this, [self, payment] {
-                if (self) self->confirmUndoPayment(payment);
-            });
-            h->addWidget(undo, 0, Qt::AlignVCenter);
-        }
-        card.column->addWidget(row);
+    const Payment& p = line.payment;
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("paymentLine"));
+    row->setProperty("paymentId", static_cast<qlonglong>(p.id));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, Space::mNudge, 0, Space::mNudge);
+    h->setSpacing(Space::m);
+    const bool down = p.kind == PaymentKind::downPayment;
+    h->addWidget(
+        glyphBadge(down ? Glyph::handshake : Glyph::payments, IconSize::rowBadge, IconSize::l,
+                   QColor::fromRgb(down ? AppColor::warningAmber : AppColor::successGreen),
+                   QColor::fromRgb(down ? AppColor::paleAmber : AppColor::paleGreen),
+                   IconSize::rowBadge / 2),
+        0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(Space::xxs);
+    texts->addWidget(makeLabel(formatMoney(p.amount), TextToken::itemTitle, AppColor::darkNavy,
+                               nullptr, {.name = "paymentAmount"}));
+    QString subtitle = (down ? QStringLiteral("مقدم") : QStringLiteral("قسط")) +
+                       QStringLiteral(" • ") + line.deviceName + QStringLiteral("\n") +
+                       formatDateArabic(p.paidAt) + QStringLiteral(" • ") +
+                       paymentMethodLabel(p.method);
+    if (p.note && !p.note->trimmed().isEmpty()) subtitle += QStringLiteral("\n") + *p.note;
+    texts->addWidget(makeLabel(subtitle, TextToken::caption, AppColor::muted, nullptr,
+                               {.name = "paymentSubtitle"}));
+    h->addLayout(texts, 1);
+    if (line.undoable) {
+        auto* undo = new QToolButton;
+        undo->setObjectName(QStringLiteral("undoPaymentButton"));
+        undo->setToolTip(QStringLiteral("تراجع عن الدفعة دي"));
+        undo->setIcon(glyphIcon(Heading::undo, IconSize::xl, QColor::fromRgb(AppColor::errorRed)));
+        undo->setIconSize(QSize(IconSize::xl, IconSize::xl));
+        undo->setAutoRaise(true);
+        const Payment payment = p;
+        connect(undo, &QToolButton::clicked, this, [self, payment] {
+            if (self) self->confirmUndoPayment(payment);
+        });
+        h->addWidget(undo, 0, Qt::AlignVCenter);
     }
-    column->addWidget(card.card);
+    return row;
 }
 
 QCoro::Task<void> CustomerFileScreen::confirmUndoPayment(Payment payment) {

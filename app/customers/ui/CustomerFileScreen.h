@@ -3,11 +3,14 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "customers/CustomerFileData.h"
+#include "kit/BatchedBuild.h"
 #include "kit/ProviderView.h"
 #include "shell/Providers.h"
 
@@ -17,13 +20,15 @@ class CustomerNoteBlock;
 class IdCardPhotosStatus;
 class QPushButton;
 class QScrollArea;
+struct SectionColumn;
 
 // "ملف العميل": one customer's page. Four tabs over the figures of customerFileProvider: the
 // summary (balance, grade, personal data, identity-card photos, profit, contract cards, note and
 // the deletion of a customer without contracts), the goods, the schedule of every contract and
 // the payments with the undo of each contract's newest one. The floating "استلم قسط" leads to
 // the collect page. A reload keeps the selected tab, the scroll position, the note being typed
-// and the photo section.
+// and the photo section. A tab is built a card (a month, a payment) at a time over a few turns
+// (kit/BatchedBuild.h), its first cards at once.
 class CustomerFileScreen : public ProviderView {
   public:
     enum Tab { summaryTab = 0, goodsTab = 1, scheduleTab = 2, paymentsTab = 3 };
@@ -54,19 +59,32 @@ class CustomerFileScreen : public ProviderView {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // One piece of a tab, built on its turn: it puts its widget where it belongs in the tab and
+    // gives it back.
+    using TabPart = std::function<QWidget*()>;
+    // The data a tab is being built from.
+    using FileSnapshot = std::shared_ptr<const CustomerFileData>;
+
     const CustomerFileData* data() const;
     void addAppBar(QVBoxLayout* column, const CustomerFileData* data);
     void refreshTabs();
+    // Builds the selected tab anew, and brings it back to scrollBack_ once it is whole.
     void fillTab();
-    void fillSummary(QVBoxLayout* column, const CustomerFileData& d);
-    void fillGoods(QVBoxLayout* column, const CustomerFileData& d);
-    void fillSchedule(QVBoxLayout* column, const CustomerFileData& d);
-    void fillPayments(QVBoxLayout* column, const CustomerFileData& d);
+    QWidget* addToTab(QWidget* widget);
+    static QWidget* addToSection(const std::shared_ptr<SectionColumn>& section, QWidget* widget);
+    void fillSummary(std::vector<TabPart>& parts, const FileSnapshot& d);
+    void fillGoods(std::vector<TabPart>& parts, const FileSnapshot& d);
+    void fillSchedule(std::vector<TabPart>& parts, const FileSnapshot& d);
+    void fillPayments(std::vector<TabPart>& parts, const FileSnapshot& d);
     QWidget* balanceCard(const CustomerFileData& d);
     QWidget* personalCard(const Customer& c);
     QWidget* profitCard(const CustomerFileData& d);
-    QWidget* contractsCard(const CustomerFileData& d);
+    void addContractsCard(std::vector<TabPart>& parts, const FileSnapshot& d);
     QWidget* deleteCard();
+    QWidget* itemCard(const ContractBundle& bundle);
+    static void addScheduleActions(const SectionColumn& section, const ContractBundle& bundle,
+                                   const QPointer<CustomerFileScreen>& self);
+    QWidget* paymentLine(const FilePaymentLine& line);
     void placeCollectButton();
     // Takes the widgets that outlive a reload out of the tab's column before it is cleared.
     void keepLongLived();
@@ -91,4 +109,6 @@ class CustomerFileScreen : public ProviderView {
     // The last figures shown, for the animations from the old value to the new one.
     std::optional<std::int64_t> shownBalance_;
     std::map<std::int64_t, double> shownProgress_;
+    std::optional<int> scrollBack_;
+    BatchedBuild building_{this};
 };

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "data/AppDatabase.h"
 #include "home/DataChanged.h"
@@ -17,6 +20,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/TurnQueue.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "sales/Replan.h"
@@ -112,6 +116,8 @@ QWidget* CashSaleScreen::buildCustomerCard() {
 }
 
 void CashSaleScreen::buildData(QVBoxLayout* col) {
+    building_.cancel();
+    const std::uint64_t build = ++builds_;
     restructure_ = false;
     warnings_ = banner_ = nullptr;
     bannerText_ = nullptr;
@@ -123,6 +129,17 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
     }
     col->addWidget(buildGradientAppBar(QStringLiteral("بيع كاش")));
     auto scrolling = buildScrollingColumn(Space::lNudge);
+    paintOnlyWhatGrows(scrolling);
+    QVBoxLayout* cards = scrolling.column;
+    cards->addWidget(buildCustomerCard());
+    cards->addStretch(1);
+    col->addWidget(scrolling.scroll, 1);
+    // The cards under the customer's, each put in before the closing stretch, and the banner
+    // and the save button under the page.
+    const auto put = [cards](QWidget* card) {
+        cards->insertWidget(cards->count() - 1, card);
+        return card;
+    };
     auto text = [this](const QString& label, const QString& hint, QString* target, const char* name,
                        bool multi = false) {
         auto* f = labeledTextField({.label = label,
@@ -140,52 +157,74 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
                         QString* target, const char* name) {
         return boundMoneyField(label, hint, help, target, name, [this] { refresh(); });
     };
-    auto* methods = new PaymentMethodPicker(method_, [this](PaymentMethod m) {
-        method_ = m;
-        restructure();
-    });
-    methods->setObjectName(QStringLiteral("cashMethodPicker"));
-    warnings_ = new QWidget;
-    new QVBoxLayout(warnings_);
-    warnings_->layout()->setContentsMargins(0, 0, 0, 0);
-    scrolling.column->addWidget(buildCustomerCard());
-    scrolling.column->addWidget(new SectionCard(
-        {QStringLiteral("الجهاز"), Glyph::smartphone},
-        stack({text(QStringLiteral("اسم الجهاز"), QStringLiteral("مثال: موبايل سامسونج A54"),
-                    &deviceName_, "deviceName"),
-               text(QStringLiteral("السيريال (لو متاح)"), QStringLiteral("رقم الجهاز"),
-                    &deviceSerial_, "deviceSerial")})));
-    scrolling.column->addWidget(new SectionCard(
-        {QStringLiteral("الحساب"), Glyph::payments},
-        stack({money(QStringLiteral("السعر الأصلي"), QStringLiteral("اللي انت دفعته في الجهاز"),
-                     QStringLiteral("سعر الجملة — مبيظهرش للعميل"), &costText_, "costField"),
-               money(QStringLiteral("السعر اللي هتبيع بيه"), QStringLiteral("اللي العميل هيدفعه"),
-                     QString(), &priceText_, "priceField"),
-               warnings_})));
-    scrolling.column->addWidget(methods);
+    std::vector<std::function<QWidget*()>> parts = {
+        [this, put, text] {
+            return put(new SectionCard(
+                {QStringLiteral("الجهاز"), Glyph::smartphone},
+                stack({text(QStringLiteral("اسم الجهاز"),
+                            QStringLiteral("مثال: موبايل سامسونج A54"), &deviceName_, "deviceName"),
+                       text(QStringLiteral("السيريال (لو متاح)"), QStringLiteral("رقم الجهاز"),
+                            &deviceSerial_, "deviceSerial")})));
+        },
+        [this, put, money] {
+            warnings_ = new QWidget;
+            new QVBoxLayout(warnings_);
+            warnings_->layout()->setContentsMargins(0, 0, 0, 0);
+            return put(new SectionCard({QStringLiteral("الحساب"), Glyph::payments},
+                                       stack({money(QStringLiteral("السعر الأصلي"),
+                                                    QStringLiteral("اللي انت دفعته في الجهاز"),
+                                                    QStringLiteral("سعر الجملة — مبيظهرش للعميل"),
+                                                    &costText_, "costField"),
+                                              money(QStringLiteral("السعر اللي هتبيع بيه"),
+                                                    QStringLiteral("اللي العميل هيدفعه"), QString(),
+                                                    &priceText_, "priceField"),
+                                              warnings_})));
+        },
+        [this, put] {
+            auto* methods = new PaymentMethodPicker(method_, [this](PaymentMethod m) {
+                method_ = m;
+                restructure();
+            });
+            methods->setObjectName(QStringLiteral("cashMethodPicker"));
+            return put(methods);
+        }};
     if (newCustomerMode_ && !picked_)
-        scrolling.column->addWidget(
-            new SectionCard({QStringLiteral("ملاحظة عن العميل"), Glyph::edit},
-                            text(QStringLiteral("ملاحظة (اختياري)"),
-                                 QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده"),
-                                 &customer_.note, "customerNote", true)));
-    scrolling.column->addStretch(1);
-    col->addWidget(scrolling.scroll, 1);
-    banner_ = new QWidget;
-    banner_->setObjectName(QStringLiteral("cashProfitBanner"));
-    banner_->setAttribute(Qt::WA_StyledBackground);
-    auto* bh = new QHBoxLayout(banner_);
-    bannerText_ = new QLabel;
-    bannerText_->setObjectName(QStringLiteral("cashProfitText"));
-    styleText(bannerText_, TextToken::amount, QColor::fromRgb(AppColor::white));
-    bh->addWidget(bannerText_);
-    col->addWidget(banner_);
-    save_ = new SaveButton(QStringLiteral("تمام، سجّل البيعة"), Glyph::checkCircle,
-                           AppColor::successGreen, [this] { saveCashSale(); });
-    save_->setObjectName(QStringLiteral("saveButton"));
-    save_->setContentsMargins(Space::l, Space::s, Space::l, Space::m);
-    col->addWidget(save_);
-    refresh();
+        parts.push_back([this, put, text] {
+            return put(new SectionCard({QStringLiteral("ملاحظة عن العميل"), Glyph::edit},
+                                       text(QStringLiteral("ملاحظة (اختياري)"),
+                                            QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده"),
+                                            &customer_.note, "customerNote", true)));
+        });
+    parts.push_back([this, col] {
+        banner_ = new QWidget;
+        banner_->setObjectName(QStringLiteral("cashProfitBanner"));
+        banner_->setAttribute(Qt::WA_StyledBackground);
+        auto* bh = new QHBoxLayout(banner_);
+        bannerText_ = new QLabel;
+        bannerText_->setObjectName(QStringLiteral("cashProfitText"));
+        styleText(bannerText_, TextToken::amount, QColor::fromRgb(AppColor::white));
+        bh->addWidget(bannerText_);
+        col->addWidget(banner_);
+        save_ = new SaveButton(QStringLiteral("تمام، سجّل البيعة"), Glyph::checkCircle,
+                               AppColor::successGreen, [this] { saveCashSale(); });
+        save_->setObjectName(QStringLiteral("saveButton"));
+        save_->setContentsMargins(Space::l, Space::s, Space::l, Space::m);
+        col->addWidget(save_);
+        refresh();
+        return save_;
+    });
+    if (builtWhole_) {
+        // Built again after a choice: at once, so that the focus comes back to where it was.
+        for (const auto& part : parts) part();
+        return;
+    }
+    // Opening: the customer's card (and its list) in this turn, the rest from the next one.
+    builtWhole_ = true;
+    auto shared = std::make_shared<const std::vector<std::function<QWidget*()>>>(std::move(parts));
+    runInTurns(this, [this, shared, build] {
+        if (build == builds_)  // not built again meanwhile
+            building_.start(shared->size(), [shared](std::size_t i) { return (*shared)[i](); });
+    });
 }
 
 void CashSaleScreen::refresh() {

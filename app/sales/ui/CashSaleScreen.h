@@ -3,10 +3,12 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
+#include <cstdint>
 #include <optional>
 
 #include "data/Enums.h"
 #include "data/Rows.h"
+#include "kit/BatchedBuild.h"
 #include "kit/ProviderView.h"
 #include "sales/RecordSale.h"
 
@@ -16,6 +18,8 @@ class SaveButton;
 
 // A sale paid in full on the spot: the customer, the device, its cost and price and how the
 // customer paid; saving records a completed cash contract and leads to the customer's file.
+// On opening, the cards under the customer's are built from the next turn on
+// (kit/BatchedBuild.h), so that the customer list shows first.
 class CashSaleScreen : public ProviderView {
   public:
     explicit CashSaleScreen(AppScope& scope, QWidget* parent = nullptr);
@@ -53,4 +57,8 @@ class CashSaleScreen : public ProviderView {
     QWidget* banner_ = nullptr;
     QLabel* bannerText_ = nullptr;
     SaveButton* save_ = nullptr;
+    // Once the opening build has been started, later builds (after a choice) are made whole.
+    bool builtWhole_ = false;
+    std::uint64_t builds_ = 0;
+    BatchedBuild building_{this};
 };

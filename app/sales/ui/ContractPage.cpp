@@ -9,6 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "documents/PaymentReceipt.h"
 #include "documents/ui/DocumentActions.h"
@@ -194,6 +197,7 @@ void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBun
 }
 
 void CustomerFileContractSheet::buildLoading(QVBoxLayout* column) {
+    building_.cancel();
     addAppBar(column, nullptr);
     QWidget* spinner = makeSpinner(this);
     spinner->setObjectName(QStringLiteral("contractLoading"));
@@ -201,6 +205,7 @@ void CustomerFileContractSheet::buildLoading(QVBoxLayout* column) {
 }
 
 void CustomerFileContractSheet::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
+    building_.cancel();
     addAppBar(column, nullptr);
     column->addWidget(contractErrorBody(failure, "contractError"), 1);
 }
@@ -211,16 +216,59 @@ void CustomerFileContractSheet::buildData(QVBoxLayout* column) {
 
     const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
     list.scroll->setObjectName(QStringLiteral("contractList"));
+    paintOnlyWhatGrows(list);
     column->addWidget(list.scroll, 1);
 
-    list.column->addWidget(contractStandingCard(b.stats));
-    list.column->addWidget(contractPriceCard(b.contract));
-    list.column->addWidget(itemCard(b.contract));
-    list.column->addWidget(scheduleCard(b));
-    list.column->addWidget(contractPaymentsCard(b));
-    list.column->addWidget(itemNoteBlock(b.contract));
-    list.column->addSpacing(Space::xxl);
-    list.column->addStretch(1);
+    // The note block at once (a rebuild gives the focus back to its editor), the cards above
+    // it a card (a month) at a time over a few turns, each put in before it.
+    QVBoxLayout* cards = list.column;
+    cards->addWidget(itemNoteBlock(b.contract));
+    cards->addSpacing(Space::xxl);
+    cards->addStretch(1);
+    const auto put = [cards](QWidget* card) {
+        cards->insertWidget(cards->count() - 3, card);
+        return card;
+    };
+    // A copy: the cards are built over a few turns, and the provider may take new data meanwhile
+    // (the page is then built again).
+    const auto d = std::make_shared<const ContractBundle>(b);
+    const auto schedule = std::make_shared<SectionColumn>();
+    std::vector<std::function<QWidget*()>> parts = {
+        [put, d] { return put(contractStandingCard(d->stats)); },
+        [put, d] { return put(contractPriceCard(d->contract)); },
+        [this, put, d] { return put(itemCard(d->contract)); },
+        [put, schedule] {
+            *schedule = sectionColumn(QStringLiteral("جدول الأقساط"), Glyph::calendarMonth,
+                                      "contractSchedule");
+            // Shown once its months are in: a card on screen that grows by a month a turn
+            // would be painted again, shadow and all, at every turn.
+            put(schedule->card)->hide();
+            return schedule->card;
+        }};
+    const QDateTime today = Platform::clock().now();
+    const bool canRecord = hasPermission(scope_, Permission::recordPayments);
+    const bool canEdit = hasPermission(scope_, Permission::editContracts);
+    for (std::size_t i = 0; i < d->rows.size(); ++i)
+        parts.push_back([this, d, schedule, i, today, canRecord, canEdit] {
+            QWidget* tile = monthTile(*d, d->rows[i], today, canRecord, canEdit);
+            schedule->column->addWidget(tile);
+            return tile;
+        });
+    if ((canRecord || canEdit) && !d->rows.empty())
+        parts.push_back([schedule] {
+            auto* hint = makeLabel(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
+                                   TextToken::caption, AppColor::muted);
+            hint->setObjectName(QStringLiteral("scheduleHint"));
+            schedule->column->addWidget(hint);
+            return hint;
+        });
+    parts.push_back([schedule] {
+        schedule->card->show();
+        return schedule->card;
+    });
+    parts.push_back([put, d] { return put(contractPaymentsCard(*d)); });
+    auto shared = std::make_shared<const std::vector<std::function<QWidget*()>>>(std::move(parts));
+    building_.start(shared->size(), [shared](std::size_t i) { return (*shared)[i](); });
 }
 
 // The item.
@@ -240,36 +288,24 @@ QWidget* CustomerFileContractSheet::itemCard(const Contract& c) {
     return item.card;
 }
 
-QWidget* CustomerFileContractSheet::scheduleCard(const ContractBundle& b) {
-    const QDateTime today = Platform::clock().now();
-    const bool canRecord = hasPermission(scope_, Permission::recordPayments);
-    const bool canEdit = hasPermission(scope_, Permission::editContracts);
-    SectionColumn schedule =
-        sectionColumn(QStringLiteral("جدول الأقساط"), Glyph::calendarMonth, "contractSchedule");
-    const bool tappable = canRecord || canEdit;
-    for (const ScheduleRow& r : b.rows) {
-        InstallmentTile::Options options;
-        options.closedByReschedule = wasClosedByReschedule(b, r.number);
-        if (tappable) {
-            // The month's sheet, on the bundle as it is when the month is tapped.
-            const std::int64_t number = r.number;
-            const auto open = [this, canRecord, canEdit, number] {
-                openMonthSheet(canRecord, canEdit, number);
-            };
-            options.onTap = open;
-            options.onEdit = open;
-        }
-        auto* tile = new InstallmentTile(r, today, options);
-        tile->setObjectName(QStringLiteral("installmentTile"));
-        schedule.column->addWidget(tile);
+// One month of the schedule.
+QWidget* CustomerFileContractSheet::monthTile(const ContractBundle& b, const ScheduleRow& r,
+                                              const QDateTime& today, bool canRecord,
+                                              bool canEdit) {
+    InstallmentTile::Options options;
+    options.closedByReschedule = wasClosedByReschedule(b, r.number);
+    if (canRecord || canEdit) {
+        // The month's sheet, on the bundle as it is when the month is tapped.
+        const std::int64_t number = r.number;
+        const auto open = [this, canRecord, canEdit, number] {
+            openMonthSheet(canRecord, canEdit, number);
+        };
+        options.onTap = open;
+        options.onEdit = open;
     }
-    if (tappable && !b.rows.empty()) {
-        auto* hint = makeLabel(QStringLiteral("دوس على أي قسط تعدّله أو تكتب عليه ملاحظة."),
-                               TextToken::caption, AppColor::muted);
-        hint->setObjectName(QStringLiteral("scheduleHint"));
-        schedule.column->addWidget(hint);
-    }
-    return schedule.card;
+    auto* tile = new InstallmentTile(r, today, options);
+    tile->setObjectName(QStringLiteral("installmentTile"));
+    return tile;
 }
 
 QWidget* CustomerFileContractSheet::itemNoteBlock(const Contract& contract) {

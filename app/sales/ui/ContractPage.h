@@ -6,17 +6,19 @@
 #include <optional>
 
 #include "engine/ContractBundle.h"
+#include "kit/BatchedBuild.h"
 #include "kit/ProviderView.h"
 #include "sales/ContractPageTitle.h"
 #include "shell/Providers.h"
 
 class AppScope;
+class QDateTime;
 class QPlainTextEdit;
 
 // The contract page: where the customer stands, how the price was made, the item, the schedule
 // month by month, the payments received and the shop's note on the item. It only reads; its
 // app bar leads to the edit screen and to the contract's actions for users who may edit
-// contracts.
+// contracts. Its cards are built over a few turns (kit/BatchedBuild.h), the first at once.
 class CustomerFileContractSheet : public ProviderView {
   public:
     CustomerFileContractSheet(AppScope& scope, std::int64_t contractId, QString title,
@@ -41,7 +43,8 @@ class CustomerFileContractSheet : public ProviderView {
     void addAppBar(QVBoxLayout* column, const ContractBundle* bundle);
     QWidget* itemNoteBlock(const Contract& contract);
     QWidget* itemCard(const Contract& contract);
-    QWidget* scheduleCard(const ContractBundle& bundle);
+    QWidget* monthTile(const ContractBundle& bundle, const ScheduleRow& row, const QDateTime& today,
+                       bool canRecord, bool canEdit);
     void refreshNoteButtons();
 
     AppScope& scope_;
@@ -52,4 +55,5 @@ class CustomerFileContractSheet : public ProviderView {
     std::optional<QString> noteDraft_;
     OptText savedNote_;
     bool savingNote_ = false;
+    BatchedBuild building_{this};
 };
