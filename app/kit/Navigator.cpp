@@ -1,5 +1,7 @@
 #include "kit/Navigator.h"
 
+#include <QThreadPool>
+
 #include "platform/FreeMemory.h"
 
 namespace {
@@ -12,7 +14,9 @@ Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
     release_.setSingleShot(true);
     release_.setInterval(releaseDelayMs);
-    connect(&release_, &QTimer::timeout, this, [] { returnFreeMemory(); });
+    // On a worker: going through a large heap takes tens of milliseconds the window would wait.
+    connect(&release_, &QTimer::timeout, this,
+            [] { QThreadPool::globalInstance()->start([] { returnFreeMemory(); }); });
 }
 
 void Navigator::push(QWidget* page) {
