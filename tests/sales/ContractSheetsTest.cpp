@@ -173,6 +173,21 @@ TEST_P(ContractSheetLayout, ItsPartsStandWholeInsideTheSheetsInset) {
     runPostedEvents();
     waitForAnimations(window());
     QWidget* panel = route->panel();
+    // On a busy machine the sheet may take a few turns to settle its cards' heights.
+    const auto settled = [&] {
+        const QList<QWidget*> shown = shownParts(sheet);
+        for (int i = 0; i < shown.size(); ++i) {
+            const QWidget* w = shown[i];
+            const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                      : w->minimumSizeHint().height();
+            if (w->height() < needed) return false;
+            if (i > 0 && w->mapTo(panel, QPoint()).y() <
+                             shown[i - 1]->mapTo(panel, QPoint()).y() + shown[i - 1]->height())
+                return false;
+        }
+        return shown.size() >= 4;
+    };
+    waitUntil(settled);
     const QList<QWidget*> parts = shownParts(sheet);
     ASSERT_GE(parts.size(), 4);
     for (int i = 0; i < parts.size(); ++i) {
