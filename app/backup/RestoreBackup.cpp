@@ -465,3 +465,21 @@ QString backupErrorText(const std::exception_ptr& error) {
     }
     return friendlyError(error);
 }
+
+QCoro::Task<PickedBackupFile> pickBackupFileToOpen() {
+    std::optional<QString> chosen;
+    std::exception_ptr failure;
+    try {
+        auto picking = Platform::backupFilePicker().pickBackupFile();
+        chosen = co_await std::move(picking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return PickedBackupFile{std::nullopt, QStringLiteral("مقدرناش نفتح اختيار الملفات: ") +
+                                                     backupErrorText(failure)};
+    if (!chosen) co_return PickedBackupFile{};
+    if (!chosenBackupName(*chosen))
+        co_return PickedBackupFile{std::nullopt, notABackupFileSentence()};
+    co_return PickedBackupFile{chosen, std::nullopt};
+}

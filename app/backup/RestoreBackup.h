@@ -76,6 +76,14 @@ QCoro::Task<BackupFile> importChosenBackup(QString chosenPath, ImportNaming nami
 std::optional<QString> chosenBackupName(const QString& chosenPath);
 QString notABackupFileSentence();  // "الملف ده مش نسخة بيلومار — النسخة بتكون ملف .zip"
 
+// The backup file the user picks to open: its path, or the sentence to show when the picker
+// failed or the file is not a backup (neither when the user closed the picker).
+struct PickedBackupFile {
+    std::optional<QString> path;
+    std::optional<QString> refusal;
+};
+QCoro::Task<PickedBackupFile> pickBackupFileToOpen();
+
 // The text a screen shows after its prefix for a failed backup, preview or restore: the
 // Arabic sentence the error carries, else friendlyError of it.
 QString backupErrorText(const std::exception_ptr& error);

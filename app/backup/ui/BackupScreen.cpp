@@ -271,25 +271,15 @@ void BackupScreen::copyBackupFolderPath() {
 QCoro::Task<void> BackupScreen::importBackupFile() {
     if (isBusy()) co_return;
     QPointer<BackupScreen> self(this);
-    std::optional<QString> chosen;
-    std::exception_ptr pickFailure;
-    try {
-        auto picking = Platform::backupFilePicker().pickBackupFile();
-        chosen = co_await std::move(picking);
-    } catch (...) {
-        pickFailure = std::current_exception();
-    }
+    auto picking = pickBackupFileToOpen();
+    const PickedBackupFile picked = co_await std::move(picking);
     if (!self) co_return;
-    if (pickFailure) {
-        showErrorSnack(
-            this, QStringLiteral("مقدرناش نفتح اختيار الملفات: ") + backupErrorText(pickFailure));
+    if (picked.refusal) {
+        showErrorSnack(this, *picked.refusal);
         co_return;
     }
+    const std::optional<QString>& chosen = picked.path;
     if (!chosen || isBusy()) co_return;
-    if (!chosenBackupName(*chosen)) {
-        showErrorSnack(this, notABackupFileSentence());
-        co_return;
-    }
     WriteAction action = work();
     action.rights = {{Permission::manageBackup, backupRightRefusal()}};
     action.errorPrefix = QStringLiteral("مقدرناش نقرا الملف: ");

@@ -228,25 +228,15 @@ QCoro::Task<void> RestoreSourceScreen::showBackupPreview(BackupFile backup) {
 QCoro::Task<void> RestoreSourceScreen::pickFileForRestore() {
     if (working_) co_return;
     QPointer<RestoreSourceScreen> self(this);
-    std::optional<QString> chosen;
-    std::exception_ptr pickFailure;
-    try {
-        auto picking = Platform::backupFilePicker().pickBackupFile();
-        chosen = co_await std::move(picking);
-    } catch (...) {
-        pickFailure = std::current_exception();
-    }
+    auto picking = pickBackupFileToOpen();
+    const PickedBackupFile picked = co_await std::move(picking);
     if (!self) co_return;
-    if (pickFailure) {
-        showRestoreError(QStringLiteral("مقدرناش نفتح اختيار الملفات: ") +
-                         backupErrorText(pickFailure));
+    if (picked.refusal) {
+        showRestoreError(*picked.refusal);
         co_return;
     }
+    const std::optional<QString>& chosen = picked.path;
     if (!chosen || working_) co_return;
-    if (!chosenBackupName(*chosen)) {
-        showRestoreError(notABackupFileSentence());
-        co_return;
-    }
     WriteAction action = backupWriteAction(scope_, this, &working_, [self](bool working) {
         if (self) self->setWorking(working, QStringLiteral("بنقرا الملف..."));
     });
