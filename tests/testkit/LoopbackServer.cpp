@@ -1,0 +1,28 @@
+#include "testkit/LoopbackServer.h"
+
+#include <httplib.h>
+
+LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) {
+    server_->set_read_timeout(5, 0);
+    server_->set_write_timeout(5, 0);
+    server_->set_keep_alive_timeout(1);
+}
+
+LoopbackServer::~LoopbackServer() { stop(); }
+
+httplib::Server& LoopbackServer::server() { return *server_; }
+
+bool LoopbackServer::start() {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return false;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    return true;
+}
+
+void LoopbackServer::stop() {
+    if (!thread_.joinable()) return;
+    server_->stop();
+    thread_.join();
+}
+
+QString LoopbackServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
