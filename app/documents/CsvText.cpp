@@ -1,5 +1,7 @@
 #include "documents/CsvText.h"
 
+#include <algorithm>
+
 #include "shell/MoneyText.h"
 
 namespace {
@@ -34,6 +36,27 @@ QString buildCsvText(const QList<QStringList>& rows) {
         text += QStringLiteral("\r\n");
     }
     return text;
+}
+
+CsvWriter::CsvWriter(Write write, qsizetype chunkBytes)
+    : write_(std::move(write)), chunkBytes_(std::max<qsizetype>(1, chunkBytes)) {
+    pending_.reserve(chunkBytes_ + 1024);
+    pending_ += "\xEF\xBB\xBF";  // U+FEFF
+}
+
+void CsvWriter::row(const QStringList& cells) {
+    // A row is whole text: its UTF-8 is that row's share of the whole document's.
+    pending_ += csvRow(cells).toUtf8();
+    pending_ += "\r\n";
+    if (pending_.size() >= chunkBytes_) {
+        write_(pending_);
+        pending_.resize(0);  // keeps its room for the next chunk
+    }
+}
+
+void CsvWriter::finish() {
+    if (!pending_.isEmpty()) write_(pending_);
+    pending_ = QByteArray();
 }
 
 QString csvMoney(std::int64_t piasters) {

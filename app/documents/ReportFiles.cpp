@@ -1,5 +1,8 @@
 #include "documents/ReportFiles.h"
 
+#include <QIODevice>
+
+#include "documents/CsvText.h"
 #include "documents/Delivery.h"
 #include "documents/DocumentFiles.h"
 #include "platform/Platform.h"
@@ -7,6 +10,19 @@
 QString writeReportFile(const QString& text, const QString& fileName) {
     const QString folder = documentsSubfolder(reportsFolderName());
     return writeFileInFolder(folder, safeFileName(fileName), text.toUtf8());
+}
+
+QString writeReportCsv(const QString& fileName, const std::function<void(CsvWriter&)>& rows) {
+    const QString folder = documentsSubfolder(reportsFolderName());
+    return writeFileInFolder(folder, safeFileName(fileName), [&rows](QIODevice& file) {
+        bool written = true;
+        CsvWriter csv([&file, &written](const QByteArray& chunk) {
+            if (written) written = file.write(chunk) == chunk.size();
+        });
+        rows(csv);
+        csv.finish();
+        return written;
+    });
 }
 
 bool revealReportFile(const QString& path) {

@@ -5,6 +5,9 @@
 // name, so a failed write leaves nothing under that name and an older file untouched.
 
 #include <QString>
+#include <functional>
+
+class CsvWriter;
 
 // The Documents subfolder of the reports.
 inline QString reportsFolderName() {
@@ -16,6 +19,11 @@ inline QString reportsFolderName() {
 // Arabic sentence when there is no Documents folder or the folder or the file cannot be
 // written. Touches no widget: it may run off the UI thread.
 QString writeReportFile(const QString& text, const QString& fileName);
+
+// The same for a CSV written a row at a time: rows gives every row to the writer, whose chunks
+// go to the file as they fill, so the document never stands whole in memory. A throw from rows
+// leaves nothing behind.
+QString writeReportCsv(const QString& fileName, const std::function<void(CsvWriter&)>& rows);
 
 // Shows the file in the system's file manager; true when its folder was opened. A file manager
 // that fails is ignored (false).

@@ -32,10 +32,17 @@ QString documentsSubfolder(const QString& folderName) {
 }
 
 QString writeFileInFolder(const QString& folder, const QString& fileName, const QByteArray& bytes) {
+    return writeFileInFolder(
+        folder, fileName, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+}
+
+QString writeFileInFolder(const QString& folder, const QString& fileName,
+                          const std::function<bool(QIODevice&)>& write) {
     if (!isPlainFileName(fileName)) fail("اسم الملف مش مقبول.");
     const QString path = folder + QLatin1Char('/') + fileName;
+    // Not committed, the file aside goes with it when write throws.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit())
         fail("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
     return path;
 }

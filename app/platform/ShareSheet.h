@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 // Where a shared file went, and whether it was shown to the user there (its folder opened).
 struct SharedFile {
@@ -45,3 +48,7 @@ QString documentsSubfolder(const QString& folderName);
 // renamed, so a failed write leaves nothing behind and the old file untouched. Answers the
 // path. Fails with an Arabic sentence.
 QString writeFileInFolder(const QString& folder, const QString& fileName, const QByteArray& bytes);
+// The same with the file's bytes written by write, in as many pieces as it likes (false, or a
+// throw, when a piece could not be written): a long file need not stand whole in memory.
+QString writeFileInFolder(const QString& folder, const QString& fileName,
+                          const std::function<bool(QIODevice&)>& write);

@@ -18,24 +18,51 @@ std::int64_t totalOf(const std::vector<DueRow>& rows) {
 
 }  // namespace
 
+namespace {
+
+// Every line of the CSV in order, to line: the title, an empty line, the headings, a line per
+// month (count of them, the i-th from rowAt), an empty line and the total.
+template <class RowAt, class Line>
+void dueListCsvLines(std::size_t count, RowAt rowAt, const QString& filterLabel,
+                     const QDateTime& today, Line line) {
+    line({QStringLiteral("الأقساط المستحقة — ") + filterLabel, csvDate(today.date())});
+    line(QStringList());
+    line({QStringLiteral("العميل"), QStringLiteral("التليفون"), QStringLiteral("الجهاز"),
+          QStringLiteral("ميعاد القسط"), QStringLiteral("أيام التأخير"),
+          QStringLiteral("الباقي بالجنيه")});
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const DueRow& r = rowAt(i);
+        const std::int64_t late = std::max<std::int64_t>(0, dueDaysLate(r, today));
+        total += r.remaining();
+        line({r.customer.name, r.customer.phone1, r.contract.deviceName,
+              csvDate(r.row.dueDate.date()), QString::number(late), csvMoney(r.remaining())});
+    }
+    line(QStringList());
+    line({QStringLiteral("الإجمالي"), QString(), QString(), QString(), QString(), csvMoney(total)});
+}
+
+}  // namespace
+
 QList<QStringList> dueListCsvRows(const std::vector<DueRow>& rows, const QString& filterLabel,
                                   const QDateTime& today) {
     QList<QStringList> out;
     out.reserve(static_cast<qsizetype>(rows.size()) + 5);
-    out.append({QStringLiteral("الأقساط المستحقة — ") + filterLabel, csvDate(today.date())});
-    out.append(QStringList());
-    out.append({QStringLiteral("العميل"), QStringLiteral("التليفون"), QStringLiteral("الجهاز"),
-                QStringLiteral("ميعاد القسط"), QStringLiteral("أيام التأخير"),
-                QStringLiteral("الباقي بالجنيه")});
-    for (const DueRow& r : rows) {
-        const std::int64_t late = std::max<std::int64_t>(0, dueDaysLate(r, today));
-        out.append({r.customer.name, r.customer.phone1, r.contract.deviceName,
-                    csvDate(r.row.dueDate.date()), QString::number(late), csvMoney(r.remaining())});
-    }
-    out.append(QStringList());
-    out.append({QStringLiteral("الإجمالي"), QString(), QString(), QString(), QString(),
-                csvMoney(totalOf(rows))});
+    dueListCsvLines(
+        rows.size(), [&rows](std::size_t i) -> const DueRow& { return rows[i]; }, filterLabel,
+        today, [&out](QStringList cells) { out.append(std::move(cells)); });
     return out;
+}
+
+void writeDueListCsv(CsvWriter& csv, const std::vector<DueRow>& rows,
+                     const std::vector<std::int32_t>& positions, const QString& filterLabel,
+                     const QDateTime& today) {
+    dueListCsvLines(
+        positions.size(),
+        [&](std::size_t i) -> const DueRow& {
+            return rows[static_cast<std::size_t>(positions[i])];
+        },
+        filterLabel, today, [&csv](const QStringList& cells) { csv.row(cells); });
 }
 
 QString dueListCsvFileName(const QDateTime& today) {

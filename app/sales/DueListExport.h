@@ -8,10 +8,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 #include "sales/DueRows.h"
 
+class CsvWriter;
 struct AppSettings;
 struct PdfFonts;
 
@@ -19,6 +21,12 @@ struct PdfFonts;
 // column headings, one row per month, an empty row and the total.
 QList<QStringList> dueListCsvRows(const std::vector<DueRow>& rows, const QString& filterLabel,
                                   const QDateTime& today);
+
+// The same rows handed to csv one by one, for the months at positions in rows (the list's own
+// order): nothing of the document is held beside the months.
+void writeDueListCsv(CsvWriter& csv, const std::vector<DueRow>& rows,
+                     const std::vector<std::int32_t>& positions, const QString& filterLabel,
+                     const QDateTime& today);
 
 // "الأقساط-المستحقة-" + the day + ".csv": one file a day, whatever the filter.
 QString dueListCsvFileName(const QDateTime& today);

@@ -60,6 +60,37 @@ TEST(CsvText, TheExactBytesOfATwoRowReport) {
     EXPECT_EQ(text.toUtf8(), expected);
 }
 
+// Written a row at a time in chunks of any size, the bytes are the whole document's.
+TEST(CsvText, TheWriterHandsOnTheDocumentsBytesInChunks) {
+    const QList<QStringList> rows = {
+        {QStringLiteral("العميل"), QStringLiteral("التليفون")},
+        {},
+        {QStringLiteral("منى، عادل"), QStringLiteral("+2010"), csvMoney(-150)},
+        {QStringLiteral("شاشة 55\" سمارت"), QStringLiteral("سطر\nتاني")},
+        {QStringLiteral("😀 إيموجي")}};
+    const QByteArray whole = buildCsvText(rows).toUtf8();
+    for (const qsizetype chunk : {qsizetype(1), qsizetype(7), qsizetype(40), qsizetype(1 << 20)}) {
+        SCOPED_TRACE(chunk);
+        QList<QByteArray> chunks;
+        CsvWriter csv([&chunks](const QByteArray& bytes) { chunks << bytes; }, chunk);
+        for (const QStringList& row : rows) csv.row(row);
+        csv.finish();
+        EXPECT_EQ(chunks.join(), whole);
+        // Every chunk but the last is full; a chunk is handed on as soon as it is.
+        for (qsizetype i = 0; i + 1 < chunks.size(); ++i) {
+            EXPECT_GE(chunks[i].size(), chunk);
+        }
+        if (chunk >= whole.size()) {
+            EXPECT_EQ(chunks.size(), 1);
+        }
+    }
+    // No rows: the mark alone.
+    QByteArray bytes;
+    CsvWriter empty([&bytes](const QByteArray& chunk) { bytes += chunk; });
+    empty.finish();
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF"));
+}
+
 TEST(CsvText, MoneyIsPoundsWithPiastersOnlyWhenThereAreSome) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {300, "3"},         {350, "3.50"},

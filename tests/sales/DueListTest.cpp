@@ -196,6 +196,24 @@ TEST(DueListCsv, ExactBytesOfTwoRows) {
     EXPECT_EQ(dueListCsvFileName(t), QStringLiteral("الأقساط-المستحقة-2026-03-05.csv"));
 }
 
+// Written a row at a time for the shown months (their places in the list), the file's bytes are
+// those of the document of the same months.
+TEST(DueListCsv, TheRowsWrittenByTheirPlacesAreTheSameBytes) {
+    const QDateTime t = cairoDay(2026, 3, 5);
+    const std::vector<DueRow> rows = twoMonths(t);
+    const std::vector<std::vector<std::int32_t>> placesCases = {{0, 1}, {1}, {}};
+    for (const std::vector<std::int32_t>& places : placesCases) {
+        SCOPED_TRACE(places.size());
+        std::vector<DueRow> shown;
+        for (std::int32_t p : places) shown.push_back(rows[static_cast<std::size_t>(p)]);
+        QByteArray bytes;
+        CsvWriter csv([&bytes](const QByteArray& chunk) { bytes += chunk; }, 16);
+        writeDueListCsv(csv, rows, places, QStringLiteral("متأخر"), t);
+        csv.finish();
+        EXPECT_EQ(bytes, buildCsvText(dueListCsvRows(shown, QStringLiteral("متأخر"), t)).toUtf8());
+    }
+}
+
 // Read back as a spreadsheet program does: Python's csv module over UTF-8 with its mark.
 TEST(DueListCsv, ReadsBackWithArabicIntact) {
     const QDateTime t = cairoDay(2026, 3, 5);

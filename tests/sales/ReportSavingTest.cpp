@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <stdexcept>
 
+#include "documents/CsvText.h"
 #include "documents/ReportFiles.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
@@ -128,4 +130,30 @@ TEST_F(ReportSaving, NoMessageOnceTheScreenIsGone) {
     awaitTask(std::move(task));
     EXPECT_EQ(SnackBar::current(window()), nullptr);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("a.csv")});
+}
+
+// A CSV written a row at a time: the file holds every chunk; a failure midway leaves nothing
+// behind, neither under the final name nor aside.
+TEST_F(ReportSaving, ACsvWrittenARowAtATimeIsWholeOrNotThere) {
+    const auto write = [this](int rows, int failAt) {
+        return awaitTask(saveReportAndOpenFolder(
+            [rows, failAt] {
+                return writeReportCsv(QStringLiteral("طويل.csv"), [&](CsvWriter& csv) {
+                    for (int i = 0; i < rows; ++i) {
+                        if (i == failAt) throw std::runtime_error("midway");
+                        csv.row({QString::number(i), QStringLiteral("صف طويل شوية عشان يملى")});
+                    }
+                });
+            },
+            QPointer<QWidget>(window())));
+    };
+    const QString path = write(20000, -1);
+    QList<QStringList> expected;
+    for (int i = 0; i < 20000; ++i)
+        expected.append({QString::number(i), QStringLiteral("صف طويل شوية عشان يملى")});
+    EXPECT_EQ(contentOf(path), buildCsvText(expected).toUtf8());
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_THROW(write(20000, 15000), std::runtime_error);
+    EXPECT_TRUE(entries().isEmpty()) << entries().join(u' ').toStdString();
+    EXPECT_EQ(fakes.revealer->revealed, QStringList{path});
 }

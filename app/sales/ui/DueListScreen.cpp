@@ -629,16 +629,21 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
 QCoro::Task<> DueListView::exportCsv() {
     QPointer<QWidget> messageArea(this);
     const QDateTime now = today();
-    std::vector<DueRow> rows = shownRows();
+    // The shown months as they are held (shared, never changed) and their places: the worker
+    // writes the file from them a chunk at a time, with no copy of the rows or of the text.
+    SharedDueRows source = filter_ == DueFilter::promised ? promised_ : due_;
+    if (!source) source = std::make_shared<const std::vector<DueRow>>();
+    std::vector<std::int32_t> positions = shown_;
     const QString label = dueFilterLabel(filter_);
     BusyCounterHold busy;
     try {
-        auto text = runOffUiThread([rows = std::move(rows), label, now] {
-            return buildCsvText(dueListCsvRows(rows, label, now));
-        });
-        QString document = co_await text;
-        auto saved =
-            saveReportAndOpenFolder(std::move(document), dueListCsvFileName(now), messageArea);
+        auto saved = saveReportAndOpenFolder(
+            [source = std::move(source), positions = std::move(positions), label, now] {
+                return writeReportCsv(dueListCsvFileName(now), [&](CsvWriter& csv) {
+                    writeDueListCsv(csv, *source, positions, label, now);
+                });
+            },
+            messageArea);
         co_await saved;
     } catch (...) {
         if (messageArea)

@@ -10,14 +10,23 @@
 
 QCoro::Task<QString> saveReportAndOpenFolder(QString documentText, QString fileName,
                                              QPointer<QWidget> messageArea) {
+    return saveReportAndOpenFolder(
+        [text = std::move(documentText), name = std::move(fileName)] {
+            return writeReportFile(text, name);
+        },
+        std::move(messageArea));
+}
+
+QCoro::Task<QString> saveReportAndOpenFolder(std::function<QString()> write,
+                                             QPointer<QWidget> messageArea) {
     // The error travels back as it was thrown (a future would wrap it in another type).
     struct Written {
         QString path;
         std::exception_ptr failure;
     };
-    auto future = QtConcurrent::run([text = std::move(documentText), name = std::move(fileName)] {
+    auto future = QtConcurrent::run([write = std::move(write)] {
         try {
-            return Written{writeReportFile(text, name), nullptr};
+            return Written{write(), nullptr};
         } catch (...) {
             return Written{QString(), std::current_exception()};
         }
