@@ -310,6 +310,9 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
                     std::rethrow_exception(failure);
             renameReplacing(part, finalPath);
             syncToDisk(folder);
+            // Here rather than on the UI thread: unlinking a snapshot of a large shop gives
+            // its pages back to the system, which holds the thread for tens of milliseconds.
+            removeDatabaseFilesQuietly(snapshot);
             return QFileInfo(finalPath).size();
         });
         size = co_await std::move(packing);
@@ -318,7 +321,6 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
         removeDatabaseFilesQuietly(snapshot);
         throw;
     }
-    removeDatabaseFilesQuietly(snapshot);
     if (options.prune) {
         auto pruning = runOffUiThread([finalPath] {
             try {
