@@ -24,7 +24,7 @@ void BatchedBuild::buildSome() {
     const std::uint64_t generation = generation_;
     // A copy: an item's build may start the list again, which replaces build_.
     const std::function<QWidget*(std::size_t)> build = build_;
-    const TurnBudget budget;
+    const TurnBudget budget(shareMs_ > 0 ? shareMs_ : turnBudgetMs);
     while (next_ < count_) {
         QWidget* item = build(next_++);
         if (generation != generation_) return;  // the build started again or was cancelled

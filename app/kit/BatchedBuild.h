@@ -14,9 +14,12 @@ class QWidget;
 // that starts.
 // Whatever is still waiting is dropped when the owner goes, at cancel() or at the next start().
 // It is a member of its owner (its waiting turn refers to it).
+// A list whose every slice costs a layout and a paint of all it holds may take a longer share
+// of each turn (shareMs; 0: the queue's own, turnBudgetMs), so that it is whole in fewer of them.
 class BatchedBuild {
   public:
-    explicit BatchedBuild(QObject* owner) : owner_(owner) {}
+    explicit BatchedBuild(QObject* owner, std::int64_t shareMs = 0)
+        : owner_(owner), shareMs_(shareMs) {}
 
     // build(i) for each i in [0, count), in order, then done() (also for no items at all). The
     // widget build gives back, if any, is styled, and shown unless it was shown or hidden on
@@ -31,6 +34,7 @@ class BatchedBuild {
     void buildSome();
 
     QPointer<QObject> owner_;
+    std::int64_t shareMs_;
     std::uint64_t generation_ = 0;
     std::size_t next_ = 0;
     std::size_t count_ = 0;

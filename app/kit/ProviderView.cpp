@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "kit/Actions.h"
+#include "kit/ScrollHold.h"
 #include "kit/TurnQueue.h"
 #include "shell/Providers.h"
 
@@ -83,10 +84,6 @@ class ScrollHold : public QObject {
     bool done_ = false;
 };
 
-QObject* holdScrollAt(QAbstractScrollArea* area, int offset) {
-    return new ScrollHold(area->verticalScrollBar(), offset);
-}
-
 // The scroll areas of widget pages inside the view (item views keep the place of their rows
 // themselves, by the rows above it), in creation order, each with its place among those of its
 // object name.
@@ -151,6 +148,10 @@ class FocusOnHide : public QObject {
 };
 
 }  // namespace
+
+QObject* holdScrollAt(QAbstractScrollArea* area, int offset) {
+    return new ScrollHold(area->verticalScrollBar(), offset);
+}
 
 void keepFocusWhenHidden(QApplication& application) {
     static QPointer<FocusOnHide> installed;

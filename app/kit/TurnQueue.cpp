@@ -63,10 +63,10 @@ bool turnQueueIdle() {
     return TurnQueue::instance().idle();
 }
 
-TurnBudget::TurnBudget() {
+TurnBudget::TurnBudget(std::int64_t shareMs) : shareMs_(shareMs) {
     own_.start();
 }
 
 bool TurnBudget::spent() const {
-    return (inTurn ? turnClock.elapsed() : own_.elapsed()) >= turnBudgetMs;
+    return (inTurn ? turnClock.elapsed() : own_.elapsed()) >= shareMs_;
 }

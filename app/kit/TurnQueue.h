@@ -21,11 +21,14 @@ inline constexpr std::int64_t turnBudgetMs = 8;
 
 // Whether the share of the current turn is spent: the turn of the queued tasks when one is
 // running, else the time since this budget was made.
+// A share other than turnBudgetMs serves work that gains from fewer, longer slices (a page whose
+// every slice is laid out and painted anew).
 class TurnBudget {
   public:
-    TurnBudget();
+    explicit TurnBudget(std::int64_t shareMs = turnBudgetMs);
     bool spent() const;
 
   private:
     QElapsedTimer own_;
+    std::int64_t shareMs_;
 };

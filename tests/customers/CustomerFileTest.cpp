@@ -518,7 +518,8 @@ TEST_F(CustomerFile, EveryFigureOfTheFileIsTheSumOfItsRows) {
     EXPECT_EQ(tiles, count(QStringLiteral("SELECT COUNT(*) FROM installment_rows WHERE "
                                           "contract_id IN (?, ?)"),
                            {fridge, phone}));
-    EXPECT_NE(findShown(screen, "scheduleHint"), nullptr);
+    // Shown by its card's layout, a turn after the tab's last part is built.
+    EXPECT_TRUE(waitUntil([&] { return findShown(screen, "scheduleHint") != nullptr; }));
     waitForAnimations(win());
     saveScreenshot(*win(), QStringLiteral("customer_file_schedule"));
     // Scrolled to its end, the last month stands whole above the floating button.
@@ -895,10 +896,13 @@ TEST_F(CustomerFile, TheNoteAndTheNationalIdStandAtTheReadingStart) {
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(id->isAncestorOf(save));
     EXPECT_LT(save->mapTo(id, QPoint(save->width(), 0)).x(), id->width() / 4);
-    const QImage shot = id->grab().toImage();
     const QRect text(id->width() / 4, 6, id->width() * 3 / 4 - 6, id->height() - 12);
-    const InkColumns digits = inkColumns(shot, text.topLeft(), text);
-    EXPECT_GT(digits.first, id->width() / 3) << digits.first;
+    InkColumns digits;
+    // Once the field is laid out again around its save tick (a turn or more on a busy machine).
+    EXPECT_TRUE(waitUntil([&] {
+        digits = inkColumns(id->grab().toImage(), text.topLeft(), text);
+        return digits.first > id->width() / 3;
+    })) << digits.first;
     EXPECT_GT(digits.last, id->width() - 40) << digits.last << " of " << id->width();
     auto* list = findShown<QScrollArea>(screen, "customerFileList");
     ASSERT_NE(list, nullptr);

@@ -27,6 +27,7 @@
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"
+#include "kit/ScrollHold.h"
 #include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
@@ -272,6 +273,7 @@ void CustomerFileScreen::fillTab() {
     // (the tab is then filled again).
     const auto d = std::make_shared<const CustomerFileData>(*now);
     building_.cancel();
+    delete scrollHold_.data();  // the place belongs to the content that goes
     // Showing a child of a shown widget lays its parent out at once, so filling a shown column
     // card by card would lay the whole tab out once per card. The column is hidden while the
     // first cards are built and shown once after them, which lays it out once; the cards of
@@ -302,12 +304,10 @@ void CustomerFileScreen::fillTab() {
     building_.start(
         parts->size(), [parts](std::size_t i) { return (*parts)[i](); },
         [this] {
-            const std::optional<int> at = std::exchange(scrollBack_, std::nullopt);
-            QPointer<QScrollArea> scroll(scroll_);
-            if (at)
-                QTimer::singleShot(0, this, [scroll, at] {
-                    if (scroll) scroll->verticalScrollBar()->setValue(*at);
-                });
+            // Held there until the tab's last cards are laid out (a turn or more away).
+            if (const std::optional<int> at = std::exchange(scrollBack_, std::nullopt);
+                at && scroll_)
+                scrollHold_ = holdScrollAt(scroll_, *at);
         });
     if (contentShown) content->show();
 }

@@ -110,5 +110,9 @@ class CustomerFileScreen : public ProviderView {
     std::optional<std::int64_t> shownBalance_;
     std::map<std::int64_t, double> shownProgress_;
     std::optional<int> scrollBack_;
-    BatchedBuild building_{this};
+    QPointer<QObject> scrollHold_;  // brings the list back to scrollBack_ once it is tall enough
+    // A longer share of each turn than the queue's own: every slice lays out and paints the
+    // whole tab built so far, so a tab of many cards is whole sooner in fewer, longer slices
+    // (each still far from holding the window).
+    BatchedBuild building_{this, 16};
 };
