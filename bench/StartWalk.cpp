@@ -2,22 +2,28 @@
 // sign-in, the home until its figures are on screen, the settings, the operations log four
 // times, the due list (opened, each filter chosen, scrolled to its end) and its CSV, the customers
 // list opened and put in another order, the grading list, the customer list of the installment
-// sale and of the cash sale, the customer file of a customer with about ten contracts (its
-// target: under 100 ms) and his contract with the longest schedule; the collect picker before
-// the due list. Prints how long each step took, the longest time the UI thread was held in it,
-// and the memory of the process, the last time on the home after every page has closed.
+// sale and of the cash sale with a name typed into each, the customer file of a customer with
+// about ten contracts (its target: under 100 ms) and his contract with the longest schedule, and
+// back, a tap at a time; the collect picker before the due list. Prints how long each step took,
+// the longest time the UI thread was held in it (wall-clock and the thread's CPU time), and the
+// memory of the process, the last time on the home after every page has closed.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -59,40 +65,111 @@ long statusKb(const char* key) {
     return -1;
 }
 
-// The longest gap between two turns of the event loop while a step runs.
+// The CPU time the calling thread has used, in nanoseconds (0 where it cannot be read): on a
+// loaded machine a turn's wall-clock time holds the time the thread waited for a processor,
+// which its CPU time does not.
+qint64 threadCpuNs() {
+#ifdef __linux__
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return static_cast<qint64>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+#endif
+    return 0;
+}
+
+// The longest gap between two turns of the event loop while a step runs, in wall-clock time and
+// in the UI thread's CPU time.
 class StallWatch : public QObject {
   public:
     StallWatch() {
         timer_.setInterval(0);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ > 0 && now - last_ > longest_) longest_ = now - last_;
-            last_ = now;
-        });
+        connect(&timer_, &QTimer::timeout, this, [this] { note(); });
         clock_.start();
         timer_.start();
     }
-    // The longest gap since the last restart, the one still open counted up to now: a long
+    struct Longest {
+        double wallMs;
+        double cpuMs;
+        double cpuTotalMs;  // the UI thread's CPU time over the whole step
+    };
+    // The longest gaps since the last restart, the one still open counted up to now: a long
     // turn that ends a step (the step's condition checked right after it) has not met the
     // timer yet, and work done outside the event loop between two turns is a turn too.
-    double takeLongestMs() {
-        const qint64 now = clock_.nsecsElapsed();
-        if (last_ > 0 && now - last_ > longest_) longest_ = now - last_;
-        const double ms = static_cast<double>(longest_) / 1e6;
-        longest_ = 0;
-        return ms;
+    Longest takeLongest() {
+        note();
+        const Longest longest{static_cast<double>(longest_) / 1e6,
+                              static_cast<double>(longestCpu_) / 1e6,
+                              static_cast<double>(lastCpu_ - stepCpu_) / 1e6};
+        longest_ = longestCpu_ = 0;
+        return longest;
     }
     // A step's gaps begin here: what came before (the printing of the last step) is not one.
     void restart() {
-        longest_ = 0;
+        longest_ = longestCpu_ = 0;
         last_ = clock_.nsecsElapsed();
+        lastCpu_ = stepCpu_ = threadCpuNs();
     }
 
   private:
+    void note() {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        if (last_ > 0) {
+            longest_ = std::max(longest_, now - last_);
+            longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+        }
+        last_ = now;
+        lastCpu_ = cpu;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
+    qint64 lastCpu_ = 0;
+    qint64 stepCpu_ = 0;
     qint64 longest_ = 0;
+    qint64 longestCpu_ = 0;
+};
+
+// With PELLOMAR_WALK_TRACE=<ms> set, every event that takes longer than that is printed: the
+// receiver's class and name, the event's type, how long, and how long without the events
+// handed out inside it (a nested event loop, a sent event), indented by that nesting.
+class WalkApplication : public QApplication {
+  public:
+    WalkApplication(int& argc, char** argv)
+        : QApplication(argc, argv),
+          traceFromNs_(qEnvironmentVariableIsSet("PELLOMAR_WALK_TRACE")
+                           ? qEnvironmentVariableIntValue("PELLOMAR_WALK_TRACE") * 1000000LL
+                           : -1) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        // The UI thread's events only: the workers' loops hand theirs out through here too.
+        if (traceFromNs_ < 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        const QEvent::Type type = event->type();
+        const QString name = receiver->objectName();
+        const char* className = receiver->metaObject()->className();
+        QElapsedTimer t;
+        t.start();
+        const qint64 nestedBefore = nestedNs_;
+        nestedNs_ = 0;
+        ++depth_;
+        const bool done = QApplication::notify(receiver, event);
+        --depth_;
+        const qint64 ns = t.nsecsElapsed();
+        const qint64 own = ns - nestedNs_;
+        nestedNs_ = nestedBefore + ns;
+        if (ns > traceFromNs_)
+            std::printf("    %*sevent %d to %s \"%s\": %.1f ms, %.1f ms its own\n", 2 * depth_, "",
+                        static_cast<int>(type), className, qPrintable(name),
+                        static_cast<double>(ns) / 1e6, static_cast<double>(own) / 1e6);
+        return done;
+    }
+
+  private:
+    qint64 traceFromNs_;
+    qint64 nestedNs_ = 0;
+    int depth_ = 0;
 };
 
 // Spins the event loop until done() holds; false after the time limit.
@@ -133,6 +210,7 @@ int main(int argc, char** argv) {
     std::int64_t pageContract = 0;
     QString pageContractTitle;
     std::int64_t pageContractMonths = 0;
+    QString searchText;
     {
         Db db = Db::open(shopPath);
         for (const auto& r : db.query(QStringLiteral("SELECT * FROM app_users ORDER BY id")))
@@ -155,6 +233,12 @@ int main(int argc, char** argv) {
             pageContractTitle = std::get<QString>(longest.front().at(1));
             pageContractMonths = std::get<std::int64_t>(longest.front().at(2));
         }
+        // His first two names, searched for in the sale screens' customer list.
+        const auto name =
+            db.query(QStringLiteral("SELECT name FROM customers WHERE id = ?"), {fileCustomer});
+        if (!name.empty())
+            searchText = std::get<QString>(name.front().at(0))
+                             .section(QLatin1Char(' '), 0, 1, QString::SectionSkipEmpty);
     }
     if (users.empty()) {
         std::fprintf(stderr, "the shop has no users\n");
@@ -163,7 +247,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    QApplication application(argc, argv);
+    WalkApplication application(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     applyAppTheme(application);
     QMainWindow window;
@@ -175,9 +259,12 @@ int main(int argc, char** argv) {
     auto* scope = window.findChild<AppScope*>();
     const auto step = [&](const char* name, qint64 since) {
         const double took = static_cast<double>(clock.elapsed() - since);
-        const double stall = stalls.takeLongestMs();
-        std::printf("%-34s %8.0f ms  longest UI stall %6.1f ms  RSS %6ld MB  peak %6ld MB\n", name,
-                    took, stall, statusKb("VmRSS") / 1024, statusKb("VmHWM") / 1024);
+        const StallWatch::Longest stall = stalls.takeLongest();
+        std::printf(
+            "%-34s %6.0f ms (UI CPU %4.0f)  longest UI stall %5.1f ms (CPU %4.1f)  RSS %4ld "
+            "MB  peak %4ld MB\n",
+            name, took, stall.cpuTotalMs, stall.wallMs, stall.cpuMs, statusKb("VmRSS") / 1024,
+            statusKb("VmHWM") / 1024);
         std::fflush(stdout);
         // Under callgrind each step's instructions go to a part of their own.
         PELLOMAR_WALK_DUMP(name);
@@ -227,149 +314,174 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no scope or navigator\n");
         return 1;
     }
-    t = clock.elapsed();
-    openSettings(*scope, navigator);
-    waitFor([&] { return findNamed(&window, "settingsScreen") != nullptr; });
-    waitFor([&] { return settingsProvider(*scope).state().hasValue(); });
-    // Until the list is built to its last entry (it is built over a few turns).
-    waitFor([&] {
-        auto* settings = dynamic_cast<SettingsScreen*>(findNamed(&window, "settingsScreen"));
-        return settings && !settings->entries().empty();
-    });
-    waitFor([] { return false; }, 50);
-    step("the settings", t);
-    closePage();
-
-    for (int i = 1; i <= 4; ++i) {
+    // PELLOMAR_WALK_FILE_ONLY=<n>: only the customer file and his contract, n times (to time
+    // them alone, again and again).
+    const int fileOnly = qEnvironmentVariableIntValue("PELLOMAR_WALK_FILE_ONLY");
+    if (fileOnly == 0) {
         t = clock.elapsed();
-        navigator->push(createOperationsLogScreen(*scope));
-        waitFor([&] { return findNamed(&window, "operationsLogRows") != nullptr; });
+        openSettings(*scope, navigator);
+        waitFor([&] { return findNamed(&window, "settingsScreen") != nullptr; });
+        waitFor([&] { return settingsProvider(*scope).state().hasValue(); });
+        // Until the list is built to its last entry (it is built over a few turns).
+        waitFor([&] {
+            auto* settings = dynamic_cast<SettingsScreen*>(findNamed(&window, "settingsScreen"));
+            return settings && !settings->entries().empty();
+        });
         waitFor([] { return false; }, 50);
-        step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
+        step("the settings", t);
+        closePage();
+
+        for (int i = 1; i <= 4; ++i) {
+            t = clock.elapsed();
+            navigator->push(createOperationsLogScreen(*scope));
+            waitFor([&] { return findNamed(&window, "operationsLogRows") != nullptr; });
+            waitFor([] { return false; }, 50);
+            step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
+            t = clock.elapsed();
+            closePage();
+            waitFor([] { return false; }, 50);
+            step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
+        }
+
+        // The collect picker: until today's due months show (or the sentence that there are none).
+        t = clock.elapsed();
+        openCollect(*scope, navigator);
+        waitFor([&] {
+            for (const char* name : {"todayDueList", "todayDueEmpty"})
+                if (QWidget* w = findNamed(&window, name); w && w->isVisible()) return true;
+            return false;
+        });
+        step("the collect picker", t);
         t = clock.elapsed();
         closePage();
         waitFor([] { return false; }, 50);
-        step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
-    }
+        step("back to the home from collecting", t);
 
-    // The collect picker: until today's due months show (or the sentence that there are none).
-    t = clock.elapsed();
-    openCollect(*scope, navigator);
-    waitFor([&] {
-        for (const char* name : {"todayDueList", "todayDueEmpty"})
-            if (QWidget* w = findNamed(&window, name); w && w->isVisible()) return true;
-        return false;
-    });
-    step("the collect picker", t);
-    t = clock.elapsed();
-    closePage();
-    waitFor([] { return false; }, 50);
-    step("back to the home from collecting", t);
-
-    t = clock.elapsed();
-    openInstallments(*scope, navigator);
-    DueListView* dueList = nullptr;
-    // Held only for this step: the list holds its rows itself, and gives them back on closing.
-    auto dueHandle = dueListRowsProvider(*scope);
-    auto& due = *dueHandle;
-    waitFor([&] { return due.state().hasValue() && !due.state().isLoading(); });
-    const qint64 queried = clock.elapsed();
-    std::printf("%-34s %8lld ms\n", "  its rows queried", queried - t);
-    waitFor([&] {
-        dueList = window.findChild<DueListView*>(QStringLiteral("dueListView"));
-        auto* rows =
-            dueList ? dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList")) : nullptr;
-        return rows && rows->isVisible() && rows->shownRows();
-    });
-    std::printf("%-34s %8lld ms\n", "  then shown", clock.elapsed() - queried);
-    step("the due list", t);
-    std::printf("%-34s %8zu\n", "due list rows", (*due.state().value())->size());
-    dueHandle.reset();
-    if (!dueList) return 1;
-
-    waitFor([] { return false; }, 500);  // the promised rows and the deferred deletions
-    stalls.restart();
-    // A filter switch is synchronous: the chips and the rows in view are built again at once.
-    for (DueFilter f : {DueFilter::late30Plus, DueFilter::late1To30, DueFilter::today,
-                        DueFilter::promised, DueFilter::thisWeek, DueFilter::all}) {
-        QElapsedTimer switchTime;
-        switchTime.start();
-        dueList->selectFilter(f);
-        QCoreApplication::processEvents();
-        const double ms = static_cast<double>(switchTime.nsecsElapsed()) / 1e6;
-        auto* shown = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
-        std::printf("%-34s %8.1f ms  %d rows\n",
-                    qPrintable(QStringLiteral("  filter ") + dueFilterLabel(f)), ms,
-                    shown ? shown->rowCount() : 0);
-    }
-    stalls.restart();
-
-    t = clock.elapsed();
-    auto* rows = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
-    for (int i = 0; rows && i < rows->rowCount(); i += std::max(1, rows->rowCount() / 50)) {
-        rows->scrollToRow(i);
-        QCoreApplication::processEvents();
-    }
-    step("the due list scrolled, 50 jumps", t);
-
-    // The CSV of the whole list, shown nowhere.
-    class NoReveal final : public FileRevealer {
-      public:
-        bool reveal(const QString&) override { return true; }
-    };
-    Platform::setFileRevealer(std::make_shared<NoReveal>());
-    t = clock.elapsed();
-    dueList->exportCsv();
-    const QString reports = home.path() + QStringLiteral("/Documents/بيلومار-تقارير");
-    waitFor([&] { return !QDir(reports).entryList(QDir::Files).isEmpty(); });
-    waitFor([] { return false; }, 50);
-    step("the due list's CSV", t);
-    closePage();
-
-    // The customers list: opened until its table shows every customer, then put in the due
-    // order until the table shows the new first row; the grading list until its rows show.
-    const auto tableRows = [&](const char* name) {
-        auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, name));
-        return list && list->isVisible() && list->model() ? list->model()->rowCount() : -1;
-    };
-    const auto firstRow = [&] {
-        auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, "customersTable"));
-        return list ? list->model()->index(0, 0).data().toString() : QString();
-    };
-    t = clock.elapsed();
-    openCustomers(*scope, navigator);
-    waitFor([&] { return tableRows("customersTable") > 0; });
-    step("the customers list", t);
-    std::printf("%-34s %8d\n", "customers listed", tableRows("customersTable"));
-    const QString byName = firstRow();
-    t = clock.elapsed();
-    setCustomerListOptions(*scope, std::nullopt, CustomerSort::dueSoonest);
-    waitFor([&] { return firstRow() != byName; });
-    step("the customers list re-sorted", t);
-    setCustomerListOptions(*scope, std::nullopt, CustomerSort::nameAsc);
-    closePage();
-
-    t = clock.elapsed();
-    openCustomerScores(*scope, navigator);
-    waitFor([&] { return tableRows("scoresList") > 0; });
-    step("the grading list", t);
-    closePage();
-
-    // The sale screens' customer list, every customer on an empty search: until its rows show.
-    for (const bool cash : {false, true}) {
         t = clock.elapsed();
-        if (cash)
-            openCashSale(*scope, navigator);
-        else
-            openNewSale(*scope, navigator);
-        waitFor([&] { return tableRows("customerPickRows") > 0; });
-        step(cash ? "the cash sale's customer list" : "the new sale's customer list", t);
-        std::printf("%-34s %8d\n", "customers to pick", tableRows("customerPickRows"));
+        openInstallments(*scope, navigator);
+        DueListView* dueList = nullptr;
+        // Held only for this step: the list holds its rows itself, and gives them back on closing.
+        auto dueHandle = dueListRowsProvider(*scope);
+        auto& due = *dueHandle;
+        waitFor([&] { return due.state().hasValue() && !due.state().isLoading(); });
+        const qint64 queried = clock.elapsed();
+        std::printf("%-34s %8lld ms\n", "  its rows queried", queried - t);
+        waitFor([&] {
+            dueList = window.findChild<DueListView*>(QStringLiteral("dueListView"));
+            auto* rows =
+                dueList ? dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList")) : nullptr;
+            return rows && rows->isVisible() && rows->shownRows();
+        });
+        std::printf("%-34s %8lld ms\n", "  then shown", clock.elapsed() - queried);
+        step("the due list", t);
+        std::printf("%-34s %8zu\n", "due list rows", (*due.state().value())->size());
+        dueHandle.reset();
+        if (!dueList) return 1;
+
+        // The promised rows and the deferred deletions.
+        t = clock.elapsed();
+        waitFor([] { return false; }, 500);
+        step("  the due list, half a second on", t);
+        // A filter switch is synchronous: the chips and the rows in view are built again at once.
+        for (DueFilter f : {DueFilter::late30Plus, DueFilter::late1To30, DueFilter::today,
+                            DueFilter::promised, DueFilter::thisWeek, DueFilter::all}) {
+            QElapsedTimer switchTime;
+            switchTime.start();
+            dueList->selectFilter(f);
+            QCoreApplication::processEvents();
+            const double ms = static_cast<double>(switchTime.nsecsElapsed()) / 1e6;
+            auto* shown = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
+            std::printf("%-34s %8.1f ms  %d rows\n",
+                        qPrintable(QStringLiteral("  filter ") + dueFilterLabel(f)), ms,
+                        shown ? shown->rowCount() : 0);
+        }
+        stalls.restart();
+
+        t = clock.elapsed();
+        auto* rows = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
+        for (int i = 0; rows && i < rows->rowCount(); i += std::max(1, rows->rowCount() / 50)) {
+            rows->scrollToRow(i);
+            QCoreApplication::processEvents();
+        }
+        step("the due list scrolled, 50 jumps", t);
+
+        // The CSV of the whole list, shown nowhere.
+        class NoReveal final : public FileRevealer {
+          public:
+            bool reveal(const QString&) override { return true; }
+        };
+        Platform::setFileRevealer(std::make_shared<NoReveal>());
+        t = clock.elapsed();
+        dueList->exportCsv();
+        const QString reports = home.path() + QStringLiteral("/Documents/بيلومار-تقارير");
+        waitFor([&] { return !QDir(reports).entryList(QDir::Files).isEmpty(); });
+        waitFor([] { return false; }, 50);
+        step("the due list's CSV", t);
         closePage();
+
+        // The customers list: opened until its table shows every customer, then put in the due
+        // order until the table shows the new first row; the grading list until its rows show.
+        const auto tableRows = [&](const char* name) {
+            auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, name));
+            return list && list->isVisible() && list->model() ? list->model()->rowCount() : -1;
+        };
+        const auto firstRow = [&] {
+            auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, "customersTable"));
+            return list ? list->model()->index(0, 0).data().toString() : QString();
+        };
+        t = clock.elapsed();
+        openCustomers(*scope, navigator);
+        waitFor([&] { return tableRows("customersTable") > 0; });
+        step("the customers list", t);
+        std::printf("%-34s %8d\n", "customers listed", tableRows("customersTable"));
+        const QString byName = firstRow();
+        t = clock.elapsed();
+        setCustomerListOptions(*scope, std::nullopt, CustomerSort::dueSoonest);
+        waitFor([&] { return firstRow() != byName; });
+        step("the customers list re-sorted", t);
+        setCustomerListOptions(*scope, std::nullopt, CustomerSort::nameAsc);
+        closePage();
+
+        t = clock.elapsed();
+        openCustomerScores(*scope, navigator);
+        waitFor([&] { return tableRows("scoresList") > 0; });
+        step("the grading list", t);
+        closePage();
+
+        // The sale screens' customer list, every customer on an empty search: until its rows show.
+        for (const bool cash : {false, true}) {
+            t = clock.elapsed();
+            if (cash)
+                openCashSale(*scope, navigator);
+            else
+                openNewSale(*scope, navigator);
+            waitFor([&] { return tableRows("customerPickRows") > 0; });
+            step(cash ? "the cash sale's customer list" : "the new sale's customer list", t);
+            const int all = tableRows("customerPickRows");
+            std::printf("%-34s %8d\n", "customers to pick", all);
+            // A search typed into its field: until the list shows only what it finds.
+            auto* search = qobject_cast<QLineEdit*>(findNamed(&window, "customerSearch"));
+            if (search && !searchText.isEmpty()) {
+                t = clock.elapsed();
+                // Typed a key at a time, as the field hears a typist (each key searches anew).
+                for (const QChar c : searchText) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                    QCoreApplication::sendEvent(search, &press);
+                    waitFor([] { return false; }, 30);
+                }
+                waitFor([&] {
+                    const int n = tableRows("customerPickRows");
+                    return n > 0 && n < all;
+                });
+                step("  a name searched", t);
+                std::printf("%-34s %8d\n", "  customers found", tableRows("customerPickRows"));
+            }
+            closePage();
+        }
     }
 
     // The customer file: from the tap until its summary shows a card per contract.
-    if (fileCustomer) {
+    for (int round = 0; fileCustomer && round < std::max(1, fileOnly); ++round) {
         t = clock.elapsed();
         openCustomerFile(*scope, navigator, fileCustomer);
         waitFor([&] {
@@ -392,7 +504,11 @@ int main(int argc, char** argv) {
             });
             step(qPrintable(QStringLiteral("the contract page, %1 months").arg(pageContractMonths)),
                  t);
+            // Back to the file as a tap does it, the turns between two taps taken.
+            t = clock.elapsed();
             closePage();
+            waitFor([] { return false; }, 50);
+            step("back to the file", t);
         }
         t = clock.elapsed();
         closePage();
