@@ -114,5 +114,5 @@ class CustomerFileScreen : public ProviderView {
     // A longer share of each turn than the queue's own: every slice lays out and paints the
     // whole tab built so far, so a tab of many cards is whole sooner in fewer, longer slices
     // (each still far from holding the window).
-    BatchedBuild building_{this, 16};
+    BatchedBuild building_{this, 12};
 };
