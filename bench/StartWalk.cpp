@@ -8,6 +8,7 @@
 // the longest time the UI thread was held in it (wall-clock and the thread's CPU time), and the
 // memory of the process, the last time on the home after every page has closed.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,17 +38,20 @@
 #endif
 
 #include "BenchZone.h"
+#include "backup/CreateBackup.h"
 #include "customers/CustomerProviders.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "home/HomeProviders.h"
+#include "kit/LongList.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/DueListScreen.h"
+#include "sales/ui/SaleFormPieces.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/SettingsScreen.h"
 #include "security/ui/SignInScreen.h"
@@ -449,6 +454,67 @@ int main(int argc, char** argv) {
         closePage();
 
         // The sale screens' customer list, every customer on an empty search: until its rows show.
+        // Keys typed into the named field (or the field inside the named money field).
+        const auto typeInto = [&](const char* name, const QString& text) {
+            QWidget* named = findNamed(&window, name);
+            auto* field = qobject_cast<QLineEdit*>(named);
+            if (!field && named) field = named->findChild<QLineEdit*>();
+            if (!field) return false;
+            for (const QChar c : text) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(field, &press);
+            }
+            return true;
+        };
+        const auto sellForCash = [&] {
+            auto* list = dynamic_cast<LongListView*>(findNamed(&window, "customerPickRows"));
+            if (!list || list->rowCount() == 0) return;
+            const qint64 began = clock.elapsed();
+            const QPoint at = list->rowRect(0).center();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent click(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(list->viewport(), &click);
+            }
+            if (!waitFor([&] { return findNamed(&window, "changeCustomer"); }, 10000)) {
+                std::fprintf(stderr, "the cash sale's customer was not picked\n");
+                return;
+            }
+            waitFor([] { return false; }, 30);
+            if (!typeInto("deviceName", QStringLiteral("شاشة 43 بوصة")) ||
+                !typeInto("costField", QStringLiteral("9000")) ||
+                !typeInto("priceField", QStringLiteral("11000"))) {
+                std::fprintf(stderr, "the cash sale's fields were not found\n");
+                return;
+            }
+            waitFor([] { return false; }, 30);
+            auto* save = window.findChild<SaveButton*>(QStringLiteral("saveButton"));
+            if (!save || !save->isButtonEnabled()) {
+                std::fprintf(stderr, "the cash sale could not be saved\n");
+                return;
+            }
+            save->click();
+            // The offer to send the customer his papers is declined.
+            if (!waitFor([&] {
+                    if (QWidget* offer = findNamed(&window, "sendOfferDialog");
+                        offer && offer->isVisible())
+                        if (auto* no =
+                                offer->findChild<QAbstractButton*>(QStringLiteral("sendOfferNo")))
+                            no->click();
+                    QWidget* top = navigator->topPage();
+                    return top && top->objectName() == QLatin1String("customerFileScreen");
+                }))
+                std::fprintf(stderr, "the cash sale did not reach the customer file\n");
+            step("  sold for cash, to his file", began);
+            // The write's automatic backup holds the database for a few seconds: the steps
+            // after it wait for it, and its own turns are a step.
+            const qint64 backing = clock.elapsed();
+            waitFor([] { return backupsRunning() == 0; });
+            waitFor([] { return false; }, 50);
+            step("  its automatic backup", backing);
+            closePage();
+        };
         for (const bool cash : {false, true}) {
             t = clock.elapsed();
             if (cash)
@@ -475,6 +541,9 @@ int main(int argc, char** argv) {
                 });
                 step("  a name searched", t);
                 std::printf("%-34s %8d\n", "  customers found", tableRows("customerPickRows"));
+                // The cash sale sold to the first one found, as its tests sell one: until the
+                // screen hands over to his file.
+                if (cash) sellForCash();
             }
             closePage();
         }
