@@ -2,18 +2,26 @@
 // picker opening where the user keeps pictures.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTreeView>
 #include <memory>
 
 #include "platform/ImagePicker.h"
+#include "platform/PdfPrinter.h"
 #include "platform/ui/ImageFileDialog.h"
 #include "shell/QtTranslations.h"
 #include "shell/ui/AppRoot.h"
+#include "testkit/AwaitTask.h"
 #include "testkit/Screenshot.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WidgetFixture.h"
@@ -31,6 +39,20 @@ bool hasArabicLetter(const QString& text) {
     for (const QChar c : text)
         if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
     return false;
+}
+
+// A one-page A5 PDF with a black square on it.
+QByteArray onePagePdf() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.fillRect(QRectF(100, 100, 100, 100), Qt::black);
+    painter.end();
+    return bytes;
 }
 
 class StandardDialogs : public WidgetFixture {
@@ -104,4 +126,33 @@ TEST_F(StandardDialogs, TheQtFileDialogReadsRightToLeft) {
         EXPECT_TRUE(hasArabicLetter(lookIn->text()));
     }
     saveScreenshot(*dialog, QStringLiteral("image_picker_dialog"));
+}
+
+// The system print dialog a receipt or a statement opens: right to left, and its buttons in
+// Arabic where Debian's translations are installed.
+TEST_F(StandardDialogs, ThePrintDialogReadsRightToLeftInArabic) {
+    SystemPdfPrinter printer;
+    const PrintPageFormat a5{419.53, 595.28, 28.35, 28.35, 28.35, 28.35};
+    auto task = printer.printPdf(QStringLiteral("كشف-حساب"), a5,
+                                 [](const PrintPageFormat&) { return onePagePdf(); });
+    QPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    const QList<QAbstractButton*> buttons = box->buttons();
+    ASSERT_FALSE(buttons.isEmpty());
+    if (!arabicQtTranslationFolder().isEmpty()) {
+        for (QAbstractButton* b : buttons) {
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_TRUE(hasArabicLetter(b->text()));
+        }
+    }
+    saveScreenshot(*dialog, QStringLiteral("print_dialog"));
+    dialog->reject();
+    EXPECT_FALSE(awaitTask(std::move(task)));
 }
