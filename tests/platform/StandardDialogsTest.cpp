@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -155,4 +156,30 @@ TEST_F(StandardDialogs, ThePrintDialogReadsRightToLeftInArabic) {
     saveScreenshot(*dialog, QStringLiteral("print_dialog"));
     dialog->reject();
     EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
+// Opened at its own size, the picker has room for the folder's path in its "look in" box and
+// for the name, size and type columns.
+TEST_F(StandardDialogs, ThePicturePickerOpensWithRoomForThePathAndColumns) {
+    TempFolders home;
+    QDir().mkpath(home.root() + QStringLiteral("/Pictures"));
+    std::unique_ptr<QFileDialog> dialog(
+        newImageFileDialog(window(), QStringLiteral("صورة البطاقة")));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->show();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    runPostedEvents();
+    auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    ASSERT_NE(lookIn, nullptr);
+    const QString path = lookIn->currentText();
+    EXPECT_FALSE(path.isEmpty());
+    EXPECT_GE(lookIn->width(),
+              lookIn->fontMetrics().horizontalAdvance(path) + lookIn->iconSize().width() + 40)
+        << path.toStdString();
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(files, nullptr);
+    int columns = 0;
+    for (int c = 0; c < 3; ++c) columns += files->header()->sectionSize(c);
+    EXPECT_LE(columns, files->viewport()->width());
+    saveScreenshot(*dialog, QStringLiteral("image_picker_dialog_opened"));
 }
