@@ -60,6 +60,17 @@ class StandardDialogs : public WidgetFixture {
   protected:
     // The program's start: the root builds the window's content and sets up the texts.
     void SetUp() override { root = std::make_unique<AppRoot>(); }
+    // Qt's own picture picker, the one a desktop without a native dialog shows, shown at the
+    // size it opens with in a home that has a Pictures folder.
+    std::unique_ptr<QFileDialog> showQtPicker(const TempFolders& home) {
+        QDir().mkpath(home.root() + QStringLiteral("/Pictures"));
+        std::unique_ptr<QFileDialog> dialog(
+            newImageFileDialog(window(), QStringLiteral("صورة البطاقة")));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->show();
+        waitUntil([&] { return dialog->isVisible(); });
+        return dialog;
+    }
     std::unique_ptr<AppRoot> root;
 };
 
@@ -102,14 +113,8 @@ TEST_F(StandardDialogs, ThePicturePickerOpensInPicturesElseDocuments) {
 
 TEST_F(StandardDialogs, TheQtFileDialogReadsRightToLeft) {
     TempFolders home;
-    QDir().mkpath(home.root() + QStringLiteral("/Pictures"));
-    std::unique_ptr<QFileDialog> dialog(
-        newImageFileDialog(window(), QStringLiteral("صورة البطاقة")));
-    // Qt's own dialog, the one a desktop without a native dialog shows.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->resize(700, 480);
-    dialog->show();
-    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    const std::unique_ptr<QFileDialog> dialog = showQtPicker(home);
+    ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
     auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
     ASSERT_NE(lookIn, nullptr);
@@ -162,12 +167,8 @@ TEST_F(StandardDialogs, ThePrintDialogReadsRightToLeftInArabic) {
 // for the name, size and type columns.
 TEST_F(StandardDialogs, ThePicturePickerOpensWithRoomForThePathAndColumns) {
     TempFolders home;
-    QDir().mkpath(home.root() + QStringLiteral("/Pictures"));
-    std::unique_ptr<QFileDialog> dialog(
-        newImageFileDialog(window(), QStringLiteral("صورة البطاقة")));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->show();
-    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    const std::unique_ptr<QFileDialog> dialog = showQtPicker(home);
+    ASSERT_TRUE(dialog->isVisible());
     runPostedEvents();
     auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
     ASSERT_NE(lookIn, nullptr);

@@ -54,8 +54,11 @@ QFileDialog* newImageFileDialog(QWidget* parent, const QString& title) {
     // user is. Room for a usual folder path beside the buttons, and the dialog as wide as that
     // needs (within the screen).
     if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
-        lookIn->setMinimumWidth(lookIn->fontMetrics().averageCharWidth() * 40 +
-                                lookIn->iconSize().width() + 48);
+        constexpr int pathLetters = 40;
+        // The letters, the folder's icon, and about two icons' room for the arrow and frame.
+        const int room =
+            lookIn->fontMetrics().averageCharWidth() * pathLetters + lookIn->iconSize().width() * 3;
+        lookIn->setMinimumWidth(room);
     }
     QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
     if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
