@@ -2,18 +2,27 @@
 // picker opening where the user keeps pictures.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTreeView>
 #include <memory>
 
 #include "platform/ImagePicker.h"
+#include "platform/PdfPrinter.h"
 #include "platform/ui/ImageFileDialog.h"
 #include "shell/QtTranslations.h"
 #include "shell/ui/AppRoot.h"
+#include "testkit/AwaitTask.h"
 #include "testkit/Screenshot.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WidgetFixture.h"
@@ -33,10 +42,35 @@ bool hasArabicLetter(const QString& text) {
     return false;
 }
 
+// A one-page A5 PDF with a black square on it.
+QByteArray onePagePdf() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.fillRect(QRectF(100, 100, 100, 100), Qt::black);
+    painter.end();
+    return bytes;
+}
+
 class StandardDialogs : public WidgetFixture {
   protected:
     // The program's start: the root builds the window's content and sets up the texts.
     void SetUp() override { root = std::make_unique<AppRoot>(); }
+    // Qt's own picture picker, the one a desktop without a native dialog shows, shown at the
+    // size it opens with in a home that has a Pictures folder.
+    std::unique_ptr<QFileDialog> showQtPicker(const TempFolders& home) {
+        QDir().mkpath(home.root() + QStringLiteral("/Pictures"));
+        std::unique_ptr<QFileDialog> dialog(
+            newImageFileDialog(window(), QStringLiteral("صورة البطاقة")));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->show();
+        waitUntil([&] { return dialog->isVisible(); });
+        return dialog;
+    }
     std::unique_ptr<AppRoot> root;
 };
 
@@ -79,14 +113,8 @@ TEST_F(StandardDialogs, ThePicturePickerOpensInPicturesElseDocuments) {
 
 TEST_F(StandardDialogs, TheQtFileDialogReadsRightToLeft) {
     TempFolders home;
-    QDir().mkpath(home.root() + QStringLiteral("/Pictures"));
-    std::unique_ptr<QFileDialog> dialog(
-        newImageFileDialog(window(), QStringLiteral("صورة البطاقة")));
-    // Qt's own dialog, the one a desktop without a native dialog shows.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->resize(700, 480);
-    dialog->show();
-    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    const std::unique_ptr<QFileDialog> dialog = showQtPicker(home);
+    ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
     auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
     ASSERT_NE(lookIn, nullptr);
@@ -104,4 +132,55 @@ TEST_F(StandardDialogs, TheQtFileDialogReadsRightToLeft) {
         EXPECT_TRUE(hasArabicLetter(lookIn->text()));
     }
     saveScreenshot(*dialog, QStringLiteral("image_picker_dialog"));
+}
+
+// The system print dialog a receipt or a statement opens: right to left, and its buttons in
+// Arabic where Debian's translations are installed.
+TEST_F(StandardDialogs, ThePrintDialogReadsRightToLeftInArabic) {
+    SystemPdfPrinter printer;
+    const PrintPageFormat a5{419.53, 595.28, 28.35, 28.35, 28.35, 28.35};
+    auto task = printer.printPdf(QStringLiteral("كشف-حساب"), a5,
+                                 [](const PrintPageFormat&) { return onePagePdf(); });
+    QPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    const QList<QAbstractButton*> buttons = box->buttons();
+    ASSERT_FALSE(buttons.isEmpty());
+    if (!arabicQtTranslationFolder().isEmpty()) {
+        for (QAbstractButton* b : buttons) {
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_TRUE(hasArabicLetter(b->text()));
+        }
+    }
+    saveScreenshot(*dialog, QStringLiteral("print_dialog"));
+    dialog->reject();
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
+// Opened at its own size, the picker has room for the folder's path in its "look in" box and
+// for the name, size and type columns.
+TEST_F(StandardDialogs, ThePicturePickerOpensWithRoomForThePathAndColumns) {
+    TempFolders home;
+    const std::unique_ptr<QFileDialog> dialog = showQtPicker(home);
+    ASSERT_TRUE(dialog->isVisible());
+    runPostedEvents();
+    auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    ASSERT_NE(lookIn, nullptr);
+    const QString path = lookIn->currentText();
+    EXPECT_FALSE(path.isEmpty());
+    EXPECT_GE(lookIn->width(),
+              lookIn->fontMetrics().horizontalAdvance(path) + lookIn->iconSize().width() + 40)
+        << path.toStdString();
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(files, nullptr);
+    int columns = 0;
+    for (int c = 0; c < 3; ++c) columns += files->header()->sectionSize(c);
+    EXPECT_LE(columns, files->viewport()->width());
+    saveScreenshot(*dialog, QStringLiteral("image_picker_dialog_opened"));
 }

@@ -14,6 +14,7 @@
 #include "data/QueryHelpers.h"
 #include "engine/CustomPlanState.h"
 #include "engine/ui/CustomPlanSection.h"
+#include "kit/ButtonPainter.h"
 #include "kit/LongList.h"
 #include "kit/ModalRoute.h"
 #include "kit/MoneyField.h"
@@ -448,6 +449,23 @@ TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
         auto* scroll = w->findChild<QScrollArea*>();
         if (scroll) scroll->verticalScrollBar()->setValue(0);
         runPostedEvents();
+    }
+    // The back button's arrow is drawn in its label's ink, not dark on the dark button.
+    {
+        auto* back = shown<QPushButton>(w, "wizardBack");
+        ASSERT_NE(back, nullptr);
+        const QImage image = back->grab().toImage();
+        const ButtonLabelRects parts = buttonLabelRects(*back);
+        const auto brightest = [&](const QRect& area) {
+            int best = 0;
+            const QRect inside = area & image.rect();
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    best = std::max(best, qGray(image.pixel(x, y)));
+            return best;
+        };
+        ASSERT_FALSE(parts.icon.isEmpty());
+        EXPECT_NEAR(brightest(parts.icon), brightest(parts.text), 40);
     }
     saveScreenshot(*win(), QStringLiteral("sale_wizard_review"));
     next(w)->click();

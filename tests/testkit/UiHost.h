@@ -18,5 +18,9 @@ struct UiHost {
         window->setLayoutDirection(Qt::RightToLeft);
         window->resize(720, 1024);
         window->show();
+        // On a real X server without a window manager nothing activates a new window, and
+        // without an active window no widget has the keys: the tests' focus checks read null.
+        window->activateWindow();
+        waitUntil([&] { return window->isActiveWindow(); }, 3000);
     }
 };

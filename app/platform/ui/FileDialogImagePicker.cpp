@@ -1,9 +1,11 @@
 // The one widget of the platform services: the file dialog of the image picker.
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -48,6 +50,20 @@ QFileDialog* newImageFileDialog(QWidget* parent, const QString& title) {
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (!parent) dialog->setLayoutDirection(QApplication::layoutDirection());
+    // Qt's own dialog opens narrow: its "look in" box shows a bare folder icon, not where the
+    // user is. Room for a usual folder path beside the buttons, and the dialog as wide as that
+    // needs (within the screen).
+    if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+        constexpr int pathLetters = 40;
+        // The letters, the folder's icon, and about two icons' room for the arrow and frame.
+        const int room =
+            lookIn->fontMetrics().averageCharWidth() * pathLetters + lookIn->iconSize().width() * 3;
+        lookIn->setMinimumWidth(room);
+    }
+    QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog->resize(size);
     new RoomyFileDialog(dialog);
     return dialog;
 }

@@ -369,8 +369,9 @@ QWidget* InstallmentSaleWizard::buildButtonBar() {
     h->setSpacing(Space::m);
     back_ = nullptr;
     if (step_ > 0) {
+        // A plain button is dark with white text: its arrow is white too.
         back_ = new QPushButton(
-            glyphIcon(Heading::backArrow, IconSize::l, QColor::fromRgb(AppColor::nearBlackNavy)),
+            glyphIcon(Heading::backArrow, IconSize::l, QColor::fromRgb(AppColor::white)),
             QStringLiteral("رجوع"));
         back_->setObjectName(QStringLiteral("wizardBack"));
         back_->setMinimumHeight(ControlHeight::wizard);
