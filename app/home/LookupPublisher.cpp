@@ -65,7 +65,12 @@ std::size_t countWithin(const std::set<std::int64_t>& indices, std::size_t size)
 }  // namespace
 
 LookupPublisher::LookupPublisher(AppDatabase& database, QString base, QObject* parent)
-    : ProviderBase(parent), database_(database), base_(std::move(base)) {
+    : ProviderBase(parent), database_(database) {
+    redirectTo(std::move(base));
+}
+
+void LookupPublisher::redirectTo(QString base) {
+    base_ = std::move(base);
     if (base_.endsWith(u'/')) base_.chop(1);
 }
 
@@ -109,7 +114,12 @@ QCoro::Task<std::int64_t> runLookupPublishing(LookupPublisher& publisher) {
             publisher.database().run([](Db& db) { return pendingLookupContractCount(db); });
         const std::int64_t pendingNow = co_await counting;
         requireAlive(self);
-        self->setProgress({true, 0, pendingNow});
+        const LookupPublishProgress before = self->progress();
+        if (self->continuing)
+            self->setProgress({true, before.sent, before.sent + pendingNow});
+        else
+            self->setProgress({true, 0, pendingNow});
+        self->continuing = false;
         total += co_await publishLookupSummaries(*self);
         requireAlive(self);
         for (int extra = 0; extra < lookupExtraPasses && self->pending; ++extra) {

@@ -84,6 +84,9 @@ class LookupPublisher : public ProviderBase {
     AppDatabase& database() { return database_; }
     QNetworkAccessManager& http();
     const QString& base() const { return base_; }
+    // Points this publisher at another server (a loopback fake in tests and trial runs); an
+    // address isAcceptedLookupBase refuses still gets nothing.
+    void redirectTo(QString base);
 
     bool running = false;
     bool pending = false;
@@ -91,6 +94,8 @@ class LookupPublisher : public ProviderBase {
     // True when the last pass ran to its end with a full load of contracts and accepted some:
     // more are waiting than one pass takes.
     bool morePending = false;
+    // Set for a run that follows such a pass at once: its progress goes on from the last one.
+    bool continuing = false;
     std::chrono::milliseconds syncTimeout{20000};
     // The pass's device identifier and token from the settings map; when not set, the shop's
     // token setting and this computer's device identifier (drawn and stored at the first pass).

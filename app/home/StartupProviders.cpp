@@ -94,6 +94,7 @@ QCoro::Task<void> LookupPublishTrigger::publish(QPointer<AppScope> scope) {
     // some, the rest follow at once instead of waiting for the next change.
     if (!self || !publisher || publisher->running || !publisher->morePending) co_return;
     publisher->morePending = false;
+    publisher->continuing = true;
     QTimer::singleShot(0, self, [self] {
         if (self) self->startPass();
     });

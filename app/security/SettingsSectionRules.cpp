@@ -122,6 +122,10 @@ QString lookupSyncRejectedText(std::int64_t contracts) {
                                             "السبب.");
 }
 
+QString lookupPublishProgressText(std::int64_t sent, std::int64_t pending) {
+    return QStringLiteral("بيترفع دلوقتي: %1 من %2 عقد").arg(sent).arg(std::max(sent, pending));
+}
+
 // ---- usage mode ----------------------------------------------------------------------------
 
 QString usageModeLine(AppMode current) {

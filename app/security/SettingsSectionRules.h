@@ -53,6 +53,8 @@ QString lookupSyncSubtitle(bool enabled);
 QString lookupSyncBlockedText(const QString& reason);
 // The box of the contracts the last sync did not upload.
 QString lookupSyncRejectedText(std::int64_t contracts);
+// The line under the switch while a publishing run is under way.
+QString lookupPublishProgressText(std::int64_t sent, std::int64_t pending);
 
 // ---- usage mode ----
 // The line of the usage-mode card and its switch button, for the mode in use.
