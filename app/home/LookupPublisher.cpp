@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <cmath>
 
 #include "customers/LocalLookupContract.h"
 #include "data/AppDatabase.h"
@@ -60,6 +61,19 @@ std::size_t countWithin(const std::set<std::int64_t>& indices, std::size_t size)
     for (const std::int64_t i : indices)
         if (i >= 0 && static_cast<std::size_t>(i) < size) ++n;
     return n;
+}
+
+// Sends one batch: the rejected indices, or none when the pass must stop, with the server's
+// refusal reason (if it gave one) kept in reason.
+QCoro::Task<std::optional<std::set<std::int64_t>>> sendBatch(LookupPublisher& publisher,
+                                                             const LookupCredentials& credentials,
+                                                             Json items,
+                                                             std::optional<QString>& reason) {
+    auto posting =
+        postSyncBatch(publisher, credentials.deviceId, std::move(items), credentials.token);
+    SyncBatchResult result = co_await posting;
+    if (!result.rejected && result.refusal) reason = result.refusal;
+    co_return std::move(result.rejected);
 }
 
 }  // namespace
@@ -181,6 +195,13 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
         }
         co_return 0;
     }
+    if (settings.lookupSyncBlocked == lookupMissingTokenReason()) {
+        // The token has come since: the reason no longer holds, whether or not anything is sent.
+        auto clearing =
+            writeSetting(*database, QString::fromLatin1(SettingKey::lookupSyncBlocked), QString());
+        co_await clearing;
+        requireAlive(self);
+    }
 
     auto pendingContracts = pendingLookupContracts(*database);
     const std::vector<Contract> contracts = co_await pendingContracts;
@@ -208,12 +229,13 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
             const Contract& contract = contracts[i];
             if (!contract.lookupCode) continue;
             const std::int64_t contractId = contract.id;
-            auto lastPayment =
-                database->run([contractId](Db& db) { return lastPaymentIdOf(db, contractId); });
-            const std::int64_t lastPaymentId = co_await lastPayment;
-            requireAlive(self);
-            auto building = buildLocalLookupContract(*database, contractId);
-            const std::optional<LookupContract> summary = co_await building;
+            // The mark and the summary read together, in one trip to the database worker.
+            const QDateTime now = Platform::clock().now();
+            auto reading = database->run([contractId, now](Db& db) {
+                const std::int64_t lastPaymentId = lastPaymentIdOf(db, contractId);
+                return std::pair(lastPaymentId, buildLocalLookupContract(db, contractId, now));
+            });
+            const auto [lastPaymentId, summary] = co_await reading;
             requireAlive(self);
             if (!summary) continue;  // stays pending
             const QString code = *contract.lookupCode;
@@ -228,18 +250,16 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
                               SentSummary{lastPaymentId, lookupContractTextWithoutTime(*summary)});
         }
         if (items.empty()) continue;
-        auto posting =
-            postSyncBatch(*self, credentials.deviceId, std::move(items), credentials.token);
-        const SyncBatchResult result = co_await posting;
+        auto posting = sendBatch(*self, credentials, std::move(items), reason);
+        const std::optional<std::set<std::int64_t>> rejected = co_await posting;
         requireAlive(self);
-        if (!result.rejected) {
-            reason = result.refusal;
+        if (!rejected) {
             stopped = true;
             break;
         }
         std::map<std::int64_t, SentSummary> marks;
         for (std::size_t i = 0; i < sent.size(); ++i)
-            if (result.rejected->count(static_cast<std::int64_t>(i)) == 0) marks.insert(sent[i]);
+            if (rejected->count(static_cast<std::int64_t>(i)) == 0) marks.insert(sent[i]);
         if (!marks.empty()) {
             const QDateTime now = Platform::clock().now();
             auto recording =
@@ -247,7 +267,7 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
             co_await recording;
             requireAlive(self);
         }
-        rejectedCount += static_cast<std::int64_t>(countWithin(*result.rejected, sent.size()));
+        rejectedCount += static_cast<std::int64_t>(countWithin(*rejected, sent.size()));
         accepted += static_cast<std::int64_t>(marks.size());
         LookupPublishProgress progress = self->progress();
         progress.sent += static_cast<std::int64_t>(marks.size());
@@ -270,18 +290,16 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
             items.push_back(std::move(item));
             codes.append(code);
         }
-        auto posting =
-            postSyncBatch(*self, credentials.deviceId, std::move(items), credentials.token);
-        const SyncBatchResult result = co_await posting;
+        auto posting = sendBatch(*self, credentials, std::move(items), reason);
+        const std::optional<std::set<std::int64_t>> rejected = co_await posting;
         requireAlive(self);
-        if (!result.rejected) {
-            reason = result.refusal;
+        if (!rejected) {
             stopped = true;
             break;
         }
         QStringList removed;
         for (qsizetype i = 0; i < codes.size(); ++i)
-            if (result.rejected->count(i) == 0) removed.append(codes[i]);
+            if (rejected->count(i) == 0) removed.append(codes[i]);
         if (!removed.isEmpty()) {
             auto removing = removeLookupDeletions(*database, removed);
             co_await removing;

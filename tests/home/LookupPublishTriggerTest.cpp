@@ -16,6 +16,7 @@
 #include "testkit/ScopeFixture.h"
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
+#include "testkit/StallWatch.h"
 #include "testkit/UiHost.h"
 
 namespace {
@@ -43,22 +44,14 @@ void pointAtFake(LookupPublisher& publisher, const FakeLookupServer& fake) {
     };
 }
 
-// The longest time the event loop went without a turn while a run was under way.
-class StallWatch {
-  public:
-    StallWatch() {
-        QObject::connect(&ticker_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_.restart()); });
-        since_.start();
-        ticker_.start(2);
-    }
-    qint64 longestMs() const { return longest_; }
-
-  private:
-    QTimer ticker_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
+// The publishing section of the settings on a shown window.
+LookupUploadSection* showUploadSection(UiHost& host, AppScope& scope, const AppSettings& settings) {
+    auto* section = new LookupUploadSection(scope, settings, host.window.get());
+    auto* layout = new QVBoxLayout(host.window.get());
+    layout->addWidget(section);
+    layout->addStretch();
+    return section;
+}
 
 class LookupPublishTriggerRuns : public ScopeFixture {};
 
@@ -85,10 +78,8 @@ TEST_F(LookupPublishTriggerRuns, FollowsFullPassesUntilEverythingIsUp) {
     });
 
     UiHost host;
-    auto* section = new LookupUploadSection(*scope, AppSettings{}, host.window.get());
-    auto* layout = new QVBoxLayout(host.window.get());
-    layout->addWidget(section);
-    layout->addStretch();
+    const AppSettings settings = parseSettings(run([](Db& db) { return loadSettingsMap(db); }));
+    auto* section = showUploadSection(host, *scope, settings);
     auto* line = section->findChild<QLabel*>(QStringLiteral("lookupProgressLine"));
     auto* bar = section->findChild<QProgressBar*>(QStringLiteral("lookupProgressBar"));
     ASSERT_TRUE(line && bar);
@@ -99,6 +90,9 @@ TEST_F(LookupPublishTriggerRuns, FollowsFullPassesUntilEverythingIsUp) {
     ASSERT_TRUE(waitUntil([&] { return line->isVisible(); }));
     EXPECT_EQ(line->text(), QStringLiteral("بيترفع دلوقتي: 0 من 1100 عقد"));
     fake.release();
+    ASSERT_TRUE(waitUntil([&] { return publisher.progress().sent >= 300; }, 60000));
+    QCoreApplication::processEvents();
+    saveScreenshot(*host.window, QStringLiteral("lookup-upload-section-progress"));
     ASSERT_TRUE(waitUntil([&] { return publisher.progress().sent >= 600; }, 60000));
     EXPECT_EQ(publisher.progress().pending, 1100);  // one count for the runs that follow
     ASSERT_TRUE(
@@ -108,13 +102,13 @@ TEST_F(LookupPublishTriggerRuns, FollowsFullPassesUntilEverythingIsUp) {
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible() && !bar->isVisible(); }));
 }
 
-// The ten-year shop (PELLOMAR_TEN_YEAR_SHOP names a copy of the generated morvek.sqlite): the
+// The ten-year shop (PELLOMAR_BENCH_DB names the generated morvek.sqlite, which is copied): the
 // publisher runs with the real derivations against the fake server while the event loop's
 // longest stall and the rate are measured; PELLOMAR_TEN_YEAR_CONTRACTS bounds how many
 // contracts are awaited (all by default).
 TEST_F(LookupPublishTriggerRuns, TenYearShopPublishesWithoutFreezing) {
-    const QString source = qEnvironmentVariable("PELLOMAR_TEN_YEAR_SHOP");
-    if (source.isEmpty()) GTEST_SKIP() << "PELLOMAR_TEN_YEAR_SHOP is not set";
+    const QString source = qEnvironmentVariable("PELLOMAR_BENCH_DB");
+    if (source.isEmpty()) GTEST_SKIP() << "PELLOMAR_BENCH_DB is not set";
     scope.reset();
     QFile::remove(folders.documentsFile(QStringLiteral("morvek.sqlite")));
     ASSERT_TRUE(QFile::copy(source, folders.documentsFile(QStringLiteral("morvek.sqlite"))));
@@ -137,10 +131,8 @@ TEST_F(LookupPublishTriggerRuns, TenYearShopPublishesWithoutFreezing) {
             : pending;
 
     UiHost host;
-    auto* section = new LookupUploadSection(*scope, AppSettings{}, host.window.get());
-    auto* layout = new QVBoxLayout(host.window.get());
-    layout->addWidget(section);
-    layout->addStretch();
+    const AppSettings settings = parseSettings(run([](Db& db) { return loadSettingsMap(db); }));
+    auto* section = showUploadSection(host, *scope, settings);
     auto* line = section->findChild<QLabel*>(QStringLiteral("lookupProgressLine"));
 
     StallWatch stalls;

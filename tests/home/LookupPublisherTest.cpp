@@ -123,6 +123,12 @@ TEST_F(LookupPublishing, WithoutATokenNothingIsSentAndTheSettingsSayWhy) {
     EXPECT_TRUE(fake.syncRequests().empty());
     EXPECT_EQ(settings().value(QStringLiteral("lookup_sync_blocked")), lookupMissingTokenReason());
     EXPECT_EQ(pendingCount(), 2u);
+    // Once the token is there, the reason goes with the first pass.
+    publisher->credentials = [](const SettingsMap&) {
+        return LookupCredentials{QStringLiteral("device-1"), QStringLiteral("shop-token")};
+    };
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(settings().value(QStringLiteral("lookup_sync_blocked")), QString());
 }
 
 // The token and the device come from the settings unless given: the device identifier is drawn

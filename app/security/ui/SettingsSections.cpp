@@ -664,6 +664,7 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     progressBar_ = new QProgressBar(body);
     progressBar_->setObjectName(QStringLiteral("lookupProgressBar"));
     progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(Space::sNudge);
     col->addWidget(progressBar_);
     connect(&lookupPublisherProvider(scope_), &ProviderBase::changed, this,
             [this] { showProgress(); });
