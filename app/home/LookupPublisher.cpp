@@ -18,6 +18,7 @@
 #include "lookup/LookupLink.h"
 #include "platform/Platform.h"
 #include "security/SettingsProvider.h"
+#include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
 #include "shell/OffUiThread.h"
@@ -98,10 +99,6 @@ QNetworkAccessManager& LookupPublisher::http() {
 void LookupPublisher::setProgress(const LookupPublishProgress& progress) {
     progress_ = progress;
     Q_EMIT changed();
-}
-
-QString lookupMissingTokenReason() {
-    return QStringLiteral("المحل لسه ماخدش مفتاح الرفع");
 }
 
 bool isAcceptedLookupBase(const QString& base) {

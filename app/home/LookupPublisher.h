@@ -118,10 +118,6 @@ inline constexpr int lookupBatchSize = 100;
 inline constexpr int lookupExtraPasses = 3;
 inline constexpr std::chrono::minutes lookupDeletionRetryWait{30};
 
-// The reason stored in "lookup_sync_blocked" when the shop has no token: no pass sends anything
-// without one.
-QString lookupMissingTokenReason();
-
 // True for an https address, or an http address of the loopback host (tests and trial runs).
 bool isAcceptedLookupBase(const QString& base);
 

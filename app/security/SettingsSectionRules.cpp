@@ -110,7 +110,15 @@ QString lookupSyncSubtitle(bool enabled) {
                          "هيقدروا يستعلموا بأكوادهم.");
 }
 
+QString lookupMissingTokenReason() {
+    return QStringLiteral("المحل لسه ماخدش مفتاح الرفع");
+}
+
 QString lookupSyncBlockedText(const QString& reason) {
+    if (reason == lookupMissingTokenReason())
+        return QStringLiteral(
+            "المحل لسه ماخدش مفتاح الرفع من السيرفر، فمفيش عقود بتوصل "
+            "لعملائك. كلّمنا عشان نبعتهولك.");
     return QStringLiteral("السيرفر رافض الرفع (") + reason +
            QStringLiteral(")، فمفيش عقود بتوصل لعملائك.");
 }

@@ -7,6 +7,7 @@
 #include "lookup/LookupContract.h"
 #include "lookup/LookupCrypto.h"
 #include "security/SettingsProvider.h"
+#include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeLookupServer.h"
