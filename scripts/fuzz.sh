@@ -6,9 +6,9 @@
 #     scripts/fuzz.sh 3600              every target for an hour
 #     scripts/fuzz.sh 600 iso_date      one target for ten minutes
 #
-# Targets: money_input digits lookup_code settings iso_date row_json snapshot_json. What each
-# run learns stays in build/fuzz/corpus/<target> for the next one; an input that breaks a target
-# is written to build/fuzz/crashes/ and the script fails.
+# Targets: money_input digits lookup_code lookup_payload settings iso_date row_json snapshot_json.
+# What each run learns stays in build/fuzz/corpus/<target> for the next one; an input that breaks
+# a target is written to build/fuzz/crashes/ and the script fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -22,7 +22,7 @@ seconds=${1:-10}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(money_input digits lookup_code settings iso_date row_json snapshot_json)
+  targets=(money_input digits lookup_code lookup_payload settings iso_date row_json snapshot_json)
 fi
 mkdir -p "$build/crashes"
 for target in "${targets[@]}"; do

@@ -8,9 +8,13 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) 
     server_->set_keep_alive_timeout(1);
 }
 
-LoopbackServer::~LoopbackServer() { stop(); }
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
 
-httplib::Server& LoopbackServer::server() { return *server_; }
+httplib::Server& LoopbackServer::server() {
+    return *server_;
+}
 
 bool LoopbackServer::start() {
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -25,4 +29,6 @@ void LoopbackServer::stop() {
     thread_.join();
 }
 
-QString LoopbackServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+QString LoopbackServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
