@@ -221,7 +221,11 @@ LookupService::LookupService(AppDatabase& database, QString serverBase, QObject*
     : QObject(parent),
       database_(database),
       base_(serverBase.isEmpty() ? lookupServerBase() : std::move(serverBase)) {
-    base_ = base_.trimmed();
+    setServerBase(base_);
+}
+
+void LookupService::setServerBase(const QString& base) {
+    base_ = base.trimmed();
     while (base_.endsWith(u'/')) base_.chop(1);
 }
 

@@ -129,6 +129,9 @@ class LookupService : public QObject {
     QCoro::Task<void> removeSavedLookupCode(QString code);
 
     QString serverBase() const { return base_; }
+    // Another server (a trial run or a test against a server on this machine); the same
+    // rule of https or loopback holds.
+    void setServerBase(const QString& base);
     // For tests: a shorter wait than the 12 seconds of the program.
     void setRequestTimeout(int ms) { timeoutMs_ = ms; }
     // Background refreshes started and not yet ended.

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QDateTime>
-#include <QUrl>
 
 #include "customers/LookupService.h"
 #include "lookup/LookupCode.h"
@@ -14,6 +12,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeLookupServer.h"
 #include "testkit/Fakes.h"
+#include "testkit/PublishedLookups.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/Wait.h"
 
@@ -42,17 +41,6 @@ LookupContract sampleRecord(const QString& code, std::int64_t remaining = 300000
 
 using Answer = FakeLookupServer::Answer;
 
-// Files an item in the fake server's store the way a shop's upload does.
-void storeOnServer(FakeLookupServer& server, const nlohmann::ordered_json& item) {
-    httplib::Client client("127.0.0.1", QUrl(server.baseUrl()).port());
-    client.set_connection_timeout(5);
-    client.set_read_timeout(5);
-    const nlohmann::ordered_json batch = {{"items", nlohmann::ordered_json::array({item})}};
-    const auto reply = client.Post("/api/sync", batch.dump(), "application/json");
-    ASSERT_TRUE(reply);
-    ASSERT_EQ(reply->status, 200);
-}
-
 class LookupServiceFixture : public ScopeFixture {
   protected:
     void SetUp() override {
@@ -69,14 +57,8 @@ class LookupServiceFixture : public ScopeFixture {
         ScopeFixture::TearDown();
     }
 
-    // The record, encrypted under its code, filed under the code's identifier (and, for an
-    // older code, under its legacy one).
     void publish(const LookupContract& record, bool legacyOnly = false) {
-        const QString text =
-            encryptLookupPayloadBlocking(record.code, lookupContractToJson(record));
-        const QString id =
-            legacyOnly ? legacyLookupId(record.code) : deriveLookupIdBlocking(record.code);
-        storeOnServer(server, {{"h", id.toStdString()}, {"p", text.toStdString()}});
+        publishLookupRecord(server, record, legacyOnly);
     }
     std::vector<std::string> requests() { return server.lookupRequests(); }
     void cacheAged(const LookupContract& record, std::int64_t ageMs) {
