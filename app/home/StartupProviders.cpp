@@ -2,10 +2,12 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QTimer>
 
 #include "customers/CustomerPhotos.h"
 #include "data/AppDatabase.h"
 #include "data/Companions.h"
+#include "home/LookupPublisher.h"
 #include "lookup/LookupCodeStore.h"
 #include "security/Permissions.h"
 #include "security/SettingsProvider.h"
@@ -67,15 +69,35 @@ StrayPhotoSweep& strayPhotoSweepProvider(AppScope& scope) {
 }
 
 LookupPublishTrigger::LookupPublishTrigger(AppScope& scope, QObject* parent)
-    : ProviderBase(parent) {
+    : ProviderBase(parent), scope_(&scope) {
     connect(&scope.dataRevision(), &ProviderBase::changed, this, &LookupPublishTrigger::startPass);
     startPass();
 }
 
 void LookupPublishTrigger::startPass() {
-    // Stand-in: the lookup publisher arrives with the lookup portal; a pass publishes nothing.
     ++passes_;
     Q_EMIT changed();
+    if (scope_) publish(scope_);
+}
+
+QCoro::Task<void> LookupPublishTrigger::publish(QPointer<AppScope> scope) {
+    QPointer<LookupPublishTrigger> self(this);
+    QPointer<LookupPublisher> publisher(&lookupPublisherProvider(*scope));
+    try {
+        auto running = runLookupPublishing(*publisher);
+        co_await running;
+    } catch (...) {
+        // A failed pass leaves its contracts pending for the next one; nothing is shown.
+        co_return;
+    }
+    // One pass takes at most 500 contracts; while it took a full load and the server accepted
+    // some, the rest follow at once instead of waiting for the next change.
+    if (!self || !publisher || publisher->running || !publisher->morePending) co_return;
+    publisher->morePending = false;
+    publisher->continuing = true;
+    QTimer::singleShot(0, self, [self] {
+        if (self) self->startPass();
+    });
 }
 
 std::unique_ptr<LookupPublishTrigger> LookupPublishTriggerProviderTag::create(AppScope& scope) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -48,9 +49,9 @@ struct StrayPhotoSweepProviderTag {
 };
 StrayPhotoSweep& strayPhotoSweepProvider(AppScope& scope);
 
-// Starts one publishing pass of the lookup data when first reached and after every raise of
-// the data revision. The publisher itself comes with the lookup portal; until then a pass does
-// nothing but count itself.
+// Starts one publishing run of the lookup data (runLookupPublishing) when first reached and
+// after every raise of the data revision, and another at once after a run whose last pass
+// took a full load, until every pending contract is up. A failed run is swallowed.
 class LookupPublishTrigger : public ProviderBase {
     Q_OBJECT
   public:
@@ -59,6 +60,8 @@ class LookupPublishTrigger : public ProviderBase {
 
   private:
     void startPass();
+    QCoro::Task<void> publish(QPointer<AppScope> scope);
+    QPointer<AppScope> scope_;
     int passes_ = 0;
 };
 struct LookupPublishTriggerProviderTag {

@@ -110,7 +110,15 @@ QString lookupSyncSubtitle(bool enabled) {
                          "هيقدروا يستعلموا بأكوادهم.");
 }
 
+QString lookupMissingTokenReason() {
+    return QStringLiteral("المحل لسه ماخدش مفتاح الرفع");
+}
+
 QString lookupSyncBlockedText(const QString& reason) {
+    if (reason == lookupMissingTokenReason())
+        return QStringLiteral(
+            "المحل لسه ماخدش مفتاح الرفع من السيرفر، فمفيش عقود بتوصل "
+            "لعملائك. كلّمنا عشان نبعتهولك.");
     return QStringLiteral("السيرفر رافض الرفع (") + reason +
            QStringLiteral(")، فمفيش عقود بتوصل لعملائك.");
 }
@@ -120,6 +128,10 @@ QString lookupSyncRejectedText(std::int64_t contracts) {
                                             " عقد مرفعوش في آخر مزامنة. عملاء العقود دي مش "
                                             "هيلاقوا بياناتهم لو استعلموا. كلّمنا عشان نشوف "
                                             "السبب.");
+}
+
+QString lookupPublishProgressText(std::int64_t sent, std::int64_t pending) {
+    return QStringLiteral("بيترفع دلوقتي: %1 من %2 عقد").arg(sent).arg(std::max(sent, pending));
 }
 
 // ---- usage mode ----------------------------------------------------------------------------

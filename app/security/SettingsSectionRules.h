@@ -51,8 +51,13 @@ QString profitLockSubtitle(bool userWithoutPin, bool profitLock);
 QString lookupSyncSubtitle(bool enabled);
 // The box of a server that refuses the uploads, with its reason.
 QString lookupSyncBlockedText(const QString& reason);
+// The reason the publisher stores in "lookup_sync_blocked" when the shop has no token: nothing
+// is sent without one.
+QString lookupMissingTokenReason();
 // The box of the contracts the last sync did not upload.
 QString lookupSyncRejectedText(std::int64_t contracts);
+// The line under the switch while a publishing run is under way.
+QString lookupPublishProgressText(std::int64_t sent, std::int64_t pending);
 
 // ---- usage mode ----
 // The line of the usage-mode card and its switch button, for the mode in use.

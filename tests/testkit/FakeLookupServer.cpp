@@ -74,9 +74,10 @@ bool FakeLookupServer::start() {
 bool FakeLookupServer::waitWhileHeld(std::unique_lock<std::mutex>& lock) {
     ++held_;
     const std::uint64_t seen = releases_;
-    releaseSignal_.wait_for(lock, longestHold, [&] { return stopping_ || releases_ != seen; });
+    const bool released =
+        releaseSignal_.wait_for(lock, longestHold, [&] { return stopping_ || releases_ != seen; });
     --held_;
-    return true;
+    return released && !stopping_;
 }
 
 void FakeLookupServer::answerSync(const std::string& body, const std::string& authorization,
@@ -90,8 +91,7 @@ void FakeLookupServer::answerSync(const std::string& body, const std::string& au
         scripted = syncAnswers_.front();
         syncAnswers_.pop_front();
     }
-    if (scripted && scripted->hold) {
-        waitWhileHeld(lock);
+    if (scripted && scripted->hold && !waitWhileHeld(lock)) {
         status = 500;
         return;
     }

@@ -37,8 +37,9 @@ class FakeLookupServer {
         std::string contentType;
         nlohmann::ordered_json body;  // null when the body was no JSON
     };
-    // One scripted answer. A held request gets no answer until release() or the end of the
-    // server (at most 60 s), which a client sees as its time-out.
+    // One scripted answer. A held request is answered only after release() (as scripted), or
+    // with a 500 at the end of the server or after 60 s: a client that gives up first sees its
+    // time-out.
     struct Answer {
         int status = 200;
         std::string body;
@@ -60,7 +61,7 @@ class FakeLookupServer {
     // Batches without "Authorization: Bearer <token>" are refused with 403 {"error": ...}.
     void requireToken(const std::string& token);
     void blockLookup(const std::string& identifier, const std::string& message);
-    // Lets every held request go (answered with a 500, which no client still waits for).
+    // Lets every held request go on to its scripted answer.
     void release();
     // Requests held now.
     int held() const;
@@ -78,6 +79,7 @@ class FakeLookupServer {
     void answerSync(const std::string& body, const std::string& authorization,
                     const std::string& contentType, int& status, std::string& reply);
     void storeItems(const nlohmann::ordered_json& items, const std::set<std::int64_t>& rejected);
+    // False when the hold ended without a release.
     bool waitWhileHeld(std::unique_lock<std::mutex>& lock);
 
     LoopbackServer loopback_;

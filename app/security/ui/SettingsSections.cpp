@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "data/AppDatabase.h"
 #include "engine/EnumLabels.h"
+#include "home/LookupPublisher.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
@@ -655,6 +657,18 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     switch_->setIconFollowsState(true);
     col->addWidget(switch_);
 
+    // How far a publishing run has come: a first run of a large shop takes a while.
+    progress_ = makeLabel(QString(), TextToken::settingsLine, rgb(AppColor::muted));
+    progress_->setObjectName(QStringLiteral("lookupProgressLine"));
+    col->addWidget(progress_);
+    progressBar_ = new QProgressBar(body);
+    progressBar_->setObjectName(QStringLiteral("lookupProgressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(Space::sNudge);
+    col->addWidget(progressBar_);
+    connect(&lookupPublisherProvider(scope_), &ProviderBase::changed, this,
+            [this] { showProgress(); });
+
     blockedBox_ = new QFrame(body);
     blockedBox_->setObjectName(QStringLiteral("lookupBlockedBox"));
     setBoxLook(blockedBox_, {.fill = rgb(AppColor::paleRed), .radius = Radius::l},
@@ -681,7 +695,19 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     setSettings(settings);
 }
 
+void LookupUploadSection::showProgress() {
+    const LookupPublishProgress& p = lookupPublisherProvider(scope_).progress();
+    const bool shown = p.running && p.pending > 0;
+    progress_->setVisible(shown);
+    progressBar_->setVisible(shown);
+    if (!shown) return;
+    progress_->setText(lookupPublishProgressText(p.sent, p.pending));
+    progressBar_->setRange(0, static_cast<int>(std::max(p.pending, p.sent)));
+    progressBar_->setValue(static_cast<int>(p.sent));
+}
+
 void LookupUploadSection::setSettings(const AppSettings& settings) {
+    showProgress();
     const bool on = settings.lookupSyncEnabled;
     switch_->set(on, lookupSyncSubtitle(on));
     blocked_->setText(lookupSyncBlockedText(settings.lookupSyncBlocked));

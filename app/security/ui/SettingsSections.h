@@ -208,6 +208,9 @@ class LookupUploadSection : public SettingsSection {
     QWidget* blockedBox_;
     InfoBox* rejected_ = nullptr;
     QVBoxLayout* rejectedHolder_;
+    QLabel* progress_;
+    class QProgressBar* progressBar_;
+    void showProgress();
 };
 
 // "نوع الاستخدام": the usage mode and the switch to the other side.
