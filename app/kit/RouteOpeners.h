@@ -54,10 +54,14 @@ void openProfit(AppScope& scope, QWidget* context);
 void openExpenses(AppScope& scope, QWidget* context);
 void openReminderTemplate(AppScope& scope, QWidget* context);
 void openExcelExport(AppScope& scope, QWidget* context);
+
+// ---- The lookup screen ----
+
+// Opened from the shop's settings: any code, nothing kept.
 void openLookupByCode(AppScope& scope, QWidget* context);
 // The lookup screen as the first page of customer mode: the program's name in its app bar,
-// with these buttons and no way back.
-QWidget* createLookupHome(const QList<QWidget*>& actions);
+// the settings button, the saved codes, and no way back.
+QWidget* createLookupHome(AppScope& scope);
 
 // An opener of a screen without arguments, for lists of entries that each open one.
 using ScreenOpener = void (*)(AppScope& scope, QWidget* context);

@@ -723,7 +723,7 @@ TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
         {E::reminderTemplate, "reminderTemplateScreen", false},
         {E::excelExport, "plannedScreen_excel_export", true},
         {E::operationsLog, "operationsLogScreen", false},
-        {E::lookupByCode, "plannedScreen_lookup_by_code", true},
+        {E::lookupByCode, "lookupScreen", false},
     };
     for (const TileCase& c : cases) {
         SCOPED_TRACE(c.page);

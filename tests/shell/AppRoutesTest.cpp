@@ -57,7 +57,7 @@ TEST_F(AppRoutes, EveryRouteOpensItsPageThroughItsOpener) {
         {"customer_file", [karim](AppScope& s, QWidget* c) { openCustomerFile(s, c, karim); },
          "customerId", karim},
         {"restore", &openRestore},
-        {"lookup", [](AppScope&, QWidget* c) { openPage(c, createLookupHome({})); }},
+        {"lookup", [](AppScope& s, QWidget* c) { openPage(c, createLookupHome(s)); }},
         {"customer_mode_settings", &openCustomerModeSettings},
         {"employees", &openEmployees},
         {"reminder_template", &openReminderTemplate},

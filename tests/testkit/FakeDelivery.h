@@ -16,7 +16,7 @@
 class FakeClipboard final : public Clipboard {
   public:
     void setText(const QString& text) override { texts.append(text); }
-    QString text() const { return texts.isEmpty() ? QString() : texts.last(); }
+    QString text() const override { return texts.isEmpty() ? QString() : texts.last(); }
     QStringList texts;
 };
 

@@ -14,6 +14,7 @@
 #include "kit/Actions.h"
 #include "kit/RouteOpeners.h"
 #include "kit/RouteTable.h"
+#include "lookup/ui/LookupScreen.h"
 #include "sales/ui/CashSaleScreen.h"
 #include "sales/ui/CollectScreen.h"
 #include "sales/ui/ContractEditScreen.h"
@@ -97,11 +98,6 @@ Route recordScreen(RouteName name, QString title,
     return route;
 }
 
-// The page of a screen still to come that already has its own name: only its app bar.
-PlaceholderOptions barePage(const char* pageName) {
-    return PlaceholderOptions{QString::fromLatin1(pageName), true, false, {}};
-}
-
 // The collect screen: without a "contractId" on the customer picker, with one on that
 // contract's payment page.
 Route collectRoute() {
@@ -152,7 +148,9 @@ const RouteTable& appRouteTable() {
                      }),
         screen("restore", QStringLiteral("استرجاع نسخة احتياطية"),
                [](AppScope& scope) -> QWidget* { return new RestoreSourceScreen(scope); }),
-        placeholder("lookup", QStringLiteral("استعلام عن عقد"), barePage("lookupScreen")),
+        // The lookup screen as customer mode's home: the codes found are kept.
+        screen("lookup", QStringLiteral("استعلام عن عقد"),
+               [](AppScope& scope) -> QWidget* { return new LookupScreen(scope, true); }),
         screen("customer_mode_settings", QStringLiteral("الإعدادات"),
                [](AppScope& scope) -> QWidget* { return new CustomerModeSettingsScreen(scope); }),
         // The screens the settings list leads to.
@@ -163,7 +161,9 @@ const RouteTable& appRouteTable() {
         placeholder("excel_export", QStringLiteral("تصدير البيانات Excel")),
         screen("operations_log", QStringLiteral("سجل العمليات"),
                [](AppScope& scope) -> QWidget* { return createOperationsLogScreen(scope); }),
-        placeholder("lookup_by_code", QStringLiteral("استعلام بكود العقد")),
+        // The same screen opened from the shop's settings: nothing is kept.
+        screen("lookup_by_code", QStringLiteral("استعلام بكود العقد"),
+               [](AppScope& scope) -> QWidget* { return new LookupScreen(scope, false); }),
         // A contract's screens, opened with its id ("contractId") and, for the page, the item
         // name its opener knows ("title").
         recordScreen("contract", QStringLiteral("السلعة"),
@@ -311,10 +311,6 @@ void openLookupByCode(AppScope& scope, QWidget* context) {
     openRoutePage(scope, context, "lookup_by_code");
 }
 
-QWidget* createLookupHome(const QList<QWidget*>& actions) {
-    const Route* lookup = appRouteTable().find(RouteName("lookup").text());
-    PlaceholderOptions options = lookup->placeholder;
-    options.firstPage = true;
-    options.actions = actions;
-    return createPlaceholderPage(lookup->name, QStringLiteral("بيلومار"), options);
+QWidget* createLookupHome(AppScope& scope) {
+    return appRouteTable().page(scope, RouteName("lookup").text(), {});
 }

@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QPainter>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
@@ -25,17 +24,7 @@
 #include "shell/ui/OwnerSetupScreen.h"
 
 QWidget* createCustomerModeHome(AppScope& scope) {
-    // The way back to the shop's settings of customer mode.
-    auto* settings = new QToolButton();
-    settings->setObjectName(QStringLiteral("lookupSettingsButton"));
-    settings->setToolTip(QStringLiteral("الإعدادات"));
-    settings->setIcon(glyphIcon(Glyph::settings, IconSize::xl, QColor::fromRgb(AppColor::white)));
-    settings->setAutoRaise(true);
-    QObject::connect(settings, &QToolButton::clicked, settings,
-                     [guarded = QPointer<AppScope>(&scope), settings] {
-                         if (guarded) openCustomerModeSettings(*guarded, settings);
-                     });
-    return createLookupHome({settings});
+    return createLookupHome(scope);
 }
 
 StartupLoadingPage::StartupLoadingPage(QWidget* parent) : QWidget(parent) {
