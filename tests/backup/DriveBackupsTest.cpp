@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <set>
 
 #include "backup/BackupFiles.h"
+#include "backup/DeviceIdentity.h"
 #include "backup/DriveAccount.h"
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
 #include "backup/GoogleSignIn.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeDriveServices.h"
+#include "testkit/SqlHelpers.h"
 
 namespace {
 
@@ -312,4 +317,92 @@ TEST(DriveAccountStorage, BadFilesReadAsNoAccount) {
     const auto account = awaitTask(loadDriveAccount());
     ASSERT_TRUE(account.has_value());
     EXPECT_FALSE(account->name.has_value());
+}
+
+namespace {
+
+// A database file at the live path with the two tables of the stamp: rows up to the given ids.
+void writeStampDatabase(int auditRows, int paymentRows) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(databaseFile().toUtf8().constData(), &db), SQLITE_OK);
+    std::string sql =
+        "CREATE TABLE audit_log(id INTEGER PRIMARY KEY, x); CREATE TABLE payments(id INTEGER "
+        "PRIMARY KEY, x);";
+    for (int i = 1; i <= auditRows; ++i) sql += "INSERT INTO audit_log(x) VALUES (1);";
+    for (int i = 1; i <= paymentRows; ++i) sql += "INSERT INTO payments(x) VALUES (1);";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(DriveBackups, TheStampComesFromTheAuditLogElseThePayments) {
+    {
+        TempFolders folders;
+        EXPECT_FALSE(awaitTask(localDataStamp()).has_value());
+        writeStampDatabase(0, 0);
+        EXPECT_EQ(awaitTask(localDataStamp()), 0);
+    }
+    {
+        TempFolders folders;
+        writeStampDatabase(0, 7);
+        EXPECT_EQ(awaitTask(localDataStamp()), 7);
+    }
+    {
+        TempFolders folders;
+        writeStampDatabase(3, 7);
+        EXPECT_EQ(awaitTask(localDataStamp()), 3);
+    }
+}
+
+TEST(DriveBackups, TheGuardKeepsNewerWorkAndTheHandoverFiles) {
+    DriveFixture fx;
+    ASSERT_TRUE(fx.started);
+    awaitTask(linkGoogleAccount(), 20000);
+    writeStampDatabase(0, 120);
+    const QString first = writeLocalZip(fx.folders, QStringLiteral("نسخة_1.zip"), "one");
+    awaitTask(uploadBackupToDrive(first), 20000);
+    const std::string folder = fx.google.fileNamed(driveFolderName().toStdString())->id;
+    ASSERT_EQ(fx.google.fileNamed("نسخة_1.zip")->appProperties,
+              (std::map<std::string, std::string>{{"zrDataStamp", "120"}}));
+
+    auto add = [&](const std::string& name, std::optional<std::string> stamp) {
+        FakeGoogle::File f;
+        f.name = name;
+        f.parents = {folder};
+        if (stamp) f.appProperties = std::map<std::string, std::string>{{"zrDataStamp", *stamp}};
+        fx.google.addFile(f);
+    };
+    add("s100.zip", "100");
+    add("s130.zip", "130");
+    add("شغل-بيلومار.zip", std::nullopt);
+    add("الشغل-مع.json", std::nullopt);
+    const QString second = writeLocalZip(fx.folders, QStringLiteral("نسخة_2.zip"), "two");
+    const DriveUploadResult result = awaitTask(uploadBackupToDrive(second), 20000);
+    EXPECT_EQ(result.notice, newerCopyNotice());
+    std::set<std::string> left;
+    for (const auto& f : fx.google.files())
+        if (f.parents == std::vector<std::string>{folder}) left.insert(*f.name);
+    EXPECT_EQ(left, (std::set<std::string>{"نسخة_2.zip", "s130.zip", "شغل-بيلومار.zip",
+                                           "الشغل-مع.json"}));
+    // The queries named the folder by its escaped literal.
+    bool listedInFolder = false;
+    for (const auto& r : fx.google.requests())
+        if (r.path == "/drive/v3/files" && r.query.find("in%20parents") != std::string::npos)
+            listedInFolder = true;
+    EXPECT_TRUE(listedInFolder);
+}
+
+TEST(DeviceIdentity, MadeOnceKeptInItsFileAndLabelledByTheComputer) {
+    DriveFixture fx;
+    const QString id = deviceIdentity();
+    EXPECT_EQ(id.size(), 16);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(id).hasMatch());
+    resetDeviceIdentityCache();
+    EXPECT_EQ(deviceIdentity(), id);
+    EXPECT_EQ(fileBytes(QDir(fx.folders.applicationSupport()).filePath("هوية-الجهاز.txt")),
+              id.toUtf8());
+    EXPECT_EQ(deviceLabel(), QStringLiteral("كمبيوتر DESK-1"));
+    fx.device->name.reset();
+    EXPECT_EQ(deviceLabel(), QStringLiteral("الكمبيوتر"));
 }
