@@ -406,3 +406,19 @@ TEST(DeviceIdentity, MadeOnceKeptInItsFileAndLabelledByTheComputer) {
     fx.device->name.reset();
     EXPECT_EQ(deviceLabel(), QStringLiteral("الكمبيوتر"));
 }
+
+TEST(DriveBackups, AnExpiredAccessTokenIsRefreshedBeforeTheNextRequest) {
+    DriveFixture fx;
+    ASSERT_TRUE(fx.started);
+    awaitTask(linkGoogleAccount(), 20000);
+    fx.google.setAccessLifetimeSeconds(30);  // inside the client's minute of margin
+    const QString local = writeLocalZip(fx.folders, QStringLiteral("نسخة_3.zip"), "three");
+    awaitTask(uploadBackupToDrive(local), 20000);
+    int tokenRequests = 0;
+    for (const auto& r : fx.google.requests())
+        if (r.path == "/token") ++tokenRequests;
+    // The link's code exchange; then one refresh at the opening and one before each of the folder
+    // lookup, the folder, the upload and the guard's listing.
+    EXPECT_GE(tokenRequests, 6);
+    EXPECT_TRUE(fx.google.fileNamed("نسخة_3.zip").has_value());
+}
