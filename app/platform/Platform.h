@@ -15,6 +15,11 @@
 #include "platform/ShareSheet.h"
 #include "platform/UrlOpener.h"
 
+// Used by few files, so kept out of every unit that includes this header (see DeviceInfo.h and
+// TokenProtection.h).
+class DeviceInfo;
+class TokenProtection;
+
 // The platform services of this process. The program starts with the system ones; tests put
 // fakes in their place before they create anything that uses them.
 class Platform {
@@ -31,6 +36,8 @@ class Platform {
     static ImagePicker& imagePicker();
     static ProcessExit& processExit();
     static BackupFilePicker& backupFilePicker();
+    static DeviceInfo& deviceInfo();
+    static TokenProtection& tokenProtection();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
@@ -44,6 +51,8 @@ class Platform {
     static void setImagePicker(std::shared_ptr<ImagePicker> picker);
     static void setProcessExit(std::shared_ptr<ProcessExit> exit);
     static void setBackupFilePicker(std::shared_ptr<BackupFilePicker> picker);
+    static void setDeviceInfo(std::shared_ptr<DeviceInfo> info);
+    static void setTokenProtection(std::shared_ptr<TokenProtection> protection);
     // Back to the system services.
     static void reset();
 };
