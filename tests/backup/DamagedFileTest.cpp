@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/DamagedFiles.h"
+#include "testkit/PhotoFiles.h"
 #include "testkit/Fakes.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/Screenshot.h"
