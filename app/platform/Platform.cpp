@@ -18,6 +18,8 @@ struct Services {
     std::shared_ptr<ProcessExit> processExit = std::make_shared<QtProcessExit>();
     std::shared_ptr<BackupFilePicker> backupFilePicker =
         std::make_shared<FileDialogBackupFilePicker>();
+    std::shared_ptr<DeviceInfo> deviceInfo = std::make_shared<SystemDeviceInfo>();
+    std::shared_ptr<TokenProtection> tokenProtection = std::make_shared<SystemTokenProtection>();
 };
 
 std::mutex& servicesMutex() {
@@ -83,6 +85,22 @@ BackupFilePicker& Platform::backupFilePicker() {
 
 void Platform::setBackupFilePicker(std::shared_ptr<BackupFilePicker> picker) {
     replaceService(&Services::backupFilePicker, std::move(picker));
+}
+
+DeviceInfo& Platform::deviceInfo() {
+    return serviceOf(&Services::deviceInfo);
+}
+
+void Platform::setDeviceInfo(std::shared_ptr<DeviceInfo> info) {
+    replaceService(&Services::deviceInfo, std::move(info));
+}
+
+TokenProtection& Platform::tokenProtection() {
+    return serviceOf(&Services::tokenProtection);
+}
+
+void Platform::setTokenProtection(std::shared_ptr<TokenProtection> protection) {
+    replaceService(&Services::tokenProtection, std::move(protection));
 }
 
 void Platform::setUrlOpener(std::shared_ptr<UrlOpener> opener) {

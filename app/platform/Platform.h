@@ -5,6 +5,7 @@
 #include "platform/BackupFilePicker.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
 #include "platform/FileReveal.h"
 #include "platform/ImagePicker.h"
 #include "platform/KnownFolders.h"
@@ -13,6 +14,7 @@
 #include "platform/ProcessExit.h"
 #include "platform/SecureRandom.h"
 #include "platform/ShareSheet.h"
+#include "platform/TokenProtection.h"
 #include "platform/UrlOpener.h"
 
 // The platform services of this process. The program starts with the system ones; tests put
@@ -31,6 +33,8 @@ class Platform {
     static ImagePicker& imagePicker();
     static ProcessExit& processExit();
     static BackupFilePicker& backupFilePicker();
+    static DeviceInfo& deviceInfo();
+    static TokenProtection& tokenProtection();
 
     static void setKnownFolders(std::shared_ptr<KnownFolders> folders);
     static void setClock(std::shared_ptr<Clock> clock);
@@ -44,6 +48,8 @@ class Platform {
     static void setImagePicker(std::shared_ptr<ImagePicker> picker);
     static void setProcessExit(std::shared_ptr<ProcessExit> exit);
     static void setBackupFilePicker(std::shared_ptr<BackupFilePicker> picker);
+    static void setDeviceInfo(std::shared_ptr<DeviceInfo> info);
+    static void setTokenProtection(std::shared_ptr<TokenProtection> protection);
     // Back to the system services.
     static void reset();
 };

@@ -1,0 +1,76 @@
+#include "backup/DeviceIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <mutex>
+#include <optional>
+
+#include "platform/Platform.h"
+
+namespace {
+
+std::mutex& identityMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::optional<QString>& cachedIdentity() {
+    static std::optional<QString> identity;
+    return identity;
+}
+
+QString newDeviceIdentity() {
+    static const char digits[] = "0123456789abcdef";
+    QString out;
+    for (int i = 0; i < 16; ++i)
+        out.append(QLatin1Char(digits[Platform::secureRandom().below(16)]));
+    return out;
+}
+
+QString readOrMakeIdentity() {
+    std::optional<QString> folder;
+    try {
+        folder = Platform::knownFolders().applicationSupport();
+    } catch (...) {
+    }
+    if (!folder) return newDeviceIdentity();
+    const QString path = QDir(*folder).filePath(QStringLiteral("هوية-الجهاز.txt"));
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly)) {
+        const QString stored = QString::fromUtf8(existing.readAll()).trimmed();
+        if (!stored.isEmpty()) return stored;
+    }
+    const QString made = newDeviceIdentity();
+    QDir().mkpath(*folder);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(made.toUtf8());
+        file.commit();
+    }
+    return made;
+}
+
+}  // namespace
+
+QString deviceIdentity() {
+    std::lock_guard lock(identityMutex());
+    auto& cached = cachedIdentity();
+    if (!cached) cached = readOrMakeIdentity();
+    return *cached;
+}
+
+QString deviceLabel() {
+    std::optional<QString> name;
+    try {
+        name = Platform::deviceInfo().computerName();
+    } catch (...) {
+    }
+    if (!name || name->trimmed().isEmpty()) return QStringLiteral("الكمبيوتر");
+    return QStringLiteral("كمبيوتر ") + name->trimmed();
+}
+
+void resetDeviceIdentityCache() {
+    std::lock_guard lock(identityMutex());
+    cachedIdentity().reset();
+}

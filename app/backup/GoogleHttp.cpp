@@ -1,0 +1,424 @@
+#include "backup/GoogleHttp.h"
+
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUrl>
+
+#include "backup/FileSystemError.h"
+#include "backup/GoogleServices.h"
+#include "backup/NetworkError.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// Google's message in an error answer: Drive's {"error": {"message": ...}} or OAuth's
+// {"error": "...", "error_description": "..."}. Nothing else of the answer is kept.
+QString googleMessageOf(const QByteArray& body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) return QString();
+    const QJsonValue error = doc.object().value(QLatin1String("error"));
+    if (error.isObject()) return error.toObject().value(QLatin1String("message")).toString();
+    if (error.isString()) {
+        const QString description =
+            doc.object().value(QLatin1String("error_description")).toString();
+        return description.isEmpty() ? error.toString()
+                                     : error.toString() + QStringLiteral(": ") + description;
+    }
+    return QString();
+}
+
+[[noreturn]] void throwApiError(const HttpAnswer& answer) {
+    throw GoogleApiError(answer.status, googleMessageOf(answer.body));
+}
+
+bool isSuccess(int status) {
+    return status >= 200 && status < 300;
+}
+
+// The reply's outcome once it finished: the answer when the server sent a status, else the
+// failure of the connection (a description of the code only, never the URL or a header).
+HttpAnswer answerOf(QNetworkReply* reply, bool stalled, QByteArray body) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 0) return HttpAnswer{status.toInt(), std::move(body)};
+    if (stalled) throw TimeoutError(QStringLiteral("Google request made no progress in time"));
+    const auto code = reply->error();
+    throw NetworkError(
+        code,
+        QStringLiteral("Google request failed (network error %1)").arg(static_cast<int>(code)));
+}
+
+// Deletes the reply whatever happens after it was sent.
+struct ReplyOwner {
+    QNetworkReply* reply;
+    ~ReplyOwner() {
+        if (reply) {
+            reply->disconnect();
+            if (!reply->isFinished()) reply->abort();
+            reply->deleteLater();
+        }
+    }
+};
+
+QDateTime parseGoogleTime(const QString& text) {
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
+    return t;
+}
+
+QNetworkRequest jsonRequest(QNetworkRequest request) {
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/json; charset=UTF-8"));
+    return request;
+}
+
+QUrl urlOf(const QString& base, const QString& path, const HttpFields& query = {}) {
+    QByteArray text = (base + path).toUtf8();
+    if (!query.empty()) text += '?' + encodeHttpFields(query);
+    return QUrl::fromEncoded(text, QUrl::StrictMode);
+}
+
+QString percentPath(const QString& id) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+}  // namespace
+
+GoogleApiError::GoogleApiError(int status, const QString& apiMessage)
+    : AppError(QStringLiteral("Google answered %1%2")
+                   .arg(status)
+                   .arg(apiMessage.isEmpty() ? QString() : QStringLiteral(": ") + apiMessage)),
+      status_(status),
+      apiMessage_(apiMessage) {}
+
+QString GoogleApiError::messageOrStatus() const {
+    return apiMessage_.isEmpty() ? QString::number(status_) : apiMessage_;
+}
+
+QByteArray encodeHttpFields(const HttpFields& fields) {
+    QByteArray out;
+    for (const auto& [name, value] : fields) {
+        if (!out.isEmpty()) out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+GoogleHttp::GoogleHttp() : network_(std::make_unique<QNetworkAccessManager>()) {
+    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+GoogleHttp::~GoogleHttp() = default;
+
+QCoro::Task<HttpAnswer> GoogleHttp::send(QNetworkRequest request, QByteArray verb,
+                                         QByteArray body) {
+    request.setTransferTimeout(static_cast<int>(stallLimit_.count()));
+    ReplyOwner owner{network_->sendCustomRequest(request, verb, body)};
+    co_await qCoro(owner.reply).waitForFinished();
+    const bool stalled = owner.reply->error() == QNetworkReply::OperationCanceledError;
+    co_return answerOf(owner.reply, stalled, owner.reply->readAll());
+}
+
+QCoro::Task<HttpAnswer> GoogleHttp::sendFrom(QNetworkRequest request, QByteArray verb,
+                                             QIODevice* body, TransferProgress progress) {
+    request.setTransferTimeout(static_cast<int>(stallLimit_.count()));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    ReplyOwner owner{network_->sendCustomRequest(request, verb, body)};
+    if (progress)
+        QObject::connect(owner.reply, &QNetworkReply::uploadProgress, owner.reply,
+                         [progress](qint64 done, qint64 total) { progress(done, total); });
+    co_await qCoro(owner.reply).waitForFinished();
+    const bool stalled = owner.reply->error() == QNetworkReply::OperationCanceledError;
+    co_return answerOf(owner.reply, stalled, owner.reply->readAll());
+}
+
+QCoro::Task<HttpAnswer> GoogleHttp::receiveInto(QNetworkRequest request, QIODevice* sink,
+                                                TransferProgress progress) {
+    request.setTransferTimeout(static_cast<int>(stallLimit_.count()));
+    ReplyOwner owner{network_->get(request)};
+    QNetworkReply* reply = owner.reply;
+    auto writeFailed = std::make_shared<bool>(false);
+    auto errorBody = std::make_shared<QByteArray>();
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply, [reply, sink, writeFailed, errorBody] {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const QByteArray chunk = reply->readAll();
+            if (!status.isValid() || !isSuccess(status.toInt())) {
+                if (errorBody->size() < 65'536) errorBody->append(chunk);
+                return;
+            }
+            if (*writeFailed) return;
+            if (sink->write(chunk) != chunk.size()) {
+                *writeFailed = true;
+                reply->abort();
+            }
+        });
+    if (progress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [progress](qint64 done, qint64 total) { progress(done, total); });
+    co_await qCoro(reply).waitForFinished();
+    if (*writeFailed)
+        throw FileSystemError(QStringLiteral("the downloaded bytes could not be written"),
+                              QString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A body cut short after a 2xx status is a failed connection, not a whole answer.
+    if (status.isValid() && isSuccess(status.toInt()) && reply->error() != QNetworkReply::NoError) {
+        const auto code = reply->error();
+        if (code == QNetworkReply::OperationCanceledError)
+            throw TimeoutError(QStringLiteral("Google download made no progress in time"));
+        throw NetworkError(code, QStringLiteral("Google download broke off (network error %1)")
+                                     .arg(static_cast<int>(code)));
+    }
+    const bool stalled = reply->error() == QNetworkReply::OperationCanceledError;
+    errorBody->append(reply->readAll());
+    HttpAnswer answer = answerOf(reply, stalled, *errorBody);
+    if (isSuccess(answer.status)) answer.body.clear();
+    co_return answer;
+}
+
+QCoro::Task<HttpAnswer> GoogleHttp::postForm(QString url, HttpFields fields) {
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    co_return co_await send(request, QByteArrayLiteral("POST"), encodeHttpFields(fields));
+}
+
+namespace {
+
+GoogleTokens tokensOf(const HttpAnswer& answer) {
+    if (answer.status != 200) throwApiError(answer);
+    const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
+    GoogleTokens tokens;
+    tokens.access = json.value(QLatin1String("access_token")).toString();
+    tokens.expiresInSeconds = json.value(QLatin1String("expires_in")).toInteger(3600);
+    tokens.refresh = json.value(QLatin1String("refresh_token")).toString();
+    if (tokens.access.isEmpty())
+        throw GoogleApiError(answer.status, QStringLiteral("no access token in the answer"));
+    return tokens;
+}
+
+}  // namespace
+
+QCoro::Task<GoogleTokens> exchangeAuthorizationCode(GoogleHttp& http, QString code,
+                                                    QString verifier, QString redirectUri) {
+    const GoogleClient client = googleClient();
+    HttpFields fields;
+    fields.emplace_back(QStringLiteral("client_id"), client.id);
+    fields.emplace_back(QStringLiteral("client_secret"), client.secret);
+    fields.emplace_back(QStringLiteral("code"), code);
+    fields.emplace_back(QStringLiteral("code_verifier"), verifier);
+    fields.emplace_back(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
+    fields.emplace_back(QStringLiteral("redirect_uri"), redirectUri);
+    const HttpAnswer answer = co_await http.postForm(googleEndpoints().token, fields);
+    co_return tokensOf(answer);
+}
+
+QCoro::Task<GoogleTokens> refreshAccessToken(GoogleHttp& http, QString refreshToken) {
+    const GoogleClient client = googleClient();
+    HttpFields fields;
+    fields.emplace_back(QStringLiteral("client_id"), client.id);
+    fields.emplace_back(QStringLiteral("client_secret"), client.secret);
+    fields.emplace_back(QStringLiteral("refresh_token"), refreshToken);
+    fields.emplace_back(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    const HttpAnswer answer = co_await http.postForm(googleEndpoints().token, fields);
+    co_return tokensOf(answer);
+}
+
+QCoro::Task<void> revokeGoogleToken(GoogleHttp& http, QString token,
+                                    std::chrono::milliseconds limit) {
+    const auto before = http.stallLimit();
+    http.setStallLimit(limit);
+    try {
+        HttpFields fields;
+        fields.emplace_back(QStringLiteral("token"), token);
+        co_await http.postForm(googleEndpoints().revocation, fields);
+    } catch (...) {
+    }
+    http.setStallLimit(before);
+}
+
+QString driveQueryLiteral(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+DriveClient::DriveClient(QString refreshToken) : refreshToken_(std::move(refreshToken)) {}
+
+DriveClient::~DriveClient() = default;
+
+QCoro::Task<void> DriveClient::refresh() {
+    useAccessToken(co_await refreshAccessToken(http_, refreshToken_));
+}
+
+void DriveClient::useAccessToken(const GoogleTokens& tokens) {
+    accessToken_ = tokens.access;
+    // A minute's margin, so a token never expires between the check and Google's reading of it.
+    expiresAtUtc_ = QDateTime::currentDateTimeUtc().addSecs(
+        std::max<std::int64_t>(tokens.expiresInSeconds - 60, 0));
+}
+
+QCoro::Task<QNetworkRequest> DriveClient::authorised(QString url) {
+    if (accessToken_.isEmpty() || QDateTime::currentDateTimeUtc() >= expiresAtUtc_)
+        co_await refresh();
+    QNetworkRequest request{QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode)};
+    request.setRawHeader(QByteArrayLiteral("Authorization"),
+                         QByteArrayLiteral("Bearer ") + accessToken_.toUtf8());
+    co_return request;
+}
+
+QCoro::Task<DriveAbout> DriveClient::about() {
+    const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("about"),
+                           {{QStringLiteral("fields"), QStringLiteral("user")}});
+    const QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    const HttpAnswer answer = co_await http_.send(request, QByteArrayLiteral("GET"), {});
+    if (!isSuccess(answer.status)) throwApiError(answer);
+    const QJsonObject user =
+        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("user")).toObject();
+    DriveAbout about;
+    about.emailAddress = user.value(QLatin1String("emailAddress")).toString();
+    const QJsonValue name = user.value(QLatin1String("displayName"));
+    if (name.isString()) about.displayName = name.toString();
+    co_return about;
+}
+
+QCoro::Task<std::vector<DriveFileEntry>> DriveClient::listFiles(DriveListQuery query) {
+    HttpFields fields{{QStringLiteral("q"), query.q},
+                      {QStringLiteral("pageSize"), QString::number(query.pageSize)},
+                      {QStringLiteral("spaces"), QStringLiteral("drive")},
+                      {QStringLiteral("fields"), query.fields}};
+    if (!query.orderBy.isEmpty()) fields.emplace_back(QStringLiteral("orderBy"), query.orderBy);
+    const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("files"), fields);
+    const QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    const HttpAnswer answer = co_await http_.send(request, QByteArrayLiteral("GET"), {});
+    if (!isSuccess(answer.status)) throwApiError(answer);
+    std::vector<DriveFileEntry> files;
+    const QJsonArray list =
+        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("files")).toArray();
+    for (const QJsonValue& value : list) {
+        const QJsonObject file = value.toObject();
+        DriveFileEntry entry;
+        entry.id = file.value(QLatin1String("id")).toString();
+        if (file.value(QLatin1String("name")).isString())
+            entry.name = file.value(QLatin1String("name")).toString();
+        if (file.value(QLatin1String("size")).isString())
+            entry.size = file.value(QLatin1String("size")).toString();
+        if (file.value(QLatin1String("modifiedTime")).isString()) {
+            const QDateTime t =
+                parseGoogleTime(file.value(QLatin1String("modifiedTime")).toString());
+            if (t.isValid()) entry.modifiedTime = t.toLocalTime();
+        }
+        if (file.value(QLatin1String("appProperties")).isObject()) {
+            QMap<QString, QString> properties;
+            const QJsonObject props = file.value(QLatin1String("appProperties")).toObject();
+            for (auto it = props.begin(); it != props.end(); ++it)
+                if (it.value().isString()) properties.insert(it.key(), it.value().toString());
+            entry.appProperties = properties;
+        }
+        files.push_back(std::move(entry));
+    }
+    co_return files;
+}
+
+QCoro::Task<QString> DriveClient::createFolder(QString name) {
+    const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("files"),
+                           {{QStringLiteral("fields"), QStringLiteral("id")}});
+    const QNetworkRequest request =
+        jsonRequest(co_await authorised(QString::fromUtf8(url.toEncoded())));
+    QJsonObject metadata{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("mimeType"), QStringLiteral("application/vnd.google-apps.folder")}};
+    const HttpAnswer answer = co_await http_.send(
+        request, QByteArrayLiteral("POST"), QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    if (!isSuccess(answer.status)) throwApiError(answer);
+    const QString id =
+        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("id")).toString();
+    if (id.isEmpty())
+        throw GoogleApiError(answer.status, QStringLiteral("no folder id in the answer"));
+    co_return id;
+}
+
+QCoro::Task<DriveFileEntry> DriveClient::createFile(
+    QString name, QString parentId, std::optional<QMap<QString, QString>> appProperties,
+    QIODevice* content, TransferProgress progress) {
+    const QUrl url = urlOf(googleEndpoints().driveUpload, QStringLiteral("files"),
+                           {{QStringLiteral("uploadType"), QStringLiteral("multipart")},
+                            {QStringLiteral("fields"), QStringLiteral("id,name")}});
+    QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    request.setTransferTimeout(static_cast<int>(http_.stallLimit().count()));
+
+    QJsonObject metadata{{QStringLiteral("name"), name},
+                         {QStringLiteral("parents"), QJsonArray{parentId}}};
+    if (appProperties) {
+        QJsonObject props;
+        for (auto it = appProperties->begin(); it != appProperties->end(); ++it)
+            props.insert(it.key(), it.value());
+        metadata.insert(QStringLiteral("appProperties"), props);
+    }
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::RelatedType);
+    QHttpPart metadataPart;
+    metadataPart.setHeader(QNetworkRequest::ContentTypeHeader,
+                           QStringLiteral("application/json; charset=UTF-8"));
+    metadataPart.setBody(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    QHttpPart mediaPart;
+    mediaPart.setHeader(QNetworkRequest::ContentTypeHeader,
+                        QStringLiteral("application/octet-stream"));
+    mediaPart.setBodyDevice(content);
+    multipart->append(metadataPart);
+    multipart->append(mediaPart);
+
+    ReplyOwner owner{http_.network().post(request, multipart.get())};
+    if (progress)
+        QObject::connect(owner.reply, &QNetworkReply::uploadProgress, owner.reply,
+                         [progress](qint64 done, qint64 total) { progress(done, total); });
+    co_await qCoro(owner.reply).waitForFinished();
+    const bool stalled = owner.reply->error() == QNetworkReply::OperationCanceledError;
+    const HttpAnswer answer = answerOf(owner.reply, stalled, owner.reply->readAll());
+    if (!isSuccess(answer.status)) throwApiError(answer);
+    const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
+    DriveFileEntry created;
+    created.id = json.value(QLatin1String("id")).toString();
+    if (json.value(QLatin1String("name")).isString())
+        created.name = json.value(QLatin1String("name")).toString();
+    if (created.id.isEmpty())
+        throw GoogleApiError(answer.status, QStringLiteral("no file id in the answer"));
+    co_return created;
+}
+
+QCoro::Task<void> DriveClient::updateContent(QString fileId, QIODevice* content,
+                                             TransferProgress progress) {
+    const QUrl url =
+        urlOf(googleEndpoints().driveUpload, QStringLiteral("files/") + percentPath(fileId),
+              {{QStringLiteral("uploadType"), QStringLiteral("media")}});
+    QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/octet-stream"));
+    const HttpAnswer answer =
+        co_await http_.sendFrom(request, QByteArrayLiteral("PATCH"), content, progress);
+    if (!isSuccess(answer.status)) throwApiError(answer);
+}
+
+QCoro::Task<void> DriveClient::download(QString fileId, QIODevice* sink,
+                                        TransferProgress progress) {
+    const QUrl url =
+        urlOf(googleEndpoints().driveApi, QStringLiteral("files/") + percentPath(fileId),
+              {{QStringLiteral("alt"), QStringLiteral("media")}});
+    const QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    const HttpAnswer answer = co_await http_.receiveInto(request, sink, progress);
+    if (!isSuccess(answer.status)) throwApiError(answer);
+}
+
+QCoro::Task<void> DriveClient::deleteFile(QString fileId) {
+    const QUrl url =
+        urlOf(googleEndpoints().driveApi, QStringLiteral("files/") + percentPath(fileId));
+    const QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    const HttpAnswer answer = co_await http_.send(request, QByteArrayLiteral("DELETE"), {});
+    if (!isSuccess(answer.status)) throwApiError(answer);
+}

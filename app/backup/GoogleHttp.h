@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QMap>
+#include <QNetworkRequest>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "data/Errors.h"
+
+class QIODevice;
+class QNetworkAccessManager;
+
+// The HTTP side of Google sign-in and Drive: a base client over QNetworkAccessManager, the
+// OAuth token calls and the authorised Drive client with the requests the program makes.
+// Failures: a connection that could not be made or kept throws NetworkError (NetworkError.h),
+// a request without progress for a minute TimeoutError, an error answer GoogleApiError. Every
+// error is built from the answer's status and Google's message only, so no token, code or
+// Authorization header reaches a log or the screen.
+
+// An error answer of Google: its HTTP status and the message Google gave (may be empty). A 429
+// or 5xx answer is such an error too: the operation failed and the next trigger tries again.
+class GoogleApiError : public AppError {
+  public:
+    GoogleApiError(int status, const QString& apiMessage);
+    int status() const { return status_; }
+    const QString& apiMessage() const { return apiMessage_; }
+    // Google's message, or the status code as text when there is none.
+    QString messageOrStatus() const;
+
+  private:
+    int status_;
+    QString apiMessage_;
+};
+
+// Progress of a transfer: bytes done and the total (-1 when unknown).
+using TransferProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// One answer: status and the whole body.
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+// A form or query: name and value pairs in order, percent-encoded when sent.
+using HttpFields = std::vector<std::pair<QString, QString>>;
+QByteArray encodeHttpFields(const HttpFields& fields);
+
+// The base client: one network access manager for the operation that made it; closed (its
+// requests ended) when it goes.
+class GoogleHttp {
+  public:
+    GoogleHttp();
+    ~GoogleHttp();
+    GoogleHttp(const GoogleHttp&) = delete;
+    GoogleHttp& operator=(const GoogleHttp&) = delete;
+
+    // Sends one request with a body held in memory and answers status and body (any status).
+    QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray verb, QByteArray body);
+    // Sends one request whose body is read from the device (open, with its size known), with
+    // upload progress. The device must outlive the call.
+    QCoro::Task<HttpAnswer> sendFrom(QNetworkRequest request, QByteArray verb, QIODevice* body,
+                                     TransferProgress progress);
+    // GETs into the device as the bytes arrive when the answer is 2xx (its status returned,
+    // nothing else read); any other status answers with its body and writes nothing. Throws
+    // FileSystemError when the device refuses a write.
+    QCoro::Task<HttpAnswer> receiveInto(QNetworkRequest request, QIODevice* sink,
+                                        TransferProgress progress);
+    // A form POST (application/x-www-form-urlencoded).
+    QCoro::Task<HttpAnswer> postForm(QString url, HttpFields fields);
+
+    QNetworkAccessManager& network() { return *network_; }
+    // The time a request may go without progress (a minute unless a test shortens it).
+    void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+    std::chrono::milliseconds stallLimit() const { return stallLimit_; }
+
+  private:
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::chrono::milliseconds stallLimit_{60'000};
+};
+
+// The tokens of a code exchange or a refresh. refresh is empty when Google sent none.
+struct GoogleTokens {
+    QString access;
+    std::int64_t expiresInSeconds = 0;
+    QString refresh;
+};
+
+// The code exchange at the token endpoint (client id and secret of the build, the code, the
+// PKCE verifier, grant "authorization_code" and the redirect URI). Non-200: GoogleApiError.
+QCoro::Task<GoogleTokens> exchangeAuthorizationCode(GoogleHttp& http, QString code,
+                                                    QString verifier, QString redirectUri);
+// A fresh access token from the refresh token (grant "refresh_token").
+QCoro::Task<GoogleTokens> refreshAccessToken(GoogleHttp& http, QString refreshToken);
+// Revokes the token at Google's revocation endpoint; every failure and answer is ignored, and
+// it gives up after the limit.
+QCoro::Task<void> revokeGoogleToken(GoogleHttp& http, QString token,
+                                    std::chrono::milliseconds limit);
+
+// Who the linked account is (Drive "about", fields "user").
+struct DriveAbout {
+    QString emailAddress;  // as Google sent it, possibly empty
+    std::optional<QString> displayName;
+};
+
+// One file as a Drive listing gives it.
+struct DriveFileEntry {
+    QString id;  // empty when Drive sent none
+    std::optional<QString> name;
+    std::optional<QString> size;            // decimal text
+    std::optional<QDateTime> modifiedTime;  // local time
+    std::optional<QMap<QString, QString>> appProperties;
+};
+
+// A Drive files listing: q, pageSize, fields and, when not empty, orderBy (spaces "drive").
+struct DriveListQuery {
+    QString q;
+    int pageSize = 100;
+    QString fields;
+    QString orderBy;
+};
+
+// A text as a literal of a Drive query: between single quotes, with \ and ' escaped.
+QString driveQueryLiteral(const QString& text);
+
+// The authorised Drive client of one operation (made by openDriveClient, GoogleSignIn.h): adds
+// the access token to every request and refreshes it with the refresh token whenever it has
+// expired. The requests of the Drive v3 API the program makes, each throwing as the top of this
+// header says.
+class DriveClient {
+  public:
+    explicit DriveClient(QString refreshToken);
+    ~DriveClient();
+    DriveClient(const DriveClient&) = delete;
+    DriveClient& operator=(const DriveClient&) = delete;
+
+    // A new access token now (openDriveClient calls it before handing the client out).
+    QCoro::Task<void> refresh();
+    // Takes the access token of a code exchange (the link's first request).
+    void useAccessToken(const GoogleTokens& tokens);
+
+    QCoro::Task<DriveAbout> about();
+    QCoro::Task<std::vector<DriveFileEntry>> listFiles(DriveListQuery query);
+    // A folder of that name at the top of the account; its id.
+    QCoro::Task<QString> createFolder(QString name);
+    // A new file in the folder, its content read from the device (open, size known) and sent
+    // with the metadata in one media upload; the new file's id and name.
+    QCoro::Task<DriveFileEntry> createFile(QString name, QString parentId,
+                                           std::optional<QMap<QString, QString>> appProperties,
+                                           QIODevice* content, TransferProgress progress = {});
+    // Replaces a file's content (a media upload with PATCH, no metadata).
+    QCoro::Task<void> updateContent(QString fileId, QIODevice* content,
+                                    TransferProgress progress = {});
+    // The file's content (alt=media) written into the sink as it arrives.
+    QCoro::Task<void> download(QString fileId, QIODevice* sink, TransferProgress progress = {});
+    QCoro::Task<void> deleteFile(QString fileId);
+
+    GoogleHttp& http() { return http_; }
+
+  private:
+    QCoro::Task<QNetworkRequest> authorised(QString url);
+
+    GoogleHttp http_;
+    QString refreshToken_;
+    QString accessToken_;
+    QDateTime expiresAtUtc_;
+};
