@@ -7,15 +7,9 @@
 #include "backup/HandoffRole.h"
 
 // The state of the shop's work on Drive, as the hand-over keeps it in two files of the backup
-// folder there: the data (a backup zip of kind "تسليم", replaced at every give) and the state
-// file (compact UTF-8 JSON, replaced at every give and take). Neither is ever pruned.
-
-inline QString handoverDataName() {
-    return QStringLiteral("شغل-بيلومار.zip");
-}
-inline QString handoverStateName() {
-    return QStringLiteral("الشغل-مع.json");
-}
+// folder there (handoverDataFileName and handoverStateFileName, DriveBackups.h): the data (a
+// backup zip of kind "تسليم", replaced at every give) and the state file (compact UTF-8 JSON,
+// replaced at every give and take). Neither is ever pruned.
 
 // The state as read: who holds the work (empty: it is free), since when, whether the data file
 // exists, and the claim's token and device identity (empty when the state names none).

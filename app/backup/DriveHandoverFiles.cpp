@@ -1,0 +1,157 @@
+#include "backup/Handover.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include "backup/DeviceIdentity.h"
+#include "backup/DriveBackups.h"
+#include "backup/DriveError.h"
+#include "backup/FileSystemError.h"
+#include "backup/GoogleSignIn.h"
+
+namespace {
+
+// One hand-over file of the folder: q "'<folder>' in parents and name = '<name>' and
+// trashed = false", the first of one.
+QCoro::Task<std::optional<DriveFileEntry>> lookUp(DriveClient& client, QString folderId,
+                                                  QString name) {
+    DriveListQuery query;
+    query.q = driveQueryLiteral(folderId) + QStringLiteral(" in parents and name = ") +
+              driveQueryLiteral(name) + QStringLiteral(" and trashed = false");
+    query.pageSize = 1;
+    query.fields = QStringLiteral("files(id, name, size, modifiedTime)");
+    auto listing = client.listFiles(query);
+    const std::vector<DriveFileEntry> files = co_await std::move(listing);
+    if (files.empty() || files.front().id.isEmpty()) co_return std::nullopt;
+    co_return files.front();
+}
+
+// Replaces the content of the file found, or creates it in the folder.
+QCoro::Task<void> putContent(DriveClient& client, QString folderId, QString name,
+                             QIODevice* content) {
+    auto looking = lookUp(client, folderId, name);
+    const std::optional<DriveFileEntry> found = co_await std::move(looking);
+    if (found) {
+        auto updating = client.updateContent(found->id, content);
+        co_await std::move(updating);
+    } else {
+        auto creating = client.createFile(name, folderId, std::nullopt, content);
+        co_await std::move(creating);
+    }
+}
+
+// The two files in the linked account's Drive folder, each call with a client of its own.
+class GoogleDriveHandover final : public HandoverDrive {
+  public:
+    QCoro::Task<bool> handoverZipExists() override {
+        try {
+            auto opening = openDriveClient();
+            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
+            auto finding = findBackupFolder(*client, false);
+            const std::optional<QString> folder = co_await std::move(finding);
+            if (!folder) co_return false;
+            auto looking = lookUp(*client, *folder, handoverDataFileName());
+            co_return (co_await std::move(looking)).has_value();
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("مقدرناش نقرا من درايف: "), offlineSentence());
+        }
+    }
+
+    QCoro::Task<std::optional<QString>> readHandoverStateText() override {
+        try {
+            auto opening = openDriveClient();
+            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
+            auto finding = findBackupFolder(*client, false);
+            const std::optional<QString> folder = co_await std::move(finding);
+            if (!folder) co_return std::nullopt;
+            auto looking = lookUp(*client, *folder, handoverStateFileName());
+            const std::optional<DriveFileEntry> file = co_await std::move(looking);
+            if (!file) co_return std::nullopt;
+            QBuffer sink;
+            sink.open(QIODevice::WriteOnly);
+            auto downloading = client->download(file->id, &sink);
+            co_await std::move(downloading);
+            QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = strict.decode(sink.data());
+            // Not UTF-8: as unreadable as a file that is no JSON, so the work reads as free.
+            if (strict.hasError()) co_return QString();
+            co_return text;
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("مقدرناش نقرا الملف: "), offlineSentence());
+        }
+    }
+
+    QCoro::Task<void> writeHandoverStateText(QString text) override {
+        try {
+            auto opening = openDriveClient();
+            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
+            auto finding = findBackupFolder(*client, true);
+            const std::optional<QString> folder = co_await std::move(finding);
+            QBuffer content;
+            content.setData(text.toUtf8());
+            content.open(QIODevice::ReadOnly);
+            auto putting = putContent(*client, folder.value(), handoverStateFileName(), &content);
+            co_await std::move(putting);
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("مقدرناش نكتب الملف: "), offlineSentence());
+        }
+    }
+
+    QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder) override {
+        try {
+            auto opening = openDriveClient();
+            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
+            auto finding = findBackupFolder(*client, false);
+            const std::optional<QString> folderId = co_await std::move(finding);
+            if (!folderId) co_return std::nullopt;
+            auto looking = lookUp(*client, *folderId, handoverDataFileName());
+            const std::optional<DriveFileEntry> file = co_await std::move(looking);
+            if (!file) co_return std::nullopt;
+            auto saving =
+                saveMediaToFile(*client, file->id, QDir(folder).filePath(handoverDataFileName()));
+            co_return co_await std::move(saving);
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("مقدرناش ننزّل الملف: "), offlineSentence());
+        }
+    }
+
+    QCoro::Task<void> uploadHandoverZip(QString file) override {
+        try {
+            auto opening = openDriveClient();
+            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
+            auto finding = findBackupFolder(*client, true);
+            const std::optional<QString> folder = co_await std::move(finding);
+            QFile content(file);
+            if (!content.open(QIODevice::ReadOnly))
+                throw FileSystemError(content.errorString(), file,
+                                      FileSystemError::Cause::missingSource);
+            auto putting = putContent(*client, folder.value(), handoverDataFileName(), &content);
+            co_await std::move(putting);
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("جوجل درايف رفض الرفع: "), offlineSentence());
+        }
+    }
+};
+
+std::shared_ptr<HandoverDrive>& installedDrive() {
+    static std::shared_ptr<HandoverDrive> drive;
+    return drive;
+}
+
+}  // namespace
+
+HandoverComputer thisComputer() {
+    return HandoverComputer{deviceIdentity(), deviceLabel()};
+}
+
+HandoverDrive& handoverDrive() {
+    std::shared_ptr<HandoverDrive>& drive = installedDrive();
+    if (!drive) drive = std::make_shared<GoogleDriveHandover>();
+    return *drive;
+}
+
+void setHandoverDrive(std::shared_ptr<HandoverDrive> drive) {
+    installedDrive() = std::move(drive);
+}
