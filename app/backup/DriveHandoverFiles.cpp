@@ -53,7 +53,8 @@ class GoogleDriveHandover final : public HandoverDrive {
             const std::optional<QString> folder = co_await std::move(finding);
             if (!folder) co_return false;
             auto looking = lookUp(*client, *folder, handoverDataFileName());
-            co_return (co_await std::move(looking)).has_value();
+            const std::optional<DriveFileEntry> file = co_await std::move(looking);
+            co_return file.has_value();
         } catch (...) {
             rethrowAsDriveError(QStringLiteral("مقدرناش نقرا من درايف: "), offlineSentence());
         }

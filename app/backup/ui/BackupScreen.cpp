@@ -14,6 +14,7 @@
 #include "backup/CreateBackup.h"
 #include "backup/ui/BackupCards.h"
 #include "backup/ui/BackupWrites.h"
+#include "backup/ui/HandoverCard.h"
 #include "backup/ui/RestartDialog.h"
 #include "kit/DarkPage.h"
 #include "kit/GradientAppBar.h"
@@ -112,6 +113,7 @@ BackupScreen::BackupScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     cards->setSpacing(Space::m);
     cards->addWidget(new AutoBackupCard(scope));
     cards->addWidget(makeDriveSection());
+    cards->addWidget(new HandoverCard(scope));
     cards->addWidget(new BackupLocationCard(scope, [self] {
         if (self) self->copyBackupFolderPath();
     }));
