@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <cmath>
 
+#include "backup/DriveError.h"
+#include "backup/RestoreBackup.h"
 #include "shell/DateText.h"
 
 namespace {
@@ -12,6 +14,20 @@ QString sinceText(const std::optional<QDateTime>& at) {
 }
 
 }  // namespace
+
+QString driveFailureText(const std::exception_ptr& failure, const QString& prefix) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DriveError& e) {
+        return e.message();
+    } catch (...) {
+    }
+    return prefix + backupErrorText(failure);
+}
+
+QString backupRightRefusal() {
+    return QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
+}
 
 HandoverStatus handoverStatus(const HandoverState& state, bool heldHere) {
     if (!state.dataExists)

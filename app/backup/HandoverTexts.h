@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include "backup/HandoffClaim.h"
@@ -18,6 +19,12 @@ struct HandoverStatus {
     QString text;
 };
 HandoverStatus handoverStatus(const HandoverState& state, bool heldHere);
+
+// The sentence of a failed Drive or hand-over action: a DriveError's own, else the prefix and
+// the error's sentence (backupErrorText).
+QString driveFailureText(const std::exception_ptr& failure, const QString& prefix);
+// The refusal of the backup actions for a user without the backup right.
+QString backupRightRefusal();
 
 // The refusal of taking the work while another computer holds it.
 QString heldElsewhereRefusal(const HandoverState& state);

@@ -7,6 +7,7 @@
 #include "backup/CreateBackup.h"
 #include "home/DriveUploads.h"
 #include "platform/Platform.h"
+#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/OffUiThread.h"
 
@@ -15,7 +16,7 @@ void installAutomaticBackup(AppScope& scope) {
     scope.setAfterWriteBackup([guarded](AppDatabase& database, const AppSettings& settings) {
         if (settings.autoBackup == AutoBackupInterval::off) return;
         if (guarded && restoreInProgressProvider(*guarded).get()) return;
-        if (settings.driveEmail.isEmpty()) {
+        if (!isDriveLinked(settings)) {
             runAutomaticBackup(database);
             return;
         }

@@ -6,6 +6,7 @@
 #include "data/DateTimeValues.h"
 #include "platform/Platform.h"
 #include "security/AppSettings.h"
+#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
@@ -41,7 +42,7 @@ QCoro::Task<void> uploadAutomaticBackup(QPointer<AppScope> scope, DriveInterval 
             }
             if (live()) {
                 auto noting =
-                    writeSetting(scope->database(), QStringLiteral("drive_recency_notice"),
+                    writeSetting(scope->database(), QString::fromLatin1(driveRecencyNoticeKey),
                                  result.notice.value_or(QString()));
                 co_await std::move(noting);
             }

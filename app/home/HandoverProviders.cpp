@@ -1,6 +1,7 @@
 #include "home/HandoverProviders.h"
 
 #include "backup/Handover.h"
+#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/ScopedProvider.h"
 
@@ -9,7 +10,7 @@ std::unique_ptr<FutureProvider<HandoverCardInfo>> HandoverCardProviderTag::creat
         scope, {}, [](ScopeRef scope) -> QCoro::Task<HandoverCardInfo> {
             auto reading = settingsProvider(*scope).read();
             const AppSettings settings = co_await std::move(reading);
-            if (settings.driveEmail.isEmpty()) co_return HandoverCardInfo{};
+            if (!isDriveLinked(settings)) co_return HandoverCardInfo{};
             const HandoverComputer here = thisComputer();
             auto fetching = readHandoverState(handoverDrive(), here);
             const HandoverState state = co_await std::move(fetching);

@@ -24,27 +24,11 @@
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
+#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
 
 namespace {
-
-QString backupRightRefusal() {
-    return QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
-}
-
-// The sentence of a failed action: a DriveError's own, else the prefix and the error's text.
-std::function<QString(const std::exception_ptr&)> driveErrorOr(QString prefix) {
-    return [prefix](const std::exception_ptr& failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const DriveError& e) {
-            return e.message();
-        } catch (...) {
-        }
-        return prefix + backupErrorText(failure);
-    };
-}
 
 QCoro::Task<void> giveAndRefresh(QPointer<AppScope> scope) {
     if (scope) restoreInProgressProvider(*scope).set(true);
@@ -90,7 +74,7 @@ QCoro::Task<void> takeAndRestart(QPointer<AppScope> scope) {
         options.successText = handoverTakenText(*claim);
     } else {
         options.success = false;
-        options.message = driveErrorOr(QStringLiteral("مقدرناش نجيب الشغل: "))(failure);
+        options.message = driveFailureText(failure, QStringLiteral("مقدرناش نجيب الشغل: "));
         try {
             std::rethrow_exception(failure);
         } catch (const RestorePartialError&) {
@@ -152,7 +136,7 @@ void HandoverCard::buildData(QVBoxLayout* column) {
     give_ = take_ = nullptr;
     giveSpinner_ = nullptr;
     const AppSettings* settings = settingsProvider(scope_).currentValue();
-    if (!settings || settings->driveEmail.isEmpty()) return;
+    if (!settings || !isDriveLinked(*settings)) return;
 
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
@@ -253,7 +237,9 @@ QCoro::Task<void> HandoverCard::giveWork() {
         if (self) self->refreshButtons();
     });
     action.rights = {{Permission::manageBackup, backupRightRefusal()}};
-    action.describeError = driveErrorOr(QStringLiteral("التسليم فشل: "));
+    action.describeError = [](const std::exception_ptr& e) {
+        return driveFailureText(e, QStringLiteral("التسليم فشل: "));
+    };
     action.successText = QStringLiteral("الشغل اتسلّم — الجهاز التاني يقدر ياخده دلوقتي");
     QPointer<AppScope> scope(&scope_);
     auto writing = runWriteAction(std::move(action), [scope] { return giveAndRefresh(scope); });
@@ -268,7 +254,9 @@ QCoro::Task<void> HandoverCard::takeWork() {
     });
     action.rights = {{Permission::manageBackup, backupRightRefusal()}};
     action.confirm = [self]() -> QCoro::Task<bool> { return confirmTake(self); };
-    action.describeError = driveErrorOr(QStringLiteral("مقدرناش نجيب الشغل: "));
+    action.describeError = [](const std::exception_ptr& e) {
+        return driveFailureText(e, QStringLiteral("مقدرناش نجيب الشغل: "));
+    };
     // Once the database is closed the program ends from the restart dialog.
     action.committed = &committed_;
     QPointer<AppScope> scope(&scope_);
