@@ -6,7 +6,9 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/DeviceInfo.h"
 #include "platform/Platform.h"
+#include "platform/TokenProtection.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "backup/FileSystemError.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Platform.h"
+#include "platform/TokenProtection.h"
 
 namespace {
 
@@ -242,8 +244,7 @@ DriveAccountProtection driveAccountProtection() {
     const auto stored = readAccountFile();
     if (!stored) return DriveAccountProtection::none;
     if (stored->startsWith(unprotectedMark)) return DriveAccountProtection::unprotected;
-    if (stored->startsWith("ZRDP2") || stored->startsWith("ZRSS1"))
-        return DriveAccountProtection::byTheSystem;
+    if (Platform::tokenProtection().isItsForm(*stored)) return DriveAccountProtection::byTheSystem;
     // The older device-key form protects nothing.
     return DriveAccountProtection::unprotected;
 }

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "platform/DeviceInfo.h"
+#include "platform/TokenProtection.h"
+
 namespace {
 
 struct Services {

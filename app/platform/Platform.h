@@ -5,7 +5,6 @@
 #include "platform/BackupFilePicker.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/DeviceInfo.h"
 #include "platform/FileReveal.h"
 #include "platform/ImagePicker.h"
 #include "platform/KnownFolders.h"
@@ -14,8 +13,12 @@
 #include "platform/ProcessExit.h"
 #include "platform/SecureRandom.h"
 #include "platform/ShareSheet.h"
-#include "platform/TokenProtection.h"
 #include "platform/UrlOpener.h"
+
+// Used by few files, so kept out of every unit that includes this header (see DeviceInfo.h and
+// TokenProtection.h).
+class DeviceInfo;
+class TokenProtection;
 
 // The platform services of this process. The program starts with the system ones; tests put
 // fakes in their place before they create anything that uses them.

@@ -39,6 +39,10 @@ QCoro::Task<void> SystemTokenProtection::forget() {
     co_return;
 }
 
+bool SystemTokenProtection::isItsForm(const QByteArray& stored) const {
+    return stored.size() > windowsMark.size() && stored.startsWith(windowsMark);
+}
+
 #else
 
 #include <qt6keychain/keychain.h>
@@ -94,6 +98,10 @@ QCoro::Task<void> SystemTokenProtection::forget() {
     auto* job = new QKeychain::DeletePasswordJob(keyringService);
     const bool ok = co_await runKeyringJob(job);
     if (ok) job->deleteLater();
+}
+
+bool SystemTokenProtection::isItsForm(const QByteArray& stored) const {
+    return stored == keyringMark;
 }
 
 #endif

@@ -17,6 +17,8 @@ class TokenProtection {
     virtual QCoro::Task<std::optional<QByteArray>> unprotect(QByteArray stored) = 0;
     // Lets go of what protect kept outside the stored form (the keyring's entry); never fails.
     virtual QCoro::Task<void> forget() = 0;
+    // Whether the bytes are in the form protect gives (by their mark alone).
+    virtual bool isItsForm(const QByteArray& stored) const = 0;
 };
 
 // On Windows the data protection of the user's account ("ZRDP2" and its output); elsewhere the
@@ -27,4 +29,5 @@ class SystemTokenProtection final : public TokenProtection {
     QCoro::Task<std::optional<QByteArray>> protect(QByteArray plain) override;
     QCoro::Task<std::optional<QByteArray>> unprotect(QByteArray stored) override;
     QCoro::Task<void> forget() override;
+    bool isItsForm(const QByteArray& stored) const override;
 };
