@@ -98,8 +98,10 @@ QCoro::Task<std::optional<QString>> findBackupFolder(DriveClient& client, bool c
                       driveQueryLiteral(QString::fromLatin1(driveFolderMimeType)) +
                       QStringLiteral(" and name = ") + driveQueryLiteral(driveFolderName()) +
                       QStringLiteral(" and trashed = false");
-    const auto found =
-        co_await client.listFiles(DriveListQuery{q, 100, QStringLiteral("files(id)"), QString()});
+    // The query is made in a statement of its own: GCC 12 destroys an aggregate temporary
+    // inside a co_await expression twice.
+    const DriveListQuery query{q, 100, QStringLiteral("files(id)"), QString()};
+    const auto found = co_await client.listFiles(query);
     for (const auto& file : found)
         if (!file.id.isEmpty()) co_return file.id;
     if (!create) co_return std::nullopt;
@@ -112,9 +114,10 @@ QCoro::Task<std::vector<DriveBackupFile>> listDriveBackups() {
     try {
         const auto folder = co_await findBackupFolder(*client, false);
         if (!folder) co_return out;
-        const auto files = co_await client->listFiles(DriveListQuery{
-            inFolderQuery(*folder), 100, QStringLiteral("files(id, name, size, modifiedTime)"),
-            QStringLiteral("modifiedTime desc")});
+        const DriveListQuery query{inFolderQuery(*folder), 100,
+                                   QStringLiteral("files(id, name, size, modifiedTime)"),
+                                   QStringLiteral("modifiedTime desc")};
+        const auto files = co_await client->listFiles(query);
         for (const auto& file : files) {
             if (file.id.isEmpty() || !file.name || !isListedBackupName(*file.name)) continue;
             out.push_back(
@@ -250,9 +253,10 @@ QCoro::Task<std::optional<QString>> pruneDriveCopies(DriveClient& client, QStrin
                                                      QString newFileId,
                                                      std::optional<std::int64_t> stamp) {
     try {
-        const auto files = co_await client.listFiles(DriveListQuery{
-            inFolderQuery(folderId), 100,
-            QStringLiteral("files(id, name, modifiedTime, appProperties)"), QString()});
+        const DriveListQuery query{inFolderQuery(folderId), 100,
+                                   QStringLiteral("files(id, name, modifiedTime, appProperties)"),
+                                   QString()};
+        const auto files = co_await client.listFiles(query);
         PrunePlan plan = planDrivePrune(files, newFileId, stamp, databaseModifiedTime());
         for (const QString& id : plan.toDelete) {
             try {
