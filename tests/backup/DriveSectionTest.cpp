@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "BackupScreensFixture.h"
+#include "backup/DriveBackups.h"
 #include "backup/GoogleServices.h"
 #include "backup/ui/BackupScreen.h"
 #include "backup/ui/DriveSection.h"
@@ -13,6 +14,7 @@
 #include "kit/SharedViews.h"
 #include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
+#include "testkit/FakeDriveServices.h"
 #include "testkit/ScopeSettings.h"
 
 namespace {
@@ -132,6 +134,112 @@ TEST_F(DriveSectionTest, AFailedUploadSaysWhyAndKeepsTheLocalBackup) {
     EXPECT_EQ(listBackups().size(), before + 1);
     EXPECT_TRUE(loadedSettings(*scope).driveLastUpload.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("driveUploadButton")->isEnabled(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The section against the fake Google on loopback, linked through the fake browser.
+class DriveSectionOverGoogleTest : public BackupScreensTest {
+  protected:
+    void SetUp() override {
+        BackupScreensTest::SetUp();
+        ASSERT_TRUE(google.start());
+        google.setAccount("owner@example.com", std::string("Owner"));
+        Platform::setUrlOpener(browser);
+        Platform::setTokenProtection(keyring);
+    }
+    void TearDown() override {
+        BackupScreensTest::TearDown();
+        Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
+        resetGoogleServices();
+    }
+    void linkThroughTheSection() {
+        openBackup(*scope, navigator->topPage());
+        ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }));
+        ASSERT_TRUE(click("driveLinkButton"));
+        ASSERT_TRUE(snackSays(QStringLiteral("اتربط بحساب owner@example.com")));
+        ASSERT_TRUE(waitUntil([&] { return shown("driveAccountBox") != nullptr; }));
+    }
+    // A copy on Drive in the program's folder.
+    void addCopy(const std::string& name, const QByteArray& content, const std::string& time) {
+        std::string folder;
+        for (const FakeGoogle::File& f : google.files())
+            if (f.mimeType == "application/vnd.google-apps.folder") folder = f.id;
+        if (folder.empty()) {
+            FakeGoogle::File f;
+            f.name = driveFolderName().toStdString();
+            f.mimeType = "application/vnd.google-apps.folder";
+            folder = google.addFile(f);
+        }
+        FakeGoogle::File f;
+        f.name = name;
+        f.parents = {folder};
+        f.content = content;
+        f.modifiedTime = time;
+        google.addFile(f);
+    }
+
+    FakeGoogle google;
+    std::shared_ptr<FakeGoogleBrowser> browser = std::make_shared<FakeGoogleBrowser>(google);
+    std::shared_ptr<FakeTokenProtection> keyring = std::make_shared<FakeTokenProtection>();
+};
+
+TEST_F(DriveSectionOverGoogleTest, LinkTurnsUploadsOnAndListsTheCopies) {
+    addCopy("نسخة_2024-06-10_09-05-03.zip", QByteArray(1048576, 'x'), "2024-06-10T07:05:03Z");
+    addCopy("ملاحظات.json", "{}", "2024-06-11T07:05:03Z");
+    linkThroughTheSection();
+    const AppSettings settings = loadedSettings(*scope);
+    EXPECT_EQ(settings.driveEmail, QStringLiteral("owner@example.com"));
+    EXPECT_EQ(settings.driveInterval, DriveInterval::everyChange);
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopyRow") != nullptr; }));
+    const auto rows = window()->findChildren<QWidget*>(QStringLiteral("driveCopyRow"));
+    EXPECT_EQ(rows.size(), 1);
+    EXPECT_EQ(shown<ElidedLabel>("driveCopyTitle")->fullText(),
+              QStringLiteral("نسخة 2024-06-10 09-05-03"));
+    EXPECT_EQ(shown<QLabel>("driveCopySubtitle")->text(),
+              QStringLiteral("10 يونيو 2024 • 1.0 ميجابايت"));
+    shootTall(QStringLiteral("drive-section-copies"));
+}
+
+TEST_F(DriveSectionOverGoogleTest, UploadNowPutsABackupOnDriveAndNotesTheTime) {
+    linkThroughTheSection();
+    ASSERT_TRUE(click("driveUploadButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("النسخة اترفعت على درايف")));
+    EXPECT_FALSE(loadedSettings(*scope).driveLastUpload.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopyRow") != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* box = shown<InfoBox>("driveUploadStatus");
+        return box && box->text() == QStringLiteral("آخر رفع ناجح: 15 يونيو 2024");
+    }));
+}
+
+TEST_F(DriveSectionOverGoogleTest, UploadOfflineKeepsTheLocalBackupAndSaysSo) {
+    linkThroughTheSection();
+    const std::size_t before = listBackups().size();
+    google.stop();
+    ASSERT_TRUE(click("driveUploadButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("مفيش إنترنت — النسخة اتحفظت على الجهاز بس.")));
+    EXPECT_EQ(listBackups().size(), before + 1);
+    EXPECT_TRUE(loadedSettings(*scope).driveLastUpload.isEmpty());
+}
+
+TEST_F(DriveSectionOverGoogleTest, RestoringACopyAsksThenEndsInTheRestartDialog) {
+    const BackupFile made = takeRealBackup(daysAgo(1));
+    QFile f(made.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    addCopy("نسخة_2024-06-14_12-00-00.zip", f.readAll(), "2024-06-14T09:00:00Z");
+    linkThroughTheSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopyRestore") != nullptr; }));
+    ASSERT_TRUE(click("driveCopyRestore"));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveRestoreDialog") != nullptr; }));
+    ASSERT_TRUE(click("confirmYes"));
+    ASSERT_TRUE(waitUntil([&] { return shown("restartDialog") != nullptr; }, 30000));
+    EXPECT_EQ(
+        shown<QLabel>("restartDialogText")->text(),
+        QStringLiteral("البيانات نزلت من درايف ورجعت. اضغط عشان يقفل البرنامج، وافتحه تاني."));
+    EXPECT_TRUE(restoreInProgressProvider(*scope).get());
 }
 
 }  // namespace
