@@ -1,6 +1,8 @@
 // The hand-over between two simulated computers through the fake Google Drive on loopback: the
 // two hand-over files as the Drive client writes and reads them.
 
+#include <QCoroTimer>
+
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
 #include "backup/GoogleSignIn.h"
@@ -92,6 +94,56 @@ TEST_F(HandoverOverGoogleTest, OfflineTheGiveSaysSoAndTheRoleStays) {
         EXPECT_EQ(e.message(), QStringLiteral("مفيش إنترنت."));
     }
     EXPECT_EQ(cachedHandoverRole(), HandoffRole::unknown);
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-over files of one computer in a race: its state write waits until both computers
+// have read the state before their claims, as when two claims start at the same moment.
+class RacingDrive final : public HandoverDrive {
+  public:
+    RacingDrive(HandoverDrive& inner, std::shared_ptr<int> reads) : inner_(inner), reads_(reads) {}
+    QCoro::Task<bool> handoverZipExists() override { return inner_.handoverZipExists(); }
+    QCoro::Task<std::optional<QString>> readHandoverStateText() override {
+        ++*reads_;
+        return inner_.readHandoverStateText();
+    }
+    QCoro::Task<void> writeHandoverStateText(QString text) override {
+        while (*reads_ < 2) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        auto writing = inner_.writeHandoverStateText(text);
+        co_await std::move(writing);
+    }
+    QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder) override {
+        return inner_.downloadHandoverZip(folder);
+    }
+    QCoro::Task<void> uploadHandoverZip(QString file) override {
+        return inner_.uploadHandoverZip(file);
+    }
+
+  private:
+    HandoverDrive& inner_;
+    std::shared_ptr<int> reads_;
+};
+
+TEST_F(HandoverOverGoogleTest, AClaimRaceIsWonByTheLastWriter) {
+    give(shop);
+    act(shop);
+    const HandoverState fetched = awaitTask(readHandoverState(*shop.drive, shop.self), 20000);
+    auto reads = std::make_shared<int>(0);
+    RacingDrive shopRacing(*shop.drive, reads);
+    RacingDrive homeRacing(*home.drive, reads);
+    auto first = claimHandover(shopRacing, shop.self, fetched);
+    auto second = claimHandover(homeRacing, home.self, fetched);
+    const HandoffClaim shopClaim = awaitTask(std::move(first), 30000);
+    const HandoffClaim homeClaim = awaitTask(std::move(second), 30000);
+    // One of them stands, the other sees a foreign token after its wait.
+    const HandoverState landed = stateOnDrive();
+    ASSERT_TRUE(landed.device == shop.self.identity || landed.device == home.self.identity);
+    const bool shopWon = landed.device == shop.self.identity;
+    EXPECT_EQ(shopClaim, shopWon ? HandoffClaim::taken : HandoffClaim::lostRace);
+    EXPECT_EQ(homeClaim, shopWon ? HandoffClaim::lostRace : HandoffClaim::taken);
 }
 
 }  // namespace
