@@ -28,16 +28,32 @@ QCoro::Task<std::optional<DriveFileEntry>> lookUp(DriveClient& client, QString f
     co_return files.front();
 }
 
+// A Drive client of one call, the program's folder (made when asked; none when missing) and
+// the named hand-over file in it (none when missing).
+struct FolderFile {
+    std::unique_ptr<DriveClient> client;
+    std::optional<QString> folder;
+    std::optional<DriveFileEntry> file;
+};
+QCoro::Task<FolderFile> openFolderFile(QString name, bool createFolder) {
+    FolderFile out;
+    auto opening = openDriveClient();
+    out.client = co_await std::move(opening);
+    auto finding = findBackupFolder(*out.client, createFolder);
+    out.folder = co_await std::move(finding);
+    if (!out.folder) co_return out;
+    auto looking = lookUp(*out.client, *out.folder, name);
+    out.file = co_await std::move(looking);
+    co_return out;
+}
+
 // Replaces the content of the file found, or creates it in the folder.
-QCoro::Task<void> putContent(DriveClient& client, QString folderId, QString name,
-                             QIODevice* content) {
-    auto looking = lookUp(client, folderId, name);
-    const std::optional<DriveFileEntry> found = co_await std::move(looking);
-    if (found) {
-        auto updating = client.updateContent(found->id, content);
+QCoro::Task<void> putContent(FolderFile& at, QString name, QIODevice* content) {
+    if (at.file) {
+        auto updating = at.client->updateContent(at.file->id, content);
         co_await std::move(updating);
     } else {
-        auto creating = client.createFile(name, folderId, std::nullopt, content);
+        auto creating = at.client->createFile(name, at.folder.value(), std::nullopt, content);
         co_await std::move(creating);
     }
 }
@@ -47,14 +63,9 @@ class GoogleDriveHandover final : public HandoverDrive {
   public:
     QCoro::Task<bool> handoverZipExists() override {
         try {
-            auto opening = openDriveClient();
-            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
-            auto finding = findBackupFolder(*client, false);
-            const std::optional<QString> folder = co_await std::move(finding);
-            if (!folder) co_return false;
-            auto looking = lookUp(*client, *folder, handoverDataFileName());
-            const std::optional<DriveFileEntry> file = co_await std::move(looking);
-            co_return file.has_value();
+            auto opening = openFolderFile(handoverDataFileName(), false);
+            const FolderFile at = co_await std::move(opening);
+            co_return at.file.has_value();
         } catch (...) {
             rethrowAsDriveError(QStringLiteral("مقدرناش نقرا من درايف: "), offlineSentence());
         }
@@ -62,17 +73,12 @@ class GoogleDriveHandover final : public HandoverDrive {
 
     QCoro::Task<std::optional<QString>> readHandoverStateText() override {
         try {
-            auto opening = openDriveClient();
-            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
-            auto finding = findBackupFolder(*client, false);
-            const std::optional<QString> folder = co_await std::move(finding);
-            if (!folder) co_return std::nullopt;
-            auto looking = lookUp(*client, *folder, handoverStateFileName());
-            const std::optional<DriveFileEntry> file = co_await std::move(looking);
-            if (!file) co_return std::nullopt;
+            auto opening = openFolderFile(handoverStateFileName(), false);
+            const FolderFile at = co_await std::move(opening);
+            if (!at.file) co_return std::nullopt;
             QBuffer sink;
             sink.open(QIODevice::WriteOnly);
-            auto downloading = client->download(file->id, &sink);
+            auto downloading = at.client->download(at.file->id, &sink);
             co_await std::move(downloading);
             QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString text = strict.decode(sink.data());
@@ -86,14 +92,12 @@ class GoogleDriveHandover final : public HandoverDrive {
 
     QCoro::Task<void> writeHandoverStateText(QString text) override {
         try {
-            auto opening = openDriveClient();
-            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
-            auto finding = findBackupFolder(*client, true);
-            const std::optional<QString> folder = co_await std::move(finding);
+            auto opening = openFolderFile(handoverStateFileName(), true);
+            FolderFile at = co_await std::move(opening);
             QBuffer content;
             content.setData(text.toUtf8());
             content.open(QIODevice::ReadOnly);
-            auto putting = putContent(*client, folder.value(), handoverStateFileName(), &content);
+            auto putting = putContent(at, handoverStateFileName(), &content);
             co_await std::move(putting);
         } catch (...) {
             rethrowAsDriveError(QStringLiteral("مقدرناش نكتب الملف: "), offlineSentence());
@@ -102,16 +106,11 @@ class GoogleDriveHandover final : public HandoverDrive {
 
     QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder) override {
         try {
-            auto opening = openDriveClient();
-            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
-            auto finding = findBackupFolder(*client, false);
-            const std::optional<QString> folderId = co_await std::move(finding);
-            if (!folderId) co_return std::nullopt;
-            auto looking = lookUp(*client, *folderId, handoverDataFileName());
-            const std::optional<DriveFileEntry> file = co_await std::move(looking);
-            if (!file) co_return std::nullopt;
-            auto saving =
-                saveMediaToFile(*client, file->id, QDir(folder).filePath(handoverDataFileName()));
+            auto opening = openFolderFile(handoverDataFileName(), false);
+            const FolderFile at = co_await std::move(opening);
+            if (!at.file) co_return std::nullopt;
+            auto saving = saveMediaToFile(*at.client, at.file->id,
+                                          QDir(folder).filePath(handoverDataFileName()));
             co_return co_await std::move(saving);
         } catch (...) {
             rethrowAsDriveError(QStringLiteral("مقدرناش ننزّل الملف: "), offlineSentence());
@@ -120,15 +119,13 @@ class GoogleDriveHandover final : public HandoverDrive {
 
     QCoro::Task<void> uploadHandoverZip(QString file) override {
         try {
-            auto opening = openDriveClient();
-            const std::unique_ptr<DriveClient> client = co_await std::move(opening);
-            auto finding = findBackupFolder(*client, true);
-            const std::optional<QString> folder = co_await std::move(finding);
             QFile content(file);
             if (!content.open(QIODevice::ReadOnly))
                 throw FileSystemError(content.errorString(), file,
                                       FileSystemError::Cause::missingSource);
-            auto putting = putContent(*client, folder.value(), handoverDataFileName(), &content);
+            auto opening = openFolderFile(handoverDataFileName(), true);
+            FolderFile at = co_await std::move(opening);
+            auto putting = putContent(at, handoverDataFileName(), &content);
             co_await std::move(putting);
         } catch (...) {
             rethrowAsDriveError(QStringLiteral("جوجل درايف رفض الرفع: "), offlineSentence());

@@ -347,6 +347,16 @@ void DriveSection::buildCopies(QVBoxLayout* col, QWidget* parent) {
     }
 }
 
+WriteAction DriveSection::work(const QString& errorPrefix) {
+    QPointer<DriveSection> self(this);
+    return driveWriteAction(
+        scope_, this, &busy_,
+        [self](bool) {
+            if (self) self->refreshButtons();
+        },
+        errorPrefix);
+}
+
 void DriveSection::refreshButtons() {
     const bool occupied = isOccupied();
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
@@ -362,13 +372,7 @@ void DriveSection::refreshButtons() {
 QCoro::Task<void> DriveSection::link() {
     if (isOccupied()) co_return;
     QPointer<DriveSection> self(this);
-    WriteAction action = backupWriteAction(scope_, this, &busy_, [self](bool) {
-        if (self) self->refreshButtons();
-    });
-    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
-    action.describeError = [](const std::exception_ptr& e) {
-        return driveFailureText(e, QString());
-    };
+    WriteAction action = work(QString());
     QPointer<AppScope> scope(&scope_);
     auto writing = runWriteAction(std::move(action), [scope] { return linkAndRemember(scope); });
     const auto outcome = co_await std::move(writing);
@@ -379,10 +383,7 @@ QCoro::Task<void> DriveSection::link() {
 QCoro::Task<void> DriveSection::unlink() {
     if (isOccupied()) co_return;
     QPointer<DriveSection> self(this);
-    WriteAction action = backupWriteAction(scope_, this, &busy_, [self](bool) {
-        if (self) self->refreshButtons();
-    });
-    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
+    WriteAction action = work(QString());
     action.confirm = [self]() -> QCoro::Task<bool> {
         return askDanger(self, QStringLiteral("تفصل الحساب؟"),
                          QStringLiteral("الرفع هيقف، والنسخ اللي على درايف هتفضل موجودة زي ما هي."),
@@ -395,14 +396,7 @@ QCoro::Task<void> DriveSection::unlink() {
 
 QCoro::Task<void> DriveSection::uploadNow() {
     if (isOccupied()) co_return;
-    QPointer<DriveSection> self(this);
-    WriteAction action = backupWriteAction(scope_, this, &busy_, [self](bool) {
-        if (self) self->refreshButtons();
-    });
-    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
-    action.describeError = [](const std::exception_ptr& e) {
-        return driveFailureText(e, QStringLiteral("مقدرناش نرفع: "));
-    };
+    WriteAction action = work(QStringLiteral("مقدرناش نرفع: "));
     action.successText = QStringLiteral("النسخة اترفعت على درايف");
     QPointer<AppScope> scope(&scope_);
     auto writing = runWriteAction(std::move(action), [scope] { return backupAndUpload(scope); });
@@ -422,13 +416,7 @@ QCoro::Task<void> DriveSection::restoreCopy(DriveBackupFile copy) {
     if (!co_await std::move(asking) || !self || isOccupied()) co_return;
 
     // The download and its check, with the section busy and the screen blocked.
-    WriteAction fetch = backupWriteAction(scope_, this, &busy_, [self](bool) {
-        if (self) self->refreshButtons();
-    });
-    fetch.rights = {{Permission::manageBackup, backupRightRefusal()}};
-    fetch.describeError = [](const std::exception_ptr& e) {
-        return driveFailureText(e, QStringLiteral("الاستعادة فشلت: "));
-    };
+    WriteAction fetch = work(QStringLiteral("الاستعادة فشلت: "));
     QPointer<AppScope> scope(&scope_);
     restoreInProgressProvider(scope_).set(true);
     auto fetching = runWriteAction(std::move(fetch), [copy] { return downloadForRestore(copy); });

@@ -6,6 +6,7 @@
 
 struct DriveBackupFile;
 class AppScope;
+struct WriteAction;
 
 // "جوجل درايف" on the backup screen: links and unlinks the Google account, sets how often a
 // backup goes up, uploads on demand, lists the copies on Drive and restores one. Nothing while
@@ -28,6 +29,8 @@ class DriveSection : public ProviderView {
     void buildError(QVBoxLayout*, const std::exception_ptr&) override {}
 
   private:
+    // The write action of the section's actions, with its busy flag.
+    WriteAction work(const QString& errorPrefix);
     void buildCopies(QVBoxLayout* column, QWidget* parent);
     void refreshButtons();
 

@@ -219,6 +219,16 @@ void HandoverCard::buildData(QVBoxLayout* column) {
     refreshButtons();
 }
 
+WriteAction HandoverCard::work(const QString& errorPrefix) {
+    QPointer<HandoverCard> self(this);
+    return driveWriteAction(
+        scope_, this, &busy_,
+        [self](bool) {
+            if (self) self->refreshButtons();
+        },
+        errorPrefix);
+}
+
 void HandoverCard::refreshButtons() {
     const bool occupied = isOccupied();
     if (give_) {
@@ -232,14 +242,7 @@ void HandoverCard::refreshButtons() {
 
 QCoro::Task<void> HandoverCard::giveWork() {
     if (isOccupied()) co_return;
-    QPointer<HandoverCard> self(this);
-    WriteAction action = backupWriteAction(scope_, this, &busy_, [self](bool) {
-        if (self) self->refreshButtons();
-    });
-    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
-    action.describeError = [](const std::exception_ptr& e) {
-        return driveFailureText(e, QStringLiteral("التسليم فشل: "));
-    };
+    WriteAction action = work(QStringLiteral("التسليم فشل: "));
     action.successText = QStringLiteral("الشغل اتسلّم — الجهاز التاني يقدر ياخده دلوقتي");
     QPointer<AppScope> scope(&scope_);
     auto writing = runWriteAction(std::move(action), [scope] { return giveAndRefresh(scope); });
@@ -249,14 +252,8 @@ QCoro::Task<void> HandoverCard::giveWork() {
 QCoro::Task<void> HandoverCard::takeWork() {
     if (isOccupied()) co_return;
     QPointer<HandoverCard> self(this);
-    WriteAction action = backupWriteAction(scope_, this, &busy_, [self](bool) {
-        if (self) self->refreshButtons();
-    });
-    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
+    WriteAction action = work(QStringLiteral("مقدرناش نجيب الشغل: "));
     action.confirm = [self]() -> QCoro::Task<bool> { return confirmTake(self); };
-    action.describeError = [](const std::exception_ptr& e) {
-        return driveFailureText(e, QStringLiteral("مقدرناش نجيب الشغل: "));
-    };
     // Once the database is closed the program ends from the restart dialog.
     action.committed = &committed_;
     QPointer<AppScope> scope(&scope_);

@@ -5,6 +5,7 @@
 #include "kit/ProviderView.h"
 
 class AppScope;
+struct WriteAction;
 class QPushButton;
 
 // "الشغل على أكتر من جهاز": who holds the shop's work, with the give and take buttons; shown
@@ -25,6 +26,8 @@ class HandoverCard : public ProviderView {
     void buildError(QVBoxLayout*, const std::exception_ptr&) override {}
 
   private:
+    // The write action of the section's actions, with its busy flag.
+    WriteAction work(const QString& errorPrefix);
     void refreshButtons();
 
     AppScope& scope_;
