@@ -194,8 +194,8 @@ QCoro::Task<void> saveDriveAccount(QString email, std::optional<QString> name, Q
     if (!path)
         throw FileSystemError(QStringLiteral("the system names no application-support folder"),
                               QString());
-    const auto [stored, unprotected] =
-        co_await protectDriveToken(driveAccountPlainBytes(email, name, refresh));
+    auto protecting = protectDriveToken(driveAccountPlainBytes(email, name, refresh));
+    const auto [stored, unprotected] = co_await std::move(protecting);
     (void)unprotected;
     writeAccountFile(*path, stored);
 }

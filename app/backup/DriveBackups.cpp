@@ -98,14 +98,13 @@ QCoro::Task<std::optional<QString>> findBackupFolder(DriveClient& client, bool c
                       driveQueryLiteral(QString::fromLatin1(driveFolderMimeType)) +
                       QStringLiteral(" and name = ") + driveQueryLiteral(driveFolderName()) +
                       QStringLiteral(" and trashed = false");
-    // The query is made in a statement of its own: GCC 12 destroys an aggregate temporary
-    // inside a co_await expression twice.
-    const DriveListQuery query{q, 100, QStringLiteral("files(id)"), QString()};
-    const auto found = co_await client.listFiles(query);
+    auto listing = client.listFiles(DriveListQuery{q, 100, QStringLiteral("files(id)"), QString()});
+    const auto found = co_await std::move(listing);
     for (const auto& file : found)
         if (!file.id.isEmpty()) co_return file.id;
     if (!create) co_return std::nullopt;
-    co_return co_await client.createFolder(driveFolderName());
+    auto creating = client.createFolder(driveFolderName());
+    co_return co_await std::move(creating);
 }
 
 QCoro::Task<std::vector<DriveBackupFile>> listDriveBackups() {
@@ -114,10 +113,10 @@ QCoro::Task<std::vector<DriveBackupFile>> listDriveBackups() {
     try {
         const auto folder = co_await findBackupFolder(*client, false);
         if (!folder) co_return out;
-        const DriveListQuery query{inFolderQuery(*folder), 100,
-                                   QStringLiteral("files(id, name, size, modifiedTime)"),
-                                   QStringLiteral("modifiedTime desc")};
-        const auto files = co_await client->listFiles(query);
+        auto listing = client->listFiles(DriveListQuery{
+            inFolderQuery(*folder), 100, QStringLiteral("files(id, name, size, modifiedTime)"),
+            QStringLiteral("modifiedTime desc")});
+        const auto files = co_await std::move(listing);
         for (const auto& file : files) {
             if (file.id.isEmpty() || !file.name || !isListedBackupName(*file.name)) continue;
             out.push_back(
@@ -215,8 +214,9 @@ QCoro::Task<DriveUploadResult> uploadBackupToDrive(QString localFile, TransferPr
         if (stamp)
             properties = QMap<QString, QString>{
                 {QString::fromLatin1(dataStampProperty), QString::number(*stamp)}};
-        const DriveFileEntry created = co_await client->createFile(
-            QFileInfo(localFile).fileName(), *folder, properties, &content, progress);
+        auto creating = client->createFile(QFileInfo(localFile).fileName(), *folder, properties,
+                                           &content, progress);
+        const DriveFileEntry created = co_await std::move(creating);
         result.notice = co_await pruneDriveCopies(*client, *folder, created.id, stamp);
     } catch (...) {
         rethrowAsDriveError(QStringLiteral("جوجل درايف رفض الرفع: "), offline);
@@ -253,10 +253,10 @@ QCoro::Task<std::optional<QString>> pruneDriveCopies(DriveClient& client, QStrin
                                                      QString newFileId,
                                                      std::optional<std::int64_t> stamp) {
     try {
-        const DriveListQuery query{inFolderQuery(folderId), 100,
-                                   QStringLiteral("files(id, name, modifiedTime, appProperties)"),
-                                   QString()};
-        const auto files = co_await client.listFiles(query);
+        auto listing = client.listFiles(DriveListQuery{
+            inFolderQuery(folderId), 100,
+            QStringLiteral("files(id, name, modifiedTime, appProperties)"), QString()});
+        const auto files = co_await std::move(listing);
         PrunePlan plan = planDrivePrune(files, newFileId, stamp, databaseModifiedTime());
         for (const QString& id : plan.toDelete) {
             try {

@@ -186,7 +186,8 @@ QCoro::Task<HttpAnswer> GoogleHttp::postForm(QString url, HttpFields fields) {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
-    co_return co_await send(request, QByteArrayLiteral("POST"), encodeHttpFields(fields));
+    auto sending = send(request, QByteArrayLiteral("POST"), encodeHttpFields(fields));
+    co_return co_await std::move(sending);
 }
 
 namespace {
@@ -215,7 +216,8 @@ QCoro::Task<GoogleTokens> exchangeAuthorizationCode(GoogleHttp& http, QString co
     fields.emplace_back(QStringLiteral("code_verifier"), verifier);
     fields.emplace_back(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
     fields.emplace_back(QStringLiteral("redirect_uri"), redirectUri);
-    const HttpAnswer answer = co_await http.postForm(googleEndpoints().token, fields);
+    auto posting = http.postForm(googleEndpoints().token, fields);
+    const HttpAnswer answer = co_await std::move(posting);
     co_return tokensOf(answer);
 }
 
@@ -226,7 +228,8 @@ QCoro::Task<GoogleTokens> refreshAccessToken(GoogleHttp& http, QString refreshTo
     fields.emplace_back(QStringLiteral("client_secret"), client.secret);
     fields.emplace_back(QStringLiteral("refresh_token"), refreshToken);
     fields.emplace_back(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
-    const HttpAnswer answer = co_await http.postForm(googleEndpoints().token, fields);
+    auto posting = http.postForm(googleEndpoints().token, fields);
+    const HttpAnswer answer = co_await std::move(posting);
     co_return tokensOf(answer);
 }
 
@@ -237,7 +240,8 @@ QCoro::Task<void> revokeGoogleToken(GoogleHttp& http, QString token,
     try {
         HttpFields fields;
         fields.emplace_back(QStringLiteral("token"), token);
-        co_await http.postForm(googleEndpoints().revocation, fields);
+        auto posting = http.postForm(googleEndpoints().revocation, fields);
+        co_await std::move(posting);
     } catch (...) {
     }
     http.setStallLimit(before);
@@ -277,8 +281,10 @@ QCoro::Task<QNetworkRequest> DriveClient::authorised(QString url) {
 QCoro::Task<DriveAbout> DriveClient::about() {
     const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("about"),
                            {{QStringLiteral("fields"), QStringLiteral("user")}});
-    const QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
-    const HttpAnswer answer = co_await http_.send(request, QByteArrayLiteral("GET"), {});
+    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
+    const QNetworkRequest request = co_await std::move(authorising);
+    auto sending = http_.send(request, QByteArrayLiteral("GET"), QByteArray());
+    const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
     const QJsonObject user =
         QJsonDocument::fromJson(answer.body).object().value(QLatin1String("user")).toObject();
@@ -296,8 +302,10 @@ QCoro::Task<std::vector<DriveFileEntry>> DriveClient::listFiles(DriveListQuery q
                       {QStringLiteral("fields"), query.fields}};
     if (!query.orderBy.isEmpty()) fields.emplace_back(QStringLiteral("orderBy"), query.orderBy);
     const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("files"), fields);
-    const QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
-    const HttpAnswer answer = co_await http_.send(request, QByteArrayLiteral("GET"), {});
+    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
+    const QNetworkRequest request = co_await std::move(authorising);
+    auto sending = http_.send(request, QByteArrayLiteral("GET"), QByteArray());
+    const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
     std::vector<DriveFileEntry> files;
     const QJsonArray list =
@@ -330,13 +338,14 @@ QCoro::Task<std::vector<DriveFileEntry>> DriveClient::listFiles(DriveListQuery q
 QCoro::Task<QString> DriveClient::createFolder(QString name) {
     const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("files"),
                            {{QStringLiteral("fields"), QStringLiteral("id")}});
-    const QNetworkRequest request =
-        jsonRequest(co_await authorised(QString::fromUtf8(url.toEncoded())));
+    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
+    const QNetworkRequest request = jsonRequest(co_await std::move(authorising));
     QJsonObject metadata{
         {QStringLiteral("name"), name},
         {QStringLiteral("mimeType"), QStringLiteral("application/vnd.google-apps.folder")}};
-    const HttpAnswer answer = co_await http_.send(
-        request, QByteArrayLiteral("POST"), QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    auto sending = http_.send(request, QByteArrayLiteral("POST"),
+                              QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
     const QString id =
         QJsonDocument::fromJson(answer.body).object().value(QLatin1String("id")).toString();
@@ -351,7 +360,8 @@ QCoro::Task<DriveFileEntry> DriveClient::createFile(
     const QUrl url = urlOf(googleEndpoints().driveUpload, QStringLiteral("files"),
                            {{QStringLiteral("uploadType"), QStringLiteral("multipart")},
                             {QStringLiteral("fields"), QStringLiteral("id,name")}});
-    QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
+    QNetworkRequest request = co_await std::move(authorising);
     request.setTransferTimeout(static_cast<int>(http_.stallLimit().count()));
 
     QJsonObject metadata{{QStringLiteral("name"), name},
@@ -375,6 +385,8 @@ QCoro::Task<DriveFileEntry> DriveClient::createFile(
     multipart->append(mediaPart);
 
     ReplyOwner owner{http_.network().post(request, multipart.get())};
+    // The reply reads the body until it is deleted, which is later than this frame's end.
+    multipart.release()->setParent(owner.reply);
     if (progress)
         QObject::connect(owner.reply, &QNetworkReply::uploadProgress, owner.reply,
                          [progress](qint64 done, qint64 total) { progress(done, total); });
@@ -397,11 +409,12 @@ QCoro::Task<void> DriveClient::updateContent(QString fileId, QIODevice* content,
     const QUrl url =
         urlOf(googleEndpoints().driveUpload, QStringLiteral("files/") + percentPath(fileId),
               {{QStringLiteral("uploadType"), QStringLiteral("media")}});
-    QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
+    QNetworkRequest request = co_await std::move(authorising);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/octet-stream"));
-    const HttpAnswer answer =
-        co_await http_.sendFrom(request, QByteArrayLiteral("PATCH"), content, progress);
+    auto sending = http_.sendFrom(request, QByteArrayLiteral("PATCH"), content, progress);
+    const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
 }
 
@@ -410,7 +423,8 @@ QCoro::Task<void> DriveClient::download(QString fileId, QIODevice* sink,
     const QUrl url =
         urlOf(googleEndpoints().driveApi, QStringLiteral("files/") + percentPath(fileId),
               {{QStringLiteral("alt"), QStringLiteral("media")}});
-    const QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
+    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
+    const QNetworkRequest request = co_await std::move(authorising);
     const HttpAnswer answer = co_await http_.receiveInto(request, sink, progress);
     if (!isSuccess(answer.status)) throwApiError(answer);
 }
@@ -418,7 +432,9 @@ QCoro::Task<void> DriveClient::download(QString fileId, QIODevice* sink,
 QCoro::Task<void> DriveClient::deleteFile(QString fileId) {
     const QUrl url =
         urlOf(googleEndpoints().driveApi, QStringLiteral("files/") + percentPath(fileId));
-    const QNetworkRequest request = co_await authorised(QString::fromUtf8(url.toEncoded()));
-    const HttpAnswer answer = co_await http_.send(request, QByteArrayLiteral("DELETE"), {});
+    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
+    const QNetworkRequest request = co_await std::move(authorising);
+    auto sending = http_.send(request, QByteArrayLiteral("DELETE"), QByteArray());
+    const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
 }

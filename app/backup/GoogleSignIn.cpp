@@ -124,10 +124,12 @@ QCoro::Task<GoogleTokens> runConsentFlow(GoogleHttp& http, std::chrono::millisec
         failure = std::current_exception();
     }
     if (failure) {
-        co_await answerAndClose(socket, failurePage());
+        auto answering = answerAndClose(socket, failurePage());
+        co_await std::move(answering);
         std::rethrow_exception(failure);
     }
-    co_await answerAndClose(socket, successPage());
+    auto answering = answerAndClose(socket, successPage());
+    co_await std::move(answering);
     co_return tokens;
 }
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <httplib.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <httplib.h>
 
 #include "testkit/LoopbackServer.h"
 #include "testkit/Wait.h"

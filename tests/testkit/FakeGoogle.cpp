@@ -329,7 +329,8 @@ void FakeGoogle::route() {
     http.set_pre_routing_handler(
         [&s](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(s.mutex);
-            Request seen{request.method, request.path, {}, {}, request.body};
+            // The body is not read yet when this runs; only the request's head is kept.
+            Request seen{request.method, request.path, {}, {}};
             const auto q = request.target.find('?');
             if (q != std::string::npos) seen.query = request.target.substr(q + 1);
             for (const auto& [k, v] : request.headers) seen.headers[k] = v;

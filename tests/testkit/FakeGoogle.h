@@ -42,7 +42,6 @@ class FakeGoogle {
         std::string path;
         std::string query;  // the raw query text
         std::map<std::string, std::string> headers;
-        std::string body;
     };
 
     FakeGoogle();
