@@ -18,7 +18,7 @@ AutomaticRuns& automaticRuns() {
 
 }  // namespace
 
-QCoro::Task<void> runAutomaticBackup(AppDatabase& database) {
+QCoro::Task<void> runAutomaticBackup(AppDatabase& database, AfterAutomaticBackup after) {
     if (database.isClosed()) co_return;
     setBackupSnapshotHook(database);
     AutomaticRuns& runs = automaticRuns();
@@ -32,7 +32,8 @@ QCoro::Task<void> runAutomaticBackup(AppDatabase& database) {
         runs.again = false;
         try {
             auto backup = createBackup(BackupOptions{.kind = backupkind::automatic});
-            co_await std::move(backup);
+            const BackupFile made = co_await std::move(backup);
+            if (after) after(made);
         } catch (...) {
             // Swallowed: the next write tries again.
         }

@@ -5,7 +5,9 @@
 #include "backup/AutoBackup.h"
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
+#include "home/DriveUploads.h"
 #include "platform/Platform.h"
+#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/OffUiThread.h"
 
@@ -14,7 +16,15 @@ void installAutomaticBackup(AppScope& scope) {
     scope.setAfterWriteBackup([guarded](AppDatabase& database, const AppSettings& settings) {
         if (settings.autoBackup == AutoBackupInterval::off) return;
         if (guarded && restoreInProgressProvider(*guarded).get()) return;
-        runAutomaticBackup(database);
+        if (!isDriveLinked(settings)) {
+            runAutomaticBackup(database);
+            return;
+        }
+        QPointer<AppScope> scope = guarded;
+        const DriveInterval interval = settings.driveInterval;
+        runAutomaticBackup(database, [scope, interval](const BackupFile& made) {
+            uploadAutomaticBackup(scope, interval, made);
+        });
     });
 }
 

@@ -1,14 +1,19 @@
 #include "home/StartupProviders.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include "backup/DriveAccount.h"
+#include "backup/DriveBackups.h"
 #include "customers/CustomerPhotos.h"
 #include "data/AppDatabase.h"
 #include "data/Companions.h"
 #include "home/LookupPublisher.h"
 #include "lookup/LookupCodeStore.h"
+#include "security/DriveSettings.h"
 #include "security/Permissions.h"
 #include "security/SettingsProvider.h"
 #include "shell/ScopedProvider.h"
@@ -115,15 +120,39 @@ struct DriveCheckRunsTag {
 };
 }  // namespace
 
+namespace {
+
+// Loads the stored account into the shared flag (true when there is one).
+QCoro::Task<void> loadAccountInto(std::shared_ptr<std::optional<bool>> loaded) {
+    try {
+        auto loading = loadDriveAccount();
+        const std::optional<DriveAccount> account = co_await std::move(loading);
+        *loaded = account.has_value();
+    } catch (...) {
+        *loaded = false;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<FutureProvider<bool>> DriveStartupCheckProviderTag::create(AppScope& scope) {
     return makeScopedProvider<bool>(
         scope, {&settingsProvider(scope)}, [](ScopeRef scope) -> QCoro::Task<bool> {
             scope->provider<DriveCheckRunsTag>().update([](int n) { return n + 1; });
-            auto settings = settingsProvider(*scope).read();
-            co_await std::move(settings);
-            // Stand-in: no Drive account can be linked until the Drive subsystem lands, so
-            // there is never an account to load here.
-            co_return false;
+            auto reading = settingsProvider(*scope).read();
+            const AppSettings settings = co_await std::move(reading);
+            if (!isDriveLinked(settings) ||
+                !driveUploadDue(settings.driveInterval, driveLastUploadTime(settings)))
+                co_return false;
+            // The stored account, brought to its current form before the run's first upload;
+            // the gate waits for it at most driveStartupCheckLimit.
+            auto loaded = std::make_shared<std::optional<bool>>();
+            loadAccountInto(loaded);
+            QElapsedTimer waited;
+            waited.start();
+            while (!*loaded && waited.elapsed() < driveStartupCheckLimit.count())
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_return loaded->value_or(false);
         });
 }
 

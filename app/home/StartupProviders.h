@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -70,9 +72,11 @@ struct LookupPublishTriggerProviderTag {
 };
 LookupPublishTrigger& lookupPublishTriggerProvider(AppScope& scope);
 
-// The Drive start-up check, computed for every settings value: it would load the stored Drive
-// account when an upload is due. No Drive account can be linked yet, so it waits for the
-// settings and finishes (false: no account loaded).
+// The Drive start-up check, computed for every settings value: while an account is linked and
+// an upload is due, the stored account is loaded (an older form of its file is rewritten in
+// the current one before the first upload), waited for at most driveStartupCheckLimit. True
+// when an account was loaded in time.
+inline constexpr std::chrono::milliseconds driveStartupCheckLimit{4000};
 struct DriveStartupCheckProviderTag {
     using Provider = FutureProvider<bool>;
     static std::unique_ptr<Provider> create(AppScope& scope);

@@ -10,6 +10,7 @@
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
 #include "home/DataChanged.h"
+#include "home/DriveUploads.h"
 #include "home/HomeProviders.h"
 #include "home/HomeTexts.h"
 #include "platform/Platform.h"
@@ -82,6 +83,22 @@ TEST_F(AutomaticBackupTest, EveryWriteMakesOneWithTheHookOnAndNoneWhenOff) {
     makeDataChangedCallback (*scope)();
     spinEventLoop(300);
     EXPECT_EQ(QFileInfo(listBackups().front().file).fileName(), newest);
+}
+
+TEST_F(AutomaticBackupTest, AFailedDriveUploadKeepsTheBackupAndLeavesTheLastUploadAlone) {
+    // Linked in the settings, but no account is stored here: the upload fails.
+    run([](Db& db) {
+        writeSetting(db, QStringLiteral("drive_email"), QStringLiteral("shop@example.com"));
+        writeSetting(db, QStringLiteral("drive_interval"), QStringLiteral("everyChange"));
+    });
+    setAutoBackup(QStringLiteral("daily"));
+    makeDataChangedCallback (*scope)();
+    ASSERT_TRUE(waitUntil([&] { return backups() == 1; }, 30000));
+    ASSERT_TRUE(
+        waitUntil([] { return !automaticBackupRunning() && !automaticUploadRunning(); }, 30000));
+    const SettingsMap stored = run([](Db& db) { return loadSettingsMap(db); });
+    EXPECT_TRUE(stored.value(QStringLiteral("drive_last_upload")).isEmpty());
+    EXPECT_TRUE(stored.value(QStringLiteral("drive_recency_notice")).isEmpty());
 }
 
 TEST_F(AutomaticBackupTest, TheOpeningBackupRunsOnceAndTheHomeThenShowsNoWarning) {

@@ -19,6 +19,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/DamagedFiles.h"
 #include "testkit/Fakes.h"
+#include "testkit/PhotoFiles.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"

@@ -8,6 +8,7 @@
 
 #include "BackupScreensFixture.h"
 #include "backup/BackupScreenTexts.h"
+#include "backup/GoogleServices.h"
 #include "backup/ui/RestoreSourceScreen.h"
 #include "data/Schema.h"
 #include "data/Sqlite.h"
@@ -52,12 +53,15 @@ class RestoreSourceScreenTest : public BackupScreensTest {
 
 }  // namespace
 
-TEST_F(RestoreSourceScreenTest, WithoutBackupsTheLocalOptionIsAbsentAndDriveSaysNoAccountIsLinked) {
+TEST_F(RestoreSourceScreenTest, WithoutBackupsTheLocalOptionIsAbsentAndDriveNeedsTheBuildsClient) {
+    setGoogleClient(GoogleClient{});  // a build without an OAuth client
     openScreen();
     EXPECT_EQ(shown("newestLocalOption"), nullptr);
     ASSERT_TRUE(tap("driveOption"));
-    EXPECT_TRUE(snackSays(QStringLiteral("مفيش حساب جوجل مربوط.")));
+    EXPECT_TRUE(snackSays(driveNotSetUpSentence()));
     EXPECT_NE(shown("fileOption"), nullptr);
+    EXPECT_FALSE(shown<RestoreSourceScreen>("restoreScreen")->isWorking());
+    resetGoogleServices();
 }
 
 TEST_F(RestoreSourceScreenTest, OnlySafetyCopiesOfferTheNewestSafetyCopy) {

@@ -242,23 +242,6 @@ void AutoBackupCard::buildData(QVBoxLayout* column) {
     column->addWidget(card);
 }
 
-// ---- Drive ----
-
-QWidget* makeDriveSection(QWidget* parent) {
-    QVBoxLayout* col = nullptr;
-    SectionCard* card = titledCard(QStringLiteral("جوجل درايف"), Glyph::cloudDownload, col, parent);
-    card->setObjectName(QStringLiteral("driveSection"));
-    col->addWidget(
-        makeLabel(QStringLiteral("النسخة بترتفع على حسابك إنت على جوجل، فحتى لو الجهاز ضاع "
-                                 "أو باظ بياناتك تفضل موجودة."),
-                  TextToken::settingsLine, rgb(AppColor::muted)));
-    InfoBox* none = toneBox(QStringLiteral("مفيش حساب جوجل مربوط."), Glyph::info,
-                            AppColor::darkNavy, AppColor::softBlueGrey, card);
-    none->setObjectName(QStringLiteral("driveNotLinked"));
-    col->addWidget(none);
-    return card;
-}
-
 // ---- where the backups lie ----
 
 BackupLocationCard::BackupLocationCard(AppScope& scope, std::function<void()> copyPath,

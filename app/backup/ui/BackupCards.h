@@ -47,9 +47,6 @@ class AutoBackupCard : public ProviderView {
     AppScope& scope_;
 };
 
-// "جوجل درايف": no account can be linked in this program yet, and the card says so.
-QWidget* makeDriveSection(QWidget* parent = nullptr);
-
 // "النسخ محفوظة فين؟": the backup folder's path with its copy button.
 class BackupLocationCard : public ProviderView {
   public:

@@ -12,8 +12,11 @@
 #include "backup/BackupProviders.h"
 #include "backup/BackupScreenTexts.h"
 #include "backup/CreateBackup.h"
+#include "backup/HandoverTexts.h"
 #include "backup/ui/BackupCards.h"
 #include "backup/ui/BackupWrites.h"
+#include "backup/ui/DriveSection.h"
+#include "backup/ui/HandoverCard.h"
 #include "backup/ui/RestartDialog.h"
 #include "kit/DarkPage.h"
 #include "kit/GradientAppBar.h"
@@ -32,10 +35,6 @@
 #include "shell/BusyCounter.h"
 
 namespace {
-
-QString backupRightRefusal() {
-    return QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
-}
 
 // The WhatsApp mark in its green, as a button's icon.
 QIcon whatsAppIcon(int side) {
@@ -111,7 +110,8 @@ BackupScreen::BackupScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(Space::m);
     cards->addWidget(new AutoBackupCard(scope));
-    cards->addWidget(makeDriveSection());
+    cards->addWidget(new DriveSection(scope));
+    cards->addWidget(new HandoverCard(scope));
     cards->addWidget(new BackupLocationCard(scope, [self] {
         if (self) self->copyBackupFolderPath();
     }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 #include "kit/WriteAction.h"
@@ -14,3 +15,8 @@ class QWidget;
 // and after a restore the database is closed); the error's sentence from backupErrorText.
 WriteAction backupWriteAction(AppScope& scope, QWidget* view, bool* busy,
                               std::function<void(bool)> showBusy);
+
+// The write action of a Drive or hand-over action: the backup write action with the backup
+// right asked, and the sentence of a failure from driveFailureText with the prefix.
+WriteAction driveWriteAction(AppScope& scope, QWidget* view, bool* busy,
+                             std::function<void(bool)> showBusy, QString errorPrefix);

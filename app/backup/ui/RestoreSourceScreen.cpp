@@ -1,5 +1,6 @@
 #include "backup/ui/RestoreSourceScreen.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -7,6 +8,9 @@
 
 #include "backup/BackupProviders.h"
 #include "backup/BackupScreenTexts.h"
+#include "backup/DriveBackups.h"
+#include "backup/DriveError.h"
+#include "backup/GoogleSignIn.h"
 #include "backup/ui/BackupWrites.h"
 #include "backup/ui/RestartDialog.h"
 #include "kit/DarkPage.h"
@@ -113,7 +117,7 @@ void RestoreSourceScreen::buildChooser(QVBoxLayout* c) {
         Glyph::cloudDownload, QStringLiteral("من جوجل درايف"),
         QStringLiteral("سجّل دخولك بحساب جوجل بتاعك وهنجيب أحدث نسخة"),
         [self] {
-            if (self) self->showRestoreError(QStringLiteral("مفيش حساب جوجل مربوط."));
+            if (self) self->restoreNewestFromDrive();
         },
         DarkOptionCard::Variant::restoreSource);
     drive->setObjectName(QStringLiteral("driveOption"));
@@ -270,4 +274,63 @@ QCoro::Task<void> RestoreSourceScreen::restoreFromPreview() {
             QStringLiteral("اضغط عشان يقفل البرنامج، وافتحه تاني تلاقي محلك زي ما سبته."));
     });
     co_await std::move(writing);
+}
+
+QCoro::Task<void> RestoreSourceScreen::restoreNewestFromDrive() {
+    if (working_) co_return;
+    QPointer<RestoreSourceScreen> self(this);
+    std::optional<BackupFile> fetched;
+    try {
+        // The account file is written; no setting is, as the database is about to be replaced.
+        setWorking(true, QStringLiteral("بنفتح تسجيل دخول جوجل..."));
+        auto linking = linkGoogleAccount();
+        co_await std::move(linking);
+        if (!self) co_return;
+        setWorking(true, QStringLiteral("بندوّر على نسخك..."));
+        auto listing = listDriveBackups();
+        std::vector<DriveBackupFile> copies = co_await std::move(listing);
+        if (!self) co_return;
+        std::erase_if(copies, [](const DriveBackupFile& copy) {
+            const QString name = copy.name.toLower();
+            return !name.endsWith(QStringLiteral(".zip")) &&
+                   !name.endsWith(QStringLiteral(".sqlite"));
+        });
+        if (copies.empty())
+            throw DriveError(
+                QStringLiteral("مفيش نسخ بيلومار على الحساب ده. لو نسختك على جي ميل "
+                               "تاني، ادوس تاني واختار الحساب الصح."));
+        setWorking(true, QStringLiteral("بننزّل أحدث نسخة..."));
+        const DriveBackupFile newest = copies.front();
+        auto downloading = downloadDriveBackup(newest, backupFolder(),
+                                               [self](std::int64_t done, std::int64_t total) {
+                                                   if (self) self->showTransfer(done, total);
+                                               });
+        const QString path = co_await std::move(downloading);
+        if (!self) co_return;
+        fetched = BackupFile{path, newest.modifiedTime.value_or(Platform::clock().now()),
+                             QFileInfo(path).size()};
+    } catch (...) {
+        if (!self) co_return;
+        const std::exception_ptr failure = std::current_exception();
+        QString message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DriveError& e) {
+            message = e.message();
+        } catch (...) {
+            message = QStringLiteral("مقدرناش نجيب النسخة من درايف: ") + backupErrorText(failure);
+        }
+        showRestoreError(message);
+        co_return;
+    }
+    working_ = false;
+    auto previewing = showBackupPreview(*fetched);
+    co_await std::move(previewing);
+}
+
+void RestoreSourceScreen::showTransfer(std::int64_t done, std::int64_t total) {
+    if (!working_) return;
+    progressLine_ =
+        total > 0 ? QString::number(done * 100 / total) + QStringLiteral("٪") : QString();
+    rebuild();
 }

@@ -11,7 +11,8 @@
 class AppScope;
 
 // "نجيب نسختك منين؟": the first run's restore. The user picks where the backup comes from (the
-// newest one on this computer or a file he chooses; Drive says that no account is linked), sees
+// newest one on this computer, the newest on the Google Drive he signs in to, or a file he
+// chooses), sees
 // what it holds, and restores it only with a press of its own. While an action runs the page
 // shows what it does and there is no way back; it ends in the restart dialog.
 class RestoreSourceScreen : public ProviderView {
@@ -28,6 +29,8 @@ class RestoreSourceScreen : public ProviderView {
 
     QCoro::Task<void> showBackupPreview(BackupFile backup);
     QCoro::Task<void> pickFileForRestore();
+    // Signs in to Google, lists the copies on Drive and previews the newest one.
+    QCoro::Task<void> restoreNewestFromDrive();
     QCoro::Task<void> restoreFromPreview();
     // Back to the chooser, unless an action runs.
     void chooseAgain();
@@ -43,6 +46,7 @@ class RestoreSourceScreen : public ProviderView {
     // Working off and the red message, while the page exists.
     void showRestoreError(const QString& text);
     void showProgress(const BackupProgress& progress);
+    void showTransfer(std::int64_t done, std::int64_t total);
 
     AppScope& scope_;
     bool working_ = false;

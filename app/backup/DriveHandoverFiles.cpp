@@ -1,0 +1,155 @@
+#include "backup/Handover.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include "backup/DeviceIdentity.h"
+#include "backup/DriveBackups.h"
+#include "backup/DriveError.h"
+#include "backup/FileSystemError.h"
+#include "backup/GoogleSignIn.h"
+
+namespace {
+
+// One hand-over file of the folder: q "'<folder>' in parents and name = '<name>' and
+// trashed = false", the first of one.
+QCoro::Task<std::optional<DriveFileEntry>> lookUp(DriveClient& client, QString folderId,
+                                                  QString name) {
+    DriveListQuery query;
+    query.q = driveQueryLiteral(folderId) + QStringLiteral(" in parents and name = ") +
+              driveQueryLiteral(name) + QStringLiteral(" and trashed = false");
+    query.pageSize = 1;
+    query.fields = QStringLiteral("files(id, name, size, modifiedTime)");
+    auto listing = client.listFiles(query);
+    const std::vector<DriveFileEntry> files = co_await std::move(listing);
+    if (files.empty() || files.front().id.isEmpty()) co_return std::nullopt;
+    co_return files.front();
+}
+
+// A Drive client of one call, the program's folder (made when asked; none when missing) and
+// the named hand-over file in it (none when missing).
+struct FolderFile {
+    std::unique_ptr<DriveClient> client;
+    std::optional<QString> folder;
+    std::optional<DriveFileEntry> file;
+};
+QCoro::Task<FolderFile> openFolderFile(QString name, bool createFolder) {
+    FolderFile out;
+    auto opening = openDriveClient();
+    out.client = co_await std::move(opening);
+    auto finding = findBackupFolder(*out.client, createFolder);
+    out.folder = co_await std::move(finding);
+    if (!out.folder) co_return out;
+    auto looking = lookUp(*out.client, *out.folder, name);
+    out.file = co_await std::move(looking);
+    co_return out;
+}
+
+// Replaces the content of the file found, or creates it in the folder.
+QCoro::Task<void> putContent(FolderFile& at, QString name, QIODevice* content) {
+    if (at.file) {
+        auto updating = at.client->updateContent(at.file->id, content);
+        co_await std::move(updating);
+    } else {
+        auto creating = at.client->createFile(name, at.folder.value(), std::nullopt, content);
+        co_await std::move(creating);
+    }
+}
+
+// The two files in the linked account's Drive folder, each call with a client of its own.
+class GoogleDriveHandover final : public HandoverDrive {
+  public:
+    QCoro::Task<bool> handoverZipExists() override {
+        try {
+            auto opening = openFolderFile(handoverDataFileName(), false);
+            const FolderFile at = co_await std::move(opening);
+            co_return at.file.has_value();
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("مقدرناش نقرا من درايف: "), offlineSentence());
+        }
+    }
+
+    QCoro::Task<std::optional<QString>> readHandoverStateText() override {
+        try {
+            auto opening = openFolderFile(handoverStateFileName(), false);
+            const FolderFile at = co_await std::move(opening);
+            if (!at.file) co_return std::nullopt;
+            QBuffer sink;
+            sink.open(QIODevice::WriteOnly);
+            auto downloading = at.client->download(at.file->id, &sink);
+            co_await std::move(downloading);
+            QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = strict.decode(sink.data());
+            // Not UTF-8: as unreadable as a file that is no JSON, so the work reads as free.
+            if (strict.hasError()) co_return QString();
+            co_return text;
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("مقدرناش نقرا الملف: "), offlineSentence());
+        }
+    }
+
+    QCoro::Task<void> writeHandoverStateText(QString text) override {
+        try {
+            auto opening = openFolderFile(handoverStateFileName(), true);
+            FolderFile at = co_await std::move(opening);
+            QBuffer content;
+            content.setData(text.toUtf8());
+            content.open(QIODevice::ReadOnly);
+            auto putting = putContent(at, handoverStateFileName(), &content);
+            co_await std::move(putting);
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("مقدرناش نكتب الملف: "), offlineSentence());
+        }
+    }
+
+    QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder) override {
+        try {
+            auto opening = openFolderFile(handoverDataFileName(), false);
+            const FolderFile at = co_await std::move(opening);
+            if (!at.file) co_return std::nullopt;
+            auto saving = saveMediaToFile(*at.client, at.file->id,
+                                          QDir(folder).filePath(handoverDataFileName()));
+            co_return co_await std::move(saving);
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("مقدرناش ننزّل الملف: "), offlineSentence());
+        }
+    }
+
+    QCoro::Task<void> uploadHandoverZip(QString file) override {
+        try {
+            QFile content(file);
+            if (!content.open(QIODevice::ReadOnly))
+                throw FileSystemError(content.errorString(), file,
+                                      FileSystemError::Cause::missingSource);
+            auto opening = openFolderFile(handoverDataFileName(), true);
+            FolderFile at = co_await std::move(opening);
+            auto putting = putContent(at, handoverDataFileName(), &content);
+            co_await std::move(putting);
+        } catch (...) {
+            rethrowAsDriveError(QStringLiteral("جوجل درايف رفض الرفع: "), offlineSentence());
+        }
+    }
+};
+
+std::shared_ptr<HandoverDrive>& installedDrive() {
+    static std::shared_ptr<HandoverDrive> drive;
+    return drive;
+}
+
+}  // namespace
+
+HandoverComputer thisComputer() {
+    return HandoverComputer{deviceIdentity(), deviceLabel()};
+}
+
+HandoverDrive& handoverDrive() {
+    std::shared_ptr<HandoverDrive>& drive = installedDrive();
+    if (!drive) drive = std::make_shared<GoogleDriveHandover>();
+    return *drive;
+}
+
+void setHandoverDrive(std::shared_ptr<HandoverDrive> drive) {
+    installedDrive() = std::move(drive);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include "kit/ProviderView.h"
+
+class AppScope;
+struct WriteAction;
+class QPushButton;
+
+// "الشغل على أكتر من جهاز": who holds the shop's work, with the give and take buttons; shown
+// only while a Drive account is linked. While one of its actions runs, or a restore is under
+// way, both buttons are off. Taking ends in the restart dialog.
+class HandoverCard : public ProviderView {
+  public:
+    explicit HandoverCard(AppScope& scope, QWidget* parent = nullptr);
+
+    bool isOccupied() const;
+    QCoro::Task<void> giveWork();
+    QCoro::Task<void> takeWork();
+
+  protected:
+    ViewState state() override;
+    void buildData(QVBoxLayout* column) override;
+    void buildLoading(QVBoxLayout*) override {}
+    void buildError(QVBoxLayout*, const std::exception_ptr&) override {}
+
+  private:
+    // The write action of the section's actions, with its busy flag.
+    WriteAction work(const QString& errorPrefix);
+    void refreshButtons();
+
+    AppScope& scope_;
+    bool busy_ = false;
+    bool committed_ = false;
+    QPushButton* give_ = nullptr;
+    QPushButton* take_ = nullptr;
+    QWidget* giveSpinner_ = nullptr;
+};

@@ -1,0 +1,58 @@
+#include "home/DriveUploads.h"
+
+#include "backup/DriveBackups.h"
+#include "backup/HandoverState.h"
+#include "data/AppDatabase.h"
+#include "data/DateTimeValues.h"
+#include "platform/Platform.h"
+#include "security/AppSettings.h"
+#include "security/DriveSettings.h"
+#include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
+#include "shell/AppScope.h"
+
+namespace {
+
+bool& uploadRunning() {
+    static bool running = false;  // UI thread only
+    return running;
+}
+
+}  // namespace
+
+QCoro::Task<void> uploadAutomaticBackup(QPointer<AppScope> scope, DriveInterval interval,
+                                        BackupFile backup) {
+    const auto live = [&scope] { return scope && !scope->database().isClosed(); };
+    if (uploadRunning() || !live()) co_return;
+    uploadRunning() = true;
+    try {
+        auto reading = loadSettingsMap(scope->database());
+        const SettingsMap map = co_await std::move(reading);
+        const QString last = map.value(QString::fromLatin1(SettingKey::driveLastUpload));
+        const std::optional<QDateTime> lastUpload =
+            last.isEmpty() ? std::nullopt : tryParseDateTime(last);
+        if (driveUploadDue(interval, lastUpload)) {
+            auto uploading = uploadBackupToDrive(backup.file);
+            const DriveUploadResult result = co_await std::move(uploading);
+            if (live()) {
+                auto stamping = writeSetting(scope->database(),
+                                             QString::fromLatin1(SettingKey::driveLastUpload),
+                                             localIsoText(Platform::clock().now()));
+                co_await std::move(stamping);
+            }
+            if (live()) {
+                auto noting =
+                    writeSetting(scope->database(), QString::fromLatin1(driveRecencyNoticeKey),
+                                 result.notice.value_or(QString()));
+                co_await std::move(noting);
+            }
+        }
+    } catch (...) {
+        // Swallowed: the next automatic backup tries again.
+    }
+    uploadRunning() = false;
+}
+
+bool automaticUploadRunning() {
+    return uploadRunning();
+}

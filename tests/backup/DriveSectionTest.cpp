@@ -1,0 +1,245 @@
+// Widget tests of the Drive section of the backup screen without a reachable Google: what it
+// shows before and after a link, the interval, the upload status and notice, unlinking, and an
+// upload that fails.
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "BackupScreensFixture.h"
+#include "backup/DriveBackups.h"
+#include "backup/GoogleServices.h"
+#include "backup/ui/BackupScreen.h"
+#include "backup/ui/DriveSection.h"
+#include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
+#include "security/DriveSettings.h"
+#include "security/SettingsProvider.h"
+#include "testkit/FakeDriveServices.h"
+#include "testkit/ScopeSettings.h"
+
+namespace {
+
+class DriveSectionTest : public BackupScreensTest {
+  protected:
+    void SetUp() override {
+        BackupScreensTest::SetUp();
+        setGoogleClient(GoogleClient{QStringLiteral("test-client"), QStringLiteral("secret")});
+    }
+    void TearDown() override {
+        BackupScreensTest::TearDown();
+        resetGoogleServices();
+    }
+    void link(const QString& interval = QStringLiteral("everyChange")) {
+        storeSettingAndRaise(*scope, QStringLiteral("drive_email"),
+                             QStringLiteral("shop.owner.with.a.long.name@example.com"));
+        storeSettingAndRaise(*scope, QStringLiteral("drive_interval"), interval);
+        loadedSettings(*scope);
+    }
+    DriveSection* openSection() {
+        openBackup(*scope, navigator->topPage());
+        EXPECT_TRUE(waitUntil([&] { return shown("driveExplanation") != nullptr; }));
+        return shown<DriveSection>("driveSection");
+    }
+    QString boxText(const char* name) const {
+        auto* box = shown<InfoBox>(name);
+        return box ? box->text() : QString();
+    }
+};
+
+TEST_F(DriveSectionTest, UnlinkedShowsOnlyTheExplanationAndTheLinkButton) {
+    openSection();
+    EXPECT_NE(shown("driveLinkButton"), nullptr);
+    EXPECT_EQ(shown("driveAccountBox"), nullptr);
+    EXPECT_EQ(shown("driveIntervalChoice"), nullptr);
+    EXPECT_EQ(shown("driveCopiesTitle"), nullptr);
+    shootTall(QStringLiteral("drive-section-unlinked"));
+}
+
+TEST_F(DriveSectionTest, ABuildWithoutAClientSaysSo) {
+    setGoogleClient(GoogleClient{});
+    openSection();
+    EXPECT_EQ(shown("driveLinkButton"), nullptr);
+    EXPECT_EQ(boxText("driveNotSetUp"), driveNotSetUpSentence());
+}
+
+TEST_F(DriveSectionTest, LinkedShowsTheAccountIntervalStatusAndNotice) {
+    link();
+    storeSettingAndRaise(*scope, QStringLiteral("drive_recency_notice"),
+                         QStringLiteral("  فيه نسخة أحدث  "));
+    openSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveAccountBox") != nullptr; }));
+    EXPECT_EQ(shown<ElidedLabel>("driveEmail")->fullText(),
+              QStringLiteral("shop.owner.with.a.long.name@example.com"));
+    auto* interval = shown<QComboBox>("driveIntervalChoice");
+    ASSERT_NE(interval, nullptr);
+    QStringList labels;
+    for (int i = 0; i < interval->count(); ++i) labels << interval->itemText(i);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("مقفول"), QStringLiteral("بعد كل عملية"),
+                                   QStringLiteral("كل يوم"), QStringLiteral("كل أسبوع"),
+                                   QStringLiteral("كل شهر")}));
+    EXPECT_EQ(interval->currentText(), QStringLiteral("بعد كل عملية"));
+    EXPECT_EQ(boxText("driveUploadStatus"),
+              QStringLiteral("لسه مترفعتش نسخة — أول رفع هيحصل قريب."));
+    EXPECT_TRUE(waitUntil([&] { return boxText("driveRecencyNotice") == "فيه نسخة أحدث"; }));
+    // No account is stored on this computer: the list says why it cannot be read.
+    EXPECT_TRUE(waitUntil(
+        [&] { return boxText("driveCopiesError") == QStringLiteral("مفيش حساب جوجل مربوط."); }));
+    shootTall(QStringLiteral("drive-section-linked"));
+
+    storeSettingAndRaise(*scope, QStringLiteral("drive_last_upload"),
+                         QStringLiteral("2024-06-14T08:30:00.000"));
+    EXPECT_TRUE(waitUntil([&] {
+        return boxText("driveUploadStatus") == QStringLiteral("آخر رفع ناجح: 14 يونيو 2024");
+    }));
+
+    // Choosing "off" saves it and the section warns.
+    interval = shown<QComboBox>("driveIntervalChoice");
+    interval->setCurrentIndex(0);
+    emit interval->activated(0);
+    EXPECT_TRUE(waitUntil([&] {
+        return boxText("driveUploadOff") ==
+               QStringLiteral("الرفع مقفول — الحساب مربوط بس مفيش حاجة بتترفع.");
+    }));
+    EXPECT_EQ(loadedSettings(*scope).driveInterval, DriveInterval::off);
+    EXPECT_EQ(shown("driveUploadStatus"), nullptr);
+}
+
+TEST_F(DriveSectionTest, UnlinkAsksThenForgetsTheAccountAndStopsUploads) {
+    link();
+    openSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveUnlinkButton") != nullptr; }));
+    ASSERT_TRUE(click("driveUnlinkButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveUnlinkDialog") != nullptr; }));
+    shootTall(QStringLiteral("drive-unlink-dialog"));
+    ASSERT_TRUE(click("confirmNo"));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveUnlinkDialog") == nullptr; }));
+    EXPECT_TRUE(isDriveLinked(loadedSettings(*scope)));
+
+    ASSERT_TRUE(click("driveUnlinkButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveUnlinkDialog") != nullptr; }));
+    ASSERT_TRUE(click("confirmYes"));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }, 20000));
+    const AppSettings after = loadedSettings(*scope);
+    EXPECT_TRUE(after.driveEmail.isEmpty());
+    EXPECT_EQ(after.driveInterval, DriveInterval::off);
+}
+
+TEST_F(DriveSectionTest, AFailedUploadSaysWhyAndKeepsTheLocalBackup) {
+    link();
+    openSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveUploadButton") != nullptr; }));
+    const std::size_t before = listBackups().size();
+    ASSERT_TRUE(click("driveUploadButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("مفيش حساب جوجل مربوط.")));
+    EXPECT_EQ(listBackups().size(), before + 1);
+    EXPECT_TRUE(loadedSettings(*scope).driveLastUpload.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("driveUploadButton")->isEnabled(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The section against the fake Google on loopback, linked through the fake browser.
+class DriveSectionOverGoogleTest : public BackupScreensTest {
+  protected:
+    void SetUp() override {
+        BackupScreensTest::SetUp();
+        ASSERT_TRUE(google.start());
+        google.setAccount("owner@example.com", std::string("Owner"));
+        Platform::setUrlOpener(browser);
+        Platform::setTokenProtection(keyring);
+    }
+    void TearDown() override {
+        BackupScreensTest::TearDown();
+        Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
+        resetGoogleServices();
+    }
+    void linkThroughTheSection() {
+        openBackup(*scope, navigator->topPage());
+        ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }));
+        ASSERT_TRUE(click("driveLinkButton"));
+        ASSERT_TRUE(snackSays(QStringLiteral("اتربط بحساب owner@example.com")));
+        ASSERT_TRUE(waitUntil([&] { return shown("driveAccountBox") != nullptr; }));
+    }
+    // A copy on Drive in the program's folder.
+    void addCopy(const std::string& name, const QByteArray& content, const std::string& time) {
+        std::string folder;
+        for (const FakeGoogle::File& f : google.files())
+            if (f.mimeType == "application/vnd.google-apps.folder") folder = f.id;
+        if (folder.empty()) {
+            FakeGoogle::File f;
+            f.name = driveFolderName().toStdString();
+            f.mimeType = "application/vnd.google-apps.folder";
+            folder = google.addFile(f);
+        }
+        FakeGoogle::File f;
+        f.name = name;
+        f.parents = {folder};
+        f.content = content;
+        f.modifiedTime = time;
+        google.addFile(f);
+    }
+
+    FakeGoogle google;
+    std::shared_ptr<FakeGoogleBrowser> browser = std::make_shared<FakeGoogleBrowser>(google);
+    std::shared_ptr<FakeTokenProtection> keyring = std::make_shared<FakeTokenProtection>();
+};
+
+TEST_F(DriveSectionOverGoogleTest, LinkTurnsUploadsOnAndListsTheCopies) {
+    addCopy("نسخة_2024-06-10_09-05-03.zip", QByteArray(1048576, 'x'), "2024-06-10T07:05:03Z");
+    addCopy("ملاحظات.json", "{}", "2024-06-11T07:05:03Z");
+    linkThroughTheSection();
+    const AppSettings settings = loadedSettings(*scope);
+    EXPECT_EQ(settings.driveEmail, QStringLiteral("owner@example.com"));
+    EXPECT_EQ(settings.driveInterval, DriveInterval::everyChange);
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopyRow") != nullptr; }));
+    const auto rows = window()->findChildren<QWidget*>(QStringLiteral("driveCopyRow"));
+    EXPECT_EQ(rows.size(), 1);
+    EXPECT_EQ(shown<ElidedLabel>("driveCopyTitle")->fullText(),
+              QStringLiteral("نسخة 2024-06-10 09-05-03"));
+    EXPECT_EQ(shown<QLabel>("driveCopySubtitle")->text(),
+              QStringLiteral("10 يونيو 2024 • 1.0 ميجابايت"));
+    shootTall(QStringLiteral("drive-section-copies"));
+}
+
+TEST_F(DriveSectionOverGoogleTest, UploadNowPutsABackupOnDriveAndNotesTheTime) {
+    linkThroughTheSection();
+    ASSERT_TRUE(click("driveUploadButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("النسخة اترفعت على درايف")));
+    EXPECT_FALSE(loadedSettings(*scope).driveLastUpload.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopyRow") != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* box = shown<InfoBox>("driveUploadStatus");
+        return box && box->text() == QStringLiteral("آخر رفع ناجح: 15 يونيو 2024");
+    }));
+}
+
+TEST_F(DriveSectionOverGoogleTest, UploadOfflineKeepsTheLocalBackupAndSaysSo) {
+    linkThroughTheSection();
+    const std::size_t before = listBackups().size();
+    google.stop();
+    ASSERT_TRUE(click("driveUploadButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("مفيش إنترنت — النسخة اتحفظت على الجهاز بس.")));
+    EXPECT_EQ(listBackups().size(), before + 1);
+    EXPECT_TRUE(loadedSettings(*scope).driveLastUpload.isEmpty());
+}
+
+TEST_F(DriveSectionOverGoogleTest, RestoringACopyAsksThenEndsInTheRestartDialog) {
+    const BackupFile made = takeRealBackup(daysAgo(1));
+    QFile f(made.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    addCopy("نسخة_2024-06-14_12-00-00.zip", f.readAll(), "2024-06-14T09:00:00Z");
+    linkThroughTheSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopyRestore") != nullptr; }));
+    ASSERT_TRUE(click("driveCopyRestore"));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveRestoreDialog") != nullptr; }));
+    ASSERT_TRUE(click("confirmYes"));
+    ASSERT_TRUE(waitUntil([&] { return shown("restartDialog") != nullptr; }, 30000));
+    EXPECT_EQ(
+        shown<QLabel>("restartDialogText")->text(),
+        QStringLiteral("البيانات نزلت من درايف ورجعت. اضغط عشان يقفل البرنامج، وافتحه تاني."));
+    EXPECT_TRUE(restoreInProgressProvider(*scope).get());
+}
+
+}  // namespace

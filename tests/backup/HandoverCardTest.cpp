@@ -1,0 +1,193 @@
+// Widget tests of the hand-over card of the backup screen, over a fake Drive folder: its status
+// in each state, giving, the refusals, and a take that asks and ends in the restart dialog.
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "BackupScreensFixture.h"
+#include "backup/DeviceIdentity.h"
+#include "backup/Handover.h"
+#include "backup/HandoverRole.h"
+#include "backup/HandoverTexts.h"
+#include "backup/ui/BackupScreen.h"
+#include "backup/ui/HandoverCard.h"
+#include "home/HandoverProviders.h"
+#include "kit/SharedViews.h"
+#include "platform/DeviceInfo.h"
+#include "testkit/FakeHandoverDrive.h"
+#include "testkit/ScopeSettings.h"
+
+namespace {
+
+// This computer: named "المحل".
+class ShopComputerInfo final : public DeviceInfo {
+  public:
+    std::optional<QString> computerName() const override { return QStringLiteral("المحل"); }
+    std::optional<QString> deviceId() const override { return QStringLiteral("shop-guid"); }
+};
+
+const QString otherDevice = QStringLiteral("ffffffffffffffff");
+const QString otherLabel = QStringLiteral("كمبيوتر البيت");
+
+class HandoverCardTest : public BackupScreensTest {
+  protected:
+    void SetUp() override {
+        BackupScreensTest::SetUp();
+        resetDeviceIdentityCache();
+        resetHandoverRoleCache();
+        Platform::setDeviceInfo(deviceInfo);
+        setHandoverDrive(std::make_shared<FakeHandoverDrive>(folder));
+        storeSettingAndRaise(*scope, QStringLiteral("drive_email"),
+                             QStringLiteral("shop@example.com"));
+        loadedSettings(*scope);
+    }
+    void TearDown() override {
+        BackupScreensTest::TearDown();
+        setHandoverDrive(nullptr);
+        Platform::setDeviceInfo(std::make_shared<SystemDeviceInfo>());
+        resetDeviceIdentityCache();
+        resetHandoverRoleCache();
+    }
+
+    HandoverCard* openCard() {
+        openBackup(*scope, navigator->topPage());
+        EXPECT_TRUE(waitUntil([&] { return shown("handoverStatus") || shown("handoverError"); }));
+        return shown<HandoverCard>("handoverCard");
+    }
+    QString statusText() const {
+        auto* box = shown<InfoBox>("handoverStatus");
+        return box ? box->text() : QString();
+    }
+    bool statusSays(const QString& text) const {
+        return waitUntil([&] { return statusText() == text; });
+    }
+    // The state another computer wrote: it holds the work since the fixture's clock.
+    void heldElsewhere() {
+        folder->data = QByteArray("zip");
+        folder->state =
+            handoverClaimText(otherLabel, QStringLiteral("0123abcd"), otherDevice, clock->now())
+                .toUtf8();
+    }
+    // The shop's data as the other computer gave it.
+    void givenElsewhere() {
+        const BackupFile made = takeRealBackup(clock->now());
+        QFile f(made.file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        folder->data = f.readAll();
+        folder->state = handoverGiveText(otherLabel, otherDevice, clock->now()).toUtf8();
+    }
+
+    std::shared_ptr<FakeHandoverFolder> folder = std::make_shared<FakeHandoverFolder>();
+    std::shared_ptr<ShopComputerInfo> deviceInfo = std::make_shared<ShopComputerInfo>();
+};
+
+TEST_F(HandoverCardTest, StatusFollowsTheStateOnDrive) {
+    HandoverCard* card = openCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(statusText(), handoverStatus(HandoverState{}, false).text);
+    shootTall(QStringLiteral("handover-card-no-data"));
+
+    heldElsewhere();
+    ASSERT_TRUE(click("handoverRefresh"));
+    EXPECT_TRUE(
+        statusSays(QStringLiteral("الشغل دلوقتي مع «كمبيوتر البيت» من 15 يونيو 2024 — "
+                                  "ينفع تتفرج هنا، بس متسجلش حاجة عشان متتلغيش لما ياخد "
+                                  "الشغل.")));
+    EXPECT_EQ(cachedHandoverRole(), HandoffRole::notHolder);
+    shootTall(QStringLiteral("handover-card-held-elsewhere"));
+
+    // Held here: known by the device identity, even under another computer's name.
+    folder->state =
+        handoverClaimText(otherLabel, QStringLiteral("0123abcd"), deviceIdentity(), clock->now())
+            .toUtf8();
+    ASSERT_TRUE(click("handoverRefresh"));
+    EXPECT_TRUE(
+        statusSays(QStringLiteral("الشغل معاك على الجهاز ده من 15 يونيو 2024. لما تخلص "
+                                  "سلّمه عشان الجهاز التاني ياخده.")));
+    EXPECT_EQ(cachedHandoverRole(), HandoffRole::holder);
+
+    folder->offline = true;
+    ASSERT_TRUE(click("handoverRefresh"));
+    EXPECT_TRUE(waitUntil([&] { return shown<InfoBox>("handoverError") != nullptr; }));
+    EXPECT_EQ(shown<InfoBox>("handoverError")->text(), QStringLiteral("مفيش إنترنت."));
+}
+
+TEST_F(HandoverCardTest, NotShownWithoutALinkedAccount) {
+    storeSettingAndRaise(*scope, QStringLiteral("drive_email"), QString());
+    loadedSettings(*scope);
+    openBackup(*scope, navigator->topPage());
+    ASSERT_TRUE(waitUntil([&] { return shown("handoverCard") != nullptr; }));
+    runPostedEvents();
+    EXPECT_EQ(shown("handoverStatus"), nullptr);
+    EXPECT_EQ(shown("giveWorkButton"), nullptr);
+}
+
+TEST_F(HandoverCardTest, GiveUploadsTheDataAndFreesTheWork) {
+    openCard();
+    ASSERT_TRUE(click("giveWorkButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("الشغل اتسلّم — الجهاز التاني يقدر ياخده دلوقتي")));
+    EXPECT_EQ(folder->dataUploads, 1);
+    EXPECT_EQ(cachedHandoverRole(), HandoffRole::notHolder);
+    EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+    EXPECT_TRUE(statusSays(
+        QStringLiteral("الشغل متاح — آخر تسليم 15 يونيو 2024. أي جهاز يقدر ياخده دلوقتي.")));
+    shootTall(QStringLiteral("handover-card-given"));
+}
+
+TEST_F(HandoverCardTest, GiveFromANonHolderIsRefusedAndUploadsNothing) {
+    heldElsewhere();
+    openCard();
+    ASSERT_TRUE(click("giveWorkButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("الشغل مش معاك دلوقتي. الشغل مع «كمبيوتر البيت».")));
+    EXPECT_EQ(folder->dataUploads, 0);
+    EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("giveWorkButton")->isEnabled(); }));
+}
+
+TEST_F(HandoverCardTest, GiveWithoutNetworkSaysSo) {
+    openCard();
+    folder->offline = true;
+    ASSERT_TRUE(click("giveWorkButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("مفيش إنترنت.")));
+    EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+}
+
+TEST_F(HandoverCardTest, TakeAsksThenRestoresClaimsAndEndsInTheRestartDialog) {
+    givenElsewhere();
+    // Added after the other computer's data was made: gone once the work is taken.
+    customer(QStringLiteral("زائر بعد التسليم"), QStringLiteral("0100"));
+    openCard();
+    ASSERT_TRUE(click("takeWorkButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("takeWorkDialog") != nullptr; }));
+    shootTall(QStringLiteral("handover-take-dialog"));
+    ASSERT_TRUE(click("takeWorkNo"));
+    EXPECT_TRUE(waitUntil([&] { return shown("takeWorkDialog") == nullptr; }));
+    EXPECT_EQ(folder->stateWrites, 0);
+
+    ASSERT_TRUE(click("takeWorkButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("takeWorkDialog") != nullptr; }));
+    ASSERT_TRUE(click("takeWorkYes"));
+    ASSERT_TRUE(waitUntil([&] { return shown("restartDialog") != nullptr; }, 30000));
+    EXPECT_EQ(shown<QLabel>("restartDialogText")->text(), handoverTakenText(HandoffClaim::taken));
+    EXPECT_EQ(cachedHandoverRole(), HandoffRole::holder);
+    const HandoverState landed = parseHandoverState(QString::fromUtf8(*folder->state));
+    EXPECT_EQ(landed.device, deviceIdentity());
+    EXPECT_EQ(landed.holder, QStringLiteral("كمبيوتر المحل"));
+    EXPECT_FALSE(shown<QPushButton>("takeWorkButton")->isEnabled());
+    shootTall(QStringLiteral("handover-taken"));
+}
+
+TEST_F(HandoverCardTest, TakeWhileHeldElsewhereIsRefusedBeforeAnyDownload) {
+    heldElsewhere();
+    openCard();
+    ASSERT_TRUE(click("takeWorkButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("takeWorkDialog") != nullptr; }));
+    ASSERT_TRUE(click("takeWorkYes"));
+    EXPECT_TRUE(
+        snackSays(QStringLiteral("الشغل دلوقتي مع «كمبيوتر البيت» من 15 يونيو 2024 — "
+                                 "لازم يسلّمه الأول من عنده.")));
+    EXPECT_FALSE(QFile::exists(backupFolder() + QStringLiteral("/") + handoverDataFileName()));
+    EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+    EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("takeWorkButton")->isEnabled(); }));
+}
+
+}  // namespace
