@@ -9,9 +9,24 @@ bool isGuarded(QChar first) {
            first == u'\r';
 }
 
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
 }  // namespace
 
+bool isCsvNumber(const QString& text) {
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    while (i < text.size() && isAsciiDigit(text[i])) ++i;
+    if (i == digitsFrom) return false;
+    if (i == text.size()) return true;
+    return text[i] == u'.' && i + 3 == text.size() && isAsciiDigit(text[i + 1]) &&
+           isAsciiDigit(text[i + 2]);
+}
+
 QString csvCell(const QString& text) {
+    if (isCsvNumber(text)) return text;
     QString escaped = text;
     escaped.replace(u'"', QStringLiteral("\"\""));
     if (!text.isEmpty() && isGuarded(text.front())) return QStringLiteral("\"'") + escaped + u'"';
@@ -38,6 +53,10 @@ QString buildCsvText(const QList<QStringList>& rows) {
 
 QString csvMoney(std::int64_t piasters) {
     return plainAmountText(piasters);
+}
+
+QString csvCount(std::int64_t count) {
+    return QString::number(count);
 }
 
 QString csvDate(const QDate& date) {

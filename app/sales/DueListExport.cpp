@@ -30,7 +30,7 @@ QList<QStringList> dueListCsvRows(const std::vector<DueRow>& rows, const QString
     for (const DueRow& r : rows) {
         const std::int64_t late = std::max<std::int64_t>(0, dueDaysLate(r, today));
         out.append({r.customer.name, r.customer.phone1, r.contract.deviceName,
-                    csvDate(r.row.dueDate.date()), QString::number(late), csvMoney(r.remaining())});
+                    csvDate(r.row.dueDate.date()), csvCount(late), csvMoney(r.remaining())});
     }
     out.append(QStringList());
     out.append({QStringLiteral("الإجمالي"), QString(), QString(), QString(), QString(),
