@@ -224,12 +224,30 @@ DatePickerCalendar::DatePickerCalendar(QWidget* parent) : QCalendarWidget(parent
     if (auto* year = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
         year->setLocale(QLocale::c());
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { refreshYear(); });
+    connect(this, &QCalendarWidget::clicked, this, [this](QDate day) { takeRangeTap(day); });
     refreshYear();
 }
 
 void DatePickerCalendar::refreshYear() {
     if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")))
         b->setText(QString::number(yearShown()));
+}
+
+void DatePickerCalendar::takeRangeTap(QDate day) {
+    if (!picksRange_) return;
+    if (endsNext_) {
+        const QDate start = markedFirst_;
+        setMarkedRange(std::min(start, day), std::max(start, day));
+    } else {
+        setMarkedRange(day, day);
+    }
+    endsNext_ = !endsNext_;
+}
+
+void DatePickerCalendar::setMarkedRange(QDate first, QDate last) {
+    markedFirst_ = first;
+    markedLast_ = last;
+    updateCells();
 }
 
 void DatePickerCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
@@ -239,7 +257,9 @@ void DatePickerCalendar::paintCell(QPainter* painter, const QRect& rect, QDate d
     const bool allowed = date >= minimumDate() && date <= maximumDate();
     QColor text = QColor::fromRgb(isWeekend(date) ? AppColor::errorRed : AppColor::darkNavy);
     if (!shownMonth || !allowed) text = QColor::fromRgb(AppColor::hint);
-    if (date == selectedDate()) {
+    const bool inRange = markedFirst_.isValid() && date >= markedFirst_ && date <= markedLast_;
+    if (inRange) painter->fillRect(rect, QColor::fromRgb(AppColor::softBlueGrey));
+    if (date == selectedDate() || (inRange && (date == markedFirst_ || date == markedLast_))) {
         const int side = std::min(rect.width(), rect.height()) - 4;
         QRect circle(0, 0, side, side);
         circle.moveCenter(rect.center());
@@ -284,4 +304,42 @@ QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first
     if (!picked || !picked->isValid() || *picked < firstDay || *picked > lastDay)
         co_return std::nullopt;
     co_return dateOnly(picked->startOfDay());
+}
+
+QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickDateRange(QWidget* context, QDate first,
+                                                                  QString helpText,
+                                                                  QDate initialFirst,
+                                                                  QDate initialLast, QDate last,
+                                                                  PickDateOptions options) {
+    using Range = std::pair<QDate, QDate>;
+    auto* body = new DialogBody(helpText);
+    body->setObjectName(QStringLiteral("dateRangePicker"));
+    auto* calendar = new DatePickerCalendar(body);
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initialLast);
+    calendar->setMarkedRange(initialFirst, initialLast);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setFont(appFont(17, 500));
+    body->content()->addWidget(calendar);
+    calendar->setPicksRange(true);
+    QPointer<DatePickerCalendar> guard = calendar;
+    body->addTextButton(options.cancelText.isEmpty() ? QStringLiteral("إلغاء") : options.cancelText,
+                        [guard] {
+                            if (guard) popWithoutResult(guard);
+                        })
+        ->setObjectName(QStringLiteral("datePickerCancel"));
+    body->addFilledButton(
+            options.confirmText.isEmpty() ? QStringLiteral("تمام") : options.confirmText,
+            [guard] {
+                if (guard)
+                    popWithValue(guard, QVariantList{guard->markedFirst(), guard->markedLast()});
+            })
+        ->setObjectName(QStringLiteral("datePickerOk"));
+    const std::optional<QVariantList> answer = co_await showAppDialog<QVariantList>(context, body);
+    if (!answer || answer->size() != 2) co_return std::nullopt;
+    const Range picked{answer->at(0).toDate(), answer->at(1).toDate()};
+    if (!picked.first.isValid() || !picked.second.isValid() || picked.first < first ||
+        picked.second > last)
+        co_return std::nullopt;
+    co_return picked;
 }
