@@ -65,3 +65,13 @@ QString csvDate(const QDate& date) {
         .arg(date.month(), 2, 10, QChar(u'0'))
         .arg(date.day(), 2, 10, QChar(u'0'));
 }
+
+QList<QStringList> csvReportOpening(const QString& title, const QDate& from, const QDate& to) {
+    return {{title},
+            {QStringLiteral("من"), csvDate(from), QStringLiteral("إلى"), csvDate(to)},
+            QStringList()};
+}
+
+QString csvPeriodFileName(const QString& stem, const QDate& from, const QDate& to) {
+    return stem + csvDate(from) + QStringLiteral("-") + csvDate(to) + QStringLiteral(".csv");
+}

@@ -36,5 +36,12 @@ QString csvMoney(std::int64_t piasters);
 // A count as a plain number: 42 → "42".
 QString csvCount(std::int64_t count);
 
+// The opening rows of a report of a period: the title alone, "من", the first day, "إلى", the
+// last day, and an empty row.
+QList<QStringList> csvReportOpening(const QString& title, const QDate& from, const QDate& to);
+
+// A report file's name: the stem, the first day, "-", the last day and ".csv".
+QString csvPeriodFileName(const QString& stem, const QDate& from, const QDate& to);
+
 // The date's own calendar fields as year-month-day with two-digit month and day: "2026-03-05".
 QString csvDate(const QDate& date);

@@ -38,11 +38,8 @@ const std::vector<CsvFigure>& csvFigures() {
 QList<QStringList> profitCsvRows(const ProfitByKind& parts, const QDateTime& from,
                                  const QDateTime& to) {
     const ProfitFigures total = totalProfitFigures(parts);
-    QList<QStringList> out;
-    out.append({QStringLiteral("تقرير الأرباح")});
-    out.append(
-        {QStringLiteral("من"), csvDate(from.date()), QStringLiteral("إلى"), csvDate(to.date())});
-    out.append(QStringList());
+    QList<QStringList> out =
+        csvReportOpening(QStringLiteral("تقرير الأرباح"), from.date(), to.date());
     out.append({QStringLiteral("البند"), QStringLiteral("التقسيط"), QStringLiteral("الكاش"),
                 QStringLiteral("الإجمالي")});
     for (const CsvFigure& figure : csvFigures())
@@ -52,8 +49,7 @@ QList<QStringList> profitCsvRows(const ProfitByKind& parts, const QDateTime& fro
 }
 
 QString profitCsvFileName(const QDateTime& from, const QDateTime& to) {
-    return QStringLiteral("تقرير-الأرباح-") + csvDate(from.date()) + QStringLiteral("-") +
-           csvDate(to.date()) + QStringLiteral(".csv");
+    return csvPeriodFileName(QStringLiteral("تقرير-الأرباح-"), from.date(), to.date());
 }
 
 QString profitPdfFileName() {
@@ -129,24 +125,18 @@ PaperPagesPtr profitReportPages(const AppSettings& settings, const PdfFonts& fon
         page.push_back(vspace(14));
         page.push_back(sectionTitle(QStringLiteral("التقسيط مقابل الكاش")));
         page.push_back(vspace(6));
-        const auto cell = [](const QString& content, const TextStyle& style) {
-            return TableCell{padded(text(content, centred(style)), QMarginsF(6, 6, 6, 6))};
-        };
-        const TextStyle head = PdfDocs::style(10, PdfPalette::white, true);
-        const TextStyle body = PdfDocs::style(10, PdfPalette::ink);
+        const auto cell = &PdfDocs::pdfReportCell;
         Table table;
         table.ratios = {1.6, 1.4, 1.4, 1.4};
         table.border = PdfDocs::pdfTableBorder();
-        TableRow header;
-        for (const char* title : {"النوع", "بعت بـ", "قبضت", "مكسب محقّق"})
-            header.cells.push_back(cell(QString::fromUtf8(title), head));
-        header.background = PdfPalette::navy;
-        table.header.push_back(std::move(header));
+        table.header.push_back(
+            PdfDocs::pdfReportHeading({QStringLiteral("النوع"), QStringLiteral("بعت بـ"),
+                                       QStringLiteral("قبضت"), QStringLiteral("مكسب محقّق")}));
         const auto kindRow = [&](const QString& name, const ProfitFigures& f) {
             TableRow r;
-            r.cells = {cell(name, body), cell(formatMoneyExact(f.salesValue, false), body),
-                       cell(formatMoneyExact(f.collected, false), body),
-                       cell(formatMoneyExact(profitInHand(f), false), body)};
+            r.cells = {cell(name), cell(formatMoneyExact(f.salesValue, false)),
+                       cell(formatMoneyExact(f.collected, false)),
+                       cell(formatMoneyExact(profitInHand(f), false))};
             return r;
         };
         table.body.push_back(kindRow(QStringLiteral("التقسيط"), parts.installment));

@@ -274,21 +274,21 @@ void DatePickerCalendar::paintCell(QPainter* painter, const QRect& rect, QDate d
     painter->restore();
 }
 
-QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first, QString helpText,
-                                               QDateTime initial, QDateTime last,
-                                               PickDateOptions options) {
-    const QDate firstDay = dateOnly(first).date();
-    const QDate lastDay = dateOnly(last).date();
-    const QDate initialDay = dateOnly(initial).date();
+namespace {
+
+// A picker's dialog: the calendar over first .. last under the help text, "إلغاء" and the
+// confirm button, which answers answerOf(calendar).
+DialogBody* calendarDialog(const QString& helpText, const QString& name, QDate first, QDate last,
+                           const PickDateOptions& options, DatePickerCalendar*& calendar,
+                           std::function<QVariant(const DatePickerCalendar&)> answerOf) {
     auto* body = new DialogBody(helpText);
-    body->setObjectName(QStringLiteral("datePicker"));
-    auto* calendar = new DatePickerCalendar(body);
-    calendar->setDateRange(firstDay, lastDay);
-    calendar->setSelectedDate(initialDay);
+    body->setObjectName(name);
+    calendar = new DatePickerCalendar(body);
+    calendar->setDateRange(first, last);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setFont(appFont(17, 500));
     body->content()->addWidget(calendar);
-    QPointer<QCalendarWidget> guard = calendar;
+    QPointer<DatePickerCalendar> guard = calendar;
     body->addTextButton(options.cancelText.isEmpty() ? QStringLiteral("إلغاء") : options.cancelText,
                         [guard] {
                             if (guard) popWithoutResult(guard);
@@ -296,10 +296,25 @@ QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first
         ->setObjectName(QStringLiteral("datePickerCancel"));
     body->addFilledButton(
             options.confirmText.isEmpty() ? QStringLiteral("تمام") : options.confirmText,
-            [guard] {
-                if (guard) popWithValue(guard, guard->selectedDate());
+            [guard, answerOf = std::move(answerOf)] {
+                if (guard) popWithValue(guard, answerOf(*guard));
             })
         ->setObjectName(QStringLiteral("datePickerOk"));
+    return body;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first, QString helpText,
+                                               QDateTime initial, QDateTime last,
+                                               PickDateOptions options) {
+    const QDate firstDay = dateOnly(first).date();
+    const QDate lastDay = dateOnly(last).date();
+    DatePickerCalendar* calendar = nullptr;
+    QWidget* body =
+        calendarDialog(helpText, QStringLiteral("datePicker"), firstDay, lastDay, options, calendar,
+                       [](const DatePickerCalendar& c) { return QVariant(c.selectedDate()); });
+    calendar->setSelectedDate(dateOnly(initial).date());
     const std::optional<QDate> picked = co_await showAppDialog<QDate>(context, body);
     if (!picked || !picked->isValid() || *picked < firstDay || *picked > lastDay)
         co_return std::nullopt;
@@ -312,29 +327,15 @@ QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickDateRange(QWidget* conte
                                                                   QDate initialLast, QDate last,
                                                                   PickDateOptions options) {
     using Range = std::pair<QDate, QDate>;
-    auto* body = new DialogBody(helpText);
-    body->setObjectName(QStringLiteral("dateRangePicker"));
-    auto* calendar = new DatePickerCalendar(body);
-    calendar->setDateRange(first, last);
+    DatePickerCalendar* calendar = nullptr;
+    QWidget* body =
+        calendarDialog(helpText, QStringLiteral("dateRangePicker"), first, last, options, calendar,
+                       [](const DatePickerCalendar& c) {
+                           return QVariant(QVariantList{c.markedFirst(), c.markedLast()});
+                       });
     calendar->setSelectedDate(initialLast);
     calendar->setMarkedRange(initialFirst, initialLast);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setFont(appFont(17, 500));
-    body->content()->addWidget(calendar);
     calendar->setPicksRange(true);
-    QPointer<DatePickerCalendar> guard = calendar;
-    body->addTextButton(options.cancelText.isEmpty() ? QStringLiteral("إلغاء") : options.cancelText,
-                        [guard] {
-                            if (guard) popWithoutResult(guard);
-                        })
-        ->setObjectName(QStringLiteral("datePickerCancel"));
-    body->addFilledButton(
-            options.confirmText.isEmpty() ? QStringLiteral("تمام") : options.confirmText,
-            [guard] {
-                if (guard)
-                    popWithValue(guard, QVariantList{guard->markedFirst(), guard->markedLast()});
-            })
-        ->setObjectName(QStringLiteral("datePickerOk"));
     const std::optional<QVariantList> answer = co_await showAppDialog<QVariantList>(context, body);
     if (!answer || answer->size() != 2) co_return std::nullopt;
     const Range picked{answer->at(0).toDate(), answer->at(1).toDate()};

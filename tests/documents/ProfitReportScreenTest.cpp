@@ -64,14 +64,8 @@ class ProfitReportScreenTest : public ScopeFixture {
         runPostedEvents();
         ScopeFixture::TearDown();
     }
-    // A manager holds every right; an employee those given.
     void signIn(std::int64_t permissions, UserRole role = UserRole::manager) {
-        AppUser user;
-        user.id = 1;
-        user.name = QStringLiteral("المدير");
-        user.role = role;
-        user.permissions = permissions;
-        currentUserProvider(*scope).setValue(SignedInUser{user});
+        signInTestUser(*scope, role, permissions);
     }
 
     std::int64_t contract(std::int64_t value, std::int64_t cost, const QDateTime& sold,
@@ -328,7 +322,9 @@ TEST_F(ProfitReportScreenTest, WithoutTheRightNothingIsReadOrExported) {
     navigator->push(screen);
     ASSERT_TRUE(waitUntil([&] { return shown("profitRefused"); }));
     EXPECT_FALSE(shown("profitNetCard"));
-    EXPECT_FALSE(profitReportProvider(*scope).state().hasValue());
+    EXPECT_FALSE(profitReportProvider(*scope).started());
+    EXPECT_FALSE(previousPeriodProfitProvider(*scope).started());
+    EXPECT_FALSE(monthlyNetProvider(*scope).started());
     QCoro::waitFor(screen->view()->exportProfitCsv());
     EXPECT_TRUE(fakes.revealer->revealed.isEmpty());
 

@@ -101,12 +101,7 @@ class GeneratedShopProfit : public ScopeFixture {
         ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(path),
                                 folders.documentsFile(QStringLiteral("morvek.sqlite"))));
         Platform::setClock(clock);
-        AppUser user;
-        user.id = 1;
-        user.name = QStringLiteral("المدير");
-        user.role = UserRole::manager;
-        user.permissions = 255;
-        currentUserProvider(*scope).setValue(SignedInUser{user});
+        signInTestUser(*scope, UserRole::manager);
     }
     void TearDown() override {
         host.reset();
