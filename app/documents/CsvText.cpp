@@ -11,9 +11,24 @@ bool isGuarded(QChar first) {
            first == u'\r';
 }
 
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
 }  // namespace
 
+bool isCsvNumber(const QString& text) {
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    while (i < text.size() && isAsciiDigit(text[i])) ++i;
+    if (i == digitsFrom) return false;
+    if (i == text.size()) return true;
+    return text[i] == u'.' && i + 3 == text.size() && isAsciiDigit(text[i + 1]) &&
+           isAsciiDigit(text[i + 2]);
+}
+
 QString csvCell(const QString& text) {
+    if (isCsvNumber(text)) return text;
     QString escaped = text;
     escaped.replace(u'"', QStringLiteral("\"\""));
     if (!text.isEmpty() && isGuarded(text.front())) return QStringLiteral("\"'") + escaped + u'"';
@@ -63,9 +78,23 @@ QString csvMoney(std::int64_t piasters) {
     return plainAmountText(piasters);
 }
 
+QString csvCount(std::int64_t count) {
+    return QString::number(count);
+}
+
 QString csvDate(const QDate& date) {
     return QStringLiteral("%1-%2-%3")
         .arg(date.year())
         .arg(date.month(), 2, 10, QChar(u'0'))
         .arg(date.day(), 2, 10, QChar(u'0'));
+}
+
+QList<QStringList> csvReportOpening(const QString& title, const QDate& from, const QDate& to) {
+    return {{title},
+            {QStringLiteral("من"), csvDate(from), QStringLiteral("إلى"), csvDate(to)},
+            QStringList()};
+}
+
+QString csvPeriodFileName(const QString& stem, const QDate& from, const QDate& to) {
+    return stem + csvDate(from) + QStringLiteral("-") + csvDate(to) + QStringLiteral(".csv");
 }

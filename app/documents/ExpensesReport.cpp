@@ -10,12 +10,9 @@
 
 QList<QStringList> expensesCsvRows(const std::vector<Expense>& expenses, const QDateTime& from,
                                    const QDateTime& to) {
-    QList<QStringList> out;
+    QList<QStringList> out =
+        csvReportOpening(QStringLiteral("تقرير المصاريف"), from.date(), to.date());
     out.reserve(static_cast<qsizetype>(expenses.size()) + 6);
-    out.append({QStringLiteral("تقرير المصاريف")});
-    out.append(
-        {QStringLiteral("من"), csvDate(from.date()), QStringLiteral("إلى"), csvDate(to.date())});
-    out.append(QStringList());
     out.append({QStringLiteral("التاريخ"), QStringLiteral("البند"), QStringLiteral("البيان"),
                 QStringLiteral("المبلغ بالجنيه")});
     for (const Expense& e : expenses)
@@ -28,8 +25,7 @@ QList<QStringList> expensesCsvRows(const std::vector<Expense>& expenses, const Q
 }
 
 QString expensesCsvFileName(const QDateTime& from, const QDateTime& to) {
-    return QStringLiteral("المصاريف-") + csvDate(from.date()) + QStringLiteral("-") +
-           csvDate(to.date()) + QStringLiteral(".csv");
+    return csvPeriodFileName(QStringLiteral("المصاريف-"), from.date(), to.date());
 }
 
 QString expensesPdfFileName() {
@@ -66,28 +62,21 @@ QByteArray buildExpensesPdf(const AppSettings& settings, const PdfFonts& fonts,
         return PdfDocs::renderFlow(theme, flow, nullptr);
     }
 
-    const auto cell = [](const QString& content, const TextStyle& style) {
-        return TableCell{padded(text(content, centred(style)), QMarginsF(6, 6, 6, 6))};
-    };
-    const TextStyle head = PdfDocs::style(10, PdfPalette::white, true);
-    const TextStyle body = PdfDocs::style(10, PdfPalette::ink);
-
+    const auto cell = &PdfDocs::pdfReportCell;
     Table table;
     table.ratios = {1.3, 1.1, 2.2, 1.1};
     table.border = PdfDocs::pdfTableBorder();
     // The heading is the first body row, so that a table running onto another page does not
     // print it again.
-    TableRow header;
-    for (const char* title : {"التاريخ", "البند", "البيان", "المبلغ"})
-        header.cells.push_back(cell(QString::fromUtf8(title), head));
-    header.background = PdfPalette::navy;
     table.body.reserve(expenses.size() + 1);
-    table.body.push_back(std::move(header));
+    table.body.push_back(
+        PdfDocs::pdfReportHeading({QStringLiteral("التاريخ"), QStringLiteral("البند"),
+                                   QStringLiteral("البيان"), QStringLiteral("المبلغ")}));
     for (const Expense& e : expenses) {
         TableRow line;
-        line.cells = {cell(formatDateArabic(e.date), body), cell(e.category, body),
-                      cell(e.description.value_or(QString()), body),
-                      cell(formatMoneyExact(e.amount, false), body)};
+        line.cells = {cell(formatDateArabic(e.date)), cell(e.category),
+                      cell(e.description.value_or(QString())),
+                      cell(formatMoneyExact(e.amount, false))};
         table.body.push_back(std::move(line));
     }
     flow.push_back(std::make_shared<TableBlock>(std::move(table)));

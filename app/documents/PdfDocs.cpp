@@ -175,6 +175,26 @@ TableBorder PdfDocs::pdfTableBorder() {
     return TableBorder{0.6, PdfPalette::line};
 }
 
+namespace {
+
+TableCell reportCell(const QString& content, const TextStyle& style) {
+    return TableCell{padded(text(content, centred(style)), QMarginsF(6, 6, 6, 6))};
+}
+
+}  // namespace
+
+TableCell PdfDocs::pdfReportCell(const QString& content) {
+    return reportCell(content, style(10, PdfPalette::ink));
+}
+
+TableRow PdfDocs::pdfReportHeading(const QStringList& titles) {
+    TableRow header;
+    for (const QString& title : titles)
+        header.cells.push_back(reportCell(title, style(10, PdfPalette::white, true)));
+    header.background = PdfPalette::navy;
+    return header;
+}
+
 BlockPtr PdfDocs::pdfTableCell(const QString& content, const PdfCellOptions& options) {
     TextStyle s = style(9.5, options.colour, options.bold);
     s.align = options.align;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QMarginsF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -152,6 +153,10 @@ class PdfDocs {
                                     const PdfInfoRowOptions& options = {});
 
     static pdf::TableBorder pdfTableBorder();
+    // A report table's cell: the text centred in 10 points, ink, 6 points inside.
+    static pdf::TableCell pdfReportCell(const QString& text);
+    // A report table's heading row: the titles so, in bold white on navy.
+    static pdf::TableRow pdfReportHeading(const QStringList& titles);
     static pdf::BlockPtr pdfTableCell(const QString& text, const PdfCellOptions& options = {});
 
     // A centred label (9 pt grey) over its value (11.5 pt bold).

@@ -57,3 +57,19 @@ ProfitFigures addProfitFigures(const ProfitFigures& a, const ProfitFigures& b) {
 ProfitFigures totalProfitFigures(const ProfitByKind& parts) {
     return addProfitFigures(parts.installment, parts.cash);
 }
+
+std::int64_t profitIfAllPay(const ProfitFigures& f) {
+    return sub(add(f.salesValue, f.lateFees), f.costSold);
+}
+
+std::int64_t netSales(const ProfitFigures& f) {
+    return sub(sub(profitIfAllPay(f), f.expenses), f.writeOffs);
+}
+
+std::int64_t profitInHand(const ProfitFigures& f) {
+    return sub(add(f.collected, f.lateFees), f.recognisedCost);
+}
+
+std::int64_t netInHand(const ProfitFigures& f) {
+    return sub(profitInHand(f), f.expenses);
+}

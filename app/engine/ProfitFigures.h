@@ -51,3 +51,13 @@ ProfitFigures totalProfitFigures(const ProfitByKind& parts);
 // The profit a contract earned in the period on the collection basis.
 std::int64_t periodProfitDelta(std::int64_t collectedBefore, std::int64_t collectedInPeriod,
                                std::int64_t value, std::int64_t cost, ProfitMethod method);
+
+// The figures the report shows, each from one period's figures.
+// What the period earns once every contract sold in it is paid: sales + late fees - cost.
+std::int64_t profitIfAllPay(const ProfitFigures& f);
+// profitIfAllPay less the expenses and the write-offs.
+std::int64_t netSales(const ProfitFigures& f);
+// What the money received earned: collected + late fees - the cost it paid back.
+std::int64_t profitInHand(const ProfitFigures& f);
+// profitInHand less the expenses.
+std::int64_t netInHand(const ProfitFigures& f);

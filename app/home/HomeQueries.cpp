@@ -38,7 +38,9 @@ std::pair<QDateTime, QDateTime> homePeriodRange(const HomePeriodSelection& selec
         case HomePeriod::today:
             return {day, day};
         case HomePeriod::week:
-            return {day.addSecs(-518400), day};
+            // Six calendar days back, not six times 24 hours: a clock change in the week would
+            // otherwise put the first day's midnight an hour off.
+            return {day.date().addDays(-6).startOfDay(), day};
         case HomePeriod::month:
             return {QDate(day.date().year(), day.date().month(), 1).startOfDay(), day};
         case HomePeriod::custom: {

@@ -54,8 +54,8 @@ struct HomeDueFigures {
 };
 
 // The first and last calendar day of the period (both local midnights, both inclusive). The
-// week starts a fixed 518,400 seconds before today's midnight, not six calendar days before.
-// Its end bound is endOfDay of the last day (documents/Expenses.h).
+// week is today and the six calendar days before it, whatever a clock change does to their
+// lengths. Its end bound is endOfDay of the last day (documents/Expenses.h).
 std::pair<QDateTime, QDateTime> homePeriodRange(const HomePeriodSelection& selection,
                                                 const QDateTime& today);
 

@@ -224,12 +224,30 @@ DatePickerCalendar::DatePickerCalendar(QWidget* parent) : QCalendarWidget(parent
     if (auto* year = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
         year->setLocale(QLocale::c());
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { refreshYear(); });
+    connect(this, &QCalendarWidget::clicked, this, [this](QDate day) { takeRangeTap(day); });
     refreshYear();
 }
 
 void DatePickerCalendar::refreshYear() {
     if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")))
         b->setText(QString::number(yearShown()));
+}
+
+void DatePickerCalendar::takeRangeTap(QDate day) {
+    if (!picksRange_) return;
+    if (endsNext_) {
+        const QDate start = markedFirst_;
+        setMarkedRange(std::min(start, day), std::max(start, day));
+    } else {
+        setMarkedRange(day, day);
+    }
+    endsNext_ = !endsNext_;
+}
+
+void DatePickerCalendar::setMarkedRange(QDate first, QDate last) {
+    markedFirst_ = first;
+    markedLast_ = last;
+    updateCells();
 }
 
 void DatePickerCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
@@ -239,7 +257,9 @@ void DatePickerCalendar::paintCell(QPainter* painter, const QRect& rect, QDate d
     const bool allowed = date >= minimumDate() && date <= maximumDate();
     QColor text = QColor::fromRgb(isWeekend(date) ? AppColor::errorRed : AppColor::darkNavy);
     if (!shownMonth || !allowed) text = QColor::fromRgb(AppColor::hint);
-    if (date == selectedDate()) {
+    const bool inRange = markedFirst_.isValid() && date >= markedFirst_ && date <= markedLast_;
+    if (inRange) painter->fillRect(rect, QColor::fromRgb(AppColor::softBlueGrey));
+    if (date == selectedDate() || (inRange && (date == markedFirst_ || date == markedLast_))) {
         const int side = std::min(rect.width(), rect.height()) - 4;
         QRect circle(0, 0, side, side);
         circle.moveCenter(rect.center());
@@ -254,21 +274,21 @@ void DatePickerCalendar::paintCell(QPainter* painter, const QRect& rect, QDate d
     painter->restore();
 }
 
-QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first, QString helpText,
-                                               QDateTime initial, QDateTime last,
-                                               PickDateOptions options) {
-    const QDate firstDay = dateOnly(first).date();
-    const QDate lastDay = dateOnly(last).date();
-    const QDate initialDay = dateOnly(initial).date();
+namespace {
+
+// A picker's dialog: the calendar over first .. last under the help text, "إلغاء" and the
+// confirm button, which answers answerOf(calendar).
+DialogBody* calendarDialog(const QString& helpText, const QString& name, QDate first, QDate last,
+                           const PickDateOptions& options, DatePickerCalendar*& calendar,
+                           std::function<QVariant(const DatePickerCalendar&)> answerOf) {
     auto* body = new DialogBody(helpText);
-    body->setObjectName(QStringLiteral("datePicker"));
-    auto* calendar = new DatePickerCalendar(body);
-    calendar->setDateRange(firstDay, lastDay);
-    calendar->setSelectedDate(initialDay);
+    body->setObjectName(name);
+    calendar = new DatePickerCalendar(body);
+    calendar->setDateRange(first, last);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setFont(appFont(17, 500));
     body->content()->addWidget(calendar);
-    QPointer<QCalendarWidget> guard = calendar;
+    QPointer<DatePickerCalendar> guard = calendar;
     body->addTextButton(options.cancelText.isEmpty() ? QStringLiteral("إلغاء") : options.cancelText,
                         [guard] {
                             if (guard) popWithoutResult(guard);
@@ -276,12 +296,51 @@ QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first
         ->setObjectName(QStringLiteral("datePickerCancel"));
     body->addFilledButton(
             options.confirmText.isEmpty() ? QStringLiteral("تمام") : options.confirmText,
-            [guard] {
-                if (guard) popWithValue(guard, guard->selectedDate());
+            [guard, answerOf = std::move(answerOf)] {
+                if (guard) popWithValue(guard, answerOf(*guard));
             })
         ->setObjectName(QStringLiteral("datePickerOk"));
+    return body;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first, QString helpText,
+                                               QDateTime initial, QDateTime last,
+                                               PickDateOptions options) {
+    const QDate firstDay = dateOnly(first).date();
+    const QDate lastDay = dateOnly(last).date();
+    DatePickerCalendar* calendar = nullptr;
+    QWidget* body =
+        calendarDialog(helpText, QStringLiteral("datePicker"), firstDay, lastDay, options, calendar,
+                       [](const DatePickerCalendar& c) { return QVariant(c.selectedDate()); });
+    calendar->setSelectedDate(dateOnly(initial).date());
     const std::optional<QDate> picked = co_await showAppDialog<QDate>(context, body);
     if (!picked || !picked->isValid() || *picked < firstDay || *picked > lastDay)
         co_return std::nullopt;
     co_return dateOnly(picked->startOfDay());
+}
+
+QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickDateRange(QWidget* context, QDate first,
+                                                                  QString helpText,
+                                                                  QDate initialFirst,
+                                                                  QDate initialLast, QDate last,
+                                                                  PickDateOptions options) {
+    using Range = std::pair<QDate, QDate>;
+    DatePickerCalendar* calendar = nullptr;
+    QWidget* body =
+        calendarDialog(helpText, QStringLiteral("dateRangePicker"), first, last, options, calendar,
+                       [](const DatePickerCalendar& c) {
+                           return QVariant(QVariantList{c.markedFirst(), c.markedLast()});
+                       });
+    calendar->setSelectedDate(initialLast);
+    calendar->setMarkedRange(initialFirst, initialLast);
+    calendar->setPicksRange(true);
+    const std::optional<QVariantList> answer = co_await showAppDialog<QVariantList>(context, body);
+    if (!answer || answer->size() != 2) co_return std::nullopt;
+    const Range picked{answer->at(0).toDate(), answer->at(1).toDate()};
+    if (!picked.first.isValid() || !picked.second.isValid() || picked.first < first ||
+        picked.second > last)
+        co_return std::nullopt;
+    co_return picked;
 }

@@ -76,6 +76,13 @@ class DatePickerCalendar : public QCalendarWidget {
     static bool isWeekend(QDate date) {
         return date.dayOfWeek() == Qt::Friday || date.dayOfWeek() == Qt::Saturday;
     }
+    // Marks the days first .. last (a picked range) behind their numbers; an invalid first
+    // marks none.
+    void setMarkedRange(QDate first, QDate last);
+    // In range mode a tap starts a new marked range on its day and the next one ends it.
+    void setPicksRange(bool picksRange) { picksRange_ = picksRange; }
+    QDate markedFirst() const { return markedFirst_; }
+    QDate markedLast() const { return markedLast_; }
 
   protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
@@ -83,6 +90,11 @@ class DatePickerCalendar : public QCalendarWidget {
   private:
     // The year in the month bar, in Western digits.
     void refreshYear();
+    void takeRangeTap(QDate day);
+    QDate markedFirst_;
+    QDate markedLast_;
+    bool picksRange_ = false;
+    bool endsNext_ = false;
 };
 
 struct PickDateOptions {
@@ -93,3 +105,12 @@ struct PickDateOptions {
 QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* context, QDateTime first, QString helpText,
                                                QDateTime initial, QDateTime last,
                                                PickDateOptions options = {});
+
+// A calendar over the days first .. last for a range: a tap starts a new range on its day, the
+// next tap ends it (the earlier of the two days first); the range starts as initialFirst ..
+// initialLast. The confirmed first and last days, or none.
+QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickDateRange(QWidget* context, QDate first,
+                                                                  QString helpText,
+                                                                  QDate initialFirst,
+                                                                  QDate initialLast, QDate last,
+                                                                  PickDateOptions options = {});

@@ -8,8 +8,9 @@
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 
-QToolButton* exportMenuButton(const QString& objectName, const QString& menuName,
+QToolButton* reportMenuButton(const QString& objectName, const QString& menuName,
                               const QString& tooltip, const QColor& color,
+                              const QList<ReportMenuItem>& items,
                               std::function<void(const QString&)> onChoice, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
@@ -21,19 +22,27 @@ QToolButton* exportMenuButton(const QString& objectName, const QString& menuName
     auto* menu = new QMenu(button);
     menu->setObjectName(menuName);
     setMenuLook(menu);
-    QAction* pdf = menu->addAction(
-        glyphIcon(Glyph::pictureAsPdf, IconSize::l, QColor::fromRgb(AppColor::errorRed)),
-        QStringLiteral("ابعتها PDF"));
-    pdf->setObjectName(QStringLiteral("exportPdf"));
-    pdf->setData(QStringLiteral("pdf"));
-    QAction* csv = menu->addAction(
-        glyphIcon(Glyph::tableChart, IconSize::l, QColor::fromRgb(AppColor::successGreen)),
-        QStringLiteral("ملف إكسل (CSV)"));
-    csv->setObjectName(QStringLiteral("exportCsv"));
-    csv->setData(QStringLiteral("csv"));
+    for (const ReportMenuItem& item : items) {
+        QAction* action =
+            menu->addAction(glyphIcon(item.glyph, IconSize::l, item.color), item.text);
+        action->setObjectName(item.name);
+        action->setData(item.value);
+    }
     QObject::connect(
         menu, &QMenu::triggered, button,
         [onChoice = std::move(onChoice)](QAction* chosen) { onChoice(chosen->data().toString()); });
     button->setMenu(menu);
     return button;
+}
+
+QToolButton* exportMenuButton(const QString& objectName, const QString& menuName,
+                              const QString& tooltip, const QColor& color,
+                              std::function<void(const QString&)> onChoice, QWidget* parent) {
+    return reportMenuButton(
+        objectName, menuName, tooltip, color,
+        {{QStringLiteral("pdf"), QStringLiteral("ابعتها PDF"), Glyph::pictureAsPdf,
+          QColor::fromRgb(AppColor::errorRed), QStringLiteral("exportPdf")},
+         {QStringLiteral("csv"), QStringLiteral("ملف إكسل (CSV)"), Glyph::tableChart,
+          QColor::fromRgb(AppColor::successGreen), QStringLiteral("exportCsv")}},
+        std::move(onChoice), parent);
 }

@@ -102,6 +102,7 @@ inline constexpr char16_t stickyNote = 0xf1fc;    // a month's note on a list ro
 inline constexpr char16_t verified = 0xef76;      // grade: pays on time
 inline constexpr char16_t thumbUp = 0xe8dc;       // grade: good
 inline constexpr char16_t trendingDown = 0xe8e3;  // grade: often late
+inline constexpr char16_t trendingUp = 0xe8e5;    // the profit report: more than before
 inline constexpr char16_t report = 0xe160;        // grade: danger
 inline constexpr char16_t fiberNew = 0xe05e;      // a customer without contracts
 inline constexpr char16_t save = 0xe161;

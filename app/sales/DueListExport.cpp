@@ -36,7 +36,7 @@ void dueListCsvLines(std::size_t count, RowAt rowAt, const QString& filterLabel,
         const std::int64_t late = std::max<std::int64_t>(0, dueDaysLate(r, today));
         total += r.remaining();
         line({r.customer.name, r.customer.phone1, r.contract.deviceName,
-              csvDate(r.row.dueDate.date()), QString::number(late), csvMoney(r.remaining())});
+              csvDate(r.row.dueDate.date()), csvCount(late), csvMoney(r.remaining())});
     }
     line(QStringList());
     line({QStringLiteral("الإجمالي"), QString(), QString(), QString(), QString(), csvMoney(total)});

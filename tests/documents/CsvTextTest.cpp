@@ -14,7 +14,7 @@ struct CellCase {
 
 class CsvCellTable : public testing::TestWithParam<CellCase> {};
 
-TEST_P(CsvCellTable, WritesTheCellSoExcelReadsItAsText) {
+TEST_P(CsvCellTable, WritesTheCellSoExcelNeverRunsIt) {
     EXPECT_EQ(csvCell(GetParam().text), GetParam().written);
 }
 
@@ -37,7 +37,18 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"at", QStringLiteral("@SUM(A1)"), QStringLiteral("\"'@SUM(A1)\"")},
         CellCase{"tab", QStringLiteral("\tx"), QStringLiteral("\"'\tx\"")},
         CellCase{"leadingCarriageReturn", QStringLiteral("\rx"), QStringLiteral("\"'\rx\"")},
-        CellCase{"hyphenInside", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05")}),
+        CellCase{"hyphenInside", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05")},
+        // Numbers in the form of csvMoney and csvCount stay numbers; anything else that opens
+        // with a minus is text.
+        CellCase{"negativePounds", QStringLiteral("-2"), QStringLiteral("-2")},
+        CellCase{"negativePiasters", QStringLiteral("-1.50"), QStringLiteral("-1.50")},
+        CellCase{"count", QStringLiteral("42"), QStringLiteral("42")},
+        CellCase{"oneDecimal", QStringLiteral("-1.5"), QStringLiteral("\"'-1.5\"")},
+        CellCase{"threeDecimals", QStringLiteral("-2.500"), QStringLiteral("\"'-2.500\"")},
+        CellCase{"trailingPoint", QStringLiteral("-2."), QStringLiteral("\"'-2.\"")},
+        CellCase{"twoMinus", QStringLiteral("--2"), QStringLiteral("\"'--2\"")},
+        CellCase{"minusFormula", QStringLiteral("-2+A1"), QStringLiteral("\"'-2+A1\"")},
+        CellCase{"easternDigits", QStringLiteral("-٢"), QStringLiteral("\"'-٢\"")}),
     [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 TEST(CsvText, ADocumentIsTheByteOrderMarkThenEveryRowWithCrLf) {
@@ -51,12 +62,13 @@ TEST(CsvText, ADocumentIsTheByteOrderMarkThenEveryRowWithCrLf) {
 TEST(CsvText, TheExactBytesOfATwoRowReport) {
     const QString text = buildCsvText(
         {{QStringLiteral("العميل"), QStringLiteral("التليفون"), QStringLiteral("المبلغ")},
-         {QStringLiteral("منى، عادل"), QStringLiteral("+2010"), csvMoney(-150)}});
-    const QByteArray expected =
-        QByteArray("\xEF\xBB\xBF") + QStringLiteral(
-                                         "العميل,التليفون,المبلغ\r\n"
-                                         "منى، عادل,\"'+2010\",\"'-1.50\"\r\n")
-                                         .toUtf8();
+         {QStringLiteral("منى، عادل"), QStringLiteral("+2010"), csvMoney(-150)},
+         {QStringLiteral("-خصم"), csvCount(-3), csvMoney(-200)}});
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF") + QStringLiteral(
+                                                                 "العميل,التليفون,المبلغ\r\n"
+                                                                 "منى، عادل,\"'+2010\",-1.50\r\n"
+                                                                 "\"'-خصم\",-3,-2\r\n")
+                                                                 .toUtf8();
     EXPECT_EQ(text.toUtf8(), expected);
 }
 
@@ -100,6 +112,16 @@ TEST(CsvText, MoneyIsPoundsWithPiastersOnlyWhenThereAreSome) {
         {1000000, "10000"}, {std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08"}};
     for (const auto& [piasters, written] : cases)
         EXPECT_EQ(csvMoney(piasters), QString::fromLatin1(written)) << piasters;
+}
+
+TEST(CsvText, EveryAmountAndCountIsInTheNumberForm) {
+    for (const std::int64_t piasters :
+         {std::int64_t{0}, std::int64_t{-5}, std::int64_t{-200}, std::int64_t{15050},
+          std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()})
+        EXPECT_TRUE(isCsvNumber(csvMoney(piasters))) << piasters;
+    EXPECT_TRUE(isCsvNumber(csvCount(-7)));
+    EXPECT_FALSE(isCsvNumber(QString()));
+    EXPECT_FALSE(isCsvNumber(QStringLiteral("-")));
 }
 
 TEST(CsvText, DatesAreYearMonthDayWithLeadingZeros) {

@@ -52,12 +52,7 @@ class ExpensesScreenTest : public ScopeFixture {
     }
 
     void signIn(std::int64_t permissions, UserRole role = UserRole::manager) {
-        AppUser user;
-        user.id = 1;
-        user.name = QStringLiteral("المدير");
-        user.role = role;
-        user.permissions = permissions;
-        currentUserProvider(*scope).setValue(SignedInUser{user});
+        signInTestUser(*scope, role, permissions);
     }
 
     std::int64_t expense(const QDateTime& at, std::int64_t amount, const QString& category,

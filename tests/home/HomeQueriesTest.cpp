@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
 #include "engine/MonthActions.h"
@@ -95,12 +97,29 @@ TEST(HomePeriodRange, EachPeriod) {
     EXPECT_EQ(from, to);
 }
 
-TEST(HomePeriodRange, WeekIsAFixedDurationAcrossAClockChange) {
-    // Six days of 24 hours before today's midnight, whatever the zone did in between.
-    const QDateTime today = day(2024, 5, 1);
-    const auto [from, to] = homePeriodRange({today, HomePeriod::week}, today);
-    EXPECT_EQ(from.secsTo(to), 518400);
-    EXPECT_EQ(to, today);
+TEST(HomePeriodRange, WeekIsSevenCalendarDaysAcrossAClockChange) {
+    // Every day of and after Cairo's two clock-change weeks of 2025 (the midnight of 25 April
+    // skipped, that of 31 October twice): the week starts at the local midnight six calendar
+    // days back, so in Cairo a week over a change is 143 or 145 hours, never a fixed 144.
+    std::vector<QDate> days;
+    for (QDate d(2025, 4, 20); d <= QDate(2025, 5, 2); d = d.addDays(1)) days.push_back(d);
+    for (QDate d(2025, 10, 27); d <= QDate(2025, 11, 6); d = d.addDays(1)) days.push_back(d);
+    for (const QDate& d : days) {
+        SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
+        const QDateTime today = d.startOfDay().addSecs(12 * 3600);
+        const auto [from, to] = homePeriodRange({today, HomePeriod::week}, today);
+        EXPECT_EQ(from, d.addDays(-6).startOfDay());
+        EXPECT_EQ(from.date(), d.addDays(-6));
+        EXPECT_EQ(to, d.startOfDay());
+    }
+    if (QTimeZone::systemTimeZoneId() == QByteArrayLiteral("Africa/Cairo")) {
+        const auto [springFrom, springTo] =
+            homePeriodRange({day(2025, 4, 28), HomePeriod::week}, day(2025, 4, 28));
+        EXPECT_EQ(springFrom.secsTo(springTo), 143 * 3600);
+        const auto [autumnFrom, autumnTo] =
+            homePeriodRange({day(2025, 11, 3), HomePeriod::week}, day(2025, 11, 3));
+        EXPECT_EQ(autumnFrom.secsTo(autumnTo), 145 * 3600);
+    }
 }
 
 TEST(HomePeriodRange, EndOfDayIsTheLastMillisecond) {
@@ -272,8 +291,8 @@ TEST_F(HomeQueries, EachPeriodCountsFromItsFirstSecondToItsLastAndNoFurther) {
 
 TEST_F(HomeQueries, DaysOfTheClockChangeStartAtTheirFirstMoment) {
     // Cairo's clocks jumped from 00:00 to 01:00 on 2024-04-26: that day starts at 01:00, and
-    // the week ending on the 27th starts six days of 24 hours before the 27th, which across the
-    // jump is an hour before the 21st's midnight there.
+    // the week ending on the 26th or the 27th starts at the midnight six calendar days before,
+    // whatever the jump did to the days in between.
     for (const QDate last : {QDate(2024, 4, 26), QDate(2024, 4, 27)}) {
         today = last.startOfDay();
         run([](Db& db) {
@@ -289,7 +308,8 @@ TEST_F(HomeQueries, DaysOfTheClockChangeStartAtTheirFirstMoment) {
         EXPECT_EQ(d.overdueAmount, 700) << last.day();
 
         const auto [from, to] = homePeriodRange({today, HomePeriod::week}, today);
-        EXPECT_EQ(from.secsTo(to), 518400);
+        EXPECT_EQ(from, last.addDays(-6).startOfDay());
+        EXPECT_EQ(to, today);
         const auto w = contract({{from, 30000}, {from.addSecs(-1), 400000}});
         payment(w, 20, from);
         payment(w, 2, from.addSecs(-1));

@@ -81,12 +81,7 @@ class HomeShopFixture : public ScopeFixture {
         storeSettingAndRaise(*scope, key, value);
     }
     void signIn(UserRole role, std::int64_t permissions = 255) {
-        AppUser user;
-        user.id = 1;
-        user.name = QStringLiteral("المدير");
-        user.role = role;
-        user.permissions = permissions;
-        currentUserProvider(*scope).setValue(SignedInUser{user});
+        signInTestUser(*scope, role, permissions);
     }
 
     // The shop: four customers, three running sales with payments, one finished.

@@ -5,9 +5,21 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "security/CurrentUser.h"
 #include "shell/AppScope.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WorkerCalls.h"
+
+// Signs "المدير" (id 1) in on the scope with the role and, for an employee, the rights given (a
+// manager holds every right).
+inline void signInTestUser(AppScope& scope, UserRole role, std::int64_t permissions = 255) {
+    AppUser user;
+    user.id = 1;
+    user.name = QStringLiteral("المدير");
+    user.role = role;
+    user.permissions = permissions;
+    currentUserProvider(scope).setValue(SignedInUser{user});
+}
 
 // Test fixture: a root scope over a fresh database in a temporary home. After the test the
 // scope goes first, then the platform services the test replaced are reset.

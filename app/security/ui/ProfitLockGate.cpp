@@ -15,6 +15,7 @@
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
+#include "security/CurrentUser.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsStore.h"
 #include "security/ui/PinSheets.h"
@@ -123,6 +124,15 @@ void ProfitLockGate::showEvent(QShowEvent* event) {
 QCoro::Task<> ProfitLockGate::openProfitGuarded() {
     QPointer<ProfitLockGate> self(this);
     if (checking_ || unlocked_ || !scope_) co_return;
+    // What stands behind the gate holds costs and profits: it needs the right before the PIN.
+    if (!hasPermission(*scope_, Permission::viewProfit)) {
+        Navigator* navigator = Navigator::of(this);
+        // Said over the page under the gate's, which stays.
+        showErrorSnack(navigator ? static_cast<QWidget*>(navigator) : this,
+                       QStringLiteral("الأرباح مش من صلاحياتك."));
+        if (navigator && navigator->topPage() == this && navigator->canPop()) navigator->pop();
+        co_return;
+    }
     checking_ = true;
     const bool active = co_await profitLockActive(*scope_);
     if (!self) co_return;

@@ -29,8 +29,9 @@ class PrivacyEyeButton : public QToolButton {
     QPointer<AppScope> scope_;
 };
 
-// Shows its child (the profit report) only after the PIN check when the profit lock is on;
-// otherwise the locked page. A refused or dismissed check closes the gate's page.
+// Shows its child (the profit report) only to a user who may see the profit, and after the PIN
+// check when the profit lock is on; otherwise the locked page. Without the right, or with a
+// refused or dismissed check, the gate's page closes.
 class ProfitLockGate : public QWidget {
   public:
     ProfitLockGate(AppScope& scope, QWidget* child, QWidget* parent = nullptr);

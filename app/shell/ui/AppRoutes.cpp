@@ -9,6 +9,7 @@
 #include "customers/ui/CustomerScoresScreen.h"
 #include "customers/ui/CustomersScreen.h"
 #include "documents/ui/ExpensesScreen.h"
+#include "documents/ui/ProfitReportScreen.h"
 #include "documents/ui/ReminderTemplateScreen.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "kit/Actions.h"
@@ -131,9 +132,7 @@ const RouteTable& appRouteTable() {
                [](AppScope& scope) -> QWidget* { return new QuickCalculatorScreen(scope); }),
         screen("profit", QStringLiteral("الأرباح"),
                [](AppScope& scope) -> QWidget* {
-                   return new ProfitLockGate(
-                       scope,
-                       createPlaceholderPage(QStringLiteral("profit"), QStringLiteral("الأرباح")));
+                   return new ProfitLockGate(scope, new ProfitReportScreen(scope));
                }),
         screen("expenses", QStringLiteral("المصاريف"),
                [](AppScope& scope) -> QWidget* { return new ExpensesScreen(scope); }),

@@ -1,0 +1,351 @@
+#include "documents/ProfitReport.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <cmath>
+
+#include "data/AppDatabase.h"
+#include "data/DateTimeValues.h"
+#include "data/Db.h"
+#include "data/FieldValues.h"
+#include "engine/SafeMath.h"
+#include "platform/Platform.h"
+#include "security/AppSettings.h"
+#include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
+#include "shell/Dates.h"
+#include "shell/MoneyText.h"
+#include "shell/ScopedProvider.h"
+
+namespace {
+
+std::int64_t intOr0(const SqlValue& v) {
+    if (const auto* n = std::get_if<std::int64_t>(&v)) return *n;
+    return 0;
+}
+
+bool isCashKind(const SqlValue& saleKind) {
+    return saleKind == toSqlValue(SaleKind::cash);
+}
+
+SqlValue lateFeeKind() {
+    return toSqlValue(PaymentKind::lateFee);
+}
+
+// The installment and the cash contracts that received money in the period, each with its
+// amounts.
+struct PaidContracts {
+    std::vector<ContractPeriodFigures> installment;
+    std::vector<ContractPeriodFigures> cash;
+};
+
+PaidContracts paidContracts(Db& db, std::int64_t from, std::int64_t to) {
+    PaidContracts out;
+    db.queryEach(profitStatements::paid(), {from, to, lateFeeKind()}, [&](const ResultRow& row) {
+        ContractPeriodFigures c;
+        c.value = intOr0(row.at(1));
+        c.cost = intOr0(row.at(2));
+        c.collectedInPeriod = intOr0(row.at(3));
+        c.collectedBefore = intOr0(row.at(4));
+        (isCashKind(row.at(0)) ? out.cash : out.installment).push_back(c);
+    });
+    return out;
+}
+
+std::int64_t singleSum(Db& db, const QString& sql, const std::vector<SqlValue>& values) {
+    const auto row = db.queryOne(sql, values);
+    return row ? intOr0(row->at(0)) : 0;
+}
+
+// Adds each row's first column to the cash or the installment sum by its second.
+void addByKind(Db& db, const QString& sql, std::int64_t from, std::int64_t to,
+               std::int64_t& installment, std::int64_t& cash) {
+    db.queryEach(sql, {from, to}, [&](const ResultRow& row) {
+        std::int64_t& sum = isCashKind(row.at(1)) ? cash : installment;
+        sum = safemath::add(sum, intOr0(row.at(0)));
+    });
+}
+
+QDateTime dayOf(const QDate& d) {
+    return d.startOfDay();
+}
+
+}  // namespace
+
+// ---- Periods ----
+
+const std::vector<ProfitPreset>& profitPresets() {
+    static const std::vector<ProfitPreset> all = {ProfitPreset::today, ProfitPreset::thisWeek,
+                                                  ProfitPreset::thisMonth, ProfitPreset::lastMonth,
+                                                  ProfitPreset::thisYear};
+    return all;
+}
+
+QString profitPresetLabel(ProfitPreset preset) {
+    switch (preset) {
+        case ProfitPreset::today:
+            return QStringLiteral("النهاردة");
+        case ProfitPreset::thisWeek:
+            return QStringLiteral("الأسبوع ده");
+        case ProfitPreset::thisMonth:
+            return QStringLiteral("الشهر ده");
+        case ProfitPreset::lastMonth:
+            return QStringLiteral("الشهر اللي فات");
+        case ProfitPreset::thisYear:
+            return QStringLiteral("السنة دي");
+    }
+    return {};
+}
+
+DateRange profitPresetRange(ProfitPreset preset, const QDateTime& today) {
+    const QDate d = today.date();
+    const QDate monthStart(d.year(), d.month(), 1);
+    switch (preset) {
+        case ProfitPreset::today:
+            break;
+        case ProfitPreset::thisWeek:
+            // Monday = 1 … Sunday = 7: back to the last Saturday, in calendar days.
+            return {dayOf(d.addDays(-((d.dayOfWeek() + 1) % 7))), dayOf(d)};
+        case ProfitPreset::thisMonth:
+            return {dayOf(monthStart), dayOf(d)};
+        case ProfitPreset::lastMonth:
+            return {dayOf(monthStart.addMonths(-1)), dayOf(monthStart.addDays(-1))};
+        case ProfitPreset::thisYear:
+            return {dayOf(QDate(d.year(), 1, 1)), dayOf(d)};
+    }
+    return {dayOf(d), dayOf(d)};
+}
+
+bool presetMatches(ProfitPreset preset, const DateRange& range, const QDateTime& today) {
+    const DateRange p = profitPresetRange(preset, today);
+    return p.from.date() == range.from.date() && p.to.date() == range.to.date();
+}
+
+DateRange previousPeriod(const DateRange& range) {
+    const QDate first = range.from.date();
+    const qint64 days = std::max<qint64>(0, first.daysTo(range.to.date()));
+    const QDate end = first.addDays(-1);
+    return {dayOf(end.addDays(-days)), dayOf(end)};
+}
+
+std::vector<DateRange> lastSixMonths(const QDateTime& today) {
+    const QDate d = today.date();
+    const QDate current(d.year(), d.month(), 1);
+    std::vector<DateRange> out;
+    for (int n = 5; n >= 0; --n) {
+        const QDate start = current.addMonths(-n);
+        out.push_back({dayOf(start), dayOf(start.addMonths(1).addDays(-1))});
+    }
+    return out;
+}
+
+// ---- Statements ----
+
+namespace profitStatements {
+
+const QString& sold() {
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(down_payment + total_deferred), 0), COALESCE(SUM(cost), 0), sale_kind"
+        " FROM contracts WHERE sale_date >= ?1 AND sale_date <= ?2 AND status <> ?3"
+        " GROUP BY sale_kind");
+    return sql;
+}
+
+// Per contract paid in the period (late fees aside): its kind, value and cost, what it received
+// in the period and what it received before it.
+const QString& paid() {
+    static const QString sql = QStringLiteral(
+        "SELECT c.sale_kind, c.down_payment + c.total_deferred, c.cost, p.in_period,"
+        " (SELECT COALESCE(SUM(b.amount), 0) FROM payments b"
+        " WHERE b.contract_id = p.contract_id AND b.paid_at < ?1 AND b.kind <> ?3)"
+        " FROM (SELECT contract_id, SUM(amount) AS in_period FROM payments"
+        " WHERE paid_at >= ?1 AND paid_at <= ?2 AND kind <> ?3 GROUP BY contract_id) p"
+        " CROSS JOIN contracts c ON c.id = p.contract_id");
+    return sql;
+}
+
+const QString& lateFees() {
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(amount), 0) FROM payments"
+        " WHERE paid_at >= ?1 AND paid_at <= ?2 AND kind = ?3");
+    return sql;
+}
+
+const QString& expenses() {
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE date >= ?1 AND date <= ?2");
+    return sql;
+}
+
+const QString& outstanding() {
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(amount_due - amount_paid), 0) AS total FROM installment_rows"
+        " WHERE amount_paid < amount_due");
+    return sql;
+}
+
+const QString& contractWriteOffs() {
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(write_off), 0) AS total, sale_kind FROM contracts"
+        " WHERE closed_at IS NOT NULL AND closed_at >= ?1 AND closed_at <= ?2 GROUP BY sale_kind");
+    return sql;
+}
+
+const QString& rowWriteOffs() {
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(r.written_off), 0) AS total, c.sale_kind FROM installment_rows r"
+        " JOIN contracts c ON c.id = r.contract_id WHERE r.written_off > 0"
+        " AND r.written_off_at IS NOT NULL AND r.written_off_at >= ?1 AND r.written_off_at <= ?2"
+        " GROUP BY c.sale_kind");
+    return sql;
+}
+
+}  // namespace profitStatements
+
+// ---- Figures ----
+
+std::int64_t lateFeesBetween(Db& db, const QDateTime& from, const QDateTime& to) {
+    return singleSum(db, profitStatements::lateFees(),
+                     {unixSecondsOf(from), unixSecondsOf(to), lateFeeKind()});
+}
+
+std::int64_t expensesTotalBetween(Db& db, const QDateTime& from, const QDateTime& to) {
+    return singleSum(db, profitStatements::expenses(), {unixSecondsOf(from), unixSecondsOf(to)});
+}
+
+std::int64_t outstandingTotal(Db& db) {
+    return singleSum(db, profitStatements::outstanding(), {});
+}
+
+ProfitByKind profitSums(Db& db, const QDateTime& from, ProfitMethod method, const QDateTime& to) {
+    const std::int64_t a = unixSecondsOf(from);
+    const std::int64_t b = unixSecondsOf(to);
+    // Contracts sold, each kind's sums as one entry: the figures only add their values up.
+    std::vector<ContractPeriodFigures> soldInstallment, soldCash;
+    db.queryEach(profitStatements::sold(), {a, b, toSqlValue(ContractStatusKind::cancelled)},
+                 [&](const ResultRow& row) {
+                     (isCashKind(row.at(2)) ? soldCash : soldInstallment)
+                         .push_back({intOr0(row.at(0)), intOr0(row.at(1)), 0, 0});
+                 });
+    const PaidContracts paid = paidContracts(db, a, b);
+    const std::int64_t outstanding = outstandingTotal(db);
+    std::int64_t writeOffsInstallment = 0;
+    std::int64_t writeOffsCash = 0;
+    addByKind(db, profitStatements::contractWriteOffs(), a, b, writeOffsInstallment, writeOffsCash);
+    addByKind(db, profitStatements::rowWriteOffs(), a, b, writeOffsInstallment, writeOffsCash);
+    const std::int64_t expenses = expensesTotalBetween(db, from, to);
+    const std::int64_t lateFees = lateFeesBetween(db, from, to);
+    ProfitByKind out;
+    out.installment = computeProfitFigures(paid.installment, expenses, lateFees, method,
+                                           outstanding, soldInstallment, writeOffsInstallment);
+    out.cash = computeProfitFigures(paid.cash, 0, 0, method, 0, soldCash, writeOffsCash);
+    return out;
+}
+
+QFuture<ProfitByKind> profitSums(AppDatabase& database, const QDateTime& from, ProfitMethod method,
+                                 const QDateTime& to) {
+    return database.run([from, method, to](Db& db) { return profitSums(db, from, method, to); });
+}
+
+ProfitFigures profitFiguresProportional(Db& db, const QDateTime& from, const QDateTime& to) {
+    return totalProfitFigures(profitSums(db, from, ProfitMethod::proportional, to));
+}
+
+ProfitFigures inHandFigures(Db& db, const QDateTime& from, ProfitMethod method,
+                            const QDateTime& to) {
+    PaidContracts paid = paidContracts(db, unixSecondsOf(from), unixSecondsOf(to));
+    paid.installment.insert(paid.installment.end(), paid.cash.begin(), paid.cash.end());
+    return computeProfitFigures(paid.installment, expensesTotalBetween(db, from, to),
+                                lateFeesBetween(db, from, to), method, 0, {}, 0);
+}
+
+bool bothKindsActive(const ProfitByKind& parts) {
+    const auto active = [](const ProfitFigures& f) {
+        return f.salesValue != 0 || f.collected != 0;
+    };
+    return active(parts.installment) && active(parts.cash);
+}
+
+std::optional<QString> profitComparisonText(std::int64_t net, std::int64_t previous) {
+    if (previous == 0) return std::nullopt;
+    if (net == previous) return QStringLiteral("زي الفترة اللي فاتت بالظبط");
+    const std::int64_t d =
+        net > previous ? safemath::sub(net, previous) : safemath::sub(previous, net);
+    QString text = (net > previous ? QStringLiteral("أكتر") : QStringLiteral("أقل")) +
+                   QStringLiteral(" من الفترة اللي فاتت بـ ") + formatMoney(d);
+    if (previous > 0) {
+        const double percent =
+            std::round(static_cast<double>(d) * 100.0 / static_cast<double>(previous));
+        text += QStringLiteral(" (") + QString::number(static_cast<long long>(percent)) +
+                QStringLiteral("٪)");
+    }
+    return text;
+}
+
+// ---- Providers ----
+
+std::unique_ptr<FutureProvider<ProfitByKind>> ProfitReportProviderTag::create(AppScope& scope) {
+    return makeScopedProvider<ProfitByKind>(
+        scope, {&scope.dataRevision(), &settingsProvider(scope), &expensesPeriodProvider(scope)},
+        [](ScopeRef scope) -> QCoro::Task<ProfitByKind> {
+            const DateRange range = expensesPeriodProvider(*scope).get();
+            const AppSettings settings = co_await settingsProvider(*scope).read();
+            auto reading = profitSums(scope->database(), range.from, settings.profitMethod,
+                                      endOfDay(range.to));
+            co_return co_await reading;
+        });
+}
+
+FutureProvider<ProfitByKind>& profitReportProvider(AppScope& scope) {
+    return scope.provider<ProfitReportProviderTag>();
+}
+
+std::unique_ptr<FutureProvider<ProfitFigures>> PreviousPeriodProfitProviderTag::create(
+    AppScope& scope) {
+    return makeScopedProvider<ProfitFigures>(
+        scope, {&scope.dataRevision(), &settingsProvider(scope), &expensesPeriodProvider(scope)},
+        [](ScopeRef scope) -> QCoro::Task<ProfitFigures> {
+            const DateRange range = previousPeriod(expensesPeriodProvider(*scope).get());
+            const AppSettings settings = co_await settingsProvider(*scope).read();
+            const ProfitMethod method = settings.profitMethod;
+            auto reading = scope->database().run([range, method](Db& db) {
+                return inHandFigures(db, range.from, method, endOfDay(range.to));
+            });
+            co_return co_await reading;
+        });
+}
+
+FutureProvider<ProfitFigures>& previousPeriodProfitProvider(AppScope& scope) {
+    return scope.provider<PreviousPeriodProfitProviderTag>();
+}
+
+std::unique_ptr<FutureProvider<std::vector<MonthNet>>> MonthlyNetProviderTag::create(
+    AppScope& scope) {
+    return makeScopedProvider<std::vector<MonthNet>>(
+        scope, {&scope.dataRevision(), &settingsProvider(scope)},
+        [](ScopeRef scope) -> QCoro::Task<std::vector<MonthNet>> {
+            const AppSettings settings = co_await settingsProvider(*scope).read();
+            const ProfitMethod method = settings.profitMethod;
+            const std::vector<DateRange> months = lastSixMonths(todayOf(Platform::clock().now()));
+            auto reading = scope->database().run([months, method](Db& db) {
+                std::vector<MonthNet> out;
+                for (const DateRange& m : months)
+                    out.push_back(
+                        {m.from, netInHand(inHandFigures(db, m.from, method, endOfDay(m.to)))});
+                return out;
+            });
+            co_return co_await reading;
+        });
+}
+
+FutureProvider<std::vector<MonthNet>>& monthlyNetProvider(AppScope& scope) {
+    return scope.provider<MonthlyNetProviderTag>();
+}
+
+QCoro::Task<> setMergeProfitKinds(AppScope& scope, bool merge) {
+    QPointer<AppScope> guarded(&scope);
+    auto writing = writeSetting(scope.database(), QString::fromLatin1(SettingKey::mergeProfitKinds),
+                                merge ? QStringLiteral("true") : QStringLiteral("false"));
+    co_await writing;
+    if (guarded) settingsProvider(*guarded).refresh();
+}
