@@ -1,5 +1,9 @@
 #include "documents/ReportFiles.h"
 
+#include <QTemporaryFile>
+
+#include "backup/BackupFileOps.h"
+
 #include "documents/Delivery.h"
 #include "documents/DocumentFiles.h"
 #include "platform/Platform.h"
@@ -7,6 +11,24 @@
 QString writeReportFile(const QString& text, const QString& fileName) {
     const QString folder = documentsSubfolder(reportsFolderName());
     return writeFileInFolder(folder, safeFileName(fileName), text.toUtf8());
+}
+
+QString writeReportFileThrough(const QString& fileName,
+                               const std::function<void(const QString& temporaryPath)>& write) {
+    const QString folder = documentsSubfolder(reportsFolderName());
+    const QString path = fileInFolder(folder, fileName);
+    // The temporary name is taken in the same folder, so the rename stays one step of the file
+    // system; it is removed with the object unless the rename took it.
+    QTemporaryFile aside(folder + QStringLiteral("/.pellomar-XXXXXX.part"));
+    if (!aside.open())
+        throw std::runtime_error("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    const QString temporary = aside.fileName();
+    aside.close();
+    write(temporary);
+    syncToDisk(temporary);
+    renameReplacing(temporary, path);
+    aside.setAutoRemove(false);
+    return path;
 }
 
 bool revealReportFile(const QString& path) {

@@ -5,6 +5,7 @@
 // name, so a failed write leaves nothing under that name and an older file untouched.
 
 #include <QString>
+#include <functional>
 
 // The Documents subfolder of the reports.
 inline QString reportsFolderName() {
@@ -16,6 +17,14 @@ inline QString reportsFolderName() {
 // Arabic sentence when there is no Documents folder or the folder or the file cannot be
 // written. Touches no widget: it may run off the UI thread.
 QString writeReportFile(const QString& text, const QString& fileName);
+
+// Writes a report file through write, which is handed the path of a temporary file beside the
+// final one in the reports folder; then flushes it to disk and renames it over fileName made
+// safe. When write fails, the temporary file is removed and the error goes on: nothing is left
+// under the final name and an older file of that name stays as it was. Answers the file's path.
+// Touches no widget: it may run off the UI thread.
+QString writeReportFileThrough(const QString& fileName,
+                               const std::function<void(const QString& temporaryPath)>& write);
 
 // Shows the file in the system's file manager; true when its folder was opened. A file manager
 // that fails is ignored (false).

@@ -14,26 +14,10 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/BackupHome.h"
 #include "testkit/PhotoFiles.h"
+#include "testkit/StallWatch.h"
 #include "testkit/TempFolders.h"
 
 namespace {
-
-// The longest time between two ticks of a 5 ms timer while it runs.
-class StallWatch {
-  public:
-    StallWatch() {
-        clock_.start();
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, clock_.restart()); });
-        timer_.start(5);
-    }
-    qint64 longestMs() const { return longest_; }
-
-  private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
 
 TEST(BackupSpeed, TheTenYearShopIsBackedUpInUnderFiveSecondsWithoutHoldingTheUiThread) {
     const char* shop = std::getenv("PELLOMAR_BENCH_DB");

@@ -126,7 +126,8 @@ TEST_F(ProfitLock, ProfitAccessAsksTheRightThenTheLock) {
 
     signInAs(addUser(QStringLiteral("المدير"), UserRole::manager, QStringLiteral("2468")));
     auto asking = std::make_shared<std::optional<bool>>();
-    [](QPointer<QWidget> v, AppScope& s, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+    [](QPointer<QWidget> v, AppScope& s,
+       std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
         *out = co_await confirmProfitAccess(v, s);
     }(view, *scope, asking);
     ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));

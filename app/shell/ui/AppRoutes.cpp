@@ -8,6 +8,7 @@
 #include "customers/ui/CustomerFileScreen.h"
 #include "customers/ui/CustomerScoresScreen.h"
 #include "customers/ui/CustomersScreen.h"
+#include "documents/ui/ExcelExportScreen.h"
 #include "documents/ui/ExpensesScreen.h"
 #include "documents/ui/ReminderTemplateScreen.h"
 #include "engine/ui/AuditLogScreen.h"
@@ -160,7 +161,8 @@ const RouteTable& appRouteTable() {
                [](AppScope& scope) -> QWidget* { return new EmployeesScreen(scope); }),
         screen("reminder_template", QStringLiteral("رسالة الواتساب"),
                [](AppScope& scope) -> QWidget* { return new ReminderTemplateScreen(scope); }),
-        placeholder("excel_export", QStringLiteral("تصدير البيانات Excel")),
+        screen("excel_export", QStringLiteral("تصدير البيانات Excel"),
+               [](AppScope& scope) -> QWidget* { return new ExcelExportScreen(scope); }),
         screen("operations_log", QStringLiteral("سجل العمليات"),
                [](AppScope& scope) -> QWidget* { return createOperationsLogScreen(scope); }),
         placeholder("lookup_by_code", QStringLiteral("استعلام بكود العقد")),
