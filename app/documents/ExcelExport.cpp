@@ -515,10 +515,14 @@ void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& 
     if (!closer.workbook) failWorkbook("مقدرناش نكتب ملف Excel — اتأكد إن فيه مساحة فاضية.");
     lxw_format* bold = workbook_add_format(closer.workbook);
     format_set_bold(bold);
+    // The header's format takes its place in the workbook's styles at its first use, which would
+    // be on the sheets' threads (a row is written out when the next one starts): it is given
+    // its place here, before them, so they only read it.
+    lxw_format_get_xf_index(bold);
 
     // The sheets and their header rows here; then each sheet's rows on a thread of its own.
-    // In this mode a sheet's rows go to its own temporary file and nothing of the workbook is
-    // shared between sheets but the header's format, whose index is fixed by the headers.
+    // In this mode a sheet's rows go to its own temporary file, and nothing of the workbook is
+    // shared between sheets but the header's format, already placed above.
     std::vector<lxw_worksheet*> worksheets;
     for (const WorkbookSheet& sheet : sheets) {
         lxw_worksheet* ws =

@@ -8,6 +8,7 @@
 #include "documents/ReportFiles.h"
 #include "platform/Platform.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/BackupHome.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
 #include "testkit/ScopeFixture.h"
@@ -251,6 +252,17 @@ TEST_F(ExcelExportTest, EveryColumnHoldsItsValueAsOpenpyxlReadsIt) {
     EXPECT_EQ(value(expenses, "B2"), u8(u"إيجار"));
     EXPECT_EQ(value(expenses, "C2"), 5000);
     EXPECT_FALSE(expenses.count("D2"));
+}
+
+// The sheets are written on threads of their own, and each header row is written out by its
+// sheet's thread: the bold style must be in the styles part every time, never taken twice.
+TEST_F(ExcelExportTest, EveryWorkbookHasTheBoldStyleItsHeadersName) {
+    fillShop();
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray styles =
+            readTestZipEntry(writeWorkbook(), QStringLiteral("xl/styles.xml"));
+        ASSERT_TRUE(styles.contains("<cellXfs count=\"2\">")) << i << ": " << styles.toStdString();
+    }
 }
 
 TEST(ExcelText, OnlyWhatXmlForbidsIsLeftOut) {
