@@ -206,7 +206,6 @@ TEST_F(ExcelExportScreenTest, GeneratedShopWorkbookIsWrittenWithoutHoldingTheWin
     QElapsedTimer timer;
     timer.start();
     std::int64_t shownRows = 0;
-    bool pictured = false;
     qint64 rowsInMs = -1;  // when every row was in and the file was being packed
     tapExport();
     ASSERT_TRUE(waitUntil(
@@ -216,10 +215,6 @@ TEST_F(ExcelExportScreenTest, GeneratedShopWorkbookIsWrittenWithoutHoldingTheWin
                 rowsInMs = timer.elapsed();
             if (auto* bar = shown<QProgressBar>("excelExportProgressBar")) {
                 shownRows = std::max<std::int64_t>(shownRows, bar->value());
-                if (!pictured && bar->value() > 300) {
-                    pictured = true;
-                    saveScreenshot(*host->window, QStringLiteral("excel-export-shop-rows"));
-                }
             }
             return !screen->isBusy();
         },
