@@ -6,7 +6,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format lld
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-pdf-dev qcoro-qt6-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev libssl-dev libqrencode-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev poppler-utils zbar-tools qtkeychain-qt6-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev poppler-utils zbar-tools qtkeychain-qt6-dev libxlsxwriter-dev
+  python3-openpyxl
   g++-mingw-w64-x86-64-posix
   clang-14 libclang-rt-14-dev
   fonts-noto-core

@@ -1,7 +1,9 @@
 #include "documents/ReportFiles.h"
 
 #include <QIODevice>
+#include <QTemporaryFile>
 
+#include "backup/BackupFileOps.h"
 #include "documents/CsvText.h"
 #include "documents/Delivery.h"
 #include "documents/DocumentFiles.h"
@@ -23,6 +25,24 @@ QString writeReportCsv(const QString& fileName, const std::function<void(CsvWrit
         csv.finish();
         return written;
     });
+}
+
+QString writeReportFileThrough(const QString& fileName,
+                               const std::function<void(const QString& temporaryPath)>& write) {
+    const QString folder = documentsSubfolder(reportsFolderName());
+    const QString path = fileInFolder(folder, fileName);
+    // The temporary name is taken in the same folder, so the rename stays one step of the file
+    // system; it is removed with the object unless the rename took it.
+    QTemporaryFile aside(folder + QStringLiteral("/.pellomar-XXXXXX.part"));
+    if (!aside.open())
+        throw std::runtime_error("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    const QString temporary = aside.fileName();
+    aside.close();
+    write(temporary);
+    syncToDisk(temporary);
+    renameReplacing(temporary, path);
+    aside.setAutoRemove(false);
+    return path;
 }
 
 bool revealReportFile(const QString& path) {

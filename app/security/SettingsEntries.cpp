@@ -10,12 +10,13 @@ QString settingsEntryName(SettingsEntry entry) {
 }
 
 std::vector<SettingsEntry> visibleSettingsEntries(bool signedIn, UserRole role, bool manageSettings,
-                                                  bool manageBackup) {
+                                                  bool manageBackup, bool viewProfit) {
     using E = SettingsEntry;
     // A manager holds every permission; nobody signed in holds none.
     const bool manager = signedIn && role == UserRole::manager;
     const bool settings = signedIn && (manager || manageSettings);
     const bool backup = signedIn && (manager || manageBackup);
+    const bool profit = signedIn && (manager || viewProfit);
     std::vector<E> out{E::account};
     if (settings) out.push_back(E::shopData);
     if (backup) out.push_back(E::backup);
@@ -24,7 +25,7 @@ std::vector<SettingsEntry> visibleSettingsEntries(bool signedIn, UserRole role, 
         for (E e :
              {E::profitMethod, E::saleDefaults, E::rounding, E::lateFee, E::receiptPaper,
               E::reminderTemplate, E::lookupUpload, E::lock, E::excelExport, E::operationsLog})
-            out.push_back(e);
+            if (e != E::excelExport || profit) out.push_back(e);
     }
     out.push_back(E::lookupByCode);
     out.push_back(E::usageMode);

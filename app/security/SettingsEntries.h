@@ -28,6 +28,7 @@ enum class SettingsEntry {
 };
 // The object name of an entry's widget in the list.
 QString settingsEntryName(SettingsEntry entry);
-// The entries shown to the signed-in user (none: nobody signed in), by role and permissions.
+// The entries shown to the signed-in user (none: nobody signed in), by role and permissions. The
+// Excel export holds the cost prices: it needs viewProfit beside manageSettings.
 std::vector<SettingsEntry> visibleSettingsEntries(bool signedIn, UserRole role, bool manageSettings,
-                                                  bool manageBackup);
+                                                  bool manageBackup, bool viewProfit);

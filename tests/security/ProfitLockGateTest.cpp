@@ -9,6 +9,7 @@
 #include "security/SecurityFixture.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
+#include "security/ui/ProfitAccess.h"
 #include "security/ui/ProfitLockGate.h"
 #include "testkit/ScopeSettings.h"
 #include "testkit/UiHost.h"
@@ -105,6 +106,34 @@ TEST_F(ProfitLock, EyeButtonShowsOnlyAfterTheRightPinAndHidesAtOnce) {
     eye->click();
     ASSERT_TRUE(waitUntil([&privacy] { return privacy.get(); }));
     EXPECT_EQ(sheet(), nullptr);
+}
+
+// The gate of the cost prices and the profit: the right first (refused without a PIN asked),
+// then the profit lock.
+TEST_F(ProfitLock, ProfitAccessAsksTheRightThenTheLock) {
+    show();
+    QPointer<QWidget> view(navigator->topPage());
+    signInAs(addUser(QStringLiteral("سارة"), UserRole::employee, QStringLiteral("2580"),
+                     permissionBit(Permission::manageSettings)));
+    EXPECT_FALSE(awaitTask(confirmProfitAccess(view, *scope)));
+    EXPECT_EQ(sheet(), nullptr);
+    ASSERT_NE(SnackBar::current(ui->window.get()), nullptr);
+    EXPECT_EQ(SnackBar::current(ui->window.get())->text(), profitRightRefusal());
+
+    signInAs(addUser(QStringLiteral("محمود"), UserRole::employee, QString(),
+                     permissionBit(Permission::viewProfit)));
+    EXPECT_TRUE(awaitTask(confirmProfitAccess(view, *scope)));
+
+    signInAs(addUser(QStringLiteral("المدير"), UserRole::manager, QStringLiteral("2468")));
+    auto asking = std::make_shared<std::optional<bool>>();
+    [](QPointer<QWidget> v, AppScope& s,
+       std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+        *out = co_await confirmProfitAccess(v, s);
+    }(view, *scope, asking);
+    ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
+    typePin(QStringLiteral("2468"));
+    ASSERT_TRUE(waitUntil([asking] { return asking->has_value(); }));
+    EXPECT_TRUE(**asking);
 }
 
 }  // namespace

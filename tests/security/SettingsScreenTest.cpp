@@ -46,10 +46,18 @@ const VisibilityCase visibilityCases[] = {
     {"nobody", false, UserRole::employee, 0, {E::account, E::lookupByCode, E::usageMode}},
     // A manager holds every permission whatever his stored bits say.
     {"managerWithNoBits", true, UserRole::manager, 0, everyEntry},
+    // The Excel export holds the cost prices: it needs viewProfit too.
     {"employeeWithSettingsOnly",
      true,
      UserRole::employee,
      bit(Permission::manageSettings),
+     {E::account, E::shopData, E::profitMethod, E::saleDefaults, E::rounding, E::lateFee,
+      E::receiptPaper, E::reminderTemplate, E::lookupUpload, E::lock, E::operationsLog,
+      E::lookupByCode, E::usageMode}},
+    {"employeeWithSettingsAndProfit",
+     true,
+     UserRole::employee,
+     bit(Permission::manageSettings) | bit(Permission::viewProfit),
      {E::account, E::shopData, E::profitMethod, E::saleDefaults, E::rounding, E::lateFee,
       E::receiptPaper, E::reminderTemplate, E::lookupUpload, E::lock, E::excelExport,
       E::operationsLog, E::lookupByCode, E::usageMode}},
@@ -63,8 +71,8 @@ const VisibilityCase visibilityCases[] = {
      UserRole::employee,
      bit(Permission::manageSettings) | bit(Permission::manageBackup),
      {E::account, E::shopData, E::backup, E::profitMethod, E::saleDefaults, E::rounding, E::lateFee,
-      E::receiptPaper, E::reminderTemplate, E::lookupUpload, E::lock, E::excelExport,
-      E::operationsLog, E::lookupByCode, E::usageMode}},
+      E::receiptPaper, E::reminderTemplate, E::lookupUpload, E::lock, E::operationsLog,
+      E::lookupByCode, E::usageMode}},
     {"employeeWithEverythingElse",
      true,
      UserRole::employee,
@@ -96,7 +104,8 @@ TEST_P(SettingsVisibility, TheListShowsExactlyTheEntriesOfTheUser) {
     EXPECT_EQ(visibleSettingsEntries(
                   c.signedIn, c.role,
                   c.role == UserRole::manager || (c.permissions & bit(Permission::manageSettings)),
-                  c.role == UserRole::manager || (c.permissions & bit(Permission::manageBackup))),
+                  c.role == UserRole::manager || (c.permissions & bit(Permission::manageBackup)),
+                  c.role == UserRole::manager || (c.permissions & bit(Permission::viewProfit))),
               c.expected);
 }
 
@@ -696,15 +705,15 @@ TEST_F(SettingsScreenTest, ThePublishingBoxesShowOnlyWhilePublishingIsOn) {
 TEST_F(SettingsScreenTest, TilesOfLaterScreensOpenAPageNamingTheScreen) {
     auto* screen = openAsManager();
     auto* tile =
-        findIn<SettingsNavTile>(entry(screen, E::excelExport), QStringLiteral("settingsNavTile"));
+        findIn<SettingsNavTile>(entry(screen, E::lookupByCode), QStringLiteral("settingsNavTile"));
     ASSERT_NE(tile, nullptr);
     tile->tap();
     waitUntil([&] {
-        return nav->topPage()->objectName() == QLatin1String("plannedScreen_excel_export");
+        return nav->topPage()->objectName() == QLatin1String("plannedScreen_lookup_by_code");
     });
     auto* page = qobject_cast<QWidget*>(nav->topPage());
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->objectName(), QStringLiteral("plannedScreen_excel_export"));
+    ASSERT_EQ(page->objectName(), QStringLiteral("plannedScreen_lookup_by_code"));
     auto* name = findIn<QLabel>(page, QStringLiteral("plannedScreenName"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), tile->title());
@@ -721,7 +730,7 @@ TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
         {E::backup, "backupScreen", false},
         {E::employees, "employeesScreen", false},
         {E::reminderTemplate, "reminderTemplateScreen", false},
-        {E::excelExport, "plannedScreen_excel_export", true},
+        {E::excelExport, "excelExportScreen", false},
         {E::operationsLog, "operationsLogScreen", false},
         {E::lookupByCode, "lookupScreen", false},
     };

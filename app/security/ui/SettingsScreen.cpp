@@ -151,7 +151,8 @@ class SettingsListView : public ProviderView {
         const AppUser* user = currentUserProvider(scope_).user();
         return visibleSettingsEntries(user != nullptr, user ? user->role : UserRole::employee,
                                       hasPermission(scope_, Permission::manageSettings),
-                                      hasPermission(scope_, Permission::manageBackup));
+                                      hasPermission(scope_, Permission::manageBackup),
+                                      hasPermission(scope_, Permission::viewProfit));
     }
 
     void forgetList() {
@@ -192,7 +193,7 @@ class SettingsListView : public ProviderView {
             case SettingsEntry::lock:
                 return section(new LockSection(scope_, settings));
             case SettingsEntry::excelExport:
-                // The Excel export runs from this row once the export is part of the program.
+                // The export's screen asks the right and the profit lock again.
                 return routeTile(
                     scope_, Glyph::insertDriveFile, QStringLiteral("تصدير البيانات Excel"),
                     QStringLiteral("كل بياناتك في ملف واحد للمحاسب"), &openExcelExport);

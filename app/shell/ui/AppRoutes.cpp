@@ -8,6 +8,7 @@
 #include "customers/ui/CustomerFileScreen.h"
 #include "customers/ui/CustomerScoresScreen.h"
 #include "customers/ui/CustomersScreen.h"
+#include "documents/ui/ExcelExportScreen.h"
 #include "documents/ui/ExpensesScreen.h"
 #include "documents/ui/ProfitReportScreen.h"
 #include "documents/ui/ReminderTemplateScreen.h"
@@ -157,7 +158,8 @@ const RouteTable& appRouteTable() {
                [](AppScope& scope) -> QWidget* { return new EmployeesScreen(scope); }),
         screen("reminder_template", QStringLiteral("رسالة الواتساب"),
                [](AppScope& scope) -> QWidget* { return new ReminderTemplateScreen(scope); }),
-        placeholder("excel_export", QStringLiteral("تصدير البيانات Excel")),
+        screen("excel_export", QStringLiteral("تصدير البيانات Excel"),
+               [](AppScope& scope) -> QWidget* { return new ExcelExportScreen(scope); }),
         screen("operations_log", QStringLiteral("سجل العمليات"),
                [](AppScope& scope) -> QWidget* { return createOperationsLogScreen(scope); }),
         // The same screen opened from the shop's settings: nothing is kept.

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <nlohmann/json.hpp>
+
+#include "documents/ExcelExport.h"
+#include "documents/ReportFiles.h"
+#include "platform/Platform.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/BackupHome.h"
+#include "testkit/FakeDelivery.h"
+#include "testkit/Fakes.h"
+#include "testkit/ScopeFixture.h"
+#include "testkit/WorkbookReader.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::int64_t localSeconds(int y, int m, int d, int h = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, 0)).toSecsSinceEpoch();
+}
+
+// The written cells of one sheet by reference.
+std::map<std::string, json> cellsOf(const json& sheet) {
+    std::map<std::string, json> out;
+    for (const json& c : sheet["cells"]) out[c["ref"].get<std::string>()] = c;
+    return out;
+}
+
+std::string u8(const char16_t* text) {
+    return QString::fromUtf16(text).toStdString();
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& expectedHeads() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> heads = {
+        {u8(u"العملاء"),
+         {u8(u"الكود"), u8(u"الاسم"), u8(u"تليفون"), u8(u"تليفون تاني"), u8(u"الرقم القومي"),
+          u8(u"العنوان"), u8(u"الضامن"), u8(u"تليفون الضامن"), u8(u"مؤرشف")}},
+        {u8(u"العقود"),
+         {u8(u"الكود"), u8(u"العميل"), u8(u"الجهاز"), u8(u"السيريال"), u8(u"تاريخ البيع"),
+          u8(u"سعر الجملة"), u8(u"سعر الكاش"), u8(u"المقدم"), u8(u"إجمالي المؤجل"), u8(u"الشهور"),
+          u8(u"القسط"), u8(u"الحالة"), u8(u"المشطوب")}},
+        {u8(u"الأقساط"),
+         {u8(u"العقد"), u8(u"العميل"), u8(u"رقم القسط"), u8(u"الاستحقاق"), u8(u"المخطط"),
+          u8(u"المطلوب"), u8(u"المدفوع"), u8(u"مقفول"), u8(u"اتدفع يوم"), u8(u"ملاحظة"),
+          u8(u"التذكير اتوقف"), u8(u"مدفعش (في انتظار الدفع)"), u8(u"مشطوب كخسارة")}},
+        {u8(u"الدفعات"),
+         {u8(u"الكود"), u8(u"العقد"), u8(u"العميل"), u8(u"المبلغ"), u8(u"النوع"), u8(u"الوسيلة"),
+          u8(u"التاريخ"), u8(u"ملاحظة")}},
+        {u8(u"المصاريف"), {u8(u"التاريخ"), u8(u"البند"), u8(u"المبلغ"), u8(u"تفاصيل")}},
+    };
+    return heads;
+}
+
+// Every sheet in order, right to left, its first row the bold headers in columns A, B, ...
+void expectSheetsAndHeads(const json& book) {
+    const auto& heads = expectedHeads();
+    ASSERT_EQ(book["sheets"].size(), heads.size());
+    for (std::size_t s = 0; s < heads.size(); ++s) {
+        const json& sheet = book["sheets"][s];
+        SCOPED_TRACE(heads[s].first);
+        EXPECT_EQ(sheet["name"], heads[s].first);
+        EXPECT_TRUE(sheet["rtl"].get<bool>());
+        const auto cells = cellsOf(sheet);
+        for (std::size_t c = 0; c < heads[s].second.size(); ++c) {
+            const std::string ref = std::string(1, char('A' + c)) + "1";
+            ASSERT_TRUE(cells.count(ref)) << ref;
+            EXPECT_EQ(cells.at(ref)["value"], heads[s].second[c]);
+            EXPECT_TRUE(cells.at(ref)["bold"].get<bool>());
+        }
+    }
+}
+
+class ExcelExportTest : public ScopeFixture {
+  protected:
+    void SetUp() override { Platform::setClock(clock); }
+
+    // A small shop that holds the cases the sheets must get right.
+    void fillShop() {
+        run([](Db& db) {
+            // A contract whose customer row is missing, as an old file may hold one.
+            db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+            const QString customer = QStringLiteral(
+                "INSERT INTO customers (id, name, phone1, phone2, national_id, address, "
+                "guarantor_name, guarantor_phone, archived) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            db.execute(customer,
+                       {std::int64_t{42}, QStringLiteral("كريم & <شركاه> \"الأهرام\" 'الجديدة'"),
+                        QStringLiteral("01001234567"), SqlNull{}, SqlNull{}, SqlNull{},
+                        QStringLiteral("سعيد"), QStringLiteral("01222"), std::int64_t{1}});
+            db.execute(
+                customer,
+                {std::int64_t{43}, QStringLiteral("منى") + QChar(0x01) + QStringLiteral(" علي"),
+                 QStringLiteral("0100"), QStringLiteral("0111"), QStringLiteral("2900"),
+                 QStringLiteral("شارع") + QChar(0xFFFE) + QStringLiteral(" 9\tب"), SqlNull{},
+                 SqlNull{}, std::int64_t{0}});
+            const QString contract = QStringLiteral(
+                "INSERT INTO contracts (id, customer_id, device_name, device_serial, sale_date, "
+                "cost, margin_type, margin_value, margin, cash_price, down_payment, financed, "
+                "interest_mode, interest_value, interest_amount, total_deferred, months, "
+                "installment_amount, due_day, status, write_off) VALUES "
+                "(?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, 0, 0, 0, 0, ?, ?, ?, 5, ?, ?)");
+            db.execute(contract,
+                       {std::int64_t{7}, std::int64_t{42}, QStringLiteral("تلفزيون"), SqlNull{},
+                        localSeconds(2024, 3, 5), std::int64_t{150000}, std::int64_t{150050},
+                        std::int64_t{30000}, std::int64_t{120000}, std::int64_t{12},
+                        std::int64_t{10000}, std::int64_t{0}, std::int64_t{0}});
+            db.execute(contract,
+                       {std::int64_t{8}, std::int64_t{999}, QStringLiteral("غسالة"),
+                        QStringLiteral("SN-1"), localSeconds(2024, 3, 6), std::int64_t{1},
+                        std::int64_t{2}, std::int64_t{0}, std::int64_t{0}, std::int64_t{1},
+                        std::int64_t{0}, std::int64_t{3}, std::int64_t{4250}});
+            const QString month = QStringLiteral(
+                "INSERT INTO installment_rows (contract_id, number, due_date, amount_due, "
+                "original_amount, amount_paid, settled, paid_at, note, note_done, missed, "
+                "written_off) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            // Planned 0: the due amount stands in; missed and later settled: not waiting.
+            db.execute(month,
+                       {std::int64_t{7}, std::int64_t{1}, localSeconds(2024, 4, 5),
+                        std::int64_t{10000}, std::int64_t{0}, std::int64_t{10000}, std::int64_t{1},
+                        localSeconds(2024, 4, 6, 23), QStringLiteral("اتصل"), std::int64_t{1},
+                        std::int64_t{1}, std::int64_t{0}});
+            // Missed and open; a reminder flag without a note counts for nothing.
+            db.execute(month, {std::int64_t{7}, std::int64_t{2}, localSeconds(2024, 5, 5),
+                               std::int64_t{12000}, std::int64_t{10000}, std::int64_t{0},
+                               std::int64_t{0}, SqlNull{}, SqlNull{}, std::int64_t{1},
+                               std::int64_t{1}, std::int64_t{2500}});
+            db.execute(month,
+                       {std::int64_t{8}, std::int64_t{1}, localSeconds(2024, 4, 6), std::int64_t{1},
+                        std::int64_t{1}, std::int64_t{0}, std::int64_t{0}, SqlNull{}, SqlNull{},
+                        std::int64_t{0}, std::int64_t{0}, std::int64_t{0}});
+            const QString payment = QStringLiteral(
+                "INSERT INTO payments (id, contract_id, amount, paid_at, kind, method, note) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)");
+            db.execute(payment,
+                       {std::int64_t{5}, std::int64_t{7}, std::int64_t{10000},
+                        localSeconds(2024, 4, 6, 23), std::int64_t{1}, std::int64_t{2}, SqlNull{}});
+            db.execute(payment, {std::int64_t{6}, std::int64_t{8}, std::int64_t{1050},
+                                 localSeconds(2024, 4, 7), std::int64_t{2}, std::int64_t{4},
+                                 QStringLiteral("دفع <بدري>")});
+            db.execute(QStringLiteral("INSERT INTO expenses (date, amount, category, description) "
+                                      "VALUES (?, ?, ?, ?)"),
+                       {localSeconds(2024, 4, 1), std::int64_t{500000}, QStringLiteral("إيجار"),
+                        SqlNull{}});
+            return 0;
+        });
+    }
+
+    QString writeWorkbook() {
+        auto feed = std::make_shared<ExportTablesFeed>();
+        run([feed](Db& db) {
+            readExportTables(db, *feed);
+            return 0;
+        });
+        const QString path = folders.documentsFile(QStringLiteral("دفتر.xlsx"));
+        writeWorkbookFile(collectExcelSheets(feed), path);
+        return path;
+    }
+
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+};
+
+TEST_F(ExcelExportTest, AnEmptyShopGivesFiveSheetsOfTheirHeadersOnly) {
+    const json book = readWorkbookCells(writeWorkbook());
+    expectSheetsAndHeads(book);
+    const auto& heads = expectedHeads();
+    for (std::size_t s = 0; s < heads.size(); ++s)
+        EXPECT_EQ(book["sheets"][s]["cells"].size(), heads[s].second.size());
+}
+
+TEST_F(ExcelExportTest, EveryColumnHoldsItsValueAsOpenpyxlReadsIt) {
+    fillShop();
+    const json book = readWorkbookCells(writeWorkbook());
+    expectSheetsAndHeads(book);
+    const auto customers = cellsOf(book["sheets"][0]);
+    const auto contracts = cellsOf(book["sheets"][1]);
+    const auto months = cellsOf(book["sheets"][2]);
+    const auto payments = cellsOf(book["sheets"][3]);
+    const auto expenses = cellsOf(book["sheets"][4]);
+    const auto value = [](const std::map<std::string, json>& cells, const std::string& ref) {
+        return cells.count(ref) ? cells.at(ref)["value"] : json();
+    };
+    const auto type = [](const std::map<std::string, json>& cells, const std::string& ref) {
+        return cells.count(ref) ? cells.at(ref)["type"].get<std::string>() : std::string();
+    };
+
+    // Whole numbers, money in pounds (1500 and 1500.5), the text escaped and read back whole.
+    EXPECT_EQ(value(customers, "A2"), 42);
+    EXPECT_EQ(type(customers, "A2"), "int");
+    EXPECT_EQ(value(customers, "B2"), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
+    EXPECT_EQ(value(contracts, "F2"), 1500);
+    EXPECT_EQ(value(contracts, "G2"), 1500.5);
+    EXPECT_EQ(type(contracts, "G2"), "float");
+    EXPECT_EQ(value(contracts, "J2"), 12);
+    // Empty D, E and F write no cells; G keeps its own column.
+    for (const char* empty : {"D2", "E2", "F2"}) EXPECT_FALSE(customers.count(empty)) << empty;
+    EXPECT_EQ(value(customers, "G2"), u8(u"سعيد"));
+    EXPECT_EQ(value(customers, "H2"), "01222");
+    EXPECT_EQ(value(customers, "I2"), u8(u"أيوة"));
+    EXPECT_FALSE(customers.count("I3"));
+    // The control character and U+FFFE are left out; a tab stays.
+    EXPECT_EQ(value(customers, "B3"), u8(u"منى علي"));
+    EXPECT_EQ(value(customers, "F3"), u8(u"شارع 9\tب"));
+
+    EXPECT_EQ(value(contracts, "B2"), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
+    EXPECT_FALSE(contracts.count("D2"));
+    EXPECT_EQ(value(contracts, "E2"), "2024-03-05");
+    EXPECT_EQ(value(contracts, "H2"), 300);
+    EXPECT_EQ(value(contracts, "K2"), 100);
+    EXPECT_EQ(value(contracts, "L2"), u8(u"شغال"));
+    EXPECT_EQ(value(contracts, "M2"), 0);
+    // The customer row is missing: his id in digits, the status of a cancelled sale.
+    EXPECT_EQ(value(contracts, "B3"), "999");
+    EXPECT_EQ(value(contracts, "D3"), "SN-1");
+    EXPECT_EQ(value(contracts, "F3"), 0.01);
+    EXPECT_EQ(value(contracts, "L3"), u8(u"ملغي"));
+    EXPECT_EQ(value(contracts, "M3"), 42.5);
+
+    EXPECT_EQ(value(months, "A2"), 7);
+    EXPECT_EQ(value(months, "B2"), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
+    EXPECT_EQ(value(months, "D2"), "2024-04-05");
+    EXPECT_EQ(value(months, "E2"), 100);  // planned 0: the due amount
+    EXPECT_EQ(value(months, "H2"), u8(u"أيوة"));
+    EXPECT_EQ(value(months, "I2"), "2024-04-06");  // 23:00 is still that day
+    EXPECT_EQ(value(months, "J2"), u8(u"اتصل"));
+    EXPECT_EQ(value(months, "K2"), u8(u"أيوة"));
+    EXPECT_FALSE(months.count("L2"));  // missed, then settled
+    EXPECT_EQ(value(months, "E3"), 100);
+    EXPECT_EQ(value(months, "F3"), 120);
+    EXPECT_FALSE(months.count("H3"));
+    EXPECT_FALSE(months.count("K3"));  // no note
+    EXPECT_EQ(value(months, "L3"), u8(u"أيوة"));
+    EXPECT_EQ(value(months, "M3"), 25);
+    EXPECT_FALSE(months.count("B4"));  // the contract's customer is missing
+
+    EXPECT_EQ(value(payments, "A2"), 5);
+    EXPECT_EQ(value(payments, "C2"), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
+    EXPECT_EQ(value(payments, "D2"), 100);
+    EXPECT_EQ(value(payments, "E2"), u8(u"قسط"));
+    EXPECT_EQ(value(payments, "F2"), u8(u"انستاباي"));
+    EXPECT_EQ(value(payments, "G2"), "2024-04-06");
+    EXPECT_FALSE(payments.count("H2"));
+    EXPECT_FALSE(payments.count("C3"));
+    EXPECT_EQ(value(payments, "D3"), 10.5);
+    EXPECT_EQ(value(payments, "E3"), u8(u"غرامة"));
+    EXPECT_EQ(value(payments, "F3"), u8(u"غير كده"));
+    EXPECT_EQ(value(payments, "H3"), u8(u"دفع <بدري>"));
+
+    EXPECT_EQ(value(expenses, "A2"), "2024-04-01");
+    EXPECT_EQ(value(expenses, "B2"), u8(u"إيجار"));
+    EXPECT_EQ(value(expenses, "C2"), 5000);
+    EXPECT_FALSE(expenses.count("D2"));
+}
+
+// The sheets are written on threads of their own, and each header row is written out by its
+// sheet's thread: the bold style must be in the styles part every time, never taken twice.
+TEST_F(ExcelExportTest, EveryWorkbookHasTheBoldStyleItsHeadersName) {
+    fillShop();
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray styles =
+            readTestZipEntry(writeWorkbook(), QStringLiteral("xl/styles.xml"));
+        ASSERT_TRUE(styles.contains("<cellXfs count=\"2\">")) << i << ": " << styles.toStdString();
+    }
+}
+
+TEST(ExcelText, OnlyWhatXmlForbidsIsLeftOut) {
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("عادي 'و' \"كده\" & <>"), QStringLiteral("عادي 'و' \"كده\" & <>")},
+        {QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\tb\nc\rd")},
+        {QString(QChar(0)) + QStringLiteral("x") + QChar(0x1F) + QChar(0x0B) + QChar(0x08),
+         QStringLiteral("x")},
+        {QStringLiteral("y") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xFFFD),
+         QStringLiteral("y") + QChar(0xFFFD)},
+        // A pair of surrogates stays; a lone one goes.
+        {QStringLiteral("😀") + QChar(0xD800) + QStringLiteral("z"), QStringLiteral("😀z")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(xmlSafeText(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(ExcelText, DatesAreTheLocalDayWithTwoDigitMonthAndDay) {
+    EXPECT_EQ(isoDateOrEmpty(QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59))), "2026-03-05");
+    EXPECT_EQ(isoDateOrEmpty(QDateTime(QDate(2026, 12, 25), QTime(0, 0))), "2026-12-25");
+    EXPECT_EQ(isoDateOrEmpty(std::nullopt), QString());
+    EXPECT_EQ(excelExportFileName(QDateTime(QDate(2026, 3, 14), QTime(10, 0))),
+              QStringLiteral("بيانات-بيلومار-2026-03-14.xlsx"));
+}
+
+TEST_F(ExcelExportTest, ExportWritesTheDayFileOverAnEarlierOneAndShowsIt) {
+    DeliveryFakes fakes;
+    fillShop();
+    const QString folder = folders.documentsFile(reportsFolderName());
+    const QString path = folder + QStringLiteral("/بيانات-بيلومار-2026-03-14.xlsx");
+    QDir().mkpath(folder);
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier export");
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    const ExcelExportResult result =
+        awaitTask(exportExcel(scope->database(), clock->now(),
+                              [&reports](std::int64_t done, std::int64_t total) {
+                                  reports.emplace_back(done, total);
+                              }),
+                  60000);
+    EXPECT_EQ(result.path, path);
+    EXPECT_EQ(result.message,
+              QStringLiteral("اتصدّر ملف Excel والمجلد اتفتح — ابعته للمحاسب براحتك."));
+    EXPECT_EQ(fakes.revealer->revealed, QStringList{path});
+    // Nothing but the workbook is left in the folder (no temporary file).
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("بيانات-بيلومار-2026-03-14.xlsx")});
+    expectSheetsAndHeads(readWorkbookCells(path));
+    // The reports reach the awaiting thread in order; the last says every row is in.
+    ASSERT_TRUE(waitUntil([&reports] { return !reports.empty() && reports.back().first == 10; }));
+    EXPECT_EQ(reports.front(), std::make_pair(std::int64_t{0}, std::int64_t{10}));
+}
+
+TEST_F(ExcelExportTest, AFailedWriteLeavesNothingAndTheOlderFileAsItWas) {
+    const QString folder = folders.documentsFile(reportsFolderName());
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/report.xlsx");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older");
+    }
+    EXPECT_THROW(writeReportFileThrough(QStringLiteral("report.xlsx"),
+                                        [](const QString& temporary) {
+                                            QFile part(temporary);
+                                            part.open(QIODevice::WriteOnly);
+                                            part.write("half");
+                                            throw std::runtime_error("disk full");
+                                        }),
+                 std::runtime_error);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("report.xlsx")});
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("older"));
+    // The name goes through the one sanitiser: it stays inside the folder.
+    const QString made =
+        writeReportFileThrough(QStringLiteral("../x:y.xlsx"), [](const QString& temporary) {
+            QFile part(temporary);
+            part.open(QIODevice::WriteOnly);
+            part.write("ok");
+        });
+    EXPECT_EQ(made, folder + QStringLiteral("/xy.xlsx"));
+}
+
+}  // namespace
