@@ -25,6 +25,14 @@ QString writeReportFile(const QString& text, const QString& fileName);
 // leaves nothing behind.
 QString writeReportCsv(const QString& fileName, const std::function<void(CsvWriter&)>& rows);
 
+// Writes a report file through write, which is handed the path of a temporary file beside the
+// final one in the reports folder; then flushes it to disk and renames it over fileName made
+// safe. When write fails, the temporary file is removed and the error goes on: nothing is left
+// under the final name and an older file of that name stays as it was. Answers the file's path.
+// Touches no widget: it may run off the UI thread.
+QString writeReportFileThrough(const QString& fileName,
+                               const std::function<void(const QString& temporaryPath)>& write);
+
 // Shows the file in the system's file manager; true when its folder was opened. A file manager
 // that fails is ignored (false).
 bool revealReportFile(const QString& path);

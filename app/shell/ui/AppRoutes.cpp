@@ -84,10 +84,6 @@ const QString contractIdKey = QStringLiteral("contractId");
 const QString customerIdKey = QStringLiteral("customerId");
 const QString itemNameKey = QStringLiteral("title");
 
-Route placeholder(RouteName name, QString title, PlaceholderOptions options = {}) {
-    return Route{name.text(), std::move(title), nullptr, std::move(options)};
-}
-
 Route screen(RouteName name, QString title, std::function<QWidget*(AppScope&)> factory) {
     return Route{name.text(), std::move(title), std::move(factory), {}};
 }
