@@ -2,11 +2,12 @@
 // sign-in, the home until its figures are on screen, the settings, the operations log four
 // times, the due list (opened, each filter chosen, scrolled to its end) and its CSV, the customers
 // list opened and put in another order, the grading list, the customer list of the installment
-// sale and of the cash sale with a name typed into each, the customer file of a customer with
-// about ten contracts (its target: under 100 ms) and his contract with the longest schedule, and
-// back, a tap at a time; the collect picker before the due list. Prints how long each step took,
-// the longest time the UI thread was held in it (wall-clock and the thread's CPU time), and the
-// memory of the process, the last time on the home after every page has closed.
+// sale and of the cash sale with a name typed into each and a sale made on each, the customer
+// file of a customer with about ten contracts (its target: under 100 ms) and his contract with
+// the longest schedule, and back, a tap at a time; the collect picker before the due list.
+// Prints how long each step took, the longest time the UI thread was held in it (wall-clock and
+// the thread's CPU time), and the memory of the process, the last time on the home after every
+// page has closed.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -466,9 +467,17 @@ int main(int argc, char** argv) {
             }
             return true;
         };
-        const auto sellForCash = [&] {
+        // The sale to the first customer found: on the cash sale the device, its cost and its
+        // price, then the save; on the wizard the customer step, the device with its cost and
+        // down payment (the shop's default months and margin), the review and its save. Until
+        // the screen gives way to his file.
+        const auto sell = [&](bool cash) {
+            const char* what = cash ? "the cash sale" : "the sale wizard";
+            const auto fail = [&](const char* sentence) {
+                std::fprintf(stderr, "%s: %s\n", what, sentence);
+            };
             auto* list = dynamic_cast<LongListView*>(findNamed(&window, "customerPickRows"));
-            if (!list || list->rowCount() == 0) return;
+            if (!list || list->rowCount() == 0) return fail("nobody to pick");
             const qint64 began = clock.elapsed();
             const QPoint at = list->rowRect(0).center();
             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -477,24 +486,37 @@ int main(int argc, char** argv) {
                                   Qt::NoModifier);
                 QCoreApplication::sendEvent(list->viewport(), &click);
             }
-            if (!waitFor([&] { return findNamed(&window, "changeCustomer"); }, 10000)) {
-                std::fprintf(stderr, "the cash sale's customer was not picked\n");
-                return;
+            if (!waitFor([&] { return findNamed(&window, "changeCustomer"); }, 10000))
+                return fail("the customer was not picked");
+            const auto saveButton = [&] {
+                return window.findChild<SaveButton*>(
+                    QString::fromLatin1(cash ? "saveButton" : "wizardNext"));
+            };
+            const auto press = [&](int limitMs) {
+                SaveButton* button = nullptr;
+                if (!waitFor([&] { return (button = saveButton()) && button->isButtonEnabled(); },
+                             limitMs))
+                    return false;
+                button->click();
+                return true;
+            };
+            if (!cash) {
+                if (!press(5000)) return fail("no next after the customer");
+                if (!waitFor([&] { return findNamed(&window, "deviceName"); }, 5000))
+                    return fail("no device step");
             }
             waitFor([] { return false; }, 30);
             if (!typeInto("deviceName", QStringLiteral("شاشة 43 بوصة")) ||
                 !typeInto("costField", QStringLiteral("9000")) ||
-                !typeInto("priceField", QStringLiteral("11000"))) {
-                std::fprintf(stderr, "the cash sale's fields were not found\n");
-                return;
+                !typeInto(cash ? "priceField" : "downField",
+                          cash ? QStringLiteral("11000") : QStringLiteral("2000")))
+                return fail("the device's fields were not found");
+            if (!cash) {
+                if (!press(5000)) return fail("no next after the device");
+                if (!waitFor([&] { return findNamed(&window, "reviewSummary"); }, 5000))
+                    return fail("no review");
             }
-            waitFor([] { return false; }, 30);
-            auto* save = window.findChild<SaveButton*>(QStringLiteral("saveButton"));
-            if (!save || !save->isButtonEnabled()) {
-                std::fprintf(stderr, "the cash sale could not be saved\n");
-                return;
-            }
-            save->click();
+            if (!press(5000)) return fail("the save never opened");
             // The offer to send the customer his papers is declined.
             if (!waitFor([&] {
                     if (QWidget* offer = findNamed(&window, "sendOfferDialog");
@@ -505,8 +527,9 @@ int main(int argc, char** argv) {
                     QWidget* top = navigator->topPage();
                     return top && top->objectName() == QLatin1String("customerFileScreen");
                 }))
-                std::fprintf(stderr, "the cash sale did not reach the customer file\n");
-            step("  sold for cash, to his file", began);
+                fail("the sale did not reach the customer file");
+            step(cash ? "  sold for cash, to his file" : "  sold in installments, to his file",
+                 began);
             // The write's automatic backup holds the database for a few seconds: the steps
             // after it wait for it, and its own turns are a step.
             const qint64 backing = clock.elapsed();
@@ -541,9 +564,7 @@ int main(int argc, char** argv) {
                 });
                 step("  a name searched", t);
                 std::printf("%-34s %8d\n", "  customers found", tableRows("customerPickRows"));
-                // The cash sale sold to the first one found, as its tests sell one: until the
-                // screen hands over to his file.
-                if (cash) sellForCash();
+                sell(cash);
             }
             closePage();
         }
