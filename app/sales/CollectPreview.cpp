@@ -48,12 +48,8 @@ std::vector<CollectNotice> zeroAmountPreview(MissedDecision decision, const Cont
                             : QStringLiteral("، وملاحظتك هتتكتب عليه."))}};
 }
 
-// Where a surplus went besides the target: paid into other months (missed months and months
-// already due), and how many of the last months it lowered.
-struct SurplusSpread {
-    std::int64_t paidIn = 0;
-    int monthsLowered = 0;
-};
+}  // namespace
+
 SurplusSpread surplusSpreadOf(const Schedule& before, const PaymentAllocation& after) {
     SurplusSpread out;
     for (std::size_t i = 0; i < before.size() && i < after.rows.size(); ++i) {
@@ -63,8 +59,6 @@ SurplusSpread surplusSpreadOf(const Schedule& before, const PaymentAllocation& a
     }
     return out;
 }
-
-}  // namespace
 
 std::vector<CollectNotice> collectPreview(const CollectAmount& amount, MissedDecision decision,
                                           const Schedule& rows, const ContractStats& stats,

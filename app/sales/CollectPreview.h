@@ -40,6 +40,14 @@ struct CollectNotice {
 // next month still asks, else 0.
 std::int64_t initialCollectAmount(const ContractStats& stats);
 
+// Where a surplus went besides the payment's own month: paid into other months (missed months
+// and months already due), and how many of the last months it lowered.
+struct SurplusSpread {
+    std::int64_t paidIn = 0;
+    int monthsLowered = 0;
+};
+SurplusSpread surplusSpreadOf(const Schedule& before, const PaymentAllocation& after);
+
 // The page's explanation of the amount under the field; nothing while the text is blank or
 // unreadable. noteBlank: the note field holds only white space. paymentDay: the day the payment
 // will be dated, so the allocation is the one the posting will make.

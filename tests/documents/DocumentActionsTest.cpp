@@ -255,9 +255,9 @@ TEST_F(DocumentActionsTest, AFailureIsShownAfterTheActionsOwnWords) {
 
 TEST_F(DocumentActionsTest, ThePaymentDoneDialogPrintsThePaymentItWasOpenedFor) {
     const std::int64_t id = sale(QStringLiteral("سامي"), 3);
-    auto shown =
-        showPaymentDoneDialog(context(), {QStringLiteral("سامي"), 15050, 284950, 0, std::nullopt},
-                              paymentReceiptActions(*scope, context(), collected(id)));
+    auto shown = showPaymentDoneDialog(context(),
+                                       {QStringLiteral("سامي"), 15050, 284950, 0, std::nullopt, {}},
+                                       paymentReceiptActions(*scope, context(), collected(id)));
     runPostedEvents();
     QPushButton* print = findShown<QPushButton>(context(), "receiptPrintButton");
     ASSERT_NE(print, nullptr);

@@ -50,29 +50,52 @@ class PaymentDoneDialogTest : public WidgetFixture {
     QCoro::Task<> task_;
 };
 
-const PaymentDoneSummary ahmed{QStringLiteral("أحمد علي"), 150050, 300000, 0, std::nullopt};
+const PaymentDoneSummary ahmed{QStringLiteral("أحمد علي"), 150050, 300000, 0, std::nullopt, {}};
 
 }  // namespace
 
 TEST_F(PaymentDoneDialogTest, SaysWhatWasCollectedAndWhatIsLeft) {
     struct Case {
         std::int64_t remaining, difference;
+        PaymentDoneSummary::Surplus surplus;
         const char* shown;   // the object name of the note that must show
         const char* hidden;  // and of one that must not
         const char* text;
     };
     const Case cases[] = {
-        {300000, 0, "remainingNote", "paymentShortNote", "باقي عليه 3,000\u00a0ج"},
-        {300000, -2500, "paymentShortNote", "paymentOverNote",
+        {300000, 0, {}, "remainingNote", "paymentShortNote", "باقي عليه 3,000\u00a0ج"},
+        {300000,
+         -2500,
+         {},
+         "paymentShortNote",
+         "paymentOverNote",
          "دفع ناقص 25\u00a0ج — اتضافت على آخر قسط."},
-        {300000, 2500, "paymentOverNote", "paymentShortNote",
+        {300000,
+         2500,
+         {},
+         "paymentOverNote",
+         "paymentShortNote",
          "دفع زيادة 25\u00a0ج — اتخصمت من آخر قسط."},
-        {0, 0, "contractFinishedNote", "remainingNote", "العقد خلص بالكامل 🎉"},
+        {300000,
+         250000,
+         {250000, 0, 0},
+         "paymentOverNote",
+         "paymentShortNote",
+         "دفع زيادة 2,500\u00a0ج — سدّت الأقساط المستحقة عليه، الأقدم الأول."},
+        {300000,
+         250000,
+         {100000, 150000, 2},
+         "paymentOverNote",
+         "paymentShortNote",
+         "دفع زيادة 2,500\u00a0ج — سدّت الأقساط المستحقة عليه، والباقي 1,500\u00a0ج اتخصم من "
+         "آخر الأقساط."},
+        {0, 0, {}, "contractFinishedNote", "remainingNote", "العقد خلص بالكامل 🎉"},
     };
     for (const Case& c : cases) {
         PaymentDoneSummary summary = ahmed;
         summary.remaining = c.remaining;
         summary.difference = c.difference;
+        summary.surplus = c.surplus;
         PaymentDoneDialog* dialog = open(summary);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(findShown<QLabel>(dialog, "paymentDoneTitle")->text(),

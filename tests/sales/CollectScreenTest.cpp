@@ -14,6 +14,7 @@
 #include "engine/MonthActions.h"
 #include "kit/ProgressCircle.h"
 #include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "sales/CollectPreview.h"
 #include "sales/ui/AmountChoiceCard.h"
@@ -886,5 +887,33 @@ TEST_F(CollectScreenTest, ShortOnTheLastMonthOffersTheRescheduleOnlyToWhoMayEdit
         answer("paymentDoneClose");
         ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
         EXPECT_EQ(storedRemaining(id), 150000);
+    }
+}
+
+// An over-payment says where its surplus went: the months already due, oldest first, and what
+// was left of it off the last months; only a surplus that paid nothing else "went off the last
+// month".
+TEST_F(CollectScreenTest, ThePaymentDoneDialogSaysWhereTheSurplusWent) {
+    const struct {
+        const char* amount;
+        const char* text;
+    } cases[] = {
+        {"2000", "دفع زيادة 1,000\u00a0ج — سدّت الأقساط المستحقة عليه، الأقدم الأول."},
+        {"2500",
+         "دفع زيادة 1,500\u00a0ج — سدّت الأقساط المستحقة عليه، والباقي 500\u00a0ج اتخصم من "
+         "آخر قسط."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const std::int64_t id = phoneLike();
+        CollectPaymentPage* page = openPage(id);
+        typeAmount(page, QString::fromLatin1(c.amount));
+        confirmButton(page)->click();
+        InfoBox* over = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (over = findShown<InfoBox>(window(), "paymentOverNote")); }));
+        EXPECT_EQ(over->text(), QString::fromUtf8(c.text));
+        answer("paymentDoneClose");
+        ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
     }
 }

@@ -40,6 +40,18 @@ QString spreadLine(std::int64_t shortBy, const PaymentDoneSummary::Reschedule& r
         .arg(formatMoney(shortBy), formatMoney(r.amount), over);
 }
 
+// An over-payment's line: where its surplus went.
+QString overLine(std::int64_t over, const PaymentDoneSummary::Surplus& s) {
+    const QString head = QStringLiteral("دفع زيادة %1 — ").arg(formatMoney(over));
+    if (s.paidIn < 1) return head + QStringLiteral("اتخصمت من آخر قسط.");
+    const QString paid = QStringLiteral("سدّت الأقساط المستحقة عليه");
+    if (s.lowered < 1) return head + paid + QStringLiteral("، الأقدم الأول.");
+    return head + paid +
+           QStringLiteral("، والباقي %1 اتخصم من %2.")
+               .arg(formatMoney(s.lowered), s.monthsLowered > 1 ? QStringLiteral("آخر الأقساط")
+                                                                : QStringLiteral("آخر قسط"));
+}
+
 }  // namespace
 
 PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions actions,
@@ -77,10 +89,9 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
                                       .arg(formatMoney(-summary.difference)),
             Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, "paymentShortNote", this));
     } else if (summary.difference > 0) {
-        column->addWidget(note(QStringLiteral("دفع زيادة %1 — اتخصمت من آخر قسط.")
-                                   .arg(formatMoney(summary.difference)),
-                               Glyph::checkCircle, AppColor::successGreen, AppColor::paleGreen,
-                               "paymentOverNote", this));
+        column->addWidget(note(overLine(summary.difference, summary.surplus), Glyph::checkCircle,
+                               AppColor::successGreen, AppColor::paleGreen, "paymentOverNote",
+                               this));
     }
     if (summary.difference != 0) column->addSpacing(Space::s);
     if (summary.finished()) {

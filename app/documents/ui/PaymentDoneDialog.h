@@ -27,6 +27,14 @@ struct PaymentDoneSummary {
         std::int64_t months = 0;
     };
     std::optional<Reschedule> rescheduled;
+    // Of an over-payment: what paid months already due (or missed), what lowered the last
+    // months and how many of them. Nothing paid in: it all went off the last month.
+    struct Surplus {
+        std::int64_t paidIn = 0;
+        std::int64_t lowered = 0;
+        int monthsLowered = 0;
+    };
+    Surplus surplus;
 
     bool finished() const { return remaining < 1; }
 };

@@ -639,6 +639,12 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
         summary.amountApplied = applied;
         summary.remaining = after.remaining;
         summary.difference = allocation.difference;
+        if (allocation.difference > 0) {
+            const SurplusSpread spread = surplusSpreadOf(b.rows, allocation);
+            summary.surplus = {spread.paidIn,
+                               allocation.difference - spread.paidIn - allocation.leftover,
+                               spread.monthsLowered};
+        }
         if (spreadOver)
             summary.rescheduled =
                 PaymentDoneSummary::Reschedule{totalRemainingOfAllocation(allocation), *spreadOver};
