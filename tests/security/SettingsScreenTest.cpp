@@ -702,37 +702,19 @@ TEST_F(SettingsScreenTest, ThePublishingBoxesShowOnlyWhilePublishingIsOn) {
     }));
 }
 
-TEST_F(SettingsScreenTest, TilesOfLaterScreensOpenAPageNamingTheScreen) {
-    auto* screen = openAsManager();
-    auto* tile =
-        findIn<SettingsNavTile>(entry(screen, E::lookupByCode), QStringLiteral("settingsNavTile"));
-    ASSERT_NE(tile, nullptr);
-    tile->tap();
-    waitUntil([&] {
-        return nav->topPage()->objectName() == QLatin1String("plannedScreen_lookup_by_code");
-    });
-    auto* page = qobject_cast<QWidget*>(nav->topPage());
-    ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->objectName(), QStringLiteral("plannedScreen_lookup_by_code"));
-    auto* name = findIn<QLabel>(page, QStringLiteral("plannedScreenName"));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text(), tile->title());
-}
-
 TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
     auto* screen = openAsManager();
     struct TileCase {
         SettingsEntry entry;
         const char* page;  // the object name of the page the tap opens
-        bool placeholder;  // a screen still to come: the page names the tile's title
     };
     const TileCase cases[] = {
-        {E::backup, "backupScreen", false},
-        {E::employees, "employeesScreen", false},
-        {E::reminderTemplate, "reminderTemplateScreen", false},
-        {E::excelExport, "excelExportScreen", false},
-        {E::operationsLog, "operationsLogScreen", false},
-        {E::lookupByCode, "lookupScreen", false},
+        {E::backup, "backupScreen"},
+        {E::employees, "employeesScreen"},
+        {E::reminderTemplate, "reminderTemplateScreen"},
+        {E::excelExport, "excelExportScreen"},
+        {E::operationsLog, "operationsLogScreen"},
+        {E::lookupByCode, "lookupScreen"},
     };
     for (const TileCase& c : cases) {
         SCOPED_TRACE(c.page);
@@ -743,10 +725,6 @@ TEST_F(SettingsScreenTest, EveryTileOpensTheScreenOfItsRoute) {
         ASSERT_TRUE(waitUntil([&] { return nav->topPage() != screen; }));
         QWidget* page = nav->topPage();
         EXPECT_EQ(page->objectName(), QString::fromLatin1(c.page));
-        if (c.placeholder) {
-            EXPECT_EQ(findIn<QLabel>(page, QStringLiteral("plannedScreenName"))->text(),
-                      tile->title());
-        }
         nav->pop();
         ASSERT_TRUE(waitUntil([&] { return nav->topPage() == screen; }));
     }
