@@ -3,7 +3,8 @@
 // card, the due list (its rows and index, and its six filters), the operations log, the settings,
 // the user lists and the lookup-code check of every start; the customers list (read, and put in
 // another order), the sale screens' customer list (every customer), the grading list and the
-// customer file of the customer with the most contracts and of one with about ten.
+// customer file of the customer with the most contracts and of one with about ten; the profit
+// report's data of one display.
 #include <QByteArray>
 #include <QStringList>
 
@@ -17,6 +18,7 @@
 #include "data/Db.h"
 #include "data/FieldValues.h"
 #include "documents/Expenses.h"
+#include "documents/ProfitReport.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "home/HomeProviders.h"
 #include "home/HomeQueries.h"
@@ -293,6 +295,62 @@ void expensesBare(benchmark::State& state, bool allYears) {
                  unixSecondsOf(range.from), unixSecondsOf(endOfDay(range.to)));
 }
 
+// ---- the profit report: one display (the period, the period before and six months) ----
+
+// This month so far, as the report first opens, and the shop's ten years.
+DateRange profitRange(bool allYears) {
+    return allYears ? DateRange{shop.today.date().addYears(-11).startOfDay(), shop.today}
+                    : monthSoFar(shop.today);
+}
+
+void profitProgram(benchmark::State& state, bool allYears) {
+    const DateRange range = profitRange(allYears);
+    const DateRange before = previousPeriod(range);
+    const std::vector<DateRange> months = lastSixMonths(shop.today);
+    const ProfitMethod method = ProfitMethod::costRecoveryFirst;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(profitSums(*shop.db, range.from, method, endOfDay(range.to)));
+        benchmark::DoNotOptimize(inHandFigures(*shop.db, before.from, method, endOfDay(before.to)));
+        benchmark::DoNotOptimize(inHandFiguresOf(*shop.db, months, method));
+    }
+}
+
+// The statements of the period's figures.
+void profitPeriodBare(const DateRange& range) {
+    const std::int64_t from = unixSecondsOf(range.from);
+    const std::int64_t to = unixSecondsOf(endOfDay(range.to));
+    const std::int64_t lateFee = std::get<std::int64_t>(toSqlValue(PaymentKind::lateFee));
+    touchAll(utf8(profitStatements::sold()).constData(), from, to,
+             std::get<std::int64_t>(toSqlValue(ContractStatusKind::cancelled)));
+    touchAll(utf8(profitStatements::paid()).constData(), from, to, lateFee);
+    touchAll(utf8(profitStatements::outstanding()).constData());
+    touchAll(utf8(profitStatements::contractWriteOffs()).constData(), from, to);
+    touchAll(utf8(profitStatements::rowWriteOffs()).constData(), from, to);
+    touchAll(utf8(profitStatements::expenses()).constData(), from, to);
+    touchAll(utf8(profitStatements::lateFees()).constData(), from, to, lateFee);
+}
+
+// The statements of the net in hand of periods from the first day of one to the last of another.
+void inHandBare(const QDateTime& first, const QDateTime& last) {
+    const std::int64_t from = unixSecondsOf(first);
+    const std::int64_t to = unixSecondsOf(endOfDay(last));
+    touchAll(utf8(profitStatements::paidBefore()).constData(), from, to,
+             std::get<std::int64_t>(toSqlValue(PaymentKind::lateFee)));
+    touchAll(utf8(profitStatements::paymentsIn()).constData(), from, to);
+    touchAll(utf8(profitStatements::expensesIn()).constData(), from, to);
+}
+
+void profitBare(benchmark::State& state, bool allYears) {
+    const DateRange range = profitRange(allYears);
+    const DateRange before = previousPeriod(range);
+    const std::vector<DateRange> months = lastSixMonths(shop.today);
+    for (auto _ : state) {
+        profitPeriodBare(range);
+        inHandBare(before.from, before.to);
+        inHandBare(months.front().from, months.back().to);
+    }
+}
+
 // ---- the lookup-code backfill of every start, on a shop whose contracts all have a code ----
 
 void backfillProgram(benchmark::State& state) {
@@ -472,6 +530,10 @@ void registerScreenBenchmarks() {
     addBenchmark("expenses/month/bareSql", [](benchmark::State& s) { expensesBare(s, false); });
     addBenchmark("expenses/tenYears", [](benchmark::State& s) { expensesProgram(s, true); });
     addBenchmark("expenses/tenYears/bareSql", [](benchmark::State& s) { expensesBare(s, true); });
+    addBenchmark("profitReport/month", [](benchmark::State& s) { profitProgram(s, false); });
+    addBenchmark("profitReport/month/bareSql", [](benchmark::State& s) { profitBare(s, false); });
+    addBenchmark("profitReport/tenYears", [](benchmark::State& s) { profitProgram(s, true); });
+    addBenchmark("profitReport/tenYears/bareSql", [](benchmark::State& s) { profitBare(s, true); });
     addBenchmark("customerList", customerListProgram);
     addBenchmark("customerList/bareSql", customerListBare);
     addBenchmark("customerListResort", customerListResort);

@@ -2,7 +2,9 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
@@ -200,6 +202,32 @@ const QString& rowWriteOffs() {
     return sql;
 }
 
+// Per contract that received money (late fees aside) from .. to: its value, its cost and what
+// it received before from.
+const QString& paidBefore() {
+    static const QString sql = QStringLiteral(
+        "SELECT p.contract_id, c.down_payment + c.total_deferred, c.cost,"
+        " (SELECT COALESCE(SUM(b.amount), 0) FROM payments b"
+        " WHERE b.contract_id = p.contract_id AND b.paid_at < ?1 AND b.kind <> ?3)"
+        " FROM (SELECT DISTINCT contract_id FROM payments"
+        " WHERE paid_at >= ?1 AND paid_at <= ?2 AND kind <> ?3) p"
+        " CROSS JOIN contracts c ON c.id = p.contract_id");
+    return sql;
+}
+
+const QString& paymentsIn() {
+    static const QString sql = QStringLiteral(
+        "SELECT contract_id, paid_at, amount, kind FROM payments"
+        " WHERE paid_at >= ?1 AND paid_at <= ?2 ORDER BY paid_at");
+    return sql;
+}
+
+const QString& expensesIn() {
+    static const QString sql =
+        QStringLiteral("SELECT date, amount FROM expenses WHERE date >= ?1 AND date <= ?2");
+    return sql;
+}
+
 }  // namespace profitStatements
 
 // ---- Figures ----
@@ -251,12 +279,92 @@ ProfitFigures profitFiguresProportional(Db& db, const QDateTime& from, const QDa
     return totalProfitFigures(profitSums(db, from, ProfitMethod::proportional, to));
 }
 
+namespace {
+
+struct SecondsRange {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+// The in-hand figures of periods in order and apart, in whole seconds: a contract's money
+// received before a period is what it had before the first one and every payment of it since,
+// taken in time order.
+std::vector<ProfitFigures> inHandOf(Db& db, const std::vector<SecondsRange>& periods,
+                                    ProfitMethod method) {
+    std::vector<ProfitFigures> out(periods.size());
+    if (periods.empty()) return out;
+    const std::int64_t first = periods.front().from;
+    const std::int64_t last = periods.back().to;
+    // The period of a moment, or -1 when it falls between two.
+    const auto periodOf = [&periods](std::int64_t at) {
+        const auto it =
+            std::upper_bound(periods.begin(), periods.end(), at,
+                             [](std::int64_t t, const SecondsRange& p) { return t < p.from; });
+        if (it == periods.begin()) return -1;
+        const auto k = static_cast<int>(std::distance(periods.begin(), it)) - 1;
+        return at <= periods[static_cast<std::size_t>(k)].to ? k : -1;
+    };
+    struct Paid {
+        std::int64_t value = 0;
+        std::int64_t cost = 0;
+        std::int64_t received = 0;  // before the payment in hand
+        int period = -1;            // the last period it was paid in
+        std::size_t at = 0;         // its entry in that period's list
+    };
+    std::unordered_map<std::int64_t, Paid> contracts;
+    db.queryEach(profitStatements::paidBefore(), {first, last, lateFeeKind()},
+                 [&](const ResultRow& row) {
+                     contracts[intOr0(row.at(0))] = {intOr0(row.at(1)), intOr0(row.at(2)),
+                                                     intOr0(row.at(3))};
+                 });
+    std::vector<std::vector<ContractPeriodFigures>> paid(periods.size());
+    std::vector<std::int64_t> lateFees(periods.size(), 0);
+    const SqlValue lateFee = lateFeeKind();
+    db.queryEach(profitStatements::paymentsIn(), {first, last}, [&](const ResultRow& row) {
+        const int k = periodOf(intOr0(row.at(1)));
+        const std::int64_t amount = intOr0(row.at(2));
+        if (row.at(3) == lateFee) {
+            if (k >= 0) lateFees[k] = safemath::add(lateFees[k], amount);
+            return;
+        }
+        const auto found = contracts.find(intOr0(row.at(0)));
+        if (found == contracts.end()) return;  // a payment of a contract that is gone
+        Paid& c = found->second;
+        if (k >= 0) {
+            auto& list = paid[static_cast<std::size_t>(k)];
+            if (c.period != k) {
+                c.period = k;
+                c.at = list.size();
+                list.push_back({c.value, c.cost, 0, c.received});
+            }
+            list[c.at].collectedInPeriod = safemath::add(list[c.at].collectedInPeriod, amount);
+        }
+        c.received = safemath::add(c.received, amount);
+    });
+    std::vector<std::int64_t> expenses(periods.size(), 0);
+    db.queryEach(profitStatements::expensesIn(), {first, last}, [&](const ResultRow& row) {
+        const int k = periodOf(intOr0(row.at(0)));
+        if (k >= 0) expenses[k] = safemath::add(expenses[k], intOr0(row.at(1)));
+    });
+    for (std::size_t k = 0; k < periods.size(); ++k)
+        out[k] = computeProfitFigures(paid[k], expenses[k], lateFees[k], method, 0, {}, 0);
+    return out;
+}
+
+}  // namespace
+
 ProfitFigures inHandFigures(Db& db, const QDateTime& from, ProfitMethod method,
                             const QDateTime& to) {
-    PaidContracts paid = paidContracts(db, unixSecondsOf(from), unixSecondsOf(to));
-    paid.installment.insert(paid.installment.end(), paid.cash.begin(), paid.cash.end());
-    return computeProfitFigures(paid.installment, expensesTotalBetween(db, from, to),
-                                lateFeesBetween(db, from, to), method, 0, {}, 0);
+    return inHandOf(db, {{unixSecondsOf(from), unixSecondsOf(to)}}, method).front();
+}
+
+std::vector<ProfitFigures> inHandFiguresOf(Db& db, const std::vector<DateRange>& periods,
+                                           ProfitMethod method) {
+    std::vector<SecondsRange> seconds;
+    seconds.reserve(periods.size());
+    for (const DateRange& p : periods)
+        seconds.push_back({unixSecondsOf(p.from), unixSecondsOf(endOfDay(p.to))});
+    return inHandOf(db, seconds, method);
 }
 
 bool bothKindsActive(const ProfitByKind& parts) {
@@ -328,10 +436,10 @@ std::unique_ptr<FutureProvider<std::vector<MonthNet>>> MonthlyNetProviderTag::cr
             const ProfitMethod method = settings.profitMethod;
             const std::vector<DateRange> months = lastSixMonths(todayOf(Platform::clock().now()));
             auto reading = scope->database().run([months, method](Db& db) {
+                const std::vector<ProfitFigures> figures = inHandFiguresOf(db, months, method);
                 std::vector<MonthNet> out;
-                for (const DateRange& m : months)
-                    out.push_back(
-                        {m.from, netInHand(inHandFigures(db, m.from, method, endOfDay(m.to)))});
+                for (std::size_t k = 0; k < months.size(); ++k)
+                    out.push_back({months[k].from, netInHand(figures[k])});
                 return out;
             });
             co_return co_await reading;

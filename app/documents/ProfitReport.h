@@ -65,10 +65,16 @@ std::int64_t outstandingTotal(Db& db);
 // every contract and month, for the comparison and the months of the report.
 ProfitFigures inHandFigures(Db& db, const QDateTime& from, ProfitMethod method,
                             const QDateTime& to);
+// The same for each of the periods (first and last day; from midnight to endOfDay), which come
+// in order and apart from each other, read together: the payments of all of them in one pass,
+// and what each paid contract had received before the first.
+std::vector<ProfitFigures> inHandFiguresOf(Db& db, const std::vector<DateRange>& periods,
+                                           ProfitMethod method);
 
 // The statement texts, for the benchmarks' bare side. sold binds (from, to, cancelled status);
 // paid (from, to, late-fee kind); lateFees and expenses (from, to, [late-fee kind]);
-// contractWriteOffs and rowWriteOffs (from, to).
+// contractWriteOffs and rowWriteOffs (from, to); of the in-hand figures, paidBefore (from, to,
+// late-fee kind), paymentsIn and expensesIn (from, to).
 namespace profitStatements {
 const QString& sold();
 const QString& paid();
@@ -77,6 +83,9 @@ const QString& expenses();
 const QString& outstanding();
 const QString& contractWriteOffs();
 const QString& rowWriteOffs();
+const QString& paidBefore();
+const QString& paymentsIn();
+const QString& expensesIn();
 }  // namespace profitStatements
 
 // Both kinds had business in the period: something sold or received under each.

@@ -213,6 +213,11 @@ TEST_F(ProfitReportScreenTest, OneKindOnlyHidesTheSwitchAndALossSaysSo) {
     EXPECT_EQ(labelText("profitComparisonText"), QStringLiteral("أقل من الفترة اللي فاتت بـ ") +
                                                      formatMoney(40000) +
                                                      QStringLiteral(" (400٪)"));
+    // Taller than the window: the page scrolls, its cards keep their heights.
+    auto* details = findShown<QWidget>(navigator, "profitDetails");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(
+        waitUntil([&] { return details->height() >= details->minimumSizeHint().height(); }));
     saveScreenshot(*host->window, QStringLiteral("profit-loss"));
 }
 

@@ -239,6 +239,50 @@ TEST_F(ProfitSums, ShopWideFiguresSitOnTheInstallmentPartAlone) {
     EXPECT_EQ(proportional, totalProfitFigures(sums(ProfitMethod::proportional)));
 }
 
+TEST_F(ProfitSums, PeriodsReadTogetherEqualEachReadAlone) {
+    // One contract paid before, inside, between and after three periods; another paid only in
+    // the last; late fees and expenses in and between them.
+    const auto a = contract(10000, 8000, day(2024, 6, 1));
+    const auto b = contract(6000, 3000, day(2025, 2, 1), SaleKind::cash);
+    payment(a, 3000, day(2024, 12, 20));
+    payment(a, 2000, day(2025, 1, 5));
+    payment(a, 1500, day(2025, 1, 20));  // between the first two periods
+    payment(a, 2500, day(2025, 2, 10));
+    payment(a, 100, day(2025, 2, 11), PaymentKind::lateFee);
+    payment(a, 4000, day(2025, 3, 3));
+    payment(b, 6000, endOfDay(day(2025, 3, 10)).addMSecs(-999));
+    payment(a, 500, day(2025, 3, 20));  // after the last
+    expense(day(2025, 1, 10), 700);
+    expense(day(2025, 2, 20), 900);  // between
+    const std::vector<DateRange> periods = {{day(2025, 1, 1), day(2025, 1, 15)},
+                                            {day(2025, 2, 1), day(2025, 2, 15)},
+                                            {day(2025, 3, 1), day(2025, 3, 10)}};
+    for (ProfitMethod method : {ProfitMethod::costRecoveryFirst, ProfitMethod::proportional}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        const std::vector<ProfitFigures> together =
+            run([=](Db& db) { return inHandFiguresOf(db, periods, method); });
+        ASSERT_EQ(together.size(), periods.size());
+        for (std::size_t k = 0; k < periods.size(); ++k) {
+            const ProfitFigures whole =
+                totalProfitFigures(sums(method, periods[k].from, periods[k].to));
+            EXPECT_EQ(together[k], inHand(method, periods[k].from, periods[k].to)) << k;
+            EXPECT_EQ(together[k].collected, whole.collected) << k;
+            EXPECT_EQ(together[k].recognisedCost, whole.recognisedCost) << k;
+            EXPECT_EQ(together[k].lateFees, whole.lateFees) << k;
+            EXPECT_EQ(together[k].expenses, whole.expenses) << k;
+        }
+        EXPECT_EQ(together[0].collected, 2000);
+        EXPECT_EQ(together[1].lateFees, 100);
+        EXPECT_EQ(together[2].collected, 10000);
+    }
+    // Cost first: January's 2000 after 3000 only pays cost back; March's 4000 after 9000 brings
+    // 1000 of profit and 3000 past the value, which is never cost; the cash sale gains 3000.
+    const std::vector<ProfitFigures> costFirst =
+        run([=](Db& db) { return inHandFiguresOf(db, periods, ProfitMethod::costRecoveryFirst); });
+    EXPECT_EQ(profitInHand(costFirst[0]), 0);
+    EXPECT_EQ(profitInHand(costFirst[2]), 1000 + 3000 + 3000);
+}
+
 // ---- Periods ----
 
 TEST(ProfitPeriods, PresetsOfADay) {
