@@ -32,6 +32,7 @@
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
+#include "security/ui/ProfitAccess.h"
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
 #include "shell/BusyCounter.h"
@@ -238,7 +239,7 @@ ViewState ProfitReportView::state() {
 }
 
 void ProfitReportView::buildEmpty(QVBoxLayout* column) {
-    auto* refused = new EmptyState(Glyph::lock, QStringLiteral("الأرباح مش من صلاحياتك."),
+    auto* refused = new EmptyState(Glyph::lock, profitRightRefusal(),
                                    QStringLiteral("اطلب من صاحب المحل يديك صلاحية الأرباح."));
     refused->setObjectName(QStringLiteral("profitRefused"));
     column->addSpacing(Space::huge);
@@ -540,7 +541,7 @@ QCoro::Task<std::optional<ProfitReportView::ExportInput>> ProfitReportView::expo
     if (!scope) co_return std::nullopt;
     // Asked again at the press: the user may have changed since the screen was built.
     if (!hasPermission(*scope, Permission::viewProfit)) {
-        showErrorSnack(this, QStringLiteral("الأرباح مش من صلاحياتك."));
+        showErrorSnack(this, profitRightRefusal());
         co_return std::nullopt;
     }
     try {

@@ -6,7 +6,7 @@
 #include "shell/AppScope.h"
 
 QString profitRightRefusal() {
-    return QStringLiteral("الأرباح مقفولة على حسابك. كلّم صاحب المحل لو محتاج الصلاحية دي.");
+    return QStringLiteral("الأرباح مش من صلاحياتك.");
 }
 
 QCoro::Task<bool> confirmProfitAccess(QPointer<QWidget> context, AppScope& scope) {

@@ -19,6 +19,7 @@
 #include "security/PrivacyMode.h"
 #include "security/SettingsStore.h"
 #include "security/ui/PinSheets.h"
+#include "security/ui/ProfitAccess.h"
 #include "shell/AppScope.h"
 
 QCoro::Task<std::optional<QString>> askCurrentPin(QWidget* context) {
@@ -128,8 +129,7 @@ QCoro::Task<> ProfitLockGate::openProfitGuarded() {
     if (!hasPermission(*scope_, Permission::viewProfit)) {
         Navigator* navigator = Navigator::of(this);
         // Said over the page under the gate's, which stays.
-        showErrorSnack(navigator ? static_cast<QWidget*>(navigator) : this,
-                       QStringLiteral("الأرباح مش من صلاحياتك."));
+        showErrorSnack(navigator ? static_cast<QWidget*>(navigator) : this, profitRightRefusal());
         if (navigator && navigator->topPage() == this && navigator->canPop()) navigator->pop();
         co_return;
     }
