@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTreeView>
+#include <algorithm>
 
 #include "platform/ImagePicker.h"
 #include "platform/ui/ImageFileDialog.h"
@@ -55,10 +56,12 @@ QFileDialog* newImageFileDialog(QWidget* parent, const QString& title) {
     // needs (within the screen).
     if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
         constexpr int pathLetters = 40;
-        // The letters, the folder's icon, and about two icons' room for the arrow and frame.
-        const int room =
-            lookIn->fontMetrics().averageCharWidth() * pathLetters + lookIn->iconSize().width() * 3;
-        lookIn->setMinimumWidth(room);
+        // The letters of the folder it opens in (at least those of a usual path), the folder's
+        // icon, and about two icons' room for the arrow and frame.
+        const QFontMetrics metrics = lookIn->fontMetrics();
+        const int letters = std::max(metrics.averageCharWidth() * pathLetters,
+                                     metrics.horizontalAdvance(dialog->directory().absolutePath()));
+        lookIn->setMinimumWidth(letters + lookIn->iconSize().width() * 3);
     }
     QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
     if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
