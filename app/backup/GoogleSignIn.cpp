@@ -218,6 +218,8 @@ QCoro::Task<LinkedAccount> linkGoogleAccount(std::chrono::milliseconds limit) {
 QCoro::Task<std::unique_ptr<DriveClient>> openDriveClient() {
     const auto account = co_await loadDriveAccount();
     if (!account) throw DriveError(QStringLiteral("مفيش حساب جوجل مربوط."));
+    // An account file of another build is of no use without this build's client.
+    if (!isDriveSetUpInThisBuild()) throw DriveError(driveNotSetUpSentence());
     auto client = std::make_unique<DriveClient>(account->refresh);
     try {
         co_await client->refresh();

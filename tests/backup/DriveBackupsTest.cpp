@@ -177,6 +177,17 @@ TEST(DriveBackups, UploadListGuardAndDownloadAgainstTheFake) {
     EXPECT_THROW(awaitTask(downloadDriveBackup(other, backupFolder())), DriveError);
     EXPECT_FALSE(QFile::exists(QDir(backupFolder()).filePath("من_درايف_other.zip")));
     EXPECT_FALSE(QFile::exists(QDir(backupFolder()).filePath("من_درايف_other.zip.part")));
+
+    // A download cut off half way is no copy: nothing is left, and the earlier file stays.
+    fx.google.cutNextDownload();
+    try {
+        awaitTask(downloadDriveBackup(mine, backupFolder()), 20000);
+        ADD_FAILURE() << "a half download was taken for a whole one";
+    } catch (const DriveError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("مفيش إنترنت."));
+    }
+    EXPECT_EQ(fileBytes(got), QByteArray(3000, 'z'));
+    EXPECT_FALSE(QFile::exists(got + QStringLiteral(".part")));
 }
 
 TEST(DriveBackups, AFailedUploadKeepsTheLocalZipAndCountsNothing) {

@@ -179,6 +179,9 @@ TEST(GoogleSignIn, WithoutAnOAuthClientDriveIsNotSetUp) {
     EXPECT_FALSE(isDriveSetUpInThisBuild());
     EXPECT_TRUE(failsWithDriveError(linkGoogleAccount(), driveNotSetUpSentence()));
     EXPECT_TRUE(fx.browser->opened.isEmpty());
+    awaitTask(saveDriveAccount("a@b.c", std::nullopt, "1//from-another-build"));
+    EXPECT_TRUE(failsWithDriveError(openDriveClient(), driveNotSetUpSentence()));
+    EXPECT_TRUE(fx.google.requests().empty());
 }
 
 TEST(GoogleSignIn, OpenDriveClientWithoutAnAccountSendsNothing) {

@@ -37,6 +37,7 @@ struct FakeGoogle::State {
     std::vector<Fault> faults;
     std::vector<File> files;
     std::vector<Request> requests;
+    bool cutDownload = false;
     int serial = 0;
 };
 
@@ -277,6 +278,11 @@ void FakeGoogle::failNext(const std::string& method, const std::string& pathPref
     state_->faults.push_back({method, pathPrefix, status, count, message});
 }
 
+void FakeGoogle::cutNextDownload() {
+    std::lock_guard lock(state_->mutex);
+    state_->cutDownload = true;
+}
+
 std::string FakeGoogle::addFile(File file) {
     std::lock_guard lock(state_->mutex);
     if (file.id.empty()) file.id = "file-" + std::to_string(++state_->serial);
@@ -510,18 +516,29 @@ void FakeGoogle::route() {
                    driveError(response, 404, "File not found");
                });
 
-    http.Get(R"(/drive/v3/files/([^/]+))",
-             [&s](const httplib::Request& request, httplib::Response& response) {
-                 std::lock_guard lock(s.mutex);
-                 for (const auto& f : s.files) {
-                     if (f.id == request.matches[1] && request.get_param_value("alt") == "media") {
-                         response.status = 200;
-                         response.set_content(f.content.toStdString(), "application/octet-stream");
-                         return;
-                     }
-                 }
-                 driveError(response, 404, "File not found");
-             });
+    http.Get(R"(/drive/v3/files/([^/]+))", [&s](const httplib::Request& request,
+                                                httplib::Response& response) {
+        std::lock_guard lock(s.mutex);
+        for (const auto& f : s.files) {
+            if (f.id == request.matches[1] && request.get_param_value("alt") == "media") {
+                response.status = 200;
+                if (s.cutDownload) {
+                    s.cutDownload = false;
+                    const std::string half = f.content.left(f.content.size() / 2).toStdString();
+                    response.set_content_provider(
+                        size_t(f.content.size()), "application/octet-stream",
+                        [half](size_t offset, size_t, httplib::DataSink& sink) {
+                            if (offset == 0) sink.write(half.data(), half.size());
+                            return false;
+                        });
+                    return;
+                }
+                response.set_content(f.content.toStdString(), "application/octet-stream");
+                return;
+            }
+        }
+        driveError(response, 404, "File not found");
+    });
 
     http.Delete(R"(/drive/v3/files/([^/]+))", [&s](const httplib::Request& request,
                                                    httplib::Response& response) {

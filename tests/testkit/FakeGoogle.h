@@ -70,6 +70,9 @@ class FakeGoogle {
     void failNext(const std::string& method, const std::string& pathPrefix, int status,
                   int count = 1, const std::string& message = "Backend Error");
 
+    // The next download sends its length and half its bytes, then closes the connection.
+    void cutNextDownload();
+
     // Drive's files, in creation order.
     std::string addFile(File file);
     std::vector<File> files() const;
