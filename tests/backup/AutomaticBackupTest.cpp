@@ -9,6 +9,8 @@
 #include "backup/BackupFiles.h"
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
+#include "backup/GoogleSignIn.h"
+#include "data/DateTimeValues.h"
 #include "home/DataChanged.h"
 #include "home/DriveUploads.h"
 #include "home/HomeProviders.h"
@@ -16,6 +18,8 @@
 #include "platform/Platform.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/FakeDriveServices.h"
 #include "testkit/Fakes.h"
 #include "testkit/PhotoFiles.h"
 #include "testkit/ScopeFixture.h"
@@ -99,6 +103,70 @@ TEST_F(AutomaticBackupTest, AFailedDriveUploadKeepsTheBackupAndLeavesTheLastUplo
     const SettingsMap stored = run([](Db& db) { return loadSettingsMap(db); });
     EXPECT_TRUE(stored.value(QStringLiteral("drive_last_upload")).isEmpty());
     EXPECT_TRUE(stored.value(QStringLiteral("drive_recency_notice")).isEmpty());
+}
+
+// Against the fake Google, with an account linked on this computer.
+TEST_F(AutomaticBackupTest, DueUploadsGoToDriveAndTheIntervalHolds) {
+    FakeGoogle google;
+    ASSERT_TRUE(google.start());
+    auto browser = std::make_shared<FakeGoogleBrowser>(google);
+    auto keyring = std::make_shared<FakeTokenProtection>();
+    Platform::setUrlOpener(browser);
+    Platform::setTokenProtection(keyring);
+    const LinkedAccount account = awaitTask(linkGoogleAccount(), 20000);
+    const auto uploadsOnDrive = [&] {
+        int n = 0;
+        for (const FakeGoogle::File& f : google.files())
+            if (f.name && f.name->rfind("تلقائية_", 0) == 0) ++n;
+        return n;
+    };
+    const auto settle = [&] {
+        return waitUntil([] { return !automaticBackupRunning() && !automaticUploadRunning(); },
+                         30000);
+    };
+    run([&](Db& db) {
+        writeSetting(db, QStringLiteral("drive_email"), account.email);
+        writeSetting(db, QStringLiteral("drive_interval"), QStringLiteral("daily"));
+    });
+    setAutoBackup(QStringLiteral("daily"));
+    makeDataChangedCallback (*scope)();
+    ASSERT_TRUE(waitUntil([&] { return uploadsOnDrive() == 1; }, 30000));
+    ASSERT_TRUE(settle());
+    const QString first =
+        run([](Db& db) { return loadSettingsMap(db).value(QStringLiteral("drive_last_upload")); });
+    EXPECT_EQ(tryParseDateTime(first), clock->now());
+
+    // An hour later a write makes a backup, but the daily upload is not due: the last upload's
+    // time is read from the database, not from the settings the callback read before.
+    clock->advanceSeconds(3600);
+    makeDataChangedCallback (*scope)();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return listBackups().size() == 1 &&
+                   QFileInfo(listBackups().front().file).fileName().contains("10-05-03");
+        },
+        30000));
+    EXPECT_EQ(uploadsOnDrive(), 1);
+
+    // A day later it is due again; the conflict guard keeps one copy.
+    clock->advanceSeconds(86400);
+    makeDataChangedCallback (*scope)();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return run([](Db& db) {
+                       return loadSettingsMap(db).value(QStringLiteral("drive_last_upload"));
+                   }) != first;
+        },
+        30000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(uploadsOnDrive(), 1);
+    EXPECT_TRUE(run([](Db& db) {
+                    return loadSettingsMap(db).value(QStringLiteral("drive_recency_notice"));
+                }).isEmpty());
+    Platform::setUrlOpener(std::make_shared<SystemUrlOpener>());
+    Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
+    resetGoogleServices();
 }
 
 TEST_F(AutomaticBackupTest, TheOpeningBackupRunsOnceAndTheHomeThenShowsNoWarning) {

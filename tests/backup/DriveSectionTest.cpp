@@ -203,6 +203,19 @@ TEST_F(DriveSectionOverGoogleTest, LinkTurnsUploadsOnAndListsTheCopies) {
     shootTall(QStringLiteral("drive-section-copies"));
 }
 
+TEST_F(DriveSectionOverGoogleTest, AnAccountKeptWithoutTheSystemsProtectionIsSaidSo) {
+    keyring->answers = false;  // no keyring answers on this computer
+    linkThroughTheSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveTokenUnprotected") != nullptr; }));
+    const QString text = shown<InfoBox>("driveTokenUnprotected")->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("من غير حماية")));
+    // The box names the state, never the token itself.
+    for (const std::string& secret : google.issuedSecrets())
+        EXPECT_FALSE(text.contains(QString::fromStdString(secret)));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopiesEmpty") && shown("handoverStatus"); }));
+    shootTall(QStringLiteral("drive-section-unprotected"));
+}
+
 TEST_F(DriveSectionOverGoogleTest, UploadNowPutsABackupOnDriveAndNotesTheTime) {
     linkThroughTheSection();
     ASSERT_TRUE(click("driveUploadButton"));

@@ -6,6 +6,8 @@
 #include "home/StartupProviders.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/FakeDriveServices.h"
 #include "testkit/ScopeFixture.h"
 
 namespace {
@@ -46,6 +48,19 @@ TEST_F(DriveStartupCheckTest, SettlesWithoutAnAccount) {
         EXPECT_FALSE(read(driveStartupCheckProvider(*scope)));
         EXPECT_LT(took.elapsed(), driveStartupCheckLimit.count());
     }
+}
+
+TEST_F(DriveStartupCheckTest, LoadsTheStoredAccountWhenAnUploadIsDue) {
+    auto keyring = std::make_shared<FakeTokenProtection>();
+    Platform::setTokenProtection(keyring);
+    awaitTask(saveDriveAccount(QStringLiteral("shop@example.com"), std::nullopt,
+                               QStringLiteral("refresh-1")));
+    store(QStringLiteral("drive_email"), QStringLiteral("shop@example.com"));
+    store(QStringLiteral("drive_interval"), QStringLiteral("everyChange"));
+    settingsProvider(*scope).refresh();
+    read(settingsProvider(*scope));
+    EXPECT_TRUE(read(driveStartupCheckProvider(*scope)));
+    Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
 }
 
 }  // namespace

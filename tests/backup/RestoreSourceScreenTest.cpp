@@ -8,6 +8,7 @@
 
 #include "BackupScreensFixture.h"
 #include "backup/BackupScreenTexts.h"
+#include "backup/DriveBackups.h"
 #include "backup/GoogleServices.h"
 #include "backup/ui/RestoreSourceScreen.h"
 #include "data/Schema.h"
@@ -15,6 +16,8 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "testkit/BackupHome.h"
+#include "testkit/FakeDriveServices.h"
+#include "testkit/ScopeSettings.h"
 #include "testkit/SqlHelpers.h"
 
 namespace {
@@ -217,3 +220,70 @@ TEST_F(GeneratedShopScreens, BothScreensOnTheTenYearShop) {
     EXPECT_TRUE(screen->candidate()->preview.customerCount > 10000);
     shootTall(QStringLiteral("restore_first_run_preview_generated_shop"), 1200);
 }
+
+namespace {
+
+// The first run's Drive option against the fake Google, signed in through the fake browser.
+class RestoreFromDriveTest : public RestoreSourceScreenTest {
+  protected:
+    void SetUp() override {
+        RestoreSourceScreenTest::SetUp();
+        ASSERT_TRUE(google.start());
+        Platform::setUrlOpener(browser);
+        Platform::setTokenProtection(keyring);
+    }
+    void TearDown() override {
+        RestoreSourceScreenTest::TearDown();
+        Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
+        resetGoogleServices();
+    }
+    void addToFolder(const std::string& name, const QByteArray& content, const std::string& time) {
+        if (folder.empty()) {
+            FakeGoogle::File f;
+            f.name = driveFolderName().toStdString();
+            f.mimeType = "application/vnd.google-apps.folder";
+            folder = google.addFile(f);
+        }
+        FakeGoogle::File f;
+        f.name = name;
+        f.parents = {folder};
+        f.content = content;
+        f.modifiedTime = time;
+        google.addFile(f);
+    }
+
+    FakeGoogle google;
+    std::shared_ptr<FakeGoogleBrowser> browser = std::make_shared<FakeGoogleBrowser>(google);
+    std::shared_ptr<FakeTokenProtection> keyring = std::make_shared<FakeTokenProtection>();
+    std::string folder;
+};
+
+TEST_F(RestoreFromDriveTest, TheNewestCopyIsDownloadedAndPreviewed) {
+    const BackupFile made = takeRealBackup(daysAgo(2));
+    QFile f(made.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    addToFolder("نسخة_2024-06-01_10-00-00.zip", "an older copy", "2024-06-01T08:00:00Z");
+    addToFolder("نسخة_2024-06-13_10-00-00.zip", bytes, "2024-06-13T08:00:00Z");
+    addToFolder("ملاحظات.json", "{}", "2024-06-14T08:00:00Z");
+    openScreen();
+    ASSERT_TRUE(tap("driveOption"));
+    ASSERT_TRUE(waitUntil([&] { return shown("previewCard") != nullptr; }, 30000));
+    EXPECT_TRUE(
+        QFile::exists(backupFolder() + QStringLiteral("/من_درايف_نسخة_2024-06-13_10-00-00.zip")));
+    EXPECT_NE(shown("restoreMyDataButton"), nullptr);
+    // The database is not replaced and no setting is written before the restore's own press.
+    EXPECT_TRUE(loadedSettings(*scope).driveEmail.isEmpty());
+}
+
+TEST_F(RestoreFromDriveTest, AnAccountWithoutCopiesSaysSoAndTheChooserReturns) {
+    addToFolder("ملاحظات.json", "{}", "2024-06-14T08:00:00Z");
+    openScreen();
+    ASSERT_TRUE(tap("driveOption"));
+    EXPECT_TRUE(
+        snackSays(QStringLiteral("مفيش نسخ بيلومار على الحساب ده. لو نسختك على جي ميل "
+                                 "تاني، ادوس تاني واختار الحساب الصح.")));
+    EXPECT_NE(shown("fileOption"), nullptr);
+}
+
+}  // namespace

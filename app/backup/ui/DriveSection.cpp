@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,11 +81,11 @@ QCoro::Task<void> unlinkAndForget(QPointer<AppScope> scope) {
     if (scope) settingsProvider(*scope).refresh();
 }
 
-QCoro::Task<void> backupAndUpload(QPointer<AppScope> scope) {
+QCoro::Task<void> backupAndUpload(QPointer<AppScope> scope, TransferProgress progress) {
     auto making = createBackup();
     const BackupFile made = co_await std::move(making);
     // The notice of this upload is not kept: the automatic upload keeps its own.
-    auto uploading = uploadBackupToDrive(made.file);
+    auto uploading = uploadBackupToDrive(made.file, progress);
     co_await std::move(uploading);
     if (!scope) co_return;
     auto stamping =
@@ -98,8 +99,8 @@ QCoro::Task<void> backupAndUpload(QPointer<AppScope> scope) {
 }
 
 // Downloads the copy and checks what it holds; a copy of a newer program is refused.
-QCoro::Task<BackupFile> downloadForRestore(DriveBackupFile copy) {
-    auto downloading = downloadDriveBackup(copy, backupFolder());
+QCoro::Task<BackupFile> downloadForRestore(DriveBackupFile copy, TransferProgress progress) {
+    auto downloading = downloadDriveBackup(copy, backupFolder(), progress);
     const QString path = co_await std::move(downloading);
     const BackupFile backup{path, copy.modifiedTime.value_or(Platform::clock().now()),
                             QFileInfo(path).size()};
@@ -278,6 +279,14 @@ void DriveSection::buildData(QVBoxLayout* column) {
     buttons->addWidget(unlinkButton, 1);
     col->addLayout(buttons);
 
+    // How far an upload or a download has come, while one runs.
+    auto* transfer = new QProgressBar(body);
+    transfer->setObjectName(QStringLiteral("driveTransferProgress"));
+    transfer->setTextVisible(false);
+    transfer->setFixedHeight(Size::progressBar);
+    transfer->setRange(0, 0);
+    col->addWidget(transfer);
+
     buildCopies(col, body);
     column->addWidget(card);
     refreshButtons();
@@ -357,8 +366,23 @@ WriteAction DriveSection::work(const QString& errorPrefix) {
         errorPrefix);
 }
 
+TransferProgress DriveSection::transferReporter() {
+    if (auto* bar = findChild<QProgressBar*>(QStringLiteral("driveTransferProgress")))
+        bar->setRange(0, 0);
+    QPointer<DriveSection> self(this);
+    return [self](std::int64_t done, std::int64_t total) {
+        if (!self || total <= 0) return;
+        if (auto* bar = self->findChild<QProgressBar*>(QStringLiteral("driveTransferProgress"))) {
+            bar->setRange(0, 1000);
+            bar->setValue(int(done * 1000 / total));
+        }
+    };
+}
+
 void DriveSection::refreshButtons() {
     const bool occupied = isOccupied();
+    if (auto* bar = findChild<QProgressBar*>(QStringLiteral("driveTransferProgress")))
+        bar->setVisible(busy_);
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
         setEnabledKeepingFocus(b, !occupied);
     for (QComboBox* c : findChildren<QComboBox*>()) c->setEnabled(!occupied);
@@ -399,7 +423,9 @@ QCoro::Task<void> DriveSection::uploadNow() {
     WriteAction action = work(QStringLiteral("مقدرناش نرفع: "));
     action.successText = QStringLiteral("النسخة اترفعت على درايف");
     QPointer<AppScope> scope(&scope_);
-    auto writing = runWriteAction(std::move(action), [scope] { return backupAndUpload(scope); });
+    const TransferProgress progress = transferReporter();
+    auto writing = runWriteAction(std::move(action),
+                                  [scope, progress] { return backupAndUpload(scope, progress); });
     co_await std::move(writing);
 }
 
@@ -419,7 +445,9 @@ QCoro::Task<void> DriveSection::restoreCopy(DriveBackupFile copy) {
     WriteAction fetch = work(QStringLiteral("الاستعادة فشلت: "));
     QPointer<AppScope> scope(&scope_);
     restoreInProgressProvider(scope_).set(true);
-    auto fetching = runWriteAction(std::move(fetch), [copy] { return downloadForRestore(copy); });
+    const TransferProgress progress = transferReporter();
+    auto fetching = runWriteAction(std::move(fetch),
+                                   [copy, progress] { return downloadForRestore(copy, progress); });
     const auto fetched = co_await std::move(fetching);
     if (!fetched.committed()) {
         if (scope) restoreInProgressProvider(*scope).set(false);

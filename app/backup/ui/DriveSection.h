@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include "backup/GoogleHttp.h"
 #include "kit/ProviderView.h"
 
 struct DriveBackupFile;
@@ -33,6 +34,8 @@ class DriveSection : public ProviderView {
     WriteAction work(const QString& errorPrefix);
     void buildCopies(QVBoxLayout* column, QWidget* parent);
     void refreshButtons();
+    // Reports an upload's or a download's progress to the section's bar while it exists.
+    TransferProgress transferReporter();
 
     AppScope& scope_;
     bool busy_ = false;
