@@ -14,6 +14,7 @@
 #include "testkit/Fakes.h"
 #include "testkit/PublishedLookups.h"
 #include "testkit/ScopeFixture.h"
+#include "testkit/StallWatch.h"
 #include "testkit/Wait.h"
 
 namespace {
@@ -335,4 +336,16 @@ TEST_F(LookupServiceFixture, OnlyHttpsOrThisMachineIsAsked) {
         EXPECT_EQ(result.status, LookupFetchStatus::offline);
     }
     EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(LookupServiceFixture, TheWindowKeepsItsTurnsWhileTheKeyIsDerived) {
+    const LookupContract record = sampleRecord(newCode);
+    publish(record);
+    StallWatch watch;
+    const LookupOutcome outcome = lookUp(newCode);
+    ASSERT_TRUE(outcome.data);
+    EXPECT_EQ(*outcome.data, record);
+    // 100,000 rounds take far longer than this on one thread; a loaded machine still gives the
+    // window a turn well within it.
+    EXPECT_LT(watch.longestMs(), 250);
 }
