@@ -242,10 +242,17 @@ QFuture<QByteArray> pbkdf2Derive(const Pbkdf2Params& params, const QByteArray& s
 
 QByteArray pbkdf2DeriveBlocking(const Pbkdf2Params& params, const QByteArray& salt,
                                 const QByteArray& password) {
-    Pbkdf2Run run(params, salt, password);
-    while (!run.advance()) {
-    }
-    return run.result();
+    if (params.mac != MacAlgorithm::hmacSha256 || params.bits != 256 || params.iterations < 1)
+        throw StateError(QStringLiteral("PBKDF2: only one HMAC-SHA-256 block is derived"));
+    // Without pauses OpenSSL's own loop does the same rounds, more than twice as fast as one
+    // MAC call a round.
+    QByteArray out(sha256Size, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                          bytePointer(salt), static_cast<int>(salt.size()), params.iterations,
+                          EVP_sha256(), sha256Size,
+                          reinterpret_cast<unsigned char*>(out.data())) != 1)
+        cryptoUnavailable("PBKDF2");
+    return out;
 }
 
 QString bytesToHex(const QByteArray& bytes) {
