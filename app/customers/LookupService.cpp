@@ -79,18 +79,6 @@ QString statusErrorText(LookupFetchStatus status) {
 
 }  // namespace
 
-QString lookupCacheKeyPrefix() {
-    return QStringLiteral("lookup_cache|");
-}
-
-QString lookupCacheKey(const QString& code) {
-    return lookupCacheKeyPrefix() + code;
-}
-
-QString savedLookupCodesKey() {
-    return QStringLiteral("saved_lookup_codes");
-}
-
 QString lookupBadCodeText() {
     return QStringLiteral("الكود مش مكتوب صح");
 }
