@@ -110,6 +110,16 @@ class LookupScreenFixture : public ScopeFixture {
         screen->codeField()->setText(text);
         findShown<QPushButton>(screen, "lookupButton")->click();
     }
+    // The lookup and its background refresh both ended, and the screen shows their outcome.
+    bool settled(LookupScreen* screen) {
+        const bool done = waitUntil(
+            [&] {
+                return !screen->isBusy() && lookupServiceProvider(*scope).refreshesRunning() == 0;
+            },
+            20000);
+        runPostedEvents();
+        return done;
+    }
     bool waitIdle(LookupScreen* screen) {
         return waitUntil([screen] { return !screen->isBusy(); }, 20000);
     }
@@ -390,6 +400,7 @@ TEST_F(LookupScreenFixture, TheBackgroundRefreshReplacesOrTakesAwayACachedResult
     publishLookupRecord(server, paid);
     type(screen, screenCode);
     ASSERT_TRUE(waitUntil([&] { return screen->result() && !screen->isFromCache(); }, 20000));
+    ASSERT_TRUE(settled(screen));
     EXPECT_EQ(screen->result()->remaining, 200000);
     runPostedEvents();  // a view put into a shown page shows at the next turn
     auto* shown = findShown<LookupResultsView>(screen, "lookupResultsView");
@@ -401,6 +412,7 @@ TEST_F(LookupScreenFixture, TheBackgroundRefreshReplacesOrTakesAwayACachedResult
     server.blockLookup(deriveLookupIdBlocking(screenCode).toStdString(), "كلّم المحل");
     type(screen, screenCode);
     ASSERT_TRUE(waitUntil([&] { return screen->error().has_value(); }, 20000));
+    ASSERT_TRUE(settled(screen));
     EXPECT_FALSE(screen->result());
     runPostedEvents();
     auto* box = findShown<InfoBox>(screen, "lookupErrorBox");
@@ -417,7 +429,6 @@ TEST_F(LookupScreenFixture, TheBackgroundRefreshReplacesOrTakesAwayACachedResult
     LookupContract otherPaid = otherCached;
     otherPaid.remaining = 100000;
     publishLookupRecord(server, otherPaid);
-    ASSERT_TRUE(waitIdle(screen));
     type(screen, other);
     ASSERT_TRUE(waitUntil([&] { return screen->result().has_value(); }, 20000));
     screen->codeField()->setText(QStringLiteral("ZR-2345-678-9AB"));
