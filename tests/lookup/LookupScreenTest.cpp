@@ -182,7 +182,9 @@ TEST_F(LookupScreenFixture, AFoundCodeIsShownAndSavedAndTheListComesBackWithoutA
     look(*host->window, QStringLiteral("lookup-found"));
 
     // A mistyped code takes the result away; the saved list shows again.
+    ASSERT_TRUE(settled(screen));
     type(screen, QStringLiteral("xx"));
+    runPostedEvents();
     EXPECT_FALSE(screen->result());
     ASSERT_NE(findShown(screen, "savedCodesCard"), nullptr);
     const QStringList titles = labelTexts(screen, "savedCodeTitle");
@@ -203,8 +205,12 @@ TEST_F(LookupScreenFixture, AFoundCodeIsShownAndSavedAndTheListComesBackWithoutA
     EXPECT_TRUE(waitUntil([&] { return server.lookupRequests().size() == asked + 1; }));
 
     // Removing it from the list.
+    ASSERT_TRUE(settled(screen));
     type(screen, QStringLiteral("xx"));
-    findShown<QToolButton>(screen, "removeSavedCodeButton")->click();
+    runPostedEvents();
+    auto* remove = findShown<QToolButton>(screen, "removeSavedCodeButton");
+    ASSERT_NE(remove, nullptr);
+    remove->click();
     ASSERT_TRUE(waitUntil([&] { return screen->savedCodes().empty(); }));
     EXPECT_EQ(findShown(screen, "savedCodesCard"), nullptr);
 }
