@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
+#include <QtConcurrent>
 #include <exception>
 
 #include "customers/LocalLookupContract.h"
@@ -77,18 +78,6 @@ QString statusErrorText(LookupFetchStatus status) {
 }
 
 }  // namespace
-
-QString lookupCacheKeyPrefix() {
-    return QStringLiteral("lookup_cache|");
-}
-
-QString lookupCacheKey(const QString& code) {
-    return lookupCacheKeyPrefix() + code;
-}
-
-QString savedLookupCodesKey() {
-    return QStringLiteral("saved_lookup_codes");
-}
 
 QString lookupBadCodeText() {
     return QStringLiteral("الكود مش مكتوب صح");
@@ -289,9 +278,13 @@ QCoro::Task<LookupOutcome> LookupService::lookupCode(QString typed, BlockedCallb
 QCoro::Task<LookupFetchResult> LookupService::fetchRemoteLookup(QString code) {
     QPointer<LookupService> self(this);
     try {
-        // The key (100,000 rounds) starts first; the identifier's rounds take turns with it.
-        QFuture<QByteArray> key = deriveLookupKey(code);
-        QFuture<QString> deriving = deriveLookupId(code);
+        // The key (100,000 rounds) starts first and the identifier (10,000) beside it, both on
+        // worker threads, so the screen keeps every turn; the bytes are those of the paced
+        // derivation on the UI thread.
+        QFuture<QByteArray> key =
+            QtConcurrent::run([code] { return deriveLookupKeyBlocking(code); });
+        QFuture<QString> deriving =
+            QtConcurrent::run([code] { return deriveLookupIdBlocking(code); });
         const QString lookupId = co_await deriving;
         if (!self) co_return withStatus(LookupFetchStatus::offline);
         LookupFetchResult answer = co_await queryLookup(lookupId);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lookup/LookupContract.h"
+#include "lookup/LookupSettingKeys.h"
 
 class AppDatabase;
 class AppScope;
@@ -65,11 +66,6 @@ inline constexpr int savedLookupCodesMax = 5;
 inline constexpr int lookupRequestTimeoutMs = 12000;
 // The longest answer read from the server; a summary is a few kilobytes.
 inline constexpr qint64 lookupAnswerMaxBytes = 2 * 1024 * 1024;
-
-// The setting of a code's cached record: "lookup_cache|" and the formatted code.
-QString lookupCacheKeyPrefix();
-QString lookupCacheKey(const QString& code);
-QString savedLookupCodesKey();
 
 // The texts the screen shows for each ending of a lookup.
 QString lookupBadCodeText();

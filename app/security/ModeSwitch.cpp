@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 
 #include "data/AppDatabase.h"
+#include "lookup/LookupSettingKeys.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
@@ -60,9 +61,7 @@ QCoro::Task<void> clearSavedLookupData(AppScope& scope) {
     const SettingsMap map = co_await loadSettingsMap(scope.database());
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const QString& key = it.key();
-        if (!key.startsWith(QStringLiteral("lookup_cache|")) &&
-            key != QStringLiteral("saved_lookup_codes"))
-            continue;
+        if (!key.startsWith(lookupCacheKeyPrefix()) && key != savedLookupCodesKey()) continue;
         co_await writeSetting(guarded->database(), key, QString());
     }
     bumpDataRevision(*guarded);

@@ -110,6 +110,16 @@ class LookupScreenFixture : public ScopeFixture {
         screen->codeField()->setText(text);
         findShown<QPushButton>(screen, "lookupButton")->click();
     }
+    // The lookup and its background refresh both ended, and the screen shows their outcome.
+    bool settled(LookupScreen* screen) {
+        const bool done = waitUntil(
+            [&] {
+                return !screen->isBusy() && lookupServiceProvider(*scope).refreshesRunning() == 0;
+            },
+            20000);
+        runPostedEvents();
+        return done;
+    }
     bool waitIdle(LookupScreen* screen) {
         return waitUntil([screen] { return !screen->isBusy(); }, 20000);
     }
@@ -172,7 +182,9 @@ TEST_F(LookupScreenFixture, AFoundCodeIsShownAndSavedAndTheListComesBackWithoutA
     look(*host->window, QStringLiteral("lookup-found"));
 
     // A mistyped code takes the result away; the saved list shows again.
+    ASSERT_TRUE(settled(screen));
     type(screen, QStringLiteral("xx"));
+    runPostedEvents();
     EXPECT_FALSE(screen->result());
     ASSERT_NE(findShown(screen, "savedCodesCard"), nullptr);
     const QStringList titles = labelTexts(screen, "savedCodeTitle");
@@ -193,8 +205,12 @@ TEST_F(LookupScreenFixture, AFoundCodeIsShownAndSavedAndTheListComesBackWithoutA
     EXPECT_TRUE(waitUntil([&] { return server.lookupRequests().size() == asked + 1; }));
 
     // Removing it from the list.
+    ASSERT_TRUE(settled(screen));
     type(screen, QStringLiteral("xx"));
-    findShown<QToolButton>(screen, "removeSavedCodeButton")->click();
+    runPostedEvents();
+    auto* remove = findShown<QToolButton>(screen, "removeSavedCodeButton");
+    ASSERT_NE(remove, nullptr);
+    remove->click();
     ASSERT_TRUE(waitUntil([&] { return screen->savedCodes().empty(); }));
     EXPECT_EQ(findShown(screen, "savedCodesCard"), nullptr);
 }
@@ -373,4 +389,59 @@ TEST_F(LookupScreenFixture, TheSharePicturesCarryTheShopOrAPlainTitle) {
     ASSERT_TRUE(waitUntil([this] { return shares->shared.size() == 2; }));
     EXPECT_EQ(shares->shared[0].fileName, QStringLiteral("عقد-بيلومار.png"));
     EXPECT_EQ(shares->shared[1].fileName, QStringLiteral("أقساط-بيلومار.png"));
+}
+
+TEST_F(LookupScreenFixture, TheBackgroundRefreshReplacesOrTakesAwayACachedResult) {
+    LookupScreen* screen = open(true);
+    const LookupContract cached = screenRecord();
+    auto cacheFresh = [&] {
+        awaitFuture(
+            writeSetting(scope->database(), lookupCacheKey(screenCode),
+                         lookupCacheText(cached, clock->now().addSecs(-3600).toMSecsSinceEpoch())));
+    };
+    // A payment since: the refresh puts the new record in place of the copy.
+    cacheFresh();
+    LookupContract paid = screenRecord();
+    paid.remaining = 200000;
+    publishLookupRecord(server, paid);
+    type(screen, screenCode);
+    ASSERT_TRUE(waitUntil([&] { return screen->result() && !screen->isFromCache(); }, 20000));
+    ASSERT_TRUE(settled(screen));
+    EXPECT_EQ(screen->result()->remaining, 200000);
+    runPostedEvents();  // a view put into a shown page shows at the next turn
+    auto* shown = findShown<LookupResultsView>(screen, "lookupResultsView");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(labelTexts(shown, "lookupRemaining"), QStringList{formatMoney(200000)});
+
+    // The shop stopped lookups: the copy shown goes and the shop's message takes its place.
+    cacheFresh();
+    server.blockLookup(deriveLookupIdBlocking(screenCode).toStdString(), "كلّم المحل");
+    type(screen, screenCode);
+    ASSERT_TRUE(waitUntil([&] { return screen->error().has_value(); }, 20000));
+    ASSERT_TRUE(settled(screen));
+    EXPECT_FALSE(screen->result());
+    runPostedEvents();
+    auto* box = findShown<InfoBox>(screen, "lookupErrorBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("كلّم المحل"));
+
+    // A report for a code the customer no longer has in the field is ignored.
+    const QString other = QStringLiteral("ZR-2345-678-9AC");
+    LookupContract otherCached = screenRecord();
+    otherCached.code = other;
+    awaitFuture(writeSetting(
+        scope->database(), lookupCacheKey(other),
+        lookupCacheText(otherCached, clock->now().addSecs(-3600).toMSecsSinceEpoch())));
+    LookupContract otherPaid = otherCached;
+    otherPaid.remaining = 100000;
+    publishLookupRecord(server, otherPaid);
+    type(screen, other);
+    ASSERT_TRUE(waitUntil([&] { return screen->result().has_value(); }, 20000));
+    screen->codeField()->setText(QStringLiteral("ZR-2345-678-9AB"));
+    ASSERT_TRUE(
+        waitUntil([this] { return lookupServiceProvider(*scope).refreshesRunning() == 0; }, 20000));
+    runPostedEvents();
+    ASSERT_TRUE(screen->result());
+    EXPECT_TRUE(screen->isFromCache());
+    EXPECT_EQ(screen->result()->remaining, otherCached.remaining);
 }

@@ -14,6 +14,8 @@
 #include "testkit/Fakes.h"
 #include "testkit/PublishedLookups.h"
 #include "testkit/ScopeFixture.h"
+#include "testkit/ShopRows.h"
+#include "testkit/StallWatch.h"
 #include "testkit/Wait.h"
 
 namespace {
@@ -335,4 +337,32 @@ TEST_F(LookupServiceFixture, OnlyHttpsOrThisMachineIsAsked) {
         EXPECT_EQ(result.status, LookupFetchStatus::offline);
     }
     EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(LookupServiceFixture, TheWindowKeepsItsTurnsWhileTheKeyIsDerived) {
+    const LookupContract record = sampleRecord(newCode);
+    publish(record);
+    StallWatch watch;
+    const LookupOutcome outcome = lookUp(newCode);
+    ASSERT_TRUE(outcome.data);
+    EXPECT_EQ(*outcome.data, record);
+    // 100,000 rounds take far longer than this on one thread; a loaded machine still gives the
+    // window a turn well within it.
+    EXPECT_LT(watch.longestMs(), 250);
+}
+
+TEST_F(LookupServiceFixture, TheShopsOwnContractIsAnsweredFromItsDatabase) {
+    run([](Db& db) {
+        ContractsCompanion c = testContractCompanion(insertTestCustomer(db, QStringLiteral("هدى")));
+        c.lookupCode = newCode;
+        const std::int64_t id = insertTestContract(db, c);
+        insertTestInstallment(db, id, 1, QDateTime(QDate(2024, 7, 10), QTime(0, 0)), 50000);
+    });
+    const LookupOutcome outcome = lookUp(QStringLiteral("abcdefghjk"));
+    ASSERT_TRUE(outcome.data);
+    EXPECT_FALSE(outcome.fromCache);
+    EXPECT_EQ(outcome.data->code, newCode);
+    EXPECT_EQ(outcome.data->customerName, QStringLiteral("هدى"));
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(settingValue(lookupCacheKey(newCode)), QString());
 }
