@@ -2,7 +2,6 @@
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
-#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -45,16 +44,6 @@ QString textOf(const json& object, const char* key) {
     if (it == object.end() || it->is_null()) return QString();
     if (!it->is_string()) throw json::type_error::create(302, "not a text", nullptr);
     return QString::fromStdString(it->get<std::string>());
-}
-
-// Only the build's https address is asked, or a plain one on this machine (the tests' fake).
-bool acceptedServer(const QString& base) {
-    const QUrl url(base);
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    if (url.scheme() == QStringLiteral("https")) return true;
-    if (url.scheme() != QStringLiteral("http")) return false;
-    const QHostAddress host(url.host());
-    return url.host() == QStringLiteral("localhost") || (!host.isNull() && host.isLoopback());
 }
 
 LookupFetchResult withStatus(LookupFetchStatus status) {
@@ -306,7 +295,7 @@ QCoro::Task<LookupFetchResult> LookupService::fetchRemoteLookup(QString code) {
 }
 
 QCoro::Task<LookupFetchResult> LookupService::queryLookup(QString lookupId) {
-    if (!acceptedServer(base_)) co_return withStatus(LookupFetchStatus::offline);
+    if (!isAcceptedLookupBase(base_)) co_return withStatus(LookupFetchStatus::offline);
     QNetworkRequest request(QUrl(base_ + QStringLiteral("/api/lookup/") + lookupId));
     request.setTransferTimeout(timeoutMs_);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

@@ -101,16 +101,6 @@ void LookupPublisher::setProgress(const LookupPublishProgress& progress) {
     Q_EMIT changed();
 }
 
-bool isAcceptedLookupBase(const QString& base) {
-    const QUrl url(base, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
-    if (url.scheme() == QStringLiteral("https")) return true;
-    const QString host = url.host();
-    return url.scheme() == QStringLiteral("http") &&
-           (host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost") ||
-            host == QStringLiteral("::1"));
-}
-
 QCoro::Task<std::int64_t> runLookupPublishing(LookupPublisher& publisher) {
     if (publisher.running) {
         publisher.pending = true;

@@ -118,9 +118,6 @@ inline constexpr int lookupBatchSize = 100;
 inline constexpr int lookupExtraPasses = 3;
 inline constexpr std::chrono::minutes lookupDeletionRetryWait{30};
 
-// True for an https address, or an http address of the loopback host (tests and trial runs).
-bool isAcceptedLookupBase(const QString& base);
-
 QCoro::Task<std::int64_t> runLookupPublishing(LookupPublisher& publisher);
 QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher);
 

@@ -21,6 +21,16 @@ QString lookupServerBase() {
     return QStringLiteral(PELLOMAR_LOOKUP_BASE_URL);
 }
 
+bool isAcceptedLookupBase(const QString& base) {
+    const QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
+    if (url.scheme() == QStringLiteral("https")) return true;
+    const QString host = url.host();
+    return url.scheme() == QStringLiteral("http") &&
+           (host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost") ||
+            host == QStringLiteral("::1"));
+}
+
 std::optional<QString> buildLookupLink(const QString& base, const std::optional<QString>& code,
                                        bool publishing,
                                        const std::optional<ReceiptLinkPart>& receipt) {

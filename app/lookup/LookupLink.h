@@ -13,6 +13,10 @@
 // The lookup server's base address, a value of the build (PELLOMAR_LOOKUP_BASE_URL).
 QString lookupServerBase();
 
+// True for an https address, or an http address of the loopback host (tests and trial runs):
+// the only addresses publishing and lookups ever send to.
+bool isAcceptedLookupBase(const QString& base);
+
 // What a payment receipt adds to the link.
 struct ReceiptLinkPart {
     std::int64_t installmentNumber = 0;

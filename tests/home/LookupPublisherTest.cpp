@@ -6,6 +6,7 @@
 #include "home/LookupPublisher.h"
 #include "lookup/LookupContract.h"
 #include "lookup/LookupCrypto.h"
+#include "lookup/LookupLink.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
