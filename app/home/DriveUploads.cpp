@@ -28,10 +28,7 @@ QCoro::Task<void> uploadAutomaticBackup(QPointer<AppScope> scope, DriveInterval 
     try {
         auto reading = loadSettingsMap(scope->database());
         const SettingsMap map = co_await std::move(reading);
-        const QString last = map.value(QString::fromLatin1(SettingKey::driveLastUpload));
-        const std::optional<QDateTime> lastUpload =
-            last.isEmpty() ? std::nullopt : tryParseDateTime(last);
-        if (driveUploadDue(interval, lastUpload)) {
+        if (driveUploadDue(interval, driveLastUploadTime(parseSettings(map)))) {
             auto uploading = uploadBackupToDrive(backup.file);
             const DriveUploadResult result = co_await std::move(uploading);
             if (live()) {
