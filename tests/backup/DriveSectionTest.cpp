@@ -162,33 +162,15 @@ class DriveSectionOverGoogleTest : public BackupScreensTest {
         ASSERT_TRUE(snackSays(QStringLiteral("اتربط بحساب owner@example.com")));
         ASSERT_TRUE(waitUntil([&] { return shown("driveAccountBox") != nullptr; }));
     }
-    // A copy on Drive in the program's folder.
-    void addCopy(const std::string& name, const QByteArray& content, const std::string& time) {
-        std::string folder;
-        for (const FakeGoogle::File& f : google.files())
-            if (f.mimeType == "application/vnd.google-apps.folder") folder = f.id;
-        if (folder.empty()) {
-            FakeGoogle::File f;
-            f.name = driveFolderName().toStdString();
-            f.mimeType = "application/vnd.google-apps.folder";
-            folder = google.addFile(f);
-        }
-        FakeGoogle::File f;
-        f.name = name;
-        f.parents = {folder};
-        f.content = content;
-        f.modifiedTime = time;
-        google.addFile(f);
-    }
-
     FakeGoogle google;
     std::shared_ptr<FakeGoogleBrowser> browser = std::make_shared<FakeGoogleBrowser>(google);
     std::shared_ptr<FakeTokenProtection> keyring = std::make_shared<FakeTokenProtection>();
 };
 
 TEST_F(DriveSectionOverGoogleTest, LinkTurnsUploadsOnAndListsTheCopies) {
-    addCopy("نسخة_2024-06-10_09-05-03.zip", QByteArray(1048576, 'x'), "2024-06-10T07:05:03Z");
-    addCopy("ملاحظات.json", "{}", "2024-06-11T07:05:03Z");
+    google.addToBackupFolder("نسخة_2024-06-10_09-05-03.zip", QByteArray(1048576, 'x'),
+                             "2024-06-10T07:05:03Z");
+    google.addToBackupFolder("ملاحظات.json", "{}", "2024-06-11T07:05:03Z");
     linkThroughTheSection();
     const AppSettings settings = loadedSettings(*scope);
     EXPECT_EQ(settings.driveEmail, QStringLiteral("owner@example.com"));
@@ -242,7 +224,7 @@ TEST_F(DriveSectionOverGoogleTest, RestoringACopyAsksThenEndsInTheRestartDialog)
     const BackupFile made = takeRealBackup(daysAgo(1));
     QFile f(made.file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    addCopy("نسخة_2024-06-14_12-00-00.zip", f.readAll(), "2024-06-14T09:00:00Z");
+    google.addToBackupFolder("نسخة_2024-06-14_12-00-00.zip", f.readAll(), "2024-06-14T09:00:00Z");
     linkThroughTheSection();
     ASSERT_TRUE(waitUntil([&] { return shown("driveCopyRestore") != nullptr; }));
     ASSERT_TRUE(click("driveCopyRestore"));

@@ -237,25 +237,9 @@ class RestoreFromDriveTest : public RestoreSourceScreenTest {
         Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
         resetGoogleServices();
     }
-    void addToFolder(const std::string& name, const QByteArray& content, const std::string& time) {
-        if (folder.empty()) {
-            FakeGoogle::File f;
-            f.name = driveFolderName().toStdString();
-            f.mimeType = "application/vnd.google-apps.folder";
-            folder = google.addFile(f);
-        }
-        FakeGoogle::File f;
-        f.name = name;
-        f.parents = {folder};
-        f.content = content;
-        f.modifiedTime = time;
-        google.addFile(f);
-    }
-
     FakeGoogle google;
     std::shared_ptr<FakeGoogleBrowser> browser = std::make_shared<FakeGoogleBrowser>(google);
     std::shared_ptr<FakeTokenProtection> keyring = std::make_shared<FakeTokenProtection>();
-    std::string folder;
 };
 
 TEST_F(RestoreFromDriveTest, TheNewestCopyIsDownloadedAndPreviewed) {
@@ -263,9 +247,10 @@ TEST_F(RestoreFromDriveTest, TheNewestCopyIsDownloadedAndPreviewed) {
     QFile f(made.file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    addToFolder("نسخة_2024-06-01_10-00-00.zip", "an older copy", "2024-06-01T08:00:00Z");
-    addToFolder("نسخة_2024-06-13_10-00-00.zip", bytes, "2024-06-13T08:00:00Z");
-    addToFolder("ملاحظات.json", "{}", "2024-06-14T08:00:00Z");
+    google.addToBackupFolder("نسخة_2024-06-01_10-00-00.zip", "an older copy",
+                             "2024-06-01T08:00:00Z");
+    google.addToBackupFolder("نسخة_2024-06-13_10-00-00.zip", bytes, "2024-06-13T08:00:00Z");
+    google.addToBackupFolder("ملاحظات.json", "{}", "2024-06-14T08:00:00Z");
     openScreen();
     ASSERT_TRUE(tap("driveOption"));
     ASSERT_TRUE(waitUntil([&] { return shown("previewCard") != nullptr; }, 30000));
@@ -277,7 +262,7 @@ TEST_F(RestoreFromDriveTest, TheNewestCopyIsDownloadedAndPreviewed) {
 }
 
 TEST_F(RestoreFromDriveTest, AnAccountWithoutCopiesSaysSoAndTheChooserReturns) {
-    addToFolder("ملاحظات.json", "{}", "2024-06-14T08:00:00Z");
+    google.addToBackupFolder("ملاحظات.json", "{}", "2024-06-14T08:00:00Z");
     openScreen();
     ASSERT_TRUE(tap("driveOption"));
     EXPECT_TRUE(

@@ -12,6 +12,8 @@
 #include <QUrlQuery>
 #include <algorithm>
 
+#include "backup/DriveBackups.h"
+
 struct FakeGoogle::State {
     mutable std::mutex mutex;
     struct Grant {
@@ -289,6 +291,27 @@ std::string FakeGoogle::addFile(File file) {
     if (file.modifiedTime.empty()) file.modifiedTime = nowRfc3339();
     state_->files.push_back(file);
     return file.id;
+}
+
+std::string FakeGoogle::addToBackupFolder(const std::string& name, const QByteArray& content,
+                                          const std::string& modifiedTime) {
+    const std::string folderName = driveFolderName().toStdString();
+    std::string folder;
+    for (const File& f : files())
+        if (f.mimeType == "application/vnd.google-apps.folder" && f.name == folderName)
+            folder = f.id;
+    if (folder.empty()) {
+        File f;
+        f.name = folderName;
+        f.mimeType = "application/vnd.google-apps.folder";
+        folder = addFile(f);
+    }
+    File f;
+    f.name = name;
+    f.parents = {folder};
+    f.content = content;
+    f.modifiedTime = modifiedTime;
+    return addFile(f);
 }
 
 std::vector<FakeGoogle::File> FakeGoogle::files() const {

@@ -75,6 +75,9 @@ class FakeGoogle {
 
     // Drive's files, in creation order.
     std::string addFile(File file);
+    // A file in the program's backup folder ("بيلومار - نسخ احتياطية"), made first when missing.
+    std::string addToBackupFolder(const std::string& name, const QByteArray& content,
+                                  const std::string& modifiedTime);
     std::vector<File> files() const;
     std::optional<File> fileNamed(const std::string& name) const;
     // Sets a file's modification time (RFC 3339 in UTC).
