@@ -2,28 +2,18 @@
 
 #include <openssl/evp.h>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <nlohmann/json.hpp>
 
-#include "backup/FileSystemError.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Platform.h"
-#include "platform/TokenProtection.h"
 
 namespace {
 
-const QByteArray unprotectedMark = QByteArrayLiteral("ZRPL1");
 constexpr int nonceBytes = 12;
 constexpr int tagBytes = 16;
 
-// Once the system's protection has failed in this run, an unprotected file is not offered to it
-// again at every load (a keyring that does not answer costs its whole wait each time).
-bool& protectionFailedThisRun() {
-    static bool failed = false;
-    return failed;
+SecretFile accountSecret() {
+    return {QStringLiteral("drive_account.bin"), QStringLiteral("drive_account")};
 }
 
 QByteArray deviceProtectionKey() {
@@ -104,46 +94,10 @@ std::optional<DriveAccount> parseAccount(const QByteArray& plain) {
     }
 }
 
-// Writes the stored bytes over the account file, readable by the user alone, in a folder of
-// the user alone. Throws FileSystemError.
-void writeAccountFile(const QString& path, const QByteArray& stored) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw FileSystemError(QStringLiteral("cannot make the account's folder"), folder);
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(
-            QStringLiteral("cannot write the account file: ") + file.errorString(), path,
-            file.error() == QFileDevice::PermissionsError ? FileSystemError::Cause::readOnly
-                                                          : FileSystemError::Cause::storage);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(stored) != stored.size() || !file.commit())
-        throw FileSystemError(
-            QStringLiteral("cannot write the account file: ") + file.errorString(), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-std::optional<QByteArray> readAccountFile() {
-    const auto path = driveAccountFile();
-    if (!path) return std::nullopt;
-    QFile file(*path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
 }  // namespace
 
 std::optional<QString> driveAccountFile() {
-    std::optional<QString> folder;
-    try {
-        folder = Platform::knownFolders().applicationSupport();
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (!folder) return std::nullopt;
-    return QDir(*folder).filePath(QStringLiteral("drive_account.bin"));
+    return secretFilePath(accountSecret());
 }
 
 QByteArray driveAccountPlainBytes(const QString& email, const std::optional<QString>& name,
@@ -153,26 +107,6 @@ QByteArray driveAccountPlainBytes(const QString& email, const std::optional<QStr
     json["name"] = name ? nlohmann::ordered_json(name->toStdString()) : nlohmann::ordered_json();
     json["refresh"] = refresh.toStdString();
     return QByteArray::fromStdString(json.dump());
-}
-
-QCoro::Task<std::pair<QByteArray, bool>> protectDriveToken(QByteArray plain) {
-    const auto sealed = co_await Platform::tokenProtection().protect(plain);
-    if (sealed) {
-        protectionFailedThisRun() = false;
-        co_return std::pair{*sealed, false};
-    }
-    protectionFailedThisRun() = true;
-    co_return std::pair{unprotectedMark + plain, true};
-}
-
-QCoro::Task<std::optional<UnprotectedToken>> unprotectDriveToken(QByteArray stored) {
-    if (stored.startsWith(unprotectedMark))
-        co_return UnprotectedToken{stored.mid(unprotectedMark.size()), true};
-    const auto opened = co_await Platform::tokenProtection().unprotect(stored);
-    if (opened) co_return UnprotectedToken{*opened, false};
-    const auto fromDeviceKey = unprotectWithDeviceKey(stored);
-    if (fromDeviceKey) co_return UnprotectedToken{*fromDeviceKey, true};
-    co_return std::nullopt;
 }
 
 std::optional<QByteArray> unprotectWithDeviceKey(const QByteArray& stored) {
@@ -190,61 +124,21 @@ QByteArray protectWithDeviceKeyForTests(const QByteArray& plain, const QByteArra
 }
 
 QCoro::Task<void> saveDriveAccount(QString email, std::optional<QString> name, QString refresh) {
-    const auto path = driveAccountFile();
-    if (!path)
-        throw FileSystemError(QStringLiteral("the system names no application-support folder"),
-                              QString());
-    auto protecting = protectDriveToken(driveAccountPlainBytes(email, name, refresh));
-    const auto [stored, unprotected] = co_await std::move(protecting);
-    (void)unprotected;
-    writeAccountFile(*path, stored);
+    co_await saveSecret(accountSecret(), driveAccountPlainBytes(email, name, refresh));
 }
 
 QCoro::Task<std::optional<DriveAccount>> loadDriveAccount() {
-    try {
-        const auto stored = readAccountFile();
-        if (!stored) co_return std::nullopt;
-        const bool unprotectedForm = stored->startsWith(unprotectedMark);
-        const auto opened = co_await unprotectDriveToken(*stored);
-        if (!opened) co_return std::nullopt;
-        auto account = parseAccount(opened->plain);
-        if (!account) co_return std::nullopt;
-        const bool tryAgain = !unprotectedForm || !protectionFailedThisRun();
-        if (opened->stale && tryAgain) {
-            try {
-                const auto [rewritten, stillUnprotected] =
-                    co_await protectDriveToken(opened->plain);
-                if (!(stillUnprotected && unprotectedForm)) {
-                    const auto path = driveAccountFile();
-                    if (path) writeAccountFile(*path, rewritten);
-                }
-            } catch (...) {
-                // The account still reads; the next load tries the rewrite again.
-            }
-        }
-        co_return account;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    const auto plain = co_await loadSecret(
+        accountSecret(), unprotectWithDeviceKey,
+        [](const QByteArray& bytes) { return parseAccount(bytes).has_value(); });
+    if (!plain) co_return std::nullopt;
+    co_return parseAccount(*plain);
 }
 
 QCoro::Task<void> deleteDriveAccount() {
-    try {
-        const auto path = driveAccountFile();
-        if (path && QFile::exists(*path)) QFile::remove(*path);
-    } catch (...) {
-    }
-    try {
-        co_await Platform::tokenProtection().forget();
-    } catch (...) {
-    }
+    co_await deleteSecret(accountSecret());
 }
 
 DriveAccountProtection driveAccountProtection() {
-    const auto stored = readAccountFile();
-    if (!stored) return DriveAccountProtection::none;
-    if (stored->startsWith(unprotectedMark)) return DriveAccountProtection::unprotected;
-    if (Platform::tokenProtection().isItsForm(*stored)) return DriveAccountProtection::byTheSystem;
-    // The older device-key form protects nothing.
-    return DriveAccountProtection::unprotected;
+    return secretProtection(accountSecret());
 }

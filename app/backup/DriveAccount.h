@@ -5,10 +5,11 @@
 #include <QString>
 #include <optional>
 
-// The linked Google account: one small file of the application-support folder, outside the
-// database (a backup never carries it). Its long-lived refresh token is kept under the system's
-// protection (TokenProtection.h: Windows data protection, the desktop's keyring); where none
-// answers, the file holds it unprotected, readable by the user alone, and says so.
+#include "backup/ProtectedSecret.h"
+
+// The linked Google account: one secret file of this computer (ProtectedSecret.h), so its
+// long-lived refresh token is kept under the system's protection, or, where none answers,
+// unprotected in a file of the user alone, saying so.
 
 struct DriveAccount {
     QString email;                // never empty
@@ -18,11 +19,7 @@ struct DriveAccount {
 };
 
 // How the stored account is kept.
-enum class DriveAccountProtection {
-    none,         // no account stored
-    byTheSystem,  // the system's protection holds the token
-    unprotected,  // no protection answered: the token is in a file of the user alone (0600)
-};
+using DriveAccountProtection = SecretProtection;
 
 // "drive_account.bin" in the application-support folder; none when the system names no such
 // folder.
@@ -44,18 +41,6 @@ DriveAccountProtection driveAccountProtection();
 // The plain bytes of an account: compact JSON in the order "email", "name", "refresh".
 QByteArray driveAccountPlainBytes(const QString& email, const std::optional<QString>& name,
                                   const QString& refresh);
-// The stored bytes of plain bytes: the system's form, else the unprotected one ("ZRPL1" and
-// the plain bytes). The second member is true for the unprotected form.
-QCoro::Task<std::pair<QByteArray, bool>> protectDriveToken(QByteArray plain);
-
-// What unprotectDriveToken gives: the plain bytes, and whether the form should be rewritten
-// (the device-key form of older files, or the unprotected one).
-struct UnprotectedToken {
-    QByteArray plain;
-    bool stale = false;
-};
-QCoro::Task<std::optional<UnprotectedToken>> unprotectDriveToken(QByteArray stored);
-
 // The older device-key form (12-byte nonce, AES-256-GCM ciphertext, 16-byte tag, with a key
 // derived from a fixed label and the computer's identifier). Read only: it protects nothing,
 // so nothing is ever written in it. None on any failure. The writer is for tests.

@@ -16,6 +16,7 @@
 #include "lookup/LookupContract.h"
 #include "lookup/LookupCrypto.h"
 #include "lookup/LookupLink.h"
+#include "lookup/LookupUploadKey.h"
 #include "platform/Platform.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsSectionRules.h"
@@ -161,7 +162,9 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
     if (self->credentials) {
         credentials = self->credentials(values);
     } else {
-        credentials.token = settingOf(values, SettingKey::lookupSyncToken).trimmed();
+        auto loadingKey = loadLookupUploadKey();
+        credentials.token = (co_await loadingKey).value_or(QString());
+        requireAlive(self);
         credentials.deviceId = settingOf(values, SettingKey::lookupDeviceId);
         if (credentials.deviceId.isEmpty()) {
             credentials.deviceId = bytesToHex(Platform::secureRandom().bytes(16));

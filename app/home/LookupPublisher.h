@@ -36,10 +36,10 @@ class QNetworkAccessManager;
 // short-lived worker, one item after the other; everything else runs on the UI thread and the
 // database worker.
 
-// Setting keys of the publisher beside those of the settings record. The shop's token is a
-// secret: it is sent only as the bearer token of the sync requests, never shown or logged.
+// Setting key of the publisher beside those of the settings record. The shop's token is not a
+// setting: it is this computer's secret (lookup/LookupUploadKey.h), sent only as the bearer
+// token of the sync requests, never shown or logged.
 namespace SettingKey {
-inline constexpr char lookupSyncToken[] = "lookup_sync_token";
 inline constexpr char lookupDeviceId[] = "lookup_device_id";
 }  // namespace SettingKey
 
@@ -77,7 +77,8 @@ class LookupPublisher : public ProviderBase {
     Q_OBJECT
   public:
     // base: the lookup server's address (the build's, lookupServerBase(), in the program; a
-    // loopback fake in tests). credentials: read at the start of each pass from the settings.
+    // loopback fake in tests). credentials: read at the start of each pass (the device from the
+    // settings, the token from its secret file).
     LookupPublisher(AppDatabase& database, QString base, QObject* parent = nullptr);
     ~LookupPublisher() override;
 

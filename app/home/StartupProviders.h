@@ -59,9 +59,11 @@ class LookupPublishTrigger : public ProviderBase {
   public:
     explicit LookupPublishTrigger(AppScope& scope, QObject* parent = nullptr);
     int passes() const { return passes_; }
+    // Starts a run now, as after a raise of the data revision (the shop's upload key has just
+    // come, say).
+    void startPass();
 
   private:
-    void startPass();
     QCoro::Task<void> publish(QPointer<AppScope> scope);
     QPointer<AppScope> scope_;
     int passes_ = 0;

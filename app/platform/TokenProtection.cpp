@@ -17,7 +17,8 @@ ProtectedBytes protectionEntropy() {
 
 }  // namespace
 
-QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::protect(QByteArray plain) {
+// The sealed secret travels in the stored form itself, so the entry name needs no place here.
+QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::protect(QString, QByteArray plain) {
     const auto sealed = callWindowsDataProtection(true, ProtectedBytes(plain.begin(), plain.end()),
                                                   protectionEntropy());
     if (!sealed) co_return std::nullopt;
@@ -25,7 +26,8 @@ QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::protect(QByteArray
         QByteArray(reinterpret_cast<const char*>(sealed->data()), qsizetype(sealed->size()));
 }
 
-QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::unprotect(QByteArray stored) {
+QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::unprotect(QString,
+                                                                        QByteArray stored) {
     if (stored.size() < windowsMark.size() + 1 || !stored.startsWith(windowsMark))
         co_return std::nullopt;
     const QByteArray body = stored.mid(windowsMark.size());
@@ -35,7 +37,7 @@ QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::unprotect(QByteArr
     co_return QByteArray(reinterpret_cast<const char*>(opened->data()), qsizetype(opened->size()));
 }
 
-QCoro::Task<void> SystemTokenProtection::forget() {
+QCoro::Task<void> SystemTokenProtection::forget(QString) {
     co_return;
 }
 
@@ -53,14 +55,13 @@ namespace {
 
 const QByteArray keyringMark = QByteArrayLiteral("ZRSS1");
 const QString keyringService = QStringLiteral("com.morvek.Pellomar");
-const QString keyringKey = QStringLiteral("drive_account");
 constexpr std::chrono::seconds keyringLimit{10};
 
 // Runs a keyring job to its end; false when it failed or did not answer in time. A job that
 // is still running when the time is up deletes itself once it ends.
-QCoro::Task<bool> runKeyringJob(QKeychain::Job* job) {
+QCoro::Task<bool> runKeyringJob(QKeychain::Job* job, const QString& entry) {
     job->setAutoDelete(false);
-    job->setKey(keyringKey);
+    job->setKey(entry);
     job->start();
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, keyringLimit);
     if (!finished) {
@@ -74,19 +75,21 @@ QCoro::Task<bool> runKeyringJob(QKeychain::Job* job) {
 
 }  // namespace
 
-QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::protect(QByteArray plain) {
+QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::protect(QString entry,
+                                                                      QByteArray plain) {
     auto* job = new QKeychain::WritePasswordJob(keyringService);
     job->setBinaryData(plain);
-    const bool ok = co_await runKeyringJob(job);
+    const bool ok = co_await runKeyringJob(job, entry);
     if (!ok) co_return std::nullopt;
     job->deleteLater();
     co_return keyringMark;
 }
 
-QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::unprotect(QByteArray stored) {
+QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::unprotect(QString entry,
+                                                                        QByteArray stored) {
     if (stored != keyringMark) co_return std::nullopt;
     auto* job = new QKeychain::ReadPasswordJob(keyringService);
-    const bool ok = co_await runKeyringJob(job);
+    const bool ok = co_await runKeyringJob(job, entry);
     if (!ok) co_return std::nullopt;
     QByteArray secret = job->binaryData();
     job->deleteLater();
@@ -94,9 +97,9 @@ QCoro::Task<std::optional<QByteArray>> SystemTokenProtection::unprotect(QByteArr
     co_return secret;
 }
 
-QCoro::Task<void> SystemTokenProtection::forget() {
+QCoro::Task<void> SystemTokenProtection::forget(QString entry) {
     auto* job = new QKeychain::DeletePasswordJob(keyringService);
-    const bool ok = co_await runKeyringJob(job);
+    const bool ok = co_await runKeyringJob(job, entry);
     if (ok) job->deleteLater();
 }
 

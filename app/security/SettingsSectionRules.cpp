@@ -123,6 +123,26 @@ QString lookupSyncBlockedText(const QString& reason) {
            QStringLiteral(")، فمفيش عقود بتوصل لعملائك.");
 }
 
+QString lookupUploadKeyLine(SecretProtection protection) {
+    switch (protection) {
+        case SecretProtection::none:
+            return QStringLiteral("لسه مفيش مفتاح رفع على الجهاز ده.");
+        case SecretProtection::byTheSystem:
+            return QStringLiteral("مفتاح الرفع محفوظ على الجهاز ده ومحمي.");
+        case SecretProtection::unprotected:
+            return QStringLiteral(
+                "مفتاح الرفع متخزّن على الجهاز ده من غير حماية النظام، في ملف ليك إنت بس — مفيش "
+                "خزنة مفاتيح شغالة على الكمبيوتر.");
+    }
+    return {};
+}
+
+QString lookupUploadKeyRefusal() {
+    return QStringLiteral(
+        "ده مش مفتاح رفع: المفتاح حروف إنجليزي وأرقام من غير مسافات، الصقه زي "
+        "ما وصلك.");
+}
+
 QString lookupSyncRejectedText(std::int64_t contracts) {
     return QString::number(contracts) + QStringLiteral(
                                             " عقد مرفعوش في آخر مزامنة. عملاء العقود دي مش "

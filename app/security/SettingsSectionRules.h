@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "backup/ProtectedSecret.h"
 #include "engine/LateFeeSettings.h"
 #include "engine/ProfitMethod.h"
 #include "security/AppMode.h"
@@ -58,6 +59,11 @@ QString lookupMissingTokenReason();
 QString lookupSyncRejectedText(std::int64_t contracts);
 // The line under the switch while a publishing run is under way.
 QString lookupPublishProgressText(std::int64_t sent, std::int64_t pending);
+// The line of the shop's upload key: none stored, kept by the system, or in a file of the user
+// alone because no keyring answered.
+QString lookupUploadKeyLine(SecretProtection protection);
+// What a typed text that is no upload key is told.
+QString lookupUploadKeyRefusal();
 
 // ---- usage mode ----
 // The line of the usage-mode card and its switch button, for the mode in use.

@@ -158,7 +158,7 @@ TEST(GoogleSignIn, NoRefreshTokenStoresNothing) {
     EXPECT_TRUE(
         failsWithDriveError(linkGoogleAccount(), QStringLiteral("جوجل مدّتش إذن دايم — جرّب تاني.")));
     EXPECT_FALSE(QFile::exists(*driveAccountFile()));
-    EXPECT_FALSE(fx.keyring->kept.has_value());
+    EXPECT_FALSE(fx.keyring->holds(QStringLiteral("drive_account")));
     EXPECT_EQ(fx.keyring->protectCalls, 0);
 }
 
@@ -197,7 +197,7 @@ TEST(GoogleSignIn, ARefusedRefreshAsksToLinkAgainAndABusyGoogleDoesNot) {
     awaitTask(linkGoogleAccount(), 20000);
     EXPECT_NO_THROW(awaitTask(openDriveClient()));
     EXPECT_TRUE(QFile::exists(*driveAccountFile()));
-    EXPECT_TRUE(fx.keyring->kept.has_value());
+    EXPECT_TRUE(fx.keyring->holds(QStringLiteral("drive_account")));
     EXPECT_TRUE(awaitTask(loadDriveAccount()).has_value());
 
     fx.google.failNext("POST", "/token", 503);
@@ -222,7 +222,7 @@ TEST(GoogleSignIn, UnlinkRevokesAndDeletesAndOfflineStillDeletes) {
         ASSERT_EQ(fx.google.revokedTokens().size(), 1u);
         EXPECT_EQ(QString::fromStdString(fx.google.revokedTokens().front()), refresh);
         EXPECT_FALSE(QFile::exists(*driveAccountFile()));
-        EXPECT_FALSE(fx.keyring->kept.has_value());
+        EXPECT_FALSE(fx.keyring->holds(QStringLiteral("drive_account")));
     }
     {
         DriveFixture fx;

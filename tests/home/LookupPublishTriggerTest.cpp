@@ -3,21 +3,28 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <cstdio>
 
 #include "home/LookupPublisher.h"
 #include "home/StartupProviders.h"
+#include "lookup/LookupUploadKey.h"
 #include "security/SettingsProvider.h"
+#include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
 #include "security/ui/SettingsSections.h"
+#include "testkit/FakeDriveServices.h"
 #include "testkit/FakeLookupServer.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
 #include "testkit/StallWatch.h"
 #include "testkit/UiHost.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -100,6 +107,70 @@ TEST_F(LookupPublishTriggerRuns, FollowsFullPassesUntilEverythingIsUp) {
     EXPECT_EQ(run([](Db& db) { return pendingLookupContractCount(db); }), 0);
     EXPECT_EQ(fake.syncRequests().size(), 11u);
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible() && !bar->isVisible(); }));
+}
+
+// The shop's upload key is pasted into the section: a text that is no key is refused with its
+// message and nothing is kept; a key is kept by the system's protection (never in the database
+// or in its file in the clear), the field is emptied, and what waited for it goes up at once
+// with the key as the bearer token.
+TEST_F(LookupPublishTriggerRuns, TheUploadKeyPastedInTheSectionIsKeptAndUsedAtOnce) {
+    auto keyring = std::make_shared<FakeTokenProtection>();
+    Platform::setTokenProtection(keyring);
+    FakeLookupServer fake;
+    ASSERT_TRUE(fake.start());
+    fake.requireToken("shop-key_7");
+    LookupPublisher& publisher = lookupPublisherProvider(*scope);
+    publisher.redirectTo(fake.baseUrl());
+    publisher.itemBuilder = quickSyncItem;
+    run([](Db& db) {
+        writeSetting(db, QStringLiteral("lookup_sync_enabled"), QStringLiteral("true"));
+        writeSetting(db, QStringLiteral("lookup_hash_v2_done"), QStringLiteral("true"));
+        ContractsCompanion c = testContractCompanion(insertTestCustomer(db), 1, 100000);
+        c.lookupCode = codeOfNumber(1);
+        insertTestContract(db, c);
+    });
+    lookupPublishTriggerProvider(*scope);
+    ASSERT_TRUE(waitUntil([&] {
+        return parseSettings(run([](Db& db) { return loadSettingsMap(db); })).lookupSyncBlocked ==
+               lookupMissingTokenReason();
+    }));
+    EXPECT_TRUE(fake.syncRequests().empty());
+
+    UiHost host;
+    auto* section = showUploadSection(
+        host, *scope, parseSettings(run([](Db& db) { return loadSettingsMap(db); })));
+    auto* field = section->findChild<QLineEdit*>(QStringLiteral("lookupKeyField"));
+    auto* save = section->findChild<QPushButton*>(QStringLiteral("lookupKeySave"));
+    auto* line = section->findChild<QLabel*>(QStringLiteral("lookupKeyLine"));
+    ASSERT_TRUE(field && save && line);
+    ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(line->text(), lookupUploadKeyLine(SecretProtection::none));
+
+    QTest::keyClicks(field, QStringLiteral("shop key"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shownSnackText(section) == lookupUploadKeyRefusal(); }));
+    EXPECT_EQ(lookupUploadKeyProtection(), SecretProtection::none);
+
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("  shop-key_7 "));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return fake.syncItems().size() == 1; }, 60000));
+    EXPECT_EQ(fake.syncRequests()[0].authorization, "Bearer shop-key_7");
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(section->findChild<QWidget*>(QStringLiteral("lookupBlockedBox"))->isVisible());
+    EXPECT_EQ(line->text(), lookupUploadKeyLine(SecretProtection::byTheSystem));
+    QFile file(*secretFilePath(lookupUploadKeySecret()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("shop-key_7"));
+    ASSERT_TRUE(waitUntil([&] {
+        return parseSettings(run([](Db& db) { return loadSettingsMap(db); })).lookupSyncBlocked ==
+               QString();
+    }));
+    const SettingsMap stored = run([](Db& db) { return loadSettingsMap(db); });
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        EXPECT_FALSE(it.value().contains(QStringLiteral("shop-key_7"))) << it.key().toStdString();
+    saveScreenshot(*host.window, QStringLiteral("lookup-upload-key"));
 }
 
 // The ten-year shop (PELLOMAR_BENCH_DB names the generated morvek.sqlite, which is copied): the

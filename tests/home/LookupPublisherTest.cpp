@@ -7,10 +7,12 @@
 #include "lookup/LookupContract.h"
 #include "lookup/LookupCrypto.h"
 #include "lookup/LookupLink.h"
+#include "lookup/LookupUploadKey.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/FakeDriveServices.h"
 #include "testkit/FakeLookupServer.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/QtPrinters.h"
@@ -133,21 +135,30 @@ TEST_F(LookupPublishing, WithoutATokenNothingIsSentAndTheSettingsSayWhy) {
     EXPECT_EQ(settings().value(QStringLiteral("lookup_sync_blocked")), QString());
 }
 
-// The token and the device come from the settings unless given: the device identifier is drawn
-// once and kept.
-TEST_F(LookupPublishing, TokenSettingIsSentAsBearerAndTheDeviceIsKept) {
+// Unless given, the token is the shop's saved upload key (kept by the system's protection, never
+// in the database) and the device identifier is drawn once and kept in the settings.
+TEST_F(LookupPublishing, SavedUploadKeyIsSentAsBearerAndTheDeviceIsKept) {
+    auto keyring = std::make_shared<FakeTokenProtection>();
+    Platform::setTokenProtection(keyring);
     addContracts(1);
     publisher->credentials = nullptr;
-    setSettings({{"lookup_sync_token", "  secret-of-the-shop "}});
+    awaitTask(
+        saveLookupUploadKey(*acceptedLookupUploadKey(QStringLiteral("  secret-of-the-shop "))));
     fake.requireToken("secret-of-the-shop");
     EXPECT_EQ(run(), 1);
+    Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
     ASSERT_EQ(fake.syncRequests().size(), 1u);
     const FakeLookupServer::SyncRequest sent = fake.syncRequests()[0];
     EXPECT_EQ(sent.authorization, "Bearer secret-of-the-shop");
     EXPECT_EQ(sent.contentType, "application/json");
-    const QString device = settings().value(QStringLiteral("lookup_device_id"));
+    const SettingsMap stored = settings();
+    const QString device = stored.value(QStringLiteral("lookup_device_id"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(device).hasMatch());
     EXPECT_EQ(QString::fromStdString(sent.body["device"].get<std::string>()), device);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        EXPECT_FALSE(it.value().contains(QStringLiteral("secret-of-the-shop")))
+            << it.key().toStdString();
+    EXPECT_TRUE(keyring->holds(QStringLiteral("lookup_upload_key")));
 }
 
 TEST_F(LookupPublishing, NothingPendingSendsNothingAndKeepsTheStatus) {

@@ -23,31 +23,34 @@ class FakeDeviceInfo final : public DeviceInfo {
     std::optional<QString> id = QStringLiteral("machine-guid-1");
 };
 
-// A keyring in memory: protect keeps the secret and gives "ZRFK1" as the stored form; when
-// answers is false, no keyring answers.
+// A keyring in memory: protect keeps the secret under its entry and gives "ZRFK1" as the
+// stored form; when answers is false, no keyring answers.
 class FakeTokenProtection final : public TokenProtection {
   public:
-    QCoro::Task<std::optional<QByteArray>> protect(QByteArray plain) override {
+    QCoro::Task<std::optional<QByteArray>> protect(QString entry, QByteArray plain) override {
         ++protectCalls;
         if (!answers) co_return std::nullopt;
-        kept = plain;
+        kept[entry] = plain;
         co_return QByteArrayLiteral("ZRFK1");
     }
-    QCoro::Task<std::optional<QByteArray>> unprotect(QByteArray stored) override {
-        if (!answers || stored != QByteArrayLiteral("ZRFK1") || !kept) co_return std::nullopt;
+    QCoro::Task<std::optional<QByteArray>> unprotect(QString entry, QByteArray stored) override {
+        const auto found = kept.find(entry);
+        if (!answers || stored != QByteArrayLiteral("ZRFK1") || found == kept.end())
+            co_return std::nullopt;
         // A copy: co_return of an lvalue may move from it.
-        co_return QByteArray(*kept);
+        co_return QByteArray(found->second);
     }
-    QCoro::Task<void> forget() override {
-        kept.reset();
+    QCoro::Task<void> forget(QString entry) override {
+        kept.erase(entry);
         co_return;
     }
     bool isItsForm(const QByteArray& stored) const override {
         return stored == QByteArrayLiteral("ZRFK1");
     }
+    bool holds(const QString& entry) const { return kept.count(entry) > 0; }
     bool answers = true;
     int protectCalls = 0;
-    std::optional<QByteArray> kept;
+    std::map<QString, QByteArray> kept;
 };
 
 // Test fixture of the Drive tests: temporary folders, a fake Google on loopback with its

@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "engine/EnumLabels.h"
 #include "home/LookupPublisher.h"
+#include "home/StartupProviders.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ProviderView.h"
@@ -24,6 +26,7 @@
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
+#include "lookup/LookupUploadKey.h"
 #include "security/CurrentUser.h"
 #include "security/ModeSwitch.h"
 #include "security/PinHash.h"
@@ -683,6 +686,38 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     styleText(blocked_, TextToken::boxText, rgb(AppColor::errorRed));
     blockedRow->addWidget(blocked_, 1);
     col->addWidget(blockedBox_);
+
+    // The shop's upload key, given by the lookup server's keepers: typed or pasted here once,
+    // kept as this computer's secret, never shown again.
+    keyBox_ = new QWidget(body);
+    keyBox_->setObjectName(QStringLiteral("lookupKeyBox"));
+    auto* keyCol = new QVBoxLayout(keyBox_);
+    keyCol->setContentsMargins(0, 0, 0, 0);
+    keyCol->setSpacing(Space::s);
+    keyLine_ = new WrapLabel(QString(), keyBox_);
+    keyLine_->setObjectName(QStringLiteral("lookupKeyLine"));
+    keyLine_->setTextFormat(Qt::PlainText);
+    keyLine_->setWordWrap(true);
+    styleText(keyLine_, TextToken::settingsLine, rgb(AppColor::muted));
+    keyCol->addWidget(keyLine_);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->setSpacing(Space::m);
+    keyField_ = makeTextField({.hint = QStringLiteral("الصق مفتاح الرفع هنا"),
+                               .name = "lookupKeyField",
+                               .leftToRight = true},
+                              keyBox_);
+    keyField_->setEchoMode(QLineEdit::Password);
+    keyField_->setFont(appFont(TextToken::fieldText));
+    keyRow->addWidget(keyField_, 1);
+    auto* keySave = new QPushButton(QStringLiteral("احفظ المفتاح"), keyBox_);
+    keySave->setObjectName(QStringLiteral("lookupKeySave"));
+    keySave->setProperty("variant", QStringLiteral("outlined"));
+    keyRow->addWidget(keySave);
+    keyCol->addLayout(keyRow);
+    col->addWidget(keyBox_);
+    connect(keySave, &QPushButton::clicked, this, [this] { saveKey(); });
+    connect(keyField_, &QLineEdit::returnPressed, this, [this] { saveKey(); });
+
     auto* rejectedHolder = new QWidget(body);
     rejectedHolder_ = new QVBoxLayout(rejectedHolder);
     rejectedHolder_->setContentsMargins(0, 0, 0, 0);
@@ -706,10 +741,38 @@ void LookupUploadSection::showProgress() {
     progressBar_->setValue(static_cast<int>(p.sent));
 }
 
+QCoro::Task<void> LookupUploadSection::saveKey() {
+    QPointer<LookupUploadSection> self(this);
+    const auto key = acceptedLookupUploadKey(keyField_->text());
+    if (!key) {
+        showErrorSnack(this, lookupUploadKeyRefusal());
+        co_return;
+    }
+    try {
+        auto saving = saveLookupUploadKey(*key);
+        co_await std::move(saving);
+    } catch (const std::exception& error) {
+        if (self) showErrorSnack(self, friendlyError(error));
+        co_return;
+    }
+    if (!self) co_return;
+    keyField_->clear();
+    keyLine_->setText(lookupUploadKeyLine(lookupUploadKeyProtection()));
+    // The missing key was the reason nothing went up: it no longer holds (the next pass clears
+    // it from the settings too).
+    if (blockedReason_ == lookupMissingTokenReason()) blockedBox_->hide();
+    showSuccessSnack(this, QStringLiteral("مفتاح الرفع اتحفظ"));
+    // What waited for the key goes up now.
+    lookupPublishTriggerProvider(scope_).startPass();
+}
+
 void LookupUploadSection::setSettings(const AppSettings& settings) {
     showProgress();
     const bool on = settings.lookupSyncEnabled;
     switch_->set(on, lookupSyncSubtitle(on));
+    keyBox_->setVisible(on);
+    keyLine_->setText(lookupUploadKeyLine(lookupUploadKeyProtection()));
+    blockedReason_ = settings.lookupSyncBlocked;
     blocked_->setText(lookupSyncBlockedText(settings.lookupSyncBlocked));
     blockedBox_->setVisible(on && !settings.lookupSyncBlocked.isEmpty());
     if (rejected_) {

@@ -206,11 +206,16 @@ class LookupUploadSection : public SettingsSection {
     SwitchRow* switch_;
     QLabel* blocked_;
     QWidget* blockedBox_;
+    QString blockedReason_;
     InfoBox* rejected_ = nullptr;
     QVBoxLayout* rejectedHolder_;
     QLabel* progress_;
     class QProgressBar* progressBar_;
+    QWidget* keyBox_;
+    QLabel* keyLine_;
+    class QLineEdit* keyField_;
     void showProgress();
+    QCoro::Task<void> saveKey();
 };
 
 // "نوع الاستخدام": the usage mode and the switch to the other side.
