@@ -48,12 +48,14 @@ QCoro::Task<FolderFile> openFolderFile(QString name, bool createFolder) {
 }
 
 // Replaces the content of the file found, or creates it in the folder.
-QCoro::Task<void> putContent(FolderFile& at, QString name, QIODevice* content) {
+QCoro::Task<void> putContent(FolderFile& at, QString name, QIODevice* content,
+                             TransferProgress progress = {}) {
     if (at.file) {
-        auto updating = at.client->updateContent(at.file->id, content);
+        auto updating = at.client->updateContent(at.file->id, content, progress);
         co_await std::move(updating);
     } else {
-        auto creating = at.client->createFile(name, at.folder.value(), std::nullopt, content);
+        auto creating =
+            at.client->createFile(name, at.folder.value(), std::nullopt, content, progress);
         co_await std::move(creating);
     }
 }
@@ -104,20 +106,21 @@ class GoogleDriveHandover final : public HandoverDrive {
         }
     }
 
-    QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder) override {
+    QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder,
+                                                            TransferProgress progress) override {
         try {
             auto opening = openFolderFile(handoverDataFileName(), false);
             const FolderFile at = co_await std::move(opening);
             if (!at.file) co_return std::nullopt;
             auto saving = saveMediaToFile(*at.client, at.file->id,
-                                          QDir(folder).filePath(handoverDataFileName()));
+                                          QDir(folder).filePath(handoverDataFileName()), progress);
             co_return co_await std::move(saving);
         } catch (...) {
             rethrowAsDriveError(QStringLiteral("مقدرناش ننزّل الملف: "), offlineSentence());
         }
     }
 
-    QCoro::Task<void> uploadHandoverZip(QString file) override {
+    QCoro::Task<void> uploadHandoverZip(QString file, TransferProgress progress) override {
         try {
             QFile content(file);
             if (!content.open(QIODevice::ReadOnly))
@@ -125,7 +128,7 @@ class GoogleDriveHandover final : public HandoverDrive {
                                       FileSystemError::Cause::missingSource);
             auto opening = openFolderFile(handoverDataFileName(), true);
             FolderFile at = co_await std::move(opening);
-            auto putting = putContent(at, handoverDataFileName(), &content);
+            auto putting = putContent(at, handoverDataFileName(), &content, progress);
             co_await std::move(putting);
         } catch (...) {
             rethrowAsDriveError(QStringLiteral("جوجل درايف رفض الرفع: "), offlineSentence());

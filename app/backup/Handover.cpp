@@ -17,6 +17,21 @@ namespace {
     throw DriveError(sentence);
 }
 
+// Tells a transfer's progress, when it goes, that the transfer is over: no size is known any more.
+struct TransferOver {
+    TransferProgress progress;
+    ~TransferOver() {
+        if (progress) progress(0, -1);
+    }
+};
+
+// Awaits one transfer of the data file, then reports its end, also when it failed.
+template <typename T>
+QCoro::Task<T> transferring(QCoro::Task<T> transfer, TransferProgress progress) {
+    const TransferOver over{std::move(progress)};
+    co_return co_await std::move(transfer);
+}
+
 }  // namespace
 
 bool isHeldHere(const HandoverState& state, const HandoverComputer& here) {
@@ -33,7 +48,8 @@ QCoro::Task<HandoverState> readHandoverState(HandoverDrive& drive, HandoverCompu
     co_return state;
 }
 
-QCoro::Task<FetchedHandover> fetchHandoverData(HandoverDrive& drive, HandoverComputer here) {
+QCoro::Task<FetchedHandover> fetchHandoverData(HandoverDrive& drive, HandoverComputer here,
+                                               TransferProgress transfer) {
     auto reading = readHandoverState(drive, here);
     HandoverState state = co_await std::move(reading);
     if (!state.dataExists)
@@ -45,7 +61,7 @@ QCoro::Task<FetchedHandover> fetchHandoverData(HandoverDrive& drive, HandoverCom
         if (isHeldHere(state, here)) refuse(alreadyHeldHereRefusal());
         refuse(heldElsewhereRefusal(state));
     }
-    auto downloading = drive.downloadHandoverZip(backupFolder());
+    auto downloading = transferring(drive.downloadHandoverZip(backupFolder(), transfer), transfer);
     const std::optional<QString> file = co_await std::move(downloading);
     if (!file) refuse(QStringLiteral("نسخة الشغل اختفت من درايف — جرّب تاني."));
     co_return FetchedHandover{*file, state};
@@ -79,7 +95,8 @@ QCoro::Task<HandoffClaim> claimHandover(HandoverDrive& drive, HandoverComputer h
     co_return HandoffClaim::unknown;
 }
 
-QCoro::Task<void> giveHandover(HandoverDrive& drive, HandoverComputer here) {
+QCoro::Task<void> giveHandover(HandoverDrive& drive, HandoverComputer here,
+                               TransferProgress transfer) {
     auto reading = readHandoverState(drive, here);
     const HandoverState state = co_await std::move(reading);
     if (!state.holder.isEmpty() && !isHeldHere(state, here)) refuse(notHolderRefusal(state));
@@ -88,7 +105,7 @@ QCoro::Task<void> giveHandover(HandoverDrive& drive, HandoverComputer here) {
         refuse(givenByAnotherRefusal(state));
     auto making = createBackup(BackupOptions{.kind = backupkind::handover});
     const BackupFile backup = co_await std::move(making);
-    auto uploading = drive.uploadHandoverZip(backup.file);
+    auto uploading = transferring(drive.uploadHandoverZip(backup.file, transfer), transfer);
     co_await std::move(uploading);
     auto marking = drive.writeHandoverStateText(
         handoverGiveText(here.label, here.identity, Platform::clock().now()));
@@ -98,9 +115,9 @@ QCoro::Task<void> giveHandover(HandoverDrive& drive, HandoverComputer here) {
 
 QCoro::Task<HandoffClaim> takeHandover(HandoverDrive& drive, HandoverComputer here,
                                        std::function<void()> closeDatabase, bool* committed,
-                                       BackupProgressCallback progress,
+                                       BackupProgressCallback progress, TransferProgress transfer,
                                        std::chrono::milliseconds settle) {
-    auto fetching = fetchHandoverData(drive, here);
+    auto fetching = fetchHandoverData(drive, here, std::move(transfer));
     const FetchedHandover fetched = co_await std::move(fetching);
     const QFileInfo info(fetched.file);
     const BackupFile backup{fetched.file, Platform::clock().now(), info.size()};

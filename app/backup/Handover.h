@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "backup/BackupProgress.h"
+#include "backup/GoogleHttp.h"
 #include "backup/HandoffClaim.h"
 #include "backup/HandoverState.h"
 
@@ -18,7 +19,8 @@
 // waits a moment for a rival claim to land, and reads the file back; the last writer wins.
 
 // The two hand-over files of the Drive folder. Each call opens and closes its own Drive client
-// and finds the folder itself; a Drive error answer or a lost connection is a DriveError.
+// and finds the folder itself; a Drive error answer or a lost connection is a DriveError. The
+// data file's transfers report their bytes to the progress given (which may be empty).
 class HandoverDrive {
   public:
     virtual ~HandoverDrive() = default;
@@ -29,9 +31,10 @@ class HandoverDrive {
     // Replaces the state file's content, or creates it (and the folder when missing).
     virtual QCoro::Task<void> writeHandoverStateText(QString text) = 0;
     // Downloads the data file into the folder under its own name; none when it is missing.
-    virtual QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder) = 0;
+    virtual QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder,
+                                                                    TransferProgress progress) = 0;
     // Replaces the data file's content with the local file, or creates it.
-    virtual QCoro::Task<void> uploadHandoverZip(QString file) = 0;
+    virtual QCoro::Task<void> uploadHandoverZip(QString file, TransferProgress progress) = 0;
 };
 
 // This computer as the hand-over names it: its device identity and the label other computers
@@ -54,14 +57,21 @@ void setHandoverDrive(std::shared_ptr<HandoverDrive> drive);  // none: back to G
 // computer's role file up to date.
 QCoro::Task<HandoverState> readHandoverState(HandoverDrive& drive, HandoverComputer here);
 
+// The transfer of the data file (the give's upload, the take's download) reports its bytes to a
+// TransferProgress: done of total while the size is known (total -1 while it is not), and, once
+// the transfer is over, whether it succeeded or failed, one last report of 0 of -1: from there
+// on no size is known (the backup or the restore around the transfer has none).
+
 // The data file downloaded into the backup folder and the state it was fetched under.
 struct FetchedHandover {
     QString file;
     HandoverState state;
 };
 // Refuses (DriveError) when no data is on Drive, when another computer holds the work, or when
-// this one already holds it; else downloads the data.
-QCoro::Task<FetchedHandover> fetchHandoverData(HandoverDrive& drive, HandoverComputer here);
+// this one already holds it; else downloads the data. The download reports to transfer as
+// below.
+QCoro::Task<FetchedHandover> fetchHandoverData(HandoverDrive& drive, HandoverComputer here,
+                                               TransferProgress transfer = {});
 
 // How long a claim waits before it reads the state back.
 inline constexpr std::chrono::milliseconds handoverSettleTime{2000};
@@ -76,14 +86,17 @@ QCoro::Task<HandoffClaim> claimHandover(HandoverDrive& drive, HandoverComputer h
 // and the data on Drive was given by another computer (giving would overwrite that computer's
 // work with this one's older data); else a backup of kind "تسليم", its upload, the free state and
 // the role notHolder. A failure after the upload leaves the old state file and the role as they
-// were.
-QCoro::Task<void> giveHandover(HandoverDrive& drive, HandoverComputer here);
+// were. The upload reports to transfer as below.
+QCoro::Task<void> giveHandover(HandoverDrive& drive, HandoverComputer here,
+                               TransferProgress transfer = {});
 
 // Takes the work here: fetchHandoverData, then the downloaded backup's preview (a backup of a
 // newer program is refused with a DriveError); from there the take is committed (committed is
 // set): closeDatabase, restoreBackup of the data, and claimHandover. Answers the claim's outcome.
-// A failure before the commit changed nothing here.
+// A failure before the commit changed nothing here. The download reports to transfer as below,
+// the restore to progress.
 QCoro::Task<HandoffClaim> takeHandover(HandoverDrive& drive, HandoverComputer here,
                                        std::function<void()> closeDatabase, bool* committed,
                                        BackupProgressCallback progress = {},
+                                       TransferProgress transfer = {},
                                        std::chrono::milliseconds settle = handoverSettleTime);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 
 #include "kit/Theme.h"
 
@@ -33,9 +34,20 @@ QSize ProgressCircle::sizeHint() const {
     return {diameter_, diameter_};
 }
 
+void ProgressCircle::setFraction(std::optional<double> share) {
+    if (share) share = std::clamp(*share, 0.0, 1.0);
+    if (share == fraction_) return;
+    fraction_ = share;
+    if (fraction_)
+        turn_->stop();
+    else if (isVisible())
+        turn_->start();
+    update();
+}
+
 void ProgressCircle::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    turn_->start();
+    if (!fraction_) turn_->start();
 }
 
 void ProgressCircle::hideEvent(QHideEvent* event) {
@@ -52,5 +64,8 @@ void ProgressCircle::paintEvent(QPaintEvent*) {
     p.drawEllipse(ring);
     p.setPen(QPen(ink_, stroke, Qt::SolidLine, Qt::RoundCap));
     // Qt counts arcs in sixteenths of a degree, anticlockwise from three o'clock.
-    p.drawArc(ring, (90 - angle_) * 16, -arcDegrees * 16);
+    if (fraction_)
+        p.drawArc(ring, 90 * 16, -int(*fraction_ * 360 * 16));
+    else
+        p.drawArc(ring, (90 - angle_) * 16, -arcDegrees * 16);
 }

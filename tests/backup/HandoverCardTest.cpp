@@ -1,5 +1,6 @@
 // Widget tests of the hand-over card of the backup screen, over a fake Drive folder: its status
-// in each state, giving, the refusals, and a take that asks and ends in the restart dialog.
+// in each state, giving, the refusals, a take that asks and ends in the restart dialog, and the
+// give button's busy circle while the data goes up or comes down.
 
 #include <QLabel>
 #include <QToolButton>
@@ -12,6 +13,7 @@
 #include "backup/ui/BackupScreen.h"
 #include "backup/ui/HandoverCard.h"
 #include "home/HandoverProviders.h"
+#include "kit/ProgressCircle.h"
 #include "kit/SharedViews.h"
 #include "platform/DeviceInfo.h"
 #include "testkit/FakeHandoverDrive.h"
@@ -75,6 +77,44 @@ class HandoverCardTest : public BackupScreensTest {
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         folder->data = f.readAll();
         folder->state = handoverGiveText(otherLabel, otherDevice, clock->now()).toUtf8();
+    }
+
+    ProgressCircle* circle() const { return shown<ProgressCircle>("giveWorkSpinner"); }
+    // Holds the data's transfer at each of its reports (0, half and whole of its size, or of no
+    // size when it is not sent) and at its end.
+    void holdTheTransfer(bool sizeSent) {
+        folder->reportedShares = {0.0, 0.5, 1.0};
+        folder->sizeSent = sizeSent;
+        folder->held = true;
+        folder->letGo = folder->reportsMade = 0;
+    }
+    // Walks the held transfer through its reports once the card is busy: the circle turns
+    // before the first, then shows each report's share (turning still without a size); then
+    // lets the transfer end. At the half report the screen is shot under the name given.
+    void walkTheTransfer(const std::vector<std::optional<double>>& shares,
+                         const QString& halfShot = {}) {
+        ASSERT_TRUE(waitUntil([&] { return circle() != nullptr; }));
+        EXPECT_EQ(circle()->fraction(), std::nullopt);
+        EXPECT_TRUE(circle()->isTurning());
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            folder->letGo = int(i) + 1;
+            ASSERT_TRUE(waitUntil([&] { return folder->reportsMade == int(i) + 1; }));
+            ASSERT_NE(circle(), nullptr);
+            // Half of an odd size is a byte short of half.
+            const std::optional<double> filled = circle()->fraction();
+            EXPECT_EQ(filled.has_value(), shares[i].has_value()) << "report " << i;
+            if (filled && shares[i]) {
+                EXPECT_NEAR(*filled, *shares[i], 0.001) << "report " << i;
+            }
+            EXPECT_EQ(circle()->isTurning(), !shares[i].has_value()) << "report " << i;
+            if (i == 1 && !halfShot.isEmpty()) shootTall(halfShot);
+        }
+        folder->letGo = int(shares.size()) + 1;
+    }
+    // The give button's circle, shown or not.
+    ProgressCircle* cardCircle() const {
+        auto* card = shown<HandoverCard>("handoverCard");
+        return card ? card->findChild<ProgressCircle*>(QStringLiteral("giveWorkSpinner")) : nullptr;
     }
 
     std::shared_ptr<FakeHandoverFolder> folder = std::make_shared<FakeHandoverFolder>();
@@ -189,5 +229,59 @@ TEST_F(HandoverCardTest, TakeWhileHeldElsewhereIsRefusedBeforeAnyDownload) {
     EXPECT_FALSE(restoreInProgressProvider(*scope).get());
     EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("takeWorkButton")->isEnabled(); }));
 }
+
+// The circle fills with the share of the data sent while its size is known and keeps turning
+// while it is not; after the upload it turns again, and the give ends as it always does.
+TEST_F(HandoverCardTest, GiveShowsTheShareOfTheDataSent) {
+    openCard();
+    const std::vector<std::optional<double>> sized{0.0, 0.5, 1.0};
+    const std::vector<std::optional<double>> unsized(3, std::nullopt);
+    int uploads = 0;
+    for (const bool sizeSent : {true, false}) {
+        SCOPED_TRACE(sizeSent ? "size sent" : "no size");
+        holdTheTransfer(sizeSent);
+        ASSERT_TRUE(waitUntil([&] { return click("giveWorkButton"); }));
+        walkTheTransfer(sizeSent ? sized : unsized,
+                        sizeSent ? QStringLiteral("handover-half-sent") : QString());
+        ++uploads;
+        EXPECT_TRUE(waitUntil([&] {
+            return folder->dataUploads == uploads && !restoreInProgressProvider(*scope).get() &&
+                   shown<QPushButton>("giveWorkButton") &&
+                   shown<QPushButton>("giveWorkButton")->isEnabled();
+        }));
+        EXPECT_EQ(shown("giveWorkSpinner"), nullptr);
+        ASSERT_NE(cardCircle(), nullptr);
+        EXPECT_EQ(cardCircle()->fraction(), std::nullopt);
+    }
+    EXPECT_TRUE(snackSays(QStringLiteral("الشغل اتسلّم — الجهاز التاني يقدر ياخده دلوقتي")));
+}
+
+// The take shows the share of the data received in the same circle, with the size sent and
+// without; after the download, while the data is restored and the restart dialog waits, the
+// circle turns again.
+class HandoverCardTakeTest : public HandoverCardTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HandoverCardTakeTest, TakeShowsTheShareOfTheDataReceived) {
+    const bool sizeSent = GetParam();
+    givenElsewhere();
+    holdTheTransfer(sizeSent);
+    openCard();
+    ASSERT_TRUE(click("takeWorkButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("takeWorkDialog") != nullptr; }));
+    ASSERT_TRUE(click("takeWorkYes"));
+    walkTheTransfer(sizeSent ? std::vector<std::optional<double>>{0.0, 0.5, 1.0}
+                             : std::vector<std::optional<double>>(3, std::nullopt),
+                    sizeSent ? QStringLiteral("handover-half-received") : QString());
+    ASSERT_TRUE(waitUntil([&] { return shown("restartDialog") != nullptr; }, 30000));
+    EXPECT_EQ(shown<QLabel>("restartDialogText")->text(), handoverTakenText(HandoffClaim::taken));
+    ASSERT_NE(circle(), nullptr);
+    EXPECT_EQ(circle()->fraction(), std::nullopt);
+    EXPECT_TRUE(circle()->isTurning());
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeSentOrNot, HandoverCardTakeTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SizeSent" : "NoSize";
+                         });
 
 }  // namespace

@@ -2,12 +2,14 @@
 // two hand-over files as the Drive client writes and reads them.
 
 #include <QCoroTimer>
+#include <algorithm>
 
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
 #include "backup/GoogleSignIn.h"
 #include "backup/Handover.h"
 #include "testkit/FakeDriveServices.h"
+#include "testkit/FakeHandoverDrive.h"
 #include "testkit/TwoComputers.h"
 
 namespace {
@@ -96,16 +98,78 @@ TEST_F(HandoverOverGoogleTest, OfflineTheGiveSaysSoAndTheRoleStays) {
     EXPECT_EQ(cachedHandoverRole(), HandoffRole::unknown);
 }
 
+// What a transfer over Drive reported: bytes growing to a whole of one total (total the body
+// sent or the data received, at least the data's size), and last the end, with no size. The
+// whole total, or 0 when no report had a size.
+std::int64_t sizedWholeOf(const std::vector<TransferReports::Report>& made) {
+    EXPECT_FALSE(made.empty());
+    if (made.empty()) return 0;
+    EXPECT_EQ(made.back(), (TransferReports::Report{0, -1}));
+    std::int64_t total = 0, done = 0;
+    for (std::size_t i = 0; i + 1 < made.size(); ++i) {
+        if (made[i].second <= 0) continue;
+        if (total == 0) total = made[i].second;
+        EXPECT_EQ(made[i].second, total) << "report " << i;
+        EXPECT_GE(made[i].first, done) << "report " << i;
+        done = made[i].first;
+    }
+    EXPECT_EQ(done, total);
+    return total;
+}
+
+TEST_F(HandoverOverGoogleTest, TheDataTransfersReportTheirBytes) {
+    TransferReports created;
+    give(shop, created.progress());
+    const auto data = google.fileNamed(handoverDataFileName().toStdString());
+    ASSERT_TRUE(data.has_value());
+    const auto size = std::int64_t(data->content.size());
+    // A new file goes up with its metadata in one body.
+    EXPECT_GT(sizedWholeOf(*created.made), size);
+
+    TransferReports taken;
+    EXPECT_EQ(take(home, taken.progress()), HandoffClaim::taken);
+    EXPECT_EQ(sizedWholeOf(*taken.made), size);
+
+    // A replaced content goes up alone.
+    TransferReports replaced;
+    give(home, replaced.progress());
+    EXPECT_EQ(sizedWholeOf(*replaced.made),
+              std::int64_t(google.fileNamed(handoverDataFileName().toStdString())->content.size()));
+}
+
 }  // namespace
 
 namespace {
 
+// The hand-over files of one computer, passed on to another's; a test changes one call.
+class PassingDrive : public HandoverDrive {
+  public:
+    explicit PassingDrive(HandoverDrive& inner) : inner_(inner) {}
+    QCoro::Task<bool> handoverZipExists() override { return inner_.handoverZipExists(); }
+    QCoro::Task<std::optional<QString>> readHandoverStateText() override {
+        return inner_.readHandoverStateText();
+    }
+    QCoro::Task<void> writeHandoverStateText(QString text) override {
+        return inner_.writeHandoverStateText(text);
+    }
+    QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder,
+                                                            TransferProgress progress) override {
+        return inner_.downloadHandoverZip(folder, progress);
+    }
+    QCoro::Task<void> uploadHandoverZip(QString file, TransferProgress progress) override {
+        return inner_.uploadHandoverZip(file, progress);
+    }
+
+  protected:
+    HandoverDrive& inner_;
+};
+
 // The hand-over files of one computer in a race: its state write waits until both computers
 // have read the state before their claims, as when two claims start at the same moment.
-class RacingDrive final : public HandoverDrive {
+class RacingDrive final : public PassingDrive {
   public:
-    RacingDrive(HandoverDrive& inner, std::shared_ptr<int> reads) : inner_(inner), reads_(reads) {}
-    QCoro::Task<bool> handoverZipExists() override { return inner_.handoverZipExists(); }
+    RacingDrive(HandoverDrive& inner, std::shared_ptr<int> reads)
+        : PassingDrive(inner), reads_(reads) {}
     QCoro::Task<std::optional<QString>> readHandoverStateText() override {
         ++*reads_;
         return inner_.readHandoverStateText();
@@ -115,17 +179,45 @@ class RacingDrive final : public HandoverDrive {
         auto writing = inner_.writeHandoverStateText(text);
         co_await std::move(writing);
     }
-    QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder) override {
-        return inner_.downloadHandoverZip(folder);
-    }
-    QCoro::Task<void> uploadHandoverZip(QString file) override {
-        return inner_.uploadHandoverZip(file);
+
+  private:
+    std::shared_ptr<int> reads_;
+};
+
+// The hand-over files of one computer whose data download breaks off half-way.
+class CutDownloadDrive final : public PassingDrive {
+  public:
+    CutDownloadDrive(HandoverDrive& inner, FakeGoogle& google)
+        : PassingDrive(inner), google_(google) {}
+    QCoro::Task<std::optional<QString>> downloadHandoverZip(QString folder,
+                                                            TransferProgress progress) override {
+        google_.cutNextDownload();
+        return inner_.downloadHandoverZip(folder, progress);
     }
 
   private:
-    HandoverDrive& inner_;
-    std::shared_ptr<int> reads_;
+    FakeGoogle& google_;
 };
+
+TEST_F(HandoverOverGoogleTest, ADownloadCutHalfWayReportsItsEnd) {
+    give(shop);
+    act(home);
+    CutDownloadDrive cutting(*home.drive, google);
+    TransferReports cut;
+    bool committed = false;
+    EXPECT_THROW(
+        awaitTask(takeHandover(cutting, home.self, {}, &committed, {}, cut.progress(), Ms(50)),
+                  30000),
+        DriveError);
+    EXPECT_FALSE(committed);
+    ASSERT_FALSE(cut.made->empty());
+    EXPECT_EQ(cut.made->back(), (TransferReports::Report{0, -1}));
+    // The part that came reported its share of the size sent; the work stays free.
+    EXPECT_TRUE(std::any_of(cut.made->begin(), cut.made->end(), [](const auto& r) {
+        return r.second > 0 && r.first > 0 && r.first < r.second;
+    }));
+    EXPECT_TRUE(stateOnDrive().holder.isEmpty());
+}
 
 TEST_F(HandoverOverGoogleTest, AClaimRaceIsWonByTheLastWriter) {
     give(shop);

@@ -10,6 +10,7 @@
 #include "backup/CreateBackup.h"
 #include "backup/DriveError.h"
 #include "backup/HandoverRole.h"
+#include "backup/HandoverTexts.h"
 #include "data/Db.h"
 #include "kit/HandoverGate.h"
 #include "kit/ModalRoute.h"
@@ -103,7 +104,7 @@ void expectRefusal(const std::function<QCoro::Task<void>()>& run, const QString&
 TEST_F(HandoverTest, TakeRefusals) {
     const auto takeHome = [this]() -> QCoro::Task<void> {
         bool committed = false;
-        auto taking = takeHandover(*home.drive, home.self, {}, &committed, {}, 10ms);
+        auto taking = takeHandover(*home.drive, home.self, {}, &committed, {}, {}, 10ms);
         co_await std::move(taking);
         EXPECT_FALSE(committed);
     };
@@ -120,7 +121,7 @@ TEST_F(HandoverTest, TakeRefusals) {
     const QDateTime at = *parseHandoverState(QString::fromUtf8(*folder->state)).at;
     const auto takeShop = [this]() -> QCoro::Task<void> {
         bool committed = false;
-        auto taking = takeHandover(*shop.drive, shop.self, {}, &committed, {}, 10ms);
+        auto taking = takeHandover(*shop.drive, shop.self, {}, &committed, {}, {}, 10ms);
         co_await std::move(taking);
     };
     expectRefusal(takeShop, QStringLiteral("الشغل دلوقتي مع «كمبيوتر البيت» من ") +
@@ -155,6 +156,50 @@ TEST_F(HandoverTest, GiveOverAnotherComputersFreeWorkIsRefused) {
     // The home computer may give again what it gave.
     give(home);
     EXPECT_EQ(folder->dataUploads, uploads + 1);
+}
+
+// The data file's transfer reports its bytes and then its end (no size known from there); a
+// give or a take refused before the transfer reports nothing.
+TEST_F(HandoverTest, TheDataTransfersReportTheirBytesThenTheirEnd) {
+    folder->reportedShares = {0.0, 0.5, 1.0};
+    const auto sized = [](std::int64_t n) {
+        return std::vector<TransferReports::Report>{{0, n}, {n / 2, n}, {n, n}, {0, -1}};
+    };
+    TransferReports given;
+    give(shop, given.progress());
+    ASSERT_TRUE(folder->data.has_value());
+    const auto size = std::int64_t(folder->data->size());
+    EXPECT_EQ(*given.made, sized(size));
+
+    TransferReports taken;
+    EXPECT_EQ(take(home, taken.progress()), HandoffClaim::taken);
+    EXPECT_EQ(*taken.made, sized(size));
+
+    // Without a size sent, every report says so.
+    folder->sizeSent = false;
+    TransferReports unsized;
+    give(home, unsized.progress());
+    const auto again = std::int64_t(folder->data->size());
+    EXPECT_EQ(*unsized.made, (std::vector<TransferReports::Report>{
+                                 {0, -1}, {again / 2, -1}, {again, -1}, {0, -1}}));
+
+    TransferReports refused;
+    act(shop);
+    const auto takeShop = [this, refused]() -> QCoro::Task<void> {
+        bool committed = false;
+        auto taking =
+            takeHandover(*shop.drive, shop.self, {}, &committed, {}, refused.progress(), 10ms);
+        co_await std::move(taking);
+    };
+    folder->state = handoverClaimText(home.self.label, QStringLiteral("0123abcd"),
+                                      home.self.identity, Platform::clock().now())
+                        .toUtf8();
+    expectRefusal(takeShop,
+                  heldElsewhereRefusal(parseHandoverState(QString::fromUtf8(*folder->state))));
+    expectRefusal(
+        [this, refused] { return giveHandover(*shop.drive, shop.self, refused.progress()); },
+        notHolderRefusal(parseHandoverState(QString::fromUtf8(*folder->state))));
+    EXPECT_TRUE(refused.made->empty());
 }
 
 TEST_F(HandoverTest, GiveWithoutNetworkKeepsTheRole) {

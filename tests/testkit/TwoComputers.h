@@ -79,19 +79,20 @@ class TwoComputersFixture : public WidgetFixture {
         runOn(*c.database, [](Db&) {});
     }
 
-    void give(SimulatedComputer& c) {
+    void give(SimulatedComputer& c, TransferProgress transfer = {}) {
         act(c);
-        awaitTask(giveHandover(*c.drive, c.self), 30000);
+        awaitTask(giveHandover(*c.drive, c.self, std::move(transfer)), 30000);
     }
     using Ms = std::chrono::milliseconds;
-    HandoffClaim take(SimulatedComputer& c) {
+    HandoffClaim take(SimulatedComputer& c, TransferProgress transfer = {}) {
         act(c);
         bool committed = false;
         AppDatabase* database = c.database.get();
-        const HandoffClaim claim = awaitTask(
-            takeHandover(
-                *c.drive, c.self, [database] { database->close(); }, &committed, {}, Ms(50)),
-            30000);
+        const HandoffClaim claim =
+            awaitTask(takeHandover(
+                          *c.drive, c.self, [database] { database->close(); }, &committed, {},
+                          std::move(transfer), Ms(50)),
+                      30000);
         EXPECT_TRUE(committed);
         openDatabase(c);  // the program starts again on the new data
         return claim;

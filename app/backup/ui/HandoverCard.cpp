@@ -15,10 +15,10 @@
 #include "backup/ui/BackupWrites.h"
 #include "backup/ui/RestartDialog.h"
 #include "home/HandoverProviders.h"
-#include "kit/DarkPage.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
+#include "kit/ProgressCircle.h"
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
@@ -30,11 +30,11 @@
 
 namespace {
 
-QCoro::Task<void> giveAndRefresh(QPointer<AppScope> scope) {
+QCoro::Task<void> giveAndRefresh(QPointer<AppScope> scope, TransferProgress transfer) {
     if (scope) restoreInProgressProvider(*scope).set(true);
     std::exception_ptr failure;
     try {
-        auto giving = giveHandover(handoverDrive(), thisComputer());
+        auto giving = giveHandover(handoverDrive(), thisComputer(), std::move(transfer));
         co_await std::move(giving);
     } catch (...) {
         failure = std::current_exception();
@@ -48,7 +48,7 @@ QCoro::Task<void> giveAndRefresh(QPointer<AppScope> scope) {
 
 // Everything of a take after the confirmation; ends in the restart dialog once the database
 // was closed, else raises the failure for the card to show.
-QCoro::Task<void> takeAndRestart(QPointer<AppScope> scope) {
+QCoro::Task<void> takeAndRestart(QPointer<AppScope> scope, TransferProgress transfer) {
     if (!scope) co_return;
     restoreInProgressProvider(*scope).set(true);
     bool committed = false;
@@ -60,7 +60,7 @@ QCoro::Task<void> takeAndRestart(QPointer<AppScope> scope) {
             [scope] {
                 if (scope) closeDatabaseForRestore(*scope);
             },
-            &committed);
+            &committed, {}, std::move(transfer));
         claim = co_await std::move(taking);
     } catch (...) {
         failure = std::current_exception();
@@ -200,7 +200,7 @@ void HandoverCard::buildData(QVBoxLayout* column) {
         give_->setMinimumHeight(ControlHeight::large);
         auto* giveLayout = new QHBoxLayout(give_);
         giveLayout->setContentsMargins(Space::l, 0, Space::l, 0);
-        giveSpinner_ = smallProgressRing(IconSize::l, rgb(AppColor::white), give_);
+        giveSpinner_ = new ProgressCircle(rgb(AppColor::white), IconSize::l, give_);
         giveSpinner_->setObjectName(QStringLiteral("giveWorkSpinner"));
         giveLayout->addWidget(giveSpinner_, 0, Qt::AlignLeading | Qt::AlignVCenter);
         giveLayout->addStretch(1);
@@ -229,10 +229,22 @@ WriteAction HandoverCard::work(const QString& errorPrefix) {
         errorPrefix);
 }
 
+TransferProgress HandoverCard::transferReporter() {
+    transferShare_.reset();
+    QPointer<HandoverCard> self(this);
+    return [self](std::int64_t done, std::int64_t total) {
+        if (!self) return;
+        self->transferShare_ =
+            total > 0 ? std::optional<double>(double(done) / double(total)) : std::nullopt;
+        if (self->giveSpinner_) self->giveSpinner_->setFraction(self->transferShare_);
+    };
+}
+
 void HandoverCard::refreshButtons() {
     const bool occupied = isOccupied();
     if (give_) {
         setEnabledKeepingFocus(give_, !occupied);
+        giveSpinner_->setFraction(transferShare_);
         giveSpinner_->setVisible(busy_);
         give_->setIcon(busy_ ? QIcon()
                              : glyphIcon(Glyph::cloudUpload, IconSize::l, rgb(AppColor::white)));
@@ -245,7 +257,9 @@ QCoro::Task<void> HandoverCard::giveWork() {
     WriteAction action = work(QStringLiteral("التسليم فشل: "));
     action.successText = QStringLiteral("الشغل اتسلّم — الجهاز التاني يقدر ياخده دلوقتي");
     QPointer<AppScope> scope(&scope_);
-    auto writing = runWriteAction(std::move(action), [scope] { return giveAndRefresh(scope); });
+    const TransferProgress transfer = transferReporter();
+    auto writing = runWriteAction(std::move(action),
+                                  [scope, transfer] { return giveAndRefresh(scope, transfer); });
     co_await std::move(writing);
 }
 
@@ -257,6 +271,8 @@ QCoro::Task<void> HandoverCard::takeWork() {
     // Once the database is closed the program ends from the restart dialog.
     action.committed = &committed_;
     QPointer<AppScope> scope(&scope_);
-    auto writing = runWriteAction(std::move(action), [scope] { return takeAndRestart(scope); });
+    const TransferProgress transfer = transferReporter();
+    auto writing = runWriteAction(std::move(action),
+                                  [scope, transfer] { return takeAndRestart(scope, transfer); });
     co_await std::move(writing);
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QCoroTask>
+#include <optional>
 
+#include "backup/GoogleHttp.h"
 #include "kit/ProviderView.h"
 
 class AppScope;
 struct WriteAction;
+class ProgressCircle;
 class QPushButton;
 
 // "الشغل على أكتر من جهاز": who holds the shop's work, with the give and take buttons; shown
 // only while a Drive account is linked. While one of its actions runs, or a restore is under
-// way, both buttons are off. Taking ends in the restart dialog.
+// way, both buttons are off, and the give button's busy circle fills with the share of the data
+// sent or received while that transfer's size is known. Taking ends in the restart dialog.
 class HandoverCard : public ProviderView {
   public:
     explicit HandoverCard(AppScope& scope, QWidget* parent = nullptr);
@@ -29,11 +33,14 @@ class HandoverCard : public ProviderView {
     // The write action of the section's actions, with its busy flag.
     WriteAction work(const QString& errorPrefix);
     void refreshButtons();
+    // Reports the data file's upload or download to the busy circle while the card exists.
+    TransferProgress transferReporter();
 
     AppScope& scope_;
     bool busy_ = false;
     bool committed_ = false;
     QPushButton* give_ = nullptr;
     QPushButton* take_ = nullptr;
-    QWidget* giveSpinner_ = nullptr;
+    ProgressCircle* giveSpinner_ = nullptr;
+    std::optional<double> transferShare_;  // none while no transfer's size is known
 };
