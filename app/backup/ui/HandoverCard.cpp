@@ -200,7 +200,9 @@ void HandoverCard::buildData(QVBoxLayout* column) {
         give_->setMinimumHeight(ControlHeight::large);
         auto* giveLayout = new QHBoxLayout(give_);
         giveLayout->setContentsMargins(Space::l, 0, Space::l, 0);
-        giveSpinner_ = new ProgressCircle(rgb(AppColor::white), IconSize::l, give_);
+        // The circle shows only while the card is busy, on the greyed button: in its label's
+        // ink, so that the share sent can be read.
+        giveSpinner_ = new ProgressCircle(rgb(AppColor::disabledText), IconSize::l, give_);
         giveSpinner_->setObjectName(QStringLiteral("giveWorkSpinner"));
         giveLayout->addWidget(giveSpinner_, 0, Qt::AlignLeading | Qt::AlignVCenter);
         giveLayout->addStretch(1);
