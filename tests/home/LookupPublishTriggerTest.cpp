@@ -17,6 +17,7 @@
 #include "security/SettingsSectionRules.h"
 #include "security/SettingsStore.h"
 #include "security/ui/SettingsSections.h"
+#include "testkit/AwaitTask.h"
 #include "testkit/FakeDriveServices.h"
 #include "testkit/FakeLookupServer.h"
 #include "testkit/ScopeFixture.h"
@@ -103,7 +104,7 @@ TEST_F(LookupPublishTriggerRuns, FollowsFullPassesUntilEverythingIsUp) {
     ASSERT_TRUE(waitUntil([&] { return publisher.progress().sent >= 600; }, 60000));
     EXPECT_EQ(publisher.progress().pending, 1100);  // one count for the runs that follow
     ASSERT_TRUE(
-        waitUntil([&] { return fake.syncItems().size() == 1100 && !publisher.running; }, 60000));
+        waitUntil([&] { return fake.syncItemCount() == 1100 && !publisher.running; }, 60000));
     EXPECT_EQ(run([](Db& db) { return pendingLookupContractCount(db); }), 0);
     EXPECT_EQ(fake.syncRequests().size(), 11u);
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible() && !bar->isVisible(); }));
@@ -155,7 +156,7 @@ TEST_F(LookupPublishTriggerRuns, TheUploadKeyPastedInTheSectionIsKeptAndUsedAtOn
     field->clear();
     QTest::keyClicks(field, QStringLiteral("  shop-key_7 "));
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return fake.syncItems().size() == 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return fake.syncItemCount() == 1; }, 60000));
     EXPECT_EQ(fake.syncRequests()[0].authorization, "Bearer shop-key_7");
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_FALSE(section->findChild<QWidget*>(QStringLiteral("lookupBlockedBox"))->isVisible());
@@ -187,7 +188,11 @@ TEST_F(LookupPublishTriggerRuns, TenYearShopPublishesWithoutFreezing) {
     FakeLookupServer fake;
     ASSERT_TRUE(fake.start());
     LookupPublisher& publisher = lookupPublisherProvider(*scope);
-    pointAtFake(publisher, fake);
+    // As in the shop: the upload key saved by the settings, kept by the system's protection.
+    Platform::setTokenProtection(std::make_shared<FakeTokenProtection>());
+    awaitTask(saveLookupUploadKey(QStringLiteral("shop-token")));
+    fake.requireToken("shop-token");
+    publisher.redirectTo(fake.baseUrl());
     run([](Db& db) {
         writeSetting(db, QStringLiteral("lookup_sync_enabled"), QStringLiteral("true"));
     });
@@ -217,16 +222,16 @@ TEST_F(LookupPublishTriggerRuns, TenYearShopPublishesWithoutFreezing) {
                 saveScreenshot(*host.window, QStringLiteral("lookup-publish-progress"));
                 shot = true;
             }
-            return static_cast<std::int64_t>(fake.syncItems().size()) >= wanted;
+            return static_cast<std::int64_t>(fake.syncItemCount()) >= wanted;
         },
         24 * 3600 * 1000));
     const qint64 ms = took.elapsed();
     std::printf(
         "ten-year shop: %lld contracts pending, %zu sent in %lld ms (%.1f ms each), "
         "longest event-loop stall %lld ms, progress line \"%s\"\n",
-        static_cast<long long>(pending), fake.syncItems().size(), static_cast<long long>(ms),
-        static_cast<double>(ms) / fake.syncItems().size(),
-        static_cast<long long>(stalls.longestMs()), line->text().toStdString().c_str());
+        static_cast<long long>(pending), fake.syncItemCount(), static_cast<long long>(ms),
+        static_cast<double>(ms) / fake.syncItemCount(), static_cast<long long>(stalls.longestMs()),
+        line->text().toStdString().c_str());
     EXPECT_TRUE(line->isVisible() || wanted == pending);
     EXPECT_LT(stalls.longestMs(), 250);
     // No customer's name or phone of the contracts sent is readable in what the server holds.

@@ -197,6 +197,16 @@ std::vector<nlohmann::ordered_json> FakeLookupServer::syncItems() const {
     return out;
 }
 
+std::size_t FakeLookupServer::syncItemCount() const {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const SyncRequest& request : syncRequests_)
+        if (request.body.is_object() && request.body.contains("items") &&
+            request.body["items"].is_array())
+            count += request.body["items"].size();
+    return count;
+}
+
 std::vector<std::string> FakeLookupServer::lookupRequests() const {
     std::lock_guard lock(mutex_);
     return lookupRequests_;

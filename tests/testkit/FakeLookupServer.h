@@ -70,6 +70,9 @@ class FakeLookupServer {
     std::vector<SyncRequest> syncRequests() const;
     // Contract and deletion items over every sync request received, in order.
     std::vector<nlohmann::ordered_json> syncItems() const;
+    // How many items syncItems would give, without copying them (a wait that asks again and
+    // again over tens of thousands of items).
+    std::size_t syncItemCount() const;
     std::vector<std::string> lookupRequests() const;  // the identifiers asked for
     // Every byte the server keeps (its store and the bodies it was sent), as one text: what a
     // reader of its storage or its logs could see.
