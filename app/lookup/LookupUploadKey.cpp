@@ -40,7 +40,8 @@ QCoro::Task<void> saveLookupUploadKey(QString key) {
 
 QCoro::Task<std::optional<QString>> loadLookupUploadKey() {
     const QString path = keyPath();
-    if (knownKey() && knownKey()->path == path) co_return knownKey()->key;
+    // A copy: co_return of an lvalue may move from it, and the kept key would be gone.
+    if (knownKey() && knownKey()->path == path) co_return std::optional<QString>(knownKey()->key);
     const auto plain =
         co_await loadSecret(lookupUploadKeySecret(), {}, [](const QByteArray& bytes) {
             return acceptedLookupUploadKey(QString::fromUtf8(bytes)) == QString::fromUtf8(bytes);

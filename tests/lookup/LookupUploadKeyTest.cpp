@@ -60,7 +60,9 @@ TEST_F(LookupUploadKeyStore, KeptByTheSystemBesideTheDriveAccountWithoutTouching
     awaitTask(saveLookupUploadKey(QStringLiteral("shop-key")));
     EXPECT_EQ(lookupUploadKeyProtection(), SecretProtection::byTheSystem);
     EXPECT_FALSE(fileBytes().contains("shop-key"));
-    EXPECT_EQ(awaitTask(loadLookupUploadKey()), QStringLiteral("shop-key"));
+    // Every publishing pass asks again: the key stays.
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(awaitTask(loadLookupUploadKey()), QStringLiteral("shop-key")) << pass;
     const auto account = awaitTask(loadDriveAccount());
     ASSERT_TRUE(account.has_value());
     EXPECT_EQ(account->refresh, QStringLiteral("1//r"));
