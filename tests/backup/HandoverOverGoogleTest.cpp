@@ -2,7 +2,10 @@
 // two hand-over files as the Drive client writes and reads them.
 
 #include <QCoroTimer>
+#include <QFile>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
@@ -10,6 +13,7 @@
 #include "backup/Handover.h"
 #include "testkit/FakeDriveServices.h"
 #include "testkit/FakeHandoverDrive.h"
+#include "testkit/StallWatch.h"
 #include "testkit/TwoComputers.h"
 
 namespace {
@@ -135,6 +139,68 @@ TEST_F(HandoverOverGoogleTest, TheDataTransfersReportTheirBytes) {
     give(home, replaced.progress());
     EXPECT_EQ(sizedWholeOf(*replaced.made),
               std::int64_t(google.fileNamed(handoverDataFileName().toStdString())->content.size()));
+}
+
+// The ten-year shop (PELLOMAR_BENCH_DB names the generated morvek.sqlite, which is copied) handed
+// from the shop to the home computer over the fake Drive: how long the give and the take take,
+// how many progress reports came and the longest turn the event loop did not take (the peak
+// memory is the process's, read from outside); the home then holds the same rows.
+TEST_F(HandoverOverGoogleTest, TenYearShopIsHandedOverWithItsProgress) {
+    const QString source = qEnvironmentVariable("PELLOMAR_BENCH_DB");
+    if (source.isEmpty()) GTEST_SKIP() << "PELLOMAR_BENCH_DB is not set";
+    act(shop);
+    shop.database->close();
+    for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(shop.databasePath() + tail);
+    ASSERT_TRUE(QFile::copy(source, shop.databasePath()));
+    QFile::setPermissions(shop.databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    openDatabase(shop);
+    const auto counts = [](SimulatedComputer& c) {
+        return runOn(*c.database, [](Db& db) {
+            QStringList n;
+            for (const char* table :
+                 {"customers", "contracts", "installment_rows", "payments", "audit_log"})
+                n << QString::number(std::get<std::int64_t>(
+                    db.queryOne(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))
+                        ->at(0)));
+            return n;
+        });
+    };
+    const QStringList before = counts(shop);
+
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    };
+    TransferReports given;
+    StallWatch giveStalls;
+    auto started = Clock::now();
+    awaitTask(giveHandover(*shop.drive, shop.self, given.progress()), 600000);
+    const auto giveMs = ms(started);
+    const auto giveStall = giveStalls.longestMs();
+    const std::int64_t size = sizedWholeOf(*given.made);
+
+    TransferReports taken;
+    StallWatch takeStalls;
+    act(home);
+    started = Clock::now();
+    bool committed = false;
+    AppDatabase* database = home.database.get();
+    EXPECT_EQ(awaitTask(takeHandover(
+                            *home.drive, home.self, [database] { database->close(); }, &committed,
+                            {}, taken.progress(), Ms(50)),
+                        600000),
+              HandoffClaim::taken);
+    const auto takeMs = ms(started);
+    openDatabase(home);
+    EXPECT_EQ(counts(home), before);
+    EXPECT_EQ(sizedWholeOf(*taken.made),
+              std::int64_t(google.fileNamed(handoverDataFileName().toStdString())->content.size()));
+    std::printf(
+        "ten-year shop handed over: %lld bytes; give %lld ms (%zu reports, longest "
+        "stall %lld ms), take %lld ms (%zu reports, longest stall %lld ms)\n",
+        static_cast<long long>(size), static_cast<long long>(giveMs), given.made->size(),
+        static_cast<long long>(giveStall), static_cast<long long>(takeMs), taken.made->size(),
+        static_cast<long long>(takeStalls.longestMs()));
 }
 
 }  // namespace
