@@ -31,4 +31,18 @@ if command -v "$windres" >/dev/null; then
   echo "mingw: host/Pellomar.rc"
   (cd "$root/host" && "$windres" Pellomar.rc -O coff -o "$out/Pellomar.res")
 fi
+# The Windows branches of the Qt-side files of the platform layer (their `#ifdef _WIN32` parts)
+# need Qt for Windows, which Debian does not package: they are compiled here with the host
+# compiler and its Qt headers, the branch chosen by hand, so that at least every name and type in
+# them is checked.
+qt_flags=$(pkg-config --cflags Qt6Core Qt6Gui)
+mapfile -t branched < <(cd "$root" && grep -l '^#ifdef _WIN32' app/platform/*.cpp | grep -v '_win\.cpp$' | sort)
+for f in "${branched[@]}"; do
+  echo "Windows branch, host compiler: $f"
+  sed 's/^#ifdef _WIN32$/#if 1/' "$root/$f" >"$out/$(basename "$f")"
+  # shellcheck disable=SC2086
+  c++ -std=c++20 -fsyntax-only -fPIC -Wall -Wextra -Werror -I"$root/app" $qt_flags \
+    -isystem /usr/include/qcoro6 -isystem /usr/include/qcoro6/qcoro -isystem /usr/include/qcoro6/QCoro \
+    "$out/$(basename "$f")"
+done
 echo "Windows-only files build."
