@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "engine/EnumLabels.h"
 #include "home/LookupPublisher.h"
@@ -741,29 +740,43 @@ void LookupUploadSection::showProgress() {
     progressBar_->setValue(static_cast<int>(p.sent));
 }
 
+namespace {
+
+// Keeps a typed upload key; the refusal's sentence when the text is no key (nothing is kept).
+QCoro::Task<std::optional<QString>> keepTypedUploadKey(QString typed) {
+    const auto key = acceptedLookupUploadKey(typed);
+    if (!key) co_return lookupUploadKeyRefusal();
+    auto saving = saveLookupUploadKey(*key);
+    co_await std::move(saving);
+    co_return std::nullopt;
+}
+
+}  // namespace
+
 QCoro::Task<void> LookupUploadSection::saveKey() {
+    // A secret of this computer, not a record of the shop: no hand-over or damaged-file
+    // question, and no data revision.
+    WriteAction action;
+    action.scope = &scope_;
+    action.view = this;
+    action.askHandOver = false;
+    action.askDamagedFile = false;
+    action.raisesDataRevision = false;
+    action.successText = QStringLiteral("مفتاح الرفع اتحفظ");
     QPointer<LookupUploadSection> self(this);
-    const auto key = acceptedLookupUploadKey(keyField_->text());
-    if (!key) {
-        showErrorSnack(this, lookupUploadKeyRefusal());
-        co_return;
-    }
-    try {
-        auto saving = saveLookupUploadKey(*key);
-        co_await std::move(saving);
-    } catch (const std::exception& error) {
-        if (self) showErrorSnack(self, friendlyError(error));
-        co_return;
-    }
-    if (!self) co_return;
-    keyField_->clear();
-    keyLine_->setText(lookupUploadKeyLine(lookupUploadKeyProtection()));
-    // The missing key was the reason nothing went up: it no longer holds (the next pass clears
-    // it from the settings too).
-    if (blockedReason_ == lookupMissingTokenReason()) blockedBox_->hide();
-    showSuccessSnack(this, QStringLiteral("مفتاح الرفع اتحفظ"));
-    // What waited for the key goes up now.
-    lookupPublishTriggerProvider(scope_).startPass();
+    auto writing = runWriteAction(
+        std::move(action), [typed = keyField_->text()] { return keepTypedUploadKey(typed); },
+        [self](const std::optional<QString>&) {
+            if (!self) return;
+            self->keyField_->clear();
+            self->keyLine_->setText(lookupUploadKeyLine(lookupUploadKeyProtection()));
+            // The missing key was the reason nothing went up: it no longer holds (the next pass
+            // clears it from the settings too).
+            if (self->blockedReason_ == lookupMissingTokenReason()) self->blockedBox_->hide();
+            // What waited for the key goes up now.
+            lookupPublishTriggerProvider(self->scope_).startPass();
+        });
+    co_await std::move(writing);
 }
 
 void LookupUploadSection::setSettings(const AppSettings& settings) {
