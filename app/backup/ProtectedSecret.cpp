@@ -49,6 +49,18 @@ std::optional<QByteArray> readSecretFile(const SecretFile& secret) {
     return file.readAll();
 }
 
+// The stored bytes of plain bytes: the system's form, else the unprotected one. The second
+// member is true for the unprotected form.
+QCoro::Task<std::pair<QByteArray, bool>> protectSecret(QString entry, QByteArray plain) {
+    const auto sealed = co_await Platform::tokenProtection().protect(entry, plain);
+    if (sealed) {
+        protectionFailedThisRun() = false;
+        co_return std::pair{*sealed, false};
+    }
+    protectionFailedThisRun() = true;
+    co_return std::pair{unprotectedMark + plain, true};
+}
+
 }  // namespace
 
 std::optional<QString> secretFilePath(const SecretFile& file) {
@@ -60,16 +72,6 @@ std::optional<QString> secretFilePath(const SecretFile& file) {
     }
     if (!folder) return std::nullopt;
     return QDir(*folder).filePath(file.fileName);
-}
-
-QCoro::Task<std::pair<QByteArray, bool>> protectSecret(QString entry, QByteArray plain) {
-    const auto sealed = co_await Platform::tokenProtection().protect(entry, plain);
-    if (sealed) {
-        protectionFailedThisRun() = false;
-        co_return std::pair{*sealed, false};
-    }
-    protectionFailedThisRun() = true;
-    co_return std::pair{unprotectedMark + plain, true};
 }
 
 QCoro::Task<void> saveSecret(SecretFile file, QByteArray plain) {
@@ -138,4 +140,10 @@ SecretProtection secretProtection(const SecretFile& file) {
     if (stored->startsWith(unprotectedMark)) return SecretProtection::unprotected;
     if (Platform::tokenProtection().isItsForm(*stored)) return SecretProtection::byTheSystem;
     return SecretProtection::unprotected;
+}
+
+QString unprotectedSecretSentence(const QString& what) {
+    return what + QStringLiteral(
+                      " متخزّن على الجهاز ده من غير حماية النظام، في ملف ليك إنت بس — مفيش خزنة "
+                      "مفاتيح شغالة على الكمبيوتر.");
 }

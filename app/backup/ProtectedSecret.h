@@ -28,10 +28,6 @@ enum class SecretProtection {
 // The file's path; none when the system names no application-support folder.
 std::optional<QString> secretFilePath(const SecretFile& file);
 
-// The stored bytes of plain bytes: the system's form, else the unprotected one. The second
-// member is true for the unprotected form.
-QCoro::Task<std::pair<QByteArray, bool>> protectSecret(QString entry, QByteArray plain);
-
 // Writes the secret, protected when the system can, over the file, flushed. Throws
 // FileSystemError when the file cannot be written (nothing is left behind then).
 QCoro::Task<void> saveSecret(SecretFile file, QByteArray plain);
@@ -53,3 +49,7 @@ QCoro::Task<void> deleteSecret(SecretFile file);
 // How the stored secret is kept, read from the file's form alone (no system call). A form the
 // system's protection does not give (an older one) counts as unprotected.
 SecretProtection secretProtection(const SecretFile& file);
+
+// The sentence of a secret kept unprotected, after what it is ("مفتاح الرفع"): where it is and
+// why.
+QString unprotectedSecretSentence(const QString& what);

@@ -130,9 +130,7 @@ QString lookupUploadKeyLine(SecretProtection protection) {
         case SecretProtection::byTheSystem:
             return QStringLiteral("مفتاح الرفع محفوظ على الجهاز ده ومحمي.");
         case SecretProtection::unprotected:
-            return QStringLiteral(
-                "مفتاح الرفع متخزّن على الجهاز ده من غير حماية النظام، في ملف ليك إنت بس — مفيش "
-                "خزنة مفاتيح شغالة على الكمبيوتر.");
+            return unprotectedSecretSentence(QStringLiteral("مفتاح الرفع"));
     }
     return {};
 }

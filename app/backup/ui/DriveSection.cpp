@@ -19,6 +19,7 @@
 #include "backup/GoogleSignIn.h"
 #include "backup/HandoverState.h"
 #include "backup/HandoverTexts.h"
+#include "backup/ProtectedSecret.h"
 #include "backup/RestoreBackup.h"
 #include "backup/ui/BackupWrites.h"
 #include "backup/ui/RestartDialog.h"
@@ -221,12 +222,9 @@ void DriveSection::buildData(QVBoxLayout* column) {
     accountRow->addLayout(accountTexts, 1);
     col->addWidget(account);
     if (driveAccountProtection() == DriveAccountProtection::unprotected)
-        col->addWidget(
-            sectionBox(QStringLiteral("مفتاح حساب جوجل متخزّن على الجهاز ده من غير حماية "
-                                      "النظام، في ملف ليك إنت بس — مفيش خزنة مفاتيح شغالة "
-                                      "على الكمبيوتر."),
-                       Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, body,
-                       "driveTokenUnprotected"));
+        col->addWidget(sectionBox(unprotectedSecretSentence(QStringLiteral("مفتاح حساب جوجل")),
+                                  Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, body,
+                                  "driveTokenUnprotected"));
 
     // How often.
     col->addWidget(makeLabel(QStringLiteral("يرفع كل قد إيه؟"), TextToken::formSection,
