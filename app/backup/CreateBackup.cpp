@@ -74,37 +74,6 @@ class ReservedName {
     QString path_;
 };
 
-// Hands progress from any thread to the callback on the UI thread, only when it moved on.
-class ProgressRelay {
-  public:
-    explicit ProgressRelay(BackupProgressCallback callback)
-        : callback_(callback ? std::make_shared<BackupProgressCallback>(std::move(callback))
-                             : nullptr) {}
-
-    void report(BackupProgress progress) const {
-        if (!callback_) return;
-        {
-            std::lock_guard lock(state_->mutex);
-            const auto percent = progress.total > 0 ? progress.done * 100 / progress.total : -1;
-            if (progress.stage == state_->stage && percent == state_->percent) return;
-            state_->stage = progress.stage;
-            state_->percent = percent;
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [callback = callback_, progress] { (*callback)(progress); }, Qt::QueuedConnection);
-    }
-
-  private:
-    struct State {
-        std::mutex mutex;
-        BackupProgress::Stage stage = BackupProgress::Stage::done;
-        std::int64_t percent = -2;
-    };
-    std::shared_ptr<BackupProgressCallback> callback_;
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
 bool isStaleLeftoverName(const QString& name) {
     if (name.endsWith(QLatin1String(".part"))) return true;
     // libzip writes "<archive>.XXXXXX" before it renames it to the archive's name.
@@ -266,7 +235,8 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
                                  options.damagedSource || liveFileKnownDamaged());
     const QString finalPath = finalName.path();
     const ProgressRelay relay(std::move(progress));
-    relay.report({BackupProgress::Stage::snapshot});
+    const ProgressRelay::Reporter report = relay.reporter();
+    report({BackupProgress::Stage::snapshot});
 
     const QString snapshot = snapshotPath(folder);
     auto hooked = snapshotThroughHook(snapshot);
@@ -290,7 +260,7 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
             // final name only once the check passed.
             std::future<std::exception_ptr> checking;
             if (verify) {
-                relay.report({BackupProgress::Stage::verifying});
+                report({BackupProgress::Stage::verifying});
                 checking = std::async(std::launch::async, [snapshot]() -> std::exception_ptr {
                     try {
                         verifySnapshot(snapshot);
@@ -301,9 +271,9 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
                 });
             }
             const QStringList photos = plainFilesIn(photosFolder);
-            relay.report({BackupProgress::Stage::packing, 0, 100});
-            writeBackupZip(part, snapshot, photos, [&relay](double share) {
-                relay.report({BackupProgress::Stage::packing, std::int64_t(share * 100), 100});
+            report({BackupProgress::Stage::packing, 0, 100});
+            writeBackupZip(part, snapshot, photos, [&report](double share) {
+                report({BackupProgress::Stage::packing, std::int64_t(share * 100), 100});
             });
             if (checking.valid())
                 if (const std::exception_ptr failure = checking.get())
@@ -332,6 +302,6 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
         });
         co_await std::move(pruning);
     }
-    relay.report({BackupProgress::Stage::done});
+    report({BackupProgress::Stage::done});
     co_return BackupFile{finalPath, begun, size};
 }

@@ -1,6 +1,5 @@
 #include "backup/RestoreBackup.h"
 
-#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -292,9 +291,8 @@ void validateRestoreCandidate(const QString& path) {
 }
 
 QCoro::Task<void> restoreBackup(BackupFile backup, BackupProgressCallback progress) {
-    const auto report = [progress](BackupProgress p) {
-        if (progress) progress(p);
-    };
+    const ProgressRelay relay(std::move(progress));
+    const ProgressRelay::Reporter report = relay.reporter();
     if (!QFileInfo::exists(backup.file)) throw BackupError(missingBackupSentence());
     finishInterruptedRestore();
     customerPhotosDirectory();
@@ -315,17 +313,11 @@ QCoro::Task<void> restoreBackup(BackupFile backup, BackupProgressCallback progre
         if (archive) {
             report({BackupProgress::Stage::photos, 0,
                     static_cast<std::int64_t>(archive->photos().size())});
-            auto photos = runOffUiThread([archive, places, progress] {
+            auto photos = runOffUiThread([archive, places, report] {
                 ensureRoomFor(QFileInfo(places.photos).absolutePath(), archive->totalSize());
                 stagePhotos(*archive, places.stagedPhotos,
-                            [&progress](std::int64_t done, std::int64_t total) {
-                                if (!progress || (done % 50 != 0 && done != total)) return;
-                                QMetaObject::invokeMethod(
-                                    QCoreApplication::instance(),
-                                    [progress, done, total] {
-                                        progress({BackupProgress::Stage::photos, done, total});
-                                    },
-                                    Qt::QueuedConnection);
+                            [&report](std::int64_t done, std::int64_t total) {
+                                report({BackupProgress::Stage::photos, done, total});
                             });
                 return true;
             });

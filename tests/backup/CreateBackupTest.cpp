@@ -286,4 +286,44 @@ TEST_F(CreateBackupTest, ProgressArrivesOnTheUiThreadAndEndsDone) {
     }));
 }
 
+// A screen's state that goes the moment its operation's task ended, as when the screen is
+// closed right after its backup: no report may reach it after that, however many a worker had
+// queued, and the last one it saw is the end.
+TEST_F(CreateBackupTest, NoProgressReachesItsCallbackAfterTheBackupOrTheRestoreEnded) {
+    struct ScreenState {
+        std::vector<BackupProgress::Stage> seen;
+    };
+    struct Calls {
+        int afterTheEnd = 0;
+    };
+    BackupHome home;
+    BackupFile made;
+    for (const bool restoring : {false, true}) {
+        SCOPED_TRACE(restoring ? "restore" : "backup");
+        auto state = std::make_unique<ScreenState>();
+        auto calls = std::make_shared<Calls>();
+        auto ended = std::make_shared<bool>(false);
+        ScreenState* screen = state.get();
+        BackupProgressCallback callback = [screen, calls, ended](const BackupProgress& p) {
+            if (*ended) {
+                ++calls->afterTheEnd;
+                return;
+            }
+            screen->seen.push_back(p.stage);
+        };
+        if (restoring) {
+            home.closeDatabase();
+            awaitTask(restoreBackup(made, std::move(callback)), 30000);
+        } else {
+            made = awaitTask(createBackup({}, std::move(callback)));
+        }
+        ASSERT_FALSE(state->seen.empty());
+        EXPECT_EQ(state->seen.back(), BackupProgress::Stage::done);
+        state.reset();
+        *ended = true;
+        runPostedEvents();
+        EXPECT_EQ(calls->afterTheEnd, 0);
+    }
+}
+
 }  // namespace

@@ -878,13 +878,18 @@ TEST_F(CustomerFile, TheNoteAndTheNationalIdStandAtTheReadingStart) {
     const auto standsRight = [](const InkColumns& ink, int width) {
         return ink.first > width / 2 && ink.last > width - 40;
     };
+    // Each look is waited for: on a busy machine the card is laid out again a turn or more
+    // after it shows, and the text moves with it.
+    const auto noteStandsRight = [&] {
+        return standsRight(inkOf(note->viewport()), note->viewport()->width());
+    };
     ASSERT_TRUE(note->toPlainText().isEmpty());
     note->ensureCursorVisible();
-    EXPECT_TRUE(standsRight(inkOf(note->viewport()), note->viewport()->width()))
+    EXPECT_TRUE(waitUntil(noteStandsRight))
         << inkOf(note->viewport()).first << ".." << inkOf(note->viewport()).last;
     note->setFocus();
     typeText(note, QStringLiteral("بيدفع أول الشهر"));
-    EXPECT_TRUE(standsRight(inkOf(note->viewport()), note->viewport()->width()))
+    EXPECT_TRUE(waitUntil(noteStandsRight))
         << inkOf(note->viewport()).first << ".." << inkOf(note->viewport()).last;
 
     auto* id = findShown<QLineEdit>(screen, "nationalIdEdit");
@@ -895,15 +900,18 @@ TEST_F(CustomerFile, TheNoteAndTheNationalIdStandAtTheReadingStart) {
     auto* save = findShown<QToolButton>(screen, "nationalIdSave");
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(id->isAncestorOf(save));
-    EXPECT_LT(save->mapTo(id, QPoint(save->width(), 0)).x(), id->width() / 4);
-    const QRect text(id->width() / 4, 6, id->width() * 3 / 4 - 6, id->height() - 12);
-    InkColumns digits;
     // Once the field is laid out again around its save tick (a turn or more on a busy machine).
     EXPECT_TRUE(waitUntil([&] {
+        return save->mapTo(id, QPoint(save->width(), 0)).x() < id->width() / 4;
+    })) << save->mapTo(id, QPoint(save->width(), 0)).x()
+        << " of " << id->width();
+    InkColumns digits;
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect text(id->width() / 4, 6, id->width() * 3 / 4 - 6, id->height() - 12);
         digits = inkColumns(id->grab().toImage(), text.topLeft(), text);
-        return digits.first > id->width() / 3;
-    })) << digits.first;
-    EXPECT_GT(digits.last, id->width() - 40) << digits.last << " of " << id->width();
+        return digits.first > id->width() / 3 && digits.last > id->width() - 40;
+    })) << digits.first
+        << ".." << digits.last << " of " << id->width();
     auto* list = findShown<QScrollArea>(screen, "customerFileList");
     ASSERT_NE(list, nullptr);
     list->ensureWidgetVisible(id, 0, 300);
