@@ -44,7 +44,9 @@ class ImmutableFolder {
     }
     ImmutableFolder(const ImmutableFolder&) = delete;
     ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-    bool made() const { return made_; }
+    bool made() const {
+        return made_;
+    }
 
   private:
     QByteArray path_;
