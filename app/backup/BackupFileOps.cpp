@@ -4,15 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "backup/FileSystemError.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace {
@@ -28,7 +34,31 @@ std::filesystem::path fsPathOf(const QString& path) {
         path, fileFailureCause(error));
 }
 
+std::mutex& syncObserverMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const QString&)>& syncObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
 }  // namespace
+
+FileSystemError::Cause lastFileFailureCause() {
+#ifdef Q_OS_WIN
+    return fileFailureCause(
+        std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+#else
+    return fileFailureCause(std::error_code(errno, std::generic_category()));
+#endif
+}
+
+void setSyncObserverForTesting(std::function<void(const QString&)> observer) {
+    std::lock_guard lock(syncObserverMutex());
+    syncObserver() = std::move(observer);
+}
 
 void removeFileQuietly(const QString& path) {
     std::error_code error;
@@ -58,6 +88,12 @@ void renameReplacing(const QString& from, const QString& to) {
     if (error) raiseFileError("cannot move a file into place", to, error);
 }
 
+void makeFolder(const QString& path) {
+    std::error_code error;
+    std::filesystem::create_directories(fsPathOf(path), error);
+    if (error) raiseFileError("cannot make a folder", path, error);
+}
+
 void renameFolder(const QString& from, const QString& to) {
     std::error_code error;
     if (std::filesystem::exists(fsPathOf(to), error))
@@ -72,23 +108,29 @@ void copyFileSynced(const QString& from, const QString& to) {
         throw FileSystemError(QStringLiteral("cannot read a file: ") + source.errorString(), from,
                               FileSystemError::Cause::missingSource);
     QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FileSystemError(QStringLiteral("cannot write a file: ") + target.errorString(), to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const FileSystemError::Cause cause = lastFileFailureCause();
+        throw FileSystemError(QStringLiteral("cannot write a file: ") + target.errorString(), to,
+                              cause);
+    }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = source.read(buffer.data(), buffer.size());
         if (n < 0 || (n > 0 && target.write(buffer.constData(), n) != n)) {
+            const FileSystemError::Cause cause = lastFileFailureCause();
             const QString why = n < 0 ? source.errorString() : target.errorString();
             target.close();
             removeFileQuietly(to);
-            throw FileSystemError(QStringLiteral("cannot copy a file: ") + why, to);
+            throw FileSystemError(QStringLiteral("cannot copy a file: ") + why, to, cause);
         }
         if (n == 0) break;
     }
     if (!target.flush()) {
+        const FileSystemError::Cause cause = lastFileFailureCause();
         target.close();
         removeFileQuietly(to);
-        throw FileSystemError(QStringLiteral("cannot copy a file: ") + target.errorString(), to);
+        throw FileSystemError(QStringLiteral("cannot copy a file: ") + target.errorString(), to,
+                              cause);
     }
     target.close();
     syncToDisk(to);
@@ -99,10 +141,11 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(bytes) != bytes.size() || !file.flush()) {
+        const FileSystemError::Cause cause = lastFileFailureCause();
         const QString why = file.errorString();
         file.close();
         removeFileQuietly(temporary);
-        throw FileSystemError(QStringLiteral("cannot write a file: ") + why, path);
+        throw FileSystemError(QStringLiteral("cannot write a file: ") + why, path, cause);
     }
     file.close();
     syncToDisk(temporary);
@@ -111,6 +154,10 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
 }
 
 void syncToDisk(const QString& path) {
+    {
+        std::lock_guard lock(syncObserverMutex());
+        if (syncObserver()) syncObserver()(path);
+    }
 #ifdef Q_OS_WIN
     if (QFileInfo(path).isDir()) return;  // folders are not flushed on Windows
     QFile file(path);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The small file steps of the backup work. Every failure that is raised is a FileSystemError
 // naming the path; the "quietly" forms ignore every error.
@@ -17,6 +18,8 @@ void removeFileIfThere(const QString& path);
 
 // Renames from onto to, replacing a file at to (one step of the file system). Raised on failure.
 void renameReplacing(const QString& from, const QString& to);
+// Makes the folder with its parents; nothing when it is there. Raised on failure.
+void makeFolder(const QString& path);
 // Renames a folder to a name that is not taken. Raised on failure.
 void renameFolder(const QString& from, const QString& to);
 // Copies a file byte for byte to a new file (replacing one there), synced to disk. Raised on
@@ -27,6 +30,9 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // Makes the file's (or folder's) written content durable: flushed to the disk.
 void syncToDisk(const QString& path);
+// Tests: called with the path of every syncToDisk before it flushes, from the calling thread;
+// none to stop.
+void setSyncObserverForTesting(std::function<void(const QString&)> observer);
 
 // The plain files (no folders, no links) directly in a folder, in the order the listing gives
 // them; empty when the folder is missing. Raised when it cannot be listed.

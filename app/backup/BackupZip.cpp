@@ -42,6 +42,17 @@ QString zipErrorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
+// The cause of a failed zip step by the system error libzip kept (an errno; on Windows, libzip
+// keeps the system's codes it has no errno for as 10000 + the code).
+FileSystemError::Cause zipFailureCause(zip_error_t* error) {
+    if (zip_error_system_type(error) != ZIP_ET_SYS) return FileSystemError::Cause::storage;
+    const int code = zip_error_code_system(error);
+#ifdef Q_OS_WIN
+    if (code == 10032 || code == 10033) return FileSystemError::Cause::busy;
+#endif
+    return fileFailureCause(std::error_code(code, std::generic_category()));
+}
+
 // The photo entries' share of the progress is counted by bytes, so the database entry, which
 // is compressed, weighs what its size says.
 struct ProgressState {
@@ -70,13 +81,30 @@ QStringList nameElements(const QString& name) {
     return name.split(separators);
 }
 
-// An entry name that could lead anywhere but below the folder it is unpacked into.
+bool isDeviceName(const QString& element) {
+    static const QRegularExpression device(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return device.match(element.trimmed()).hasMatch();
+}
+
+// An entry name that could lead anywhere but below the folder it is unpacked into: absolute as a
+// whole or from any element on (an empty element, as in "صور//etc"), a drive (any ":"), a
+// control character, or an element that is ".", ".." or a device name. Only a folder entry's
+// final "/" leaves an empty last element.
 bool isUnsafeEntryName(const QString& name) {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return true;
-    if (name.contains(QLatin1Char(':')) || hasControlCharacter(name)) return true;
-    for (const QString& element : nameElements(name))
-        if (element == QLatin1String("..")) return true;
+    if (name.isEmpty() || name.contains(QLatin1Char(':')) || hasControlCharacter(name)) return true;
+    const QStringList elements = nameElements(name);
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QString& element = elements.at(i);
+        if (element.isEmpty()) {
+            if (i + 1 == elements.size() && i > 0 && name.endsWith(QLatin1Char('/'))) continue;
+            return true;
+        }
+        if (element == QLatin1String(".") || element == QLatin1String("..") ||
+            isDeviceName(element))
+            return true;
+    }
     return false;
 }
 
@@ -125,27 +153,24 @@ bool isSafePhotoBaseName(const QString& name) {
     static const QRegularExpression refused(QStringLiteral("[/\\\\:*?\"<>|]"));
     if (name.contains(refused) || hasControlCharacter(name)) return false;
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) return false;
-    static const QRegularExpression device(
-        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return !device.match(name).hasMatch();
+    return !isDeviceName(name);
 }
 
 void writeBackupZip(const QString& path, const QString& databaseFile, const QStringList& photos,
                     const ZipWriteProgress& progress) {
     zip_error_t error;
     zip_error_init(&error);
-    const auto fail = [&](const QString& why) {
+    const auto fail = [&](const QString& why, FileSystemError::Cause cause) {
         zip_error_fini(&error);
         removeFileQuietly(path);
-        throw FileSystemError(QStringLiteral("cannot write the backup zip: ") + why, path);
+        throw FileSystemError(QStringLiteral("cannot write the backup zip: ") + why, path, cause);
     };
     zip_source_t* target = fileSource(path, &error);
-    if (!target) fail(zipErrorText(&error));
+    if (!target) fail(zipErrorText(&error), zipFailureCause(&error));
     zip_t* archive = zip_open_from_source(target, ZIP_CREATE | ZIP_EXCL, &error);
     if (!archive) {
         zip_source_free(target);
-        fail(zipErrorText(&error));
+        fail(zipErrorText(&error), zipFailureCause(&error));
     }
     const auto add = [&](const QString& file, const QString& name, bool compress) {
         zip_source_t* source = fileSource(file, &error);
@@ -176,15 +201,17 @@ void writeBackupZip(const QString& path, const QString& databaseFile, const QStr
         added = add(photos[i], backupPhotoEntryPrefix + lastPathPart(photos[i]), false);
     if (!added) {
         const QString why = zipErrorText(zip_get_error(archive));
+        const FileSystemError::Cause cause = zipFailureCause(zip_get_error(archive));
         zip_discard(archive);
-        fail(why);
+        fail(why, cause);
     }
     ProgressState state{&progress};
     zip_register_progress_callback_with_state(archive, 0.01, onZipProgress, nullptr, &state);
     if (zip_close(archive) != 0) {
         const QString why = zipErrorText(zip_get_error(archive));
+        const FileSystemError::Cause cause = zipFailureCause(zip_get_error(archive));
         zip_discard(archive);
-        fail(why);
+        fail(why, cause);
     }
     zip_error_fini(&error);
     syncToDisk(path);
@@ -212,6 +239,7 @@ BackupArchive::BackupArchive(const QString& path) : handle_(std::make_unique<Han
     const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
     if (count < 0) throw BackupError(cannotOpenBackupSentence());
     if (count > limits.maxEntries) throw BackupError(oversizedBackupSentence());
+    std::int64_t totalPacked = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -225,10 +253,13 @@ BackupArchive::BackupArchive(const QString& path) : handle_(std::make_unique<Han
         if (size < 0 || size > limits.maxTotalBytes) throw BackupError(oversizedBackupSentence());
         const std::int64_t packed =
             (st.valid & ZIP_STAT_COMP_SIZE) ? static_cast<std::int64_t>(st.comp_size) : size;
-        if (size >= limits.ratioCheckFrom && size > packed * limits.maxRatio)
+        if (packed < 0 || size > packed * limits.maxRatio + limits.ratioSlackBytes)
             throw BackupError(oversizedBackupSentence());
         totalSize_ += size;
-        if (totalSize_ > limits.maxTotalBytes) throw BackupError(oversizedBackupSentence());
+        totalPacked += packed;
+        if (totalSize_ > limits.maxTotalBytes ||
+            totalSize_ > totalPacked * limits.maxArchiveRatio + limits.archiveSlackBytes)
+            throw BackupError(oversizedBackupSentence());
         if (folder) continue;
         if (name == backupDatabaseEntry) {
             if (database_) continue;  // the first one counts
@@ -261,14 +292,16 @@ void BackupArchive::extract(std::uint64_t index, std::int64_t size, const QStrin
     if (!entry) throw BackupError(cannotOpenBackupSentence());
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const FileSystemError::Cause cause = lastFileFailureCause();
         zip_fclose(entry);
         throw FileSystemError(QStringLiteral("cannot write an unpacked file: ") + out.errorString(),
-                              path);
+                              path, cause);
     }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     std::int64_t written = 0;
     bool damaged = false;
     QString writeFailure;
+    FileSystemError::Cause writeCause = FileSystemError::Cause::storage;
     for (;;) {
         const zip_int64_t n =
             zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
@@ -283,18 +316,22 @@ void BackupArchive::extract(std::uint64_t index, std::int64_t size, const QStrin
             break;
         }
         if (out.write(buffer.constData(), n) != n) {
+            writeCause = lastFileFailureCause();
             writeFailure = out.errorString();
             break;
         }
     }
     if (zip_fclose(entry) != 0) damaged = true;
     if (written != size) damaged = true;
-    if (writeFailure.isEmpty() && !out.flush()) writeFailure = out.errorString();
+    if (writeFailure.isEmpty() && !out.flush()) {
+        writeCause = lastFileFailureCause();
+        writeFailure = out.errorString();
+    }
     out.close();
     if (!writeFailure.isEmpty()) {
         removeFileQuietly(path);
         throw FileSystemError(QStringLiteral("cannot write an unpacked file: ") + writeFailure,
-                              path);
+                              path, writeCause);
     }
     if (damaged) {
         removeFileQuietly(path);

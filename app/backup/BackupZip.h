@@ -28,9 +28,15 @@ struct ZipLimits {
     std::int64_t maxDatabaseBytes = std::int64_t(8) << 30;
     std::int64_t maxPhotoBytes = std::int64_t(32) << 20;
     std::int64_t maxTotalBytes = std::int64_t(64) << 30;
-    // Entries above this size may not unpack to more than maxRatio times their packed size.
-    std::int64_t ratioCheckFrom = std::int64_t(16) << 20;
+    // No entry, whatever its size, unpacks to more than maxRatio times its packed size plus
+    // ratioSlackBytes (photos are stored and a database deflates a few times, never a
+    // thousandfold; the slack lets small entries pass).
     std::int64_t maxRatio = 200;
+    std::int64_t ratioSlackBytes = std::int64_t(64) << 10;
+    // Nor does the whole archive unpack to more than maxArchiveRatio times its packed entries
+    // plus archiveSlackBytes: many small entries may not add up to a bomb either.
+    std::int64_t maxArchiveRatio = 50;
+    std::int64_t archiveSlackBytes = std::int64_t(64) << 20;
 };
 // The limits in force (tests may lower them).
 ZipLimits zipLimits();
@@ -43,10 +49,10 @@ void setZipLimitsForTesting(std::optional<ZipLimits> limits);
 bool isSafePhotoBaseName(const QString& name);
 
 // A backup zip opened for reading. Opening reads the directory and checks every entry: a
-// name that is absolute, holds a ".." element, a ":" or a control character, a photo whose base
-// name is not safe, too many entries, an entry or a total beyond the limits, an entry that
-// unpacks far beyond its packed size: the whole zip is refused (BackupError with the Arabic
-// sentence) before anything is written.
+// name that is absolute or has an element that is empty, ".", "..", a drive or a device name, a
+// ":" or a control character, a photo whose base name is not safe, too many entries, an entry or
+// a total beyond the limits, an entry or the whole archive unpacking far beyond its packed size:
+// the whole zip is refused (BackupError with the Arabic sentence) before anything is written.
 class BackupArchive {
   public:
     struct Photo {

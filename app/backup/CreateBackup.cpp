@@ -224,6 +224,32 @@ void sweepStaleBackupParts() {
     }
 }
 
+int sweepBackupLeftovers(const QDateTime& before) {
+    int removed = 0;
+    try {
+        const std::optional<QString> documents = Platform::knownFolders().documents();
+        if (!documents) return 0;
+        const QString live = appDatabaseFileName;
+        const auto sweep = [&](const QString& folder, const auto& isLeftover) {
+            for (const QString& path : plainFilesIn(folder)) {
+                if (!isLeftover(lastPathPart(path))) continue;
+                const QFileInfo info(path);
+                if (info.exists() && info.lastModified() < before) {
+                    removeFileQuietly(path);
+                    if (!QFileInfo::exists(path)) ++removed;
+                }
+            }
+        };
+        sweep(*documents + QStringLiteral("/بيلومار-نسخ-احتياطية"), isStaleLeftoverName);
+        sweep(*documents, [&live](const QString& name) {
+            return name.startsWith(live + QStringLiteral(".تالف-")) &&
+                   name.endsWith(QLatin1String(".part"));
+        });
+    } catch (...) {
+    }
+    return removed;
+}
+
 QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallback progress) {
     const QString live = databaseFile();
     if (!QFileInfo::exists(live)) throw BackupError(noDatabaseFileSentence());

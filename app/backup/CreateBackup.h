@@ -67,3 +67,8 @@ void pruneBackups(const QString& keep);
 // Deletes, directly in the backup folder, ".part" files and orphaned snapshot files
 // (".لقطة-…tmp") older than one hour; errors are ignored.
 void sweepStaleBackupParts();
+// The start's sweep of what a run that ended mid-way left: in the backup folder the same kinds of
+// file, and beside the live file the temporary copies of a damaged file, all only when last
+// written before `before` (the start of this run), so nothing being written now is touched.
+// Nothing is made when the folder is missing; errors are ignored. Answers how many went.
+int sweepBackupLeftovers(const QDateTime& before);

@@ -1,5 +1,7 @@
 #include "backup/DamagedFile.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <mutex>
 
@@ -47,6 +49,10 @@ bool damagedFileQuestionPending() {
     return state().condition == LiveFileCondition::damaged && !state().writingAccepted;
 }
 
+bool ownWritesHeld() {
+    return damagedFileQuestionPending();
+}
+
 bool liveFileKnownDamaged() {
     std::lock_guard lock(stateMutex());
     return state().condition == LiveFileCondition::damaged;
@@ -57,14 +63,26 @@ void resetDamagedFileState() {
     state() = DamagedFileState{};
 }
 
-QString keepDamagedFileCopy(const QString& databasePath, const QDateTime& now) {
+QString keepDamagedFileCopy(const QString& databasePath, const QDateTime& now,
+                            const QString& damageReport) {
+    const QString damage = QString::fromLatin1(
+        QCryptographicHash::hash(damageReport.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const QFileInfo live(databasePath);
+    const QString prefix = live.fileName() + QStringLiteral(".تالف-");
+    const QDir folder = live.absoluteDir();
+    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
+        if (name.endsWith(QLatin1String(".part"))) continue;
+        // "<date>_<time>-<damage>", perhaps with "-<n>" after it.
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('-'));
+        if (parts.size() >= 6 && parts.at(5) == damage) return folder.filePath(name);
+    }
     const QDate d = now.date();
     const QTime t = now.time();
     const QString base = databasePath + QStringLiteral(".تالف-") + QString::number(d.year()) +
                          QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') +
                          twoDigits(d.day()) + QLatin1Char('_') + twoDigits(t.hour()) +
                          QLatin1Char('-') + twoDigits(t.minute()) + QLatin1Char('-') +
-                         twoDigits(t.second());
+                         twoDigits(t.second()) + QLatin1Char('-') + damage;
     QString target = base;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
@@ -80,6 +98,7 @@ QString keepDamagedFileCopy(const QString& databasePath, const QDateTime& now) {
         removeFileQuietly(temporary);
         throw;
     }
+    syncToDisk(live.absolutePath());
     return target;
 }
 
@@ -95,6 +114,13 @@ QString damagedFileQuestionText() {
         text += QStringLiteral("\n\n") +
                 QStringLiteral("احتفظنا بنسخة من الملف زي ما لقيناه جنبه في مجلد المستندات.");
     return text;
+}
+
+QString keptCopySentence() {
+    const std::optional<QString> copy = damagedFileState().keptCopy;
+    if (!copy) return {};
+    return QStringLiteral("احتفظنا بنسخة من الملف زي ما لقيناه هنا: ") +
+           QDir::toNativeSeparators(*copy);
 }
 
 QString damagedFileRestoreButton() {

@@ -24,18 +24,29 @@ void recordLiveFileDamaged(std::optional<QString> keptCopy);
 void acceptWritingToDamagedFile();
 // True while writes must ask first: damaged and not yet accepted.
 bool damagedFileQuestionPending();
+// True while the program's own writes, which no user started on a screen (the sign-in's stamp,
+// the lookup codes' back-fill, publishing, the automatic backup's notes), must leave the file
+// alone: damaged and the user has not chosen to go on. Asked on the database worker, where the
+// start-up check ran first.
+bool ownWritesHeld();
 // True when the check found damage (backups made now say so in their name).
 bool liveFileKnownDamaged();
 // Back to unchecked, as at the start of a run (tests).
 void resetDamagedFileState();
 
-// Copies the database file, as it lies, to "<file>.تالف-yyyy-MM-dd_HH-mm-ss" beside it
-// ("-2", "-3" ... when that name is taken: an earlier copy is never overwritten), through a
-// temporary name. Answers the copy's path; throws a FileSystemError when it cannot be made.
-QString keepDamagedFileCopy(const QString& databasePath, const QDateTime& now);
+// Keeps the database file, as it lies, as "<file>.تالف-yyyy-MM-dd_HH-mm-ss-<damage>" beside it,
+// where <damage> is eight hex digits naming the damage report ("-2", "-3" ... when that name is
+// taken: an earlier copy is never overwritten), copied through a temporary name. A copy kept
+// earlier for the same damage (the same report) is answered instead of a new one, so one
+// damage is kept once however often the program starts. Answers the copy's path; throws a
+// FileSystemError when it cannot be made.
+QString keepDamagedFileCopy(const QString& databasePath, const QDateTime& now,
+                            const QString& damageReport);
 
 // The question's wording and buttons.
 QString damagedFileQuestionTitle();
 QString damagedFileQuestionText();
 QString damagedFileRestoreButton();
 QString damagedFileGoOnButton();
+// Where the copy as found is, for the banner: empty when none was kept.
+QString keptCopySentence();

@@ -13,6 +13,7 @@ class FileSystemError : public AppError {
         storage,        // no space, an input/output failure, anything else
         readOnly,       // the file or its folder may not be written (or is on a read-only disk)
         missingSource,  // the file to be copied in is not there (any more)
+        busy,           // another program holds the file or folder open
     };
 
     FileSystemError(const QString& message, const QString& path, Cause cause = Cause::storage)
@@ -25,11 +26,24 @@ class FileSystemError : public AppError {
     Cause cause_;
 };
 
-// The cause of a failed file call by its error code: access denied, not permitted and a
+// The cause of a failed file call by its error code: a file or folder another program holds
+// (busy, or Windows' sharing and lock violations) is busy; access denied, not permitted and a
 // read-only file system are readOnly; everything else is storage.
 inline FileSystemError::Cause fileFailureCause(const std::error_code& error) {
+#ifdef _WIN32
+    // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION, which the generic conditions would call
+    // access denied.
+    if (error.category() == std::system_category() && (error.value() == 32 || error.value() == 33))
+        return FileSystemError::Cause::busy;
+#endif
+    if (error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy)
+        return FileSystemError::Cause::busy;
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
         error == std::errc::read_only_file_system)
         return FileSystemError::Cause::readOnly;
     return FileSystemError::Cause::storage;
 }
+
+// The same for the system's last error of a failed call (errno; on Windows the thread's last
+// error), read right after the call failed.
+FileSystemError::Cause lastFileFailureCause();

@@ -110,6 +110,8 @@ QString sentenceFor(const ErrorFacts& f) {
                 return readOnlySentence();
             case FileSystemError::Cause::missingSource:
                 return missingSourceSentence();
+            case FileSystemError::Cause::busy:
+                return busyFileSentence();
             case FileSystemError::Cause::storage:
                 break;
         }
@@ -123,6 +125,11 @@ QString sentenceFor(const ErrorFacts& f) {
 QString readOnlySentence() {
     return QStringLiteral(
         "الملف أو الفولدر ده للقراءة بس ومينفعش نكتب فيه — اتأكد من صلاحياته وجرّب تاني.");
+}
+
+QString busyFileSentence() {
+    return QStringLiteral(
+        "الملف أو الفولدر ده مفتوح في برنامج تاني دلوقتي — اقفل البرنامج ده وجرّب تاني.");
 }
 
 QString missingSourceSentence() {

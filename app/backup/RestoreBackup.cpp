@@ -2,6 +2,7 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <chrono>
@@ -177,8 +178,7 @@ void stagePhotos(const BackupArchive& archive, const QString& folder,
                  const std::function<void(std::int64_t, std::int64_t)>& progress) {
     removeFolderQuietly(folder);
     try {
-        if (!QDir().mkpath(folder))
-            throw FileSystemError(QStringLiteral("cannot make the photos' staging folder"), folder);
+        makeFolder(folder);
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         std::int64_t done = 0;
         for (const BackupArchive::Photo& photo : archive.photos()) {
@@ -188,10 +188,36 @@ void stagePhotos(const BackupArchive& archive, const QString& folder,
             archive.extractPhoto(photo, target);
             progress(++done, static_cast<std::int64_t>(archive.photos().size()));
         }
+        // Durable before the marker may say the swap can complete: every photo, the folder's
+        // entries and the folder's own entry in its parent.
+        for (const BackupArchive::Photo& photo : archive.photos())
+            syncToDisk(folder + QLatin1Char('/') + photo.baseName);
+        syncToDisk(folder);
+        syncToDisk(QFileInfo(folder).absolutePath());
     } catch (...) {
         removeFolderQuietly(folder);
         throw;
     }
+}
+
+// The marker's content: what the swap moves ("photos" or "database"), then the safety copy made
+// before it (an empty line without one), which is the one backup left once the swap completes.
+QByteArray markerContent(bool hasPhotos, const QString& safetyCopy) {
+    return (hasPhotos ? QByteArrayLiteral("photos\n") : QByteArrayLiteral("database\n")) +
+           safetyCopy.toUtf8() + '\n';
+}
+
+std::optional<QString> safetyCopyInMarker(const QString& marker) {
+    QFile file(marker);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() < 2 || lines.at(1).isEmpty()) return std::nullopt;
+    const QString path = QString::fromUtf8(lines.at(1));
+    // Only a backup of the backup folder, by its own name, is taken for the one kept.
+    if (QFileInfo(path).absolutePath() != QFileInfo(backupFolder()).absoluteFilePath() ||
+        !lastPathPart(path).startsWith(backupkind::safetyCopy))
+        return std::nullopt;
+    return path;
 }
 
 // The swap, from the marker on. Each step can run again after a crash: what is done already is
@@ -207,25 +233,35 @@ void swapIn(const RestorePlaces& p) {
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         removeFileQuietly(p.staged + QString::fromLatin1(suffix));
     try {
+        const QString photosParent = QFileInfo(p.photos).absolutePath();
         if (QFileInfo(p.stagedPhotos).isDir()) {
             if (QFileInfo(p.photos).isDir()) {
                 if (QFileInfo::exists(p.oldPhotos)) removeFolderQuietly(p.oldPhotos);
                 renameFolder(p.photos, p.oldPhotos);
             }
             renameFolder(p.stagedPhotos, p.photos);
+            // The new folder is durable under its name before anything of the old one goes.
+            syncToDisk(photosParent);
         }
         if (QFileInfo(p.oldPhotos).isDir()) {
             // Sub-folders of the photos folder are not part of a backup: they stay.
+            bool moved = false;
             for (const QString& sub : subfoldersIn(p.oldPhotos)) {
                 const QString into = p.photos + QLatin1Char('/') + sub;
-                if (!QFileInfo::exists(into))
+                if (!QFileInfo::exists(into)) {
                     renameFolder(p.oldPhotos + QLatin1Char('/') + sub, into);
+                    moved = true;
+                }
+            }
+            if (moved) {
+                syncToDisk(p.photos);
+                syncToDisk(p.oldPhotos);
             }
             removeFolderQuietly(p.oldPhotos);
             if (QFileInfo::exists(p.oldPhotos))
                 throw FileSystemError(QStringLiteral("cannot remove the old photos"), p.oldPhotos);
         }
-        syncToDisk(QFileInfo(p.photos).absolutePath());
+        syncToDisk(photosParent);
         removeFileIfThere(p.marker);
     } catch (...) {
         throw RestorePartialError(partialPrefix() + backupErrorText(std::current_exception()));
@@ -357,10 +393,10 @@ QCoro::Task<void> restoreBackup(BackupFile backup, BackupProgressCallback progre
 
         // 4. The swap: from the marker on, a crash is completed at the next start.
         report({BackupProgress::Stage::replacing});
+        const QString kept = safety ? safety->file : QString();
         auto swapping =
-            runOffUiThread([places, hasPhotos = QFileInfo(places.stagedPhotos).isDir()] {
-                writeFileAtomically(places.marker, hasPhotos ? QByteArrayLiteral("photos\n")
-                                                             : QByteArrayLiteral("database\n"));
+            runOffUiThread([places, kept, hasPhotos = QFileInfo(places.stagedPhotos).isDir()] {
+                writeFileAtomically(places.marker, markerContent(hasPhotos, kept));
                 try {
                     for (const char* suffix : {"-journal", "-wal", "-shm"})
                         removeFileIfThere(places.database + QString::fromLatin1(suffix));
@@ -398,8 +434,13 @@ void keepOnlyBackup(const QString& file) {
 void finishInterruptedRestore() {
     try {
         const RestorePlaces places = RestorePlaces::here();
+        // A marker still under its temporary name: the swap had not begun.
+        removeFileQuietly(places.marker + QStringLiteral(".tmp"));
         if (QFileInfo::exists(places.marker)) {
+            const std::optional<QString> kept = safetyCopyInMarker(places.marker);
             swapIn(places);
+            // As at the end of a restore that was not cut short: only its safety copy stays.
+            if (kept && QFileInfo(*kept).isFile()) keepOnlyBackup(*kept);
             return;
         }
         removeDatabaseFilesQuietly(places.staged);

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "backup/BackupFileOps.h"
 #include "backup/FileSystemError.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppDatabase.h"
@@ -117,6 +118,9 @@ QString copyIntoFolder(const QString& folder, const QString& source, const QStri
             QStringLiteral("cannot copy the photo: ") + QString::fromStdString(error.message()),
             temporary, fileFailureCause(error));
     }
+    // The content is durable before the rename, and the rename before the row that names the
+    // file is written.
+    syncToDisk(temporary);
     std::filesystem::rename(fsPath(temporary), fsPath(target), error);
     if (error) {
         QFile::remove(temporary);
@@ -124,6 +128,7 @@ QString copyIntoFolder(const QString& folder, const QString& source, const QStri
                                   QString::fromStdString(error.message()),
                               target, fileFailureCause(error));
     }
+    syncToDisk(folder);
     return target;
 }
 

@@ -1,5 +1,6 @@
 #include "home/DriveUploads.h"
 
+#include "backup/DamagedFile.h"
 #include "backup/DriveBackups.h"
 #include "backup/HandoverState.h"
 #include "data/AppDatabase.h"
@@ -23,7 +24,8 @@ bool& uploadRunning() {
 QCoro::Task<void> uploadAutomaticBackup(QPointer<AppScope> scope, DriveInterval interval,
                                         BackupFile backup) {
     const auto live = [&scope] { return scope && !scope->database().isClosed(); };
-    if (uploadRunning() || !live()) co_return;
+    // A file found damaged gets no note of an upload until the user has chosen what to do.
+    if (uploadRunning() || !live() || ownWritesHeld()) co_return;
     uploadRunning() = true;
     try {
         auto reading = loadSettingsMap(scope->database());

@@ -1,9 +1,7 @@
 #include "home/FileDamageCheck.h"
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 #include <QPointer>
-#include <chrono>
 
 #include "backup/BackupFiles.h"
 #include "backup/DamagedFile.h"
@@ -14,19 +12,19 @@
 std::unique_ptr<FutureProvider<bool>> FileDamageProviderTag::create(AppScope& scope) {
     QPointer<AppScope> guarded(&scope);
     return std::make_unique<FutureProvider<bool>>([guarded]() -> QCoro::Task<bool> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
         const QDateTime now = Platform::clock().now();
-        // On the worker, so that no write of the program's own comes between the check and the
-        // copy of the file as found.
+        // Sent to the worker at once, ahead of every write: the copy is the file as found, and
+        // the writes that no user started (ownWritesHeld) see the result when they run.
         QFuture<bool> damaged = guarded->database().run([now](Db& db) {
-            if (!quickCheckFindsDamage(db)) {
+            const std::optional<QString> report = quickCheckDamageReport(db);
+            if (!report) {
                 recordLiveFileSound();
                 return false;
             }
             std::optional<QString> copy;
             try {
-                copy = keepDamagedFileCopy(databaseFile(), now);
+                copy = keepDamagedFileCopy(databaseFile(), now, *report);
             } catch (...) {
                 // The question is asked all the same; only the copy is missing.
             }

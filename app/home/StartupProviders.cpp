@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "backup/DamagedFile.h"
 #include "backup/DriveAccount.h"
 #include "backup/DriveBackups.h"
 #include "customers/CustomerPhotos.h"
 #include "data/AppDatabase.h"
 #include "data/Companions.h"
+#include "home/FileDamageCheck.h"
 #include "home/LookupPublisher.h"
 #include "lookup/LookupCodeStore.h"
 #include "security/DriveSettings.h"
@@ -26,7 +28,8 @@ QCoro::Task<void> LookupCodeBackfill::run(QPointer<AppScope> scope) {
     QPointer<LookupCodeBackfill> self(this);
     try {
         if (!scope) co_return;
-        QFuture<std::int64_t> pass = backfillLookupCodes(scope->database());
+        QFuture<std::int64_t> pass = scope->database().run(
+            [](Db& db) -> std::int64_t { return ownWritesHeld() ? 0 : backfillLookupCodes(db); });
         const std::int64_t given = co_await pass;
         if (given > 0 && scope) bumpDataRevision(*scope);
     } catch (...) {
@@ -55,7 +58,10 @@ QCoro::Task<void> StrayPhotoSweep::run(QPointer<AppScope> scope) {
     const QDateTime started = QDateTime::currentDateTime();
     try {
         if (!scope) co_return;
-        QFuture<int> sweeping = sweepStrayPhotoFiles(scope->database(), started);
+        // A damaged file may have lost the rows that name photos: none is taken for a stray.
+        QFuture<int> sweeping = scope->database().run([started](Db& db) {
+            return liveFileKnownDamaged() ? 0 : sweepStrayPhotoFiles(db, started);
+        });
         co_await sweeping;
     } catch (...) {
         // What is left is swept at the next start.
@@ -89,6 +95,15 @@ QCoro::Task<void> LookupPublishTrigger::publish(QPointer<AppScope> scope) {
     QPointer<LookupPublishTrigger> self(this);
     QPointer<LookupPublisher> publisher(&lookupPublisherProvider(*scope));
     try {
+        // Nothing is published from a damaged file, nor written into it, until the user has
+        // chosen; a pass after the choice publishes what waited.
+        auto checking = fileDamageProvider(*scope).read();
+        try {
+            co_await std::move(checking);
+        } catch (...) {
+            // A check that could not run says nothing about the file.
+        }
+        if (!self || !publisher || ownWritesHeld()) co_return;
         auto running = runLookupPublishing(*publisher);
         co_await running;
     } catch (...) {

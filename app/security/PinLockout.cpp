@@ -2,6 +2,7 @@
 
 #include <QCoroFuture>
 
+#include "backup/DamagedFile.h"
 #include "data/AppDatabase.h"
 #include "data/FieldValues.h"
 #include "data/RowReaders.h"
@@ -145,7 +146,9 @@ QFuture<std::optional<AppUser>> findUserById(AppDatabase& database, std::int64_t
 
 QFuture<void> stampLastLogin(AppDatabase& database, std::int64_t id) {
     const QDateTime now = Platform::clock().now();
-    return database.run([id, now](Db& db) { stampLastLogin(db, id, now); });
+    return database.run([id, now](Db& db) {
+        if (!ownWritesHeld()) stampLastLogin(db, id, now);
+    });
 }
 
 QFuture<void> resetPinFailures(AppDatabase& database, std::int64_t id) {

@@ -71,7 +71,9 @@ void writeLockSetup(Db& db, std::int64_t id, const QString& pinHash, const QStri
 
 // ---- asynchronous forms ----
 QFuture<std::optional<AppUser>> findUserById(AppDatabase& database, std::int64_t id);
-QFuture<void> stampLastLogin(AppDatabase& database, std::int64_t id);  // at the clock's now
+// At the clock's now; nothing while the file is found damaged and the user has not chosen
+// (ownWritesHeld).
+QFuture<void> stampLastLogin(AppDatabase& database, std::int64_t id);
 QFuture<void> resetPinFailures(AppDatabase& database, std::int64_t id);
 QFuture<LockoutResult> applyPinLockout(AppDatabase& database, std::int64_t id,
                                        const QDateTime& now);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -15,10 +16,12 @@
 #include "backup/DamagedFile.h"
 #include "backup/RestoreBackup.h"
 #include "platform/Platform.h"
+#include "shell/ui/AppMain.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/BackupHome.h"
 #include "testkit/Fakes.h"
 #include "testkit/PhotoFiles.h"
+#include "testkit/Wait.h"
 
 namespace {
 
@@ -265,6 +268,45 @@ TEST_F(CreateBackupTest, TheSweepRemovesPartsAndSnapshotsOlderThanAnHour) {
     for (const PruneCase& c : cases)
         EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + QString::fromUtf8(c.name)), c.kept)
             << c.name;
+}
+
+TEST_F(CreateBackupTest, TheStartSweepsWhatACrashLeftBeforeItAndNothingOfItsOwnRun) {
+    TempFolders folders;
+    const QString folder = backupFolder() + QLatin1Char('/');
+    const QString documents = folders.documents() + QLatin1Char('/');
+    const QStringList leftovers{
+        folder + QStringLiteral(".لقطة-1765000000000-abcdef.tmp"),
+        folder + QStringLiteral("تلقائية_2026-12-16_09-05-03.zip.a1b2c3.part"),
+        folder + QStringLiteral("تلقائية_2026-12-16_09-05-03.zip.a1b2c3.part.Xy12Zq"),
+        folder + QStringLiteral(".معاينة-abcdef.tmp"),
+        documents + QStringLiteral("morvek.sqlite.تالف-2026-12-16_09-05-03-0123abcd.a1b2c3.part"),
+        documents + QStringLiteral("morvek.sqlite.استعادة-جارية.tmp"),
+    };
+    const QStringList kept{
+        folder + QStringLiteral("تلقائية_2026-12-16_09-05-03.zip"),
+        folder + QStringLiteral("notes.tmp"),
+        documents + QStringLiteral("morvek.sqlite.تالف-2026-12-16_09-05-03-0123abcd"),
+        documents + QStringLiteral("other.part"),
+    };
+    const QDateTime earlier = QDateTime::currentDateTime().addSecs(-120);
+    for (const QString& path : leftovers + kept) {
+        writeBytes(path, "x");
+        setFileTime(path, earlier);
+    }
+    auto window = std::make_unique<QMainWindow>();
+    appMain(*window, {});
+    for (const QString& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
+    for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
+    window.reset();
+    runPostedEvents();
+
+    // What this run writes is not touched: only files last written before the run began go.
+    const QString fresh = folder + QStringLiteral(".لقطة-1765000000001-abcdef.tmp");
+    writeBytes(fresh, "now");
+    EXPECT_EQ(sweepBackupLeftovers(earlier), 0);
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_EQ(sweepBackupLeftovers(QDateTime::currentDateTime().addSecs(5)), 1);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
 TEST_F(CreateBackupTest, ProgressArrivesOnTheUiThreadAndEndsDone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -13,9 +14,13 @@
 #include "backup/RestoreBackup.h"
 #include "data/FileCheck.h"
 #include "home/FileDamageCheck.h"
+#include "home/StartupProviders.h"
 #include "kit/HandoverGate.h"
 #include "kit/ModalRoute.h"
 #include "platform/Platform.h"
+#include "security/PinLockout.h"
+#include "shell/ui/RootGate.h"
+#include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/DamagedFiles.h"
 #include "testkit/Fakes.h"
@@ -67,22 +72,84 @@ class DamagedFileTest : public ScopeFixture {
     QString screenshot;
 };
 
-TEST_F(DamagedFileTest, TheCheckKeepsACopyAsFoundThatALaterCheckNeverOverwrites) {
+TEST_F(DamagedFileTest, OneCopyAsFoundIsKeptPerDamageAndNeverOverwritten) {
     EXPECT_TRUE(read(fileDamageProvider(*scope)));
-    const QString copy = file() + QStringLiteral(".تالف-2026-12-16_09-05-03");
     EXPECT_EQ(damagedFileState().condition, LiveFileCondition::damaged);
-    EXPECT_EQ(damagedFileState().keptCopy, copy);
+    ASSERT_TRUE(damagedFileState().keptCopy);
+    const QString copy = *damagedFileState().keptCopy;
+    EXPECT_TRUE(copy.startsWith(file() + QStringLiteral(".تالف-2026-12-16_09-05-03-")));
     EXPECT_EQ(fileBytes(copy), asFound);
+    const auto copies = [this] {
+        return QDir(folders.documents())
+            .entryList({QStringLiteral("morvek.sqlite.تالف-*")}, QDir::Files);
+    };
 
-    // The next run, in the same second, keeps its own copy beside the first.
+    // The next runs meet the same damage: no second copy, the first is named and left alone.
+    for (int run = 0; run < 2; ++run) {
+        scope.reset();
+        runPostedEvents();
+        resetDamagedFileState();
+        clock->advanceSeconds(61);
+        writeBytes(copy, "the first copy");
+        scope = std::make_unique<AppScope>();
+        EXPECT_TRUE(read(fileDamageProvider(*scope)));
+        EXPECT_EQ(damagedFileState().keptCopy, copy);
+        EXPECT_EQ(fileBytes(copy), QByteArray("the first copy"));
+        EXPECT_EQ(copies().size(), 1);
+    }
+
+    // Damage of another table is another damage: a copy of its own beside the first.
     scope.reset();
     runPostedEvents();
     resetDamagedFileState();
-    writeBytes(copy, "the first copy");
+    damageTablePage(file(), QStringLiteral("customers"), folders.temporary());
+    const QByteArray worse = fileBytes(file());
     scope = std::make_unique<AppScope>();
     EXPECT_TRUE(read(fileDamageProvider(*scope)));
-    EXPECT_EQ(damagedFileState().keptCopy, copy + QStringLiteral("-2"));
-    EXPECT_EQ(fileBytes(copy), QByteArray("the first copy"));
+    ASSERT_TRUE(damagedFileState().keptCopy);
+    EXPECT_NE(*damagedFileState().keptCopy, copy);
+    EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), worse);
+    EXPECT_EQ(copies().size(), 2);
+    EXPECT_TRUE(
+        keptCopySentence().endsWith(QDir::toNativeSeparators(*damagedFileState().keptCopy)));
+}
+
+TEST_F(DamagedFileTest, StartingOnADamagedFileLeavesItAsFoundUntilTheUserChooses) {
+    // The owner, without a PIN, is signed in by the gate; a contract waits for its lookup code.
+    scope.reset();
+    runPostedEvents();
+    {
+        Db db = Db::open(file());
+        db.execute(QStringLiteral(
+            "INSERT OR REPLACE INTO app_settings (key, value) VALUES ('app_mode', 'merchant')"));
+        db.execute(
+            QStringLiteral("INSERT INTO app_users (name, role, permissions, pin_hash, "
+                           "pin_salt) VALUES ('منى', 0, 255, '', '')"));
+        db.close();
+    }
+    asFound = fileBytes(file());
+    scope = std::make_unique<AppScope>();
+    auto* gate = new RootGate(*scope, window());
+    gate->resize(720, 1024);
+    gate->show();
+    ASSERT_TRUE(waitUntil([&] {
+        return currentUserProvider(*scope).signedIn() &&
+               lookupCodeBackfillProvider(*scope).finished() &&
+               strayPhotoSweepProvider(*scope).finished() &&
+               lookupPublishTriggerProvider(*scope).passes() > 0;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasData(); }));
+    EXPECT_TRUE(damagedFileQuestionPending());
+    ASSERT_TRUE(damagedFileState().keptCopy);
+    EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+    // Everything queued so far has run: the file is still as it was found.
+    run([](Db&) {});
+    EXPECT_EQ(fileBytes(file()), asFound);
+
+    // Once the user chose to go on, the program's own writes go on too.
+    acceptWritingToDamagedFile();
+    awaitFuture(stampLastLogin(scope->database(), 1));
+    EXPECT_NE(fileBytes(file()), asFound);
 }
 
 TEST_F(DamagedFileTest, WritesWaitBehindOneQuestionAndGoOnOnceTheUserAccepts) {

@@ -25,6 +25,7 @@ const QString storage =
     QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية.");
 const QString readOnly = readOnlySentence();
 const QString missingPhoto = missingSourceSentence();
+const QString busyFile = busyFileSentence();
 const QString generic =
     QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية الأول.");
 
@@ -148,6 +149,21 @@ std::vector<Case> cases() {
         {"standard access denied", fsError("copy", std::errc::permission_denied), readOnly},
         {"standard read-only disk", fsError("copy", std::errc::read_only_file_system), readOnly},
         {"standard not found", fsError("copy", std::errc::no_such_file_or_directory), storage},
+        // A file or folder another program holds open has a sentence of its own.
+        {"busy file-system error",
+         error<FileSystemError>(QStringLiteral("Device or resource busy"), QStringLiteral("/tmp/x"),
+                                FileSystemError::Cause::busy),
+         busyFile},
+        {"standard busy", fsError("rename", std::errc::device_or_resource_busy), busyFile},
+        {"standard text file busy", fsError("copy", std::errc::text_file_busy), busyFile},
+#ifdef _WIN32
+        {"sharing violation",
+         [] {
+             return std::make_exception_ptr(std::filesystem::filesystem_error(
+                 "copy", std::error_code(32, std::system_category())));
+         },
+         busyFile},
+#endif
         // Everything else.
         {"format error", error<FormatError>(QStringLiteral("bad number")), generic},
         {"range error", error<RangeError>(QStringLiteral("too large")), generic},

@@ -6,18 +6,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <mutex>
 
+#include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupProviders.h"
 #include "backup/BackupZip.h"
 #include "backup/CreateBackup.h"
 #include "backup/DamagedFile.h"
+#include "backup/FriendlyError.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 #include "platform/Platform.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/BackupHome.h"
 #include "testkit/Fakes.h"
+#include "testkit/ImmutableFolder.h"
 #include "testkit/PhotoFiles.h"
 
 namespace {
@@ -109,6 +113,15 @@ TEST_F(RestoreBackupTest, EveryHostileOrDamagedCandidateIsRefusedWithEverythingL
     ZipLimits fewEntries;
     fewEntries.maxEntries = 2;
     const QByteArray zeros(20 << 20, '\0');
+    // Entries well below any size limit whose packed bytes are a thousandth of what they unpack.
+    std::vector<TestZipEntry> midSizeBomb{{QStringLiteral("morvek.sqlite"), live}};
+    for (int i = 0; i < 8; ++i)
+        midSizeBomb.push_back({QStringLiteral("صور/z%1.jpg").arg(i), QByteArray(2 << 20, '\0')});
+    std::vector<TestZipEntry> smallEntries{{QStringLiteral("morvek.sqlite"), live}};
+    for (int i = 0; i < 40; ++i)
+        smallEntries.push_back({QStringLiteral("صور/s%1.jpg").arg(i), QByteArray(60 << 10, '\0')});
+    ZipLimits smallSlack;
+    smallSlack.archiveSlackBytes = 1 << 20;
     const std::vector<HostileCase> cases = {
         {"no database entry",
          QStringLiteral("نسخة_a.zip"),
@@ -195,6 +208,38 @@ TEST_F(RestoreBackupTest, EveryHostileOrDamagedCandidateIsRefusedWithEverythingL
          {},
          {{QStringLiteral("morvek.sqlite"), live}, {photo, zeros, true}},
          oversizedBackupSentence()},
+        {"many mid-size entries that each deflate a thousandfold",
+         QStringLiteral("نسخة_o.zip"),
+         {},
+         midSizeBomb,
+         oversizedBackupSentence()},
+        {"many small entries that add up far beyond the archive",
+         QStringLiteral("نسخة_p.zip"),
+         {},
+         smallEntries,
+         oversizedBackupSentence(),
+         smallSlack},
+        {"absolute path under the photos",
+         QStringLiteral("نسخة_q.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور//tmp/evil.jpg"), "x"}},
+         unsafeEntriesSentence()},
+        {"network path under the photos",
+         QStringLiteral("نسخة_r.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live},
+          {QStringLiteral("صور/\\\\server\\share\\evil.jpg"), "x"}},
+         unsafeEntriesSentence()},
+        {"device name as a folder",
+         QStringLiteral("نسخة_s.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/nul/evil.jpg"), "x"}},
+         unsafeEntriesSentence()},
+        {"absolute database entry's folder",
+         QStringLiteral("نسخة_t.zip"),
+         {},
+         {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("/صور/evil.jpg"), "x"}},
+         unsafeEntriesSentence()},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -374,6 +419,118 @@ TEST_F(RestoreBackupTest, ARestoreCutShortIsCompletedAtTheNextStartOrItsStagedFi
     EXPECT_EQ(fileBytes(home.databasePath()), live);
     EXPECT_FALSE(QFileInfo::exists(staged));
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST_F(RestoreBackupTest, StagedPhotosAreDurableBeforeTheSwapAndTheOldOnesGoOnlyAfterTheNew) {
+    const QString documents = QFileInfo(home.databasePath()).absolutePath();
+    const QString photos = QFileInfo(home.photosFolder()).absoluteFilePath();
+    const QString staged = photos + QStringLiteral(".استعادة");
+    const QString old = photos + QStringLiteral(".قديمة");
+    const QString marker = home.databasePath() + QStringLiteral(".استعادة-جارية");
+    const QStringList names{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
+                            QStringLiteral("c.jpg")};
+    std::vector<TestZipEntry> entries{{QStringLiteral("morvek.sqlite"), live}};
+    for (const QString& n : names) entries.push_back({QStringLiteral("صور/") + n, n.toUtf8()});
+    writeTestZip(inBackups(QStringLiteral("نسخة_durable.zip")), entries);
+
+    // What each sync saw: the path, whether the marker was there, whether the old photos were
+    // still kept aside and whether the live folder already held the new ones.
+    struct Seen {
+        QString path;
+        bool marker;
+        bool oldKept;
+        bool newInPlace;
+    };
+    std::vector<Seen> seen;
+    std::mutex seenMutex;
+    setSyncObserverForTesting([&](const QString& path) {
+        const bool oldKept = !BackupHome::filesIn(old).empty();
+        const bool newInPlace = BackupHome::filesIn(photos).count(QStringLiteral("c.jpg")) == 1;
+        std::lock_guard lock(seenMutex);
+        seen.push_back(
+            {QFileInfo(path).absoluteFilePath(), QFileInfo::exists(marker), oldKept, newInPlace});
+    });
+    awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_durable.zip")))), 30000);
+    setSyncObserverForTesting({});
+
+    const auto firstSync = [&](const QString& path, std::size_t from = 0) {
+        for (std::size_t i = from; i < seen.size(); ++i)
+            if (seen[i].path == path) return i;
+        return seen.size();
+    };
+    std::size_t lastPhoto = 0;
+    for (const QString& n : names) {
+        const std::size_t i = firstSync(staged + QLatin1Char('/') + n);
+        ASSERT_LT(i, seen.size()) << n.toStdString() << " was never synced";
+        EXPECT_FALSE(seen[i].marker) << n.toStdString();
+        lastPhoto = std::max(lastPhoto, i);
+    }
+    const std::size_t folder = firstSync(staged, lastPhoto);
+    ASSERT_LT(folder, seen.size()) << "the staging folder was never synced after its photos";
+    EXPECT_FALSE(seen[folder].marker);
+    const std::size_t parent = firstSync(documents, folder);
+    ASSERT_LT(parent, seen.size()) << "the staging folder's parent was never synced";
+    EXPECT_FALSE(seen[parent].marker);
+    // After the swap's renames the parent is synced while the old photos are still there.
+    bool swapDurableFirst = false;
+    for (const Seen& s : seen)
+        if (s.path == documents && s.marker && s.newInPlace && s.oldKept) swapDurableFirst = true;
+    EXPECT_TRUE(swapDurableFirst);
+    std::map<QString, QByteArray> expected;
+    for (const QString& n : names) expected[n] = n.toUtf8();
+    EXPECT_EQ(BackupHome::filesIn(home.photosFolder()), expected);
+}
+
+TEST_F(RestoreBackupTest, ARestoreCompletedAtTheNextStartLeavesOnlyItsSafetyCopy) {
+    const QString stagedPhotos = home.photosFolder() + QStringLiteral(".استعادة");
+    const QString marker = home.databasePath() + QStringLiteral(".استعادة-جارية");
+    const QString safety = inBackups(QStringLiteral("قبل_الاستعادة_2026-12-16_09-05-03.zip"));
+    writeBytes(safety, "safety");
+    writeBytes(inBackups(QStringLiteral("نسخة_2026-12-15_08-00-00.zip")), "restored one");
+    writeBytes(inBackups(QStringLiteral("تلقائية_2026-12-14_08-00-00.zip")), "older");
+    writeBytes(inBackups(QStringLiteral("notes.txt")), "not a backup");
+    writeBytes(marker, QByteArrayLiteral("photos\n") + safety.toUtf8() + '\n');
+    ASSERT_TRUE(QDir().rename(home.photosFolder(), home.photosFolder() + QStringLiteral(".قديمة")));
+    writeBytes(stagedPhotos + QStringLiteral("/n.jpg"), "new");
+    finishInterruptedRestore();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(folderEntries(home.backupFolderPath()),
+              (QStringList{QStringLiteral("notes.txt"),
+                           QStringLiteral("قبل_الاستعادة_2026-12-16_09-05-03.zip")}));
+
+    // A marker naming no backup of the folder prunes nothing.
+    writeBytes(inBackups(QStringLiteral("نسخة_2026-12-17_08-00-00.zip")), "newer");
+    writeBytes(marker, QByteArrayLiteral("database\n") + home.databasePath().toUtf8() + '\n');
+    finishInterruptedRestore();
+    EXPECT_EQ(listBackups().size(), 2u);
+}
+
+TEST_F(RestoreBackupTest, AReadOnlyFolderIsToldAsReadOnlyNotAsAFullDisk) {
+    writeTestZip(inBackups(QStringLiteral("نسخة_ro.zip")),
+                 {{QStringLiteral("morvek.sqlite"), live}, {QStringLiteral("صور/n.jpg"), "new"}});
+    const auto before = home.documentsTree();
+    {
+        const ImmutableFolder documents(home.folders().documents());
+        if (!documents.made()) GTEST_SKIP() << "the file system keeps no immutable folders";
+        const std::exception_ptr error =
+            restoreError(fileAt(inBackups(QStringLiteral("نسخة_ro.zip"))));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(sentenceOf(error), readOnlySentence());
+    }
+    EXPECT_EQ(home.documentsTree(), before);
+    {
+        const ImmutableFolder backups(home.backupFolderPath());
+        ASSERT_TRUE(backups.made());
+        std::exception_ptr error;
+        try {
+            awaitTask(createBackup(), 30000);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(sentenceOf(error), readOnlySentence());
+    }
+    EXPECT_EQ(home.documentsTree(), before);
 }
 
 struct NameCase {

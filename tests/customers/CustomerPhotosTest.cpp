@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <mutex>
 
+#include "backup/BackupFileOps.h"
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
 #include "data/QueryHelpers.h"
@@ -264,6 +266,30 @@ TEST_F(CustomerPhotos, ExtraPhotosOfTheSameMillisecondGetNumberedNames) {
     EXPECT_EQ(names, (QStringList{QStringLiteral("عميل-5-زيادة-1765000000123.jpg"),
                                   QStringLiteral("عميل-5-زيادة-1765000000123-1.jpg"),
                                   QStringLiteral("عميل-5-زيادة-1765000000123-2.jpg")}));
+}
+
+TEST_F(CustomerPhotos, AStoredPhotoAndItsNameAreDurableBeforeItsRowCanBeWritten) {
+    const QString picked = writeTestPicture(fx.folders().temporary() + "/y.png");
+    // What each sync saw: the path, and whether the photo had its final name by then.
+    std::vector<std::pair<QString, bool>> seen;
+    std::mutex seenMutex;
+    QString expectedName = inFolder(QStringLiteral("عميل-7-زيادة-1765000000123.png"));
+    setSyncObserverForTesting([&](const QString& path) {
+        std::lock_guard lock(seenMutex);
+        seen.emplace_back(QFileInfo(path).absoluteFilePath(), QFileInfo::exists(expectedName));
+    });
+    const QString stored = awaitTask(storePickedExtraPhoto(7, picked));
+    setSyncObserverForTesting({});
+    ASSERT_EQ(stored, expectedName);
+    const QString folderPath = QFileInfo(folder).absoluteFilePath();
+    ASSERT_EQ(seen.size(), 2u);
+    // The copy under its temporary name, before it took its name...
+    EXPECT_EQ(QFileInfo(seen[0].first).absolutePath(), folderPath);
+    EXPECT_TRUE(QFileInfo(seen[0].first).fileName().startsWith(QStringLiteral(".جديدة-")));
+    EXPECT_FALSE(seen[0].second);
+    // ...then the folder, once the name is in it.
+    EXPECT_EQ(seen[1].first, folderPath);
+    EXPECT_TRUE(seen[1].second);
 }
 
 TEST_F(CustomerPhotos, PhotoAndNationalIdWritesChangeOnlyTheirOwnColumn) {

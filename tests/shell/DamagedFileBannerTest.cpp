@@ -2,9 +2,12 @@
 // home shows; a damaged page brings the red banner, a sound file shows none.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "backup/DamagedFile.h"
 #include "data/Sqlite.h"
 #include "home/FileDamageCheck.h"
 #include "kit/Navigator.h"
@@ -26,6 +29,11 @@ class DamagedFileBannerTest : public HomeShopFixture {
         buildShop();
         setting(QStringLiteral("lookup_sync_asked"), QStringLiteral("true"));
         setting(QStringLiteral("tour_done"), QStringLiteral("true"));
+    }
+    void TearDown() override {
+        HomeShopFixture::TearDown();
+        // What the check found holds for a run: the next test starts unchecked.
+        resetDamagedFileState();
     }
     QString file() const { return folders.documentsFile(QStringLiteral("morvek.sqlite")); }
 
@@ -78,6 +86,13 @@ TEST_F(DamagedFileBannerTest, ADamagedPageShowsTheRedBannerThatLeadsToTheBackups
     EXPECT_TRUE(text->isVisibleTo(host->window.get()));
     EXPECT_EQ(text->text(), DamagedFileBanner::text());
     EXPECT_EQ(text->foreground(), QColor::fromRgb(AppColor::errorRed));
+    // It says where the copy of the file as found was kept.
+    auto* copy = host->window->findChild<QLabel*>(QStringLiteral("damagedFileCopy"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(damagedFileState().keptCopy);
+    EXPECT_TRUE(copy->isVisibleTo(host->window.get()));
+    EXPECT_TRUE(copy->text().endsWith(QDir::toNativeSeparators(*damagedFileState().keptCopy)));
+    EXPECT_TRUE(QFileInfo::exists(*damagedFileState().keptCopy));
     // Nothing else changes: the home's other parts are all there.
     EXPECT_NE(host->window->findChild<QWidget*>(QStringLiteral("homeScreen")), nullptr);
     host->window->resize(720, 1024);

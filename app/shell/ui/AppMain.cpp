@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include "backup/CreateBackup.h"
 #include "backup/HandoverRole.h"
 #include "backup/RestoreBackup.h"
 #include "customers/CustomerPhotos.h"
@@ -26,6 +27,8 @@ void appMain(QMainWindow& window, const QStringList& /*arguments*/) {
     // A restore that a crash cut short is completed (or its staged files removed) before the
     // database is opened.
     finishInterruptedRestore();
+    // What a crash left in the backup folder (snapshots, parts), from before this run began.
+    sweepBackupLeftovers(QDateTime::currentDateTime());
     auto* scope = new AppScope(&window);
     scope->setObjectName(QStringLiteral("appScope"));
     installAutomaticBackup(*scope);

@@ -3,10 +3,12 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "backup/DamagedFile.h"
 #include "home/FileDamageCheck.h"
 #include "kit/Icons.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "shell/AppScope.h"
 
@@ -36,6 +38,12 @@ void DamagedFileBanner::buildData(QVBoxLayout* column) {
                             QColor::fromRgb(AppColor::paleRed), this);
     box->setObjectName(QStringLiteral("damagedFileText"));
     column->addWidget(box);
+    // Where the copy of the file as found was kept (a path: shown as it is).
+    if (const QString copy = keptCopySentence(); !copy.isEmpty()) {
+        column->addSpacing(Space::xs);
+        column->addWidget(makeLabel(copy, TextToken::caption, QColor::fromRgb(AppColor::errorRed),
+                                    this, {.name = "damagedFileCopy"}));
+    }
     column->addSpacing(Space::m);
     setCursor(Qt::PointingHandCursor);
 }

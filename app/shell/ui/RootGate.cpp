@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "backup/FriendlyError.h"
+#include "home/FileDamageCheck.h"
 #include "home/StartupProviders.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
@@ -46,6 +47,9 @@ void StartupLoadingPage::paintEvent(QPaintEvent*) {
 
 RootGate::RootGate(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(&scope) {
     setObjectName(QStringLiteral("rootGate"));
+    // The damage check goes to the database worker before anything else of the run, so it sees
+    // the file as found and every later write sees its answer.
+    fileDamageProvider(scope).state();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     for (ProviderBase* p : std::initializer_list<ProviderBase*>{
