@@ -365,7 +365,8 @@ void inHandBare(const QDateTime& first, const QDateTime& last) {
     touchAll(utf8(profitStatements::expensesIn()).constData(), from, to);
 }
 
-void profitBare(benchmark::State& state, ProfitSpan span) {
+// Kept out of line, so that callgrind counts it by name.
+[[gnu::noinline]] void profitBare(benchmark::State& state, ProfitSpan span) {
     const DateRange range = profitRange(span);
     const DateRange before = previousPeriod(range);
     const std::vector<DateRange> months = lastSixMonths(shop.today);

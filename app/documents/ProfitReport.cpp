@@ -169,16 +169,18 @@ const QString& paid() {
     return sql;
 }
 
-// The same rows in one pass over every payment up to the period's end, both sums of a contract
-// taken together: for a period that holds most of the payments, where a look-up per contract
-// and per payment costs more than reading the table once.
+// The same rows in one pass over every payment up to the period's end in the order of their
+// contracts, both sums of a contract taken together: for a period that holds most of the
+// payments, where finding them through their date and then each contract's earlier ones costs
+// more than one walk through the contracts' index. (The date's index is kept out of it with the
+// unary plus, which would otherwise be walked for the range and the rows sorted after.)
 const QString& paidInOnePass() {
     static const QString sql = QStringLiteral(
         "SELECT c.sale_kind, c.down_payment + c.total_deferred, c.cost, p.in_period, p.before"
         " FROM (SELECT contract_id,"
         " SUM(CASE WHEN paid_at >= ?1 THEN amount ELSE 0 END) AS in_period,"
         " SUM(CASE WHEN paid_at < ?1 THEN amount ELSE 0 END) AS before"
-        " FROM payments NOT INDEXED WHERE paid_at <= ?2 AND kind <> ?3"
+        " FROM payments WHERE +paid_at <= ?2 AND kind <> ?3"
         " GROUP BY contract_id HAVING MAX(paid_at) >= ?1) p"
         " CROSS JOIN contracts c ON c.id = p.contract_id");
     return sql;
@@ -199,10 +201,14 @@ const QString& lateFeesInOnePass() {
     return sql;
 }
 
+// The part of the time from the first payment to the last that the period covers, as a measure
+// of its part of the payments: the two ends are found in the date's index at once, where a
+// count would walk it.
 const QString& holdsMostPayments() {
     static const QString sql = QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM payments WHERE paid_at >= ?1 AND paid_at <= ?2) * 4"
-        " > (SELECT COUNT(*) FROM payments)");
+        "SELECT (MIN(?2, last) - MAX(?1, first)) * 4 > last - first"
+        " FROM (SELECT (SELECT MIN(paid_at) FROM payments) AS first,"
+        " (SELECT MAX(paid_at) FROM payments) AS last)");
     return sql;
 }
 
@@ -253,7 +259,7 @@ const QString& paidBeforeInOnePass() {
     static const QString sql = QStringLiteral(
         "SELECT p.contract_id, c.down_payment + c.total_deferred, c.cost, p.before"
         " FROM (SELECT contract_id, SUM(CASE WHEN paid_at < ?1 THEN amount ELSE 0 END) AS before"
-        " FROM payments NOT INDEXED WHERE paid_at <= ?2 AND kind <> ?3"
+        " FROM payments WHERE +paid_at <= ?2 AND kind <> ?3"
         " GROUP BY contract_id HAVING MAX(paid_at) >= ?1) p"
         " CROSS JOIN contracts c ON c.id = p.contract_id");
     return sql;

@@ -71,10 +71,12 @@ ProfitFigures inHandFigures(Db& db, const QDateTime& from, ProfitMethod method,
 std::vector<ProfitFigures> inHandFiguresOf(Db& db, const std::vector<DateRange>& periods,
                                            ProfitMethod method);
 
-// Whether more than a quarter of all payments fall from .. to (Unix seconds, both included).
-// Such a period's figures read the payments in one pass over the table (the statements
-// ...InOnePass below) instead of finding each payment through its date and each contract's
-// earlier payments through the contract; both ways give the same figures.
+// Whether the period from .. to (Unix seconds, both included) covers more than a quarter of the
+// time from the first payment to the last, taken as its part of the payments. Such a period's
+// figures read the payments in one pass (the statements ...InOnePass below: every payment once
+// in its contract's order, the late fees summed over the table) instead of finding each payment
+// through its date and each contract's earlier payments through the contract; both ways give
+// the same figures.
 bool periodHoldsMostPayments(Db& db, std::int64_t from, std::int64_t to);
 
 // The statement texts, for the benchmarks' bare side. sold binds (from, to, cancelled status);

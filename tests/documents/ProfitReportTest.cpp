@@ -337,7 +337,7 @@ std::vector<std::vector<SqlValue>> sortedRows(Db& db, const QString& sql, const 
 }  // namespace
 
 // Three contracts paid every month of 2024 and 2025, now and then with a late fee. A period that
-// holds most of the payments reads them in one pass over the table, with no look-up per contract
+// holds most of the payments reads them in one pass, with no look-up per contract
 // or per payment; a month finds its payments through their date. Both ways give the same rows.
 TEST_F(ProfitSums, APeriodOfMostPaymentsReadsThemInOnePassAMonthThroughTheirDate) {
     std::vector<std::int64_t> contracts;
@@ -379,8 +379,10 @@ TEST_F(ProfitSums, APeriodOfMostPaymentsReadsThemInOnePassAMonthThroughTheirDate
             for (const QString& line : plan) {
                 SCOPED_TRACE(line.toStdString());
                 EXPECT_FALSE(line.contains(QLatin1String("CORRELATED")) && k.onePass);
-                // A look-up of the table for each entry of an index.
-                const bool lookUps = line.contains(QLatin1String("payments USING INDEX"));
+                // The payments of the period found through their date, a look-up of the table
+                // for each.
+                const bool lookUps =
+                    line.contains(QLatin1String("payments USING INDEX idx_payments_paid_at"));
                 EXPECT_FALSE(lookUps && k.onePass);
                 // The whole table read for a month.
                 const bool wholeTable = line.startsWith(QLatin1String("SCAN payments")) &&
