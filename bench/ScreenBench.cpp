@@ -297,14 +297,23 @@ void expensesBare(benchmark::State& state, bool allYears) {
 
 // ---- the profit report: one display (the period, the period before and six months) ----
 
-// This month so far, as the report first opens, and the shop's ten years.
-DateRange profitRange(bool allYears) {
-    return allYears ? DateRange{shop.today.date().addYears(-11).startOfDay(), shop.today}
-                    : monthSoFar(shop.today);
+// This month so far, as the report first opens, this year so far, and the shop's ten years.
+enum class ProfitSpan { month, year, tenYears };
+
+DateRange profitRange(ProfitSpan span) {
+    switch (span) {
+        case ProfitSpan::month:
+            break;
+        case ProfitSpan::year:
+            return {QDate(shop.today.date().year(), 1, 1).startOfDay(), shop.today};
+        case ProfitSpan::tenYears:
+            return {shop.today.date().addYears(-11).startOfDay(), shop.today};
+    }
+    return monthSoFar(shop.today);
 }
 
-void profitProgram(benchmark::State& state, bool allYears) {
-    const DateRange range = profitRange(allYears);
+void profitProgram(benchmark::State& state, ProfitSpan span) {
+    const DateRange range = profitRange(span);
     const DateRange before = previousPeriod(range);
     const std::vector<DateRange> months = lastSixMonths(shop.today);
     const ProfitMethod method = ProfitMethod::costRecoveryFirst;
@@ -315,33 +324,50 @@ void profitProgram(benchmark::State& state, bool allYears) {
     }
 }
 
-// The statements of the period's figures.
+// Whether the period holds most of the payments, as the bare statement answers it: the figures
+// then read the payments in one pass.
+bool holdsMostPaymentsBare(std::int64_t from, std::int64_t to) {
+    BareStatement s(shop.h, utf8(profitStatements::holdsMostPayments()).constData());
+    s.bind(1, from).bind(2, to);
+    return s.step() && s.integer(0) != 0;
+}
+
+// The statements of the period's figures: for a period of most of the payments, those that read
+// them in one pass (one pass grouped by contract; the late fees summed over the table).
 void profitPeriodBare(const DateRange& range) {
     const std::int64_t from = unixSecondsOf(range.from);
     const std::int64_t to = unixSecondsOf(endOfDay(range.to));
     const std::int64_t lateFee = std::get<std::int64_t>(toSqlValue(PaymentKind::lateFee));
+    const bool onePass = holdsMostPaymentsBare(from, to);
     touchAll(utf8(profitStatements::sold()).constData(), from, to,
              std::get<std::int64_t>(toSqlValue(ContractStatusKind::cancelled)));
-    touchAll(utf8(profitStatements::paid()).constData(), from, to, lateFee);
+    touchAll(
+        utf8(onePass ? profitStatements::paidInOnePass() : profitStatements::paid()).constData(),
+        from, to, lateFee);
     touchAll(utf8(profitStatements::outstanding()).constData());
     touchAll(utf8(profitStatements::contractWriteOffs()).constData(), from, to);
     touchAll(utf8(profitStatements::rowWriteOffs()).constData(), from, to);
     touchAll(utf8(profitStatements::expenses()).constData(), from, to);
-    touchAll(utf8(profitStatements::lateFees()).constData(), from, to, lateFee);
+    touchAll(utf8(onePass ? profitStatements::lateFeesInOnePass() : profitStatements::lateFees())
+                 .constData(),
+             from, to, lateFee);
 }
 
 // The statements of the net in hand of periods from the first day of one to the last of another.
 void inHandBare(const QDateTime& first, const QDateTime& last) {
     const std::int64_t from = unixSecondsOf(first);
     const std::int64_t to = unixSecondsOf(endOfDay(last));
-    touchAll(utf8(profitStatements::paidBefore()).constData(), from, to,
-             std::get<std::int64_t>(toSqlValue(PaymentKind::lateFee)));
+    touchAll(utf8(holdsMostPaymentsBare(from, to) ? profitStatements::paidBeforeInOnePass()
+                                                  : profitStatements::paidBefore())
+                 .constData(),
+             from, to, std::get<std::int64_t>(toSqlValue(PaymentKind::lateFee)));
     touchAll(utf8(profitStatements::paymentsIn()).constData(), from, to);
     touchAll(utf8(profitStatements::expensesIn()).constData(), from, to);
 }
 
-void profitBare(benchmark::State& state, bool allYears) {
-    const DateRange range = profitRange(allYears);
+// Kept out of line, so that callgrind counts it by name.
+[[gnu::noinline]] void profitBare(benchmark::State& state, ProfitSpan span) {
+    const DateRange range = profitRange(span);
     const DateRange before = previousPeriod(range);
     const std::vector<DateRange> months = lastSixMonths(shop.today);
     for (auto _ : state) {
@@ -530,10 +556,14 @@ void registerScreenBenchmarks() {
     addBenchmark("expenses/month/bareSql", [](benchmark::State& s) { expensesBare(s, false); });
     addBenchmark("expenses/tenYears", [](benchmark::State& s) { expensesProgram(s, true); });
     addBenchmark("expenses/tenYears/bareSql", [](benchmark::State& s) { expensesBare(s, true); });
-    addBenchmark("profitReport/month", [](benchmark::State& s) { profitProgram(s, false); });
-    addBenchmark("profitReport/month/bareSql", [](benchmark::State& s) { profitBare(s, false); });
-    addBenchmark("profitReport/tenYears", [](benchmark::State& s) { profitProgram(s, true); });
-    addBenchmark("profitReport/tenYears/bareSql", [](benchmark::State& s) { profitBare(s, true); });
+    const std::pair<const char*, ProfitSpan> spans[] = {{"month", ProfitSpan::month},
+                                                        {"year", ProfitSpan::year},
+                                                        {"tenYears", ProfitSpan::tenYears}};
+    for (const auto& [name, span] : spans) {
+        const std::string base = std::string("profitReport/") + name;
+        addBenchmark(base, [span](benchmark::State& s) { profitProgram(s, span); });
+        addBenchmark(base + "/bareSql", [span](benchmark::State& s) { profitBare(s, span); });
+    }
     addBenchmark("customerList", customerListProgram);
     addBenchmark("customerList/bareSql", customerListBare);
     addBenchmark("customerListResort", customerListResort);

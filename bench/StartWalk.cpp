@@ -1,10 +1,11 @@
 // Opens the program on a copy of the generated shop, as its host does, and walks it: the
 // sign-in, the home until its figures are on screen, the settings, the operations log four
-// times, the due list (opened, each filter chosen, scrolled to its end) and its CSV, the customers
-// list opened and put in another order, the grading list, the customer list of the installment
-// sale and of the cash sale with a name typed into each and a sale made on each, the customer
-// file of a customer with about ten contracts (its target: under 100 ms) and his contract with
-// the longest schedule, and back, a tap at a time; the collect picker before the due list.
+// times, the due list (opened, each filter chosen, scrolled to its end), its CSV and its PDF, the
+// customers list opened and put in another order, the grading list, the customer list of the
+// installment sale and of the cash sale with a name typed into each and a sale made on each, the
+// customer file of a customer with about ten contracts (its target: under 100 ms) and his contract
+// with the longest schedule, and back, a tap at a time; the collect picker before the due list; the
+// shop's Excel workbook last.
 // Prints how long each step took, the longest time the UI thread was held in it (wall-clock and
 // the thread's CPU time), and the memory of the process, the last time on the home after every
 // page has closed.
@@ -43,11 +44,13 @@
 #include "customers/CustomerProviders.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
+#include "documents/ExcelExport.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "home/HomeProviders.h"
 #include "kit/LongList.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"
+#include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
 #include "sales/SalesProviders.h"
@@ -423,6 +426,16 @@ int main(int argc, char** argv) {
         waitFor([&] { return !QDir(reports).entryList(QDir::Files).isEmpty(); });
         waitFor([] { return false; }, 50);
         step("the due list's CSV", t);
+
+        // The PDF of the whole list, until it is saved and the list says so.
+        t = clock.elapsed();
+        dueList->sharePdf();
+        waitFor([&] { return QFile::exists(reports + QStringLiteral("/الأقساط-المستحقة.pdf")); });
+        waitFor([&] {
+            const SnackBar* bar = SnackBar::current(dueList);
+            return bar && bar->text().startsWith(QStringLiteral("القايمة اتحفظت"));
+        });
+        step("the due list's PDF", t);
         closePage();
 
         // The customers list: opened until its table shows every customer, then put in the due
@@ -604,6 +617,18 @@ int main(int argc, char** argv) {
         closePage();
         waitFor([] { return false; }, 50);
         step("back to the home from the file", t);
+    }
+
+    // The workbook of the whole shop, written as its screen writes it, until the file is there.
+    if (scope) {
+        t = clock.elapsed();
+        bool written = false;
+        auto exporting = [](AppScope* scope, bool* written) -> QCoro::Task<> {
+            co_await exportExcel(scope->database(), Platform::clock().now());
+            *written = true;
+        }(scope, &written);
+        waitFor([&] { return written; }, 300000);
+        step("the Excel workbook", t);
     }
 
     // What the walk's pages held once they are closed: the deferred deletions done.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <stdexcept>
@@ -169,7 +170,8 @@ QString isoDateOrEmpty(const std::optional<QDateTime>& moment) {
     return dayText(moment->toLocalTime().date());
 }
 
-void ExportTablesFeed::publishSizes() {
+void ExportTablesFeed::publishSizes(const std::array<std::size_t, tableCount>& sizes) {
+    sizes_ = sizes;
     sized_.store(1);
     sized_.notify_all();
 }
@@ -187,6 +189,16 @@ void ExportTablesFeed::fail() {
         ready.store(std::numeric_limits<std::size_t>::max());
         ready.notify_all();
     }
+    monthRows.close(true);
+    paymentRows.close(true);
+    expenseRows.close(true);
+}
+
+void ExportTablesFeed::abandon() {
+    abandoned_.store(true);
+    monthRows.abandon();
+    paymentRows.abandon();
+    expenseRows.abandon();
 }
 
 void ExportTablesFeed::throwIfFailed() const {
@@ -205,21 +217,7 @@ void ExportTablesFeed::waitForRows(Table table, std::size_t count) {
 }
 
 std::size_t ExportTablesFeed::size(Table table) const {
-    switch (table) {
-        case customers:
-            return tables.customers.size();
-        case contracts:
-            return tables.contracts.size();
-        case months:
-            return tables.months.size();
-        case payments:
-            return tables.payments.size();
-        case expenses:
-            return tables.expenses.size();
-        case tableCount:
-            break;
-    }
-    return 0;
+    return table < tableCount ? sizes_[table] : 0;
 }
 
 namespace {
@@ -239,6 +237,51 @@ void readTableInto(Db& db, ExportTablesFeed& feed, ExportTablesFeed::Table table
     feed.publishRows(table, lines.size());
 }
 
+// The writers took no more rows: the read stops.
+struct ExportAbandoned {};
+
+// Reads one table's rows in id order and hands them over a chunk at a time (at most count of
+// them, the count read in the same transaction).
+template <class Line, class Make>
+void streamTable(Db& db, LineChunks<Line>& out, std::size_t count, const QString& sql, Make make) {
+    constexpr std::size_t chunkRows = LineChunks<Line>::rowsPerChunk;
+    std::vector<Line> chunk;
+    chunk.reserve(std::min(count, chunkRows));
+    std::size_t read = 0;
+    db.queryEach(sql, {}, [&](const ResultRow& r) {
+        if (read == count) return;
+        ++read;
+        chunk.push_back(make(r));
+        if (chunk.size() < chunkRows) return;
+        if (!out.put(std::move(chunk))) throw ExportAbandoned{};
+        chunk = {};
+        chunk.reserve(std::min(count - read, chunkRows));
+    });
+    if (!chunk.empty() && !out.put(std::move(chunk))) throw ExportAbandoned{};
+    out.close(false);
+}
+
+// The rows of a streamed table as its sheet asks for them, in order: each chunk is let go once
+// the sheet has passed it.
+template <class Line>
+class ChunkCursor {
+  public:
+    explicit ChunkCursor(LineChunks<Line>& source) : source_(source) {}
+    const Line& at(std::size_t row) {
+        while (row >= first_ + chunk_.size()) {
+            first_ += chunk_.size();
+            chunk_ = source_.take();
+            if (chunk_.empty()) failWorkbook("مقدرناش نقرا البيانات.");
+        }
+        return chunk_[row - first_];
+    }
+
+  private:
+    LineChunks<Line>& source_;
+    std::vector<Line> chunk_;
+    std::size_t first_ = 0;
+};
+
 std::size_t countRows(Db& db, const char* table) {
     const auto row = db.queryOne(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
     return row ? static_cast<std::size_t>(wholeAt(*row, 0)) : 0;
@@ -251,12 +294,13 @@ void readExportTables(Db& db, ExportTablesFeed& feed) {
         db.transaction([&db, &feed] {
             using F = ExportTablesFeed;
             ExportTables& t = feed.tables;
-            t.customers.resize(countRows(db, "customers"));
-            t.contracts.resize(countRows(db, "contracts"));
-            t.months.resize(countRows(db, "installment_rows"));
-            t.payments.resize(countRows(db, "payments"));
-            t.expenses.resize(countRows(db, "expenses"));
-            feed.publishSizes();
+            const std::array<std::size_t, F::tableCount> sizes = {
+                countRows(db, "customers"), countRows(db, "contracts"),
+                countRows(db, "installment_rows"), countRows(db, "payments"),
+                countRows(db, "expenses")};
+            t.customers.resize(sizes[F::customers]);
+            t.contracts.resize(sizes[F::contracts]);
+            feed.publishSizes(sizes);
             readTableInto(db, feed, F::customers, t.customers,
                           QStringLiteral("SELECT id, name, phone1, phone2, national_id, address, "
                                          "guarantor_name, guarantor_phone, archived FROM "
@@ -279,35 +323,38 @@ void readExportTables(Db& db, ExportTablesFeed& feed) {
                                   wholeAt(r, 8), wholeAt(r, 9), wholeAt(r, 10), wholeAt(r, 11),
                                   wholeAt(r, 12)};
                           });
-            readTableInto(db, feed, F::months, t.months,
-                          QStringLiteral("SELECT contract_id, number, due_date, original_amount, "
-                                         "amount_due, amount_paid, written_off, paid_at, note, "
-                                         "settled, note_done, missed FROM installment_rows "
-                                         "ORDER BY id"),
-                          [](const ResultRow& r) {
-                              return ExportTables::MonthLine{
-                                  wholeAt(r, 0),      wholeAt(r, 1),         wholeAt(r, 2),
-                                  wholeAt(r, 3),      wholeAt(r, 4),         wholeAt(r, 5),
-                                  wholeAt(r, 6),      optionalWholeAt(r, 7), optionalTextAt(r, 8),
-                                  wholeAt(r, 9) != 0, wholeAt(r, 10) != 0,   wholeAt(r, 11) != 0};
-                          });
-            readTableInto(db, feed, F::payments, t.payments,
-                          QStringLiteral("SELECT id, contract_id, amount, paid_at, kind, method, "
-                                         "note FROM payments ORDER BY id"),
-                          [](const ResultRow& r) {
-                              return ExportTables::PaymentLine{
-                                  wholeAt(r, 0), wholeAt(r, 1), wholeAt(r, 2), wholeAt(r, 3),
-                                  wholeAt(r, 4), wholeAt(r, 5), textAt(r, 6)};
-                          });
-            readTableInto(db, feed, F::expenses, t.expenses,
-                          QStringLiteral("SELECT date, amount, category, description FROM "
-                                         "expenses ORDER BY id"),
-                          [](const ResultRow& r) {
-                              return ExportTables::ExpenseLine{wholeAt(r, 0), wholeAt(r, 1),
-                                                               textAt(r, 2), textAt(r, 3)};
-                          });
+            streamTable(db, feed.monthRows, sizes[F::months],
+                        QStringLiteral("SELECT contract_id, number, due_date, original_amount, "
+                                       "amount_due, amount_paid, written_off, paid_at, note, "
+                                       "settled, note_done, missed FROM installment_rows "
+                                       "ORDER BY id"),
+                        [](const ResultRow& r) {
+                            return ExportTables::MonthLine{
+                                wholeAt(r, 0),      wholeAt(r, 1),         wholeAt(r, 2),
+                                wholeAt(r, 3),      wholeAt(r, 4),         wholeAt(r, 5),
+                                wholeAt(r, 6),      optionalWholeAt(r, 7), optionalTextAt(r, 8),
+                                wholeAt(r, 9) != 0, wholeAt(r, 10) != 0,   wholeAt(r, 11) != 0};
+                        });
+            streamTable(db, feed.paymentRows, sizes[F::payments],
+                        QStringLiteral("SELECT id, contract_id, amount, paid_at, kind, method, "
+                                       "note FROM payments ORDER BY id"),
+                        [](const ResultRow& r) {
+                            return ExportTables::PaymentLine{
+                                wholeAt(r, 0), wholeAt(r, 1), wholeAt(r, 2), wholeAt(r, 3),
+                                wholeAt(r, 4), wholeAt(r, 5), textAt(r, 6)};
+                        });
+            streamTable(db, feed.expenseRows, sizes[F::expenses],
+                        QStringLiteral("SELECT date, amount, category, description FROM "
+                                       "expenses ORDER BY id"),
+                        [](const ResultRow& r) {
+                            return ExportTables::ExpenseLine{wholeAt(r, 0), wholeAt(r, 1),
+                                                             textAt(r, 2), textAt(r, 3)};
+                        });
             return 0;
         });
+    } catch (const ExportAbandoned&) {
+        // Nobody writes the rows any more: what the writers failed with is the answer.
+        feed.fail();
     } catch (...) {
         feed.fail();
         throw;
@@ -319,8 +366,10 @@ std::vector<WorkbookSheet> collectExcelSheets(std::shared_ptr<ExportTablesFeed> 
     feed->waitForSizes();
     feed->waitForRows(F::customers, feed->size(F::customers));
     feed->waitForRows(F::contracts, feed->size(F::contracts));
-    // The feed keeps the tables; the sheets keep the feed.
+    // The feed keeps the tables; the sheets keep the feed. When the last sheet is gone (written
+    // or dropped), the feed is abandoned, so a read still under way never waits for them.
     const std::shared_ptr<const ExportTables> tables(feed, &feed->tables);
+    const std::shared_ptr<void> abandonWhenGone(nullptr, [feed](void*) { feed->abandon(); });
     // The texts that come again on many rows are made safe and UTF-8 once: customer id → name,
     // contract id → the name of its customer ("" when there is none), the fixed labels.
     using Names = std::unordered_map<std::int64_t, QByteArray>;
@@ -410,11 +459,11 @@ std::vector<WorkbookSheet> collectExcelSheets(std::shared_ptr<ExportTablesFeed> 
           QStringLiteral("المدفوع"), QStringLiteral("مقفول"), QStringLiteral("اتدفع يوم"),
           QStringLiteral("ملاحظة"), QStringLiteral("التذكير اتوقف"),
           QStringLiteral("مدفعش (في انتظار الدفع)"), QStringLiteral("مشطوب كخسارة")},
-         tables->months.size(),
-         [feed, tables, contractName, yes, none, dayTexts = days()](std::size_t i,
-                                                                    WorkbookRow& row) {
-             feed->waitForRows(F::months, i + 1);
-             const auto& m = tables->months[i];
+         feed->size(F::months),
+         [abandonWhenGone, contractName, yes, none, dayTexts = days(),
+          rows = std::make_shared<ChunkCursor<ExportTables::MonthLine>>(feed->monthRows)](
+             std::size_t i, WorkbookRow& row) {
+             const auto& m = rows->at(i);
              row.whole(m.contractId);
              row.utf8Text(contractName(m.contractId));
              row.whole(m.number);
@@ -433,11 +482,11 @@ std::vector<WorkbookSheet> collectExcelSheets(std::shared_ptr<ExportTablesFeed> 
                       {QStringLiteral("الكود"), QStringLiteral("العقد"), QStringLiteral("العميل"),
                        QStringLiteral("المبلغ"), QStringLiteral("النوع"), QStringLiteral("الوسيلة"),
                        QStringLiteral("التاريخ"), QStringLiteral("ملاحظة")},
-                      tables->payments.size(),
-                      [feed, tables, contractName, kinds, methods, labelAt, dayTexts = days()](
-                          std::size_t i, WorkbookRow& row) {
-                          feed->waitForRows(F::payments, i + 1);
-                          const auto& p = tables->payments[i];
+                      feed->size(F::payments),
+                      [abandonWhenGone, contractName, kinds, methods, labelAt, dayTexts = days(),
+                       rows = std::make_shared<ChunkCursor<ExportTables::PaymentLine>>(
+                           feed->paymentRows)](std::size_t i, WorkbookRow& row) {
+                          const auto& p = rows->at(i);
                           row.whole(p.id);
                           row.whole(p.contractId);
                           row.utf8Text(contractName(p.contractId));
@@ -450,10 +499,11 @@ std::vector<WorkbookSheet> collectExcelSheets(std::shared_ptr<ExportTablesFeed> 
     sheets.push_back({QStringLiteral("المصاريف"),
                       {QStringLiteral("التاريخ"), QStringLiteral("البند"), QStringLiteral("المبلغ"),
                        QStringLiteral("تفاصيل")},
-                      tables->expenses.size(),
-                      [feed, tables, dayTexts = days()](std::size_t i, WorkbookRow& row) {
-                          feed->waitForRows(F::expenses, i + 1);
-                          const auto& e = tables->expenses[i];
+                      feed->size(F::expenses),
+                      [abandonWhenGone, dayTexts = days(),
+                       rows = std::make_shared<ChunkCursor<ExportTables::ExpenseLine>>(
+                           feed->expenseRows)](std::size_t i, WorkbookRow& row) {
+                          const auto& e = rows->at(i);
                           row.utf8Text(dayTexts->of(e.date));
                           row.text(e.category);
                           row.money(e.amount);

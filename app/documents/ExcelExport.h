@@ -3,8 +3,10 @@
 // All the shop's data as one Excel workbook for its accountant: five sheets of fixed columns
 // (customers, contracts, schedule months, payments, expenses), each right to left under a bold
 // header row, written with libxlsxwriter into the reports folder. The tables are read on the
-// database worker in one transaction; the file is written off the UI thread, aside under a
-// temporary name and renamed over "بيانات-بيلومار-<date>.xlsx".
+// database worker in one transaction and handed to the sheets' writers off the UI thread as they
+// are read, the long ones a chunk at a time (so the shop's rows never sit in memory all at
+// once); the file is written aside under a temporary name and renamed over
+// "بيانات-بيلومار-<date>.xlsx".
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -13,9 +15,12 @@
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -39,7 +44,7 @@ class WorkbookRow {
 
 // One worksheet: its tab name, its header row and its rows. Each row is made as it is written
 // (writeRow puts its cells into the row), so the cells of a large shop never sit in memory all
-// at once; the tables they are made from do. writeRow may be called from a thread of its own,
+// at once. writeRow is called for the rows in order, and may be called from a thread of its own,
 // one sheet a thread.
 struct WorkbookSheet {
     QString name;
@@ -48,7 +53,9 @@ struct WorkbookSheet {
     std::function<void(std::size_t row, WorkbookRow& cells)> writeRow;
 };
 
-// What the workbook shows of each table, every row in id order.
+// What the workbook shows of each table, every row in id order. The customers and the contracts
+// are kept whole (the other sheets show their names); the months, payments and expenses pass
+// through LineChunks.
 struct ExportTables {
     struct CustomerLine {
         std::int64_t id = 0;
@@ -78,30 +85,92 @@ struct ExportTables {
     };
     std::vector<CustomerLine> customers;
     std::vector<ContractLine> contracts;
-    std::vector<MonthLine> months;
-    std::vector<PaymentLine> payments;
-    std::vector<ExpenseLine> expenses;
+};
+
+// The rows of one table on their way from its reader to the sheet that writes them, a chunk at
+// a time and in order: the reader waits while mostWaiting chunks are not taken yet, and a chunk
+// taken is the writer's (gone once written). One reader thread, one writer thread.
+template <class Line>
+class LineChunks {
+  public:
+    static constexpr std::size_t rowsPerChunk = 4096;
+    static constexpr std::size_t mostWaiting = 8;
+
+    // The reader's side. put hands a chunk over, waiting for room; false when the writer has
+    // gone and takes no more. close says that no chunk follows (failed: the read failed).
+    bool put(std::vector<Line> chunk) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return abandoned_ || waiting_.size() < mostWaiting; });
+        if (abandoned_) return false;
+        waiting_.push_back(std::move(chunk));
+        changed_.notify_all();
+        return true;
+    }
+    void close(bool failed) {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        failed_ = failed_ || failed;
+        changed_.notify_all();
+    }
+
+    // The writer's side. take answers the next chunk once it is there, or an empty one when
+    // none follows; failed tells whether the read failed. abandon lets a waiting reader go.
+    std::vector<Line> take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !waiting_.empty() || closed_; });
+        if (waiting_.empty() || failed_) return {};
+        std::vector<Line> chunk = std::move(waiting_.front());
+        waiting_.pop_front();
+        changed_.notify_all();
+        return chunk;
+    }
+    bool failed() const {
+        const std::lock_guard lock(mutex_);
+        return failed_;
+    }
+    void abandon() {
+        const std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        waiting_.clear();
+        changed_.notify_all();
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<Line>> waiting_;
+    bool closed_ = false;
+    bool failed_ = false;
+    bool abandoned_ = false;
 };
 
 // The tables as the database worker reads them, handed to the sheet writers while it reads: the
-// row counts come first and size each table once, then the rows are filled in place (never
-// moved) and published a batch at a time, so a sheet is written while the next rows are read.
-// One reader thread; any number of waiting writers.
+// row counts come first, then the customers and contracts are filled in place (never moved) and
+// published a batch at a time, and the months, payments and expenses go through their chunks,
+// so a sheet is written while the next rows are read. One reader thread; one writer a table.
 class ExportTablesFeed {
   public:
     enum Table { customers, contracts, months, payments, expenses, tableCount };
 
     // Written by the reader only; a writer reads a row once waitForRows has covered it.
     ExportTables tables;
+    LineChunks<ExportTables::MonthLine> monthRows;
+    LineChunks<ExportTables::PaymentLine> paymentRows;
+    LineChunks<ExportTables::ExpenseLine> expenseRows;
 
-    // The reader's side.
-    void publishSizes();
+    // The reader's side: the row counts of every table, then the customers' and contracts' rows
+    // filled in so far.
+    void publishSizes(const std::array<std::size_t, tableCount>& sizes);
     void publishRows(Table table, std::size_t ready);
     // The read failed: every waiting writer is woken and fails.
     void fail();
+    // The writers take no more rows (they failed, or the workbook was dropped): a reader waiting
+    // to hand rows over stops reading.
+    void abandon();
+    bool abandoned() const { return abandoned_.load(); }
 
     // The writers' side: wait until the tables are sized, or until the first `count` rows of
-    // the table are in. Fail when the read failed.
+    // the customers or contracts are in. Fail when the read failed.
     void waitForSizes();
     void waitForRows(Table table, std::size_t count);
     std::size_t size(Table table) const;
@@ -109,18 +178,22 @@ class ExportTablesFeed {
   private:
     void throwIfFailed() const;
     std::atomic<int> sized_{0};
+    std::array<std::size_t, tableCount> sizes_{};
     std::array<std::atomic<std::size_t>, tableCount> ready_{};
     std::atomic<bool> failed_{false};
+    std::atomic<bool> abandoned_{false};
 };
 
 // Every row of customers, contracts, installment_rows, payments and expenses, in id order and in
 // that order of tables, inside one transaction (so the five sheets show one state of the data),
-// into the feed. The feed fails when the read does.
+// into the feed. The feed fails when the read does; when its writers abandon it, the read stops
+// and returns.
 void readExportTables(Db& db, ExportTablesFeed& feed);
 
 // The five sheets of the workbook, in order: "العملاء", "العقود", "الأقساط", "الدفعات",
 // "المصاريف". Waits for the sizes and for the customers and contracts (whose names the other
-// sheets show); each sheet then waits for its rows as it writes them.
+// sheets show); each sheet then waits for its rows as it writes them. Once the last of the
+// sheets is gone, the feed is abandoned.
 std::vector<WorkbookSheet> collectExcelSheets(std::shared_ptr<ExportTablesFeed> feed);
 
 // A date-time's local day as year-month-day ("2026-3-5" never: month and day take two

@@ -278,6 +278,112 @@ QByteArray PaperPages::pdf() const {
     return pages.finish();
 }
 
+struct PdfFlowWriter::State {
+    explicit State(const PdfPageTheme& t)
+        : theme(t),
+          width(t.contentWidth()),
+          area(contentRect(t, t.format.height)),
+          file(QSizeF(t.format.width, t.format.height)) {}
+
+    PdfPageTheme theme;
+    double width;
+    QRectF area;
+    PdfPages file;
+    std::vector<PaperPages::Placed> page;  // the blocks of the page under way
+    double used = 0;
+    int written = 0;
+    // The table under way: its ratios, border and header rows.
+    Table table;
+    std::vector<BlockPtr> header;
+    double headerHeight = 0;
+    bool headerPending = false;  // placed with the table's first row
+    bool rowsOnPage = false;
+
+    bool fits(double h) const { return used + h <= area.height() + 0.01; }
+    void place(const BlockPtr& block, double h) {
+        page.push_back({block, QRectF(area.left(), area.top() + used, width, h)});
+        used += h;
+    }
+    void placeHeader() {
+        for (const BlockPtr& r : header) place(r, r->heightFor(width));
+    }
+    void drawPage() {
+        if (written > 0) file.newPage();
+        const PaperPages one(QSizeF(theme.format.width, theme.format.height), {std::move(page)});
+        one.paintPage(0, file.painter());
+        page.clear();
+        used = 0;
+        ++written;
+    }
+    // A header waiting for a first row that never came stands alone.
+    void placePendingHeader() {
+        if (!headerPending) return;
+        headerPending = false;
+        if (!fits(headerHeight) && !page.empty()) drawPage();
+        placeHeader();
+    }
+};
+
+PdfFlowWriter::PdfFlowWriter(const PdfPageTheme& theme) {
+    if (theme.format.isRoll())
+        throw StateError(std::string("a page flow needs pages of a fixed height"));
+    state_ = std::make_unique<State>(theme);
+}
+
+PdfFlowWriter::~PdfFlowWriter() = default;
+
+void PdfFlowWriter::add(const BlockPtr& block) {
+    State& s = *state_;
+    s.placePendingHeader();
+    s.header.clear();
+    const double h = block->heightFor(s.width);
+    if (!s.fits(h) && !s.page.empty()) s.drawPage();
+    s.place(block, h);
+}
+
+void PdfFlowWriter::startTable(const Table& table) {
+    State& s = *state_;
+    s.placePendingHeader();
+    s.table.ratios = table.ratios;
+    s.table.border = table.border;
+    s.header.clear();
+    s.headerHeight = 0;
+    for (const TableRow& r : table.header) {
+        s.header.push_back(tableRow(s.table, r));
+        s.headerHeight += s.header.back()->heightFor(s.width);
+    }
+    s.headerPending = true;
+    s.rowsOnPage = false;
+    for (const TableRow& r : table.body) addRow(r);
+}
+
+void PdfFlowWriter::addRow(const TableRow& row) {
+    State& s = *state_;
+    const BlockPtr block = tableRow(s.table, row);
+    const double h = block->heightFor(s.width);
+    if (s.headerPending) {
+        s.headerPending = false;
+        if (!s.fits(s.headerHeight + h) && !s.page.empty()) s.drawPage();
+        s.placeHeader();
+    } else if (!s.fits(h) && s.rowsOnPage) {
+        s.drawPage();
+        s.placeHeader();
+    }
+    s.place(block, h);
+    s.rowsOnPage = true;
+}
+
+int PdfFlowWriter::pagesWritten() const {
+    return state_->written;
+}
+
+QByteArray PdfFlowWriter::finish() {
+    State& s = *state_;
+    s.placePendingHeader();
+    s.drawPage();
+    return s.file.finish();
+}
+
 QByteArray PdfDocs::renderPage(const PdfPageTheme& theme, const BlockPtr& content) {
     return layPage(theme, content)->pdf();
 }

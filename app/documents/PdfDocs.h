@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -127,6 +128,32 @@ class PaperPages final : public VectorPages {
     std::vector<std::vector<Placed>> pages_;
 };
 using PaperPagesPtr = std::shared_ptr<const PaperPages>;
+
+// The pages of a flow written as its blocks come, each page drawn into the file and let go once
+// the next block does not fit on it: the pages renderFlow makes of the same blocks with no
+// footer, without holding every block of a long table at once. A table comes as its header
+// rows (startTable) and then its body rows one at a time (addRow); its header is repeated on
+// every page it continues on and never stands alone at the foot of a page.
+class PdfFlowWriter {
+  public:
+    explicit PdfFlowWriter(const PdfPageTheme& theme);
+    ~PdfFlowWriter();
+    PdfFlowWriter(const PdfFlowWriter&) = delete;
+    PdfFlowWriter& operator=(const PdfFlowWriter&) = delete;
+
+    void add(const pdf::BlockPtr& block);
+    // The table's ratios, border and header rows; its body rows, if any, come after them.
+    void startTable(const pdf::Table& table);
+    void addRow(const pdf::TableRow& row);
+    // The pages drawn into the file so far.
+    int pagesWritten() const;
+    // The last page drawn; the bytes of the PDF file.
+    QByteArray finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 class PdfDocs {
   public:

@@ -41,9 +41,10 @@ struct PaidContracts {
     std::vector<ContractPeriodFigures> cash;
 };
 
-PaidContracts paidContracts(Db& db, std::int64_t from, std::int64_t to) {
+PaidContracts paidContracts(Db& db, std::int64_t from, std::int64_t to, bool onePass) {
     PaidContracts out;
-    db.queryEach(profitStatements::paid(), {from, to, lateFeeKind()}, [&](const ResultRow& row) {
+    const QString& sql = onePass ? profitStatements::paidInOnePass() : profitStatements::paid();
+    db.queryEach(sql, {from, to, lateFeeKind()}, [&](const ResultRow& row) {
         ContractPeriodFigures c;
         c.value = intOr0(row.at(1));
         c.cost = intOr0(row.at(2));
@@ -154,7 +155,9 @@ const QString& sold() {
 }
 
 // Per contract paid in the period (late fees aside): its kind, value and cost, what it received
-// in the period and what it received before it.
+// in the period and what it received before it. The payments of the period are found through
+// their date, and each contract's payments before it through the contract: for a period that
+// holds few of the payments.
 const QString& paid() {
     static const QString sql = QStringLiteral(
         "SELECT c.sale_kind, c.down_payment + c.total_deferred, c.cost, p.in_period,"
@@ -166,10 +169,46 @@ const QString& paid() {
     return sql;
 }
 
+// The same rows in one pass over every payment up to the period's end in the order of their
+// contracts, both sums of a contract taken together: for a period that holds most of the
+// payments, where finding them through their date and then each contract's earlier ones costs
+// more than one walk through the contracts' index. (The date's index is kept out of it with the
+// unary plus, which would otherwise be walked for the range and the rows sorted after.)
+const QString& paidInOnePass() {
+    static const QString sql = QStringLiteral(
+        "SELECT c.sale_kind, c.down_payment + c.total_deferred, c.cost, p.in_period, p.before"
+        " FROM (SELECT contract_id,"
+        " SUM(CASE WHEN paid_at >= ?1 THEN amount ELSE 0 END) AS in_period,"
+        " SUM(CASE WHEN paid_at < ?1 THEN amount ELSE 0 END) AS before"
+        " FROM payments WHERE +paid_at <= ?2 AND kind <> ?3"
+        " GROUP BY contract_id HAVING MAX(paid_at) >= ?1) p"
+        " CROSS JOIN contracts c ON c.id = p.contract_id");
+    return sql;
+}
+
 const QString& lateFees() {
     static const QString sql = QStringLiteral(
         "SELECT COALESCE(SUM(amount), 0) FROM payments"
         " WHERE paid_at >= ?1 AND paid_at <= ?2 AND kind = ?3");
+    return sql;
+}
+
+// The same sum read from the whole table in its order, without a look-up per payment.
+const QString& lateFeesInOnePass() {
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(amount), 0) FROM payments NOT INDEXED"
+        " WHERE paid_at >= ?1 AND paid_at <= ?2 AND kind = ?3");
+    return sql;
+}
+
+// The part of the time from the first payment to the last that the period covers, as a measure
+// of its part of the payments: the two ends are found in the date's index at once, where a
+// count would walk it.
+const QString& holdsMostPayments() {
+    static const QString sql = QStringLiteral(
+        "SELECT (MIN(?2, last) - MAX(?1, first)) * 4 > last - first"
+        " FROM (SELECT (SELECT MIN(paid_at) FROM payments) AS first,"
+        " (SELECT MAX(paid_at) FROM payments) AS last)");
     return sql;
 }
 
@@ -215,6 +254,17 @@ const QString& paidBefore() {
     return sql;
 }
 
+// The same rows in one pass over every payment up to to, as paidInOnePass.
+const QString& paidBeforeInOnePass() {
+    static const QString sql = QStringLiteral(
+        "SELECT p.contract_id, c.down_payment + c.total_deferred, c.cost, p.before"
+        " FROM (SELECT contract_id, SUM(CASE WHEN paid_at < ?1 THEN amount ELSE 0 END) AS before"
+        " FROM payments WHERE +paid_at <= ?2 AND kind <> ?3"
+        " GROUP BY contract_id HAVING MAX(paid_at) >= ?1) p"
+        " CROSS JOIN contracts c ON c.id = p.contract_id");
+    return sql;
+}
+
 const QString& paymentsIn() {
     static const QString sql = QStringLiteral(
         "SELECT contract_id, paid_at, amount, kind FROM payments"
@@ -232,9 +282,25 @@ const QString& expensesIn() {
 
 // ---- Figures ----
 
+bool periodHoldsMostPayments(Db& db, std::int64_t from, std::int64_t to) {
+    const auto row = db.queryOne(profitStatements::holdsMostPayments(), {from, to});
+    return row && intOr0(row->at(0)) != 0;
+}
+
+namespace {
+
+std::int64_t lateFeesIn(Db& db, std::int64_t from, std::int64_t to, bool onePass) {
+    return singleSum(db,
+                     onePass ? profitStatements::lateFeesInOnePass() : profitStatements::lateFees(),
+                     {from, to, lateFeeKind()});
+}
+
+}  // namespace
+
 std::int64_t lateFeesBetween(Db& db, const QDateTime& from, const QDateTime& to) {
-    return singleSum(db, profitStatements::lateFees(),
-                     {unixSecondsOf(from), unixSecondsOf(to), lateFeeKind()});
+    const std::int64_t a = unixSecondsOf(from);
+    const std::int64_t b = unixSecondsOf(to);
+    return lateFeesIn(db, a, b, periodHoldsMostPayments(db, a, b));
 }
 
 std::int64_t expensesTotalBetween(Db& db, const QDateTime& from, const QDateTime& to) {
@@ -255,14 +321,16 @@ ProfitByKind profitSums(Db& db, const QDateTime& from, ProfitMethod method, cons
                      (isCashKind(row.at(2)) ? soldCash : soldInstallment)
                          .push_back({intOr0(row.at(0)), intOr0(row.at(1)), 0, 0});
                  });
-    const PaidContracts paid = paidContracts(db, a, b);
+    // Most of the payments in the period: each is read once in the table's order.
+    const bool onePass = periodHoldsMostPayments(db, a, b);
+    const PaidContracts paid = paidContracts(db, a, b, onePass);
     const std::int64_t outstanding = outstandingTotal(db);
     std::int64_t writeOffsInstallment = 0;
     std::int64_t writeOffsCash = 0;
     addByKind(db, profitStatements::contractWriteOffs(), a, b, writeOffsInstallment, writeOffsCash);
     addByKind(db, profitStatements::rowWriteOffs(), a, b, writeOffsInstallment, writeOffsCash);
     const std::int64_t expenses = expensesTotalBetween(db, from, to);
-    const std::int64_t lateFees = lateFeesBetween(db, from, to);
+    const std::int64_t lateFees = lateFeesIn(db, a, b, onePass);
     ProfitByKind out;
     out.installment = computeProfitFigures(paid.installment, expenses, lateFees, method,
                                            outstanding, soldInstallment, writeOffsInstallment);
@@ -312,11 +380,12 @@ std::vector<ProfitFigures> inHandOf(Db& db, const std::vector<SecondsRange>& per
         std::size_t at = 0;         // its entry in that period's list
     };
     std::unordered_map<std::int64_t, Paid> contracts;
-    db.queryEach(profitStatements::paidBefore(), {first, last, lateFeeKind()},
-                 [&](const ResultRow& row) {
-                     contracts[intOr0(row.at(0))] = {intOr0(row.at(1)), intOr0(row.at(2)),
-                                                     intOr0(row.at(3))};
-                 });
+    const QString& paidBefore = periodHoldsMostPayments(db, first, last)
+                                    ? profitStatements::paidBeforeInOnePass()
+                                    : profitStatements::paidBefore();
+    db.queryEach(paidBefore, {first, last, lateFeeKind()}, [&](const ResultRow& row) {
+        contracts[intOr0(row.at(0))] = {intOr0(row.at(1)), intOr0(row.at(2)), intOr0(row.at(3))};
+    });
     std::vector<std::vector<ContractPeriodFigures>> paid(periods.size());
     std::vector<std::int64_t> lateFees(periods.size(), 0);
     const SqlValue lateFee = lateFeeKind();

@@ -71,19 +71,32 @@ ProfitFigures inHandFigures(Db& db, const QDateTime& from, ProfitMethod method,
 std::vector<ProfitFigures> inHandFiguresOf(Db& db, const std::vector<DateRange>& periods,
                                            ProfitMethod method);
 
+// Whether the period from .. to (Unix seconds, both included) covers more than a quarter of the
+// time from the first payment to the last, taken as its part of the payments. Such a period's
+// figures read the payments in one pass (the statements ...InOnePass below: every payment once
+// in its contract's order, the late fees summed over the table) instead of finding each payment
+// through its date and each contract's earlier payments through the contract; both ways give
+// the same figures.
+bool periodHoldsMostPayments(Db& db, std::int64_t from, std::int64_t to);
+
 // The statement texts, for the benchmarks' bare side. sold binds (from, to, cancelled status);
-// paid (from, to, late-fee kind); lateFees and expenses (from, to, [late-fee kind]);
-// contractWriteOffs and rowWriteOffs (from, to); of the in-hand figures, paidBefore (from, to,
-// late-fee kind), paymentsIn and expensesIn (from, to).
+// paid and paidInOnePass (from, to, late-fee kind); lateFees, lateFeesInOnePass and expenses
+// (from, to, [late-fee kind]); contractWriteOffs and rowWriteOffs (from, to); of the in-hand
+// figures, paidBefore and paidBeforeInOnePass (from, to, late-fee kind), paymentsIn and
+// expensesIn (from, to); holdsMostPayments (from, to) answers periodHoldsMostPayments.
 namespace profitStatements {
 const QString& sold();
 const QString& paid();
+const QString& paidInOnePass();
 const QString& lateFees();
+const QString& lateFeesInOnePass();
+const QString& holdsMostPayments();
 const QString& expenses();
 const QString& outstanding();
 const QString& contractWriteOffs();
 const QString& rowWriteOffs();
 const QString& paidBefore();
+const QString& paidBeforeInOnePass();
 const QString& paymentsIn();
 const QString& expensesIn();
 }  // namespace profitStatements

@@ -1,5 +1,6 @@
 #include "documents/ReportFiles.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QTemporaryFile>
 
@@ -39,6 +40,14 @@ QString writeReportFileThrough(const QString& fileName,
     const QString temporary = aside.fileName();
     aside.close();
     write(temporary);
+    // The temporary file is the user's alone; the report is read like every other one: as the
+    // file it replaces was, else readable by all and written by the user.
+    const QFileDevice::Permissions readable =
+        QFile::exists(path)
+            ? QFile::permissions(path)
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(temporary, readable);
     syncToDisk(temporary);
     renameReplacing(temporary, path);
     aside.setAutoRemove(false);

@@ -10,16 +10,6 @@
 
 namespace {
 
-std::int64_t totalOf(const std::vector<DueRow>& rows) {
-    std::int64_t total = 0;
-    for (const DueRow& r : rows) total += r.remaining();
-    return total;
-}
-
-}  // namespace
-
-namespace {
-
 // Every line of the CSV in order, to line: the title, an empty line, the headings, a line per
 // month (count of them, the i-th from rowAt), an empty line and the total.
 template <class RowAt, class Line>
@@ -80,31 +70,46 @@ QString dueListPdfSubtitle(const QString& filterLabel) {
 QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
                            const std::vector<DueRow>& rows, const QString& subtitle,
                            const QDateTime& today) {
+    std::vector<std::int32_t> positions(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) positions[i] = static_cast<std::int32_t>(i);
+    return buildDueListPdf(settings, fonts, rows, positions, subtitle, today);
+}
+
+QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
+                           const std::vector<DueRow>& rows,
+                           const std::vector<std::int32_t>& positions, const QString& subtitle,
+                           const QDateTime& today, const std::function<void(int)>& pageWritten) {
     using namespace pdf;
     const PdfPageFormat format = PdfPageFormat::a4Document();
     const PdfPageTheme theme =
         PdfDocs::buildRtlPageTheme(format, QMarginsF(30, 26, 30, 36), fonts.regular, fonts.bold);
-    const std::int64_t total = totalOf(rows);
+    const auto rowAt = [&](std::size_t i) -> const DueRow& {
+        return rows[static_cast<std::size_t>(positions[i])];
+    };
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) total += rowAt(i).remaining();
 
-    std::vector<BlockPtr> flow;
-    flow.push_back(PdfDocs::buildPdfHeader(settings, QStringLiteral("الأقساط المستحقة")));
-    flow.push_back(vspace(8));
-    flow.push_back(text(subtitle + QStringLiteral(" — ") + formatDateArabic(today),
-                        PdfDocs::style(11, PdfPalette::grey)));
-    flow.push_back(vspace(12));
-    flow.push_back(box(
+    // Each page goes into the file as soon as it is full: the rows are made into blocks one at
+    // a time and let go with their page.
+    PdfFlowWriter file(theme);
+    file.add(PdfDocs::buildPdfHeader(settings, QStringLiteral("الأقساط المستحقة")));
+    file.add(vspace(8));
+    file.add(text(subtitle + QStringLiteral(" — ") + formatDateArabic(today),
+                  PdfDocs::style(11, PdfPalette::grey)));
+    file.add(vspace(12));
+    file.add(box(
         column(
-            {text(QStringLiteral("المطلوب تحصيله (") + QString::number(rows.size()) +
+            {text(QStringLiteral("المطلوب تحصيله (") + QString::number(positions.size()) +
                       QStringLiteral(" قسط)"),
                   PdfDocs::style(11, PdfPalette::grey)),
              vspace(4),
              text(formatMoneyExact(total), PdfDocs::style(20, PdfPalette::red, fonts.extraBold))}),
         BoxStyle{QMarginsF(10, 14, 10, 14), PdfPalette::redBackground, PdfPalette::red, 1, 8}));
-    flow.push_back(vspace(14));
-    if (rows.empty()) {
-        flow.push_back(text(QStringLiteral("مفيش أقساط في القايمة دي."),
-                            PdfDocs::style(12, PdfPalette::grey)));
-        return PdfDocs::renderFlow(theme, flow, nullptr);
+    file.add(vspace(14));
+    if (positions.empty()) {
+        file.add(text(QStringLiteral("مفيش أقساط في القايمة دي."),
+                      PdfDocs::style(12, PdfPalette::grey)));
+        return file.finish();
     }
 
     const auto cell = [](const QString& content, const TextStyle& style) {
@@ -123,8 +128,10 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
         header.cells.push_back(cell(QString::fromUtf8(title), head));
     header.background = PdfPalette::navy;
     table.header.push_back(std::move(header));
-    table.body.reserve(rows.size());
-    for (const DueRow& r : rows) {
+    file.startTable(table);
+    int reported = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const DueRow& r = rowAt(i);
         const std::int64_t late = dueDaysLate(r, today);
         TableRow line;
         line.cells = {
@@ -136,8 +143,11 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
                  body),
             cell(formatMoneyExact(r.remaining(), false), body)};
         if (late > 0) line.background = PdfPalette::redBackground;
-        table.body.push_back(std::move(line));
+        file.addRow(line);
+        if (pageWritten && file.pagesWritten() != reported) {
+            reported = file.pagesWritten();
+            pageWritten(reported);
+        }
     }
-    flow.push_back(std::make_shared<TableBlock>(std::move(table)));
-    return PdfDocs::renderFlow(theme, flow, nullptr);
+    return file.finish();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "sales/DueRows.h"
@@ -42,3 +43,11 @@ QString dueListPdfSubtitle(const QString& filterLabel);
 QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
                            const std::vector<DueRow>& rows, const QString& subtitle,
                            const QDateTime& today);
+// The same PDF of the months at positions in rows (the list's own order), each page written
+// into the file as soon as it is full, so the months' blocks never sit in memory all at once;
+// pageWritten(n) is called after each page with the number written so far.
+QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
+                           const std::vector<DueRow>& rows,
+                           const std::vector<std::int32_t>& positions, const QString& subtitle,
+                           const QDateTime& today,
+                           const std::function<void(int pages)>& pageWritten = {});

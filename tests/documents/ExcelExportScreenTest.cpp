@@ -187,8 +187,26 @@ TEST_F(ExcelExportScreenTest, TheProfitLockIsAskedAtThePressAndADismissedSheetEx
     EXPECT_FALSE(QFile::exists(dayFile()));
 }
 
+// Kilobytes of a line of Linux's /proc/self/status ("VmRSS", "VmHWM"); 0 elsewhere.
+std::int64_t processStatusKb(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix = QByteArray(name) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ')[0].toLongLong();
+    return 0;
+}
+
+// The process's peak resident memory is counted again from now on (Linux; elsewhere nothing).
+void restartPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
 // The generated ten-year shop (bench/, PELLOMAR_BENCH_DB names its file): its workbook from the
-// screen, timed, with the longest turn the UI thread did not take; then opened with openpyxl.
+// screen, timed, with the longest turn the UI thread did not take and the memory it took above
+// what the program held before; then opened with openpyxl.
 TEST_F(ExcelExportScreenTest, GeneratedShopWorkbookIsWrittenWithoutHoldingTheWindow) {
     const QByteArray shop = qgetenv("PELLOMAR_BENCH_DB");
     if (shop.isEmpty()) GTEST_SKIP() << "PELLOMAR_BENCH_DB is not set";
@@ -202,6 +220,9 @@ TEST_F(ExcelExportScreenTest, GeneratedShopWorkbookIsWrittenWithoutHoldingTheWin
     ExcelExportScreen* screen = open();
     ASSERT_TRUE(waitUntil([this] { return shown("excelExportRow") != nullptr; }));
 
+    runPostedEvents();
+    restartPeakMemory();
+    const std::int64_t restingKb = processStatusKb("VmRSS");
     StallWatch watch;
     QElapsedTimer timer;
     timer.start();
@@ -221,11 +242,14 @@ TEST_F(ExcelExportScreenTest, GeneratedShopWorkbookIsWrittenWithoutHoldingTheWin
         120000));
     const qint64 elapsed = timer.elapsed();
     const qint64 stall = watch.longestMs();
+    const std::int64_t aboveKb = processStatusKb("VmHWM") - restingKb;
     std::printf(
         "excel export of the shop: %lld ms (every row in after %lld ms), longest UI "
-        "stall %lld ms, bar reached %lld/1000\n",
+        "stall %lld ms, bar reached %lld/1000, peak memory %lld MB above the %lld MB before\n",
         static_cast<long long>(elapsed), static_cast<long long>(rowsInMs),
-        static_cast<long long>(stall), static_cast<long long>(shownRows));
+        static_cast<long long>(stall), static_cast<long long>(shownRows),
+        static_cast<long long>(aboveKb / 1024), static_cast<long long>(restingKb / 1024));
+    EXPECT_LT(aboveKb, 60 * 1024);
     EXPECT_EQ(snackText(), QStringLiteral("اتصدّر ملف Excel والمجلد اتفتح — ابعته للمحاسب براحتك."));
     EXPECT_LT(elapsed, 10000);
     EXPECT_LT(stall, 100);

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "documents/ExcelExport.h"
 #include "documents/ReportFiles.h"
@@ -265,6 +267,40 @@ TEST_F(ExcelExportTest, EveryWorkbookHasTheBoldStyleItsHeadersName) {
     }
 }
 
+// The long tables pass from the reader to their sheet a few chunks at a time: the reader waits
+// while the sheet has not taken them, the sheet gets them in order, and a reader waiting for room
+// stops once the sheet is gone.
+TEST(ExportChunks, TheReaderWaitsForRoomAndStopsOnceTheWriterIsGone) {
+    using Chunks = LineChunks<int>;
+    Chunks chunks;
+    for (int k = 0; k < static_cast<int>(Chunks::mostWaiting); ++k) ASSERT_TRUE(chunks.put({k}));
+    std::atomic<int> putAnswers{0};
+    std::thread reader([&] {
+        putAnswers += chunks.put({100}) ? 1 : 0;  // waits for room
+        putAnswers += chunks.put({101}) ? 1 : 0;  // waits again, until the writer goes
+        putAnswers += 10;
+    });
+    EXPECT_EQ(chunks.take(), std::vector<int>{0});
+    for (int k = 1; k < static_cast<int>(Chunks::mostWaiting); ++k)
+        EXPECT_EQ(chunks.take(), std::vector<int>{k});
+    EXPECT_EQ(chunks.take(), std::vector<int>{100});
+    // The chunk after 100 is there or on its way; more than mostWaiting never wait.
+    chunks.abandon();
+    reader.join();
+    EXPECT_GE(putAnswers.load(), 11);
+    EXPECT_FALSE(chunks.put({102}));
+    Chunks closed;
+    ASSERT_TRUE(closed.put({1}));
+    closed.close(false);
+    EXPECT_EQ(closed.take(), std::vector<int>{1});
+    EXPECT_TRUE(closed.take().empty());
+    Chunks failed;
+    ASSERT_TRUE(failed.put({1}));
+    failed.close(true);
+    EXPECT_TRUE(failed.take().empty());
+    EXPECT_TRUE(failed.failed());
+}
+
 TEST(ExcelText, OnlyWhatXmlForbidsIsLeftOut) {
     const struct {
         QString in;
@@ -319,6 +355,23 @@ TEST_F(ExcelExportTest, ExportWritesTheDayFileOverAnEarlierOneAndShowsIt) {
     // The reports reach the awaiting thread in order; the last says every row is in.
     ASSERT_TRUE(waitUntil([&reports] { return !reports.empty() && reports.back().first == 10; }));
     EXPECT_EQ(reports.front(), std::make_pair(std::int64_t{0}, std::int64_t{10}));
+}
+
+// The workbook is read like every other report: with the permissions a report written beside
+// it gets, and over an earlier file with that file's own.
+TEST_F(ExcelExportTest, TheWorkbookHasTheModeOfEveryOtherReport) {
+    DeliveryFakes fakes;
+    const QString report = writeReportFile(QStringLiteral("x"), QStringLiteral("other.csv"));
+    const ExcelExportResult first = awaitTask(exportExcel(scope->database(), clock->now()), 60000);
+    EXPECT_EQ(QFile::permissions(first.path), QFile::permissions(report));
+    EXPECT_TRUE(QFile::permissions(first.path).testFlag(QFileDevice::ReadOther));
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                         QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(first.path, own));
+    const ExcelExportResult again = awaitTask(exportExcel(scope->database(), clock->now()), 60000);
+    ASSERT_EQ(again.path, first.path);
+    EXPECT_EQ(QFile::permissions(again.path), own);
 }
 
 TEST_F(ExcelExportTest, AFailedWriteLeavesNothingAndTheOlderFileAsItWas) {

@@ -181,6 +181,44 @@ TEST(PdfFlow, LongTableSplitsWithItsHeaderRowsOnEveryPage) {
     EXPECT_FALSE(pages[1].contains(QStringLiteral("كشف حساب")));
 }
 
+// The pages written as the blocks come are those of the whole flow laid out at once: the same
+// texts on the same pages, the table's header again on each, also for a table that starts near
+// a page's foot, one that ends a page exactly, and blocks after a table.
+TEST(PdfFlow, PagesWrittenAsTheRowsComeAreThoseOfTheWholeFlow) {
+    const PdfPageTheme theme = themeOf(PdfPageFormat::a4Document());
+    const double available = theme.format.height - theme.margins.top() - theme.margins.bottom();
+    for (const double before : {12.0, available - 30, available - 60}) {
+        SCOPED_TRACE(before);
+        std::vector<pdf::BlockPtr> flow = longTable(130);
+        flow.insert(flow.begin() + 1, pdf::vspace(before));
+        flow.push_back(pdf::text(QStringLiteral("آخر سطر"), PdfDocs::style(12, PdfPalette::ink)));
+        const QByteArray whole = PdfDocs::renderFlow(theme, flow, nullptr);
+        PdfFlowWriter writer(theme);
+        std::vector<int> written;
+        for (const pdf::BlockPtr& block : flow) {
+            const auto* table = dynamic_cast<const pdf::TableBlock*>(block.get());
+            if (!table) {
+                writer.add(block);
+                continue;
+            }
+            pdf::Table head = table->table();
+            head.body.clear();
+            writer.startTable(head);
+            for (const pdf::TableRow& row : table->table().body) {
+                writer.addRow(row);
+                written.push_back(writer.pagesWritten());
+            }
+        }
+        const QByteArray streamed = writer.finish();
+        const QStringList pages = pdfPagesText(whole);
+        ASSERT_GE(pages.size(), 4);
+        EXPECT_EQ(pdfPagesText(streamed), pages);
+        // Pages leave as they fill: the first is in the file long before the last row.
+        EXPECT_GE(written.back(), pages.size() - 2);
+        EXPECT_LE(written[written.size() / 2], pages.size() / 2 + 1);
+    }
+}
+
 TEST(PdfFlow, BlocksThatDoNotFitStartANewPage) {
     const PdfPageTheme theme = themeOf(PdfPageFormat::a4Document());
     const double available = theme.format.height - theme.margins.top() - theme.margins.bottom();

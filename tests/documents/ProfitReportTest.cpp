@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QTimeZone>
+#include <algorithm>
 
 #include "data/DateTimeValues.h"
 #include "data/FieldValues.h"
@@ -281,6 +284,127 @@ TEST_F(ProfitSums, PeriodsReadTogetherEqualEachReadAlone) {
         run([=](Db& db) { return inHandFiguresOf(db, periods, ProfitMethod::costRecoveryFirst); });
     EXPECT_EQ(profitInHand(costFirst[0]), 0);
     EXPECT_EQ(profitInHand(costFirst[2]), 1000 + 3000 + 3000);
+}
+
+namespace {
+
+// The statement texts fn runs on the connection, in order.
+template <class F>
+QStringList statementsOf(Db& db, F&& fn) {
+    QStringList texts;
+    sqlite3_trace_v2(
+        db.connection().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* out, void*, void* text) {
+            static_cast<QStringList*>(out)->append(QString::fromUtf8(static_cast<char*>(text)));
+            return 0;
+        },
+        &texts);
+    fn();
+    sqlite3_trace_v2(db.connection().handle(), 0, nullptr, nullptr);
+    return texts;
+}
+
+// The lines of SQLite's plan of each statement that reads the payments.
+QStringList paymentPlanLines(Db& db, const QStringList& statements) {
+    QStringList lines;
+    for (const QString& sql : statements) {
+        if (!sql.contains(QLatin1String("payments"))) continue;
+        // Straight from SQLite: the plan needs no values bound.
+        const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
+        sqlite3_stmt* plan = nullptr;
+        EXPECT_EQ(
+            sqlite3_prepare_v2(db.connection().handle(), text.constData(), -1, &plan, nullptr),
+            SQLITE_OK);
+        while (plan && sqlite3_step(plan) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+        sqlite3_finalize(plan);
+    }
+    return lines;
+}
+
+// A statement's rows as their values, in a fixed order.
+std::vector<std::vector<SqlValue>> sortedRows(Db& db, const QString& sql, const Db::Binds& binds) {
+    std::vector<std::vector<SqlValue>> rows;
+    for (const ResultRow& row : db.query(sql, binds)) {
+        std::vector<SqlValue> values;
+        for (std::size_t i = 0; i < row.size(); ++i) values.push_back(row.at(i));
+        rows.push_back(std::move(values));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+// Three contracts paid every month of 2024 and 2025, now and then with a late fee. A period that
+// holds most of the payments reads them in one pass, with no look-up per contract
+// or per payment; a month finds its payments through their date. Both ways give the same rows.
+TEST_F(ProfitSums, APeriodOfMostPaymentsReadsThemInOnePassAMonthThroughTheirDate) {
+    std::vector<std::int64_t> contracts;
+    for (int k = 0; k < 3; ++k) {
+        const auto c = contract(30000 + 5000 * k, 20000, day(2024, 1, 1 + k), SaleKind(k % 2));
+        contracts.push_back(c);
+        for (int m = 0; m < 24; ++m) {
+            const QDateTime at = day(2024 + m / 12, m % 12 + 1, 5 + k).addSecs(3600 * (m % 20));
+            payment(c, 1000 + 100 * k, at,
+                    m == 0 ? PaymentKind::downPayment : PaymentKind::installment);
+            if (m % 5 == k) payment(c, 50, at.addDays(1), PaymentKind::lateFee);
+        }
+    }
+    struct Case {
+        QDateTime from, lastDay;
+        bool onePass;
+    } cases[] = {
+        {day(2016, 1, 1), day(2025, 12, 31), true}, {day(2024, 3, 1), day(2025, 12, 31), true},
+        {day(2024, 1, 1), day(2024, 12, 31), true}, {day(2025, 3, 1), day(2025, 3, 31), false},
+        {day(2025, 3, 7), day(2025, 3, 7), false},  {day(2026, 1, 1), day(2026, 1, 31), false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.from.toString(Qt::ISODate).toStdString());
+        const std::int64_t from = unixSecondsOf(k.from);
+        const std::int64_t to = unixSecondsOf(endOfDay(k.lastDay));
+        run([&](Db& db) {
+            EXPECT_EQ(periodHoldsMostPayments(db, from, to), k.onePass);
+            const Db::Binds binds = {from, to, toSqlValue(PaymentKind::lateFee)};
+            EXPECT_EQ(sortedRows(db, profitStatements::paid(), binds),
+                      sortedRows(db, profitStatements::paidInOnePass(), binds));
+            EXPECT_EQ(sortedRows(db, profitStatements::paidBefore(), binds),
+                      sortedRows(db, profitStatements::paidBeforeInOnePass(), binds));
+            EXPECT_EQ(sortedRows(db, profitStatements::lateFees(), binds),
+                      sortedRows(db, profitStatements::lateFeesInOnePass(), binds));
+            const QStringList ran = statementsOf(db, [&] {
+                profitSums(db, k.from, ProfitMethod::proportional, endOfDay(k.lastDay));
+            });
+            const QStringList plan = paymentPlanLines(db, ran);
+            ASSERT_FALSE(plan.isEmpty());
+            for (const QString& line : plan) {
+                SCOPED_TRACE(line.toStdString());
+                EXPECT_FALSE(line.contains(QLatin1String("CORRELATED")) && k.onePass);
+                // The payments of the period found through their date, a look-up of the table
+                // for each.
+                const bool lookUps =
+                    line.contains(QLatin1String("payments USING INDEX idx_payments_paid_at"));
+                EXPECT_FALSE(lookUps && k.onePass);
+                // The whole table read for a month.
+                const bool wholeTable = line.startsWith(QLatin1String("SCAN payments")) &&
+                                        !line.contains(QLatin1String("COVERING INDEX"));
+                EXPECT_FALSE(wholeTable && !k.onePass);
+            }
+            EXPECT_EQ(plan.filter(QStringLiteral("USING INDEX idx_payments_paid_at")).isEmpty(),
+                      k.onePass);
+        });
+        // The figures of the period, either way, are those its months read together give.
+        for (ProfitMethod method : {ProfitMethod::costRecoveryFirst, ProfitMethod::proportional}) {
+            const ProfitFigures whole = totalProfitFigures(sums(method, k.from, k.lastDay));
+            const ProfitFigures hand = inHand(method, k.from, k.lastDay);
+            EXPECT_EQ(netInHand(whole), netInHand(hand));
+            EXPECT_EQ(whole.recognisedCost, hand.recognisedCost);
+        }
+    }
+    // Every payment of the two years, and the late fees apart.
+    const ProfitFigures all = totalProfitFigures(
+        sums(ProfitMethod::costRecoveryFirst, day(2016, 1, 1), day(2025, 12, 31)));
+    EXPECT_EQ(all.collected, 24 * (1000 + 1100 + 1200));
+    EXPECT_EQ(all.lateFees, 50 * 15);
 }
 
 // ---- Periods ----

@@ -459,6 +459,43 @@ TEST_F(DueListScreenTest, ThePdfIsHandedOverWithTheBusyCounterRaisedAndLoweredAf
     EXPECT_TRUE(waitUntil([&] { return busyCounter() == before; }));
 }
 
+namespace {
+
+// Records what the snack bar of the window says at the moment the PDF is handed over.
+class SnackReadingShareSheet final : public ShareSheet {
+  public:
+    explicit SnackReadingShareSheet(QWidget* window) : window_(window) {}
+    SharedFile share(const QString& folder, const QString& file, const QByteArray&) override {
+        const SnackBar* bar = SnackBar::current(window_);
+        snackDuringShare = bar ? bar->text() : QStringLiteral("(none)");
+        return SharedFile{folder + QLatin1Char('/') + file, true};
+    }
+    void shareFile(const QString&, const QString&, const QString&) override {}
+    QString snackDuringShare;
+
+  private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+// While the PDF is written and handed over, a snack bar says it is being written; the saved
+// message takes its place after.
+TEST_F(DueListScreenTest, WhileThePdfIsWrittenASnackBarSaysSo) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    DueListView* view = open();
+    auto sheet = std::make_shared<SnackReadingShareSheet>(view->window());
+    Platform::setShareSheet(sheet);
+    auto task = view->sharePdf();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->snackDuringShare.isEmpty(); }, 30000));
+    EXPECT_TRUE(sheet->snackDuringShare.startsWith(QStringLiteral("بنكتب ملف الـ PDF")))
+        << sheet->snackDuringShare.toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        const SnackBar* bar = SnackBar::current(view);
+        return bar && bar->text().startsWith(QStringLiteral("القايمة اتحفظت"));
+    }));
+}
+
 // The reminder of tomorrow's installments has nothing to show here: it ends at once and never
 // fails, even over a file whose months cannot be read.
 TEST_F(DueListScreenTest, TheReminderCheckEndsAtOnceAndLeavesNoTrace) {

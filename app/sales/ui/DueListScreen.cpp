@@ -1,5 +1,6 @@
 #include "sales/ui/DueListScreen.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "kit/StatusColors.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
+#include "platform/FreeMemory.h"
 #include "sales/DueListExport.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/InstallmentTile.h"
@@ -656,16 +658,45 @@ QCoro::Task<> DueListView::sharePdf() {
     QPointer<QWidget> messageArea(this);
     QPointer<AppScope> scope = scope_;
     const QDateTime now = today();
-    std::vector<DueRow> rows = shownRows();
+    // The shown months as they are held and their places, as the CSV takes them: no copy.
+    SharedDueRows source = filter_ == DueFilter::promised ? promised_ : due_;
+    if (!source) source = std::make_shared<const std::vector<DueRow>>();
+    std::vector<std::int32_t> positions = shown_;
     const QString subtitle = dueListPdfSubtitle(dueFilterLabel(filter_));
+    // While the pages are written, a snack bar says so and counts them.
+    const auto writing = [messageArea](int pages) {
+        if (!messageArea) return;
+        QString text = QStringLiteral("بنكتب ملف الـ PDF…");
+        if (pages > 0)
+            text += QStringLiteral(" خلصنا ") + QString::number(pages) + QStringLiteral(" صفحة");
+        SnackBar::show(messageArea, text, QColor::fromRgb(AppColor::darkNavy),
+                       SnackDuration::reportSaved);
+    };
+    writing(0);
+    const auto pageWritten = [messageArea, writing](int pages) {
+        constexpr int reportEvery = 20;
+        if (pages % reportEvery != 0) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [messageArea, writing, pages] {
+                if (messageArea && SnackBar::current(messageArea)) writing(pages);
+            },
+            Qt::QueuedConnection);
+    };
     try {
         auto shared = runWithBusyCounter([&]() -> QCoro::Task<> {
             if (!scope) co_return;
             const AppSettings settings = co_await settingsProvider(*scope).read();
             const PdfFonts fonts = loadPdfFonts();
-            auto made = runOffUiThread([settings, fonts, rows = std::move(rows), subtitle, now] {
-                return buildDueListPdf(settings, fonts, rows, subtitle, now);
-            });
+            auto made =
+                runOffUiThread([settings, fonts, source = std::move(source),
+                                positions = std::move(positions), subtitle, now, pageWritten] {
+                    QByteArray bytes = buildDueListPdf(settings, fonts, *source, positions,
+                                                       subtitle, now, pageWritten);
+                    // The pages' blocks are gone: their memory leaves the process.
+                    returnFreeMemory();
+                    return bytes;
+                });
             const QByteArray bytes = co_await made;
             auto sharing = sharePdfBytes(reportsFolderName(), dueListPdfFileName(), bytes);
             const SharedFile file = co_await sharing;
