@@ -17,8 +17,10 @@ BackupBanner backupStatusBanner(const std::vector<BackupFile>& backups, const QD
         if (isSafetyCopy(b)) continue;
         const QDateTime t = b.modifiedAt;
         if (daysBetween(now, t) > 6)
+            // "آخر نسخة ليك من 7 أيام (8 يونيو 2024). خد نسخة جديدة.": how long ago, in the
+            // words relativeDayText says it with after "فات عليه ".
             return {BackupBannerTone::stale, QStringLiteral("آخر نسخة ليك من ") +
-                                                 relativeDayText(t, now) + QStringLiteral(" (") +
+                                                 pastDistanceText(t, now) + QStringLiteral(" (") +
                                                  formatDateArabic(t) +
                                                  QStringLiteral("). خد نسخة جديدة.")};
         std::size_t ordinary = 0;

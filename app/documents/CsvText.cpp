@@ -27,8 +27,15 @@ bool isCsvNumber(const QString& text) {
            isAsciiDigit(text[i + 2]);
 }
 
-QString csvCell(const QString& text) {
-    if (isCsvNumber(text)) return text;
+CsvCell CsvCell::number(QString text) {
+    CsvCell cell(std::move(text));
+    cell.number_ = true;
+    return cell;
+}
+
+QString csvCell(const CsvCell& cell) {
+    const QString& text = cell.text();
+    if (cell.isNumber() && isCsvNumber(text)) return text;
     QString escaped = text;
     escaped.replace(u'"', QStringLiteral("\"\""));
     if (!text.isEmpty() && isGuarded(text.front())) return QStringLiteral("\"'") + escaped + u'"';
@@ -37,16 +44,16 @@ QString csvCell(const QString& text) {
     return escaped;
 }
 
-QString csvRow(const QStringList& cells) {
+QString csvRow(const CsvRow& cells) {
     QStringList written;
     written.reserve(cells.size());
-    for (const QString& cell : cells) written << csvCell(cell);
+    for (const CsvCell& cell : cells) written << csvCell(cell);
     return written.join(u',');
 }
 
-QString buildCsvText(const QList<QStringList>& rows) {
+QString buildCsvText(const QList<CsvRow>& rows) {
     QString text(QChar(0xFEFF));
-    for (const QStringList& row : rows) {
+    for (const CsvRow& row : rows) {
         text += csvRow(row);
         text += QStringLiteral("\r\n");
     }
@@ -59,7 +66,7 @@ CsvWriter::CsvWriter(Write write, qsizetype chunkBytes)
     pending_ += "\xEF\xBB\xBF";  // U+FEFF
 }
 
-void CsvWriter::row(const QStringList& cells) {
+void CsvWriter::row(const CsvRow& cells) {
     // A row is whole text: its UTF-8 is that row's share of the whole document's.
     pending_ += csvRow(cells).toUtf8();
     pending_ += "\r\n";
@@ -74,12 +81,12 @@ void CsvWriter::finish() {
     pending_ = QByteArray();
 }
 
-QString csvMoney(std::int64_t piasters) {
-    return plainAmountText(piasters);
+CsvCell csvMoney(std::int64_t piasters) {
+    return CsvCell::number(plainAmountText(piasters));
 }
 
-QString csvCount(std::int64_t count) {
-    return QString::number(count);
+CsvCell csvCount(std::int64_t count) {
+    return CsvCell::number(QString::number(count));
 }
 
 QString csvDate(const QDate& date) {
@@ -89,10 +96,10 @@ QString csvDate(const QDate& date) {
         .arg(date.day(), 2, 10, QChar(u'0'));
 }
 
-QList<QStringList> csvReportOpening(const QString& title, const QDate& from, const QDate& to) {
+QList<CsvRow> csvReportOpening(const QString& title, const QDate& from, const QDate& to) {
     return {{title},
             {QStringLiteral("من"), csvDate(from), QStringLiteral("إلى"), csvDate(to)},
-            QStringList()};
+            CsvRow()};
 }
 
 QString csvPeriodFileName(const QString& stem, const QDate& from, const QDate& to) {

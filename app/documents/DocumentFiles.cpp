@@ -16,9 +16,12 @@ bool isUnsafe(QChar c) {
            c.category() == QChar::Other_Format;
 }
 
+// The names Windows keeps for its devices, with or without an extension: CON, PRN, AUX, NUL,
+// COM0-9 and LPT0-9, the superscript ¹ ² ³ forms of these two, CONIN$ and CONOUT$.
 bool isWindowsDeviceName(const QString& name) {
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression device(
+        QStringLiteral("^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|(COM|LPT)[0-9\u00B9\u00B2\u00B3])$"),
+        QRegularExpression::CaseInsensitiveOption);
     return device.match(name.section(u'.', 0, 0).trimmed()).hasMatch();
 }
 
@@ -36,15 +39,23 @@ QString trimDotsAndSpaces(const QString& text) {
 QString safeFileName(const QString& name, const QString& fallback) {
     QString kept;
     kept.reserve(name.size());
-    for (const QChar c : name) {
-        // Tabs, line breaks and U+0085 are white space as well as controls: one space each.
-        if (c.isSpace())
-            kept += QChar(u' ');
-        else if (!isUnsafe(c))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
             kept += c;
+            kept += name[++i];
+            continue;
+        }
+        // Half of a character written with two UTF-16 units names no file.
+        if (c.isSurrogate()) continue;
+        // Tabs, line breaks and U+0085 are white space as well as controls: one space for a
+        // run of them, with the spaces around it.
+        if (c.isSpace()) {
+            if (!kept.endsWith(u' ')) kept += QChar(u' ');
+        } else if (!isUnsafe(c)) {
+            kept += c;
+        }
     }
-    static const QRegularExpression spaces(QStringLiteral(" {2,}"));
-    kept.replace(spaces, QStringLiteral(" "));
     kept = trimDotsAndSpaces(kept);
     if (kept.isEmpty()) return fallback;
     // The "_" comes before the cut, so that it counts within the 120.

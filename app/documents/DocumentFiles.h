@@ -15,10 +15,11 @@ inline QString statementsFolderName() {
 }
 
 // A name that is one plain file name on Windows and Linux alike: without \ / : * ? " < > |,
-// control characters and direction marks, runs of white space made one space, without dots and
-// spaces at either end (so never "." or ".."), a Windows device name (CON, NUL, COM1, ...)
-// given a leading "_", and at most 120 UTF-16 units, "_" included, cut between characters. A
-// name left empty becomes `fallback` (a safe name of the program's own).
+// control characters, direction marks and lone halves of two-unit characters, runs of white
+// space made one space, without dots and spaces at either end (so never "." or ".."), a Windows
+// device name (CON, NUL, COM1, LPT³, CONIN$, ...) given a leading "_", and at most 120 UTF-16
+// units, "_" included, cut between characters. A name left empty becomes `fallback` (a safe
+// name of the program's own). A safe name is its own safe name.
 QString safeFileName(const QString& name, const QString& fallback = QStringLiteral("بدون-اسم"));
 
 // The path of the file named `fileName` (made safe) directly inside `folder`.

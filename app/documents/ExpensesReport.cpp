@@ -8,17 +8,16 @@
 #include "shell/DateText.h"
 #include "shell/MoneyText.h"
 
-QList<QStringList> expensesCsvRows(const std::vector<Expense>& expenses, const QDateTime& from,
-                                   const QDateTime& to) {
-    QList<QStringList> out =
-        csvReportOpening(QStringLiteral("تقرير المصاريف"), from.date(), to.date());
+QList<CsvRow> expensesCsvRows(const std::vector<Expense>& expenses, const QDateTime& from,
+                              const QDateTime& to) {
+    QList<CsvRow> out = csvReportOpening(QStringLiteral("تقرير المصاريف"), from.date(), to.date());
     out.reserve(static_cast<qsizetype>(expenses.size()) + 6);
     out.append({QStringLiteral("التاريخ"), QStringLiteral("البند"), QStringLiteral("البيان"),
                 QStringLiteral("المبلغ بالجنيه")});
     for (const Expense& e : expenses)
         out.append({csvDate(e.date.date()), e.category, e.description.value_or(QString()),
                     csvMoney(e.amount)});
-    out.append(QStringList());
+    out.append(CsvRow());
     out.append(
         {QStringLiteral("الإجمالي"), QString(), QString(), csvMoney(expensesTotal(expenses))});
     return out;

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "data/Rows.h"
+#include "documents/CsvText.h"
 
 struct AppSettings;
 struct PdfFonts;
 
 // The title, the period, an empty row, the headings, one row per expense, an empty row and the
 // total.
-QList<QStringList> expensesCsvRows(const std::vector<Expense>& expenses, const QDateTime& from,
-                                   const QDateTime& to);
+QList<CsvRow> expensesCsvRows(const std::vector<Expense>& expenses, const QDateTime& from,
+                              const QDateTime& to);
 
 // "المصاريف-" + the first day + "-" + the last day + ".csv", the days of the period as shown.
 QString expensesCsvFileName(const QDateTime& from, const QDateTime& to);

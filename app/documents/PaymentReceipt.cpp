@@ -85,8 +85,9 @@ ReceiptData makeReceiptData(const ReceiptRequest& request, const AppSettings& se
     r.paidAt = request.paidAt;
     r.receiptNumber = receiptNumber(bundle);
     r.remaining = bundle.stats.remaining;
+    // The link carries the amount the receipt's face shows: the installment and the late fee.
     std::optional<ReceiptLinkPart> part;
-    if (r.installmentNumber) part = ReceiptLinkPart{*r.installmentNumber, r.amount, r.paidAt};
+    if (r.installmentNumber) part = ReceiptLinkPart{*r.installmentNumber, r.total(), r.paidAt};
     r.link = buildLookupLink(bundle.contract.lookupCode, settings.lookupSyncEnabled, part);
     r.receivedBy = receivedBy;
     return r;

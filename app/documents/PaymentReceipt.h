@@ -60,7 +60,8 @@ QString isolateLtr(const QString& text);
 
 // The receipt of the request from the bundle as loaded after the payment: remaining balance and
 // next month from the bundle's statistics, the number from its payments, the lookup link (with
-// the build's lookup server) from the contract's code and the publishing setting.
+// the build's lookup server) from the contract's code and the publishing setting; the link's
+// amount is the receipt's total, the installment and the late fee, as its face shows it.
 ReceiptData makeReceiptData(const ReceiptRequest& request, const AppSettings& settings,
                             const ContractBundle& bundle, const QString& receivedBy);
 

@@ -35,11 +35,9 @@ const std::vector<CsvFigure>& csvFigures() {
 
 }  // namespace
 
-QList<QStringList> profitCsvRows(const ProfitByKind& parts, const QDateTime& from,
-                                 const QDateTime& to) {
+QList<CsvRow> profitCsvRows(const ProfitByKind& parts, const QDateTime& from, const QDateTime& to) {
     const ProfitFigures total = totalProfitFigures(parts);
-    QList<QStringList> out =
-        csvReportOpening(QStringLiteral("تقرير الأرباح"), from.date(), to.date());
+    QList<CsvRow> out = csvReportOpening(QStringLiteral("تقرير الأرباح"), from.date(), to.date());
     out.append({QStringLiteral("البند"), QStringLiteral("التقسيط"), QStringLiteral("الكاش"),
                 QStringLiteral("الإجمالي")});
     for (const CsvFigure& figure : csvFigures())

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "documents/CsvText.h"
 #include "documents/PdfDocs.h"
 #include "engine/ProfitFigures.h"
 
@@ -17,8 +18,7 @@ struct PdfFonts;
 
 // The title, the period, an empty row, the headings and the eleven figures, each on the
 // installment part, the cash part and their total (write-offs as the positive amount).
-QList<QStringList> profitCsvRows(const ProfitByKind& parts, const QDateTime& from,
-                                 const QDateTime& to);
+QList<CsvRow> profitCsvRows(const ProfitByKind& parts, const QDateTime& from, const QDateTime& to);
 
 // "تقرير-الأرباح-" + the first day + "-" + the last day + ".csv".
 QString profitCsvFileName(const QDateTime& from, const QDateTime& to);

@@ -37,6 +37,8 @@ std::optional<QString> buildLookupLink(const QString& base, const std::optional<
     QString root = base.trimmed();
     const QString trimmedCode = code.value_or(QString()).trimmed();
     if (root.isEmpty() || trimmedCode.isEmpty() || !publishing) return std::nullopt;
+    // A lone half of a two-unit character has no UTF-8 form: the link would name another code.
+    if (!trimmedCode.isValidUtf16()) return std::nullopt;
     QUrlQuery query;
     addItem(query, QStringLiteral("c"), trimmedCode);
     if (receipt && receipt->amount > 0) {

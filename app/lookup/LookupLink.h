@@ -24,7 +24,8 @@ struct ReceiptLinkPart {
     QDateTime paidAt;
 };
 
-// The link, or none when the base or the trimmed code is empty or publishing is off. Each value
+// The link, or none when the base or the trimmed code is empty, the code holds a lone half of a
+// two-unit character (it could not be carried as it is) or publishing is off. Each value
 // is percent-encoded (every character but letters, digits and "-._~"), so that no code can add
 // or change a part of the query. One trailing "/" of the base is dropped.
 std::optional<QString> buildLookupLink(

@@ -16,7 +16,7 @@ template <class RowAt, class Line>
 void dueListCsvLines(std::size_t count, RowAt rowAt, const QString& filterLabel,
                      const QDateTime& today, Line line) {
     line({QStringLiteral("الأقساط المستحقة — ") + filterLabel, csvDate(today.date())});
-    line(QStringList());
+    line(CsvRow());
     line({QStringLiteral("العميل"), QStringLiteral("التليفون"), QStringLiteral("الجهاز"),
           QStringLiteral("ميعاد القسط"), QStringLiteral("أيام التأخير"),
           QStringLiteral("الباقي بالجنيه")});
@@ -28,19 +28,19 @@ void dueListCsvLines(std::size_t count, RowAt rowAt, const QString& filterLabel,
         line({r.customer.name, r.customer.phone1, r.contract.deviceName,
               csvDate(r.row.dueDate.date()), csvCount(late), csvMoney(r.remaining())});
     }
-    line(QStringList());
+    line(CsvRow());
     line({QStringLiteral("الإجمالي"), QString(), QString(), QString(), QString(), csvMoney(total)});
 }
 
 }  // namespace
 
-QList<QStringList> dueListCsvRows(const std::vector<DueRow>& rows, const QString& filterLabel,
-                                  const QDateTime& today) {
-    QList<QStringList> out;
+QList<CsvRow> dueListCsvRows(const std::vector<DueRow>& rows, const QString& filterLabel,
+                             const QDateTime& today) {
+    QList<CsvRow> out;
     out.reserve(static_cast<qsizetype>(rows.size()) + 5);
     dueListCsvLines(
         rows.size(), [&rows](std::size_t i) -> const DueRow& { return rows[i]; }, filterLabel,
-        today, [&out](QStringList cells) { out.append(std::move(cells)); });
+        today, [&out](CsvRow cells) { out.append(std::move(cells)); });
     return out;
 }
 
@@ -52,7 +52,7 @@ void writeDueListCsv(CsvWriter& csv, const std::vector<DueRow>& rows,
         [&](std::size_t i) -> const DueRow& {
             return rows[static_cast<std::size_t>(positions[i])];
         },
-        filterLabel, today, [&csv](const QStringList& cells) { csv.row(cells); });
+        filterLabel, today, [&csv](const CsvRow& cells) { csv.row(cells); });
 }
 
 QString dueListCsvFileName(const QDateTime& today) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "documents/CsvText.h"
 #include "sales/DueRows.h"
 
 class CsvWriter;
@@ -20,8 +21,8 @@ struct PdfFonts;
 
 // The rows of the CSV document: the title with the filter label and today, an empty row, the
 // column headings, one row per month, an empty row and the total.
-QList<QStringList> dueListCsvRows(const std::vector<DueRow>& rows, const QString& filterLabel,
-                                  const QDateTime& today);
+QList<CsvRow> dueListCsvRows(const std::vector<DueRow>& rows, const QString& filterLabel,
+                             const QDateTime& today);
 
 // The same rows handed to csv one by one, for the months at positions in rows (the list's own
 // order): nothing of the document is held beside the months.

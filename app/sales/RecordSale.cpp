@@ -10,6 +10,7 @@
 #include "data/Rows.h"
 #include "data/Schema.h"
 #include "engine/Calendar.h"
+#include "engine/SafeMath.h"
 #include "sales/InterestChoice.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
@@ -92,6 +93,31 @@ bool wizardCanGoNext(int step, const WizardStepFacts& f) {
 
 QDateTime wizardFirstDue(const QDateTime& saleDate, const std::optional<QDateTime>& override) {
     return override ? dateOnly(*override) : addMonths(saleDate, 1);
+}
+
+QString wizardSummaryText(const QString& customerName, const QString& deviceName,
+                          const PlanResult& plan) {
+    const std::vector<std::int64_t>& months = plan.schedule;
+    QString monthly;
+    const auto allEqualFirst = [&](std::size_t count) {
+        return std::all_of(months.begin(), months.begin() + static_cast<std::ptrdiff_t>(count),
+                           [&](std::int64_t a) { return a == months.front(); });
+    };
+    if (months.empty() || allEqualFirst(months.size())) {
+        monthly = formatMoney(plan.firstInstallment) + QStringLiteral(" كل شهر لمدة ") +
+                  QString::number(plan.months) + QStringLiteral(" شهر");
+    } else if (months.size() >= 3 && allEqualFirst(months.size() - 1)) {
+        monthly = formatMoney(months.front()) + QStringLiteral(" كل شهر لمدة ") +
+                  QString::number(months.size() - 1) + QStringLiteral(" شهر، والقسط الأخير ") +
+                  formatMoney(months.back());
+    } else {
+        std::int64_t total = 0;
+        for (const std::int64_t a : months) total = safemath::add(total, a);
+        monthly = formatMoney(total) + QStringLiteral(" على ") + QString::number(months.size()) +
+                  QStringLiteral(" شهر");
+    }
+    return customerName + QStringLiteral(" هياخد ") + deviceName + QStringLiteral("\nدفع مقدم ") +
+           formatMoney(plan.downPayment) + QStringLiteral("\nوهيدفع ") + monthly;
 }
 
 double calculatorInterestValue(const CalculatorInputs& in) {

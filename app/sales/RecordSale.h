@@ -83,6 +83,13 @@ bool wizardCanGoNext(int step, const WizardStepFacts& facts);
 // The first due date: the override, or a month after the sale date.
 QDateTime wizardFirstDue(const QDateTime& saleDate, const std::optional<QDateTime>& override);
 
+// The review's summary, three lines: who takes what, the down payment, and what he pays each
+// month. A schedule of one amount reads "… كل شهر لمدة 10 شهر"; one of three months or more
+// whose last month alone differs says that month apart ("… كل شهر لمدة 9 شهر، والقسط الأخير
+// 180 ج"); any other schedule gives its total over its months.
+QString wizardSummaryText(const QString& customerName, const QString& deviceName,
+                          const PlanResult& plan);
+
 // The quick calculator's figures.
 struct CalculatorInputs {
     QString priceText;

@@ -32,22 +32,24 @@ qint64 monthsOfDays(qint64 days) {
 
 }  // namespace
 
+QString pastDistanceText(const QDateTime& d, const QDateTime& reference) {
+    const qint64 back = -daysBetween(d, dateOnly(reference));
+    if (back <= 0) return {};
+    if (back == 1) return QStringLiteral("يوم");
+    if (back == 2) return QStringLiteral("يومين");
+    if (back <= 10) return QString::number(back) + QStringLiteral(" أيام");
+    if (back <= 29) return QString::number(back) + QStringLiteral(" يوم");
+    const qint64 m = monthsOfDays(back);
+    if (m == 1) return QStringLiteral("شهر");
+    return QString::number(m) + QStringLiteral(" شهور");
+}
+
 QString relativeDayText(const QDateTime& d, const QDateTime& reference) {
     const qint64 n = daysBetween(d, dateOnly(reference));
     if (n == 0) return QStringLiteral("النهاردة");
     if (n == 1) return QStringLiteral("بكرة");
-    if (n == -1) return QStringLiteral("فات عليه يوم");
+    if (n < 0) return QStringLiteral("فات عليه ") + pastDistanceText(d, reference);
     if (n == 2) return QStringLiteral("بعد يومين");
-    if (n == -2) return QStringLiteral("فات عليه يومين");
-    if (n >= -10 && n <= -3)
-        return QStringLiteral("فات عليه ") + QString::number(-n) + QStringLiteral(" أيام");
-    if (n >= -29 && n <= -11)
-        return QStringLiteral("فات عليه ") + QString::number(-n) + QStringLiteral(" يوم");
-    if (n <= -30) {
-        const qint64 m = monthsOfDays(-n);
-        if (m == 1) return QStringLiteral("فات عليه شهر");
-        return QStringLiteral("فات عليه ") + QString::number(m) + QStringLiteral(" شهور");
-    }
     if (n <= 10) return QStringLiteral("بعد ") + QString::number(n) + QStringLiteral(" أيام");
     if (n <= 29) return QStringLiteral("بعد ") + QString::number(n) + QStringLiteral(" يوم");
     const qint64 m = monthsOfDays(n);

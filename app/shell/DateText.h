@@ -19,6 +19,11 @@ QString formatDateArabic(const QDateTime& d);
 QString relativeDayText(const QDateTime& d, const QDateTime& reference);
 QString relativeDayText(const QDateTime& d);
 
+// How long before the reference day d's day is, as relativeDayText says it after "فات عليه ":
+// "يوم", "يومين", "7 أيام", "11 يوم", "شهر", "3 شهور". The empty text for a day that is not
+// before it.
+QString pastDistanceText(const QDateTime& d, const QDateTime& reference);
+
 // The text of a customer's promise to pay on d, seen from the reference day.
 QString promiseText(const QDateTime& d, const QDateTime& reference);
 QString promiseText(const QDateTime& d);

@@ -90,7 +90,7 @@ const BannerCase bannerCases[] = {
     {"sevenDaysOld",
      {{"نسخة_2024-06-08_10-00-00.zip", 7}},
      BackupBannerTone::stale,
-     "آخر نسخة ليك من ",
+     "آخر نسخة ليك من 7 أيام (",
      1},
     {"sixDaysOld",
      {{"نسخة_2024-06-09_10-00-00.zip", 6},
@@ -100,6 +100,26 @@ const BannerCase bannerCases[] = {
      "آخر نسخة: ",
      3},
 };
+
+// The stale banner is one sentence: how long ago the newest ordinary backup was taken, its
+// date, and the advice.
+TEST(BackupBannerText, AStaleBackupSaysHowLongAgoInOneSentence) {
+    const QDateTime now(QDate(2024, 6, 15), QTime(10, 0));
+    const std::pair<int, const char*> cases[] = {
+        {7, "آخر نسخة ليك من 7 أيام (8 يونيو 2024). خد نسخة جديدة."},
+        {10, "آخر نسخة ليك من 10 أيام (5 يونيو 2024). خد نسخة جديدة."},
+        {11, "آخر نسخة ليك من 11 يوم (4 يونيو 2024). خد نسخة جديدة."},
+        {29, "آخر نسخة ليك من 29 يوم (17 مايو 2024). خد نسخة جديدة."},
+        {40, "آخر نسخة ليك من شهر (6 مايو 2024). خد نسخة جديدة."},
+        {75, "آخر نسخة ليك من 3 شهور (1 إبريل 2024). خد نسخة جديدة."},
+    };
+    for (const auto& [age, text] : cases) {
+        const BackupFile backup{QStringLiteral("/b/نسخة.zip"), now.addDays(-age), 2048};
+        const BackupBanner banner = backupStatusBanner({backup}, now);
+        EXPECT_EQ(banner.tone, BackupBannerTone::stale) << age;
+        EXPECT_EQ(banner.text, QString::fromUtf8(text)) << age;
+    }
+}
 
 class BackupBannerTest : public BackupScreenTest,
                          public ::testing::WithParamInterface<BannerCase> {};

@@ -8,14 +8,14 @@ namespace {
 
 struct CellCase {
     const char* name;
-    QString text;
+    CsvCell cell;
     QString written;
 };
 
 class CsvCellTable : public testing::TestWithParam<CellCase> {};
 
 TEST_P(CsvCellTable, WritesTheCellSoExcelNeverRunsIt) {
-    EXPECT_EQ(csvCell(GetParam().text), GetParam().written);
+    EXPECT_EQ(csvCell(GetParam().cell), GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,11 +38,18 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"tab", QStringLiteral("\tx"), QStringLiteral("\"'\tx\"")},
         CellCase{"leadingCarriageReturn", QStringLiteral("\rx"), QStringLiteral("\"'\rx\"")},
         CellCase{"hyphenInside", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05")},
-        // Numbers in the form of csvMoney and csvCount stay numbers; anything else that opens
-        // with a minus is text.
-        CellCase{"negativePounds", QStringLiteral("-2"), QStringLiteral("-2")},
-        CellCase{"negativePiasters", QStringLiteral("-1.50"), QStringLiteral("-1.50")},
-        CellCase{"count", QStringLiteral("42"), QStringLiteral("42")},
+        // Amounts and counts stay numbers; a text stays a text however it reads, and one that
+        // opens with a minus keeps the guard.
+        CellCase{"negativePounds", csvMoney(-200), QStringLiteral("-2")},
+        CellCase{"negativePiasters", csvMoney(-150), QStringLiteral("-1.50")},
+        CellCase{"count", csvCount(42), QStringLiteral("42")},
+        CellCase{"negativeCount", csvCount(-3), QStringLiteral("-3")},
+        CellCase{"textOfNegativePounds", QStringLiteral("-2"), QStringLiteral("\"'-2\"")},
+        CellCase{"textOfNegativePiasters", QStringLiteral("-1.50"), QStringLiteral("\"'-1.50\"")},
+        CellCase{"textOfDigits", QStringLiteral("42"), QStringLiteral("42")},
+        // A number cell holds only what csvMoney and csvCount write; anything else is a text.
+        CellCase{"numberOfAnotherForm", CsvCell::number(QStringLiteral("-2+A1")),
+                 QStringLiteral("\"'-2+A1\"")},
         CellCase{"oneDecimal", QStringLiteral("-1.5"), QStringLiteral("\"'-1.5\"")},
         CellCase{"threeDecimals", QStringLiteral("-2.500"), QStringLiteral("\"'-2.500\"")},
         CellCase{"trailingPoint", QStringLiteral("-2."), QStringLiteral("\"'-2.\"")},
@@ -74,7 +81,7 @@ TEST(CsvText, TheExactBytesOfATwoRowReport) {
 
 // Written a row at a time in chunks of any size, the bytes are the whole document's.
 TEST(CsvText, TheWriterHandsOnTheDocumentsBytesInChunks) {
-    const QList<QStringList> rows = {
+    const QList<CsvRow> rows = {
         {QStringLiteral("العميل"), QStringLiteral("التليفون")},
         {},
         {QStringLiteral("منى، عادل"), QStringLiteral("+2010"), csvMoney(-150)},
@@ -85,7 +92,7 @@ TEST(CsvText, TheWriterHandsOnTheDocumentsBytesInChunks) {
         SCOPED_TRACE(chunk);
         QList<QByteArray> chunks;
         CsvWriter csv([&chunks](const QByteArray& bytes) { chunks << bytes; }, chunk);
-        for (const QStringList& row : rows) csv.row(row);
+        for (const CsvRow& row : rows) csv.row(row);
         csv.finish();
         EXPECT_EQ(chunks.join(), whole);
         // Every chunk but the last is full; a chunk is handed on as soon as it is.
@@ -111,15 +118,17 @@ TEST(CsvText, MoneyIsPoundsWithPiastersOnlyWhenThereAreSome) {
         {-5, "-0.05"},      {123456789, "1234567.89"},
         {1000000, "10000"}, {std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08"}};
     for (const auto& [piasters, written] : cases)
-        EXPECT_EQ(csvMoney(piasters), QString::fromLatin1(written)) << piasters;
+        EXPECT_EQ(csvMoney(piasters), CsvCell::number(QString::fromLatin1(written))) << piasters;
 }
 
 TEST(CsvText, EveryAmountAndCountIsInTheNumberForm) {
     for (const std::int64_t piasters :
          {std::int64_t{0}, std::int64_t{-5}, std::int64_t{-200}, std::int64_t{15050},
           std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()})
-        EXPECT_TRUE(isCsvNumber(csvMoney(piasters))) << piasters;
-    EXPECT_TRUE(isCsvNumber(csvCount(-7)));
+        EXPECT_TRUE(isCsvNumber(csvMoney(piasters).text())) << piasters;
+    EXPECT_TRUE(isCsvNumber(csvCount(-7).text()));
+    EXPECT_TRUE(csvCount(-7).isNumber());
+    EXPECT_FALSE(CsvCell(QStringLiteral("-7")).isNumber());
     EXPECT_FALSE(isCsvNumber(QString()));
     EXPECT_FALSE(isCsvNumber(QStringLiteral("-")));
 }

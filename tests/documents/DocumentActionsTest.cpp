@@ -192,8 +192,9 @@ TEST_F(DocumentActionsTest, TheSavedReceiptPictureCarriesTheCustomersLinkAsAQrCo
     storeSettingAndRaise(*scope, QString::fromLatin1(SettingKey::lookupSyncEnabled),
                          QStringLiteral("true"));
     awaitTask(saveReceiptImage(*scope, context(), collected(id)));
+    // The link's amount is the one on the picture: 150.50 and the late fee of 10 with it.
     const auto link = buildLookupLink(QStringLiteral("K7PQ2M"), true,
-                                      ReceiptLinkPart{1, 15050, QDate(2026, 1, 15).startOfDay()});
+                                      ReceiptLinkPart{1, 16050, QDate(2026, 1, 15).startOfDay()});
     ASSERT_TRUE(link);
     EXPECT_EQ(decodeQrCodes(receipts() + QStringLiteral("/وصل-سداد-سامي.png")), QStringList{*link});
     EXPECT_TRUE(fakes.clipboard->text().contains(*link)) << fakes.clipboard->text();

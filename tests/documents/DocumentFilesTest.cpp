@@ -42,12 +42,30 @@ TEST(DocumentFiles, SafeFileNames) {
         {QStringLiteral("أحمد\u0080\u009F علي"), QStringLiteral("أحمد علي")},
         {QStringLiteral("علي\tحسن"), QStringLiteral("علي حسن")},
         {QStringLiteral("\u0085COM1\u0085"), QStringLiteral("_COM1")},
+        // A lone half of a two-unit character names no file: it goes, and the rest is made safe
+        // as any name.
+        {QStringLiteral("أحمد\u0085\u0085علي") + QChar(0xD800), QStringLiteral("أحمد علي")},
+        {QChar(0xDC00) + QStringLiteral("علي  \t حسن") + QChar(0xD83D) + QStringLiteral(" "),
+         QStringLiteral("علي حسن")},
+        {QString(116, u'x') + QStringLiteral("\u0085\u0085bccc") + QChar(0xD800),
+         QString(116, u'x') + QStringLiteral(" bcc")},
+        // The other names Windows keeps for its devices.
+        {QStringLiteral("COM\u00B9"), QStringLiteral("_COM\u00B9")},
+        {QStringLiteral("com\u00B2.pdf"), QStringLiteral("_com\u00B2.pdf")},
+        {QStringLiteral("LPT\u00B3"), QStringLiteral("_LPT\u00B3")},
+        {QStringLiteral("lpt\u00B9.csv"), QStringLiteral("_lpt\u00B9.csv")},
+        {QStringLiteral("CONIN$"), QStringLiteral("_CONIN$")},
+        {QStringLiteral("conout$.txt"), QStringLiteral("_conout$.txt")},
+        {QStringLiteral("CONIN$X"), QStringLiteral("CONIN$X")},
+        {QStringLiteral("COM\u2074"), QStringLiteral("COM\u2074")},
     };
     for (const auto& [name, safe] : cases) {
         const QString made = safeFileName(name);
         EXPECT_EQ(made, safe) << name;
         EXPECT_LE(made.size(), 120) << name;
         EXPECT_FALSE(made.contains(QStringLiteral("  "))) << name;
+        // A safe name is its own safe name.
+        EXPECT_EQ(safeFileName(made), made) << name;
         for (qsizetype i = 0; i < made.size(); ++i) {
             // No lone half of a two-unit character.
             if (made[i].isHighSurrogate()) {

@@ -43,6 +43,24 @@ TEST(ExpensesCsv, TheExactBytesOfAPeriod) {
     EXPECT_EQ(text.toUtf8(), expected);
 }
 
+// What the user typed is text however it reads: a description "-2" is not the number -2, and
+// keeps the guard of every text that opens with a minus. The amounts stay numbers.
+TEST(ExpensesCsv, ADescriptionThatReadsAsANumberStaysText) {
+    const std::vector<Expense> expenses = {
+        spent(3, day(2025, 4, 26), -200, QStringLiteral("-2"), QStringLiteral("-2")),
+        spent(2, day(2025, 4, 25), 150, QStringLiteral("صيانة"), QStringLiteral("-1.50")),
+        spent(1, day(2025, 4, 21), 4200, QStringLiteral("42"), QStringLiteral("42")),
+    };
+    const QString text =
+        buildCsvText(expensesCsvRows(expenses, day(2025, 4, 21), day(2025, 4, 27)));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n2025-04-26,\"'-2\",\"'-2\",-2\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n2025-04-25,صيانة,\"'-1.50\",1.50\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n2025-04-21,42,42,42\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nالإجمالي,,,41.50\r\n"))) << text.toStdString();
+}
+
 TEST(ExpensesCsv, AnEmptyPeriodStillHasItsFrameAndAZeroTotal) {
     const QString text = buildCsvText(expensesCsvRows({}, day(2025, 4, 1), day(2025, 4, 30)));
     EXPECT_EQ(text.toUtf8(), QByteArray("\xEF\xBB\xBF"

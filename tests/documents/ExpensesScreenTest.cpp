@@ -330,6 +330,22 @@ TEST_F(ExpensesScreenTest, TheExportsTakeThePeriodOnScreen) {
     ASSERT_TRUE(waitUntil([&] { return !fakes.shareSheet->shared.isEmpty(); }, 30000));
     EXPECT_EQ(fakes.shareSheet->shared.first().fileName, QStringLiteral("تقرير-المصاريف.pdf"));
     EXPECT_TRUE(fakes.shareSheet->shared.first().bytes.startsWith("%PDF"));
+    // The user is told where it went: the folder opened, or its name when it did not.
+    const QString opened = QStringLiteral("التقرير اتحفظ PDF والمجلد اتفتح، ومكان الملف اتنسخ.");
+    ASSERT_TRUE(waitUntil([&] { return shownSnackText(navigator) == opened; }))
+        << shownSnackText(navigator).toStdString();
+    EXPECT_EQ(SnackBar::current(navigator)->background(), QColor::fromRgb(AppColor::successGreen));
+    saveScreenshot(*navigator->window(), QStringLiteral("expenses_pdf_saved"));
+    fakes.shareSheet->shows = false;
+    exportButton = findShown<QToolButton>(navigator, "expensesExportButton");
+    ASSERT_NE(exportButton, nullptr);
+    exportButton->menu()->findChild<QAction*>(QStringLiteral("exportPdf"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return fakes.shareSheet->shared.size() == 2; }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownSnackText(navigator).contains(QStringLiteral("في مجلد")); }));
+    EXPECT_EQ(shownSnackText(navigator),
+              QStringLiteral("التقرير اتحفظ PDF في مجلد «بيلومار-تقارير» في المستندات، ومكان "
+                             "الملف اتنسخ."));
 }
 
 TEST_F(ExpensesScreenTest, APickedDayIsSavedAndShownPlainCancellingKeepsToday) {

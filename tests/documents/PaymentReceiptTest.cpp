@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "data/AppDatabase.h"
 #include "documents/Delivery.h"
@@ -146,6 +148,32 @@ TEST(PaymentReceipt, LateFeeOf25On500Gives525InFiguresAndWords) {
     EXPECT_TRUE(hasLine(t.a5, QStringLiteral("قسط 500 ج + غرامة تأخير 25 ج"))) << t.a5;
     EXPECT_TRUE(hasLine(t.roll, QStringLiteral("قسط 500 ج + غرامة 25 ج"))) << t.roll;
     EXPECT_TRUE(t.message.contains(QStringLiteral("استلمنا ") + formatMoneyExact(52500)));
+}
+
+// The value of one item of a link's query ("…/v#c=…&n=…&a=…&t=…").
+QString linkItem(const QString& link, const QString& key) {
+    return QUrlQuery(QUrl(link).fragment(QUrl::FullyEncoded)).queryItemValue(key);
+}
+
+TEST(PaymentReceipt, TheQrCodeCarriesTheAmountOnTheFace) {
+    // 1,500 pounds with a late fee of 850: every form reads 2,350, and so does its link.
+    const ReceiptData r = receiptOf(150000, 85000);
+    ASSERT_TRUE(r.link);
+    EXPECT_EQ(linkItem(*r.link, QStringLiteral("a")), QStringLiteral("235000"));
+    EXPECT_EQ(linkItem(*r.link, QStringLiteral("n")), QStringLiteral("3"));
+    for (const QByteArray& pdf : {buildA5Receipt(r), buildRollReceipt(r)}) {
+        const QString face = pdfText(pdf);
+        EXPECT_TRUE(hasLine(face, QStringLiteral("2,350 ج"))) << face;
+        const QStringList codes = pdfQrCodes(pdf, 300);
+        ASSERT_EQ(codes.size(), 1) << face;
+        EXPECT_EQ(codes.front(), *r.link);
+        EXPECT_EQ(linkItem(codes.front(), QStringLiteral("a")), QStringLiteral("235000"));
+    }
+    const QString message = receiptMessageText(r);
+    EXPECT_TRUE(message.contains(QStringLiteral("استلمنا ") + formatMoneyExact(235000)));
+    EXPECT_TRUE(message.contains(QStringLiteral("التحقق من الوصل: ") + *r.link));
+    // Without a late fee the link carries the installment alone.
+    EXPECT_EQ(linkItem(*receiptOf(150000, 0).link, QStringLiteral("a")), QStringLiteral("150000"));
 }
 
 TEST(PaymentReceipt, PiastersArePrintedExactly) {
@@ -344,7 +372,7 @@ TEST_F(ReceiptFromDatabase, OneCollectionGivesTheSameReceiptInEveryForm) {
         EXPECT_EQ(pdfQrCodes(*pdf, 300), QStringList{*r.link});
     }
     EXPECT_EQ(*r.link, *buildLookupLink(QStringLiteral("ZR-WXYZ-234-567"), true,
-                                        ReceiptLinkPart{1, 15050, paidDay}));
+                                        ReceiptLinkPart{1, 16050, paidDay}));
     EXPECT_TRUE(
         receiptMessageText(r).contains(QStringLiteral("استلمنا ") + formatMoneyExact(16050)));
 

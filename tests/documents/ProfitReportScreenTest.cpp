@@ -24,6 +24,7 @@
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
+#include "security/PinLockout.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "security/ui/ProfitLockGate.h"
@@ -38,6 +39,7 @@
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
 #include "testkit/UiHost.h"
+#include "testkit/UserRows.h"
 #include "testkit/Wait.h"
 #include "testkit/Widgets.h"
 
@@ -309,6 +311,33 @@ TEST_F(ProfitReportScreenTest, TheExportsWriteTheShownFigures) {
     button->menu()->findChild<QAction*>(QStringLiteral("exportPrint"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return !fakes.printer->jobs.isEmpty(); }, 30000));
     EXPECT_EQ(fakes.printer->jobs.first().name, QStringLiteral("تقرير-الأرباح"));
+}
+
+TEST_F(ProfitReportScreenTest, BehindTheProfitLockNothingIsBuiltOrReadBeforeThePin) {
+    bothKinds();
+    const std::int64_t id = insertUserRow(scope->database(), QStringLiteral("المدير"),
+                                          UserRole::manager, QStringLiteral("2468"), 0);
+    currentUserProvider(*scope).setValue(
+        SignedInUser{*run([id](Db& db) { return findUserById(db, id); })});
+    storeSettingAndRaise(*scope, QStringLiteral("profit_lock"), QStringLiteral("true"));
+    host.emplace();
+    navigator = fillWithNavigator(host->window.get());
+    openProfit(*scope, navigator);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(host->window.get()) != nullptr; }));
+    runPostedEvents();
+    // The PIN is asked: the report is not there yet, and none of its figures is being read.
+    EXPECT_EQ(navigator->findChild<QWidget*>(QStringLiteral("profitReportScreen")), nullptr);
+    EXPECT_EQ(navigator->findChild<QWidget*>(QStringLiteral("profitReportView")), nullptr);
+    EXPECT_FALSE(profitReportProvider(*scope).started());
+    EXPECT_FALSE(previousPeriodProfitProvider(*scope).started());
+    EXPECT_FALSE(monthlyNetProvider(*scope).started());
+
+    QWidget* pad =
+        ModalRoute::topOf(host->window.get())->findChild<QWidget*>(QStringLiteral("currentPinPad"));
+    ASSERT_NE(pad, nullptr);
+    pressDigits(pad, QStringLiteral("2468"));
+    ASSERT_TRUE(waitUntil([&] { return findShown(navigator, "profitNetCard") != nullptr; }));
+    EXPECT_TRUE(profitReportProvider(*scope).started());
 }
 
 TEST_F(ProfitReportScreenTest, WithoutTheRightNothingIsReadOrExported) {

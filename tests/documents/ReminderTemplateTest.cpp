@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 
@@ -183,6 +185,45 @@ TEST_F(ReminderTemplateScreenTest, ChipsGoToTheEndBeforeFocusAndOverTheSelection
     EXPECT_EQ(editor()->toPlainText(), QStringLiteral("أهلا {الاسم}{المحل}"));
     EXPECT_EQ(editor()->textCursor().position(), 12);
     EXPECT_FALSE(editor()->textCursor().hasSelection());
+}
+
+// Typed as a user does: keys go to the widget that has the focus, chips are clicked with the
+// mouse.
+TEST_F(ReminderTemplateScreenTest, TypingGoesOnAfterAPlaceholderChip) {
+    storeSettingAndRaise(*scope, reminderKey, QStringLiteral("قالب قديم"));
+    ReminderTemplateScreen* screen = open();
+    editor()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return editor()->hasFocus(); }));
+    editor()->selectAll();
+    const auto type = [](const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        typeText(focused, text);
+    };
+    const auto click = [&](const QString& chipText) {
+        for (QPushButton* chip :
+             navigator->findChildren<QPushButton*>(QStringLiteral("reminderPlaceholderChip")))
+            if (chip->text() == chipText) {
+                // In sight, as a user sees it before he clicks it.
+                findShown<QScrollArea>(navigator, "reminderTemplateScroll")
+                    ->ensureWidgetVisible(chip);
+                return QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+            }
+        ADD_FAILURE() << chipText.toStdString();
+    };
+    type(QStringLiteral("ميعاده "));
+    click(QStringLiteral("{الميعاد}"));
+    EXPECT_EQ(editor()->textCursor().position(), QStringLiteral("ميعاده {الميعاد}").size());
+    EXPECT_TRUE(editor()->hasFocus());
+    type(QStringLiteral(" – "));
+    click(QStringLiteral("{المحل}"));
+    type(QStringLiteral("."));
+    const QString typed = QStringLiteral("ميعاده {الميعاد} – {المحل}.");
+    EXPECT_EQ(editor()->toPlainText(), typed);
+    runPostedEvents();
+    saveScreenshot(*host->window, QStringLiteral("reminder-template-typed"));
+    saveAndWait(screen);
+    EXPECT_EQ(stored(reminderKey), typed);
 }
 
 TEST_F(ReminderTemplateScreenTest, SavingWritesBothKeys) {

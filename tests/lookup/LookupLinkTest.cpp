@@ -41,6 +41,14 @@ TEST(LookupLink, Table) {
          base + QStringLiteral("/v#c=ZR-ABCD-EFG-HJK")},
         {"a code cannot add query items", base, QStringLiteral("ZR-1&n=9&a=1+2#x y/ي"), true,
          std::nullopt, base + QStringLiteral("/v#c=ZR-1%26n%3D9%26a%3D1%2B2%23x%20y%2F%D9%8A")},
+        // A lone half of a two-unit character cannot be written in the link: no link, rather
+        // than one that names another code.
+        {"a lone high half", base, QStringLiteral("ZR-AB") + QChar(0xD83D) + QStringLiteral("C"),
+         true, ReceiptLinkPart{3, 50000, paidAt}, std::nullopt},
+        {"a lone low half at the end", base, QStringLiteral("ZR-AB") + QChar(0xDE00), true,
+         std::nullopt, std::nullopt},
+        {"a whole two-unit character", base, QStringLiteral("ZR-\U0001F600"), true, std::nullopt,
+         base + QStringLiteral("/v#c=ZR-%F0%9F%98%80")},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -49,14 +57,27 @@ TEST(LookupLink, Table) {
 }
 
 TEST(LookupLink, EncodedCodeReadsBackWhole) {
+    // Every code that gets a link reads back from it as it is, whatever it holds.
     const QString odd = QStringLiteral("ZR-1&n=9&a=1+2#x y/ي");
-    const QString link = *buildLookupLink(base, odd, true, ReceiptLinkPart{2, 15050, paidAt});
-    const QUrlQuery query(QUrl(link).fragment(QUrl::FullyEncoded));
-    EXPECT_EQ(QUrl::fromPercentEncoding(
-                  query.queryItemValue(QStringLiteral("c"), QUrl::FullyEncoded).toLatin1()),
-              odd);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("n")), QStringLiteral("2"));
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("a")), QStringLiteral("15050"));
+    for (const QString& code :
+         {odd, QStringLiteral("ZR-\U0001F600%"), QStringLiteral("ZR-1") + QChar(0xD800),
+          QChar(0xDFFF) + QStringLiteral("ZR"),
+          QStringLiteral("ZR-") + QChar(0xDE00) + QChar(0xD83D)}) {
+        SCOPED_TRACE(code.toUtf8().toHex().toStdString());
+        const std::optional<QString> link =
+            buildLookupLink(base, code, true, ReceiptLinkPart{2, 15050, paidAt});
+        if (!code.isValidUtf16()) {
+            EXPECT_EQ(link, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(link);
+        const QUrlQuery query(QUrl(*link).fragment(QUrl::FullyEncoded));
+        EXPECT_EQ(QUrl::fromPercentEncoding(
+                      query.queryItemValue(QStringLiteral("c"), QUrl::FullyEncoded).toLatin1()),
+                  code);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("n")), QStringLiteral("2"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("a")), QStringLiteral("15050"));
+    }
 }
 
 TEST(LookupLink, BuildBaseIsAnHttpsAddress) {

@@ -148,7 +148,7 @@ TEST_F(ReportSaving, ACsvWrittenARowAtATimeIsWholeOrNotThere) {
             QPointer<QWidget>(window())));
     };
     const QString path = write(20000, -1);
-    QList<QStringList> expected;
+    QList<CsvRow> expected;
     for (int i = 0; i < 20000; ++i)
         expected.append({QString::number(i), QStringLiteral("صف طويل شوية عشان يملى")});
     EXPECT_EQ(contentOf(path), buildCsvText(expected).toUtf8());

@@ -29,6 +29,7 @@
 #include "sales/ui/PaymentMethodPicker.h"
 #include "sales/ui/QuickCalculatorScreen.h"
 #include "sales/ui/SaleFormPieces.h"
+#include "security/ui/SettingsSections.h"
 #include "shell/MoneyText.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/FakeUrlOpener.h"
@@ -75,6 +76,35 @@ TEST(WizardCanGoNext, EachStepAsksForItsOwnFacts) {
         {"review", 2, {}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(wizardCanGoNext(c.step, c.facts), c.next) << c.name;
+}
+
+TEST(WizardSummary, TheMonthlyLineSaysWhatTheScheduleHolds) {
+    const auto planOf = [](std::vector<std::int64_t> schedule) {
+        PlanResult p;
+        p.downPayment = 200000;
+        p.months = static_cast<std::int64_t>(schedule.size());
+        p.firstInstallment = schedule.empty() ? 0 : schedule.front();
+        p.lastInstallment = schedule.empty() ? 0 : schedule.back();
+        p.schedule = std::move(schedule);
+        return p;
+    };
+    const QString head = QStringLiteral("سارة هياخد تلاجة\nدفع مقدم ") + formatMoney(200000) +
+                         QStringLiteral("\nوهيدفع ");
+    const std::pair<std::vector<std::int64_t>, QString> cases[] = {
+        {std::vector<std::int64_t>(10, 100000),
+         formatMoney(100000) + QStringLiteral(" كل شهر لمدة 10 شهر")},
+        {{100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 100000, 18000},
+         formatMoney(100000) + QStringLiteral(" كل شهر لمدة 9 شهر، والقسط الأخير ") +
+             formatMoney(18000)},
+        {{50000, 60000}, formatMoney(110000) + QStringLiteral(" على 2 شهر")},
+        {{200000, 100000, 100000, 100000}, formatMoney(500000) + QStringLiteral(" على 4 شهر")},
+        {{100000}, formatMoney(100000) + QStringLiteral(" كل شهر لمدة 1 شهر")},
+    };
+    for (const auto& [schedule, monthly] : cases)
+        EXPECT_EQ(
+            wizardSummaryText(QStringLiteral("سارة"), QStringLiteral("تلاجة"), planOf(schedule)),
+            head + monthly)
+            << schedule.size();
 }
 
 TEST(CustomPlanCard, DifferenceButtonFillsTheExactPiasters) {
@@ -382,6 +412,41 @@ TEST_F(SaleScreensTest, WizardIsClosedToAUserWhoMayNotSell) {
     auto* w = open<InstallmentSaleWizard>();
     EXPECT_NE(findShown(w, "saleBlockedPage"), nullptr);
     EXPECT_EQ(findShown(w, "wizardNext"), nullptr);
+}
+
+// A custom plan of nine months of 1,000 and a last one of 180: the review's summary says so,
+// and never 1,000 over ten months.
+TEST_F(SaleScreensTest, TheReviewSummarySaysALastMonthThatDiffers) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("سارة حسن"), QStringLiteral("01012345678"));
+    auto* w = open<InstallmentSaleWizard>();
+    pickFirstCustomer(w);
+    pressNext(w);
+    type(w, "deviceName", QStringLiteral("تلاجة شارب"));
+    type(w, "costField", QStringLiteral("10000"));
+    type(w, "marginField", QStringLiteral("2000"));
+    type(w, "downField", QStringLiteral("4350"));
+    auto* custom = shown<SwitchRow>(w, "customPlanSwitch");
+    ASSERT_NE(custom, nullptr);
+    custom->toggle()->click();
+    auto* amount = shown<MoneyField>(w, "customPlanFixedAmount");
+    ASSERT_NE(amount, nullptr);
+    amount->input()->selectAll();
+    amount->input()->setFocus();
+    typeText(amount->input(), QStringLiteral("1000"));
+    const std::vector<std::int64_t> agreed = {100000, 100000, 100000, 100000, 100000,
+                                              100000, 100000, 100000, 100000, 18000};
+    ASSERT_TRUE(waitUntil([&] { return w->plan().schedule == agreed; }))
+        << w->plan().totalDeferred << " " << w->plan().schedule.size();
+    ASSERT_TRUE(waitUntil([&] { return next(w) && next(w)->isButtonEnabled(); }));
+    pressNext(w);
+    auto* summary = shown<QLabel>(w, "reviewSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(),
+              QStringLiteral("سارة حسن هياخد تلاجة شارب\nدفع مقدم ") + formatMoney(435000) +
+                  QStringLiteral("\nوهيدفع ") + formatMoney(100000) +
+                  QStringLiteral(" كل شهر لمدة 9 شهر، والقسط الأخير ") + formatMoney(18000));
+    saveScreenshot(*win(), QStringLiteral("sale_wizard_review_last_differs"));
 }
 
 // A phone on 10 months with a down payment and a first due date two months on, sold through the

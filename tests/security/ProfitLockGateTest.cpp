@@ -29,14 +29,18 @@ class ProfitLock : public SecurityTest {
         ASSERT_NE(pad, nullptr);
         pressDigits(pad, pin);
     }
-    // Pushes a gate around a labelled child.
+    // Pushes a gate around a labelled child, counting the children made.
     ProfitLockGate* pushGate() {
-        auto* child = new QLabel(QStringLiteral("report"));
-        child->setObjectName(QStringLiteral("reportChild"));
-        auto* gate = new ProfitLockGate(*scope, child);
+        auto* gate = new ProfitLockGate(*scope, [this]() -> QWidget* {
+            ++childrenMade;
+            auto* child = new QLabel(QStringLiteral("report"));
+            child->setObjectName(QStringLiteral("reportChild"));
+            return child;
+        });
         navigator->push(gate);
         return gate;
     }
+    int childrenMade = 0;
 
     std::unique_ptr<UiHost> ui;
     Navigator* navigator = nullptr;
@@ -65,14 +69,22 @@ TEST_F(ProfitLock, RightPinUnlocksADismissedSheetClosesThePage) {
     show();
     ProfitLockGate* gate = pushGate();
     ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
+    // Nothing behind the gate is made while the PIN is asked.
+    EXPECT_EQ(childrenMade, 0);
+    EXPECT_EQ(gate->findChild<QWidget*>(QStringLiteral("reportChild")), nullptr);
     typePin(QStringLiteral("2468"));
     ASSERT_TRUE(waitUntil([gate] { return gate->isUnlocked(); }));
     EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(childrenMade, 1);
+    EXPECT_TRUE(waitUntil(
+        [gate] { return gate->findChild<QWidget*>(QStringLiteral("reportChild"))->isVisible(); }));
 
+    // A dismissed sheet closes the page without ever making the child.
     pushGate();
     ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
     sheet()->close(std::nullopt);
     ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 2; }));
+    EXPECT_EQ(childrenMade, 1);
 }
 
 TEST_F(ProfitLock, EyeButtonShowsOnlyAfterTheRightPinAndHidesAtOnce) {

@@ -47,6 +47,10 @@ std::vector<RelativeCase> relativeCases() {
 TEST(DateText, RelativeDayTextByDistanceFromTheReferenceDay) {
     for (const RelativeCase& c : relativeCases()) {
         const QDate day = reference.date().addDays(c.days);
+        // How long ago is the past text without its "فات عليه "; no day ahead has one.
+        const QString past =
+            c.days < 0 ? c.text.mid(QStringLiteral("فات عليه ").size()) : QString();
+        EXPECT_EQ(pastDistanceText(QDateTime(day, QTime(23, 59)), reference), past) << c.days;
         // The time of day of either side never changes the text.
         EXPECT_EQ(relativeDayText(QDateTime(day, QTime(0, 5)), reference), c.text) << c.days;
         EXPECT_EQ(relativeDayText(QDateTime(day, QTime(23, 59)), reference), c.text) << c.days;

@@ -262,7 +262,10 @@ QCoro::Task<> ExpensesView::shareExpensesPdf(PeriodExpenses expenses, DateRange 
             });
             const QByteArray bytes = co_await made;
             auto sharing = sharePdfBytes(reportsFolderName(), expensesPdfFileName(), bytes);
-            co_await sharing;
+            const SharedFile file = co_await sharing;
+            if (messageArea)
+                showSuccessSnack(messageArea, pdfSavedMessage(QStringLiteral("التقرير اتحفظ"),
+                                                              reportsFolderName(), file.shown));
         });
         co_await shared;
     } catch (...) {

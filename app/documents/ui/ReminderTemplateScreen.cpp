@@ -245,6 +245,9 @@ void ReminderTemplateView::insertPlaceholderAtCursor(const QString& placeholder)
     cursor = editor_->textCursor();
     cursor.setPosition(done.cursor);
     editor_->setTextCursor(cursor);
+    // The chip takes no focus, but the press on it gives it to the nearest ancestor that takes
+    // a click (the page's scroll area): the keys typed next go on after the placeholder.
+    editor_->setFocus(Qt::OtherFocusReason);
 }
 
 void ReminderTemplateView::restoreDefaultTemplate() {

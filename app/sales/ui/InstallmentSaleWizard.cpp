@@ -438,12 +438,9 @@ void InstallmentSaleWizard::refreshFigures() {
 QWidget* InstallmentSaleWizard::buildReviewStep() {
     const PlanResult p = plan();
     const QString name = picked_ ? picked_->name : customer_.name.trimmed();
-    auto* summary = makeLabel(
-        name + QStringLiteral(" هياخد ") + deviceName_.trimmed() + QStringLiteral("\nدفع مقدم ") +
-            formatMoney(p.downPayment) + QStringLiteral("\nوهيدفع ") +
-            formatMoney(p.firstInstallment) + QStringLiteral(" كل شهر لمدة ") +
-            QString::number(p.months) + QStringLiteral(" شهر"),
-        TextToken::darkTitle, AppColor::darkNavy, nullptr, {.name = "reviewSummary"});
+    auto* summary =
+        makeLabel(wizardSummaryText(name, deviceName_.trimmed(), p), TextToken::darkTitle,
+                  AppColor::darkNavy, nullptr, {.name = "reviewSummary"});
     auto* details =
         stackOf({new LabelValueRow(QStringLiteral("سعر البيع للعميل"), formatMoney(p.cashPrice)),
                  new LabelValueRow(QStringLiteral("المقدم"),

@@ -87,8 +87,9 @@ void PrivacyEyeButton::refresh() {
     setToolTip(hidden ? QStringLiteral("ورّي الأرقام") : QStringLiteral("اخفي الأرقام"));
 }
 
-ProfitLockGate::ProfitLockGate(AppScope& scope, QWidget* child, QWidget* parent)
-    : QWidget(parent), scope_(&scope), child_(child) {
+ProfitLockGate::ProfitLockGate(AppScope& scope, std::function<QWidget*()> makeChild,
+                               QWidget* parent)
+    : QWidget(parent), scope_(&scope), makeChild_(std::move(makeChild)) {
     setObjectName(QStringLiteral("profitLockGate"));
     stack_ = new QStackedLayout(this);
     locked_ = new QWidget(this);
@@ -110,9 +111,18 @@ ProfitLockGate::ProfitLockGate(AppScope& scope, QWidget* child, QWidget* parent)
     column->addWidget(again, 0, Qt::AlignCenter);
     column->addStretch(2);
     stack_->addWidget(locked_);
-    child_->setParent(this);
-    stack_->addWidget(child_);
     stack_->setCurrentWidget(locked_);
+}
+
+void ProfitLockGate::open() {
+    unlocked_ = true;
+    if (!child_ && makeChild_) {
+        child_ = makeChild_();
+        makeChild_ = nullptr;
+        child_->setParent(this);
+        stack_->addWidget(child_);
+    }
+    if (child_) stack_->setCurrentWidget(child_);
 }
 
 void ProfitLockGate::showEvent(QShowEvent* event) {
@@ -138,16 +148,14 @@ QCoro::Task<> ProfitLockGate::openProfitGuarded() {
     if (!self) co_return;
     if (!active) {
         checking_ = false;
-        unlocked_ = true;
-        stack_->setCurrentWidget(child_);
+        open();
         co_return;
     }
     const bool ok = co_await confirmPinIfProfitLocked(QPointer<QWidget>(this), *scope_);
     if (!self) co_return;
     checking_ = false;
     if (ok) {
-        unlocked_ = true;
-        stack_->setCurrentWidget(child_);
+        open();
         co_return;
     }
     Navigator* navigator = Navigator::of(this);

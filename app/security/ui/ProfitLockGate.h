@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 
 class AppScope;
 class QStackedLayout;
@@ -30,11 +31,12 @@ class PrivacyEyeButton : public QToolButton {
 };
 
 // Shows its child (the profit report) only to a user who may see the profit, and after the PIN
-// check when the profit lock is on; otherwise the locked page. Without the right, or with a
+// check when the profit lock is on; otherwise the locked page. The child is made only when the
+// gate opens, so that nothing behind it is built or read before. Without the right, or with a
 // refused or dismissed check, the gate's page closes.
 class ProfitLockGate : public QWidget {
   public:
-    ProfitLockGate(AppScope& scope, QWidget* child, QWidget* parent = nullptr);
+    ProfitLockGate(AppScope& scope, std::function<QWidget*()> makeChild, QWidget* parent = nullptr);
     bool isUnlocked() const { return unlocked_; }
     bool isChecking() const { return checking_; }
     QCoro::Task<> openProfitGuarded();
@@ -43,8 +45,11 @@ class ProfitLockGate : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void open();
+
     QPointer<AppScope> scope_;
-    QWidget* child_;
+    std::function<QWidget*()> makeChild_;
+    QWidget* child_ = nullptr;
     QWidget* locked_;
     QStackedLayout* stack_;
     bool unlocked_ = false;

@@ -129,7 +129,9 @@ const RouteTable& appRouteTable() {
                [](AppScope& scope) -> QWidget* { return new QuickCalculatorScreen(scope); }),
         screen("profit", QStringLiteral("الأرباح"),
                [](AppScope& scope) -> QWidget* {
-                   return new ProfitLockGate(scope, new ProfitReportScreen(scope));
+                   // The report is made, and starts reading its figures, once the gate opens.
+                   return new ProfitLockGate(
+                       scope, [&scope]() -> QWidget* { return new ProfitReportScreen(scope); });
                }),
         screen("expenses", QStringLiteral("المصاريف"),
                [](AppScope& scope) -> QWidget* { return new ExpensesScreen(scope); }),
