@@ -136,6 +136,41 @@ TEST_F(DriveSectionTest, AFailedUploadSaysWhyAndKeepsTheLocalBackup) {
     EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("driveUploadButton")->isEnabled(); }));
 }
 
+TEST_F(DriveSectionTest, AnEmployeeWithoutTheBackupRightChangesNothingOfTheDriveLink) {
+    signIn(UserRole::employee, allRightsBut({Permission::manageBackup}));
+    const QString refusal = QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
+    openSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }));
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] { ASSERT_TRUE(click("driveLinkButton")); }));
+    EXPECT_FALSE(isDriveLinked(loadedSettings(*scope)));
+
+    link(QStringLiteral("daily"));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveIntervalChoice") != nullptr; }));
+    const std::size_t backups = listBackups().size();
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] {
+        auto* interval = shown<QComboBox>("driveIntervalChoice");
+        interval->setCurrentIndex(0);
+        emit interval->activated(0);
+    }));
+    // The chooser shows the stored interval again.
+    EXPECT_TRUE(waitUntil([&] {
+        auto* interval = shown<QComboBox>("driveIntervalChoice");
+        return interval && interval->currentText() == QStringLiteral("كل يوم");
+    }));
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] { ASSERT_TRUE(click("driveUploadButton")); }));
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] {
+        ASSERT_TRUE(click("driveUnlinkButton"));
+        ASSERT_TRUE(waitUntil([&] { return shown("driveUnlinkDialog") != nullptr; }));
+        ASSERT_TRUE(click("confirmYes"));
+    }));
+    runPostedEvents();
+    const AppSettings after = loadedSettings(*scope);
+    EXPECT_EQ(after.driveInterval, DriveInterval::daily);
+    EXPECT_TRUE(isDriveLinked(after));
+    EXPECT_TRUE(after.driveLastUpload.isEmpty());
+    EXPECT_EQ(listBackups().size(), backups);
+}
+
 }  // namespace
 
 namespace {

@@ -191,6 +191,29 @@ TEST_F(HandoverCardTest, GiveWithoutNetworkSaysSo) {
     EXPECT_FALSE(restoreInProgressProvider(*scope).get());
 }
 
+TEST_F(HandoverCardTest, AnEmployeeWithoutTheBackupRightCanNeitherGiveNorTakeTheWork) {
+    givenElsewhere();
+    const std::optional<QByteArray> data = folder->data;
+    const std::optional<QByteArray> state = folder->state;
+    signIn(UserRole::employee, allRightsBut({Permission::manageBackup}));
+    openCard();
+    ASSERT_TRUE(waitUntil([&] { return shown("giveWorkButton") != nullptr; }));
+    const auto before = documentsTree();
+    const QString refusal = QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] { ASSERT_TRUE(click("giveWorkButton")); }));
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] {
+        ASSERT_TRUE(click("takeWorkButton"));
+        ASSERT_TRUE(waitUntil([&] { return shown("takeWorkDialog") != nullptr; }));
+        ASSERT_TRUE(click("takeWorkYes"));
+    }));
+    runPostedEvents();
+    EXPECT_EQ(shown("restartDialog"), nullptr);
+    EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+    EXPECT_EQ(folder->data, data);
+    EXPECT_EQ(folder->state, state);
+    EXPECT_EQ(documentsTree(), before);
+}
+
 TEST_F(HandoverCardTest, TakeAsksThenRestoresClaimsAndEndsInTheRestartDialog) {
     givenElsewhere();
     // Added after the other computer's data was made: gone once the work is taken.

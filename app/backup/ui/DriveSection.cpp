@@ -38,7 +38,6 @@
 #include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
-#include "security/ui/SelfSavingField.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
 
@@ -244,7 +243,7 @@ void DriveSection::buildData(QVBoxLayout* column) {
         const QString name = interval->itemData(index).toString();
         if (name == enumValueName(settingsProvider(*scope).state().valueOrNull()->driveInterval))
             return;
-        saveSettingOrReport(*scope, self, QString::fromLatin1(SettingKey::driveInterval), name);
+        saveBackupChoice(*scope, self, QString::fromLatin1(SettingKey::driveInterval), name);
     });
     col->addWidget(interval);
 
