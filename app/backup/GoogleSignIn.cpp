@@ -221,21 +221,8 @@ QCoro::Task<std::unique_ptr<DriveClient>> openDriveClient() {
     // An account file of another build is of no use without this build's client.
     if (!isDriveSetUpInThisBuild()) throw DriveError(driveNotSetUpSentence());
     auto client = std::make_unique<DriveClient>(account->refresh);
-    try {
-        co_await client->refresh();
-    } catch (const NetworkError& error) {
-        if (error.isConnectionFailure()) throw DriveError(offlineSentence());
-        throw DriveError(QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني."));
-    } catch (const TimeoutError&) {
-        throw;
-    } catch (const GoogleApiError& error) {
-        // Google being busy or down is not a lost grant: the next trigger tries again.
-        if (error.status() == 429 || error.status() >= 500)
-            throw DriveError(QStringLiteral("جوجل مش بيرد دلوقتي — جرّب تاني كمان شوية."));
-        throw DriveError(QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني."));
-    } catch (...) {
-        throw DriveError(QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني."));
-    }
+    auto renewing = client->renewAccess();
+    co_await std::move(renewing);
     co_return client;
 }
 

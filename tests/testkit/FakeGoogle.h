@@ -72,6 +72,9 @@ class FakeGoogle {
 
     // The next download sends its length and half its bytes, then closes the connection.
     void cutNextDownload();
+    // The next media upload that creates a file of this name keeps the file, then closes the
+    // connection before any answer (as a connection lost after Drive took the upload).
+    void dropAfterCreating(const std::string& name);
 
     // Drive's files, in creation order.
     std::string addFile(File file);
