@@ -7,6 +7,7 @@
 
 #include "BackupScreensFixture.h"
 #include "backup/DeviceIdentity.h"
+#include "backup/DriveAccount.h"
 #include "backup/Handover.h"
 #include "backup/HandoverRole.h"
 #include "backup/HandoverTexts.h"
@@ -16,6 +17,7 @@
 #include "kit/ProgressCircle.h"
 #include "kit/SharedViews.h"
 #include "platform/DeviceInfo.h"
+#include "testkit/FakeDriveServices.h"
 #include "testkit/FakeHandoverDrive.h"
 #include "testkit/ScopeSettings.h"
 
@@ -39,12 +41,16 @@ class HandoverCardTest : public BackupScreensTest {
         resetHandoverRoleCache();
         Platform::setDeviceInfo(deviceInfo);
         setHandoverDrive(std::make_shared<FakeHandoverDrive>(folder));
+        Platform::setTokenProtection(keyring);
+        awaitTask(saveDriveAccount(QStringLiteral("shop@example.com"), std::nullopt,
+                                   QStringLiteral("1//r")));
         storeSettingAndRaise(*scope, QStringLiteral("drive_email"),
                              QStringLiteral("shop@example.com"));
         loadedSettings(*scope);
     }
     void TearDown() override {
         BackupScreensTest::TearDown();
+        Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
         setHandoverDrive(nullptr);
         Platform::setDeviceInfo(std::make_shared<SystemDeviceInfo>());
         resetDeviceIdentityCache();
@@ -119,6 +125,7 @@ class HandoverCardTest : public BackupScreensTest {
 
     std::shared_ptr<FakeHandoverFolder> folder = std::make_shared<FakeHandoverFolder>();
     std::shared_ptr<ShopComputerInfo> deviceInfo = std::make_shared<ShopComputerInfo>();
+    std::shared_ptr<FakeTokenProtection> keyring = std::make_shared<FakeTokenProtection>();
 };
 
 TEST_F(HandoverCardTest, StatusFollowsTheStateOnDrive) {
