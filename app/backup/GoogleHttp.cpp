@@ -517,6 +517,11 @@ QCoro::Task<DriveFileEntry> DriveClient::createFile(
             co_return created;
         } catch (const NetworkError&) {
             dropped = std::current_exception();
+        } catch (const TimeoutError&) {
+            // No answer in time: Drive may be answering late for a file it stored. It is looked
+            // up as below, but not sent again, since it may still be on its way.
+            dropped = std::current_exception();
+            attempt = 1;
         }
         // The connection went before an answer, and Drive may have made the file all the same:
         // one of that name in the folder is taken as this create's before creating again.

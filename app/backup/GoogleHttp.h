@@ -164,6 +164,7 @@ class DriveClient {
     // name. The request is never sent twice by the network layer: when the connection goes
     // before an answer, a file of that name in the folder (the newest) is taken as this one's,
     // since Drive may have made it, and only when there is none is the file sent once more.
+    // After a stall (no answer in time) the file is looked up the same way but never sent again.
     // The caller makes sure no file of the name was there before.
     QCoro::Task<DriveFileEntry> createFile(QString name, QString parentId,
                                            std::optional<QMap<QString, QString>> appProperties,

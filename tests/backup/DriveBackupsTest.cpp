@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -504,4 +505,29 @@ TEST(DriveBackups, ATokenRefusedMidwayIsRenewedOnceAndTheStepGoesOn) {
         EXPECT_EQ(error.message(),
                   QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني."));
     }
+}
+
+TEST(DriveBackups, ACreateAnsweredAfterTheStallLimitCountsAsMadeWhenDriveHoldsIt) {
+    DriveFixture fx;
+    ASSERT_TRUE(fx.started);
+    awaitTask(linkGoogleAccount(), 20000);
+    std::unique_ptr<DriveClient> client = awaitTask(openDriveClient(), 20000);
+    const QString folder = *awaitTask(findBackupFolder(*client, true), 20000);
+    client->http().setStallLimit(std::chrono::milliseconds(300));
+    fx.google.answerLateAfterCreating("نسخة_بطيئة.zip", std::chrono::milliseconds(3000));
+    QBuffer content;
+    content.setData("slow");
+    content.open(QIODevice::ReadOnly);
+    const DriveFileEntry made = awaitTask(
+        client->createFile(QStringLiteral("نسخة_بطيئة.zip"), folder, std::nullopt, &content),
+        20000);
+    const auto stored = fx.google.fileNamed("نسخة_بطيئة.zip");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(made.id, QString::fromStdString(stored->id));
+    EXPECT_EQ(stored->content, QByteArray("slow"));
+    // Looked up, not sent again.
+    int creates = 0;
+    for (const auto& r : fx.google.requests())
+        if (r.method == "POST" && r.path == "/upload/drive/v3/files") ++creates;
+    EXPECT_EQ(creates, 1);
 }

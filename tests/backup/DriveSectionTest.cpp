@@ -250,6 +250,17 @@ TEST_F(DriveSectionOverGoogleTest, LinkTurnsUploadsOnAndListsTheCopies) {
     shootTall(QStringLiteral("drive-section-copies"));
 }
 
+TEST_F(DriveSectionOverGoogleTest, ASignInThatGoesWrongSaysSoInItsOwnWords) {
+    // The browser comes back with another state than the one sent.
+    browser->act = FakeGoogleBrowser::Act::wrongState;
+    openBackup(*scope, navigator->topPage());
+    ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }));
+    ASSERT_TRUE(click("driveLinkButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("الربط مع جوجل مكملش — جرّب تاني.")))
+        << qPrintable(shownSnackText(window()));
+    EXPECT_FALSE(isDriveLinked(loadedSettings(*scope)));
+}
+
 TEST_F(DriveSectionOverGoogleTest, AnAccountKeptWithoutTheSystemsProtectionIsSaidSo) {
     keyring->answers = false;  // no keyring answers on this computer
     linkThroughTheSection();

@@ -11,6 +11,7 @@
 #include "backup/Handover.h"
 #include "backup/HandoverRole.h"
 #include "backup/HandoverTexts.h"
+#include "backup/NetworkError.h"
 #include "backup/ui/BackupScreen.h"
 #include "backup/ui/HandoverCard.h"
 #include "home/HandoverProviders.h"
@@ -157,6 +158,14 @@ TEST_F(HandoverCardTest, StatusFollowsTheStateOnDrive) {
     ASSERT_TRUE(click("handoverRefresh"));
     EXPECT_TRUE(waitUntil([&] { return shown<InfoBox>("handoverError") != nullptr; }));
     EXPECT_EQ(shown<InfoBox>("handoverError")->text(), QStringLiteral("مفيش إنترنت."));
+}
+
+TEST_F(HandoverCardTest, AStateThatCannotBeReadIsSaidInTheUsersWords) {
+    folder->failure =
+        std::make_exception_ptr(TimeoutError(QStringLiteral("Google request made no progress")));
+    openCard();
+    ASSERT_TRUE(waitUntil([&] { return shown("handoverError") != nullptr; }));
+    EXPECT_EQ(shown<InfoBox>("handoverError")->text(), QStringLiteral("النت بطيء — جرّب تاني."));
 }
 
 TEST_F(HandoverCardTest, NotShownWithoutALinkedAccount) {

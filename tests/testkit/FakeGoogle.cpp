@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 #include <algorithm>
+#include <thread>
 
 #include "backup/DriveBackups.h"
 
@@ -44,6 +45,7 @@ struct FakeGoogle::State {
     std::vector<Request> requests;
     bool cutDownload = false;
     std::vector<std::string> dropAfterCreate;
+    std::map<std::string, std::chrono::milliseconds> lateAfterCreate;
     int serial = 0;
 };
 
@@ -316,6 +318,11 @@ void FakeGoogle::dropAfterCreating(const std::string& name) {
     state_->dropAfterCreate.push_back(name);
 }
 
+void FakeGoogle::answerLateAfterCreating(const std::string& name, std::chrono::milliseconds delay) {
+    std::lock_guard lock(state_->mutex);
+    state_->lateAfterCreate[name] = delay;
+}
+
 std::string FakeGoogle::addFile(File file) {
     std::lock_guard lock(state_->mutex);
     if (file.id.empty()) file.id = "file-" + std::to_string(++state_->serial);
@@ -528,7 +535,7 @@ void FakeGoogle::route() {
 
     http.Post("/upload/drive/v3/files", [&s](const httplib::Request& request,
                                              httplib::Response& response) {
-        std::lock_guard lock(s.mutex);
+        std::unique_lock lock(s.mutex);
         const auto parts = multipartOf(request);
         if (request.get_param_value("uploadType") != "multipart" || !parts) {
             driveError(response, 400, "Bad multipart body");
@@ -560,6 +567,13 @@ void FakeGoogle::route() {
         answerJson(response, 200,
                    {{"id", QString::fromStdString(file.id)},
                     {"name", QString::fromStdString(*file.name)}});
+        const auto late = s.lateAfterCreate.find(*file.name);
+        if (late != s.lateAfterCreate.end()) {
+            const auto delay = late->second;
+            s.lateAfterCreate.erase(late);
+            lock.unlock();
+            std::this_thread::sleep_for(delay);
+        }
     });
 
     http.Patch(R"(/upload/drive/v3/files/([^/]+))",

@@ -405,6 +405,7 @@ QCoro::Task<void> DriveSection::link() {
     if (isOccupied()) co_return;
     QPointer<DriveSection> self(this);
     WriteAction action = work(QString());
+    action.describeError = linkFailureText;
     QPointer<AppScope> scope(&scope_);
     auto writing = runWriteAction(std::move(action), [scope] { return linkAndRemember(scope); });
     const auto outcome = co_await std::move(writing);

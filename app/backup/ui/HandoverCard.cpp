@@ -164,7 +164,7 @@ void HandoverCard::buildData(QVBoxLayout* column) {
 
     const AsyncValue<HandoverCardInfo>& info = handoverCardProvider(scope_).state();
     if (info.hasError()) {
-        auto* box = new InfoBox(errorTextForm(info.error()), Glyph::errorOutline,
+        auto* box = new InfoBox(friendlyError(info.error()), Glyph::errorOutline,
                                 rgb(AppColor::errorRed), rgb(AppColor::paleRed), body);
         box->setObjectName(QStringLiteral("handoverError"));
         col->addWidget(box);
