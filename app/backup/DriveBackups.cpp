@@ -98,13 +98,26 @@ QCoro::Task<std::optional<QString>> findBackupFolder(DriveClient& client, bool c
                       driveQueryLiteral(QString::fromLatin1(driveFolderMimeType)) +
                       QStringLiteral(" and name = ") + driveQueryLiteral(driveFolderName()) +
                       QStringLiteral(" and trashed = false");
-    auto listing = client.listFiles(DriveListQuery{q, 100, QStringLiteral("files(id)"), QString()});
+    // Of several folders of the name, always the same one: the first made.
+    const DriveListQuery query{q, 100, QStringLiteral("files(id)"), QStringLiteral("createdTime")};
+    auto listing = client.listFiles(query);
     const auto found = co_await std::move(listing);
     for (const auto& file : found)
         if (!file.id.isEmpty()) co_return file.id;
     if (!create) co_return std::nullopt;
-    auto creating = client.createFolder(driveFolderName());
-    co_return co_await std::move(creating);
+    std::exception_ptr dropped;
+    try {
+        auto creating = client.createFolder(driveFolderName());
+        co_return co_await std::move(creating);
+    } catch (const NetworkError&) {
+        dropped = std::current_exception();
+    }
+    // The connection went before Drive's answer, which may have made the folder all the same.
+    auto again = client.listFiles(query);
+    const auto foundAfter = co_await std::move(again);
+    for (const auto& file : foundAfter)
+        if (!file.id.isEmpty()) co_return file.id;
+    std::rethrow_exception(dropped);
 }
 
 QCoro::Task<std::vector<DriveBackupFile>> listDriveBackups() {

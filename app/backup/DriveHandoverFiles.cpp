@@ -13,27 +13,14 @@
 
 namespace {
 
-// One hand-over file of the folder: q "'<folder>' in parents and name = '<name>' and
-// trashed = false", the first of one.
-QCoro::Task<std::optional<DriveFileEntry>> lookUp(DriveClient& client, QString folderId,
-                                                  QString name) {
-    DriveListQuery query;
-    query.q = driveQueryLiteral(folderId) + QStringLiteral(" in parents and name = ") +
-              driveQueryLiteral(name) + QStringLiteral(" and trashed = false");
-    query.pageSize = 1;
-    query.fields = QStringLiteral("files(id, name, size, modifiedTime)");
-    auto listing = client.listFiles(query);
-    const std::vector<DriveFileEntry> files = co_await std::move(listing);
-    if (files.empty() || files.front().id.isEmpty()) co_return std::nullopt;
-    co_return files.front();
-}
-
 // A Drive client of one call, the program's folder (made when asked; none when missing) and
-// the named hand-over file in it (none when missing).
+// the named hand-over file in it: of several, the newest by Drive's modification time (the one
+// the last write replaced), the others kept aside to be removed at the next write.
 struct FolderFile {
     std::unique_ptr<DriveClient> client;
     std::optional<QString> folder;
     std::optional<DriveFileEntry> file;
+    std::vector<DriveFileEntry> older;
 };
 QCoro::Task<FolderFile> openFolderFile(QString name, bool createFolder) {
     FolderFile out;
@@ -42,12 +29,16 @@ QCoro::Task<FolderFile> openFolderFile(QString name, bool createFolder) {
     auto finding = findBackupFolder(*out.client, createFolder);
     out.folder = co_await std::move(finding);
     if (!out.folder) co_return out;
-    auto looking = lookUp(*out.client, *out.folder, name);
-    out.file = co_await std::move(looking);
+    auto looking = out.client->filesNamed(name, *out.folder);
+    std::vector<DriveFileEntry> files = co_await std::move(looking);
+    if (files.empty()) co_return out;
+    out.file = files.front();
+    out.older.assign(files.begin() + 1, files.end());
     co_return out;
 }
 
-// Replaces the content of the file found, or creates it in the folder.
+// Replaces the content of the file found, or creates it in the folder; then removes the older
+// files of the same name, so that every later read finds the content written here.
 QCoro::Task<void> putContent(FolderFile& at, QString name, QIODevice* content,
                              TransferProgress progress = {}) {
     if (at.file) {
@@ -57,6 +48,14 @@ QCoro::Task<void> putContent(FolderFile& at, QString name, QIODevice* content,
         auto creating =
             at.client->createFile(name, at.folder.value(), std::nullopt, content, progress);
         co_await std::move(creating);
+    }
+    for (const DriveFileEntry& stale : at.older) {
+        try {
+            auto removing = at.client->deleteFile(stale.id);
+            co_await std::move(removing);
+        } catch (...) {
+            // Older than the one written, it is never read; the next write tries again.
+        }
     }
 }
 

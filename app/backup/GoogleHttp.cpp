@@ -1,5 +1,6 @@
 #include "backup/GoogleHttp.h"
 
+#include <QBuffer>
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
 #include <QIODevice>
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "backup/DriveBackups.h"
+#include "backup/DriveError.h"
 #include "backup/FileSystemError.h"
 #include "backup/GoogleServices.h"
 #include "backup/NetworkError.h"
@@ -48,7 +51,9 @@ HttpAnswer answerOf(QNetworkReply* reply, bool stalled, QByteArray body) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) return HttpAnswer{status.toInt(), std::move(body)};
     if (stalled) throw TimeoutError(QStringLiteral("Google request made no progress in time"));
-    const auto code = reply->error();
+    auto code = reply->error();
+    // A body that may not be sent twice (NoRewindDevice): the connection closed before an answer.
+    if (code == QNetworkReply::ContentReSendError) code = QNetworkReply::RemoteHostClosedError;
     throw NetworkError(
         code,
         QStringLiteral("Google request failed (network error %1)").arg(static_cast<int>(code)));
@@ -86,6 +91,38 @@ QUrl urlOf(const QString& base, const QString& path, const HttpFields& query = {
 
 QString percentPath(const QString& id) {
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+// The rest of an open random-access device, from where it stands, as a body that cannot be
+// rewound. The network layer rewinds a body to send its request once more when the connection
+// closed before an answer; a create sent twice makes two files, so its body refuses, and the
+// request fails instead (ContentReSendError).
+class NoRewindDevice final : public QIODevice {
+  public:
+    explicit NoRewindDevice(QIODevice* inner) : inner_(inner), start_(inner->pos()) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return inner_->size() - start_; }
+    bool reset() override { return false; }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override { return inner_->read(data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    QIODevice* inner_;
+    qint64 start_;
+};
+
+// Google refused the access token (it stopped working before its time).
+bool isRefusedToken(const HttpAnswer& answer) {
+    return answer.status == 401;
+}
+
+QString expiredGrantSentence() {
+    return QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني.");
 }
 
 }  // namespace
@@ -262,6 +299,24 @@ QCoro::Task<void> DriveClient::refresh() {
     useAccessToken(co_await refreshAccessToken(http_, refreshToken_));
 }
 
+QCoro::Task<void> DriveClient::renewAccess() {
+    try {
+        co_await refresh();
+    } catch (const NetworkError& error) {
+        if (error.isConnectionFailure()) throw DriveError(offlineSentence());
+        throw DriveError(expiredGrantSentence());
+    } catch (const TimeoutError&) {
+        throw;
+    } catch (const GoogleApiError& error) {
+        // Google being busy or down is not a lost grant: the next trigger tries again.
+        if (error.status() == 429 || error.status() >= 500)
+            throw DriveError(QStringLiteral("جوجل مش بيرد دلوقتي — جرّب تاني كمان شوية."));
+        throw DriveError(expiredGrantSentence());
+    } catch (...) {
+        throw DriveError(expiredGrantSentence());
+    }
+}
+
 void DriveClient::useAccessToken(const GoogleTokens& tokens) {
     accessToken_ = tokens.access;
     // A minute's margin, so a token never expires between the check and Google's reading of it.
@@ -270,20 +325,37 @@ void DriveClient::useAccessToken(const GoogleTokens& tokens) {
 }
 
 QCoro::Task<QNetworkRequest> DriveClient::authorised(QString url) {
-    if (accessToken_.isEmpty() || QDateTime::currentDateTimeUtc() >= expiresAtUtc_)
-        co_await refresh();
+    if (accessToken_.isEmpty() || QDateTime::currentDateTimeUtc() >= expiresAtUtc_) {
+        auto renewing = renewAccess();
+        co_await std::move(renewing);
+    }
     QNetworkRequest request{QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode)};
     request.setRawHeader(QByteArrayLiteral("Authorization"),
                          QByteArrayLiteral("Bearer ") + accessToken_.toUtf8());
     co_return request;
 }
 
+QCoro::Task<HttpAnswer> DriveClient::sendAuthorised(
+    QString url, std::function<QCoro::Task<HttpAnswer>(QNetworkRequest)> send) {
+    for (int attempt = 0;; ++attempt) {
+        auto authorising = authorised(url);
+        const QNetworkRequest request = co_await std::move(authorising);
+        auto sending = send(request);
+        HttpAnswer answer = co_await std::move(sending);
+        if (!isRefusedToken(answer)) co_return answer;
+        // Refused again with a token just given: the grant itself no longer holds.
+        if (attempt > 0) throw DriveError(expiredGrantSentence());
+        accessToken_.clear();
+    }
+}
+
 QCoro::Task<DriveAbout> DriveClient::about() {
     const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("about"),
                            {{QStringLiteral("fields"), QStringLiteral("user")}});
-    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
-    const QNetworkRequest request = co_await std::move(authorising);
-    auto sending = http_.send(request, QByteArrayLiteral("GET"), QByteArray());
+    GoogleHttp* http = &http_;
+    auto sending = sendAuthorised(QString::fromUtf8(url.toEncoded()), [http](QNetworkRequest r) {
+        return http->send(r, QByteArrayLiteral("GET"), QByteArray());
+    });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
     const QJsonObject user =
@@ -302,9 +374,10 @@ QCoro::Task<std::vector<DriveFileEntry>> DriveClient::listFiles(DriveListQuery q
                       {QStringLiteral("fields"), query.fields}};
     if (!query.orderBy.isEmpty()) fields.emplace_back(QStringLiteral("orderBy"), query.orderBy);
     const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("files"), fields);
-    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
-    const QNetworkRequest request = co_await std::move(authorising);
-    auto sending = http_.send(request, QByteArrayLiteral("GET"), QByteArray());
+    GoogleHttp* http = &http_;
+    auto sending = sendAuthorised(QString::fromUtf8(url.toEncoded()), [http](QNetworkRequest r) {
+        return http->send(r, QByteArrayLiteral("GET"), QByteArray());
+    });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
     std::vector<DriveFileEntry> files;
@@ -335,16 +408,37 @@ QCoro::Task<std::vector<DriveFileEntry>> DriveClient::listFiles(DriveListQuery q
     co_return files;
 }
 
+QCoro::Task<std::vector<DriveFileEntry>> DriveClient::filesNamed(QString name, QString parentId) {
+    DriveListQuery query;
+    query.q = driveQueryLiteral(parentId) + QStringLiteral(" in parents and name = ") +
+              driveQueryLiteral(name) + QStringLiteral(" and trashed = false");
+    query.pageSize = 100;
+    query.fields = QStringLiteral("files(id, name, size, modifiedTime)");
+    query.orderBy = QStringLiteral("modifiedTime desc");
+    auto listing = listFiles(query);
+    std::vector<DriveFileEntry> files = co_await std::move(listing);
+    std::erase_if(files, [](const DriveFileEntry& file) { return file.id.isEmpty(); });
+    co_return files;
+}
+
 QCoro::Task<QString> DriveClient::createFolder(QString name) {
     const QUrl url = urlOf(googleEndpoints().driveApi, QStringLiteral("files"),
                            {{QStringLiteral("fields"), QStringLiteral("id")}});
-    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
-    const QNetworkRequest request = jsonRequest(co_await std::move(authorising));
-    QJsonObject metadata{
+    const QJsonObject metadata{
         {QStringLiteral("name"), name},
         {QStringLiteral("mimeType"), QStringLiteral("application/vnd.google-apps.folder")}};
-    auto sending = http_.send(request, QByteArrayLiteral("POST"),
-                              QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    auto bytes = std::make_shared<QBuffer>();
+    bytes->setData(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    bytes->open(QIODevice::ReadOnly);
+    GoogleHttp* http = &http_;
+    auto sending = sendAuthorised(QString::fromUtf8(url.toEncoded()),
+                                  [http, bytes](QNetworkRequest r) -> QCoro::Task<HttpAnswer> {
+                                      bytes->seek(0);
+                                      NoRewindDevice body(bytes.get());
+                                      auto posting = http->sendFrom(
+                                          jsonRequest(r), QByteArrayLiteral("POST"), &body, {});
+                                      co_return co_await std::move(posting);
+                                  });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
     const QString id =
@@ -354,33 +448,21 @@ QCoro::Task<QString> DriveClient::createFolder(QString name) {
     co_return id;
 }
 
-QCoro::Task<DriveFileEntry> DriveClient::createFile(
-    QString name, QString parentId, std::optional<QMap<QString, QString>> appProperties,
-    QIODevice* content, TransferProgress progress) {
-    const QUrl url = urlOf(googleEndpoints().driveUpload, QStringLiteral("files"),
-                           {{QStringLiteral("uploadType"), QStringLiteral("multipart")},
-                            {QStringLiteral("fields"), QStringLiteral("id,name")}});
-    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
-    QNetworkRequest request = co_await std::move(authorising);
+QCoro::Task<HttpAnswer> DriveClient::sendCreate(QNetworkRequest request, QByteArray metadata,
+                                                QIODevice* content, TransferProgress progress) {
     request.setTransferTimeout(static_cast<int>(http_.stallLimit().count()));
-
-    QJsonObject metadata{{QStringLiteral("name"), name},
-                         {QStringLiteral("parents"), QJsonArray{parentId}}};
-    if (appProperties) {
-        QJsonObject props;
-        for (auto it = appProperties->begin(); it != appProperties->end(); ++it)
-            props.insert(it.key(), it.value());
-        metadata.insert(QStringLiteral("appProperties"), props);
-    }
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::RelatedType);
     QHttpPart metadataPart;
     metadataPart.setHeader(QNetworkRequest::ContentTypeHeader,
                            QStringLiteral("application/json; charset=UTF-8"));
-    metadataPart.setBody(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    metadataPart.setBody(metadata);
     QHttpPart mediaPart;
     mediaPart.setHeader(QNetworkRequest::ContentTypeHeader,
                         QStringLiteral("application/octet-stream"));
-    mediaPart.setBodyDevice(content);
+    // The multipart body rewinds itself through its parts: this one refuses.
+    auto* media = new NoRewindDevice(content);
+    media->setParent(multipart.get());
+    mediaPart.setBodyDevice(media);
     multipart->append(metadataPart);
     multipart->append(mediaPart);
 
@@ -392,16 +474,62 @@ QCoro::Task<DriveFileEntry> DriveClient::createFile(
                          [progress](qint64 done, qint64 total) { progress(done, total); });
     co_await qCoro(owner.reply).waitForFinished();
     const bool stalled = owner.reply->error() == QNetworkReply::OperationCanceledError;
-    const HttpAnswer answer = answerOf(owner.reply, stalled, owner.reply->readAll());
-    if (!isSuccess(answer.status)) throwApiError(answer);
-    const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
-    DriveFileEntry created;
-    created.id = json.value(QLatin1String("id")).toString();
-    if (json.value(QLatin1String("name")).isString())
-        created.name = json.value(QLatin1String("name")).toString();
-    if (created.id.isEmpty())
-        throw GoogleApiError(answer.status, QStringLiteral("no file id in the answer"));
-    co_return created;
+    co_return answerOf(owner.reply, stalled, owner.reply->readAll());
+}
+
+QCoro::Task<DriveFileEntry> DriveClient::createFile(
+    QString name, QString parentId, std::optional<QMap<QString, QString>> appProperties,
+    QIODevice* content, TransferProgress progress) {
+    const QUrl url = urlOf(googleEndpoints().driveUpload, QStringLiteral("files"),
+                           {{QStringLiteral("uploadType"), QStringLiteral("multipart")},
+                            {QStringLiteral("fields"), QStringLiteral("id,name")}});
+    QJsonObject metadata{{QStringLiteral("name"), name},
+                         {QStringLiteral("parents"), QJsonArray{parentId}}};
+    if (appProperties) {
+        QJsonObject props;
+        for (auto it = appProperties->begin(); it != appProperties->end(); ++it)
+            props.insert(it.key(), it.value());
+        metadata.insert(QStringLiteral("appProperties"), props);
+    }
+    const QByteArray metadataJson = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+    const qint64 start = content->pos();
+    DriveClient* self = this;
+    auto sendOnce = [self, metadataJson, content, start,
+                     progress](QNetworkRequest request) -> QCoro::Task<HttpAnswer> {
+        if (!content->seek(start))
+            throw FileSystemError(QStringLiteral("cannot read the upload again"), QString());
+        auto creating = self->sendCreate(request, metadataJson, content, progress);
+        co_return co_await std::move(creating);
+    };
+    std::exception_ptr dropped;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            auto sending = sendAuthorised(QString::fromUtf8(url.toEncoded()), sendOnce);
+            const HttpAnswer answer = co_await std::move(sending);
+            if (!isSuccess(answer.status)) throwApiError(answer);
+            const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
+            DriveFileEntry created;
+            created.id = json.value(QLatin1String("id")).toString();
+            if (json.value(QLatin1String("name")).isString())
+                created.name = json.value(QLatin1String("name")).toString();
+            if (created.id.isEmpty())
+                throw GoogleApiError(answer.status, QStringLiteral("no file id in the answer"));
+            co_return created;
+        } catch (const NetworkError&) {
+            dropped = std::current_exception();
+        } catch (const TimeoutError&) {
+            // No answer in time: Drive may be answering late for a file it stored. It is looked
+            // up as below, but not sent again, since it may still be on its way.
+            dropped = std::current_exception();
+            attempt = 1;
+        }
+        // The connection went before an answer, and Drive may have made the file all the same:
+        // one of that name in the folder is taken as this create's before creating again.
+        auto looking = filesNamed(name, parentId);
+        const std::vector<DriveFileEntry> found = co_await std::move(looking);
+        if (!found.empty()) co_return found.front();
+    }
+    std::rethrow_exception(dropped);
 }
 
 QCoro::Task<void> DriveClient::updateContent(QString fileId, QIODevice* content,
@@ -409,11 +537,18 @@ QCoro::Task<void> DriveClient::updateContent(QString fileId, QIODevice* content,
     const QUrl url =
         urlOf(googleEndpoints().driveUpload, QStringLiteral("files/") + percentPath(fileId),
               {{QStringLiteral("uploadType"), QStringLiteral("media")}});
-    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
-    QNetworkRequest request = co_await std::move(authorising);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QStringLiteral("application/octet-stream"));
-    auto sending = http_.sendFrom(request, QByteArrayLiteral("PATCH"), content, progress);
+    const qint64 start = content->pos();
+    GoogleHttp* http = &http_;
+    auto sending = sendAuthorised(
+        QString::fromUtf8(url.toEncoded()),
+        [http, content, start, progress](QNetworkRequest r) -> QCoro::Task<HttpAnswer> {
+            if (!content->seek(start))
+                throw FileSystemError(QStringLiteral("cannot read the upload again"), QString());
+            r.setHeader(QNetworkRequest::ContentTypeHeader,
+                        QStringLiteral("application/octet-stream"));
+            auto patching = http->sendFrom(r, QByteArrayLiteral("PATCH"), content, progress);
+            co_return co_await std::move(patching);
+        });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
 }
@@ -423,18 +558,22 @@ QCoro::Task<void> DriveClient::download(QString fileId, QIODevice* sink,
     const QUrl url =
         urlOf(googleEndpoints().driveApi, QStringLiteral("files/") + percentPath(fileId),
               {{QStringLiteral("alt"), QStringLiteral("media")}});
-    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
-    const QNetworkRequest request = co_await std::move(authorising);
-    const HttpAnswer answer = co_await http_.receiveInto(request, sink, progress);
+    GoogleHttp* http = &http_;
+    // An error answer writes nothing into the sink, so a refused token's answer leaves it empty.
+    auto sending = sendAuthorised(
+        QString::fromUtf8(url.toEncoded()),
+        [http, sink, progress](QNetworkRequest r) { return http->receiveInto(r, sink, progress); });
+    const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
 }
 
 QCoro::Task<void> DriveClient::deleteFile(QString fileId) {
     const QUrl url =
         urlOf(googleEndpoints().driveApi, QStringLiteral("files/") + percentPath(fileId));
-    auto authorising = authorised(QString::fromUtf8(url.toEncoded()));
-    const QNetworkRequest request = co_await std::move(authorising);
-    auto sending = http_.send(request, QByteArrayLiteral("DELETE"), QByteArray());
+    GoogleHttp* http = &http_;
+    auto sending = sendAuthorised(QString::fromUtf8(url.toEncoded()), [http](QNetworkRequest r) {
+        return http->send(r, QByteArrayLiteral("DELETE"), QByteArray());
+    });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
 }

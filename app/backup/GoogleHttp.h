@@ -142,17 +142,30 @@ class DriveClient {
     DriveClient(const DriveClient&) = delete;
     DriveClient& operator=(const DriveClient&) = delete;
 
-    // A new access token now (openDriveClient calls it before handing the client out).
+    // A new access token now, failing as Google answered.
     QCoro::Task<void> refresh();
+    // A new access token now (openDriveClient calls it before handing the client out, and every
+    // request when the token expired or Google refused it); a failure is a DriveError: no
+    // connection, Google busy, or a grant that no longer holds (revoked or expired). A stall
+    // passes as TimeoutError.
+    QCoro::Task<void> renewAccess();
     // Takes the access token of a code exchange (the link's first request).
     void useAccessToken(const GoogleTokens& tokens);
 
     QCoro::Task<DriveAbout> about();
     QCoro::Task<std::vector<DriveFileEntry>> listFiles(DriveListQuery query);
+    // The files of that name in the folder (not trashed, with an id), newest first by their
+    // modification time.
+    QCoro::Task<std::vector<DriveFileEntry>> filesNamed(QString name, QString parentId);
     // A folder of that name at the top of the account; its id.
     QCoro::Task<QString> createFolder(QString name);
-    // A new file in the folder, its content read from the device (open, size known) and sent
-    // with the metadata in one media upload; the new file's id and name.
+    // A new file in the folder, its content read from the device (open, random-access, from
+    // where it stands) and sent with the metadata in one media upload; the new file's id and
+    // name. The request is never sent twice by the network layer: when the connection goes
+    // before an answer, a file of that name in the folder (the newest) is taken as this one's,
+    // since Drive may have made it, and only when there is none is the file sent once more.
+    // After a stall (no answer in time) the file is looked up the same way but never sent again.
+    // The caller makes sure no file of the name was there before.
     QCoro::Task<DriveFileEntry> createFile(QString name, QString parentId,
                                            std::optional<QMap<QString, QString>> appProperties,
                                            QIODevice* content, TransferProgress progress = {});
@@ -167,6 +180,13 @@ class DriveClient {
 
   private:
     QCoro::Task<QNetworkRequest> authorised(QString url);
+    // Sends with the current access token through send; when Google refuses the token (401),
+    // renews it and sends once more (a second refusal is the lost grant's DriveError).
+    QCoro::Task<HttpAnswer> sendAuthorised(
+        QString url, std::function<QCoro::Task<HttpAnswer>(QNetworkRequest)> send);
+    // One multipart create whose media part cannot be rewound.
+    QCoro::Task<HttpAnswer> sendCreate(QNetworkRequest request, QByteArray metadata,
+                                       QIODevice* content, TransferProgress progress);
 
     GoogleHttp http_;
     QString refreshToken_;

@@ -198,20 +198,38 @@ QCoro::Task<LinkedAccount> linkGoogleAccount(std::chrono::milliseconds limit) {
     if (tokens.refresh.isEmpty())
         throw DriveError(QStringLiteral("جوجل مدّتش إذن دايم — جرّب تاني."));
 
+    // From here the grant exists at Google: a link that fails after it gives it back.
     DriveClient client(tokens.refresh);
     client.useAccessToken(tokens);
     DriveAbout about;
+    std::exception_ptr failure;
     try {
         about = co_await client.about();
-    } catch (const GoogleApiError& error) {
-        throw DriveError(QStringLiteral("مقدرناش نقرا بيانات الحساب: ") + error.messageOrStatus());
-    } catch (const NetworkError& error) {
-        if (error.isConnectionFailure()) throw DriveError(offlineSentence());
-        throw;
+    } catch (...) {
+        failure = std::current_exception();
     }
     QString email = about.emailAddress.trimmed();
     if (email.isEmpty()) email = QStringLiteral("حساب جوجل");
-    co_await saveDriveAccount(email, about.displayName, tokens.refresh);
+    if (!failure) {
+        try {
+            co_await saveDriveAccount(email, about.displayName, tokens.refresh);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        auto revoking = revokeGoogleToken(http, tokens.refresh, std::chrono::seconds(10));
+        co_await std::move(revoking);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const GoogleApiError& error) {
+            throw DriveError(QStringLiteral("مقدرناش نقرا بيانات الحساب: ") +
+                             error.messageOrStatus());
+        } catch (const NetworkError& error) {
+            if (error.isConnectionFailure()) throw DriveError(offlineSentence());
+            throw;
+        }
+    }
     co_return LinkedAccount{email};
 }
 
@@ -221,21 +239,8 @@ QCoro::Task<std::unique_ptr<DriveClient>> openDriveClient() {
     // An account file of another build is of no use without this build's client.
     if (!isDriveSetUpInThisBuild()) throw DriveError(driveNotSetUpSentence());
     auto client = std::make_unique<DriveClient>(account->refresh);
-    try {
-        co_await client->refresh();
-    } catch (const NetworkError& error) {
-        if (error.isConnectionFailure()) throw DriveError(offlineSentence());
-        throw DriveError(QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني."));
-    } catch (const TimeoutError&) {
-        throw;
-    } catch (const GoogleApiError& error) {
-        // Google being busy or down is not a lost grant: the next trigger tries again.
-        if (error.status() == 429 || error.status() >= 500)
-            throw DriveError(QStringLiteral("جوجل مش بيرد دلوقتي — جرّب تاني كمان شوية."));
-        throw DriveError(QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني."));
-    } catch (...) {
-        throw DriveError(QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني."));
-    }
+    auto renewing = client->renewAccess();
+    co_await std::move(renewing);
     co_return client;
 }
 

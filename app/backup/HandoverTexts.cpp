@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "backup/DriveError.h"
+#include "backup/FriendlyError.h"
+#include "backup/NetworkError.h"
 #include "backup/RestoreBackup.h"
 #include "shell/DateText.h"
 
@@ -23,6 +25,20 @@ QString driveFailureText(const std::exception_ptr& failure, const QString& prefi
     } catch (...) {
     }
     return prefix + backupErrorText(failure);
+}
+
+QString linkFailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DriveError& e) {
+        return e.message();
+    } catch (const TimeoutError&) {
+        return friendlyError(failure);
+    } catch (const NetworkError& e) {
+        if (e.isConnectionFailure()) return friendlyError(failure);
+    } catch (...) {
+    }
+    return QStringLiteral("الربط مع جوجل مكملش — جرّب تاني.");
 }
 
 QString backupRightRefusal() {

@@ -23,6 +23,10 @@ HandoverStatus handoverStatus(const HandoverState& state, bool heldHere);
 // The sentence of a failed Drive or hand-over action: a DriveError's own, else the prefix and
 // the error's sentence (backupErrorText).
 QString driveFailureText(const std::exception_ptr& failure, const QString& prefix);
+// The sentence of a failed link of the Google account: a DriveError's own, the network's
+// sentence for a lost connection or a stall, else a plain sentence to try again (a sign-in
+// that went wrong on the way needs no backup).
+QString linkFailureText(const std::exception_ptr& failure);
 // The refusal of the backup actions for a user without the backup right.
 QString backupRightRefusal();
 

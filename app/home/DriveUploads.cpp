@@ -45,6 +45,12 @@ QCoro::Task<void> uploadAutomaticBackup(QPointer<AppScope> scope, DriveInterval 
                                  result.notice.value_or(QString()));
                 co_await std::move(noting);
             }
+            // The Drive section shows the upload's time and notice now, not at the next change.
+            if (live()) {
+                settingsProvider(*scope).refresh();
+                recencyNoticeProvider(*scope).refresh();
+                driveBackupsProvider(*scope).refresh();
+            }
         }
     } catch (...) {
         // Swallowed: the next automatic backup tries again.

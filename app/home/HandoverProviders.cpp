@@ -11,6 +11,8 @@ std::unique_ptr<FutureProvider<HandoverCardInfo>> HandoverCardProviderTag::creat
             auto reading = settingsProvider(*scope).read();
             const AppSettings settings = co_await std::move(reading);
             if (!isDriveLinked(settings)) co_return HandoverCardInfo{};
+            auto looking = driveAccountHereProvider(*scope).read();
+            if (!co_await std::move(looking)) co_return HandoverCardInfo{};
             const HandoverComputer here = thisComputer();
             auto fetching = readHandoverState(handoverDrive(), here);
             const HandoverState state = co_await std::move(fetching);

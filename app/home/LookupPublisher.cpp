@@ -182,6 +182,8 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
                 writeSetting(*database, QString::fromLatin1(SettingKey::lookupSyncBlocked),
                              lookupMissingTokenReason());
             co_await noting;
+            requireAlive(self);
+            if (self->statusWritten) self->statusWritten();
         }
         co_return 0;
     }
@@ -191,6 +193,7 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
             writeSetting(*database, QString::fromLatin1(SettingKey::lookupSyncBlocked), QString());
         co_await clearing;
         requireAlive(self);
+        if (self->statusWritten) self->statusWritten();
     }
 
     auto pendingContracts = pendingLookupContracts(*database);
@@ -319,6 +322,7 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
         });
         co_await writing;
         requireAlive(self);
+        if (self->statusWritten) self->statusWritten();
     }
     self->morePending =
         !stopped && accepted > 0 && contracts.size() >= static_cast<std::size_t>(lookupPassLimit);
@@ -469,7 +473,12 @@ void markContractsForLookupResync(Db& db) {
 }
 
 std::unique_ptr<LookupPublisher> LookupPublisherProviderTag::create(AppScope& scope) {
-    return std::make_unique<LookupPublisher>(scope.database(), lookupServerBase());
+    auto publisher = std::make_unique<LookupPublisher>(scope.database(), lookupServerBase());
+    QPointer<AppScope> guarded(&scope);
+    publisher->statusWritten = [guarded] {
+        if (guarded) settingsProvider(*guarded).refresh();
+    };
+    return publisher;
 }
 
 LookupPublisher& lookupPublisherProvider(AppScope& scope) {

@@ -104,6 +104,11 @@ class LookupPublisher : public ProviderBase {
     // Derives one contract item on the worker (tests put a quick stand-in here).
     std::function<SyncItem(const nlohmann::ordered_json&)> itemBuilder = buildSyncItem;
 
+    // Called after a pass wrote its status settings ("lookup_sync_blocked",
+    // "lookup_sync_rejected"): the root scope's publisher reloads the settings here, so that the
+    // home and the settings section show the status as it is now.
+    std::function<void()> statusWritten;
+
     const LookupPublishProgress& progress() const { return progress_; }
     void setProgress(const LookupPublishProgress& progress);
 

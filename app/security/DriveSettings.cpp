@@ -1,5 +1,6 @@
 #include "security/DriveSettings.h"
 
+#include "backup/DriveAccount.h"
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
@@ -22,6 +23,8 @@ std::unique_ptr<FutureProvider<std::vector<DriveBackupFile>>> DriveBackupsProvid
             auto reading = settingsProvider(*scope).read();
             const AppSettings settings = co_await std::move(reading);
             if (!isDriveLinked(settings)) co_return std::vector<DriveBackupFile>{};
+            auto looking = driveAccountHereProvider(*scope).read();
+            if (!co_await std::move(looking)) co_return std::vector<DriveBackupFile>{};
             auto listing = listDriveBackups();
             co_return co_await std::move(listing);
         });
@@ -29,6 +32,22 @@ std::unique_ptr<FutureProvider<std::vector<DriveBackupFile>>> DriveBackupsProvid
 
 FutureProvider<std::vector<DriveBackupFile>>& driveBackupsProvider(AppScope& scope) {
     return scope.provider<DriveBackupsProviderTag>();
+}
+
+std::unique_ptr<FutureProvider<bool>> DriveAccountHereProviderTag::create(AppScope& scope) {
+    return makeScopedProvider<bool>(scope, {}, [](ScopeRef) -> QCoro::Task<bool> {
+        auto loading = loadDriveAccount();
+        const std::optional<DriveAccount> account = co_await std::move(loading);
+        co_return account.has_value();
+    });
+}
+
+FutureProvider<bool>& driveAccountHereProvider(AppScope& scope) {
+    return scope.provider<DriveAccountHereProviderTag>();
+}
+
+bool isDriveLinkedHere(const AppSettings& settings, bool accountHere) {
+    return isDriveLinked(settings) && accountHere;
 }
 
 std::unique_ptr<FutureProvider<QString>> RecencyNoticeProviderTag::create(AppScope& scope) {

@@ -28,6 +28,18 @@ struct DriveBackupsProviderTag {
 };
 FutureProvider<std::vector<DriveBackupFile>>& driveBackupsProvider(AppScope& scope);
 
+// Whether a Google account is stored on this computer (loadDriveAccount finds one). The
+// settings alone say what the shop linked, and a restore brings them to a computer that holds
+// no account: Drive counts as linked here only when both hold. Loaded when first watched and
+// at each refresh (the link and the unlink refresh it).
+struct DriveAccountHereProviderTag {
+    using Provider = FutureProvider<bool>;
+    static std::unique_ptr<Provider> create(AppScope& scope);
+};
+FutureProvider<bool>& driveAccountHereProvider(AppScope& scope);
+// The settings name an account and one is stored here.
+bool isDriveLinkedHere(const AppSettings& settings, bool accountHere);
+
 // The notice of the last automatic upload, trimmed ("" when none); read again at every raise of
 // the data revision.
 struct RecencyNoticeProviderTag {

@@ -9,6 +9,7 @@
 #include "backup/BackupFiles.h"
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
+#include "backup/DriveBackups.h"
 #include "backup/GoogleSignIn.h"
 #include "data/DateTimeValues.h"
 #include "home/DataChanged.h"
@@ -16,6 +17,7 @@
 #include "home/HomeProviders.h"
 #include "home/HomeTexts.h"
 #include "platform/Platform.h"
+#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "testkit/AwaitTask.h"
@@ -164,6 +166,44 @@ TEST_F(AutomaticBackupTest, DueUploadsGoToDriveAndTheIntervalHolds) {
     EXPECT_TRUE(run([](Db& db) {
                     return loadSettingsMap(db).value(QStringLiteral("drive_recency_notice"));
                 }).isEmpty());
+    Platform::setUrlOpener(std::make_shared<SystemUrlOpener>());
+    Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
+    resetGoogleServices();
+}
+
+TEST_F(AutomaticBackupTest, AnAutomaticUploadsTimeAndNoticeReachTheScreensAtOnce) {
+    FakeGoogle google;
+    ASSERT_TRUE(google.start());
+    auto keyring = std::make_shared<FakeTokenProtection>();
+    Platform::setUrlOpener(std::make_shared<FakeGoogleBrowser>(google));
+    Platform::setTokenProtection(keyring);
+    const LinkedAccount account = awaitTask(linkGoogleAccount(), 20000);
+    // A copy of another computer on Drive holding newer work than this one.
+    google.addToBackupFolder("ملاحظة.txt", "x", "2026-12-15T08:00:00.000Z");
+    FakeGoogle::File newer;
+    newer.name = "نسخة_2026-12-16_08-00-00.zip";
+    newer.parents = {google.fileNamed(driveFolderName().toStdString())->id};
+    newer.content = "newer";
+    newer.appProperties = std::map<std::string, std::string>{{"zrDataStamp", "999999"}};
+    google.addFile(newer);
+    run([&](Db& db) {
+        writeSetting(db, QStringLiteral("drive_email"), account.email);
+        writeSetting(db, QStringLiteral("drive_interval"), QStringLiteral("everyChange"));
+    });
+    setAutoBackup(QStringLiteral("daily"));
+    EXPECT_TRUE(read(recencyNoticeProvider(*scope)).isEmpty());
+    makeDataChangedCallback (*scope)();
+    ASSERT_TRUE(
+        waitUntil([] { return !automaticBackupRunning() && !automaticUploadRunning(); }, 30000));
+    // No other change comes: what the Drive section reads shows the upload all the same.
+    EXPECT_TRUE(waitUntil([&] {
+        const QString* notice = recencyNoticeProvider(*scope).currentValue();
+        return notice && *notice == newerCopyNotice();
+    }));
+    EXPECT_TRUE(waitUntil([&] {
+        const AppSettings* settings = settingsProvider(*scope).currentValue();
+        return settings && !settings->driveLastUpload.isEmpty();
+    }));
     Platform::setUrlOpener(std::make_shared<SystemUrlOpener>());
     Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
     resetGoogleServices();

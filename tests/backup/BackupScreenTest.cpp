@@ -356,6 +356,37 @@ TEST_F(BackupScreenTest, AnEmployeeWithoutTheBackupRightCanNeitherRestoreNorShar
     EXPECT_EQ(documentsTree(), before);
 }
 
+TEST_F(BackupScreenTest,
+       AnEmployeeWithoutTheBackupRightCanNeitherTakeABackupNorSetTheAutomaticOne) {
+    takeRealBackup(daysAgo(1));
+    signIn(UserRole::employee, allRightsBut({Permission::manageBackup}));
+    openScreen();
+    ASSERT_TRUE(waitUntil([&] { return shown("autoBackupChoice") != nullptr; }));
+    const QString refusal = QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
+    const auto before = documentsTree();
+    const QString stored =
+        awaitFuture(loadSettingsMap(scope->database())).value(QStringLiteral("auto_backup"));
+    for (const char* button : {"takeBackupButton", "takeAndShareButton"}) {
+        SCOPED_TRACE(button);
+        EXPECT_TRUE(pressShowsNewSnack(refusal, [&] { ASSERT_TRUE(click(button)); }));
+        EXPECT_EQ(SnackBar::current(window())->background(), rgb(AppColor::errorRed));
+        EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>(button)->isEnabled(); }));
+    }
+    EXPECT_TRUE(shares->sharedFiles.isEmpty());
+    ChoiceTile* off = nullptr;
+    for (QWidget* w :
+         shown("autoBackupChoice")->findChildren<QWidget*>(QStringLiteral("choiceTile")))
+        if (static_cast<ChoiceTile*>(w)->label() == QStringLiteral("مقفول"))
+            off = static_cast<ChoiceTile*>(w);
+    ASSERT_NE(off, nullptr);
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] { QTest::mouseClick(off, Qt::LeftButton); }));
+    runPostedEvents();
+    EXPECT_EQ(awaitFuture(loadSettingsMap(scope->database())).value(QStringLiteral("auto_backup")),
+              stored);
+    EXPECT_EQ(shown("autoBackupOffWarning"), nullptr);
+    EXPECT_EQ(documentsTree(), before);
+}
+
 TEST_F(BackupScreenTest, ImportRefusesAnotherKindOfFileAndCopiesABackupBesideOneOfTheSameName) {
     const BackupFile existing = takeRealBackup(daysAgo(4));
     const QString name = QFileInfo(existing.file).fileName();

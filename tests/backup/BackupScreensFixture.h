@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <map>
 
 #include "backup/BackupFiles.h"
@@ -109,6 +110,15 @@ class BackupScreensTest : public HomeShopFixture {
     }
     bool snackSays(const QString& text) const {
         return waitUntil([&] { return shownSnackText(window()) == text; });
+    }
+    // Runs the press, then waits for a new snack bar (not the one shown before it) saying text.
+    bool pressShowsNewSnack(const QString& text, const std::function<void()>& press) const {
+        const QPointer<SnackBar> earlier = SnackBar::current(window());
+        press();
+        return waitUntil([&] {
+            SnackBar* now = SnackBar::current(window());
+            return now && now != earlier && now->text() == text;
+        });
     }
 
     // A screenshot of the window made tall enough for the whole page to show.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
 #include "backup/GoogleSignIn.h"
+#include "backup/Handover.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeDriveServices.h"
 #include "testkit/SqlHelpers.h"
@@ -223,7 +225,8 @@ TEST(DriveBackups, NoFileLogLineOrMessageHoldsAToken) {
         const QString local = writeLocalZip(fx.folders, QStringLiteral("نسخة_x.zip"), "abc");
         awaitTask(uploadBackupToDrive(local), 20000);
         awaitTask(listDriveBackups());
-        fx.google.failNext("GET", "/drive/v3/files", 401, 1, "Invalid Credentials");
+        // Refused at the first try and again after the renewal.
+        fx.google.failNext("GET", "/drive/v3/files", 401, 2, "Invalid Credentials");
         try {
             awaitTask(listDriveBackups());
         } catch (const std::exception& error) {
@@ -432,4 +435,99 @@ TEST(DriveBackups, AnExpiredAccessTokenIsRefreshedBeforeTheNextRequest) {
     // lookup, the folder, the upload and the guard's listing.
     EXPECT_GE(tokenRequests, 6);
     EXPECT_TRUE(fx.google.fileNamed("نسخة_3.zip").has_value());
+}
+
+TEST(DriveBackups, ATokenRefusedMidwayIsRenewedOnceAndTheStepGoesOn) {
+    DriveFixture fx;
+    ASSERT_TRUE(fx.started);
+    awaitTask(linkGoogleAccount(), 20000);
+    setHandoverDrive(nullptr);
+    const QString local =
+        writeLocalZip(fx.folders, QStringLiteral("نسخة_2026-03-04_10-00-00.zip"), "four");
+    const QString handover =
+        writeLocalZip(fx.folders, QStringLiteral("تسليم_2026-03-04_10-00-00.zip"), "given");
+    // The hand-over file is there first, so that its step below replaces it.
+    awaitTask(handoverDrive().uploadHandoverZip(local, {}), 20000);
+    auto refuseOnce = [&](const char* method, const char* path) {
+        fx.google.failNext(method, path, 401, 1, "Invalid Credentials");
+    };
+    // Each step with Google refusing its access token once at its own request: the step ends
+    // as it would have.
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"upload",
+         [&] {
+             refuseOnce("POST", "/upload/drive/v3/files");
+             awaitTask(uploadBackupToDrive(local), 20000);
+             const auto copy = fx.google.fileNamed("نسخة_2026-03-04_10-00-00.zip");
+             ASSERT_TRUE(copy.has_value());
+             EXPECT_EQ(copy->content, QByteArray("four"));
+         }},
+        {"list",
+         [&] {
+             refuseOnce("GET", "/drive/v3/files");
+             // The copy and the hand-over file.
+             EXPECT_EQ(awaitTask(listDriveBackups(), 20000).size(), 2u);
+         }},
+        {"download",
+         [&] {
+             const auto listed = awaitTask(listDriveBackups(), 20000);
+             const auto copy = std::find_if(listed.begin(), listed.end(), [](const auto& f) {
+                 return f.name == QStringLiteral("نسخة_2026-03-04_10-00-00.zip");
+             });
+             ASSERT_NE(copy, listed.end());
+             refuseOnce("GET", "/drive/v3/files/");
+             const QString got = awaitTask(downloadDriveBackup(*copy, backupFolder()));
+             EXPECT_EQ(fileBytes(got), QByteArray("four"));
+         }},
+        {"replace",
+         [&] {
+             refuseOnce("PATCH", "/upload/drive/v3/files/");
+             awaitTask(handoverDrive().uploadHandoverZip(handover, {}), 20000);
+             const auto data = fx.google.fileNamed(handoverDataFileName().toStdString());
+             ASSERT_TRUE(data.has_value());
+             EXPECT_EQ(data->content, QByteArray("given"));
+         }},
+    };
+    for (const auto& [name, run] : steps) {
+        SCOPED_TRACE(name);
+        try {
+            run();
+        } catch (const DriveError& error) {
+            ADD_FAILURE() << qPrintable(error.message());
+        }
+    }
+    // Refused again with the new token: the grant itself is gone, said in the user's words.
+    fx.google.failNext("GET", "/drive/v3/files", 401, 2, "Invalid Credentials");
+    try {
+        awaitTask(listDriveBackups(), 20000);
+        ADD_FAILURE() << "a refused grant was taken for a list";
+    } catch (const DriveError& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني."));
+    }
+}
+
+TEST(DriveBackups, ACreateAnsweredAfterTheStallLimitCountsAsMadeWhenDriveHoldsIt) {
+    DriveFixture fx;
+    ASSERT_TRUE(fx.started);
+    awaitTask(linkGoogleAccount(), 20000);
+    std::unique_ptr<DriveClient> client = awaitTask(openDriveClient(), 20000);
+    const QString folder = *awaitTask(findBackupFolder(*client, true), 20000);
+    client->http().setStallLimit(std::chrono::milliseconds(300));
+    fx.google.answerLateAfterCreating("نسخة_بطيئة.zip", std::chrono::milliseconds(3000));
+    QBuffer content;
+    content.setData("slow");
+    content.open(QIODevice::ReadOnly);
+    const DriveFileEntry made = awaitTask(
+        client->createFile(QStringLiteral("نسخة_بطيئة.zip"), folder, std::nullopt, &content),
+        20000);
+    const auto stored = fx.google.fileNamed("نسخة_بطيئة.zip");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(made.id, QString::fromStdString(stored->id));
+    EXPECT_EQ(stored->content, QByteArray("slow"));
+    // Looked up, not sent again.
+    int creates = 0;
+    for (const auto& r : fx.google.requests())
+        if (r.method == "POST" && r.path == "/upload/drive/v3/files") ++creates;
+    EXPECT_EQ(creates, 1);
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "BackupScreensFixture.h"
+#include "backup/DriveAccount.h"
 #include "backup/DriveBackups.h"
 #include "backup/GoogleServices.h"
 #include "backup/ui/BackupScreen.h"
@@ -24,17 +25,29 @@ class DriveSectionTest : public BackupScreensTest {
     void SetUp() override {
         BackupScreensTest::SetUp();
         setGoogleClient(GoogleClient{QStringLiteral("test-client"), QStringLiteral("secret")});
+        // Google's addresses on a loopback port where nothing listens.
+        const QString nowhere = QStringLiteral("http://127.0.0.1:9/");
+        setGoogleEndpoints(GoogleEndpoints{nowhere + "auth", nowhere + "token", nowhere + "revoke",
+                                           nowhere + "drive/v3/", nowhere + "upload/drive/v3/"});
+        Platform::setTokenProtection(keyring);
     }
     void TearDown() override {
         BackupScreensTest::TearDown();
+        Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
         resetGoogleServices();
     }
-    void link(const QString& interval = QStringLiteral("everyChange")) {
-        storeSettingAndRaise(*scope, QStringLiteral("drive_email"),
-                             QStringLiteral("shop.owner.with.a.long.name@example.com"));
+    // The settings of a linked account, and the account stored on this computer unless told.
+    void link(const QString& interval = QStringLiteral("everyChange"), bool accountHere = true) {
+        const QString email = QStringLiteral("shop.owner.with.a.long.name@example.com");
+        if (accountHere) {
+            awaitTask(saveDriveAccount(email, QStringLiteral("Owner"), QStringLiteral("1//r")));
+            driveAccountHereProvider(*scope).refresh();
+        }
+        storeSettingAndRaise(*scope, QStringLiteral("drive_email"), email);
         storeSettingAndRaise(*scope, QStringLiteral("drive_interval"), interval);
         loadedSettings(*scope);
     }
+    std::shared_ptr<FakeTokenProtection> keyring = std::make_shared<FakeTokenProtection>();
     DriveSection* openSection() {
         openBackup(*scope, navigator->topPage());
         EXPECT_TRUE(waitUntil([&] { return shown("driveExplanation") != nullptr; }));
@@ -81,9 +94,9 @@ TEST_F(DriveSectionTest, LinkedShowsTheAccountIntervalStatusAndNotice) {
     EXPECT_EQ(boxText("driveUploadStatus"),
               QStringLiteral("لسه مترفعتش نسخة — أول رفع هيحصل قريب."));
     EXPECT_TRUE(waitUntil([&] { return boxText("driveRecencyNotice") == "فيه نسخة أحدث"; }));
-    // No account is stored on this computer: the list says why it cannot be read.
-    EXPECT_TRUE(waitUntil(
-        [&] { return boxText("driveCopiesError") == QStringLiteral("مفيش حساب جوجل مربوط."); }));
+    // Google cannot be reached: the list says why it cannot be read.
+    EXPECT_TRUE(
+        waitUntil([&] { return boxText("driveCopiesError") == QStringLiteral("مفيش إنترنت."); }));
     shootTall(QStringLiteral("drive-section-linked"));
 
     storeSettingAndRaise(*scope, QStringLiteral("drive_last_upload"),
@@ -102,6 +115,23 @@ TEST_F(DriveSectionTest, LinkedShowsTheAccountIntervalStatusAndNotice) {
     }));
     EXPECT_EQ(loadedSettings(*scope).driveInterval, DriveInterval::off);
     EXPECT_EQ(shown("driveUploadStatus"), nullptr);
+}
+
+TEST_F(DriveSectionTest, ALinkRestoredFromAnotherComputerShowsTheLinkButtonHere) {
+    // The settings came with a restore; the account stayed on the computer that linked it.
+    link(QStringLiteral("everyChange"), false);
+    openSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }));
+    EXPECT_EQ(shown("driveAccountBox"), nullptr);
+    EXPECT_EQ(shown("driveUploadButton"), nullptr);
+    EXPECT_EQ(shown("driveCopiesTitle"), nullptr);
+    EXPECT_EQ(shown("handoverExplanation"), nullptr);
+    // Linked here, the section and the hand-over card show the account.
+    awaitTask(saveDriveAccount(QStringLiteral("owner@example.com"), std::nullopt,
+                               QStringLiteral("1//r")));
+    driveAccountHereProvider(*scope).refresh();
+    EXPECT_TRUE(
+        waitUntil([&] { return shown("driveAccountBox") && shown("handoverExplanation"); }));
 }
 
 TEST_F(DriveSectionTest, UnlinkAsksThenForgetsTheAccountAndStopsUploads) {
@@ -130,10 +160,45 @@ TEST_F(DriveSectionTest, AFailedUploadSaysWhyAndKeepsTheLocalBackup) {
     ASSERT_TRUE(waitUntil([&] { return shown("driveUploadButton") != nullptr; }));
     const std::size_t before = listBackups().size();
     ASSERT_TRUE(click("driveUploadButton"));
-    EXPECT_TRUE(snackSays(QStringLiteral("مفيش حساب جوجل مربوط.")));
+    EXPECT_TRUE(snackSays(QStringLiteral("مفيش إنترنت — النسخة اتحفظت على الجهاز بس.")));
     EXPECT_EQ(listBackups().size(), before + 1);
     EXPECT_TRUE(loadedSettings(*scope).driveLastUpload.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>("driveUploadButton")->isEnabled(); }));
+}
+
+TEST_F(DriveSectionTest, AnEmployeeWithoutTheBackupRightChangesNothingOfTheDriveLink) {
+    signIn(UserRole::employee, allRightsBut({Permission::manageBackup}));
+    const QString refusal = QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
+    openSection();
+    ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }));
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] { ASSERT_TRUE(click("driveLinkButton")); }));
+    EXPECT_FALSE(isDriveLinked(loadedSettings(*scope)));
+
+    link(QStringLiteral("daily"));
+    ASSERT_TRUE(waitUntil([&] { return shown("driveIntervalChoice") != nullptr; }));
+    const std::size_t backups = listBackups().size();
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] {
+        auto* interval = shown<QComboBox>("driveIntervalChoice");
+        interval->setCurrentIndex(0);
+        emit interval->activated(0);
+    }));
+    // The chooser shows the stored interval again.
+    EXPECT_TRUE(waitUntil([&] {
+        auto* interval = shown<QComboBox>("driveIntervalChoice");
+        return interval && interval->currentText() == QStringLiteral("كل يوم");
+    }));
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] { ASSERT_TRUE(click("driveUploadButton")); }));
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] {
+        ASSERT_TRUE(click("driveUnlinkButton"));
+        ASSERT_TRUE(waitUntil([&] { return shown("driveUnlinkDialog") != nullptr; }));
+        ASSERT_TRUE(click("confirmYes"));
+    }));
+    runPostedEvents();
+    const AppSettings after = loadedSettings(*scope);
+    EXPECT_EQ(after.driveInterval, DriveInterval::daily);
+    EXPECT_TRUE(isDriveLinked(after));
+    EXPECT_TRUE(after.driveLastUpload.isEmpty());
+    EXPECT_EQ(listBackups().size(), backups);
 }
 
 }  // namespace
@@ -183,6 +248,17 @@ TEST_F(DriveSectionOverGoogleTest, LinkTurnsUploadsOnAndListsTheCopies) {
     EXPECT_EQ(shown<QLabel>("driveCopySubtitle")->text(),
               QStringLiteral("10 يونيو 2024 • 1.0 ميجابايت"));
     shootTall(QStringLiteral("drive-section-copies"));
+}
+
+TEST_F(DriveSectionOverGoogleTest, ASignInThatGoesWrongSaysSoInItsOwnWords) {
+    // The browser comes back with another state than the one sent.
+    browser->act = FakeGoogleBrowser::Act::wrongState;
+    openBackup(*scope, navigator->topPage());
+    ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }));
+    ASSERT_TRUE(click("driveLinkButton"));
+    EXPECT_TRUE(snackSays(QStringLiteral("الربط مع جوجل مكملش — جرّب تاني.")))
+        << qPrintable(shownSnackText(window()));
+    EXPECT_FALSE(isDriveLinked(loadedSettings(*scope)));
 }
 
 TEST_F(DriveSectionOverGoogleTest, AnAccountKeptWithoutTheSystemsProtectionIsSaidSo) {

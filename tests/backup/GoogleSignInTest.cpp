@@ -162,6 +162,21 @@ TEST(GoogleSignIn, NoRefreshTokenStoresNothing) {
     EXPECT_EQ(fx.keyring->protectCalls, 0);
 }
 
+TEST(GoogleSignIn, ALinkThatCannotReadTheAccountGivesTheGrantBack) {
+    DriveFixture fx;
+    ASSERT_TRUE(fx.started);
+    fx.google.failNext("GET", "/drive/v3/about", 500);
+    EXPECT_TRUE(failsWithDriveError(linkGoogleAccount(),
+                                    QStringLiteral("مقدرناش نقرا بيانات الحساب: Backend Error")));
+    EXPECT_FALSE(QFile::exists(*driveAccountFile()));
+    // The refresh token Google gave is revoked, not left working with nothing holding it.
+    std::vector<std::string> refresh;
+    for (const std::string& secret : fx.google.issuedSecrets())
+        if (secret.rfind("1//", 0) == 0) refresh.push_back(secret);
+    ASSERT_EQ(refresh.size(), 1u);
+    EXPECT_EQ(fx.google.revokedTokens(), refresh);
+}
+
 TEST(GoogleSignIn, AnAbandonedPageEndsTheLinkAtTheLimit) {
     DriveFixture fx;
     ASSERT_TRUE(fx.started);

@@ -7,15 +7,18 @@
 
 #include "BackupScreensFixture.h"
 #include "backup/DeviceIdentity.h"
+#include "backup/DriveAccount.h"
 #include "backup/Handover.h"
 #include "backup/HandoverRole.h"
 #include "backup/HandoverTexts.h"
+#include "backup/NetworkError.h"
 #include "backup/ui/BackupScreen.h"
 #include "backup/ui/HandoverCard.h"
 #include "home/HandoverProviders.h"
 #include "kit/ProgressCircle.h"
 #include "kit/SharedViews.h"
 #include "platform/DeviceInfo.h"
+#include "testkit/FakeDriveServices.h"
 #include "testkit/FakeHandoverDrive.h"
 #include "testkit/ScopeSettings.h"
 
@@ -39,12 +42,16 @@ class HandoverCardTest : public BackupScreensTest {
         resetHandoverRoleCache();
         Platform::setDeviceInfo(deviceInfo);
         setHandoverDrive(std::make_shared<FakeHandoverDrive>(folder));
+        Platform::setTokenProtection(keyring);
+        awaitTask(saveDriveAccount(QStringLiteral("shop@example.com"), std::nullopt,
+                                   QStringLiteral("1//r")));
         storeSettingAndRaise(*scope, QStringLiteral("drive_email"),
                              QStringLiteral("shop@example.com"));
         loadedSettings(*scope);
     }
     void TearDown() override {
         BackupScreensTest::TearDown();
+        Platform::setTokenProtection(std::make_shared<SystemTokenProtection>());
         setHandoverDrive(nullptr);
         Platform::setDeviceInfo(std::make_shared<SystemDeviceInfo>());
         resetDeviceIdentityCache();
@@ -119,6 +126,7 @@ class HandoverCardTest : public BackupScreensTest {
 
     std::shared_ptr<FakeHandoverFolder> folder = std::make_shared<FakeHandoverFolder>();
     std::shared_ptr<ShopComputerInfo> deviceInfo = std::make_shared<ShopComputerInfo>();
+    std::shared_ptr<FakeTokenProtection> keyring = std::make_shared<FakeTokenProtection>();
 };
 
 TEST_F(HandoverCardTest, StatusFollowsTheStateOnDrive) {
@@ -150,6 +158,14 @@ TEST_F(HandoverCardTest, StatusFollowsTheStateOnDrive) {
     ASSERT_TRUE(click("handoverRefresh"));
     EXPECT_TRUE(waitUntil([&] { return shown<InfoBox>("handoverError") != nullptr; }));
     EXPECT_EQ(shown<InfoBox>("handoverError")->text(), QStringLiteral("مفيش إنترنت."));
+}
+
+TEST_F(HandoverCardTest, AStateThatCannotBeReadIsSaidInTheUsersWords) {
+    folder->failure =
+        std::make_exception_ptr(TimeoutError(QStringLiteral("Google request made no progress")));
+    openCard();
+    ASSERT_TRUE(waitUntil([&] { return shown("handoverError") != nullptr; }));
+    EXPECT_EQ(shown<InfoBox>("handoverError")->text(), QStringLiteral("النت بطيء — جرّب تاني."));
 }
 
 TEST_F(HandoverCardTest, NotShownWithoutALinkedAccount) {
@@ -189,6 +205,29 @@ TEST_F(HandoverCardTest, GiveWithoutNetworkSaysSo) {
     ASSERT_TRUE(click("giveWorkButton"));
     EXPECT_TRUE(snackSays(QStringLiteral("مفيش إنترنت.")));
     EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+}
+
+TEST_F(HandoverCardTest, AnEmployeeWithoutTheBackupRightCanNeitherGiveNorTakeTheWork) {
+    givenElsewhere();
+    const std::optional<QByteArray> data = folder->data;
+    const std::optional<QByteArray> state = folder->state;
+    signIn(UserRole::employee, allRightsBut({Permission::manageBackup}));
+    openCard();
+    ASSERT_TRUE(waitUntil([&] { return shown("giveWorkButton") != nullptr; }));
+    const auto before = documentsTree();
+    const QString refusal = QStringLiteral("النسخ الاحتياطي مش من صلاحياتك.");
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] { ASSERT_TRUE(click("giveWorkButton")); }));
+    EXPECT_TRUE(pressShowsNewSnack(refusal, [&] {
+        ASSERT_TRUE(click("takeWorkButton"));
+        ASSERT_TRUE(waitUntil([&] { return shown("takeWorkDialog") != nullptr; }));
+        ASSERT_TRUE(click("takeWorkYes"));
+    }));
+    runPostedEvents();
+    EXPECT_EQ(shown("restartDialog"), nullptr);
+    EXPECT_FALSE(restoreInProgressProvider(*scope).get());
+    EXPECT_EQ(folder->data, data);
+    EXPECT_EQ(folder->state, state);
+    EXPECT_EQ(documentsTree(), before);
 }
 
 TEST_F(HandoverCardTest, TakeAsksThenRestoresClaimsAndEndsInTheRestartDialog) {

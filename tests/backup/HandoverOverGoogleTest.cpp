@@ -13,6 +13,7 @@
 #include "backup/Handover.h"
 #include "testkit/FakeDriveServices.h"
 #include "testkit/FakeHandoverDrive.h"
+#include "testkit/SqlHelpers.h"
 #include "testkit/StallWatch.h"
 #include "testkit/TwoComputers.h"
 
@@ -48,6 +49,14 @@ class HandoverOverGoogleTest : public TwoComputersFixture {
             if (r.path.rfind("/upload/", 0) == 0) ++n;
         return n;
     }
+    // The data files in the folder.
+    int dataFiles() const {
+        int n = 0;
+        for (const FakeGoogle::File& f : google.files())
+            if (f.name == handoverDataFileName().toStdString()) ++n;
+        return n;
+    }
+    static QDateTime clockNow() { return Platform::clock().now(); }
     HandoverState stateOnDrive() const {
         const auto file = google.fileNamed(handoverStateFileName().toStdString());
         if (!file) return {};
@@ -73,6 +82,46 @@ TEST_F(HandoverOverGoogleTest, TwoComputersHandTheWorkBackAndForthAndEndEqual) {
     EXPECT_EQ(stateOnDrive().holder, shop.self.label);
     // Four gives, each a data upload and a state upload; four takes, each a state upload.
     EXPECT_EQ(mediaUploads(), 12);
+}
+
+TEST_F(HandoverOverGoogleTest, AConnectionLostAfterTheDataIsCreatedLeavesOneDataFile) {
+    google.dropAfterCreating(handoverDataFileName().toStdString());
+    give(shop);
+    EXPECT_EQ(dataFiles(), 1);
+    act(shop);
+    runOn(*shop.database, [](Db& db) { insertTestCustomer(db, QStringLiteral("بعد التسليم")); });
+    give(shop);
+    EXPECT_EQ(dataFiles(), 1);
+    EXPECT_EQ(take(home), HandoffClaim::taken);
+    act(home);
+    EXPECT_EQ(customerNames(home),
+              (QStringList{QStringLiteral("أحمد سعيد"), QStringLiteral("منى علي"),
+                           QStringLiteral("بعد التسليم")}));
+}
+
+TEST_F(HandoverOverGoogleTest, OfSeveralDataFilesTheTakeGetsTheNewestAndTheNextGiveKeepsOne) {
+    // Two data files in the folder, the first made holding older work.
+    act(shop);
+    const QByteArray older = fileBytes(awaitTask(createBackup(BackupOptions{.prune = false})).file);
+    runOn(*shop.database, [](Db& db) { insertTestCustomer(db, QStringLiteral("أحدث شغل")); });
+    const QByteArray newer = fileBytes(awaitTask(createBackup(BackupOptions{.prune = false})).file);
+    const std::string name = handoverDataFileName().toStdString();
+    google.addToBackupFolder(name, older, "2026-01-01T08:00:00.000Z");
+    google.addToBackupFolder(name, newer, "2026-01-02T08:00:00.000Z");
+    google.addToBackupFolder(
+        handoverStateFileName().toStdString(),
+        handoverGiveText(shop.self.label, shop.self.identity, clockNow()).toUtf8(),
+        "2026-01-02T08:00:01.000Z");
+    EXPECT_EQ(take(home), HandoffClaim::taken);
+    act(home);
+    EXPECT_EQ(customerNames(home),
+              (QStringList{QStringLiteral("أحمد سعيد"), QStringLiteral("منى علي"),
+                           QStringLiteral("أحدث شغل")}));
+    give(home);
+    EXPECT_EQ(dataFiles(), 1);
+    EXPECT_EQ(take(shop), HandoffClaim::taken);
+    act(shop);
+    EXPECT_EQ(customerNames(shop), customerNames(home));
 }
 
 TEST_F(HandoverOverGoogleTest, AGiveFromANonHolderUploadsNothing) {

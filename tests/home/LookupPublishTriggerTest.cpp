@@ -110,6 +110,32 @@ TEST_F(LookupPublishTriggerRuns, FollowsFullPassesUntilEverythingIsUp) {
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible() && !bar->isVisible(); }));
 }
 
+// The server's refusal of a pass reaches what the home and the settings read as soon as the
+// pass ends, not at the next change of the data.
+TEST_F(LookupPublishTriggerRuns, TheServersRefusalIsShownWithoutAnotherChange) {
+    FakeLookupServer fake;
+    ASSERT_TRUE(fake.start());
+    LookupPublisher& publisher = lookupPublisherProvider(*scope);
+    pointAtFake(publisher, fake);
+    publisher.itemBuilder = quickSyncItem;
+    run([](Db& db) {
+        writeSetting(db, QStringLiteral("lookup_sync_enabled"), QStringLiteral("true"));
+        writeSetting(db, QStringLiteral("lookup_hash_v2_done"), QStringLiteral("true"));
+        ContractsCompanion c = testContractCompanion(insertTestCustomer(db), 1, 100000);
+        c.lookupCode = codeOfNumber(7);
+        insertTestContract(db, c);
+    });
+    EXPECT_TRUE(read(settingsProvider(*scope)).lookupSyncBlocked.isEmpty());
+    fake.queueSyncAnswer({403, R"({"error":"shop_suspended"})", false});
+    lookupPublishTriggerProvider(*scope);
+    ASSERT_TRUE(
+        waitUntil([&] { return fake.syncRequests().size() == 1 && !publisher.running; }, 30000));
+    EXPECT_TRUE(waitUntil([&] {
+        const AppSettings* settings = settingsProvider(*scope).currentValue();
+        return settings && settings->lookupSyncBlocked == QStringLiteral("shop_suspended");
+    }));
+}
+
 // The shop's upload key is pasted into the section: a text that is no key is refused with its
 // message and nothing is kept; a key is kept by the system's protection (never in the database
 // or in its file in the clear), the field is emptied, and what waited for it goes up at once

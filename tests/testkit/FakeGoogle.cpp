@@ -1,6 +1,9 @@
 #include "testkit/FakeGoogle.h"
 
+#include <dirent.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
@@ -11,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 #include <algorithm>
+#include <thread>
 
 #include "backup/DriveBackups.h"
 
@@ -40,6 +44,8 @@ struct FakeGoogle::State {
     std::vector<File> files;
     std::vector<Request> requests;
     bool cutDownload = false;
+    std::vector<std::string> dropAfterCreate;
+    std::map<std::string, std::chrono::milliseconds> lateAfterCreate;
     int serial = 0;
 };
 
@@ -81,6 +87,28 @@ std::map<std::string, std::string> formOf(const std::string& body) {
     for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
         out[name.toStdString()] = value.toStdString();
     return out;
+}
+
+// Closes the connection of the request at once, before any answer: the server's socket of this
+// process whose own port is the server's and whose peer's is the request's.
+void dropConnectionOf(const httplib::Request& request) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return;
+    while (const dirent* entry = readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2) continue;
+        sockaddr_in local{}, peer{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET)
+            continue;
+        length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
+        if (ntohs(local.sin_port) == request.local_port &&
+            ntohs(peer.sin_port) == request.remote_port)
+            shutdown(fd, SHUT_RDWR);
+    }
+    closedir(fds);
 }
 
 // One clause of a Drive query as the program writes them.
@@ -283,6 +311,16 @@ void FakeGoogle::failNext(const std::string& method, const std::string& pathPref
 void FakeGoogle::cutNextDownload() {
     std::lock_guard lock(state_->mutex);
     state_->cutDownload = true;
+}
+
+void FakeGoogle::dropAfterCreating(const std::string& name) {
+    std::lock_guard lock(state_->mutex);
+    state_->dropAfterCreate.push_back(name);
+}
+
+void FakeGoogle::answerLateAfterCreating(const std::string& name, std::chrono::milliseconds delay) {
+    std::lock_guard lock(state_->mutex);
+    state_->lateAfterCreate[name] = delay;
 }
 
 std::string FakeGoogle::addFile(File file) {
@@ -495,35 +533,48 @@ void FakeGoogle::route() {
                   answerJson(response, 200, {{"id", QString::fromStdString(folder.id)}});
               });
 
-    http.Post("/upload/drive/v3/files",
-              [&s](const httplib::Request& request, httplib::Response& response) {
-                  std::lock_guard lock(s.mutex);
-                  const auto parts = multipartOf(request);
-                  if (request.get_param_value("uploadType") != "multipart" || !parts) {
-                      driveError(response, 400, "Bad multipart body");
-                      return;
-                  }
-                  const QJsonObject meta =
-                      QJsonDocument::fromJson(QByteArray::fromStdString(parts->first)).object();
-                  File file;
-                  file.id = "file-" + std::to_string(++s.serial);
-                  file.name = meta.value("name").toString().toStdString();
-                  for (const auto& p : meta.value("parents").toArray())
-                      file.parents.push_back(p.toString().toStdString());
-                  if (meta.contains("appProperties")) {
-                      std::map<std::string, std::string> props;
-                      const QJsonObject o = meta.value("appProperties").toObject();
-                      for (auto it = o.begin(); it != o.end(); ++it)
-                          props[it.key().toStdString()] = it.value().toString().toStdString();
-                      file.appProperties = props;
-                  }
-                  file.content = QByteArray::fromStdString(parts->second);
-                  file.modifiedTime = nowRfc3339();
-                  s.files.push_back(file);
-                  answerJson(response, 200,
-                             {{"id", QString::fromStdString(file.id)},
-                              {"name", QString::fromStdString(*file.name)}});
-              });
+    http.Post("/upload/drive/v3/files", [&s](const httplib::Request& request,
+                                             httplib::Response& response) {
+        std::unique_lock lock(s.mutex);
+        const auto parts = multipartOf(request);
+        if (request.get_param_value("uploadType") != "multipart" || !parts) {
+            driveError(response, 400, "Bad multipart body");
+            return;
+        }
+        const QJsonObject meta =
+            QJsonDocument::fromJson(QByteArray::fromStdString(parts->first)).object();
+        File file;
+        file.id = "file-" + std::to_string(++s.serial);
+        file.name = meta.value("name").toString().toStdString();
+        for (const auto& p : meta.value("parents").toArray())
+            file.parents.push_back(p.toString().toStdString());
+        if (meta.contains("appProperties")) {
+            std::map<std::string, std::string> props;
+            const QJsonObject o = meta.value("appProperties").toObject();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                props[it.key().toStdString()] = it.value().toString().toStdString();
+            file.appProperties = props;
+        }
+        file.content = QByteArray::fromStdString(parts->second);
+        file.modifiedTime = nowRfc3339();
+        s.files.push_back(file);
+        const auto drop = std::find(s.dropAfterCreate.begin(), s.dropAfterCreate.end(), *file.name);
+        if (drop != s.dropAfterCreate.end()) {
+            s.dropAfterCreate.erase(drop);
+            dropConnectionOf(request);
+            return;
+        }
+        answerJson(response, 200,
+                   {{"id", QString::fromStdString(file.id)},
+                    {"name", QString::fromStdString(*file.name)}});
+        const auto late = s.lateAfterCreate.find(*file.name);
+        if (late != s.lateAfterCreate.end()) {
+            const auto delay = late->second;
+            s.lateAfterCreate.erase(late);
+            lock.unlock();
+            std::this_thread::sleep_for(delay);
+        }
+    });
 
     http.Patch(R"(/upload/drive/v3/files/([^/]+))",
                [&s](const httplib::Request& request, httplib::Response& response) {

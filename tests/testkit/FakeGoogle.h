@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,12 @@ class FakeGoogle {
 
     // The next download sends its length and half its bytes, then closes the connection.
     void cutNextDownload();
+    // The next media upload that creates a file of this name keeps the file, then closes the
+    // connection before any answer (as a connection lost after Drive took the upload).
+    void dropAfterCreating(const std::string& name);
+    // The next media upload that creates a file of this name keeps the file and answers only
+    // after the delay.
+    void answerLateAfterCreating(const std::string& name, std::chrono::milliseconds delay);
 
     // Drive's files, in creation order.
     std::string addFile(File file);

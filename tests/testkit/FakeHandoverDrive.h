@@ -16,7 +16,8 @@
 struct FakeHandoverFolder {
     std::optional<QByteArray> state;
     std::optional<QByteArray> data;
-    bool offline = false;  // every call fails as a lost connection
+    bool offline = false;        // every call fails as a lost connection
+    std::exception_ptr failure;  // when set, every call fails with it
     int dataUploads = 0;
     int stateWrites = 0;
     // The data file's transfers report these shares of its size, in order, as bytes done of the
@@ -114,6 +115,7 @@ class FakeHandoverDrive final : public HandoverDrive {
     }
     void online() const {
         if (folder_->offline) throw DriveError(QStringLiteral("مفيش إنترنت."));
+        if (folder_->failure) std::rethrow_exception(folder_->failure);
     }
     std::shared_ptr<FakeHandoverFolder> folder_;
 };

@@ -13,6 +13,7 @@
 #include "backup/BackupProviders.h"
 #include "backup/BackupScreenTexts.h"
 #include "backup/FriendlyError.h"
+#include "backup/ui/BackupWrites.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/LongList.h"
@@ -23,7 +24,6 @@
 #include "kit/WidgetLooks.h"
 #include "platform/Platform.h"
 #include "security/SettingsProvider.h"
-#include "security/ui/SelfSavingField.h"
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
 
@@ -218,8 +218,8 @@ void AutoBackupCard::buildData(QVBoxLayout* column) {
                 v.toString() ==
                     enumValueName(settingsProvider(*scope).state().valueOrNull()->autoBackup))
                 return;
-            saveSettingOrReport(*scope, self, QString::fromLatin1(SettingKey::autoBackup),
-                                v.toString());
+            saveBackupChoice(*scope, self, QString::fromLatin1(SettingKey::autoBackup),
+                             v.toString());
         },
         card);
     choice->setObjectName(QStringLiteral("autoBackupChoice"));

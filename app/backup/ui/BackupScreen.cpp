@@ -210,7 +210,7 @@ BackupProgressCallback BackupScreen::progressReporter() {
 
 WriteAction BackupScreen::work() {
     QPointer<BackupScreen> self(this);
-    return backupWriteAction(scope_, this, &busy_, [self](bool) {
+    return backupScreenWriteAction(scope_, this, &busy_, [self](bool) {
         if (self) self->refreshBusy();
     });
 }
@@ -281,7 +281,6 @@ QCoro::Task<void> BackupScreen::importBackupFile() {
     const std::optional<QString>& chosen = picked.path;
     if (!chosen || isBusy()) co_return;
     WriteAction action = work();
-    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
     action.errorPrefix = QStringLiteral("مقدرناش نقرا الملف: ");
     QPointer<AppScope> scope(&scope_);
     const QString path = *chosen;
@@ -322,7 +321,6 @@ QCoro::Task<void> BackupScreen::restoreFromList(BackupFile backup) {
 QCoro::Task<void> BackupScreen::restoreNow(BackupFile backup, BackupPreview preview) {
     QPointer<BackupScreen> self(this);
     WriteAction action = work();
-    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
     action.confirm = [self, backup, preview]() -> QCoro::Task<bool> {
         return confirmRestore(self, backup, preview);
     };

@@ -37,7 +37,8 @@ class BackupScreen : public QWidget {
     void copyBackupFolderPath();
 
   private:
-    // The write action of the screen's backup work, with the screen's busy flag.
+    // The write action of the screen's backup work, with the screen's busy flag and the backup
+    // right asked at the press.
     WriteAction work();
     // Takes a backup through the write action: the backup, or none after a failure (shown).
     QCoro::Task<std::optional<BackupFile>> takeBackup();

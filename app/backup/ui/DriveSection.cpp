@@ -38,7 +38,6 @@
 #include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
-#include "security/ui/SelfSavingField.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
 
@@ -62,6 +61,7 @@ QCoro::Task<QString> linkAndRemember(QPointer<AppScope> scope) {
                                  enumValueName(DriveInterval::everyChange));
     co_await std::move(interval);
     if (scope) {
+        driveAccountHereProvider(*scope).refresh();
         settingsProvider(*scope).refresh();
         driveBackupsProvider(*scope).refresh();
         handoverCardProvider(*scope).refresh();
@@ -79,7 +79,10 @@ QCoro::Task<void> unlinkAndForget(QPointer<AppScope> scope) {
     auto interval = writeSetting(scope->database(), QString::fromLatin1(SettingKey::driveInterval),
                                  enumValueName(DriveInterval::off));
     co_await std::move(interval);
-    if (scope) settingsProvider(*scope).refresh();
+    if (scope) {
+        driveAccountHereProvider(*scope).refresh();
+        settingsProvider(*scope).refresh();
+    }
 }
 
 QCoro::Task<void> backupAndUpload(QPointer<AppScope> scope, TransferProgress progress) {
@@ -151,10 +154,14 @@ QPushButton* sectionButton(const QString& text, const char* name, bool outlined,
 DriveSection::DriveSection(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(scope) {
     setObjectName(QStringLiteral("driveSection"));
     watch(&settingsProvider(scope));
+    watch(&driveAccountHereProvider(scope));
     watch(&driveBackupsProvider(scope));
     watch(&recencyNoticeProvider(scope));
     connect(&restoreInProgressProvider(scope), &ProviderBase::changed, this,
             [this] { refreshButtons(); });
+    // The copies read at an earlier opening may have changed since (another computer's upload
+    // pruned them): they are read again for this one.
+    if (driveBackupsProvider(scope).state().hasValue()) driveBackupsProvider(scope).refresh();
     rebuild();
 }
 
@@ -163,7 +170,8 @@ bool DriveSection::isOccupied() const {
 }
 
 ViewState DriveSection::state() {
-    return stateKeepingData(settingsProvider(scope_).state());
+    return stateKeepingData(settingsProvider(scope_).state(),
+                            driveAccountHereProvider(scope_).state());
 }
 
 void DriveSection::buildData(QVBoxLayout* column) {
@@ -180,7 +188,9 @@ void DriveSection::buildData(QVBoxLayout* column) {
                                  "بياناتك تفضل موجودة."),
                   TextToken::settingsLine, rgb(AppColor::muted), body, {"driveExplanation"}));
 
-    if (!isDriveLinked(settings)) {
+    // Linked in the settings but with no account on this computer (the settings came with a
+    // restore): as unlinked, since every Drive action would say so.
+    if (!isDriveLinkedHere(settings, *driveAccountHereProvider(scope_).state().valueOrNull())) {
         if (!isDriveSetUpInThisBuild()) {
             col->addWidget(sectionBox(driveNotSetUpSentence(), Glyph::info, AppColor::darkNavy,
                                       AppColor::softBlueGrey, body, "driveNotSetUp"));
@@ -244,7 +254,7 @@ void DriveSection::buildData(QVBoxLayout* column) {
         const QString name = interval->itemData(index).toString();
         if (name == enumValueName(settingsProvider(*scope).state().valueOrNull()->driveInterval))
             return;
-        saveSettingOrReport(*scope, self, QString::fromLatin1(SettingKey::driveInterval), name);
+        saveBackupChoice(*scope, self, QString::fromLatin1(SettingKey::driveInterval), name);
     });
     col->addWidget(interval);
 
@@ -395,6 +405,7 @@ QCoro::Task<void> DriveSection::link() {
     if (isOccupied()) co_return;
     QPointer<DriveSection> self(this);
     WriteAction action = work(QString());
+    action.describeError = linkFailureText;
     QPointer<AppScope> scope(&scope_);
     auto writing = runWriteAction(std::move(action), [scope] { return linkAndRemember(scope); });
     const auto outcome = co_await std::move(writing);

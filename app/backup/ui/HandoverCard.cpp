@@ -118,6 +118,7 @@ QCoro::Task<bool> confirmTake(QWidget* context) {
 HandoverCard::HandoverCard(AppScope& scope, QWidget* parent) : ProviderView(parent), scope_(scope) {
     setObjectName(QStringLiteral("handoverCard"));
     watch(&settingsProvider(scope));
+    watch(&driveAccountHereProvider(scope));
     watch(&handoverCardProvider(scope));
     connect(&restoreInProgressProvider(scope), &ProviderBase::changed, this,
             [this] { refreshButtons(); });
@@ -136,7 +137,8 @@ void HandoverCard::buildData(QVBoxLayout* column) {
     give_ = take_ = nullptr;
     giveSpinner_ = nullptr;
     const AppSettings* settings = settingsProvider(scope_).currentValue();
-    if (!settings || !isDriveLinked(*settings)) return;
+    const bool* accountHere = driveAccountHereProvider(scope_).currentValue();
+    if (!settings || !accountHere || !isDriveLinkedHere(*settings, *accountHere)) return;
 
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
@@ -162,7 +164,7 @@ void HandoverCard::buildData(QVBoxLayout* column) {
 
     const AsyncValue<HandoverCardInfo>& info = handoverCardProvider(scope_).state();
     if (info.hasError()) {
-        auto* box = new InfoBox(errorTextForm(info.error()), Glyph::errorOutline,
+        auto* box = new InfoBox(friendlyError(info.error()), Glyph::errorOutline,
                                 rgb(AppColor::errorRed), rgb(AppColor::paleRed), body);
         box->setObjectName(QStringLiteral("handoverError"));
         col->addWidget(box);
