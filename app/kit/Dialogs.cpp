@@ -39,11 +39,14 @@ DialogBody::DialogBody(const QString& title, QWidget* parent) : QWidget(parent) 
     content_->setSpacing(10);
     column->addLayout(content_);
     buttons_ = new QWidget(this);
+    buttons_->setObjectName(QStringLiteral("dialogButtons"));
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
     column->addWidget(buttons_);
+    // A text taller than the window scrolls; the buttons stay in view under it.
+    pinBelowScroll(buttons_);
 }
 
 void DialogBody::setHeaderIcon(QWidget* icon) {

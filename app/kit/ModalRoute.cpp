@@ -20,6 +20,7 @@ bool takesTyping(const QWidget* w) {
 }
 
 constexpr char typingHomeProperty[] = "typingHome";
+constexpr char pinnedRowProperty[] = "pinnedBelowScroll";
 
 bool canTakeFocus(const QWidget* w, const QWidget* within) {
     return w && w->isEnabled() && w->isVisibleTo(within) && w->window() == within->window();
@@ -130,6 +131,7 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
                                                : QStringLiteral("sheetPanel"));
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (content) {
         auto* scroll = new PanelScroll(panel_);
         auto* page = new QWidget;
@@ -140,9 +142,13 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
         // and the title clears the rounded corners.
         if (kind == Kind::bottomSheet && !laysOutOwnEdges(content))
             column->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+        const QMargins edges =
+            column->contentsMargins() +
+            (content->layout() ? content->layout()->contentsMargins() : QMargins());
         column->addWidget(content);
         scroll->setWidget(page);
-        layout->addWidget(scroll);
+        layout->addWidget(scroll, 1);
+        pinFooter(content, edges);
         // The scroll area keeps its page's changes to itself: the route follows them here.
         page->installEventFilter(this);
     }
@@ -224,6 +230,32 @@ void ModalRoute::returnFocus() {
     target->setFocus(Qt::OtherFocusReason);
 }
 
+void ModalRoute::pinFooter(QWidget* content, const QMargins& edges) {
+    QWidget* row = nullptr;
+    for (QWidget* w : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->property(pinnedRowProperty).toBool()) row = w;
+    if (!row) return;
+    // The row keeps the gap it had above it; the content's bottom edge moves under the row.
+    int gap = 0;
+    if (QLayout* own = content->layout()) {
+        own->removeWidget(row);
+        gap = std::max(0, own->spacing());
+        QMargins m = own->contentsMargins();
+        m.setBottom(0);
+        own->setContentsMargins(m);
+    }
+    auto* footer = new QWidget(panel_);
+    footer->setObjectName(QStringLiteral("modalPinnedRow"));
+    auto* holder = new QVBoxLayout(footer);
+    holder->setContentsMargins(edges.left(), gap, edges.right(), edges.bottom());
+    holder->addWidget(row);
+    panel_->layout()->addWidget(footer);
+}
+
+void pinBelowScroll(QWidget* row) {
+    if (row) row->setProperty(pinnedRowProperty, true);
+}
+
 void markTypingHome(QWidget* field) {
     if (field) field->setProperty(typingHomeProperty, true);
 }
@@ -270,16 +302,24 @@ void ModalRoute::layoutPanel() {
         const int hfw = panel_->heightForWidth(w);
         return hfw > 0 ? hfw : hint.height();
     };
-    if (kind_ == Kind::dialog) {
-        const int w = std::min({area.width() - 48, 560, std::max(hint.width(), 420)});
-        const int h = std::min(area.height() - 48, needed(w));
+    const bool dialog = kind_ == Kind::dialog;
+    const int w = dialog ? std::min({area.width() - 48, 560, std::max(hint.width(), 420)})
+                         : std::min(area.width(), 640);
+    const int room = dialog ? area.height() - 48 : static_cast<int>(area.height() * 0.9);
+    const int whole = needed(w);
+    // The height above is that of the content at the panel's whole width. A scroll bar left
+    // from a lower window (or an earlier, shorter layout) would take part of that width, wrap
+    // the texts into more lines than measured and cut the content's end: the bar shows only
+    // while the content is taller than the room.
+    if (auto* scroll = panel_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+        scroll->setVerticalScrollBarPolicy(whole <= room ? Qt::ScrollBarAlwaysOff
+                                                         : Qt::ScrollBarAsNeeded);
+    const int h = std::max(0, std::min(room, whole));
+    if (dialog)
         panel_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2,
                             w, h);
-    } else {
-        const int w = std::min(area.width(), 640);
-        const int h = std::min(static_cast<int>(area.height() * 0.9), needed(w));
+    else
         panel_->setGeometry(area.x() + (area.width() - w) / 2, area.bottom() + 1 - h, w, h);
-    }
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent* event) {

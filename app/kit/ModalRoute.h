@@ -56,6 +56,8 @@ class ModalRoute : public QWidget {
 
   private:
     void layoutPanel();
+    // Lifts the content's pinned row, if it has one, under the scroll area.
+    void pinFooter(QWidget* content, const QMargins& edges);
     // Gives the focus back to where the user types next on what the route uncovers.
     void returnFocus();
     Kind kind_;
@@ -65,6 +67,11 @@ class ModalRoute : public QWidget {
     std::shared_ptr<State> state_;
     bool dismissible_ = true;
 };
+
+// Marks a row of a route's content (a dialog's buttons) that stays in view under the part that
+// scrolls: the route lifts it out of the content into the panel, below its scroll area, with
+// the content's side and bottom edges.
+void pinBelowScroll(QWidget* row);
 
 // Marks the field the user types into on its screen (a search field): a sheet or picker that
 // closes gives the keys back to it, unless the user was typing in another field.

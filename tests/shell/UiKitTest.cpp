@@ -1419,17 +1419,37 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadingCase{"Send", Heading::send, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UiKitTest, UndoIsOneMirroredPictureWhereverItIsDrawn) {
+// The undo keeps the font's own curl, its head at the left, in both directions: mirrored for a
+// right-to-left layout it is the picture of redo, and users read it so. The whole curl stands
+// inside its square, clear of the edges.
+TEST_F(UiKitTest, UndoIsOneUnmirroredWholePictureWhereverItIsDrawn) {
     const QColor red = QColor::fromRgb(AppColor::errorRed);
     const QImage leftToRight = glyphPixmap(Heading::undo, 44, red, Qt::LeftToRight).toImage();
     const QImage rightToLeft = glyphPixmap(Heading::undo, 44, red).toImage();
-    EXPECT_EQ(rightToLeft, leftToRight.mirrored(true, false));
-    EXPECT_NE(rightToLeft, leftToRight);
+    EXPECT_EQ(rightToLeft, leftToRight);
+    EXPECT_TRUE(pointsLeft(rightToLeft, Shape::arrow));
     // The operations log's look, a warning dialog's mark and a button's icon: the same curl.
     EXPECT_EQ(glyphPixmap(auditEntryLook(QStringLiteral("undo_payment")).glyph, 44, red).toImage(),
               rightToLeft);
     EXPECT_EQ(IconLabel(IconGlyph(Heading::undo), 44, red).pixmap().toImage(), rightToLeft);
     EXPECT_EQ(glyphIcon(Heading::undo, 44, red).pixmap(QSize(44, 44), 2.0).toImage(), rightToLeft);
+    // Whole: no ink on the square's edges, and the curl about its middle.
+    const QImage image = rightToLeft.convertToFormat(QImage::Format_ARGB32);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 32) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.left(), 0);
+    EXPECT_GT(ink.top(), 0);
+    EXPECT_LT(ink.right(), image.width() - 1);
+    EXPECT_LT(ink.bottom(), image.height() - 1);
+    EXPECT_LE(std::abs(ink.center().y() - image.height() / 2), image.height() / 10)
+        << ink.top() << " .. " << ink.bottom() << " of " << image.height();
+    auto* big = new QLabel;
+    big->setPixmap(glyphPixmap(Heading::undo, 176, red));
+    place(big);
+    saveScreenshot(*big, QStringLiteral("kit_undo_glyph"));
 }
 
 }  // namespace
