@@ -6,6 +6,7 @@
 
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -19,12 +20,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <stdexcept>
 
 #include "backup/FriendlyError.h"
@@ -995,6 +998,62 @@ QScrollArea* settledScroll(QWidget* root, const char* name, QScrollArea* old = n
         return area && area != old && area->verticalScrollBar()->maximum() > 0;
     });
     return area;
+}
+
+// A turn of the wheel over a drop-down or a spin box the user has not chosen scrolls the page
+// and leaves the value; once the control has the focus, the wheel turns its value.
+TEST_F(UiKitTest, TheWheelTurnsOnlyTheValueOfTheFocusedControl) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* tall = [] {
+        auto* w = new QWidget;
+        w->setFixedHeight(900);
+        return w;
+    }();
+    column->addWidget(tall);
+    auto* choice = new QComboBox;
+    choice->addItems(
+        {QStringLiteral("بعد كل عملية"), QStringLiteral("كل يوم"), QStringLiteral("كل أسبوع")});
+    column->addWidget(choice);
+    auto* count = new QSpinBox;
+    count->setRange(0, 100);
+    count->setValue(50);
+    column->addWidget(count);
+    auto* after = new QWidget;
+    after->setFixedHeight(900);
+    column->addWidget(after);
+    scroll->setWidget(page);
+    place(scroll);
+    scroll->ensureWidgetVisible(choice);
+    runPostedEvents();
+    window()->setFocus();
+    const auto turn = [](QWidget* w) {
+        const QPointF at = QRectF(w->rect()).center();
+        QWheelEvent down(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &down);
+    };
+    for (QWidget* control : QList<QWidget*>{choice, count}) {
+        // Qt's own drop-downs and spin boxes would take the focus from the wheel.
+        EXPECT_NE(control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+        const int before = scroll->verticalScrollBar()->value();
+        turn(control);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), before);
+        EXPECT_FALSE(control->hasFocus());
+    }
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_EQ(count->value(), 50);
+    scroll->ensureWidgetVisible(choice);
+    choice->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return choice->hasFocus(); }));
+    turn(choice);
+    EXPECT_EQ(choice->currentIndex(), 1);
+    count->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return count->hasFocus(); }));
+    turn(count);
+    EXPECT_NE(count->value(), 50);
 }
 
 TEST_F(UiKitTest, ARebuiltViewKeepsItsScrollPlace) {
