@@ -1,6 +1,7 @@
 #include "kit/ModalRoute.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,6 +107,24 @@ class PanelScroll : public QScrollArea {
     }
 };
 
+// The row of the content that stays in view under its scrolling part, or null.
+QWidget* pinnedRowOf(const QWidget* content) {
+    for (QWidget* w : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->property(pinnedRowProperty).toBool()) return w;
+    return nullptr;
+}
+
+// The one other widget of a content laid out as its part and its pinned row one under the other,
+// or null when the content is laid out otherwise.
+QWidget* partAbove(const QWidget* content, const QWidget* pinned) {
+    auto* own = qobject_cast<QBoxLayout*>(content->layout());
+    if (!own || own->count() != 2) return nullptr;
+    QWidget* first = own->itemAt(0)->widget();
+    QWidget* second = own->itemAt(1)->widget();
+    if (second != pinned || !first) return nullptr;
+    return first;
+}
+
 // Whether a sheet's content lays out its own edges: a layout with margins of its own, or a list
 // that scrolls inside it (its rows reach the sheet's sides). Any other content, such as a
 // provider-backed view, whose column has no margins, takes the sheet's inset.
@@ -133,22 +152,37 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (content) {
-        auto* scroll = new PanelScroll(panel_);
+        // The panel's scrolling part: the whole content, or, when the content keeps a row in
+        // view (a dialog's buttons), the part above that row, inside the content.
+        QWidget* pinned = pinnedRowOf(content);
+        QWidget* scrolled = pinned ? partAbove(content, pinned) : nullptr;
+        if (!scrolled) {
+            scrolled = content;
+            pinned = nullptr;
+        }
+        QWidget* holder = pinned ? content : panel_;
+        auto* scroll = new PanelScroll(holder);
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("scrollContent"));  // clear, as the theme has it
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(0, 0, 0, 0);
         // The inset of a sheet whose content leaves its edges to it: nothing touches the sides,
         // and the title clears the rounded corners.
-        if (kind == Kind::bottomSheet && !laysOutOwnEdges(content))
+        if (kind == Kind::bottomSheet && !pinned && !laysOutOwnEdges(content))
             column->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
-        const QMargins edges =
-            column->contentsMargins() +
-            (content->layout() ? content->layout()->contentsMargins() : QMargins());
-        column->addWidget(content);
+        if (pinned) {
+            auto* own = static_cast<QBoxLayout*>(content->layout());
+            const int at = own->indexOf(scrolled);
+            own->removeWidget(scrolled);
+            column->addWidget(scrolled);
+            own->insertWidget(at, scroll, 1);
+            layout->addWidget(content);
+        } else {
+            column->addWidget(content);
+            layout->addWidget(scroll);
+        }
         scroll->setWidget(page);
-        layout->addWidget(scroll, 1);
-        pinFooter(content, edges);
+        scroll_ = scroll;
         // The scroll area keeps its page's changes to itself: the route follows them here.
         page->installEventFilter(this);
     }
@@ -230,28 +264,6 @@ void ModalRoute::returnFocus() {
     target->setFocus(Qt::OtherFocusReason);
 }
 
-void ModalRoute::pinFooter(QWidget* content, const QMargins& edges) {
-    QWidget* row = nullptr;
-    for (QWidget* w : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (w->property(pinnedRowProperty).toBool()) row = w;
-    if (!row) return;
-    // The row keeps the gap it had above it; the content's bottom edge moves under the row.
-    int gap = 0;
-    if (QLayout* own = content->layout()) {
-        own->removeWidget(row);
-        gap = std::max(0, own->spacing());
-        QMargins m = own->contentsMargins();
-        m.setBottom(0);
-        own->setContentsMargins(m);
-    }
-    auto* footer = new QWidget(panel_);
-    footer->setObjectName(QStringLiteral("modalPinnedRow"));
-    auto* holder = new QVBoxLayout(footer);
-    holder->setContentsMargins(edges.left(), gap, edges.right(), edges.bottom());
-    holder->addWidget(row);
-    panel_->layout()->addWidget(footer);
-}
-
 void pinBelowScroll(QWidget* row) {
     if (row) row->setProperty(pinnedRowProperty, true);
 }
@@ -286,8 +298,7 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
         layoutPanel();
     } else if (watched != window_ && event->type() == QEvent::LayoutRequest) {
         // The page the panel's scroll area holds: the panel follows its content.
-        if (auto* scroll = panel_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
-            scroll->updateGeometry();
+        if (scroll_) scroll_->updateGeometry();
         layoutPanel();
     }
     return QWidget::eventFilter(watched, event);
@@ -311,9 +322,9 @@ void ModalRoute::layoutPanel() {
     // from a lower window (or an earlier, shorter layout) would take part of that width, wrap
     // the texts into more lines than measured and cut the content's end: the bar shows only
     // while the content is taller than the room.
-    if (auto* scroll = panel_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
-        scroll->setVerticalScrollBarPolicy(whole <= room ? Qt::ScrollBarAlwaysOff
-                                                         : Qt::ScrollBarAsNeeded);
+    if (scroll_)
+        scroll_->setVerticalScrollBarPolicy(whole <= room ? Qt::ScrollBarAlwaysOff
+                                                          : Qt::ScrollBarAsNeeded);
     const int h = std::max(0, std::min(room, whole));
     if (dialog)
         panel_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2,

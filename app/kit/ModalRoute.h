@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QCoroTask>
 #include <QPointer>
 #include <QVariant>
@@ -56,12 +57,11 @@ class ModalRoute : public QWidget {
 
   private:
     void layoutPanel();
-    // Lifts the content's pinned row, if it has one, under the scroll area.
-    void pinFooter(QWidget* content, const QMargins& edges);
     // Gives the focus back to where the user types next on what the route uncovers.
     void returnFocus();
     Kind kind_;
     QWidget* panel_;
+    QPointer<QAbstractScrollArea> scroll_;  // the panel's scrolling part
     QPointer<QWidget> window_;
     QPointer<QWidget> previousFocus_;
     std::shared_ptr<State> state_;
@@ -69,8 +69,8 @@ class ModalRoute : public QWidget {
 };
 
 // Marks a row of a route's content (a dialog's buttons) that stays in view under the part that
-// scrolls: the route lifts it out of the content into the panel, below its scroll area, with
-// the content's side and bottom edges.
+// scrolls. The content is laid out as a box of two widgets, its part and the row under it; the
+// route holds the part in the scroll area, in the content's place for it.
 void pinBelowScroll(QWidget* row);
 
 // Marks the field the user types into on its screen (a search field): a sheet or picker that
