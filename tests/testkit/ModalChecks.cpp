@@ -42,8 +42,8 @@ QRect rectIn(const QWidget* w, const QWidget* root) {
             if (!scroll->viewport()->rect().contains(inView))
                 return ::testing::AssertionFailure()
                        << "the button " << name.toStdString() << " is cut: it stands at "
-                       << inView.top() << " .. " << inView.bottom()
-                       << " of a view 0 .. " << scroll->viewport()->height() - 1;
+                       << inView.top() << " .. " << inView.bottom() << " of a view 0 .. "
+                       << scroll->viewport()->height() - 1;
         }
     }
     if (buttons == 0) return ::testing::AssertionFailure() << "the route shows no button";
