@@ -22,9 +22,16 @@
 
 DialogBody::DialogBody(const QString& title, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dialogBody"));
-    auto* column = new QVBoxLayout(this);
+    // The title and the content, then the buttons, which stay in view under them.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* part = new QWidget(this);
+    part->setObjectName(QStringLiteral("dialogContent"));
+    outer->addWidget(part);
+    auto* column = new QVBoxLayout(part);
     column_ = column;
-    column->setContentsMargins(24, 24, 24, 16);
+    column->setContentsMargins(24, 24, 24, 0);
     column->setSpacing(16);
     if (!title.isEmpty()) {
         auto* t = new QLabel(title, this);
@@ -39,11 +46,14 @@ DialogBody::DialogBody(const QString& title, QWidget* parent) : QWidget(parent) 
     content_->setSpacing(10);
     column->addLayout(content_);
     buttons_ = new QWidget(this);
+    buttons_->setObjectName(QStringLiteral("dialogButtons"));
     auto* row = new QHBoxLayout(buttons_);
-    row->setContentsMargins(0, 8, 0, 0);
+    row->setContentsMargins(24, 16 + 8, 24, 16);
     row->setSpacing(8);
     row->addStretch(1);
-    column->addWidget(buttons_);
+    outer->addWidget(buttons_);
+    // A text taller than the window scrolls; the buttons stay in view under it.
+    pinBelowScroll(buttons_);
 }
 
 void DialogBody::setHeaderIcon(QWidget* icon) {

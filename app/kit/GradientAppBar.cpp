@@ -44,6 +44,10 @@ GradientAppBar::GradientAppBar(const QString& title, QList<QWidget*> actions, bo
         back_->setStyleSheet(
             QStringLiteral("QToolButton { border: none; background: transparent; }"));
         connect(back_, &QToolButton::clicked, this, [this] {
+            if (backAction_) {
+                backAction_();
+                return;
+            }
             if (Navigator* nav = Navigator::of(this)) nav->pop();
         });
         row->addWidget(back_);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QToolButton;
@@ -27,6 +28,9 @@ class GradientAppBar : public QWidget {
     QString title() const { return title_; }
     QString shownTitle() const;  // the title as drawn, elided to the space
     QToolButton* backButton() const { return back_; }
+    // What the back button does instead of closing the page (a screen that asks first before
+    // what the user typed is thrown away); an empty action closes the page again.
+    void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
     bool hasLogo() const { return logo_ != nullptr; }
 
   protected:
@@ -41,6 +45,7 @@ class GradientAppBar : public QWidget {
     QLabel* titleLabel_;
     QToolButton* back_ = nullptr;
     QWidget* logo_ = nullptr;
+    std::function<void()> backAction_;
 };
 
 GradientAppBar* buildGradientAppBar(const QString& title, QList<QWidget*> actions = {},

@@ -60,7 +60,8 @@ QIcon glyphIcon(char16_t glyph, int size, const QColor& color) {
 QPixmap glyphPixmap(Heading heading, int size, const QColor& color, Qt::LayoutDirection direction,
                     qreal devicePixelRatio) {
     const QPixmap drawn = glyphPixmap(leftToRightGlyph(heading), size, color, devicePixelRatio);
-    if (direction != Qt::RightToLeft) return drawn;
+    // The undo's curl keeps its own form: mirrored, it is the picture of redo.
+    if (direction != Qt::RightToLeft || heading == Heading::undo) return drawn;
     QPixmap mirrored = QPixmap::fromImage(drawn.toImage().mirrored(true, false));
     mirrored.setDevicePixelRatio(drawn.devicePixelRatio());
     return mirrored;

@@ -152,7 +152,8 @@ enum class Heading {
     back,          // the chevron that leads back
     forwardArrow,  // the arrow of a next step
     backArrow,     // the arrow of a back button
-    undo,          // taking an operation back
+    undo,          // taking an operation back: drawn as the font has it in both directions,
+                   // since its mirror is the picture of redo
     send,          // sending on
 };
 

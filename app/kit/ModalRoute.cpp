@@ -1,6 +1,7 @@
 #include "kit/ModalRoute.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,7 @@ bool takesTyping(const QWidget* w) {
 }
 
 constexpr char typingHomeProperty[] = "typingHome";
+constexpr char pinnedRowProperty[] = "pinnedBelowScroll";
 
 bool canTakeFocus(const QWidget* w, const QWidget* within) {
     return w && w->isEnabled() && w->isVisibleTo(within) && w->window() == within->window();
@@ -105,6 +107,24 @@ class PanelScroll : public QScrollArea {
     }
 };
 
+// The row of the content that stays in view under its scrolling part, or null.
+QWidget* pinnedRowOf(const QWidget* content) {
+    for (QWidget* w : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->property(pinnedRowProperty).toBool()) return w;
+    return nullptr;
+}
+
+// The one other widget of a content laid out as its part and its pinned row one under the other,
+// or null when the content is laid out otherwise.
+QWidget* partAbove(const QWidget* content, const QWidget* pinned) {
+    auto* own = qobject_cast<QBoxLayout*>(content->layout());
+    if (!own || own->count() != 2) return nullptr;
+    QWidget* first = own->itemAt(0)->widget();
+    QWidget* second = own->itemAt(1)->widget();
+    if (second != pinned || !first) return nullptr;
+    return first;
+}
+
 // Whether a sheet's content lays out its own edges: a layout with margins of its own, or a list
 // that scrolls inside it (its rows reach the sheet's sides). Any other content, such as a
 // provider-backed view, whose column has no margins, takes the sheet's inset.
@@ -130,19 +150,39 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
                                                : QStringLiteral("sheetPanel"));
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (content) {
-        auto* scroll = new PanelScroll(panel_);
+        // The panel's scrolling part: the whole content, or, when the content keeps a row in
+        // view (a dialog's buttons), the part above that row, inside the content.
+        QWidget* pinned = pinnedRowOf(content);
+        QWidget* scrolled = pinned ? partAbove(content, pinned) : nullptr;
+        if (!scrolled) {
+            scrolled = content;
+            pinned = nullptr;
+        }
+        QWidget* holder = pinned ? content : panel_;
+        auto* scroll = new PanelScroll(holder);
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("scrollContent"));  // clear, as the theme has it
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(0, 0, 0, 0);
         // The inset of a sheet whose content leaves its edges to it: nothing touches the sides,
         // and the title clears the rounded corners.
-        if (kind == Kind::bottomSheet && !laysOutOwnEdges(content))
+        if (kind == Kind::bottomSheet && !pinned && !laysOutOwnEdges(content))
             column->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
-        column->addWidget(content);
+        if (pinned) {
+            auto* own = static_cast<QBoxLayout*>(content->layout());
+            const int at = own->indexOf(scrolled);
+            own->removeWidget(scrolled);
+            column->addWidget(scrolled);
+            own->insertWidget(at, scroll, 1);
+            layout->addWidget(content);
+        } else {
+            column->addWidget(content);
+            layout->addWidget(scroll);
+        }
         scroll->setWidget(page);
-        layout->addWidget(scroll);
+        scroll_ = scroll;
         // The scroll area keeps its page's changes to itself: the route follows them here.
         page->installEventFilter(this);
     }
@@ -224,6 +264,10 @@ void ModalRoute::returnFocus() {
     target->setFocus(Qt::OtherFocusReason);
 }
 
+void pinBelowScroll(QWidget* row) {
+    if (row) row->setProperty(pinnedRowProperty, true);
+}
+
 void markTypingHome(QWidget* field) {
     if (field) field->setProperty(typingHomeProperty, true);
 }
@@ -254,8 +298,7 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
         layoutPanel();
     } else if (watched != window_ && event->type() == QEvent::LayoutRequest) {
         // The page the panel's scroll area holds: the panel follows its content.
-        if (auto* scroll = panel_->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
-            scroll->updateGeometry();
+        if (scroll_) scroll_->updateGeometry();
         layoutPanel();
     }
     return QWidget::eventFilter(watched, event);
@@ -270,16 +313,24 @@ void ModalRoute::layoutPanel() {
         const int hfw = panel_->heightForWidth(w);
         return hfw > 0 ? hfw : hint.height();
     };
-    if (kind_ == Kind::dialog) {
-        const int w = std::min({area.width() - 48, 560, std::max(hint.width(), 420)});
-        const int h = std::min(area.height() - 48, needed(w));
+    const bool dialog = kind_ == Kind::dialog;
+    const int w = dialog ? std::min({area.width() - 48, 560, std::max(hint.width(), 420)})
+                         : std::min(area.width(), 640);
+    const int room = dialog ? area.height() - 48 : static_cast<int>(area.height() * 0.9);
+    const int whole = needed(w);
+    // The height above is that of the content at the panel's whole width. A scroll bar left
+    // from a lower window (or an earlier, shorter layout) would take part of that width, wrap
+    // the texts into more lines than measured and cut the content's end: the bar shows only
+    // while the content is taller than the room.
+    if (scroll_)
+        scroll_->setVerticalScrollBarPolicy(whole <= room ? Qt::ScrollBarAlwaysOff
+                                                          : Qt::ScrollBarAsNeeded);
+    const int h = std::max(0, std::min(room, whole));
+    if (dialog)
         panel_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2,
                             w, h);
-    } else {
-        const int w = std::min(area.width(), 640);
-        const int h = std::min(static_cast<int>(area.height() * 0.9), needed(w));
+    else
         panel_->setGeometry(area.x() + (area.width() - w) / 2, area.bottom() + 1 - h, w, h);
-    }
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent* event) {

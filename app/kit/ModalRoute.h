@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QCoroTask>
 #include <QPointer>
 #include <QVariant>
@@ -60,11 +61,17 @@ class ModalRoute : public QWidget {
     void returnFocus();
     Kind kind_;
     QWidget* panel_;
+    QPointer<QAbstractScrollArea> scroll_;  // the panel's scrolling part
     QPointer<QWidget> window_;
     QPointer<QWidget> previousFocus_;
     std::shared_ptr<State> state_;
     bool dismissible_ = true;
 };
+
+// Marks a row of a route's content (a dialog's buttons) that stays in view under the part that
+// scrolls. The content is laid out as a box of two widgets, its part and the row under it; the
+// route holds the part in the scroll area, in the content's place for it.
+void pinBelowScroll(QWidget* row);
 
 // Marks the field the user types into on its screen (a search field): a sheet or picker that
 // closes gives the keys back to it, unless the user was typing in another field.

@@ -316,9 +316,17 @@ void ProviderView::rebuild() {
     // A hold not yet reached belongs to the content that goes now.
     for (const QPointer<QObject>& hold : scrollHolds_) delete hold.data();
     scrollHolds_.clear();
-    // The place is noted when the data slot leaves and kept through a loading slot.
-    if (shown_ == ViewState::Slot::data) rememberScroll();
-    rememberFocus();
+    // The place is noted when the data slot leaves and kept through a loading slot; a new page
+    // has none to keep.
+    if (std::exchange(newPage_, false)) {
+        scrollPlaces_.clear();
+        outerScroll_.reset();
+        focusPlace_.reset();
+        replacedNames_.clear();
+    } else {
+        if (shown_ == ViewState::Slot::data) rememberScroll();
+        rememberFocus();
+    }
     if (now.slot == ViewState::Slot::error || now.slot == ViewState::Slot::empty) {
         scrollPlaces_.clear();
         outerScroll_.reset();

@@ -106,6 +106,10 @@ class ProviderView : public QWidget {
     bool isStale() const { return stale_; }
     // The column every slot is built into.
     QVBoxLayout* column() const { return column_; }
+    // The next rebuild shows another page in the view's place (a wizard's next step), not the
+    // same one again: its scroll areas open at their top and the focus starts afresh, as on a
+    // page just opened, whatever the names its widgets share with the page before.
+    void openNextAsNewPage() { newPage_ = true; }
 
   protected:
     virtual ViewState state() { return ViewState::data(); }
@@ -155,4 +159,5 @@ class ProviderView : public QWidget {
     std::optional<ViewState::Slot> shown_;
     bool pending_ = false;
     bool stale_ = false;
+    bool newPage_ = false;
 };

@@ -1,6 +1,8 @@
 #include "kit/SharedControls.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <optional>
@@ -160,6 +163,57 @@ class SidewaysWheel : public QObject {
 
 void scrollSidewaysWithWheel(QAbstractScrollArea* strip) {
     strip->viewport()->installEventFilter(new SidewaysWheel(strip));
+}
+
+namespace {
+
+// A control whose value the wheel turns. Scroll bars are left alone: they are the page's own.
+bool wheelTurnsValue(const QWidget* w) {
+    if (qobject_cast<const QScrollBar*>(w)) return false;
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w);
+}
+
+class FocusedWheelOnly : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !wheelTurnsValue(w)) return false;
+        if (event->type() == QEvent::Polish) {
+            // Qt's drop-downs and spin boxes take the focus from the wheel, and so the value.
+            if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+                w->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (event->type() != QEvent::Wheel || w->hasFocus()) return false;
+        // Not this control's turn: the page it stands in scrolls instead.
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(up);
+            if (!area || !area->viewport()->isAncestorOf(w)) continue;
+            const QPointF at = area->viewport()->mapFromGlobal(wheel->globalPosition());
+            QWheelEvent onPage(at, wheel->globalPosition(), wheel->pixelDelta(),
+                               wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                               wheel->phase(), wheel->inverted(), wheel->source(),
+                               wheel->pointingDevice());
+            QCoreApplication::sendEvent(area->viewport(), &onPage);
+            break;
+        }
+        event->accept();
+        return true;
+    }
+};
+
+}  // namespace
+
+void wheelChangesOnlyFocusedValues(QApplication& application) {
+    static QPointer<FocusedWheelOnly> rule;
+    if (rule && rule->parent() == &application) return;
+    rule = new FocusedWheelOnly(&application);
+    application.installEventFilter(rule);
 }
 
 TapSurface::TapSurface(std::function<void()> onTap, QWidget* parent)

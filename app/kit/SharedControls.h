@@ -14,6 +14,7 @@
 #include "kit/SharedViews.h"
 
 class QAbstractScrollArea;
+class QApplication;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -55,6 +56,12 @@ QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold,
 // Lets the mouse wheel scroll a strip that only scrolls sideways (a row of chips wider than the
 // window): a turn of the wheel moves it along, toward the reading end when turned down.
 void scrollSidewaysWithWheel(QAbstractScrollArea* strip);
+
+// Installs, once, the application's rule for the mouse wheel over a control that holds a value
+// (a drop-down, a spin box, a slider, a tab bar): the wheel changes the value only while the
+// control has the focus, and a control never takes the focus from the wheel. Over one without
+// the focus the wheel scrolls the page the control stands in, as it would beside the control.
+void wheelChangesOnlyFocusedValues(QApplication& application);
 
 class TapSurface : public QWidget {
   public:

@@ -10,6 +10,7 @@
 
 #include "kit/ButtonPainter.h"
 #include "kit/ProviderView.h"
+#include "kit/SharedControls.h"
 
 QColor withOpacity(QRgb color, double opacity) {
     return withOpacity(QColor::fromRgb(color), opacity);
@@ -280,6 +281,7 @@ void applyAppTheme(QApplication& application) {
     QApplication::setPalette(theme.palette);
     application.setStyleSheet(theme.styleSheet);
     keepFocusWhenHidden(application);
+    wheelChangesOnlyFocusedValues(application);
     // Push buttons with an icon and a text are painted by the kit (see ButtonPainter).
     static QPointer<ButtonPainter> buttons;
     if (!buttons) {

@@ -12,9 +12,13 @@ class BackupFilePicker {
     virtual QCoro::Task<std::optional<QString>> pickBackupFile() = 0;
 };
 
+// Where the chooser of a backup file opens: the user's Downloads folder (where a backup sent
+// from another device lands), else Documents.
+QString backupPickerStartFolder();
+
 // The system's open-file dialog with two type groups, "نسخة بيلومار" (zip and sqlite) and
-// "كل الملفات", no initial folder and the default confirm text. The dialog is in
-// ui/BackupFileDialog.cpp, with the widgets.
+// "كل الملفات", opening in backupPickerStartFolder(), with the default confirm text. The dialog
+// is in ui/BackupFileDialog.cpp, with the widgets.
 class FileDialogBackupFilePicker final : public BackupFilePicker {
   public:
     QCoro::Task<std::optional<QString>> pickBackupFile() override;

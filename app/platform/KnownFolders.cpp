@@ -31,6 +31,12 @@ std::optional<QString> SystemKnownFolders::pictures() const {
     return path;
 }
 
+std::optional<QString> SystemKnownFolders::downloads() const {
+    const auto path = nonEmpty(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    if (path && !QDir(*path).exists()) return std::nullopt;
+    return path;
+}
+
 std::optional<QString> SystemKnownFolders::applicationSupport() const {
 #ifdef _WIN32
     // Roaming application data of the user.
@@ -54,6 +60,10 @@ std::optional<QString> RootedKnownFolders::documents() const {
 
 std::optional<QString> RootedKnownFolders::pictures() const {
     return root_ + QStringLiteral("/Pictures");
+}
+
+std::optional<QString> RootedKnownFolders::downloads() const {
+    return root_ + QStringLiteral("/Downloads");
 }
 
 std::optional<QString> RootedKnownFolders::applicationSupport() const {

@@ -11,6 +11,8 @@ class KnownFolders {
     virtual std::optional<QString> documents() const = 0;
     // The user's pictures folder, when there is one.
     virtual std::optional<QString> pictures() const = 0;
+    // The user's downloads folder, when there is one (none where a fake knows no such folder).
+    virtual std::optional<QString> downloads() const { return std::nullopt; }
     // The user's roaming application data joined with "com.morvek" and "Pellomar".
     virtual std::optional<QString> applicationSupport() const = 0;
     virtual std::optional<QString> temporary() const = 0;
@@ -21,6 +23,7 @@ class SystemKnownFolders final : public KnownFolders {
   public:
     std::optional<QString> documents() const override;
     std::optional<QString> pictures() const override;
+    std::optional<QString> downloads() const override;
     std::optional<QString> applicationSupport() const override;
     std::optional<QString> temporary() const override;
 };
@@ -32,6 +35,7 @@ class RootedKnownFolders final : public KnownFolders {
     explicit RootedKnownFolders(QString root);
     std::optional<QString> documents() const override;
     std::optional<QString> pictures() const override;
+    std::optional<QString> downloads() const override;
     std::optional<QString> applicationSupport() const override;
     std::optional<QString> temporary() const override;
     const QString& root() const { return root_; }

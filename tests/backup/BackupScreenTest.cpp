@@ -24,6 +24,7 @@
 #include "shell/DateText.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/BackupHome.h"
+#include "testkit/ModalChecks.h"
 #include "testkit/Screenshot.h"
 #include "testkit/SqlHelpers.h"
 
@@ -224,7 +225,21 @@ TEST_F(BackupScreenTest, ClosingTheConfirmationOrAnsweringNoRestoresNothing) {
                     .startsWith(QStringLiteral("اللي جوه النسخة: 4 عميل و4 عقد، آخر عملية ")))
         << qPrintable(shown<InfoBox>("restoreContents")->text());
     EXPECT_EQ(shown<QLabel>("restoreConfirmText")->text(), restoreConfirmText(b));
+    // Whole at the program's size: no scrolling, both buttons whole.
+    runPostedEvents();
+    EXPECT_TRUE(routeButtonsStandWhole(window()));
+    EXPECT_FALSE(routeScrolls(window()));
     saveScreenshot(*window(), QStringLiteral("backup_restore_confirm"));
+    // In a small window the text scrolls and the buttons stay in view.
+    window()->resize(400, 480);
+    runPostedEvents();
+    EXPECT_TRUE(routeScrolls(window()));
+    EXPECT_TRUE(routeButtonsStandWhole(window()));
+    saveScreenshot(*window(), QStringLiteral("backup_restore_confirm_small_window"));
+    window()->resize(720, 1024);
+    runPostedEvents();
+    EXPECT_FALSE(routeScrolls(window()));
+    EXPECT_TRUE(routeButtonsStandWhole(window()));
     ASSERT_TRUE(click("restoreConfirmNo"));
     ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") == nullptr; }));
     // Escape dismisses it just as well.
@@ -264,6 +279,9 @@ TEST_F(BackupScreenTest, ARestoreAsksThenEndsInTheRestartDialogWhoseButtonEndsTh
     QTest::keyClick(shown("restartDialog"), Qt::Key_Escape);
     runPostedEvents();
     EXPECT_NE(shown("restartDialog"), nullptr);
+    // Its one button stands whole, with nothing to scroll.
+    EXPECT_TRUE(routeButtonsStandWhole(window()));
+    EXPECT_FALSE(routeScrolls(window()));
     saveScreenshot(*window(), QStringLiteral("backup_restart_dialog"));
     EXPECT_TRUE(exits->codes.empty());
     ASSERT_TRUE(click("restartDialogClose"));

@@ -17,6 +17,7 @@
 #include "kit/SharedViews.h"
 #include "testkit/BackupHome.h"
 #include "testkit/FakeDriveServices.h"
+#include "testkit/ModalChecks.h"
 #include "testkit/ScopeSettings.h"
 #include "testkit/SqlHelpers.h"
 
@@ -155,6 +156,10 @@ TEST_F(RestoreSourceScreenTest, RestoringFromThePreviewEndsInTheRestartDialogWit
     ASSERT_TRUE(waitUntil([&] { return shown("restartDialog") != nullptr; }, 30000));
     EXPECT_EQ(shown<QLabel>("restartDialogText")->text(),
               QStringLiteral("اضغط عشان يقفل البرنامج، وافتحه تاني تلاقي محلك زي ما سبته."));
+    runPostedEvents();
+    EXPECT_TRUE(routeButtonsStandWhole(window()));
+    EXPECT_FALSE(routeScrolls(window()));
+    saveScreenshot(*window(), QStringLiteral("restore_first_run_restart_dialog"));
     // The page stays on its working view: there is no way back.
     EXPECT_TRUE(screen->isWorking());
     EXPECT_NE(shown("restoreWorking"), nullptr);

@@ -8,8 +8,11 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "customers/CustomerProviders.h"
 #include "customers/CustomerWrites.h"
@@ -288,6 +291,33 @@ TEST_F(CustomerScreens, GradingScreenCountsFiltersAndSummarises) {
     EXPECT_EQ(top()->objectName(), QStringLiteral("customerFileScreen"));
     EXPECT_EQ(top()->property("customerId").toLongLong(),
               customerNamed(QStringLiteral("زبون جديد")));
+}
+
+// In a window narrower than the chips, they stand whole above the strip's thin bar, and the
+// wheel moves them along.
+TEST_F(CustomerScreens, TheGradeChipsStandWholeAboveTheirBarAndTheWheelMovesThem) {
+    host->window->resize(420, 1024);
+    QWidget* screen = open(&openCustomerScores);
+    ASSERT_TRUE(waitUntil([&] { return findShown<QScrollArea>(screen, "gradeChips") != nullptr; }));
+    runPostedEvents();
+    auto* strip = findShown<QScrollArea>(screen, "gradeChips");
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the chips fit the window: nothing to try";
+    for (const char* name : {"gradeChip_all", "gradeChip_danger", "gradeChip_risky",
+                             "gradeChip_good", "gradeChip_excellent"}) {
+        auto* chip = strip->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(chip, nullptr) << name;
+        const QRect inView(chip->mapTo(strip->viewport(), QPoint()), chip->size());
+        EXPECT_GE(inView.top(), 0) << name;
+        EXPECT_LE(inView.bottom(), strip->viewport()->height() - 1) << name;
+    }
+    saveScreenshot(*host->window, QStringLiteral("customer_scores_narrow_chips"));
+    const int before = bar->value();
+    const QPointF at = QRectF(strip->viewport()->rect()).center();
+    QWheelEvent down(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &down);
+    EXPECT_NE(bar->value(), before);
 }
 
 TEST_F(CustomerScreens, GradeCardTakesNoSpaceWithoutContracts) {

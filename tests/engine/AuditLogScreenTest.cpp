@@ -15,6 +15,7 @@
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "testkit/HomeShop.h"
+#include "testkit/ModalChecks.h"
 #include "testkit/Screenshot.h"
 #include "testkit/SqlHelpers.h"
 #include "testkit/Widgets.h"
@@ -224,6 +225,36 @@ TEST_F(OperationsLogScreenTest, WithoutEditContractsNoUndoButShownUndone) {
     };
     EXPECT_TRUE(waitUntil(noUndoLeft));
     EXPECT_TRUE(shownUndone(tvPayment->id));
+}
+
+TEST_F(OperationsLogScreenTest, TheUndoDialogShowsItsButtonsWholeInAWindowOfAnySize) {
+    buildShop();
+    signIn(UserRole::manager);
+    open();
+    const auto log = read(operationsLogProvider(*scope));
+    const auto tvPayment = std::find_if(log.begin(), log.end(), [this](const AuditLogData& e) {
+        return e.contractId == tv && e.action == QLatin1String("payment");
+    });
+    ASSERT_NE(tvPayment, log.end());
+    ASSERT_TRUE(offersUndo(tvPayment->id));
+    QTest::mouseClick(list(), Qt::LeftButton, {}, list()->undoRect(tvPayment->id).center());
+    ASSERT_TRUE(waitUntil([this] { return ModalRoute::topOf(host->window.get()); }));
+    QWidget* window = host->window.get();
+    runPostedEvents();
+    EXPECT_TRUE(routeButtonsStandWhole(window));
+    EXPECT_FALSE(routeScrolls(window));
+    saveScreenshot(*window, QStringLiteral("operations_log_undo_dialog"));
+    // A low window scrolls the text and keeps the buttons in view.
+    window->resize(400, 440);
+    runPostedEvents();
+    EXPECT_TRUE(routeScrolls(window));
+    EXPECT_TRUE(routeButtonsStandWhole(window));
+    saveScreenshot(*window, QStringLiteral("operations_log_undo_dialog_small_window"));
+    window->resize(720, 1024);
+    runPostedEvents();
+    EXPECT_FALSE(routeScrolls(window));
+    EXPECT_TRUE(routeButtonsStandWhole(window));
+    popWithFalse(ModalRoute::topOf(window)->panel());
 }
 
 TEST_F(OperationsLogScreenTest, TheRightIsAskedAgainWhenTheUndoIsConfirmed) {

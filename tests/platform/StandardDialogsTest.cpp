@@ -14,12 +14,16 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTreeView>
 #include <memory>
 
+#include "platform/BackupFilePicker.h"
 #include "platform/ImagePicker.h"
 #include "platform/PdfPrinter.h"
+#include "platform/ui/BackupFileDialog.h"
 #include "platform/ui/ImageFileDialog.h"
+#include "platform/ui/QtFileDialogs.h"
 #include "shell/QtTranslations.h"
 #include "shell/ui/AppRoot.h"
 #include "testkit/AwaitTask.h"
@@ -163,8 +167,10 @@ TEST_F(StandardDialogs, ThePrintDialogReadsRightToLeftInArabic) {
     EXPECT_FALSE(awaitTask(std::move(task)));
 }
 
-// Opened at its own size, the picker has room for the folder's path in its "look in" box and
-// for the name, size and type columns.
+// Opened at its own size, the picker has room for the folder's path in its "look in" box, the
+// path drawn whole beside its icon in the box's text field (or, where the screen is too narrow
+// for it, the dialog as wide as the screen and the whole path in the box's tool tip), and room
+// for the name, size and type columns. Wherever the temporary folder is (TMPDIR of 80 letters).
 TEST_F(StandardDialogs, ThePicturePickerOpensWithRoomForThePathAndColumns) {
     TempFolders home;
     const std::unique_ptr<QFileDialog> dialog = showQtPicker(home);
@@ -174,13 +180,105 @@ TEST_F(StandardDialogs, ThePicturePickerOpensWithRoomForThePathAndColumns) {
     ASSERT_NE(lookIn, nullptr);
     const QString path = lookIn->currentText();
     EXPECT_FALSE(path.isEmpty());
-    EXPECT_GE(lookIn->width(),
-              lookIn->fontMetrics().horizontalAdvance(path) + lookIn->iconSize().width() + 40)
-        << path.toStdString();
+    EXPECT_EQ(lookIn->toolTip(), path);
+    // The path reads left to right; the kinds of files go by their names alone.
+    EXPECT_EQ(lookIn->layoutDirection(), Qt::LeftToRight);
+    auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(kinds->currentText(), QStringLiteral("الصور"));
+    QStyleOptionComboBox option;
+    option.initFrom(lookIn);
+    option.editable = lookIn->isEditable();
+    const QRect field = lookIn->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, lookIn);
+    const int needed =
+        lookIn->iconSize().width() + 4 + lookIn->fontMetrics().horizontalAdvance(path);
+    const int screenWidth = dialog->screen()->availableGeometry().width();
+    if (dialog->width() < screenWidth) {
+        EXPECT_GE(field.width(), needed) << path.toStdString();
+    }
     auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(files, nullptr);
     int columns = 0;
     for (int c = 0; c < 3; ++c) columns += files->header()->sectionSize(c);
     EXPECT_LE(columns, files->viewport()->width());
     saveScreenshot(*dialog, QStringLiteral("image_picker_dialog_opened"));
+}
+
+TEST_F(StandardDialogs, TheBackupChooserOpensInDownloadsElseDocuments) {
+    TempFolders home;
+    EXPECT_EQ(backupPickerStartFolder(), home.documents());
+    const QString downloads = home.root() + QStringLiteral("/Downloads");
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    EXPECT_EQ(backupPickerStartFolder(), downloads);
+    std::unique_ptr<QFileDialog> dialog(newBackupFileDialog(window()));
+    EXPECT_EQ(QDir::cleanPath(dialog->directory().absolutePath()), QDir::cleanPath(downloads));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+}
+
+// The file list of Qt's own chooser speaks the program's Arabic, with Latin digits: sizes,
+// the kind of a folder and the dates; and Qt's texts carry no Alt-key marks under their letters.
+TEST_F(StandardDialogs, TheChoosersFileListIsArabicWithLatinDigits) {
+    EXPECT_EQ(fileSizeText(512), QStringLiteral("512 بايت"));
+    EXPECT_EQ(fileSizeText(1536), QStringLiteral("1.5 ك.بايت"));
+    EXPECT_EQ(fileSizeText(25 * 1024 * 1024), QStringLiteral("25 م.بايت"));
+    EXPECT_EQ(fileDateText(QDateTime(QDate(2026, 12, 17), QTime(8, 5))),
+              QStringLiteral("17 ديسمبر 2026 08:05"));
+
+    TempFolders home;
+    const QString downloads = home.root() + QStringLiteral("/Downloads");
+    ASSERT_TRUE(QDir().mkpath(downloads + QStringLiteral("/نسخ قديمة")));
+    QFile backup(downloads + QStringLiteral("/بيلومار-نسخة.zip"));
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write(QByteArray(3000, 'z'));
+    backup.close();
+    std::unique_ptr<QFileDialog> dialog(newBackupFileDialog(window()));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->show();
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(files, nullptr);
+    QAbstractItemModel* model = files->model();
+    const auto rowNamed = [&](const QString& name) {
+        const QModelIndex root = files->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->index(r, 0, root).data().toString() == name) return r;
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return rowNamed(QStringLiteral("بيلومار-نسخة.zip")) >= 0 &&
+               rowNamed(QStringLiteral("نسخ قديمة")) >= 0;
+    }));
+    const QModelIndex root = files->rootIndex();
+    const int file = rowNamed(QStringLiteral("بيلومار-نسخة.zip"));
+    const int folder = rowNamed(QStringLiteral("نسخ قديمة"));
+    EXPECT_EQ(model->index(file, 1, root).data().toString(), QStringLiteral("2.9 ك.بايت"));
+    EXPECT_EQ(model->index(folder, 2, root).data().toString(), QStringLiteral("مجلد"));
+    const QString date = model->index(file, 3, root).data().toString();
+    // The size and date columns hold their texts whole.
+    EXPECT_TRUE(waitUntil([&] {
+        const QFontMetrics metrics = files->fontMetrics();
+        return files->header()->sectionSize(1) >=
+                   metrics.horizontalAdvance(model->index(file, 1, root).data().toString()) &&
+               files->header()->sectionSize(3) >= metrics.horizontalAdvance(date);
+    }));
+    EXPECT_TRUE(hasArabicLetter(date)) << date.toStdString();
+    for (const QChar c : date)
+        EXPECT_FALSE((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                     (c.unicode() >= 0x0660 && c.unicode() <= 0x0669))
+            << date.toStdString();
+    saveScreenshot(*dialog, QStringLiteral("backup_file_chooser"));
+    if (!arabicQtTranslationFolder().isEmpty()) {
+        for (const char* text : {"File &name:", "&Open", "&New Folder"}) {
+            const QString shown = QCoreApplication::translate("QFileDialog", text);
+            EXPECT_TRUE(hasArabicLetter(shown)) << text;
+            EXPECT_FALSE(shown.contains(u'&')) << shown.toStdString();
+        }
+        EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+                  QStringLiteral("مجلد"));
+        // The print dialog's "more" points along the reading, to the left.
+        EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "&Options >>"),
+                  QStringLiteral("خيارات <<"));
+        EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "&Options <<"),
+                  QStringLiteral("خيارات >>"));
+    }
 }

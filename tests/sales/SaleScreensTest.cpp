@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include "data/QueryHelpers.h"
@@ -34,6 +35,7 @@
 #include "testkit/FakeDelivery.h"
 #include "testkit/FakeUrlOpener.h"
 #include "testkit/HomeShop.h"
+#include "testkit/ModalChecks.h"
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
 #include "testkit/SqlHelpers.h"
@@ -447,6 +449,90 @@ TEST_F(SaleScreensTest, TheReviewSummarySaysALastMonthThatDiffers) {
                   QStringLiteral("\nوهيدفع ") + formatMoney(100000) +
                   QStringLiteral(" كل شهر لمدة 9 شهر، والقسط الأخير ") + formatMoney(18000));
     saveScreenshot(*win(), QStringLiteral("sale_wizard_review_last_differs"));
+}
+
+// A step the user goes on (or back) to opens at its top, wherever the step before was scrolled.
+TEST_F(SaleScreensTest, EveryWizardStepOpensAtItsTop) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("سارة حسن"), QStringLiteral("01012345678"));
+    win()->resize(720, 760);
+    auto* w = open<InstallmentSaleWizard>();
+    pickFirstCustomer(w);
+    pressNext(w);
+    type(w, "deviceName", QStringLiteral("موبايل سامسونج A55"));
+    type(w, "costField", QStringLiteral("10000"));
+    type(w, "downField", QStringLiteral("2000"));
+    QPointer<QScrollArea> device = shown<QScrollArea>(w, "wizardScroll");
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return device->verticalScrollBar()->maximum() > 100; }));
+    device->verticalScrollBar()->setValue(device->verticalScrollBar()->maximum());
+    ASSERT_TRUE(waitUntil([&] { return next(w) && next(w)->isButtonEnabled(); }));
+    // The step that opens next, once its content is laid out, and where it stands.
+    const auto stepScroll = [&](QPointer<QScrollArea>& before) -> QScrollArea* {
+        QScrollArea* now = nullptr;
+        waitUntil([&] {
+            now = before ? nullptr : findShown<QScrollArea>(w, "wizardScroll");
+            return now && now->verticalScrollBar()->maximum() > 0;
+        });
+        runPostedEvents();
+        return now;
+    };
+    pressNext(w);
+    QPointer<QScrollArea> review = stepScroll(device);
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(findShown(w, "reviewSummary")->visibleRegion().boundingRect().height() > 0);
+    waitForAnimations(win());
+    saveScreenshot(*win(), QStringLiteral("sale_wizard_review_opens_at_its_top"));
+    // Scrolled down and back: the device step opens at its top too.
+    review->verticalScrollBar()->setValue(review->verticalScrollBar()->maximum());
+    tap(w, "wizardBack");
+    ASSERT_TRUE(waitUntil([&] { return w->step() == 1; }));
+    QPointer<QScrollArea> again = stepScroll(review);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(findShown<QLineEdit>(w, "deviceName")->text(), QStringLiteral("موبايل سامسونج A55"));
+}
+
+// The app bar's back arrow closes the wizard at once while nothing is typed, and asks first once
+// a sale is under way: "كمّل البيعة" keeps it where it was.
+TEST_F(SaleScreensTest, TheAppBarsBackAsksBeforeATypedSaleIsThrownAway) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("سارة حسن"), QStringLiteral("01012345678"));
+    navigator->push(new QWidget());
+    QPointer<InstallmentSaleWizard> untouched = open<InstallmentSaleWizard>();
+    auto* back = shown<QToolButton>(untouched, "appBarBack");
+    ASSERT_NE(back, nullptr);
+    back->click();
+    EXPECT_TRUE(waitUntil([&] { return navigator->topPage() != untouched.data(); }));
+    EXPECT_EQ(ModalRoute::topOf(win()), nullptr);
+
+    const auto contracts = [this] {
+        return run([](Db& db) { return rowCount(db, QStringLiteral("contracts")); });
+    };
+    const std::int64_t before = contracts();
+    QPointer<InstallmentSaleWizard> w = open<InstallmentSaleWizard>();
+    pickFirstCustomer(w);
+    pressNext(w);
+    type(w, "deviceName", QStringLiteral("موبايل"));
+    type(w, "costField", QStringLiteral("10000"));
+    ASSERT_TRUE(waitUntil([&] { return next(w) && next(w)->isButtonEnabled(); }));
+    pressNext(w);
+    shown<QToolButton>(w, "appBarBack")->click();
+    ASSERT_TRUE(waitUntil([&] { return findShown(win(), "confirmNo") != nullptr; }));
+    EXPECT_TRUE(routeButtonsStandWhole(win()));
+    saveScreenshot(*win(), QStringLiteral("sale_wizard_leave_question"));
+    QTest::mouseClick(findShown<QPushButton>(win(), "confirmNo"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(win()) == nullptr; }));
+    runPostedEvents();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(navigator->topPage(), w.data());
+    EXPECT_EQ(w->step(), 2);
+    shown<QToolButton>(w, "appBarBack")->click();
+    ASSERT_TRUE(waitUntil([&] { return findShown(win(), "confirmYes") != nullptr; }));
+    QTest::mouseClick(findShown<QPushButton>(win(), "confirmYes"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !w || navigator->topPage() != w.data(); }));
+    EXPECT_EQ(contracts(), before);
 }
 
 // A phone on 10 months with a down payment and a first due date two months on, sold through the

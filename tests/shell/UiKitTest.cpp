@@ -6,6 +6,7 @@
 
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -19,12 +20,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <stdexcept>
 
 #include "backup/FriendlyError.h"
@@ -997,6 +1000,62 @@ QScrollArea* settledScroll(QWidget* root, const char* name, QScrollArea* old = n
     return area;
 }
 
+// A turn of the wheel over a drop-down or a spin box the user has not chosen scrolls the page
+// and leaves the value; once the control has the focus, the wheel turns its value.
+TEST_F(UiKitTest, TheWheelTurnsOnlyTheValueOfTheFocusedControl) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* tall = [] {
+        auto* w = new QWidget;
+        w->setFixedHeight(900);
+        return w;
+    }();
+    column->addWidget(tall);
+    auto* choice = new QComboBox;
+    choice->addItems(
+        {QStringLiteral("بعد كل عملية"), QStringLiteral("كل يوم"), QStringLiteral("كل أسبوع")});
+    column->addWidget(choice);
+    auto* count = new QSpinBox;
+    count->setRange(0, 100);
+    count->setValue(50);
+    column->addWidget(count);
+    auto* after = new QWidget;
+    after->setFixedHeight(900);
+    column->addWidget(after);
+    scroll->setWidget(page);
+    place(scroll);
+    scroll->ensureWidgetVisible(choice);
+    runPostedEvents();
+    window()->setFocus();
+    const auto turn = [](QWidget* w) {
+        const QPointF at = QRectF(w->rect()).center();
+        QWheelEvent down(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &down);
+    };
+    for (QWidget* control : QList<QWidget*>{choice, count}) {
+        // Qt's own drop-downs and spin boxes would take the focus from the wheel.
+        EXPECT_NE(control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+        const int before = scroll->verticalScrollBar()->value();
+        turn(control);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), before);
+        EXPECT_FALSE(control->hasFocus());
+    }
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_EQ(count->value(), 50);
+    scroll->ensureWidgetVisible(choice);
+    choice->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return choice->hasFocus(); }));
+    turn(choice);
+    EXPECT_EQ(choice->currentIndex(), 1);
+    count->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return count->hasFocus(); }));
+    turn(count);
+    EXPECT_NE(count->value(), 50);
+}
+
 TEST_F(UiKitTest, ARebuiltViewKeepsItsScrollPlace) {
     StateProvider<int> a(0);
     auto* view = place(new ScrollingView(&a));
@@ -1419,17 +1478,37 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadingCase{"Send", Heading::send, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UiKitTest, UndoIsOneMirroredPictureWhereverItIsDrawn) {
+// The undo keeps the font's own curl, its head at the left, in both directions: mirrored for a
+// right-to-left layout it is the picture of redo, and users read it so. The whole curl stands
+// inside its square, clear of the edges.
+TEST_F(UiKitTest, UndoIsOneUnmirroredWholePictureWhereverItIsDrawn) {
     const QColor red = QColor::fromRgb(AppColor::errorRed);
     const QImage leftToRight = glyphPixmap(Heading::undo, 44, red, Qt::LeftToRight).toImage();
     const QImage rightToLeft = glyphPixmap(Heading::undo, 44, red).toImage();
-    EXPECT_EQ(rightToLeft, leftToRight.mirrored(true, false));
-    EXPECT_NE(rightToLeft, leftToRight);
+    EXPECT_EQ(rightToLeft, leftToRight);
+    EXPECT_TRUE(pointsLeft(rightToLeft, Shape::arrow));
     // The operations log's look, a warning dialog's mark and a button's icon: the same curl.
     EXPECT_EQ(glyphPixmap(auditEntryLook(QStringLiteral("undo_payment")).glyph, 44, red).toImage(),
               rightToLeft);
     EXPECT_EQ(IconLabel(IconGlyph(Heading::undo), 44, red).pixmap().toImage(), rightToLeft);
     EXPECT_EQ(glyphIcon(Heading::undo, 44, red).pixmap(QSize(44, 44), 2.0).toImage(), rightToLeft);
+    // Whole: no ink on the square's edges, and the curl about its middle.
+    const QImage image = rightToLeft.convertToFormat(QImage::Format_ARGB32);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 32) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.left(), 0);
+    EXPECT_GT(ink.top(), 0);
+    EXPECT_LT(ink.right(), image.width() - 1);
+    EXPECT_LT(ink.bottom(), image.height() - 1);
+    EXPECT_LE(std::abs(ink.center().y() - image.height() / 2), image.height() / 10)
+        << ink.top() << " .. " << ink.bottom() << " of " << image.height();
+    auto* big = new QLabel;
+    big->setPixmap(glyphPixmap(Heading::undo, 176, red));
+    place(big);
+    saveScreenshot(*big, QStringLiteral("kit_undo_glyph"));
 }
 
 }  // namespace

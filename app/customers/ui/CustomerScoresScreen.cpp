@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "kit/LongList.h"
 #include "kit/ProviderView.h"
 #include "kit/RouteOpeners.h"
+#include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
@@ -227,8 +229,12 @@ class CustomerScoresView : public ProviderView {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedHeight(ControlHeight::large);
-        auto* row = new QWidget;
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The due list's strip: a thin bar under the chips for the mouse, and the wheel moves
+        // the chips along.
+        auto* row = new QWidget(scroll);
+        setChipStripLook(scroll, row);
+        scrollSidewaysWithWheel(scroll);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, Space::xs, 0, Space::xs);
         h->setSpacing(Space::s);
@@ -255,6 +261,10 @@ class CustomerScoresView : public ProviderView {
         }
         h->addStretch(1);
         scroll->setWidget(row);
+        // The chips stand whole above the bar.
+        row->ensurePolished();
+        scroll->setFixedHeight(row->sizeHint().height() +
+                               scroll->horizontalScrollBar()->sizeHint().height());
         return scroll;
     }
 

@@ -1,17 +1,25 @@
-// The file dialog of the backup file picker.
+#include "platform/ui/BackupFileDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 
 #include "platform/BackupFilePicker.h"
+#include "platform/ui/QtFileDialogs.h"
 
-std::optional<QString> FileDialogBackupFilePicker::chooseFile() {
-    QPointer<QFileDialog> dialog = new QFileDialog(
-        QApplication::activeWindow(), QString(), QString(),
+QFileDialog* newBackupFileDialog(QWidget* parent) {
+    auto* dialog = new QFileDialog(
+        parent, QString(), backupPickerStartFolder(),
         QStringLiteral("نسخة بيلومار (*.zip *.sqlite *.ZIP *.SQLITE);;كل الملفات (*)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    if (!dialog->parentWidget()) dialog->setLayoutDirection(QApplication::layoutDirection());
+    if (!parent) dialog->setLayoutDirection(QApplication::layoutDirection());
+    dressQtFileDialog(dialog);
+    return dialog;
+}
+
+std::optional<QString> FileDialogBackupFilePicker::chooseFile() {
+    QPointer<QFileDialog> dialog = newBackupFileDialog(QApplication::activeWindow());
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog) return std::nullopt;
     const QStringList files = accepted ? dialog->selectedFiles() : QStringList();

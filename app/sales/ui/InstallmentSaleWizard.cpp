@@ -168,7 +168,9 @@ void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
             1);
         return;
     }
-    col->addWidget(buildGradientAppBar(stepTitle(step_)));
+    GradientAppBar* appBar = buildGradientAppBar(stepTitle(step_));
+    appBar->setBackAction([this] { leaveAsking(); });
+    col->addWidget(appBar);
     if (!isKeyboardVisible(this)) col->addWidget(new WizardStepIndicator(step_, 3));
     auto scrolling = buildScrollingColumn(Space::lNudge);
     scrolling.scroll->setObjectName(QStringLiteral("wizardScroll"));
@@ -183,12 +185,36 @@ void InstallmentSaleWizard::buildData(QVBoxLayout* col) {
     refreshFigures();
 }
 
+bool InstallmentSaleWizard::hasTypedSale() const {
+    if (step_ > 0 || picked_) return true;
+    const bool customerTyped = !customer_.name.trimmed().isEmpty() ||
+                               !customer_.phone.trimmed().isEmpty() ||
+                               !customer_.guarantorName.trimmed().isEmpty() ||
+                               !customer_.guarantorPhone.trimmed().isEmpty();
+    return newCustomerMode_ && customerTyped;
+}
+
+QCoro::Task<> InstallmentSaleWizard::leaveAsking() {
+    if (saving_ || saved_) co_return;
+    QPointer<InstallmentSaleWizard> self(this);
+    if (hasTypedSale()) {
+        auto asking = confirmDialog(this, QStringLiteral("تسيب البيعة دي؟"),
+                                    QStringLiteral("اللي كتبته في البيعة هيضيع ومش هيتسجل حاجة."),
+                                    QStringLiteral("كمّل البيعة"), QStringLiteral("أيوة، اخرج"));
+        const bool leave = co_await std::move(asking);
+        if (!self || !leave || self->saving_ || self->saved_) co_return;
+    }
+    if (Navigator* navigator = Navigator::of(self)) navigator->pop();
+}
+
 void InstallmentSaleWizard::goTo(int step) {
     // The step's buttons belong to the page being replaced: it is rebuilt on the next turn,
     // never inside the clicked signal of its own button, and a second click meanwhile is
     // ignored.
     if (goingTo_) return;
     goingTo_ = std::clamp(step, 0, 2);
+    // Another step opens at its top; a rebuild of the same step keeps the reader's place.
+    if (*goingTo_ != step_) openNextAsNewPage();
     restructure();
 }
 

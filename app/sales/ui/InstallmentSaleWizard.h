@@ -69,6 +69,9 @@ class InstallmentSaleWizard : public ProviderView {
     QCoro::Task<> pickSaleDate();
     QCoro::Task<> pickFirstDue();
     QCoro::Task<> askEarlierPayments(std::int64_t contractId, std::int64_t monthsAgo);
+    // The app bar's back: closes the screen, after asking when a sale has been typed.
+    QCoro::Task<> leaveAsking();
+    bool hasTypedSale() const;
 
     QPointer<AppScope> scope_;
     int step_ = 0;

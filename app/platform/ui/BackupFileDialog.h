@@ -1,0 +1,9 @@
+#pragma once
+
+class QFileDialog;
+class QWidget;
+
+// The backup file picker's dialog, not yet shown: one existing file, backups first ("نسخة
+// بيلومار": zip and sqlite) or any file, opening in backupPickerStartFolder(), in the parent's
+// reading direction.
+QFileDialog* newBackupFileDialog(QWidget* parent);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QDateTime;
+class QFileDialog;
+
+// Qt's own file dialog (where the system has none), as the program shows it: the files' sizes,
+// kinds and dates in the program's Arabic with Latin digits, the "look in" box with room for the
+// folder's whole path (on a screen too narrow for it, the path cut, and whole in the box's tool
+// tip), the places list and the name column given room when the dialog first shows, and the
+// dialog as wide as that needs within the screen.
+void dressQtFileDialog(QFileDialog* dialog);
+
+// The texts of the dialog's size and date columns.
+QString fileSizeText(qint64 bytes);
+QString fileDateText(const QDateTime& at);
