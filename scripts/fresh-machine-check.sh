@@ -7,6 +7,7 @@
 #
 #     sudo scripts/fresh-machine-check.sh                  # CI from scratch
 #     sudo scripts/fresh-machine-check.sh /tmp/deb12 run   # the start command's build instead
+#     sudo scripts/fresh-machine-check.sh /tmp/deb12 ci 4247fd9   # CI of another commit
 #
 # It first checks, as a user who is not root on that machine (sudo is not there), that the
 # set-up script stops with the apt-get line to run instead of failing on a missing sudo.
@@ -14,6 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-$root/build/fresh-debian}
 what=${2:-ci}
+revision=$(git -C "$root" rev-parse "${3:-HEAD}")
 if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-machine-check: run it as root (it makes and enters a chroot)" >&2
   exit 1
@@ -42,7 +44,7 @@ chroot "$target" /bin/sh -c 'command -v git >/dev/null ||
 rm -rf "$target/work/pellomar"
 mkdir -p "$target/work"
 git clone -q "$root" "$target/work/pellomar"
-git -C "$target/work/pellomar" checkout -q "$(git -C "$root" rev-parse HEAD)"
+git -C "$target/work/pellomar" checkout -q "$revision"
 # A user who is not root, without sudo: the set-up script says what to run.
 chroot "$target" /bin/sh -c 'id tester >/dev/null 2>&1 || useradd -m tester'
 chroot "$target" /bin/sh -c 'chown -R tester /work/pellomar'
@@ -51,6 +53,7 @@ if out=$(chroot "$target" su tester -c 'cd /work/pellomar && ./scripts/deps.sh' 
 else
   echo "$out" | tail -n 1
 fi
+chroot "$target" /bin/sh -c 'chown -R root:root /work/pellomar'
 case $what in
   ci) chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin CI=true \
         /bin/bash -c 'cd /work/pellomar && time bash .ci/run' ;;
