@@ -3,7 +3,9 @@
 // right after its commit. The supervisor kills it at random moments and holds the file to those
 // lines.
 //
-//     pellomar_crash_driver work FILE SEED       operations until killed
+//     pellomar_crash_driver work FILE SEED       operations until killed, with the automatic
+//                                                backup's online copy of the file made in steps
+//                                                between them (snapshot-*.sqlite beside FILE)
 //     pellomar_crash_driver saves FILE COUNT     COUNT settings saves 10 ms apart, one line each
 //     pellomar_crash_driver prepare-backups HOME 0
 //                                                the two shops of the backup phase, in HOME
@@ -18,6 +20,8 @@
 //     try undo PAYMENT                                            (before the transaction)
 //     ack undo PAYMENT
 //     ack setting SERIAL
+//     ack copy NAME                                               (a copy finished, in place as
+//                                                                  NAME beside FILE)
 //     saved N | failed N TEXT                                     (saves mode)
 //     ack backup | try restore X | ack restore X | ready          (backup modes; X is A or B)
 #include <unistd.h>
@@ -38,6 +42,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 #include "BackupStates.h"
 #include "CrashLines.h"
@@ -50,6 +55,7 @@
 #include "data/Companions.h"
 #include "data/FieldValues.h"
 #include "data/Migrations.h"
+#include "data/OnlineCopy.h"
 #include "data/QueryHelpers.h"
 #include "data/Schema.h"
 #include "engine/Plan.h"
@@ -236,7 +242,33 @@ int work(const QString& file, std::uint64_t seed) {
     Db db = openAppConnection(file);
     runOpeningSequence(db, buildMigrationPlan());
     Driver driver(db, seed);
-    for (;;) driver.step();
+    // Copies of the live file as the automatic backup makes them: on the same connection, a few
+    // pages at a time between the writes, so that kills land in copies and in writes made while
+    // a copy is under way. A copy done is renamed into place and acknowledged.
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString partial = folder + QStringLiteral("/snapshot.tmp");
+    QFile::remove(partial);
+    int made = 0;
+    std::mt19937_64 rng(seed ^ 0x9e3779b97f4a7c15ULL);
+    std::unique_ptr<OnlineCopy> copy;
+    for (;;) {
+        driver.step();
+        if (!copy && rng() % 3 == 0) {
+            QFile::remove(partial);
+            copy = std::make_unique<OnlineCopy>(db.connection(), partial);
+        }
+        if (!copy) continue;
+        // About a third of the file per step.
+        const auto pages =
+            std::get<std::int64_t>(db.queryOne(QStringLiteral("PRAGMA page_count"))->at(0));
+        if (!copy->step(static_cast<int>(std::max<std::int64_t>(4, pages / 3)))) continue;
+        copy.reset();
+        const QString name = QStringLiteral("snapshot-%1-%2.sqlite").arg(seed).arg(++made);
+        const QString done = folder + QLatin1Char('/') + name;
+        if (::rename(partial.toLocal8Bit().constData(), done.toLocal8Bit().constData()) != 0)
+            throw std::runtime_error("cannot put the copy in place");
+        say(QStringLiteral("ack copy ") + name);
+    }
 }
 
 int saves(const QString& file, int count) {

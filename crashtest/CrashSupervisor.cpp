@@ -2,7 +2,8 @@
 // (after a random number of acknowledged operations, then a random few milliseconds more, so
 // kills land inside transactions as well as between them), and after every kill checks a copy
 // of the file and its journal: integrity and foreign keys, every acknowledged operation there,
-// none half written. Then the driver goes on with the same file.
+// none half written. The last online copy the driver finished is checked the same way against
+// the operations acknowledged before it. Then the driver goes on with the same file.
 //
 //     pellomar_crash_supervisor DRIVER WORK-FOLDER kills COUNT [SEED]
 //     pellomar_crash_supervisor DRIVER WORK-FOLDER copies COUNT
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -133,9 +135,14 @@ bool copyWithJournal(const QString& file, const QString& copy) {
 int runKills(const std::string& driver, const QString& work, int kills, std::uint64_t seed) {
     const QString file = work + QStringLiteral("/morvek.sqlite");
     const QString copy = work + QStringLiteral("/check/morvek.sqlite");
+    QString snapshot;  // the last copy acknowledged
+    const QString snapshotCopy = work + QStringLiteral("/check/snapshot.sqlite");
     QDir().mkpath(work + QStringLiteral("/check"));
     std::mt19937_64 rng(seed);
     crashlines::Acks acks;
+    // The operations acknowledged before the last copy acknowledged: that copy holds them all.
+    std::optional<crashlines::Acks> acksAtCopy;
+    int copies = 0;
     QElapsedTimer clock;
     clock.start();
     for (int k = 1; k <= kills; ++k) {
@@ -143,6 +150,12 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
         const int extraMs = std::uniform_int_distribution<int>(0, 40)(rng);
         int acksThisRun = 0;
         const auto onLine = [&](const QString& line) {
+            if (line.startsWith(QLatin1String("ack copy "))) {
+                acksAtCopy = acks;
+                snapshot = work + QLatin1Char('/') + line.mid(9);
+                ++copies;
+                return;
+            }
             if (acks.read(line) && line.startsWith(QLatin1String("ack"))) ++acksThisRun;
         };
         {
@@ -175,14 +188,33 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
             for (const QString& p : problems) std::fprintf(stderr, "  %s\n", qPrintable(p));
             return 1;
         }
+        if (acksAtCopy) {
+            // Copies made but not acknowledged (a kill between the rename and the line) and
+            // older ones go.
+            for (const QString& name :
+                 QDir(work).entryList({QStringLiteral("snapshot-*.sqlite")}, QDir::Files))
+                if (work + QLatin1Char('/') + name != snapshot) QFile::remove(work + '/' + name);
+            QFile::remove(snapshotCopy);
+            const QStringList copyProblems = QFile::copy(snapshot, snapshotCopy)
+                                                 ? checkShopFile(snapshotCopy, *acksAtCopy)
+                                                 : QStringList{QStringLiteral("no copy in place")};
+            if (!copyProblems.isEmpty()) {
+                std::fprintf(stderr, "after kill %d, the online copy of %d operations:\n", k,
+                             acksAtCopy->count);
+                for (const QString& p : copyProblems) std::fprintf(stderr, "  %s\n", qPrintable(p));
+                return 1;
+            }
+        }
         if (k % 10 == 0 || k == kills)
-            std::printf("%d kills, %d acknowledged operations, all there\n", k, acks.count);
+            std::printf(
+                "%d kills, %d acknowledged operations, all there; %d copies, the last whole\n", k,
+                acks.count, copies);
         std::fflush(stdout);
     }
     std::printf(
-        "done: %d kills, %d acknowledged operations, nothing lost or half written "
-        "(%.1f s)\n",
-        kills, acks.count, clock.elapsed() / 1000.0);
+        "done: %d kills, %d acknowledged operations, nothing lost or half written; %d online "
+        "copies made between the writes, each whole (%.1f s)\n",
+        kills, acks.count, copies, clock.elapsed() / 1000.0);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "backup/BackupZip.h"
 #include "backup/DamagedFile.h"
 #include "data/AppDatabase.h"
+#include "data/OnlineCopy.h"
 #include "data/SideConnection.h"
 #include "platform/Platform.h"
 #include "shell/OffUiThread.h"
@@ -90,28 +91,29 @@ QString snapshotPath(const QString& folder) {
            QStringLiteral(".tmp");
 }
 
-// The snapshot through the hook, on the database worker; false when there is none or it left
-// no file.
+// The snapshot through the hook: the live connection's own copy, made on the database worker in
+// short steps between the other requests; false when there is none or it left no file.
 QCoro::Task<bool> snapshotThroughHook(QString target) {
     SnapshotHook hook = snapshotHook();
     if (!hook.database || !hook.alive || !*hook.alive) co_return false;
     try {
-        auto vacuum = hook.database->run(
-            [target](Db& db) { db.execute(QStringLiteral("VACUUM INTO ?"), {SqlValue(target)}); });
-        co_await vacuum;
-        vacuum.waitForFinished();
-        if (QFileInfo::exists(target)) co_return true;
+        auto copying = hook.database->copyInSteps(target);
+        co_await copying;
+        copying.waitForFinished();
+        // A copy that was dropped unfinished (its worker gone) left an incomplete file.
+        if (!copying.isCanceled() && QFileInfo::exists(target)) co_return true;
     } catch (...) {
     }
     removeDatabaseFilesQuietly(target);
     co_return false;
 }
 
-// The snapshot on a side connection, else a plain copy of the file (raised when that fails).
+// The snapshot on a side connection (the file's pages copied under one read lock), else a plain
+// copy of the file (raised when that fails).
 void snapshotBySideConnection(const QString& live, const QString& target) {
     try {
         SideConnection side(live);
-        side.vacuumInto(target);
+        copyDatabaseInto(side.connection(), target);
         if (QFileInfo::exists(target)) return;
     } catch (...) {
     }

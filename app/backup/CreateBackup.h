@@ -44,9 +44,9 @@ int backupsRunning();
 QString noDatabaseFileSentence();   // "مفيش ملف بيانات للنسخ"
 QString snapshotDamagedSentence();  // "النسخة الجديدة طلعت تالفة — ..."
 
-// Routes every later snapshot through the program's own connection (VACUUM INTO as one
-// statement on the database worker, in order with the other work). Cleared when that database
-// closes; afterwards snapshots use a side connection again.
+// Routes every later snapshot through the program's own connection (SQLite's online copy on the
+// database worker, in short steps with the other work taken between them). Cleared when that
+// database closes; afterwards snapshots use a side connection again.
 void setBackupSnapshotHook(AppDatabase& database);
 void clearBackupSnapshotHook();
 bool hasBackupSnapshotHook();

@@ -1,5 +1,7 @@
 #include "data/AppDatabase.h"
 
+#include "data/OnlineCopy.h"
+
 AppDatabase::AppDatabase(std::shared_ptr<DatabaseConnection> connection)
     : connection_(std::move(connection)) {}
 
@@ -21,6 +23,11 @@ void AppDatabase::close() {
 void AppDatabase::addCloseListener(std::function<void()> listener) {
     std::lock_guard lock(closeListenersMutex_);
     closeListeners_.push_back(std::move(listener));
+}
+
+QFuture<void> AppDatabase::copyInSteps(const QString& target) {
+    handOverMigrationPlan();
+    return copyLiveDatabaseInSteps(connection_, target);
 }
 
 const MigrationPlan& AppDatabase::migrationPlan() {

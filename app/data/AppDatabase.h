@@ -39,6 +39,10 @@ class AppDatabase {
 
     DatabaseConnection& connection() { return *connection_; }
 
+    // A consistent copy of the database into a new file at target, made on the worker in
+    // short steps with the other requests taken between them (copyLiveDatabaseInSteps).
+    QFuture<void> copyInSteps(const QString& target);
+
     // Built at first use, then kept.
     const MigrationPlan& migrationPlan();
 

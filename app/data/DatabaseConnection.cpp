@@ -55,6 +55,7 @@ class DatabaseWorker : public QObject {
 
     // sequence: the request's place among all requests posted to this worker.
     void handle(const DatabaseConnection::Request& request, std::uint64_t sequence) {
+        ++owner_->begun_;
         // A request sent while the last try to open was failing for a passing cause (a lock
         // held past the busy wait) fails with it at once instead of waiting as long again.
         if (!db_ && !openFailure_ && passingFailure_ && sequence <= passingFailedUpTo_) {

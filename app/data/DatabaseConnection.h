@@ -61,6 +61,10 @@ class DatabaseConnection : public QObject {
     // The database file, once the connection has started; empty before.
     QString filePath() const;
 
+    // How many requests wait on the worker, sent but not begun (a long job asks it between its
+    // steps, to leave the worker to them).
+    std::uint64_t requestsWaiting() const { return posted_.load() - begun_.load(); }
+
   private:
     friend std::shared_ptr<DatabaseConnection> openAppDatabase();
     friend class DatabaseWorker;
@@ -80,6 +84,7 @@ class DatabaseConnection : public QObject {
     Db::UpdateListener listener_;
     std::atomic<bool> announcing_{true};
     std::atomic<std::uint64_t> posted_{0};  // requests handed to the worker so far
+    std::atomic<std::uint64_t> begun_{0};   // requests the worker began so far
     QThread* thread_ = nullptr;
     DatabaseWorker* worker_ = nullptr;
 };

@@ -27,14 +27,20 @@ Db Db::open(const QString& path) {
 }
 
 void Db::close() {
+    if (statements_) statements_->clear();
     connection_.close();
 }
 
+StatementCache::Lease Db::prepared(const QString& sql) {
+    if (!statements_) throw StateError(QStringLiteral("the database connection is closed"));
+    return statements_->take(connection_, sql);
+}
+
 std::int64_t Db::execute(const QString& sql, const Binds& binds) {
-    SqliteStatement statement(connection_, sql);
-    statement.bindAll(binds);
+    const StatementCache::Lease statement = prepared(sql);
+    statement->bindAll(binds);
     const sqlite3_int64 before = sqlite3_total_changes64(connection_.handle());
-    while (statement.step()) {
+    while (statement->step()) {
     }
     const sqlite3_int64 after = sqlite3_total_changes64(connection_.handle());
     // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE, so it is only this
@@ -43,18 +49,18 @@ std::int64_t Db::execute(const QString& sql, const Binds& binds) {
 }
 
 std::vector<ResultRow> Db::query(const QString& sql, const Binds& binds) {
-    SqliteStatement statement(connection_, sql);
-    statement.bindAll(binds);
+    const StatementCache::Lease statement = prepared(sql);
+    statement->bindAll(binds);
     std::vector<ResultRow> rows;
-    while (statement.step()) rows.push_back(statement.row());
+    while (statement->step()) rows.push_back(statement->row());
     return rows;
 }
 
 std::optional<ResultRow> Db::queryOne(const QString& sql, const Binds& binds) {
-    SqliteStatement statement(connection_, sql);
-    statement.bindAll(binds);
-    if (!statement.step()) return std::nullopt;
-    return statement.row();
+    const StatementCache::Lease statement = prepared(sql);
+    statement->bindAll(binds);
+    if (!statement->step()) return std::nullopt;
+    return statement->row();
 }
 
 std::int64_t Db::lastInsertRowid() const {

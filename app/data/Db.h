@@ -12,6 +12,7 @@
 #include "data/Schema.h"
 #include "data/SqlValue.h"
 #include "data/Sqlite.h"
+#include "data/StatementCache.h"
 #include "data/TableUpdates.h"
 
 // One statement of a batch with its values.
@@ -22,6 +23,7 @@ struct BatchStatement {
 
 // The synchronous executor over one SQLite connection. The database worker owns one; tests use
 // one directly on a temporary file. Values are always bound, never written into SQL text.
+// Each SQL text is prepared once and its statement kept for the next call (StatementCache).
 // Not thread-safe: one thread uses it at a time.
 class Db {
   public:
@@ -46,12 +48,12 @@ class Db {
     // Hands each result row to fn as it is stepped, without keeping the rows.
     template <class F>
     void queryEach(const QString& sql, const Binds& binds, F&& fn) {
-        SqliteStatement statement(connection_, sql);
-        statement.bindAll(binds);
+        const StatementCache::Lease statement = prepared(sql);
+        statement->bindAll(binds);
         // One row object serves every step: its storage is filled again in place.
         ResultRow row;
-        while (statement.step()) {
-            statement.readRow(row);
+        while (statement->step()) {
+            statement->readRow(row);
             fn(std::as_const(row));
         }
     }
@@ -86,6 +88,10 @@ class Db {
     void setUpdateListener(UpdateListener listener) { listener_ = std::move(listener); }
 
     const SqliteConnection& connection() const { return connection_; }
+    // The statement of this text, prepared at its first use and kept; handed back (reset, its
+    // values cleared) when the lease goes.
+    StatementCache::Lease prepared(const QString& sql);
+    const StatementCache& statements() const { return *statements_; }
     void close();
 
   private:
@@ -94,6 +100,8 @@ class Db {
     void rollback() noexcept;
 
     SqliteConnection connection_;
+    // After the connection, so that its statements are finalised before the connection goes.
+    std::unique_ptr<StatementCache> statements_ = std::make_unique<StatementCache>();
     int depth_ = 0;
     std::vector<std::size_t> pendingMarks_;  // pending_ size at each open level
     std::vector<TableUpdate> pending_;

@@ -73,13 +73,17 @@ void SqliteConnection::setBusyTimeout(int milliseconds) const {
 }
 
 void SqliteConnection::throwLastError(int code) const {
-    if (!handle_) throw SqliteError(code & 0xff, code, QString::fromUtf8(sqlite3_errstr(code)));
-    throw SqliteError(code & 0xff, sqlite3_extended_errcode(handle_),
-                      QString::fromUtf8(sqlite3_errmsg(handle_)));
+    throwLastError(handle_, code);
+}
+
+void SqliteConnection::throwLastError(sqlite3* handle, int code) {
+    if (!handle) throw SqliteError(code & 0xff, code, QString::fromUtf8(sqlite3_errstr(code)));
+    throw SqliteError(code & 0xff, sqlite3_extended_errcode(handle),
+                      QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
 SqliteStatement::SqliteStatement(const SqliteConnection& connection, const QString& sql)
-    : connection_(connection) {
+    : handle_(connection.handle()) {
     if (!connection.isOpen()) throw StateError(QStringLiteral("the database connection is closed"));
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
@@ -112,7 +116,7 @@ void SqliteStatement::bind(int position, const SqlValue& value) {
                                    static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
                                    SQLITE_UTF8);
     }
-    if (code != SQLITE_OK) connection_.throwLastError(code);
+    if (code != SQLITE_OK) SqliteConnection::throwLastError(handle_, code);
 }
 
 void SqliteStatement::bindAll(const std::vector<SqlValue>& values) {
@@ -127,7 +131,7 @@ bool SqliteStatement::step() {
     const int code = sqlite3_step(stmt_);
     if (code == SQLITE_ROW) return true;
     if (code == SQLITE_DONE) return false;
-    connection_.throwLastError(code);
+    SqliteConnection::throwLastError(handle_, code);
 }
 
 int SqliteStatement::columnCount() const {
@@ -142,6 +146,13 @@ ResultRow SqliteStatement::row() {
 
 void SqliteStatement::readRow(ResultRow& into) {
     const int count = columnCount();
+    // A statement run again after the schema changed was prepared anew by SQLite and may
+    // answer other columns: its labels are read again then.
+    const bool preparedAnew = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 1) > 0;
+    if (labels_ && preparedAnew) {
+        labels_.reset();
+        columnTexts_.clear();
+    }
     if (!labels_) {
         auto labels = std::make_shared<std::vector<QString>>();
         labels->reserve(static_cast<std::size_t>(count));
@@ -197,4 +208,8 @@ const QString& SqliteStatement::textOf(ColumnTexts& column, const char* data, st
 void SqliteStatement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+}
+
+bool SqliteStatement::isRunning() const {
+    return sqlite3_stmt_busy(stmt_) != 0;
 }

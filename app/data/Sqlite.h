@@ -51,14 +51,16 @@ class SqliteConnection {
 
     // The error SQLite reports for the last failed call on this connection.
     [[noreturn]] void throwLastError(int code) const;
+    // The same for a raw handle (none: the code's own text).
+    [[noreturn]] static void throwLastError(sqlite3* handle, int code);
 
   private:
     explicit SqliteConnection(sqlite3* handle) : handle_(handle) {}
     sqlite3* handle_ = nullptr;
 };
 
-// One prepared statement of a connection; finalised when the object goes. Values are always
-// bound by position, never written into the SQL text.
+// One prepared statement of a connection; finalised when the object goes, which must be before
+// the connection closes. Values are always bound by position, never written into the SQL text.
 class SqliteStatement {
   public:
     // Prepares exactly one statement; text after it (other than blanks) is refused.
@@ -78,10 +80,14 @@ class SqliteStatement {
     // through many rows and keeps none of them).
     void readRow(ResultRow& into);
     int columnCount() const;
+    // Ends the run (releasing what it holds of the file) and clears the bound values, so that
+    // the statement can be run again.
     void reset();
+    // Whether a step left it inside its run (a row ready, or more to come).
+    bool isRunning() const;
 
   private:
-    const SqliteConnection& connection_;
+    sqlite3* handle_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     std::shared_ptr<const std::vector<QString>> labels_;
     // Of each column, the last few texts read from it (their bytes and the string made of

@@ -10,17 +10,21 @@
 #include <QProcess>
 #include <QSet>
 #include <QThread>
+#include <future>
 
+#include "backup/AutoBackup.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupProviders.h"
 #include "backup/DamagedFile.h"
 #include "backup/RestoreBackup.h"
 #include "platform/Platform.h"
 #include "shell/ui/AppMain.h"
+#include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/BackupHome.h"
 #include "testkit/Fakes.h"
 #include "testkit/PhotoFiles.h"
+#include "testkit/SqlHelpers.h"
 #include "testkit/Wait.h"
 
 namespace {
@@ -185,6 +189,43 @@ TEST_F(CreateBackupTest, ThroughTheHookAndAfterTheDatabaseClosedBothGiveSoundBac
     const QString extracted = home.folders().temporary() + QStringLiteral("/x.sqlite");
     writeBytes(extracted, readTestZipEntry(side.file, QStringLiteral("morvek.sqlite")));
     EXPECT_EQ(BackupHome::dumpFile(extracted), BackupHome::dumpFile(home.databasePath()));
+}
+
+TEST_F(CreateBackupTest, AWriteSentWhileTheAutomaticBackupCopiesRunsBeforeTheCopyEnds) {
+    BackupHome home;
+    // Enough pages that the copy takes many steps.
+    awaitFuture(home.database().run([](Db& db) {
+        db.transaction([&] {
+            for (int i = 0; i < 300; ++i)
+                db.execute(QStringLiteral("INSERT INTO audit_log (action, details) VALUES (?, ?)"),
+                           {SqlValue(QStringLiteral("ملء")), SqlValue(QString(2000, u'ن'))});
+        });
+    }));
+    // The worker is held until the backup's copy and then a write wait behind each other.
+    std::promise<void> gate;
+    auto held = home.database().run([opened = gate.get_future().share()](Db&) { opened.wait(); });
+    auto backup = runAutomaticBackup(home.database());
+    ASSERT_TRUE(automaticBackupRunning());
+    auto write = home.database().run([](Db& db) {
+        db.execute(QStringLiteral("INSERT INTO audit_log (action) VALUES (?)"),
+                   {SqlValue(QStringLiteral("بعد بداية النسخة"))});
+        return intScalar(db, QStringLiteral("SELECT count(*) FROM audit_log"));
+    });
+    gate.set_value();
+    awaitFuture(held);
+    const std::int64_t entries = awaitFuture(write, 30000);
+    awaitTask(std::move(backup), 60000);
+    EXPECT_FALSE(automaticBackupRunning());
+
+    // The write ran while the copy was under way, so the backup already holds it.
+    const auto made = listBackups();
+    ASSERT_EQ(made.size(), 1u);
+    const QString extracted = home.folders().temporary() + QStringLiteral("/x.sqlite");
+    writeBytes(extracted, readTestZipEntry(made.front().file, QStringLiteral("morvek.sqlite")));
+    EXPECT_EQ(BackupHome::dumpFile(extracted), BackupHome::dumpFile(home.databasePath()));
+    Db copy = Db::open(extracted);
+    EXPECT_EQ(intScalar(copy, QStringLiteral("SELECT count(*) FROM audit_log")), entries);
+    EXPECT_TRUE(BackupHome::filesIn(home.backupFolderPath()).size() == 1u);
 }
 
 TEST_F(CreateBackupTest, ABackupOfADamagedFileSaysSoAndNeverDisplacesASoundOne) {
