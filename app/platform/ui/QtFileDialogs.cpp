@@ -98,8 +98,8 @@ void fitLookInToPath(QFileDialog* dialog, QComboBox* lookIn, const QScreen* scre
     constexpr int usualPathLetters = 40;
     const QString path = QDir::toNativeSeparators(dialog->directory().absolutePath());
     const QFontMetrics metrics = lookIn->fontMetrics();
-    const int text = std::max(metrics.averageCharWidth() * usualPathLetters,
-                              metrics.horizontalAdvance(path));
+    const int text =
+        std::max(metrics.averageCharWidth() * usualPathLetters, metrics.horizontalAdvance(path));
     QStyleOptionComboBox option;
     option.initFrom(lookIn);
     option.editable = lookIn->isEditable();
@@ -110,7 +110,8 @@ void fitLookInToPath(QFileDialog* dialog, QComboBox* lookIn, const QScreen* scre
                          std::max(metrics.height(), lookIn->iconSize().height()));
     int width =
         lookIn->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, lookIn).width();
-    if (screen) width = std::min(width, screen->availableGeometry().width() - lookInRowRest(dialog));
+    if (screen)
+        width = std::min(width, screen->availableGeometry().width() - lookInRowRest(dialog));
     lookIn->setMinimumWidth(std::max(width, 0));
     // A path reads left to right ("/tmp/..."), even in a dialog that reads right to left.
     lookIn->setLayoutDirection(Qt::LeftToRight);
