@@ -59,11 +59,11 @@ void insertMonths(Db& db, std::int64_t contractId, const std::vector<MonthCase>&
     std::int64_t number = 0;
     for (const MonthCase& m : months) {
         const std::int64_t id = insertTestInstallment(db, contractId, ++number, m.due, m.amountDue);
+        Db::Binds binds{m.paid, std::int64_t{m.settled}, SqlNull{}, m.writtenOff, id};
+        if (m.paidAt) binds[2] = m.paidAt->toSecsSinceEpoch();
         db.execute(QStringLiteral("UPDATE installment_rows SET amount_paid = ?, settled = ?, "
                                   "paid_at = ?, written_off = ? WHERE id = ?"),
-                   {m.paid, std::int64_t{m.settled},
-                    m.paidAt ? SqlValue(m.paidAt->toSecsSinceEpoch()) : SqlValue(SqlNull{}),
-                    m.writtenOff, id});
+                   binds);
     }
 }
 

@@ -59,11 +59,12 @@ class ProfitSums : public ScopeFixture {
                std::int64_t written = 0, QDateTime writtenAt = {}) {
         run([=](Db& db) {
             const auto id = insertTestInstallment(db, contractId, 1, day(2025, 3, 10), amountDue);
+            Db::Binds binds{amountPaid, written, SqlNull{}, id};
+            if (writtenAt.isValid()) binds[2] = unixSecondsOf(writtenAt);
             db.execute(
                 QStringLiteral("UPDATE installment_rows SET amount_paid = ?, written_off = ?,"
                                " written_off_at = ? WHERE id = ?"),
-                {amountPaid, written,
-                 writtenAt.isValid() ? SqlValue(unixSecondsOf(writtenAt)) : SqlValue(), id});
+                binds);
         });
     }
     void closeWithWriteOff(std::int64_t contractId, std::int64_t amount, const QDateTime& at) {

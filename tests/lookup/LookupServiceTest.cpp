@@ -182,10 +182,17 @@ TEST_F(LookupServiceFixture, OfflineAStaleCacheIsShownAndWithoutOneTheOfflineTex
 }
 
 TEST_F(LookupServiceFixture, EachAnswerOfTheServerEndsAsThePartSays) {
+    // The server's answer as literals (a table of std::string members sets off GCC 12's
+    // maybe-uninitialized warning in an optimised build); it becomes an Answer when queued.
+    struct Reply {
+        int status;
+        const char* body;
+        bool hold;
+    };
     struct Case {
         const char* name;
         QString code;
-        Answer answer;
+        Reply answer;
         std::size_t requests;  // the legacy identifier is asked only for 8-character codes
         QString error;
     };
@@ -222,8 +229,9 @@ TEST_F(LookupServiceFixture, EachAnswerOfTheServerEndsAsThePartSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = requests().size();
-        server.queueLookupAnswer(c.answer);
-        if (c.requests == 2) server.queueLookupAnswer(c.answer);
+        const Answer answer{c.answer.status, c.answer.body, c.answer.hold};
+        server.queueLookupAnswer(answer);
+        if (c.requests == 2) server.queueLookupAnswer(answer);
         const LookupOutcome outcome = lookUp(c.code);
         EXPECT_FALSE(outcome.data);
         EXPECT_EQ(outcome.error, c.error);
