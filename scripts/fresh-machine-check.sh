@@ -41,25 +41,27 @@ done
 mkdir -p "$target/dev/shm"
 chroot "$target" /bin/sh -c 'command -v git >/dev/null ||
   (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends git ca-certificates)'
-rm -rf "$target/work/pellomar"
-mkdir -p "$target/work"
-git clone -q "$root" "$target/work/pellomar"
-git -C "$target/work/pellomar" checkout -q "$revision"
+# The clone inside the root file system, at a place of its own.
+inside=/srv/pellomar
+rm -rf "${target:?}$inside"
+mkdir -p "$(dirname "$target$inside")"
+git clone -q "$root" "$target$inside"
+git -C "$target$inside" checkout -q "$revision"
 # A user who is not root, without sudo: the set-up script says what to run.
 chroot "$target" /bin/sh -c 'id tester >/dev/null 2>&1 || useradd -m tester'
-chroot "$target" /bin/sh -c 'chown -R tester /work/pellomar'
-if out=$(chroot "$target" su tester -c 'cd /work/pellomar && ./scripts/deps.sh' 2>&1); then
+chroot "$target" /bin/sh -c "chown -R tester $inside"
+if out=$(chroot "$target" su tester -c "cd $inside && ./scripts/deps.sh" 2>&1); then
   echo "fresh-machine-check: the set-up script as a user without sudo installed nothing and passed" >&2
 else
   echo "$out" | tail -n 1
 fi
-chroot "$target" /bin/sh -c 'chown -R root:root /work/pellomar'
+chroot "$target" /bin/sh -c "chown -R root:root $inside"
 case $what in
   ci) chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin CI=true \
-        /bin/bash -c 'cd /work/pellomar && time bash .ci/run' ;;
+        /bin/bash -c "cd $inside && time bash .ci/run" ;;
   run) chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
         QT_QPA_PLATFORM=offscreen /bin/bash -c '
-        cd /work/pellomar
+        cd "$0"
         ./scripts/run.sh >/tmp/run.log 2>&1 &
         pid=$!
         # run.sh builds, then becomes the program: wait for that, then let it run a while.
@@ -74,6 +76,6 @@ case $what in
           tail -n 30 /tmp/run.log
           echo "fresh-machine-check: the start command ended early" >&2
           exit 1
-        fi' ;;
+        fi' "$inside" ;;
   *) echo "fresh-machine-check: unknown step $what (ci or run)" >&2; exit 2 ;;
 esac
