@@ -10,6 +10,8 @@
 // the thread's CPU time), and the memory of the process, the last time on the home after every
 // page has closed.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
+// PELLOMAR_WALK_WRITES=<n> walks only n rounds of a cash sale and a payment, with the automatic
+// backup off and then on, and compares the two.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -46,10 +48,12 @@
 #include "data/RowReaders.h"
 #include "documents/ExcelExport.h"
 #include "engine/ui/AuditLogScreen.h"
+#include "home/AutomaticBackups.h"
 #include "home/HomeProviders.h"
 #include "kit/LongList.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"
+#include "kit/SharedControls.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
@@ -326,117 +330,127 @@ int main(int argc, char** argv) {
     // PELLOMAR_WALK_FILE_ONLY=<n>: only the customer file and his contract, n times (to time
     // them alone, again and again).
     const int fileOnly = qEnvironmentVariableIntValue("PELLOMAR_WALK_FILE_ONLY");
+    const int writeRounds = qEnvironmentVariableIntValue("PELLOMAR_WALK_WRITES");
     if (fileOnly == 0) {
-        t = clock.elapsed();
-        openSettings(*scope, navigator);
-        waitFor([&] { return findNamed(&window, "settingsScreen") != nullptr; });
-        waitFor([&] { return settingsProvider(*scope).state().hasValue(); });
-        // Until the list is built to its last entry (it is built over a few turns).
-        waitFor([&] {
-            auto* settings = dynamic_cast<SettingsScreen*>(findNamed(&window, "settingsScreen"));
-            return settings && !settings->entries().empty();
-        });
-        waitFor([] { return false; }, 50);
-        step("the settings", t);
-        closePage();
-
-        for (int i = 1; i <= 4; ++i) {
+        // The reading steps, left out when only the writes are timed.
+        if (writeRounds == 0) {
             t = clock.elapsed();
-            navigator->push(createOperationsLogScreen(*scope));
-            waitFor([&] { return findNamed(&window, "operationsLogRows") != nullptr; });
+            openSettings(*scope, navigator);
+            waitFor([&] { return findNamed(&window, "settingsScreen") != nullptr; });
+            waitFor([&] { return settingsProvider(*scope).state().hasValue(); });
+            // Until the list is built to its last entry (it is built over a few turns).
+            waitFor([&] {
+                auto* settings =
+                    dynamic_cast<SettingsScreen*>(findNamed(&window, "settingsScreen"));
+                return settings && !settings->entries().empty();
+            });
             waitFor([] { return false; }, 50);
-            step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
+            step("the settings", t);
+            closePage();
+
+            for (int i = 1; i <= 4; ++i) {
+                t = clock.elapsed();
+                navigator->push(createOperationsLogScreen(*scope));
+                waitFor([&] { return findNamed(&window, "operationsLogRows") != nullptr; });
+                waitFor([] { return false; }, 50);
+                step(qPrintable(QStringLiteral("the operations log, %1").arg(i)), t);
+                t = clock.elapsed();
+                closePage();
+                waitFor([] { return false; }, 50);
+                step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
+            }
+
+            // The collect picker: until today's due months show (or the sentence that there are
+            // none).
+            t = clock.elapsed();
+            openCollect(*scope, navigator);
+            waitFor([&] {
+                for (const char* name : {"todayDueList", "todayDueEmpty"})
+                    if (QWidget* w = findNamed(&window, name); w && w->isVisible()) return true;
+                return false;
+            });
+            step("the collect picker", t);
             t = clock.elapsed();
             closePage();
             waitFor([] { return false; }, 50);
-            step(qPrintable(QStringLiteral("back to the home, %1").arg(i)), t);
+            step("back to the home from collecting", t);
+
+            t = clock.elapsed();
+            openInstallments(*scope, navigator);
+            DueListView* dueList = nullptr;
+            // Held only for this step: the list holds its rows itself, and gives them back on
+            // closing.
+            auto dueHandle = dueListRowsProvider(*scope);
+            auto& due = *dueHandle;
+            waitFor([&] { return due.state().hasValue() && !due.state().isLoading(); });
+            const qint64 queried = clock.elapsed();
+            std::printf("%-34s %8lld ms\n", "  its rows queried", queried - t);
+            waitFor([&] {
+                dueList = window.findChild<DueListView*>(QStringLiteral("dueListView"));
+                auto* rows = dueList
+                                 ? dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"))
+                                 : nullptr;
+                return rows && rows->isVisible() && rows->shownRows();
+            });
+            std::printf("%-34s %8lld ms\n", "  then shown", clock.elapsed() - queried);
+            step("the due list", t);
+            std::printf("%-34s %8zu\n", "due list rows", (*due.state().value())->size());
+            dueHandle.reset();
+            if (!dueList) return 1;
+
+            // The promised rows and the deferred deletions.
+            t = clock.elapsed();
+            waitFor([] { return false; }, 500);
+            step("  the due list, half a second on", t);
+            // A filter switch is synchronous: the chips and the rows in view are built again at
+            // once.
+            for (DueFilter f : {DueFilter::late30Plus, DueFilter::late1To30, DueFilter::today,
+                                DueFilter::promised, DueFilter::thisWeek, DueFilter::all}) {
+                QElapsedTimer switchTime;
+                switchTime.start();
+                dueList->selectFilter(f);
+                QCoreApplication::processEvents();
+                const double ms = static_cast<double>(switchTime.nsecsElapsed()) / 1e6;
+                auto* shown = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
+                std::printf("%-34s %8.1f ms  %d rows\n",
+                            qPrintable(QStringLiteral("  filter ") + dueFilterLabel(f)), ms,
+                            shown ? shown->rowCount() : 0);
+            }
+            stalls.restart();
+
+            t = clock.elapsed();
+            auto* rows = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
+            for (int i = 0; rows && i < rows->rowCount(); i += std::max(1, rows->rowCount() / 50)) {
+                rows->scrollToRow(i);
+                QCoreApplication::processEvents();
+            }
+            step("the due list scrolled, 50 jumps", t);
+
+            // The CSV of the whole list, shown nowhere.
+            class NoReveal final : public FileRevealer {
+              public:
+                bool reveal(const QString&) override { return true; }
+            };
+            Platform::setFileRevealer(std::make_shared<NoReveal>());
+            t = clock.elapsed();
+            dueList->exportCsv();
+            const QString reports = home.path() + QStringLiteral("/Documents/بيلومار-تقارير");
+            waitFor([&] { return !QDir(reports).entryList(QDir::Files).isEmpty(); });
+            waitFor([] { return false; }, 50);
+            step("the due list's CSV", t);
+
+            // The PDF of the whole list, until it is saved and the list says so.
+            t = clock.elapsed();
+            dueList->sharePdf();
+            waitFor(
+                [&] { return QFile::exists(reports + QStringLiteral("/الأقساط-المستحقة.pdf")); });
+            waitFor([&] {
+                const SnackBar* bar = SnackBar::current(dueList);
+                return bar && bar->text().startsWith(QStringLiteral("القايمة اتحفظت"));
+            });
+            step("the due list's PDF", t);
+            closePage();
         }
-
-        // The collect picker: until today's due months show (or the sentence that there are none).
-        t = clock.elapsed();
-        openCollect(*scope, navigator);
-        waitFor([&] {
-            for (const char* name : {"todayDueList", "todayDueEmpty"})
-                if (QWidget* w = findNamed(&window, name); w && w->isVisible()) return true;
-            return false;
-        });
-        step("the collect picker", t);
-        t = clock.elapsed();
-        closePage();
-        waitFor([] { return false; }, 50);
-        step("back to the home from collecting", t);
-
-        t = clock.elapsed();
-        openInstallments(*scope, navigator);
-        DueListView* dueList = nullptr;
-        // Held only for this step: the list holds its rows itself, and gives them back on closing.
-        auto dueHandle = dueListRowsProvider(*scope);
-        auto& due = *dueHandle;
-        waitFor([&] { return due.state().hasValue() && !due.state().isLoading(); });
-        const qint64 queried = clock.elapsed();
-        std::printf("%-34s %8lld ms\n", "  its rows queried", queried - t);
-        waitFor([&] {
-            dueList = window.findChild<DueListView*>(QStringLiteral("dueListView"));
-            auto* rows =
-                dueList ? dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList")) : nullptr;
-            return rows && rows->isVisible() && rows->shownRows();
-        });
-        std::printf("%-34s %8lld ms\n", "  then shown", clock.elapsed() - queried);
-        step("the due list", t);
-        std::printf("%-34s %8zu\n", "due list rows", (*due.state().value())->size());
-        dueHandle.reset();
-        if (!dueList) return 1;
-
-        // The promised rows and the deferred deletions.
-        t = clock.elapsed();
-        waitFor([] { return false; }, 500);
-        step("  the due list, half a second on", t);
-        // A filter switch is synchronous: the chips and the rows in view are built again at once.
-        for (DueFilter f : {DueFilter::late30Plus, DueFilter::late1To30, DueFilter::today,
-                            DueFilter::promised, DueFilter::thisWeek, DueFilter::all}) {
-            QElapsedTimer switchTime;
-            switchTime.start();
-            dueList->selectFilter(f);
-            QCoreApplication::processEvents();
-            const double ms = static_cast<double>(switchTime.nsecsElapsed()) / 1e6;
-            auto* shown = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
-            std::printf("%-34s %8.1f ms  %d rows\n",
-                        qPrintable(QStringLiteral("  filter ") + dueFilterLabel(f)), ms,
-                        shown ? shown->rowCount() : 0);
-        }
-        stalls.restart();
-
-        t = clock.elapsed();
-        auto* rows = dueList->findChild<DueRowsList*>(QStringLiteral("dueRowsList"));
-        for (int i = 0; rows && i < rows->rowCount(); i += std::max(1, rows->rowCount() / 50)) {
-            rows->scrollToRow(i);
-            QCoreApplication::processEvents();
-        }
-        step("the due list scrolled, 50 jumps", t);
-
-        // The CSV of the whole list, shown nowhere.
-        class NoReveal final : public FileRevealer {
-          public:
-            bool reveal(const QString&) override { return true; }
-        };
-        Platform::setFileRevealer(std::make_shared<NoReveal>());
-        t = clock.elapsed();
-        dueList->exportCsv();
-        const QString reports = home.path() + QStringLiteral("/Documents/بيلومار-تقارير");
-        waitFor([&] { return !QDir(reports).entryList(QDir::Files).isEmpty(); });
-        waitFor([] { return false; }, 50);
-        step("the due list's CSV", t);
-
-        // The PDF of the whole list, until it is saved and the list says so.
-        t = clock.elapsed();
-        dueList->sharePdf();
-        waitFor([&] { return QFile::exists(reports + QStringLiteral("/الأقساط-المستحقة.pdf")); });
-        waitFor([&] {
-            const SnackBar* bar = SnackBar::current(dueList);
-            return bar && bar->text().startsWith(QStringLiteral("القايمة اتحفظت"));
-        });
-        step("the due list's PDF", t);
-        closePage();
 
         // The customers list: opened until its table shows every customer, then put in the due
         // order until the table shows the new first row; the grading list until its rows show.
@@ -448,24 +462,26 @@ int main(int argc, char** argv) {
             auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, "customersTable"));
             return list ? list->model()->index(0, 0).data().toString() : QString();
         };
-        t = clock.elapsed();
-        openCustomers(*scope, navigator);
-        waitFor([&] { return tableRows("customersTable") > 0; });
-        step("the customers list", t);
-        std::printf("%-34s %8d\n", "customers listed", tableRows("customersTable"));
-        const QString byName = firstRow();
-        t = clock.elapsed();
-        setCustomerListOptions(*scope, std::nullopt, CustomerSort::dueSoonest);
-        waitFor([&] { return firstRow() != byName; });
-        step("the customers list re-sorted", t);
-        setCustomerListOptions(*scope, std::nullopt, CustomerSort::nameAsc);
-        closePage();
+        if (writeRounds == 0) {
+            t = clock.elapsed();
+            openCustomers(*scope, navigator);
+            waitFor([&] { return tableRows("customersTable") > 0; });
+            step("the customers list", t);
+            std::printf("%-34s %8d\n", "customers listed", tableRows("customersTable"));
+            const QString byName = firstRow();
+            t = clock.elapsed();
+            setCustomerListOptions(*scope, std::nullopt, CustomerSort::dueSoonest);
+            waitFor([&] { return firstRow() != byName; });
+            step("the customers list re-sorted", t);
+            setCustomerListOptions(*scope, std::nullopt, CustomerSort::nameAsc);
+            closePage();
 
-        t = clock.elapsed();
-        openCustomerScores(*scope, navigator);
-        waitFor([&] { return tableRows("scoresList") > 0; });
-        step("the grading list", t);
-        closePage();
+            t = clock.elapsed();
+            openCustomerScores(*scope, navigator);
+            waitFor([&] { return tableRows("scoresList") > 0; });
+            step("the grading list", t);
+            closePage();
+        }
 
         // The sale screens' customer list, every customer on an empty search: until its rows show.
         // Keys typed into the named field (or the field inside the named money field).
@@ -484,10 +500,11 @@ int main(int argc, char** argv) {
         // price, then the save; on the wizard the customer step, the device with its cost and
         // down payment (the shop's default months and margin), the review and its save. Until
         // the screen gives way to his file.
-        const auto sell = [&](bool cash) {
+        const auto sell = [&](bool cash) -> qint64 {
             const char* what = cash ? "the cash sale" : "the sale wizard";
-            const auto fail = [&](const char* sentence) {
+            const auto fail = [&](const char* sentence) -> qint64 {
                 std::fprintf(stderr, "%s: %s\n", what, sentence);
+                return -1;
             };
             auto* list = dynamic_cast<LongListView*>(findNamed(&window, "customerPickRows"));
             if (!list || list->rowCount() == 0) return fail("nobody to pick");
@@ -540,7 +557,8 @@ int main(int argc, char** argv) {
                     QWidget* top = navigator->topPage();
                     return top && top->objectName() == QLatin1String("customerFileScreen");
                 }))
-                fail("the sale did not reach the customer file");
+                return fail("the sale did not reach the customer file");
+            const qint64 took = clock.elapsed() - began;
             step(cash ? "  sold for cash, to his file" : "  sold in installments, to his file",
                  began);
             // The write's automatic backup holds the database for a few seconds: the steps
@@ -550,8 +568,12 @@ int main(int argc, char** argv) {
             waitFor([] { return false; }, 50);
             step("  its automatic backup", backing);
             closePage();
+            return took;
         };
-        for (const bool cash : {false, true}) {
+        // A sale screen opened, a name searched and a sale made to the first customer found: the
+        // time from the save to his file (-1 when it failed).
+        const auto saleRound = [&](bool cash) -> qint64 {
+            qint64 took = -1;
             t = clock.elapsed();
             if (cash)
                 openCashSale(*scope, navigator);
@@ -577,9 +599,98 @@ int main(int argc, char** argv) {
                 });
                 step("  a name searched", t);
                 std::printf("%-34s %8d\n", "  customers found", tableRows("customerPickRows"));
-                sell(cash);
+                took = sell(cash);
             }
             closePage();
+            return took;
+        };
+        if (writeRounds == 0)
+            for (const bool cash : {false, true}) saleRound(cash);
+
+        // PELLOMAR_WALK_WRITES=<n>: n rounds of a cash sale and a payment made with the
+        // automatic backup off, then the same with it on, each after the last one's backup has
+        // ended; the median of each against its twin at the end.
+        std::int64_t paidContract = 0;
+        const auto pay = [&]() -> qint64 {
+            const auto fail = [&](const char* sentence) -> qint64 {
+                std::fprintf(stderr, "the payment: %s\n", sentence);
+                return -1;
+            };
+            {
+                Db db = Db::open(shopPath);
+                const auto open = db.query(
+                    QStringLiteral("SELECT r.contract_id FROM installment_rows r JOIN contracts c "
+                                   "ON c.id = r.contract_id WHERE c.status = 0 AND r.settled = 0 "
+                                   "AND r.written_off = 0 AND r.amount_paid < r.amount_due "
+                                   "AND r.contract_id > ? ORDER BY r.contract_id "
+                                   "LIMIT 1"),
+                    {paidContract});
+                if (open.empty()) return fail("no contract to pay");
+                paidContract = std::get<std::int64_t>(open.front().at(0));
+            }
+            t = clock.elapsed();
+            openCollect(*scope, navigator, paidContract);
+            QWidget* confirm = nullptr;
+            if (!waitFor([&] {
+                    confirm = findNamed(&window, "collectConfirmButton");
+                    return confirm && confirm->isVisible() &&
+                           findNamed(&window, "collectAmountField");
+                }))
+                return fail("the payment page never showed");
+            step("  the payment page", t);
+            // The next month whole, as its card offers it (a part of it asks about the rest).
+            auto* whole = dynamic_cast<TapSurface*>(findNamed(&window, "choiceNext"));
+            if (!whole) return fail("no card of the next month");
+            whole->tap();
+            waitFor([] { return false; }, 30);
+            const qint64 began = clock.elapsed();
+            qobject_cast<QAbstractButton*>(confirm)->click();
+            QWidget* done = nullptr;
+            if (!waitFor([&] {
+                    // The last payment's dialog may still wait for its deletion, hidden.
+                    done = nullptr;
+                    for (QWidget* w :
+                         window.findChildren<QWidget*>(QStringLiteral("paymentDoneDialog")))
+                        if (w->isVisible()) done = w;
+                    return done != nullptr;
+                }))
+                return fail("no done dialog");
+            const qint64 took = clock.elapsed() - began;
+            step("  paid, to its done dialog", began);
+            if (auto* close = done->findChild<QAbstractButton*>(QStringLiteral("paymentDoneClose")))
+                close->click();
+            const qint64 backing = clock.elapsed();
+            waitFor([] { return backupsRunning() == 0; });
+            waitFor([] { return false; }, 50);
+            step("  its automatic backup", backing);
+            while (navigator->depth() > 1) closePage();
+            return took;
+        };
+        std::vector<qint64> saleTimes[2];
+        std::vector<qint64> payTimes[2];
+        for (int round = 0; round < writeRounds; ++round)
+            for (const bool backupOn : {false, true}) {
+                if (backupOn)
+                    installAutomaticBackup(*scope);
+                else
+                    scope->setAfterWriteBackup({});
+                std::printf("round %d, automatic backup %s\n", round + 1, backupOn ? "on" : "off");
+                saleTimes[backupOn].push_back(saleRound(true));
+                payTimes[backupOn].push_back(pay());
+            }
+        if (writeRounds > 0) {
+            const auto median = [](std::vector<qint64> v) {
+                std::sort(v.begin(), v.end());
+                return v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]);
+            };
+            for (const auto& [name, times] : {std::pair{"cash sale to his file", saleTimes},
+                                              std::pair{"payment to its done dialog", payTimes}}) {
+                const double off = median(times[0]);
+                const double on = median(times[1]);
+                std::printf("%-34s off %5.0f ms  on %5.0f ms  %.2fx\n", name, off, on,
+                            off > 0 ? on / off : 0.0);
+            }
+            return 0;
         }
     }
 
