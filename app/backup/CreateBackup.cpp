@@ -259,6 +259,11 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
     const QString photosFolder = customerPhotosDirectory();
     const QDateTime begun = Platform::clock().now();
     RunningBackup running;
+    {
+        // A backup begun while the start-up check reads the file is named by its answer.
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
+    }
     const ReservedName finalName(folder, options.kind, begun,
                                  options.damagedSource || liveFileKnownDamaged());
     const QString finalPath = finalName.path();

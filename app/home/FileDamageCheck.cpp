@@ -5,36 +5,78 @@
 
 #include "backup/BackupFiles.h"
 #include "backup/DamagedFile.h"
+#include "data/AppConnection.h"
 #include "data/AppDatabase.h"
 #include "data/FileCheck.h"
 #include "platform/Platform.h"
+#include "shell/OffUiThread.h"
+
+namespace {
+
+std::function<void()>& pauseHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Ends the check without a result on every way out that recorded none (a failure, the scope
+// gone while it ran), so that nothing waits for it for ever.
+struct CheckEnding {
+    CheckEnding() = default;
+    CheckEnding(const CheckEnding&) = delete;
+    CheckEnding& operator=(const CheckEnding&) = delete;
+    ~CheckEnding() { endLiveFileCheckUnknown(); }
+};
+
+// SQLite's quick check of the file on a read-only connection of its own, and the copy as found
+// when it finds damage, both inside one read transaction: its shared lock keeps any write of
+// another connection from reaching the file until the copy is made.
+bool checkLiveFile(const QString& path, const QDateTime& now) {
+    std::optional<QString> report;
+    std::optional<QString> copy;
+    {
+        Db db(SqliteConnection::openReadOnly(path));
+        db.connection().setBusyTimeout(appBusyTimeoutMs);
+        db.execute(QStringLiteral("BEGIN"));
+        if (pauseHook()) pauseHook()();
+        report = quickCheckDamageReport(db);
+        if (report) try {
+                copy = keepDamagedFileCopy(path, now, *report);
+            } catch (...) {
+                // The question is asked all the same; only the copy is missing.
+            }
+    }
+    if (!report) {
+        recordLiveFileSound();
+        return false;
+    }
+    recordLiveFileDamaged(copy);
+    return true;
+}
+
+}  // namespace
 
 std::unique_ptr<FutureProvider<bool>> FileDamageProviderTag::create(AppScope& scope) {
     QPointer<AppScope> guarded(&scope);
     return std::make_unique<FutureProvider<bool>>([guarded]() -> QCoro::Task<bool> {
         if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
+        // From here the program's own writes and the write gate wait for the answer, while
+        // the screens' reads go on beside the check.
+        beginLiveFileCheck();
+        const CheckEnding ending;
         const QDateTime now = Platform::clock().now();
-        // Sent to the worker at once, ahead of every write: the copy is the file as found, and
-        // the writes that no user started (ownWritesHeld) see the result when they run.
-        QFuture<bool> damaged = guarded->database().run([now](Db& db) {
-            const std::optional<QString> report = quickCheckDamageReport(db);
-            if (!report) {
-                recordLiveFileSound();
-                return false;
-            }
-            std::optional<QString> copy;
-            try {
-                copy = keepDamagedFileCopy(databaseFile(), now, *report);
-            } catch (...) {
-                // The question is asked all the same; only the copy is missing.
-            }
-            recordLiveFileDamaged(copy);
-            return true;
-        });
-        co_return co_await damaged;
+        // The worker's first turn: the file is open (made, upgraded) before it is read.
+        auto opening = guarded->database().run([](Db&) {});
+        co_await std::move(opening);
+        auto checking =
+            runOffUiThread([path = databaseFile(), now] { return checkLiveFile(path, now); });
+        co_return co_await std::move(checking);
     });
 }
 
 FutureProvider<bool>& fileDamageProvider(AppScope& scope) {
     return scope.provider<FileDamageProviderTag>();
+}
+
+void setFileDamageCheckPauseForTests(std::function<void()> pause) {
+    pauseHook() = std::move(pause);
 }

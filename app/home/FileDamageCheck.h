@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include "shell/AppScope.h"
 #include "shell/Providers.h"
 
-// Whether the shop's file is damaged, by SQLite's quick check run once per run on the database
-// worker. The check is sent to the worker when the provider is first read, which the root gate
-// does before it reads anything else, so it runs before any write of the run. When it finds
+// Whether the shop's file is damaged, by SQLite's quick check run once per run on a read-only
+// connection of its own, beside the database worker, so that the first screen's reads do not
+// wait for it. It begins when the provider is first read, which the root gate does before it
+// reads anything else; until it answers, the writes no user started and the write gate wait
+// for it (backup/DamagedFile.h), and its read lock keeps other writes from the file. When it finds
 // damage, a copy of the file as found is kept beside it (keepDamagedFileCopy, one per damage)
 // and the damage is recorded for the write gate and for the writes no user started
 // (backup/DamagedFile.h), which leave the file alone until the user has chosen.
@@ -16,3 +20,7 @@ struct FileDamageProviderTag {
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
 FutureProvider<bool>& fileDamageProvider(AppScope& scope);
+
+// Called on the check's thread once its read transaction has begun, before the check (tests:
+// to hold the check while they look at what goes on beside it). Empty: none.
+void setFileDamageCheckPauseForTests(std::function<void()> pause);

@@ -27,6 +27,9 @@ LookupCodeBackfill::LookupCodeBackfill(AppScope& scope, QObject* parent) : Provi
 QCoro::Task<void> LookupCodeBackfill::run(QPointer<AppScope> scope) {
     QPointer<LookupCodeBackfill> self(this);
     try {
+        // Sent once the start-up check has answered, so that it does not hold the worker.
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
         if (!scope) co_return;
         QFuture<std::int64_t> pass = scope->database().run(
             [](Db& db) -> std::int64_t { return ownWritesHeld() ? 0 : backfillLookupCodes(db); });
@@ -57,6 +60,8 @@ QCoro::Task<void> StrayPhotoSweep::run(QPointer<AppScope> scope) {
     // Files are stamped with the system's time, whatever clock the program reads.
     const QDateTime started = QDateTime::currentDateTime();
     try {
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
         if (!scope) co_return;
         // A damaged file may have lost the rows that name photos: none is taken for a stray.
         QFuture<int> sweeping = scope->database().run([started](Db& db) {

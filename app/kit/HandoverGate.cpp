@@ -1,5 +1,6 @@
 #include "kit/HandoverGate.h"
 
+#include <QCoroFuture>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -61,8 +62,13 @@ bool& questionOpen() {
 }  // namespace
 
 QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope) {
-    if (!damagedFileQuestionPending()) co_return true;
     QPointer<QWidget> guard(context);
+    {
+        // A write pressed while the start-up check still reads the file waits for its answer.
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
+    }
+    if (!damagedFileQuestionPending()) co_return true;
     if (!guard) co_return false;
     if (questionOpen()) {
         // One question for all: this write waits for its answer.

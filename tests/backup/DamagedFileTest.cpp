@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <future>
 
 #include "backup/BackupFiles.h"
 #include "backup/BackupProviders.h"
@@ -150,6 +152,56 @@ TEST_F(DamagedFileTest, StartingOnADamagedFileLeavesItAsFoundUntilTheUserChooses
     acceptWritingToDamagedFile();
     awaitFuture(stampLastLogin(scope->database(), 1));
     EXPECT_NE(fileBytes(file()), asFound);
+}
+
+TEST_F(DamagedFileTest, TheStartCheckLeavesTheWorkerToTheReadsAndTheOwnWritesWaitForItsAnswer) {
+    // The check is held once it has begun, as a slow disk would hold it.
+    std::atomic<bool> paused = false;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    setFileDamageCheckPauseForTests([&paused, released] {
+        paused = true;
+        released.wait();
+    });
+    struct Releasing {
+        std::promise<void>& release;
+        ~Releasing() {
+            try {
+                release.set_value();
+            } catch (...) {
+            }
+            setFileDamageCheckPauseForTests({});
+        }
+    } releasing{release};
+
+    fileDamageProvider(*scope).state();
+    ASSERT_TRUE(waitUntil([&] { return paused.load(); }));
+    EXPECT_EQ(damagedFileState().condition, LiveFileCondition::checking);
+    EXPECT_FALSE(liveFileCheckEnded().isFinished());
+    // A screen's read is answered while the check runs.
+    const std::int64_t customers = awaitFuture(scope->database().run([](Db& db) {
+        return std::get<std::int64_t>(
+            db.queryOne(QStringLiteral("SELECT COUNT(*) FROM customers"))->at(0));
+    }));
+    EXPECT_EQ(customers, 1);
+    // The sign-in's stamp, sent now, waits for the answer and then leaves the damaged file alone;
+    // so does a write pressed on a screen, which waits for the answer and then asks.
+    QFuture<void> stamp = stampLastLogin(scope->database(), 1);
+    auto gate = passDamagedFileGate(window(), scope.get());
+    EXPECT_FALSE(fileDamageProvider(*scope).state().hasData());
+
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasData(); }));
+    EXPECT_TRUE(*fileDamageProvider(*scope).state().value());
+    EXPECT_TRUE(liveFileCheckEnded().isFinished());
+    awaitFuture(stamp);
+    ASSERT_TRUE(waitUntil([&] { return button("damagedFileRestore") != nullptr; }));
+    QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
+    EXPECT_FALSE(awaitTask(std::move(gate)));
+    run([](Db&) {});
+    EXPECT_EQ(fileBytes(file()), asFound);
+    ASSERT_TRUE(damagedFileState().keptCopy);
+    EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
 }
 
 TEST_F(DamagedFileTest, WritesWaitBehindOneQuestionAndGoOnOnceTheUserAccepts) {
