@@ -23,7 +23,11 @@ class SqliteError : public AppError {
     int extendedCode;  // extended result code (SQLITE_CONSTRAINT_UNIQUE, ...)
 };
 
-// One open SQLite connection; closed when the object goes.
+// One open SQLite connection; closed when the object goes. It is opened without SQLite's
+// connection mutex: a connection and its statements are used by one thread at a time (the
+// database worker owns the live one; a side connection lives and dies inside one job), so the
+// lock SQLite would take at every call, a column read included, guards nothing. A connection
+// may pass from one thread to another between uses, never be used by two at once.
 class SqliteConnection {
   public:
     SqliteConnection() = default;
