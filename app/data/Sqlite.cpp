@@ -139,6 +139,14 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
 
+std::int64_t SqliteStatement::integerAt(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+bool SqliteStatement::isNullAt(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 ResultRow SqliteStatement::row() {
     ResultRow out;
     readRow(out);

@@ -84,6 +84,11 @@ class SqliteStatement {
     // through many rows and keeps none of them).
     void readRow(ResultRow& into);
     int columnCount() const;
+    // A column of the current row as an integer (0 for NULL; a real or a text as SQLite turns
+    // it), and whether it is NULL: one call into SQLite each, for a reader that knows the types
+    // of the columns it asked for and keeps no row.
+    std::int64_t integerAt(int column) const;
+    bool isNullAt(int column) const;
     // Ends the run (releasing what it holds of the file) and clears the bound values, so that
     // the statement can be run again.
     void reset();

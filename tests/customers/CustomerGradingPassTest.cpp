@@ -84,8 +84,8 @@ QDateTime at(const QDate& date, int hour, int minute = 0) {
 // on a shop holding each kind of month the grade tells apart: paid on the day, a day late, late
 // near midnight and across Cairo's clock changes, written off with and without a paid day,
 // settled without a paid day, months of nothing, open months overdue, due today and partly paid,
-// a defaulted contract, a cash sale without months, a customer without contracts, ties broken by
-// name, and an archived customer left out.
+// a defaulted contract, a cash sale without months, customers without contracts, ties broken by
+// name and equal names by their order of entry, and an archived customer left out.
 TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
     FreshDatabase fx;
     const QDateTime reference = at(QDate(2025, 11, 20), 9, 15);
@@ -122,6 +122,8 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
         c.saleKind = SaleKind::cash;
         c.status = ContractStatusKind::completed;
         insertTestContract(db, c);
+        // Two new customers of one name: the one added first comes first.
+        insertTestCustomer(db, QStringLiteral("جديد"));
         insertTestCustomer(db, QStringLiteral("جديد"));
         // Two customers with the same months, two on the day and one five days late: the name
         // orders them.
@@ -137,7 +139,7 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
         db.execute(QStringLiteral("UPDATE customers SET archived = 1 WHERE id = ?"), {gone});
         return std::pair(loadCustomerScores(db, reference), gradedOneByOne(db, reference));
     });
-    ASSERT_EQ(fast.size(), 8u);
+    ASSERT_EQ(fast.size(), 9u);
     ASSERT_EQ(fast.size(), plain.size());
     for (std::size_t i = 0; i < fast.size(); ++i) {
         const std::string who = fast[i].customer.name.toStdString();
