@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -38,6 +40,27 @@ std::vector<CustomerScoreEntry> gradedOneByOne(Db& db, const QDateTime& referenc
     std::stable_sort(out.begin(), out.end(),
                      [](const auto& a, const auto& b) { return orderCustomerScores(a, b) < 0; });
     return out;
+}
+
+// Every entry of the pass equals the plain rule's, in the same place.
+void expectSameEntries(const std::vector<CustomerScoreEntry>& fast,
+                       const std::vector<CustomerScoreEntry>& plain) {
+    ASSERT_EQ(fast.size(), plain.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        const std::string who = fast[i].customer.name.toStdString();
+        ASSERT_EQ(fast[i].customer, plain[i].customer) << i << " " << who;
+        EXPECT_EQ(fast[i].remainingTotal, plain[i].remainingTotal) << who;
+        const CustomerScore& f = fast[i].score;
+        const CustomerScore& p = plain[i].score;
+        EXPECT_EQ(enumIndex(f.grade), enumIndex(p.grade)) << who;
+        EXPECT_EQ(f.contractCount, p.contractCount) << who;
+        EXPECT_EQ(f.defaultedCount, p.defaultedCount) << who;
+        EXPECT_EQ(f.onTimeCount, p.onTimeCount) << who;
+        EXPECT_EQ(f.lateCount, p.lateCount) << who;
+        EXPECT_DOUBLE_EQ(f.averageDaysLate, p.averageDaysLate) << who;
+        EXPECT_EQ(f.maxDaysLate, p.maxDaysLate) << who;
+        EXPECT_EQ(f.overdueAmount, p.overdueAmount) << who;
+    }
 }
 
 // A month of the contract as stored: due on due, with what was paid and when.
@@ -141,25 +164,26 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
     });
     ASSERT_EQ(fast.size(), 9u);
     ASSERT_EQ(fast.size(), plain.size());
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-        const std::string who = fast[i].customer.name.toStdString();
-        EXPECT_EQ(fast[i].customer, plain[i].customer) << i << " " << who;
-        EXPECT_EQ(fast[i].remainingTotal, plain[i].remainingTotal) << who;
-        const CustomerScore& f = fast[i].score;
-        const CustomerScore& p = plain[i].score;
-        EXPECT_EQ(enumIndex(f.grade), enumIndex(p.grade)) << who;
-        EXPECT_EQ(f.contractCount, p.contractCount) << who;
-        EXPECT_EQ(f.defaultedCount, p.defaultedCount) << who;
-        EXPECT_EQ(f.onTimeCount, p.onTimeCount) << who;
-        EXPECT_EQ(f.lateCount, p.lateCount) << who;
-        EXPECT_DOUBLE_EQ(f.averageDaysLate, p.averageDaysLate) << who;
-        EXPECT_EQ(f.maxDaysLate, p.maxDaysLate) << who;
-        EXPECT_EQ(f.overdueAmount, p.overdueAmount) << who;
-    }
+    expectSameEntries(fast, plain);
     // The fixture reaches every grade, so the comparison covers each rule.
     for (CustomerGrade g : {CustomerGrade::danger, CustomerGrade::risky, CustomerGrade::good,
                             CustomerGrade::excellent})
         EXPECT_TRUE(std::any_of(fast.begin(), fast.end(), [g](const auto& e) {
             return e.score.contractCount > 0 && e.score.grade == g;
         })) << enumIndex(g);
+}
+
+// The same on the generated ten-year shop (bench/, PELLOMAR_BENCH_DB names its file), on the
+// shop's last day: every customer's grade, figures and place. Skipped when no shop is named.
+TEST(GeneratedShopGrading, ThePassGivesWhatThePlainRuleGivesOnTheTenYearShop) {
+    const QByteArray path = qgetenv("PELLOMAR_BENCH_DB");
+    if (path.isEmpty()) GTEST_SKIP() << "PELLOMAR_BENCH_DB names no generated shop";
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("morvek.sqlite"));
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(path), copy));
+    Db db = Db::open(copy);
+    const QDateTime reference(QDate(2026, 12, 15), QTime(10, 0));
+    const std::vector<CustomerScoreEntry> fast = loadCustomerScores(db, reference);
+    ASSERT_GT(fast.size(), 1000u);
+    expectSameEntries(fast, gradedOneByOne(db, reference));
 }
