@@ -58,6 +58,7 @@ class BareStatement {
         sqlite3_clear_bindings(stmt_);
     }
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     int columns() const { return sqlite3_column_count(stmt_); }
     // The position of the named column of the result, -1 when it has none.
     int column(const char* name) const {

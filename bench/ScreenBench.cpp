@@ -444,13 +444,26 @@ void customerScoresProgram(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(loadCustomerScores(*shop.db, shop.today));
 }
 
+// Steps a statement of integer columns, reading each by its type (one call a column; one more
+// for the column that may be NULL, -1 for none).
+void touchIntegers(const char* sql, int nullable = -1) {
+    BareStatement s(shop.h, sql);
+    const int n = s.columns();
+    std::int64_t sum = 0;
+    while (s.step()) {
+        for (int c = 0; c < n; ++c)
+            if (c != nullable || !s.isNull(c)) sum += s.integer(c);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 void customerScoresBare(benchmark::State& state) {
     const QByteArray contracts = utf8(gradingStatements::contracts());
     const QByteArray months = utf8(gradingStatements::months());
     for (auto _ : state) {
         touchAll("SELECT * FROM customers WHERE archived = 0");
-        touchAll(contracts.constData());
-        touchAll(months.constData());
+        touchIntegers(contracts.constData());
+        touchIntegers(months.constData(), 2);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "customers/CustomerSearch.h"
 #include "data/Db.h"
@@ -182,10 +183,6 @@ struct CustomerTally {
     ScoreTally score;
 };
 
-std::int64_t integerAt(const ResultRow& row, std::size_t column) {
-    return std::get<std::int64_t>(row.at(column));
-}
-
 }  // namespace
 
 namespace gradingStatements {
@@ -205,24 +202,31 @@ const QString& months() {
 }  // namespace gradingStatements
 
 std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& reference) {
-    std::vector<Customer> customers = listActiveCustomers(db);
-    if (customers.empty()) return {};
+    // The customers go straight into their entries, read as stored; the list's own order ends
+    // with the name, so the entries are put in it once, at the end, in place: the customers of a
+    // large shop are megabytes, and each further list of them is fresh memory to fill.
+    std::vector<CustomerScoreEntry> out;
+    out.reserve(customerCountBound(db));
+    readActiveCustomers(db, [&out](Customer&& c) { out.emplace_back().customer = std::move(c); });
+    if (out.empty()) return {};
+    const std::size_t count = out.size();
     QHash<std::int64_t, std::size_t> customerAt;
-    customerAt.reserve(static_cast<qsizetype>(customers.size()));
-    for (std::size_t i = 0; i < customers.size(); ++i) customerAt.insert(customers[i].id, i);
-    std::vector<CustomerTally> tallies(customers.size());
+    customerAt.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count; ++i) customerAt.insert(out[i].customer.id, i);
+    std::vector<CustomerTally> tallies(count);
 
     // Every contract, whatever its state or kind, counted for its customer when he is listed;
-    // the contract's months are then added to his tally.
+    // the contract's months are then added to his tally. The columns are read by their types:
+    // the statements name them, and no row is kept.
     const std::int64_t defaulted = enumIndex(ContractStatusKind::defaulted);
     QHash<std::int64_t, CustomerTally*> tallyOfContract;
-    db.queryEach(gradingStatements::contracts(), {}, [&](const ResultRow& row) {
-        const auto it = customerAt.constFind(integerAt(row, 1));
+    db.stepEach(gradingStatements::contracts(), {}, [&](const SqliteStatement& row) {
+        const auto it = customerAt.constFind(row.integerAt(1));
         if (it == customerAt.constEnd()) return;
         CustomerTally& t = tallies[*it];
         ++t.contracts;
-        if (integerAt(row, 2) == defaulted) ++t.defaulted;
-        tallyOfContract.insert(integerAt(row, 0), &t);
+        if (row.integerAt(2) == defaulted) ++t.defaulted;
+        tallyOfContract.insert(row.integerAt(0), &t);
     });
 
     // One pass over every month in the order they are stored, reading only what the grade and
@@ -233,35 +237,52 @@ std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& refe
     LocalDayNumbers days;
     std::int64_t lastContract = 0;
     CustomerTally* current = nullptr;
-    db.queryEach(gradingStatements::months(), {}, [&](const ResultRow& row) {
-        const std::int64_t contractId = integerAt(row, 0);
+    db.stepEach(gradingStatements::months(), {}, [&](const SqliteStatement& row) {
+        const std::int64_t contractId = row.integerAt(0);
         if (contractId != lastContract) {
             current = tallyOfContract.value(contractId, nullptr);
             lastContract = contractId;
         }
         if (!current) return;
         GradedMonth m;
-        m.amountDue = integerAt(row, 3);
-        m.amountPaid = integerAt(row, 4);
-        const bool settled = integerAt(row, 5) != 0;
+        m.amountDue = row.integerAt(3);
+        m.amountPaid = row.integerAt(4);
+        const bool settled = row.integerAt(5) != 0;
         m.open = !settled && m.amountPaid < m.amountDue;
-        m.writtenOff = integerAt(row, 6);
-        m.dueDay = days.dayOf(integerAt(row, 1));
-        if (const auto* paid = std::get_if<std::int64_t>(&row.at(2))) m.paidDay = days.dayOf(*paid);
+        m.writtenOff = row.integerAt(6);
+        m.dueDay = days.dayOf(row.integerAt(1));
+        if (!row.isNullAt(2)) m.paidDay = days.dayOf(row.integerAt(2));
         current->score.add(m, referenceDay);
         if (!settled) current->remaining += openBalance(m.amountDue, m.amountPaid);
     });
 
-    std::vector<CustomerScoreEntry> out;
-    out.reserve(customers.size());
-    for (std::size_t i = 0; i < customers.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const CustomerTally& t = tallies[i];
-        out.push_back(
-            {std::move(customers[i]), t.remaining, t.score.score(t.contracts, t.defaulted)});
+        out[i].remainingTotal = t.remaining;
+        out[i].score = t.score.score(t.contracts, t.defaulted);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const CustomerScoreEntry& a, const CustomerScoreEntry& b) {
-                         return orderCustomerScores(a, b) < 0;
-                     });
+    // Equal names by id, as the customers' own list has them.
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&out](std::uint32_t a, std::uint32_t b) {
+        if (const int c = orderCustomerScores(out[a], out[b])) return c < 0;
+        return out[a].customer.id < out[b].customer.id;
+    });
+    // Place k takes the entry at order[k]: each cycle of the permutation is followed once.
+    std::vector<bool> placed(count);
+    for (std::size_t start = 0; start < count; ++start) {
+        if (placed[start] || order[start] == start) continue;
+        CustomerScoreEntry held = std::move(out[start]);
+        for (std::size_t k = start;;) {
+            placed[k] = true;
+            const std::size_t from = order[k];
+            if (from == start) {
+                out[k] = std::move(held);
+                break;
+            }
+            out[k] = std::move(out[from]);
+            k = from;
+        }
+    }
     return out;
 }

@@ -69,10 +69,12 @@ CustomerListEntry customerListEntry(Customer customer,
     qint64 nextDue = 0;  // the instant of nextRow's due date, worked out once per month
     for (const ActiveContractRows* c : contracts) {
         entry.monthlyTotal += c->installmentAmount;
-        for (const ScheduleRow& row : c->rows) {
+        const bool dueKnown = c->dueMillis.size() == c->rows.size();
+        for (std::size_t k = 0; k < c->rows.size(); ++k) {
+            const ScheduleRow& row = c->rows[k];
             if (hasPendingNote(row)) entry.hasPendingNote = true;
             if (!isRowOpen(row)) continue;
-            const qint64 due = row.dueDate.toMSecsSinceEpoch();
+            const qint64 due = dueKnown ? c->dueMillis[k] : row.dueDate.toMSecsSinceEpoch();
             if (!entry.nextRow || due < nextDue) {
                 entry.nextRow = row;
                 nextDue = due;
@@ -227,6 +229,7 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
                      contracts.push_back({std::get<std::int64_t>(row.at(0)),
                                           std::get<std::int64_t>(row.at(1)),
                                           std::get<std::int64_t>(row.at(2)),
+                                          {},
                                           {}});
                  });
     QHash<std::int64_t, std::size_t> contractAt;
@@ -247,15 +250,35 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
         binds, [&, memo = LocalDateTimeMemo()](const ResultRow& row) mutable {
             const InstallmentRow month = readInstallmentRow(row, memo);
             const auto it = contractAt.constFind(month.contractId);
-            if (it != contractAt.constEnd())
-                contracts[*it].rows.push_back(scheduleRowFromInstallmentRow(month));
+            if (it == contractAt.constEnd()) return;
+            // The stored instant beside the row, so that the entry compares due dates without
+            // asking the zone for each.
+            static const QString dueLabel = QStringLiteral("due_date");
+            ActiveContractRows& c = contracts[*it];
+            c.rows.push_back(scheduleRowFromInstallmentRow(month));
+            c.dueMillis.push_back(std::get<std::int64_t>(*row.find(dueLabel, 3)) * 1000);
         });
     const auto byNumber = [](const ScheduleRow& a, const ScheduleRow& b) {
         return a.number < b.number;
     };
-    for (ActiveContractRows& c : contracts)
-        if (!std::is_sorted(c.rows.begin(), c.rows.end(), byNumber))
-            std::stable_sort(c.rows.begin(), c.rows.end(), byNumber);
+    for (ActiveContractRows& c : contracts) {
+        if (std::is_sorted(c.rows.begin(), c.rows.end(), byNumber)) continue;
+        std::vector<std::uint32_t> order(c.rows.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&c](std::uint32_t a, std::uint32_t b) {
+            return c.rows[a].number < c.rows[b].number;
+        });
+        Schedule rows;
+        std::vector<std::int64_t> due;
+        rows.reserve(order.size());
+        due.reserve(order.size());
+        for (const std::uint32_t k : order) {
+            rows.push_back(std::move(c.rows[k]));
+            due.push_back(c.dueMillis[k]);
+        }
+        c.rows = std::move(rows);
+        c.dueMillis = std::move(due);
+    }
 
     // Each customer's contracts, in the order read (by id): positions ordered by customer.
     std::vector<std::uint32_t> byCustomer(contracts.size());

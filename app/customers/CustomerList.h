@@ -50,6 +50,9 @@ struct ActiveContractRows {
     std::int64_t customerId = 0;
     std::int64_t installmentAmount = 0;
     Schedule rows;
+    // The instants of the rows' due dates in milliseconds, one per row, as the reader had them
+    // stored; empty: worked out from the rows.
+    std::vector<std::int64_t> dueMillis;
 };
 
 // The entry of a customer from his active contracts, in the order given.

@@ -57,6 +57,14 @@ class Db {
             fn(std::as_const(row));
         }
     }
+    // Hands the stepped statement to fn at each row, for a reader that takes each column by
+    // its type (SqliteStatement::integerAt) rather than as a value of a row.
+    template <class F>
+    void stepEach(const QString& sql, const Binds& binds, F&& fn) {
+        const StatementCache::Lease statement = prepared(sql);
+        statement->bindAll(binds);
+        while (statement->step()) fn(std::as_const(*statement));
+    }
     std::int64_t lastInsertRowid() const;
 
     // Runs fn in a transaction: the outermost one is BEGIN IMMEDIATE ... COMMIT, nested ones

@@ -20,6 +20,13 @@ class LocalDayNumbers {
         std::int64_t to = 0;    // first second of the next day
         std::int64_t day = 0;
     };
-    // By UTC day (seconds divided by 86400, rounded down): the local days met in it so far.
-    std::unordered_map<std::int64_t, std::vector<Span>> spans_;
+    using Spans = std::vector<Span>;
+    Spans& spansOfUtcDay(std::int64_t utcDay);
+
+    // By UTC day (seconds divided by 86400, rounded down): the local days met in it so far. The
+    // days of a window of a few centuries are found by their place from the window's first day
+    // (a pass meets every day of its years, each hundreds of times); a day outside it by look-up.
+    std::vector<Spans> window_;
+    std::int64_t windowFirst_ = 0;
+    std::unordered_map<std::int64_t, Spans> outside_;
 };

@@ -25,8 +25,9 @@ SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept
 SqliteConnection SqliteConnection::open(const QString& path) {
     sqlite3* handle = nullptr;
     const QByteArray file = path.toUtf8();
-    const int code = sqlite3_open_v2(file.constData(), &handle,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int code =
+        sqlite3_open_v2(file.constData(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
                                        : QString::fromUtf8(sqlite3_errstr(code));
@@ -41,7 +42,7 @@ SqliteConnection SqliteConnection::open(const QString& path) {
 SqliteConnection SqliteConnection::openReadOnly(const QString& path, bool immutable) {
     sqlite3* handle = nullptr;
     QByteArray file = path.toUtf8();
-    int flags = SQLITE_OPEN_READONLY;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     if (immutable) {
         file = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() +
                QByteArrayLiteral("?immutable=1");
@@ -136,6 +137,14 @@ bool SqliteStatement::step() {
 
 int SqliteStatement::columnCount() const {
     return sqlite3_column_count(stmt_);
+}
+
+std::int64_t SqliteStatement::integerAt(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+bool SqliteStatement::isNullAt(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 ResultRow SqliteStatement::row() {

@@ -23,7 +23,11 @@ class SqliteError : public AppError {
     int extendedCode;  // extended result code (SQLITE_CONSTRAINT_UNIQUE, ...)
 };
 
-// One open SQLite connection; closed when the object goes.
+// One open SQLite connection; closed when the object goes. It is opened without SQLite's
+// connection mutex: a connection and its statements are used by one thread at a time (the
+// database worker owns the live one; a side connection lives and dies inside one job), so the
+// lock SQLite would take at every call, a column read included, guards nothing. A connection
+// may pass from one thread to another between uses, never be used by two at once.
 class SqliteConnection {
   public:
     SqliteConnection() = default;
@@ -80,6 +84,11 @@ class SqliteStatement {
     // through many rows and keeps none of them).
     void readRow(ResultRow& into);
     int columnCount() const;
+    // A column of the current row as an integer (0 for NULL; a real or a text as SQLite turns
+    // it), and whether it is NULL: one call into SQLite each, for a reader that knows the types
+    // of the columns it asked for and keeps no row.
+    std::int64_t integerAt(int column) const;
+    bool isNullAt(int column) const;
     // Ends the run (releasing what it holds of the file) and clears the bound values, so that
     // the statement can be run again.
     void reset();

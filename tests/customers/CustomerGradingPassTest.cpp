@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -38,6 +40,27 @@ std::vector<CustomerScoreEntry> gradedOneByOne(Db& db, const QDateTime& referenc
     std::stable_sort(out.begin(), out.end(),
                      [](const auto& a, const auto& b) { return orderCustomerScores(a, b) < 0; });
     return out;
+}
+
+// Every entry of the pass equals the plain rule's, in the same place.
+void expectSameEntries(const std::vector<CustomerScoreEntry>& fast,
+                       const std::vector<CustomerScoreEntry>& plain) {
+    ASSERT_EQ(fast.size(), plain.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        const std::string who = fast[i].customer.name.toStdString();
+        ASSERT_EQ(fast[i].customer, plain[i].customer) << i << " " << who;
+        EXPECT_EQ(fast[i].remainingTotal, plain[i].remainingTotal) << who;
+        const CustomerScore& f = fast[i].score;
+        const CustomerScore& p = plain[i].score;
+        EXPECT_EQ(enumIndex(f.grade), enumIndex(p.grade)) << who;
+        EXPECT_EQ(f.contractCount, p.contractCount) << who;
+        EXPECT_EQ(f.defaultedCount, p.defaultedCount) << who;
+        EXPECT_EQ(f.onTimeCount, p.onTimeCount) << who;
+        EXPECT_EQ(f.lateCount, p.lateCount) << who;
+        EXPECT_DOUBLE_EQ(f.averageDaysLate, p.averageDaysLate) << who;
+        EXPECT_EQ(f.maxDaysLate, p.maxDaysLate) << who;
+        EXPECT_EQ(f.overdueAmount, p.overdueAmount) << who;
+    }
 }
 
 // A month of the contract as stored: due on due, with what was paid and when.
@@ -84,8 +107,8 @@ QDateTime at(const QDate& date, int hour, int minute = 0) {
 // on a shop holding each kind of month the grade tells apart: paid on the day, a day late, late
 // near midnight and across Cairo's clock changes, written off with and without a paid day,
 // settled without a paid day, months of nothing, open months overdue, due today and partly paid,
-// a defaulted contract, a cash sale without months, a customer without contracts, ties broken by
-// name, and an archived customer left out.
+// a defaulted contract, a cash sale without months, customers without contracts, ties broken by
+// name and equal names by their order of entry, and an archived customer left out.
 TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
     FreshDatabase fx;
     const QDateTime reference = at(QDate(2025, 11, 20), 9, 15);
@@ -122,6 +145,8 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
         c.saleKind = SaleKind::cash;
         c.status = ContractStatusKind::completed;
         insertTestContract(db, c);
+        // Two new customers of one name: the one added first comes first.
+        insertTestCustomer(db, QStringLiteral("جديد"));
         insertTestCustomer(db, QStringLiteral("جديد"));
         // Two customers with the same months, two on the day and one five days late: the name
         // orders them.
@@ -137,27 +162,28 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
         db.execute(QStringLiteral("UPDATE customers SET archived = 1 WHERE id = ?"), {gone});
         return std::pair(loadCustomerScores(db, reference), gradedOneByOne(db, reference));
     });
-    ASSERT_EQ(fast.size(), 8u);
+    ASSERT_EQ(fast.size(), 9u);
     ASSERT_EQ(fast.size(), plain.size());
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-        const std::string who = fast[i].customer.name.toStdString();
-        EXPECT_EQ(fast[i].customer, plain[i].customer) << i << " " << who;
-        EXPECT_EQ(fast[i].remainingTotal, plain[i].remainingTotal) << who;
-        const CustomerScore& f = fast[i].score;
-        const CustomerScore& p = plain[i].score;
-        EXPECT_EQ(enumIndex(f.grade), enumIndex(p.grade)) << who;
-        EXPECT_EQ(f.contractCount, p.contractCount) << who;
-        EXPECT_EQ(f.defaultedCount, p.defaultedCount) << who;
-        EXPECT_EQ(f.onTimeCount, p.onTimeCount) << who;
-        EXPECT_EQ(f.lateCount, p.lateCount) << who;
-        EXPECT_DOUBLE_EQ(f.averageDaysLate, p.averageDaysLate) << who;
-        EXPECT_EQ(f.maxDaysLate, p.maxDaysLate) << who;
-        EXPECT_EQ(f.overdueAmount, p.overdueAmount) << who;
-    }
+    expectSameEntries(fast, plain);
     // The fixture reaches every grade, so the comparison covers each rule.
     for (CustomerGrade g : {CustomerGrade::danger, CustomerGrade::risky, CustomerGrade::good,
                             CustomerGrade::excellent})
         EXPECT_TRUE(std::any_of(fast.begin(), fast.end(), [g](const auto& e) {
             return e.score.contractCount > 0 && e.score.grade == g;
         })) << enumIndex(g);
+}
+
+// The same on the generated ten-year shop (bench/, PELLOMAR_BENCH_DB names its file), on the
+// shop's last day: every customer's grade, figures and place. Skipped when no shop is named.
+TEST(GeneratedShopGrading, ThePassGivesWhatThePlainRuleGivesOnTheTenYearShop) {
+    const QByteArray path = qgetenv("PELLOMAR_BENCH_DB");
+    if (path.isEmpty()) GTEST_SKIP() << "PELLOMAR_BENCH_DB names no generated shop";
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("morvek.sqlite"));
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(path), copy));
+    Db db = Db::open(copy);
+    const QDateTime reference(QDate(2026, 12, 15), QTime(10, 0));
+    const std::vector<CustomerScoreEntry> fast = loadCustomerScores(db, reference);
+    ASSERT_GT(fast.size(), 1000u);
+    expectSameEntries(fast, gradedOneByOne(db, reference));
 }

@@ -1,12 +1,14 @@
 // The executor: statements, nested transactions, writes through the table definitions and
 // the widening of change announcements.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 
 #include "data/Db.h"
 #include "data/Migrations.h"
 #include "data/RowReaders.h"
+#include "data/SideConnection.h"
 #include "data/TableUpdates.h"
 #include "testkit/CallerError.h"
 #include "testkit/SqlHelpers.h"
@@ -345,6 +347,24 @@ TEST(ColumnNameMatches, IsExactAndCaseSensitive) {
     EXPECT_EQ(
         intScalar(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('installment_rows')")),
         2);
+}
+
+// Every connection of the program is used by one thread at a time, so none is opened with
+// SQLite's connection mutex, which every call on it (each column read) would take: the live
+// connection, the file opened to write a copy into, and the side connections for reading.
+TEST(ConnectionOpening, NoConnectionTakesSqlitesConnectionMutex) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.sqlite"));
+    Db db = Db::open(path);
+    db.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)"));
+    EXPECT_EQ(sqlite3_db_mutex(db.connection().handle()), nullptr);
+    const SqliteConnection readOnly = SqliteConnection::openReadOnly(path);
+    EXPECT_EQ(sqlite3_db_mutex(readOnly.handle()), nullptr);
+    const SqliteConnection immutable = SqliteConnection::openReadOnly(path, true);
+    EXPECT_EQ(sqlite3_db_mutex(immutable.handle()), nullptr);
+    SideConnection side(path);
+    EXPECT_EQ(sqlite3_db_mutex(side.connection().handle()), nullptr);
+    EXPECT_EQ(side.query(QStringLiteral("SELECT count(*) FROM t")).size(), 1u);
 }
 
 }  // namespace
