@@ -1,12 +1,57 @@
 #include "kit/ExportMenu.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QToolButton>
 
 #include "kit/Icons.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
+
+namespace {
+
+// Keeps a report menu inside the program's window, laid out as the window reads. Qt opens a
+// button's menu under it from the button's reading-start edge and keeps it on the screen only, so
+// the menu of a button at the window's left end in right to left stood half outside the window.
+// A menu is a window of its own: it reads in its button's direction, whatever the application's.
+class MenuInsideWindow : public QObject {
+  public:
+    explicit MenuInsideWindow(QMenu* menu) : QObject(menu), menu_(menu) {
+        menu->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == menu_ && event->type() == QEvent::Show) place();
+        return false;
+    }
+
+  private:
+    void place() {
+        QWidget* anchor = menu_->parentWidget();
+        if (!anchor) return;
+        menu_->setLayoutDirection(anchor->layoutDirection());
+        const QWidget* window = anchor->window();
+        const QRect inside(window->mapToGlobal(QPoint()), window->size());
+        const QRect button(anchor->mapToGlobal(QPoint()), anchor->size());
+        QRect menu(menu_->pos(), menu_->size().expandedTo(menu_->sizeHint()));
+        // Under the button, from its reading-start edge: its right edge in right to left.
+        if (anchor->layoutDirection() == Qt::RightToLeft)
+            menu.moveRight(button.right());
+        else
+            menu.moveLeft(button.left());
+        if (menu.right() > inside.right()) menu.moveRight(inside.right());
+        if (menu.left() < inside.left()) menu.moveLeft(inside.left());
+        // Above the button when the window has no room for it below.
+        if (menu.bottom() > inside.bottom() && button.top() - menu.height() >= inside.top())
+            menu.moveBottom(button.top() - 1);
+        menu_->move(menu.topLeft());
+    }
+    QMenu* menu_;
+};
+
+}  // namespace
 
 QToolButton* reportMenuButton(const QString& objectName, const QString& menuName,
                               const QString& tooltip, const QColor& color,
@@ -22,6 +67,7 @@ QToolButton* reportMenuButton(const QString& objectName, const QString& menuName
     auto* menu = new QMenu(button);
     menu->setObjectName(menuName);
     setMenuLook(menu);
+    new MenuInsideWindow(menu);
     for (const ReportMenuItem& item : items) {
         QAction* action =
             menu->addAction(glyphIcon(item.glyph, IconSize::l, item.color), item.text);

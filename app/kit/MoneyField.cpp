@@ -108,12 +108,18 @@ MoneyField::MoneyField(Options options, QWidget* parent)
     styleText(suffix, compact ? 18 : 24, 700, QColor::fromRgb(AppColor::hint));
     suffix->adjustSize();
     const int suffixWidth = suffix->sizeHint().width();
+    // The padding is a pixel less while the field has the focus, whose ring is a pixel wider
+    // (the theme's rule for every field): the field keeps its size.
     input_->setStyleSheet(QStringLiteral("QLineEdit { font-size: %1px; font-weight: 800;"
-                                         " padding: %2px %3px %2px %4px; }")
+                                         " padding: %2px %3px %2px %4px; }"
+                                         "QLineEdit:focus { padding: %5px %6px %5px %7px; }")
                               .arg(std::lround(inputSize * appTextScale()))
                               .arg(vPad)
                               .arg(hPad)
-                              .arg(8 + suffixWidth + 18));
+                              .arg(8 + suffixWidth + 18)
+                              .arg(vPad - 1)
+                              .arg(hPad - 1)
+                              .arg(8 + suffixWidth + 18 - 1));
     input_->ensurePolished();
     const int fieldHeight = input_->sizeHint().height();
     suffix->setGeometry(10, 0, suffixWidth, fieldHeight);

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 #include "kit/Icons.h"
@@ -417,6 +418,10 @@ void ScrollIntoViewOnFocus::scrollNow() {
         area = qobject_cast<QScrollArea*>(w);
     if (!area || !area->widget()) return;
     QScrollBar* bar = area->verticalScrollBar();
+    // A field the user already sees whole stays where he aimed at it; only one that the view
+    // cuts or hides comes to the middle.
+    const QRect shown(mapTo(area->viewport(), QPoint()), size());
+    if (area->viewport()->rect().contains(shown)) return;
     const int centre = mapTo(area->widget(), QPoint(0, height() / 2)).y();
     const int target =
         std::clamp(centre - area->viewport()->height() / 2, bar->minimum(), bar->maximum());
@@ -548,6 +553,20 @@ void InstallmentStatusChip::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// How far the ink of any word of the text reaches past the word's advance, on either side.
+int inkReach(const QFontMetrics& metrics, const QString& text) {
+    int reach = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QRect ink = metrics.tightBoundingRect(word);
+        reach = std::max({reach, -ink.left(), ink.right() + 1 - metrics.horizontalAdvance(word)});
+    }
+    return reach;
+}
+
+}  // namespace
+
 InfoBox::InfoBox(const QString& text, char16_t icon, QColor foreground, QColor background,
                  QWidget* parent)
     : QFrame(parent), foreground_(foreground), background_(background) {
@@ -561,6 +580,15 @@ InfoBox::InfoBox(const QString& text, char16_t icon, QColor foreground, QColor b
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     styleText(label_, 18, 500, foreground);
+    // A line is broken by the letters' advances, and a letter that ends a line can reach past
+    // its advance (a final teh's tail at the left end of a right-to-left line), while the line as
+    // shaped stands up to a few pixels wider than the widths its break was made by: the label
+    // keeps that reach and a space's width of room on each side in its own font, so no line's
+    // last letter is cut.
+    label_->ensurePolished();
+    const QFontMetrics metrics = label_->fontMetrics();
+    const int room = inkReach(metrics, text) + metrics.horizontalAdvance(QLatin1Char(' '));
+    label_->setContentsMargins(room, 0, room, 0);
     row->addWidget(label_, 1, Qt::AlignTop);
 }
 

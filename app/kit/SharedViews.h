@@ -143,8 +143,8 @@ class FadeInItem : public QWidget {
     bool started_ = false;
 };
 
-// When focus enters the child, waits 300 ms and scrolls the nearest scroll area so that the
-// wrapper stands in the middle (250 ms, ease-out).
+// When focus enters the child, waits 300 ms and, unless the wrapper is already wholly in view,
+// scrolls the nearest scroll area so that it stands in the middle (250 ms, ease-out).
 class ScrollIntoViewOnFocus : public QWidget {
   public:
     explicit ScrollIntoViewOnFocus(QWidget* child, QWidget* parent = nullptr);

@@ -69,15 +69,20 @@ bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
 namespace {
 
 constexpr char footBarProperty[] = "footBar";
+constexpr char floatingButtonProperty[] = "floatingButton";
 
-// The top of the highest bar of buttons shown at the foot of the window (the window's bottom
-// when there is none): a snack bar stands above it, never over its buttons.
+// The top of the highest bar of buttons or floating button shown at the foot of the window (the
+// window's bottom when there is none): a snack bar stands above it, never over its buttons. A
+// floating button counts when it stands in the lower part of the window, where it floats.
 int footOf(const QWidget* window) {
     int foot = window->height();
     for (const QWidget* w : window->findChildren<QWidget*>()) {
-        if (!isFootBar(w) || !w->isVisible()) continue;
+        const bool bar = isFootBar(w);
+        if ((!bar && !isFloatingButton(w)) || !w->isVisible()) continue;
         const QRect r(w->mapTo(window, QPoint()), w->size());
-        if (r.bottom() >= window->height() - 1) foot = std::min(foot, r.top());
+        const bool atFoot = bar ? r.bottom() >= window->height() - 1
+                                : r.bottom() >= window->height() - 1 - Space::underFloatingSave;
+        if (atFoot) foot = std::min(foot, r.top());
     }
     return foot;
 }
@@ -115,6 +120,14 @@ void setFootBarLook(QWidget* bar) {
 
 bool isFootBar(const QWidget* widget) {
     return widget && widget->property(footBarProperty).toBool();
+}
+
+void markFloatingButton(QWidget* button) {
+    button->setProperty(floatingButtonProperty, true);
+}
+
+bool isFloatingButton(const QWidget* widget) {
+    return widget && widget->property(floatingButtonProperty).toBool();
 }
 
 SnackBar* showSuccessSnack(QWidget* context, const QString& text) {

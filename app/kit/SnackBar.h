@@ -21,7 +21,8 @@ inline constexpr std::chrono::milliseconds copied{2000};        // a code or lin
 
 // A floating toast at the bottom of the window, 16 from its edges, corner radius 14, white
 // text 19 weight 500; above the bar of buttons at the window's foot when a page shows one
-// (setFootBarLook). A new snack bar in the same window replaces the one shown.
+// (setFootBarLook) and above a floating button there (markFloatingButton). A new snack bar in the
+// same window replaces the one shown.
 class SnackBar : public QWidget {
     Q_OBJECT
   public:
@@ -55,6 +56,11 @@ class SnackBar : public QWidget {
 // along its top. A snack bar shown while it stands at the foot of the window rises above it.
 void setFootBarLook(QWidget* bar);
 bool isFootBar(const QWidget* widget);
+
+// A button that floats over a page at the window's foot (a form's save, a list's add): a snack
+// bar shown while it stands there rises above it, as above a bar of buttons, and never covers it.
+void markFloatingButton(QWidget* button);
+bool isFloatingButton(const QWidget* widget);
 
 SnackBar* showSuccessSnack(QWidget* context, const QString& text);  // green, 4 s
 SnackBar* showErrorSnack(QWidget* context, const QString& text);    // red, 4 s

@@ -205,12 +205,15 @@ AppTheme buildAppTheme() {
              "QPushButton[variant=\"text\"]:disabled { color: %4; background: transparent; }\n")
              .arg(hexColor(AppColor::nearBlackNavy), px(19), hexColor(AppColor::softBlueGrey),
                   hexColor(AppColor::hint));
-    // Input fields.
+    // Input fields. The focus ring is a pixel wider on each side than the plain edge, and the
+    // padding gives that pixel back: a field keeps its size as it takes or leaves the focus, so
+    // nothing under it moves while the user goes from field to field.
     s += QStringLiteral(
              "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { font-family: %1;"
              " background: white; color: %2; border: 1.5px solid %3; border-radius: 14px;"
              " padding: 14px 18px; font-size: %4; selection-background-color: %2; }\n"
-             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2.5px solid %2; }\n"
+             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2.5px solid %2;"
+             " padding: 13px 17px; }\n"
              "QLineEdit[hasError=\"true\"] { border: 2px solid %5; }\n"
              "QLineEdit[hasError=\"true\"]:focus { border: 2.5px solid %5; }\n")
              .arg(family, hexColor(AppColor::darkNavy), hexColor(AppColor::border), px(19),

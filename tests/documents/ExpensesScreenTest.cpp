@@ -335,6 +335,14 @@ TEST_F(ExpensesScreenTest, TheExportsTakeThePeriodOnScreen) {
     ASSERT_TRUE(waitUntil([&] { return shownSnackText(navigator) == opened; }))
         << shownSnackText(navigator).toStdString();
     EXPECT_EQ(SnackBar::current(navigator)->background(), QColor::fromRgb(AppColor::successGreen));
+    // The snack stands above the floating "مصروف جديد", which stays in reach.
+    {
+        QWidget* add = findShown(navigator, "newExpenseButton");
+        ASSERT_NE(add, nullptr);
+        QWidget* window = navigator->window();
+        const QRect addRect(add->mapTo(window, QPoint()), add->size());
+        EXPECT_FALSE(SnackBar::current(navigator)->geometry().intersects(addRect));
+    }
     saveScreenshot(*navigator->window(), QStringLiteral("expenses_pdf_saved"));
     fakes.shareSheet->shows = false;
     exportButton = findShown<QToolButton>(navigator, "expensesExportButton");

@@ -3,13 +3,16 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -414,6 +417,48 @@ TEST_F(DueListScreenTest, TheExportButtonAndMenuTakeTheProgramsLook) {
     menu->ensurePolished();
     EXPECT_EQ(menu->font().family(), appFontFamily());
     QApplication::setFont(QApplication::font());
+}
+
+// The export button stands at the window's left end: its menu opens under it inside the window
+// (Qt lays a right-to-left button's menu out toward the left, past the window's edge), right to
+// left and in the program's font.
+TEST_F(DueListScreenTest, TheExportMenuOpensInsideTheWindowRightToLeft) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    open();
+    QWidget* window = navigator->window();
+    // Room on the screen left of the window, where the menu went before.
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.right() - window->frameGeometry().width() + 1, screen.top());
+    ASSERT_TRUE(waitUntil([&] { return window->geometry().left() > screen.left() + 40; }));
+    auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
+    QMenu* menu = exportButton->menu();
+    ASSERT_NE(menu, nullptr);
+    QRect opened;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QString family;
+    // The menu runs a loop of its own while it shows: it is read, pictured and closed from it.
+    auto* reader = new QTimer(menu);
+    QObject::connect(reader, &QTimer::timeout, menu, [&] {
+        if (!menu->isVisible()) return;
+        reader->stop();
+        opened = menu->geometry();
+        direction = menu->layoutDirection();
+        family = QFontInfo(menu->font()).family();
+        saveScreenshot(*window, QStringLiteral("due_list_export_menu"));
+        menu->close();
+    });
+    reader->start(10);
+    QTest::mousePress(exportButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !opened.isNull(); }));
+    QTest::mouseRelease(exportButton, Qt::LeftButton);
+    const QRect inside(window->mapToGlobal(QPoint()), window->size());
+    EXPECT_TRUE(inside.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width()
+                                         << " in " << inside.x() << "," << inside.y();
+    const QRect button(exportButton->mapToGlobal(QPoint()), exportButton->size());
+    EXPECT_GE(opened.top(), button.bottom());
+    EXPECT_EQ(direction, Qt::RightToLeft);
+    EXPECT_EQ(family, appFontFamily());
 }
 
 TEST_F(DueListScreenTest, AFailedQueryShowsTheFriendlyTextNeverTheRawError) {

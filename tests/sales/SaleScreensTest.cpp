@@ -16,6 +16,7 @@
 #include "engine/CustomPlanState.h"
 #include "engine/ui/CustomPlanSection.h"
 #include "kit/ButtonPainter.h"
+#include "kit/Icons.h"
 #include "kit/LongList.h"
 #include "kit/ModalRoute.h"
 #include "kit/MoneyField.h"
@@ -39,6 +40,7 @@
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
 #include "testkit/SqlHelpers.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -572,6 +574,22 @@ TEST_F(SaleScreensTest, APhoneSoldThroughTheWidgetsIsStoredAsReviewed) {
         EXPECT_GT(hint.last, serial->width() - 40) << hint.last << " of " << serial->width();
     }
     saveScreenshot(*win(), QStringLiteral("sale_wizard_device"));
+    // The tiles' chevrons, as drawn, lead on toward the reading end.
+    for (const char* tile : {"monthsTile", "interestTile", "firstDueTile"}) {
+        QWidget* box = shown(w, tile);
+        ASSERT_NE(box, nullptr) << tile;
+        int chevrons = 0;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            // IconLabel has no meta-object of its own: told apart by its C++ type.
+            auto* chevron = dynamic_cast<IconLabel*>(label);
+            if (!chevron || chevron->heading() != Heading::forward) continue;
+            EXPECT_TRUE(drawnChevronPointsLeft(chevron->grab().toImage(), chevron->rect(),
+                                               chevron->color()))
+                << tile;
+            ++chevrons;
+        }
+        EXPECT_EQ(chevrons, 1) << tile;
+    }
     pressNext(w);
 
     const PlanResult reviewed = w->plan();

@@ -138,6 +138,10 @@ class HomeScreenTest : public HomeShopFixture {
         const ButtonLabelRects label = buttonLabelRects(*next);
         EXPECT_LT(label.icon.center().x(), label.text.center().x()) << step;
         EXPECT_EQ(next->layoutDirection(), Qt::RightToLeft);
+        // What is drawn, as the screen shows it: the chevron leads on toward the reading end.
+        EXPECT_TRUE(drawnChevronPointsLeft(next->grab().toImage(), label.icon,
+                                           QColor::fromRgb(AppColor::white)))
+            << step;
     }
 
     TourOverlay* tourOverlay() {

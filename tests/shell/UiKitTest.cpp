@@ -47,6 +47,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/StatusColors.h"
+#include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/TurnQueue.h"
 #include "kit/WidgetLooks.h"
@@ -188,6 +189,59 @@ TEST_F(UiKitTest, AFocusedMoneyFieldScrollsIntoTheMiddle) {
     // The scroll starts after the focus delay and runs for its time.
     waitUntil([&] { return std::abs(area->verticalScrollBar()->value() - middle()) <= 2; });
     EXPECT_NEAR(area->verticalScrollBar()->value(), middle(), 2);
+}
+
+TEST_F(UiKitTest, AFocusedMoneyFieldAlreadyInViewStaysWhereItIs) {
+    auto* area = place(new QScrollArea());
+    area->setFixedHeight(500);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    auto* above = new QWidget();
+    above->setFixedHeight(280);
+    layout->addWidget(above);
+    auto* field = new MoneyField({.label = QStringLiteral("غرامة التأخير")});
+    layout->addWidget(field);
+    layout->addSpacing(1500);
+    area->setWidget(content);
+    runPostedEvents();
+    // Scrolled a little, with the field whole in the lower half of the view.
+    area->verticalScrollBar()->setValue(40);
+    const QRect shown(field->mapTo(area->viewport(), QPoint()), field->size());
+    ASSERT_TRUE(area->viewport()->rect().contains(shown));
+    ASSERT_GT(shown.center().y(), area->viewport()->height() / 2 + 20);
+    field->input()->setFocus();
+    auto* delay = field->findChild<QTimer*>();
+    ASSERT_NE(delay, nullptr);
+    ASSERT_TRUE(delay->isActive());
+    // The delay runs out and any scroll it starts is over: the page stands as it stood.
+    ASSERT_TRUE(waitUntil([&] { return !delay->isActive(); }));
+    ASSERT_TRUE(waitForAnimations(area));
+    EXPECT_EQ(area->verticalScrollBar()->value(), 40);
+}
+
+// The focus ring is wider than the plain edge: a field that took its width from the box would
+// grow as it takes the focus and push everything under it down (the wizard's down-payment field
+// moved under the pointer as the focus left the field above it).
+TEST_F(UiKitTest, FieldsKeepTheirSizeAsTheyTakeAndLeaveTheFocus) {
+    auto* money = place(new MoneyField({.label = QStringLiteral("المقدم"), .compact = true}));
+    auto* wide = place(new MoneyField({.label = QStringLiteral("المبلغ")}));
+    auto* text = place(makeTextField({.hint = QStringLiteral("اسم العميل")}));
+    auto* below = place(makeLabel(QStringLiteral("تحتهم"), TextToken::caption, AppColor::muted));
+    window()->activateWindow();
+    (void)QTest::qWaitForWindowActive(window(), 1000);
+    const QList<QLineEdit*> fields{money->input(), wide->input(), text};
+    QList<QSize> plain;
+    for (QLineEdit* f : fields) plain << f->sizeHint();
+    const int belowTop = below->y();
+    for (int i = 0; i < fields.size(); ++i) {
+        fields[i]->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return fields[i]->hasFocus(); })) << i;
+        EXPECT_EQ(fields[i]->sizeHint(), plain[i]) << i;
+        window()->layout()->invalidate();
+        runPostedEvents();
+        EXPECT_EQ(below->y(), belowTop) << i;
+    }
 }
 
 // ---- SectionCard ------------------------------------------------------------------------------
@@ -602,6 +656,34 @@ TEST_F(UiKitTest, ASheetInsetsContentThatLeavesItsEdgesAndScrollsWhatTheWindowCa
     EXPECT_EQ(awaitTask(std::move(sheet)), std::optional<int>(1));
 }
 
+// A line is broken by the letters' advances; the last letter of a right-to-left line can reach
+// past its advance on the left (the final teh of "الشاشات" lost its tail at the box's width in
+// the deletion sheet). At every width the box's text stands clear of its label's edges.
+TEST_F(UiKitTest, AnInfoBoxCutsNoLetterAtTheEndsOfItsLines) {
+    const QString text = QStringLiteral(
+        "الحذف مالوش رجوع: العقد وأقساطه ودفعاته بيتشالوا من كل الشاشات والتقارير. لو العميل وقف "
+        "دفع أو الجهاز رجع، الأصح «تسوية» مش حذف — عشان الأثر يفضل في تاريخه.");
+    auto* holder = place(new QWidget);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* box = errorInfoBox(text, holder);
+    column->addWidget(box);
+    column->addStretch(1);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("infoBoxText"));
+    ASSERT_NE(label, nullptr);
+    for (int width = 560; width <= 624; width += 4) {
+        holder->setFixedWidth(width);
+        runPostedEvents();
+        const QImage shot = box->grab().toImage();
+        const QRect lines(label->mapTo(box, QPoint()), label->size());
+        const InkColumns ink = inkColumns(shot, QPoint(Space::xs, box->height() / 2), lines);
+        ASSERT_GE(ink.first, 0) << width;
+        EXPECT_GT(ink.first, lines.left()) << width;
+        EXPECT_LT(ink.last, lines.right()) << width;
+        if (width == 592) saveScreenshot(*box, QStringLiteral("kit_info_box_line_ends"));
+    }
+}
+
 TEST_F(UiKitTest, AContentWithItsOwnEdgesKeepsThemAndAGrowingSheetRises) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -802,6 +884,30 @@ TEST_F(UiKitTest, ASnackBarStandsAboveTheBarOfButtonsAtTheFoot) {
     saveScreenshot(*window(), QStringLiteral("kit_snack_above_foot_bar"));
     // Without the bar it stands at the window's foot again.
     bar->hide();
+    snack = showInfoSnack(window(), QStringLiteral("تمام"));
+    EXPECT_EQ(snack->geometry().bottom(), window()->height() - 1 - 16);
+}
+
+TEST_F(UiKitTest, ASnackBarStandsAboveAFloatingButtonAndNeverCoversIt) {
+    auto* page = place(new QWidget);
+    window()->layout()->setContentsMargins(0, 0, 0, 0);
+    page->setMinimumHeight(600);
+    auto* add = new QPushButton(QStringLiteral("مصروف جديد"), page);
+    add->setObjectName(QStringLiteral("floatingAdd"));
+    add->setMinimumHeight(ControlHeight::large);
+    markFloatingButton(add);
+    add->adjustSize();
+    add->move(Space::xl, page->height() - add->height() - Space::xl);
+    add->show();
+    runPostedEvents();
+    const QRect addRect(add->mapTo(window(), QPoint()), add->size());
+    SnackBar* snack = showSuccessSnack(window(), QStringLiteral("اتحفظ الملف في التقارير"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_FALSE(snack->geometry().intersects(addRect));
+    EXPECT_LT(snack->geometry().bottom(), addRect.top());
+    saveScreenshot(*window(), QStringLiteral("kit_snack_above_floating_button"));
+    // A button that stands higher up is no floating button at the foot: the snack keeps its place.
+    add->move(Space::xl, Space::xl);
     snack = showInfoSnack(window(), QStringLiteral("تمام"));
     EXPECT_EQ(snack->geometry().bottom(), window()->height() - 1 - 16);
 }

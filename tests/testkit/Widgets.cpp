@@ -61,6 +61,27 @@ InkColumns inkColumns(const QImage& image, QPoint backgroundAt, QRect within) {
     return ink;
 }
 
+bool drawnChevronPointsLeft(const QImage& picture, QRect within, const QColor& ink, int tolerance) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRect area = within.intersected(image.rect());
+    const auto inked = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - ink.red()) <= tolerance &&
+               std::abs(c.green() - ink.green()) <= tolerance &&
+               std::abs(c.blue() - ink.blue()) <= tolerance;
+    };
+    QRect drawn;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (inked(x, y)) drawn |= QRect(x, y, 1, 1);
+    const auto firstInk = [&](int y) {
+        for (int x = drawn.left(); x <= drawn.right(); ++x)
+            if (inked(x, y)) return x;
+        return drawn.right();
+    };
+    return firstInk(drawn.center().y()) < firstInk(drawn.top() + drawn.height() / 4);
+}
+
 int pixelsLike(const QImage& image, const QColor& color, int tolerance, QRect within) {
     const QRect area = within.isNull() ? image.rect() : within.intersected(image.rect());
     int count = 0;

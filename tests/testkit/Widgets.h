@@ -49,3 +49,8 @@ InkColumns inkColumns(QWidget& widget);
 // each lie within tolerance of the colour's.
 int pixelsLike(const QImage& image, const QColor& color, int tolerance, QRect within = {});
 InkColumns inkColumns(const QImage& image, QPoint backgroundAt, QRect within = {});
+// Whether the glyph drawn within the rectangle of the image (pixels within tolerance of the
+// ink's colour) is a chevron that points left: its middle row reaches further left than the row
+// a quarter down. Reads what is drawn, as the screen shows it.
+bool drawnChevronPointsLeft(const QImage& image, QRect within, const QColor& ink,
+                            int tolerance = 60);

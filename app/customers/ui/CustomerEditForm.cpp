@@ -123,6 +123,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
 
     saveButton_ = new QPushButton(this);
     saveButton_->setObjectName(QStringLiteral("saveCustomerButton"));
+    markFloatingButton(saveButton_);
     saveButton_->setMinimumHeight(ControlHeight::large);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     setSaving(false);

@@ -101,6 +101,7 @@ CustomerFileScreen::CustomerFileScreen(AppScope& scope, std::int64_t customerId,
     collect_ =
         filledButton(QStringLiteral("استلم قسط"), AppColor::successGreen, Glyph::payments, this);
     collect_->setObjectName(QStringLiteral("collectFab"));
+    markFloatingButton(collect_);
     collect_->setMinimumWidth(Size::wideButton);
     collect_->hide();
     connect(collect_, &QPushButton::clicked, this, [this] {

@@ -301,6 +301,7 @@ ExpensesScreen::ExpensesScreen(AppScope& scope, QWidget* parent) : QWidget(paren
     add_ = new QPushButton(glyphIcon(Glyph::add, IconSize::l, QColor::fromRgb(AppColor::white)),
                            QStringLiteral("مصروف جديد"), this);
     add_->setObjectName(QStringLiteral("newExpenseButton"));
+    markFloatingButton(add_);
     add_->setMinimumHeight(ControlHeight::large);
     setButtonLook(add_, ButtonVariant::floatingAdd());
     connect(add_, &QPushButton::clicked, this, [this] { openAddExpenseSheet(scope_, this); });

@@ -17,6 +17,7 @@
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
 #include "kit/TextFields.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
@@ -272,6 +273,7 @@ ReminderTemplateScreen::ReminderTemplateScreen(AppScope& scope, QWidget* parent)
 
     save_ = new QPushButton(this);
     save_->setObjectName(QStringLiteral("saveReminderButton"));
+    markFloatingButton(save_);
     save_->setMinimumHeight(ControlHeight::large);
     connect(save_, &QPushButton::clicked, this, [this] { saveReminderTemplate(); });
     showSaving(false);

@@ -274,6 +274,7 @@ void ContractEditScreen::placeFloatingSave() {
     if (saveButton_) saveButton_->deleteLater();
     saveButton_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, Glyph::check, this);
     saveButton_->setObjectName(QStringLiteral("editSaveButton"));
+    markFloatingButton(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveContractEdit(); });
     saveButton_->show();
     placeSaveButton();

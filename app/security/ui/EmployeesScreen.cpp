@@ -267,6 +267,7 @@ void EmployeesScreen::showNewEmployeeButton(bool shown) {
             glyphIcon(Glyph::personAdd, IconSize::l, QColor::fromRgb(AppColor::white)),
             QStringLiteral("موظف جديد"), this);
         fab->setObjectName(QStringLiteral("newEmployeeButton"));
+        markFloatingButton(fab);
         fab->setMinimumHeight(ControlHeight::large);
         setButtonLook(fab, ButtonVariant::floatingAdd());
         connect(fab, &QPushButton::clicked, this, [this] { addEmployee(); });

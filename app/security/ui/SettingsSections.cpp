@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "data/AppDatabase.h"
 #include "engine/EnumLabels.h"
@@ -67,6 +68,22 @@ void saveChoice(AppScope& scope, QWidget* context, const char* key, const QStrin
     saveSettingOrReport(scope, QPointer<QWidget>(context), QString::fromLatin1(key), value);
 }
 
+// A switch row's title: it asks for the width of its text on one line, so that the row gives it
+// all the room beside the switch and it wraps only where that room ends (a wrapping label asks
+// for a quarter of a long line, and the title broke into two to four short lines), with its mark
+// right after the text.
+class SwitchTitleLabel : public WrapLabel {
+  public:
+    using WrapLabel::WrapLabel;
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        // A pixel over the measure: the shaped line and the wrap's measure differ now and then.
+        const int line = fontMetrics().horizontalAdvance(text()) + 1 + m.left() + m.right() +
+                         2 * margin() + std::max(0, indent());
+        return {line, heightForWidth(line)};
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -105,7 +122,7 @@ SwitchRow::SwitchRow(char16_t icon, const QString& title, const QString& subtitl
     if (icon == 0) icon_->hide();
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs + Space::hair);
-    title_ = new WrapLabel(title, this);
+    title_ = new SwitchTitleLabel(title, this);
     title_->setObjectName(QStringLiteral("switchTitle"));
     title_->setWordWrap(true);
     styleText(title_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
