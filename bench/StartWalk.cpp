@@ -731,7 +731,11 @@ int main(int argc, char** argv) {
     }
 
     // The workbook of the whole shop, written as its screen writes it, until the file is there.
+    // It begins a second after the last page closed, as a tap on its button comes at the
+    // soonest (the navigator hands the closed pages' memory back 300 ms after they close).
     if (scope) {
+        waitFor([] { return false; }, 1000);
+        stalls.restart();
         t = clock.elapsed();
         bool written = false;
         auto exporting = [](AppScope* scope, bool* written) -> QCoro::Task<> {

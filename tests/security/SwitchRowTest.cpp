@@ -33,10 +33,9 @@ class SwitchRowTest : public WidgetFixture {
 
 TEST_F(SwitchRowTest, ATitleThatFitsBesideTheSwitchStaysOnOneLine) {
     window()->resize(720, 700);
-    const QStringList titles{QStringLiteral("أحدد القسط الشهري بنفسي"),
-                             QStringLiteral("اضم الكاش مع التقسيط"),
-                             permissionLabel(Permission::recordPayments),
-                             permissionLabel(Permission::viewProfit)};
+    const QStringList titles{
+        QStringLiteral("أحدد القسط الشهري بنفسي"), QStringLiteral("اضم الكاش مع التقسيط"),
+        permissionLabel(Permission::recordPayments), permissionLabel(Permission::viewProfit)};
     for (const QString& title : titles) {
         SwitchRow* row = rowOf(title, QStringLiteral("تحت العنوان"), 600);
         QLabel* label = row->titleLabel();
