@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -31,6 +32,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
+#include "kit/SharedViews.h"
 #include "sales/ui/InstallmentTile.h"
 #include "shell/MoneyText.h"
 #include "testkit/HomeShop.h"
@@ -599,6 +601,18 @@ TEST_F(CustomerFile, SavingTheNoteKeepsTheSummaryWhereItWasRead) {
     ASSERT_NE(field, nullptr);
     field->setFocus();
     typeText(field, QStringLiteral("بيدفع أول الشهر"));
+    // The field's own scroll into view, when it comes (a moment after the focus), is over
+    // before the user scrolls back to his place: on a loaded machine it came after, and moved
+    // the page away from the place the note was saved at.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QWidget* widget : screen->findChildren<QWidget*>())
+            if (dynamic_cast<const ScrollIntoViewOnFocus*>(widget))
+                for (const QTimer* timer :
+                     widget->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+                    if (timer->isActive()) return false;
+        return true;
+    }));
+    ASSERT_TRUE(waitForAnimations(screen));
     list->verticalScrollBar()->setValue(place);
     QPushButton* save = nullptr;
     ASSERT_TRUE(
