@@ -12,6 +12,7 @@
 #include "kit/SelectionFade.h"
 #include "sales/DueFilter.h"
 #include "sales/DueRows.h"
+#include "shell/Providers.h"
 
 class AppScope;
 
