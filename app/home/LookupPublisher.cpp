@@ -11,6 +11,7 @@
 #include "customers/LocalLookupContract.h"
 #include "data/AppDatabase.h"
 #include "data/Errors.h"
+#include "data/QueryHelpers.h"
 #include "data/RowReaders.h"
 #include "engine/UndoAudit.h"
 #include "lookup/LookupContract.h"
@@ -37,11 +38,6 @@ const QString pendingContractsFrom = QStringLiteral(
 
 void requireAlive(const QPointer<LookupPublisher>& publisher) {
     if (!publisher) throw StateError(QStringLiteral("the lookup publisher has gone"));
-}
-
-std::int64_t integerOf(const SqlValue& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
-    return 0;
 }
 
 QString settingOf(const SettingsMap& values, const char* key) {
@@ -344,7 +340,7 @@ QFuture<std::vector<Contract>> pendingLookupContracts(AppDatabase& database) {
 
 std::int64_t pendingLookupContractCount(Db& db) {
     const auto row = db.queryOne(QStringLiteral("SELECT COUNT(*) AS n") + pendingContractsFrom);
-    return row ? integerOf(row->value(QStringLiteral("n"))) : 0;
+    return row ? int64OrZero(row->value(QStringLiteral("n"))) : 0;
 }
 
 std::vector<LookupDeletion> pendingLookupDeletions(Db& db) {
@@ -365,7 +361,7 @@ std::int64_t lastPaymentIdOf(Db& db, std::int64_t contractId) {
     const auto row = db.queryOne(
         QStringLiteral("SELECT id FROM payments WHERE contract_id = ? ORDER BY id DESC LIMIT 1"),
         {contractId});
-    return row ? integerOf(row->value(QStringLiteral("id"))) : 0;
+    return row ? int64OrZero(row->value(QStringLiteral("id"))) : 0;
 }
 
 SyncItem buildSyncItem(const nlohmann::ordered_json& map) {
