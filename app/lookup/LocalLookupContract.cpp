@@ -1,4 +1,4 @@
-#include "customers/LocalLookupContract.h"
+#include "lookup/LocalLookupContract.h"
 
 #include "data/AppDatabase.h"
 #include "data/QueryHelpers.h"

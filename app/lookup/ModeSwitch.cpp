@@ -1,4 +1,4 @@
-#include "security/ModeSwitch.h"
+#include "lookup/ModeSwitch.h"
 
 #include <QCoroFuture>
 

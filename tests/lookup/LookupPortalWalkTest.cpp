@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "customers/LocalLookupContract.h"
-#include "customers/LookupService.h"
 #include "data/QueryHelpers.h"
-#include "home/LookupPublisher.h"
 #include "kit/Navigator.h"
+#include "lookup/LocalLookupContract.h"
+#include "lookup/LookupPublisher.h"
 #include "lookup/LookupResultRules.h"
+#include "lookup/LookupService.h"
 #include "lookup/ui/LookupResultsView.h"
 #include "lookup/ui/LookupScreen.h"
 #include "shell/DateText.h"

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "home/LookupPublisher.h"
 #include "home/StartupProviders.h"
+#include "lookup/LookupPublisher.h"
 #include "lookup/LookupUploadKey.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsSectionRules.h"

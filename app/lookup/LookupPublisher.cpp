@@ -1,4 +1,4 @@
-#include "home/LookupPublisher.h"
+#include "lookup/LookupPublisher.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -8,12 +8,12 @@
 #include <QUrl>
 #include <cmath>
 
-#include "customers/LocalLookupContract.h"
 #include "data/AppDatabase.h"
 #include "data/Errors.h"
 #include "data/QueryHelpers.h"
 #include "data/RowReaders.h"
 #include "engine/UndoAudit.h"
+#include "lookup/LocalLookupContract.h"
 #include "lookup/LookupContract.h"
 #include "lookup/LookupCrypto.h"
 #include "lookup/LookupLink.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "customers/LocalLookupContract.h"
+#include "lookup/LocalLookupContract.h"
 #include "security/SettingsStore.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/QtPrinters.h"

@@ -3,10 +3,10 @@
 #include <QRegularExpression>
 
 #include "data/RowReaders.h"
-#include "home/LookupPublisher.h"
 #include "lookup/LookupContract.h"
 #include "lookup/LookupCrypto.h"
 #include "lookup/LookupLink.h"
+#include "lookup/LookupPublisher.h"
 #include "lookup/LookupUploadKey.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsSectionRules.h"

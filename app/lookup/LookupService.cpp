@@ -1,4 +1,4 @@
-#include "customers/LookupService.h"
+#include "lookup/LookupService.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -9,8 +9,8 @@
 #include <QtConcurrent>
 #include <exception>
 
-#include "customers/LocalLookupContract.h"
 #include "data/AppDatabase.h"
+#include "lookup/LocalLookupContract.h"
 #include "lookup/LookupCode.h"
 #include "lookup/LookupCodeStore.h"
 #include "lookup/LookupCrypto.h"
