@@ -382,11 +382,6 @@ QCoro::Task<void> LookupService::removeSavedLookupCode(QString code) {
     co_await storeSavedLookupCodes(std::move(saved));
 }
 
-QCoro::Task<void> scheduleDueReminders(AppDatabase&) {
-    // Local notifications are not supported on this platform: nothing to plan or cancel.
-    co_return;
-}
-
 std::unique_ptr<LookupService> LookupServiceProviderTag::create(AppScope& scope) {
     return std::make_unique<LookupService>(scope.database());
 }

@@ -145,10 +145,6 @@ class LookupService : public QObject {
     int refreshesRunning_ = 0;
 };
 
-// The hook of due reminders: local notifications are not supported on this platform, so it
-// does nothing.
-QCoro::Task<void> scheduleDueReminders(AppDatabase& database);
-
 struct LookupServiceProviderTag {
     using Provider = LookupService;
     static std::unique_ptr<Provider> create(AppScope& scope);
