@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "backup/FileSystemError.h"
 #include "platform/Platform.h"
+#include "shell/FileSystemError.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
-#include "backup/FileSystemError.h"
+#include "shell/FileSystemError.h"
 
 namespace {
 

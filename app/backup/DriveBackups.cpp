@@ -6,11 +6,11 @@
 
 #include "backup/BackupFiles.h"
 #include "backup/DriveError.h"
-#include "backup/FileSystemError.h"
 #include "backup/GoogleSignIn.h"
-#include "backup/NetworkError.h"
 #include "data/SideConnection.h"
 #include "platform/Platform.h"
+#include "shell/FileSystemError.h"
+#include "shell/NetworkError.h"
 #include "shell/OffUiThread.h"
 
 QString driveFolderName() {

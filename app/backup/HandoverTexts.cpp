@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "backup/DriveError.h"
-#include "backup/FriendlyError.h"
-#include "backup/NetworkError.h"
 #include "backup/RestoreBackup.h"
 #include "shell/DateText.h"
+#include "shell/FriendlyError.h"
+#include "shell/NetworkError.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/DatabaseTooNewError.h"
 #include "kit/Navigator.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/ui/AppMain.h"
 #include "shell/ui/RootGate.h"
 #include "testkit/AwaitFuture.h"

@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/Migrations.h"
@@ -37,6 +36,7 @@
 #include "security/Users.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/ui/AppMain.h"
 #include "shell/ui/RootGate.h"
 #include "testkit/AwaitFuture.h"

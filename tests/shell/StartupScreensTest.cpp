@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/QueryHelpers.h"
@@ -31,6 +30,7 @@
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
 #include "shell/ui/RootGate.h"

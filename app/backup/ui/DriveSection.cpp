@@ -14,12 +14,10 @@
 #include "backup/DriveAccount.h"
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
-#include "backup/FriendlyError.h"
 #include "backup/GoogleServices.h"
 #include "backup/GoogleSignIn.h"
 #include "backup/HandoverState.h"
 #include "backup/HandoverTexts.h"
-#include "backup/ProtectedSecret.h"
 #include "backup/RestoreBackup.h"
 #include "backup/ui/BackupWrites.h"
 #include "backup/ui/RestartDialog.h"
@@ -40,6 +38,8 @@
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
+#include "shell/FriendlyError.h"
+#include "shell/ProtectedSecret.h"
 
 namespace {
 

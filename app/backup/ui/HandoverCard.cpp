@@ -8,7 +8,6 @@
 
 #include "backup/BackupProviders.h"
 #include "backup/DriveError.h"
-#include "backup/FriendlyError.h"
 #include "backup/Handover.h"
 #include "backup/HandoverTexts.h"
 #include "backup/RestoreBackup.h"
@@ -27,6 +26,7 @@
 #include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

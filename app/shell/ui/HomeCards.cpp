@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "customers/PhoneContact.h"
 #include "documents/ReminderText.h"
 #include "engine/EnumLabels.h"
@@ -42,6 +41,7 @@
 #include "security/SettingsProvider.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
+#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 
 void reportContactFailure(QWidget* context, const QString& failure,

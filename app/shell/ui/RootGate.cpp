@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "home/FileDamageCheck.h"
 #include "home/StartupProviders.h"
 #include "kit/DarkPage.h"
@@ -21,6 +20,7 @@
 #include "security/Users.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
 

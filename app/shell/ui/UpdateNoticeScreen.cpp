@@ -7,7 +7,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "kit/Actions.h"
 #include "kit/DarkPage.h"
@@ -18,6 +17,7 @@
 #include "kit/WidgetLooks.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
+#include "shell/FriendlyError.h"
 
 UpdateNoticeScreen::UpdateNoticeScreen(AppScope& scope, UpdateNotice notice,
                                        std::function<void()> done, QWidget* parent)

@@ -1,4 +1,4 @@
-#include "backup/FriendlyError.h"
+#include "shell/FriendlyError.h"
 
 #include <sqlite3.h>
 
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "backup/FileSystemError.h"
-#include "backup/NetworkError.h"
 #include "data/Sqlite.h"
+#include "shell/FileSystemError.h"
+#include "shell/NetworkError.h"
 
 namespace {
 

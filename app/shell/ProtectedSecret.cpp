@@ -1,13 +1,13 @@
-#include "backup/ProtectedSecret.h"
+#include "shell/ProtectedSecret.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "backup/FileSystemError.h"
 #include "platform/Platform.h"
 #include "platform/TokenProtection.h"
+#include "shell/FileSystemError.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <functional>
 #include <stdexcept>
 
-#include "backup/FileSystemError.h"
-#include "backup/FriendlyError.h"
-#include "backup/NetworkError.h"
 #include "data/DatabaseTooNewError.h"
 #include "data/Sqlite.h"
+#include "shell/FileSystemError.h"
+#include "shell/FriendlyError.h"
+#include "shell/NetworkError.h"
 #include "testkit/QtPrinters.h"
 
 namespace {
