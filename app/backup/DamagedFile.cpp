@@ -3,65 +3,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <mutex>
 
 #include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
 #include "shell/FileSystemError.h"
-
-namespace {
-
-std::mutex& stateMutex() {
-    static std::mutex m;
-    return m;
-}
-
-DamagedFileState& state() {
-    static DamagedFileState s;
-    return s;
-}
-
-}  // namespace
-
-DamagedFileState damagedFileState() {
-    std::lock_guard lock(stateMutex());
-    return state();
-}
-
-void recordLiveFileSound() {
-    std::lock_guard lock(stateMutex());
-    state().condition = LiveFileCondition::sound;
-}
-
-void recordLiveFileDamaged(std::optional<QString> keptCopy) {
-    std::lock_guard lock(stateMutex());
-    state().condition = LiveFileCondition::damaged;
-    state().keptCopy = std::move(keptCopy);
-}
-
-void acceptWritingToDamagedFile() {
-    std::lock_guard lock(stateMutex());
-    state().writingAccepted = true;
-}
-
-bool damagedFileQuestionPending() {
-    std::lock_guard lock(stateMutex());
-    return state().condition == LiveFileCondition::damaged && !state().writingAccepted;
-}
-
-bool ownWritesHeld() {
-    return damagedFileQuestionPending();
-}
-
-bool liveFileKnownDamaged() {
-    std::lock_guard lock(stateMutex());
-    return state().condition == LiveFileCondition::damaged;
-}
-
-void resetDamagedFileState() {
-    std::lock_guard lock(stateMutex());
-    state() = DamagedFileState{};
-}
 
 QString keepDamagedFileCopy(const QString& databasePath, const QDateTime& now,
                             const QString& damageReport) {

@@ -4,35 +4,10 @@
 #include <QString>
 #include <optional>
 
-// What the start-up check found about the live file, for the whole run. When it is damaged,
-// a copy of the file as found is kept beside it, and writes wait behind one question (the
-// kit's write gate): restore a backup now, or go on writing in this file knowingly.
+#include "shell/LiveFileCondition.h"
 
-enum class LiveFileCondition { unchecked, sound, damaged };
-
-struct DamagedFileState {
-    LiveFileCondition condition = LiveFileCondition::unchecked;
-    std::optional<QString> keptCopy;  // the copy of the file as found, when it could be made
-    bool writingAccepted = false;     // the user chose to go on writing in this file
-};
-
-DamagedFileState damagedFileState();
-// The check's result; damaged with the copy made of the file (none when it could not be).
-void recordLiveFileSound();
-void recordLiveFileDamaged(std::optional<QString> keptCopy);
-// The user's answer "go on writing in this file": later writes pass without the question.
-void acceptWritingToDamagedFile();
-// True while writes must ask first: damaged and not yet accepted.
-bool damagedFileQuestionPending();
-// True while the program's own writes, which no user started on a screen (the sign-in's stamp,
-// the lookup codes' back-fill, publishing, the automatic backup's notes), must leave the file
-// alone: damaged and the user has not chosen to go on. Asked on the database worker, where the
-// start-up check ran first.
-bool ownWritesHeld();
-// True when the check found damage (backups made now say so in their name).
-bool liveFileKnownDamaged();
-// Back to unchecked, as at the start of a run (tests).
-void resetDamagedFileState();
+// The start-up check's copy of a damaged live file and the question that writes wait behind
+// (the state the check records is in shell/LiveFileCondition.h).
 
 // Keeps the database file, as it lies, as "<file>.تالف-yyyy-MM-dd_HH-mm-ss-<damage>" beside it,
 // where <damage> is eight hex digits naming the damage report ("-2", "-3" ... when that name is
