@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "backup/DriveInterval.h"
 #include "backup/GoogleHttp.h"
+#include "security/DriveInterval.h"
 
 class SideConnection;
 

@@ -5,9 +5,9 @@
 #include "backup/AutoBackup.h"
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
+#include "backup/DriveSettings.h"
 #include "home/DriveUploads.h"
 #include "platform/Platform.h"
-#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/OffUiThread.h"
 

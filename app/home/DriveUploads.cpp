@@ -2,12 +2,12 @@
 
 #include "backup/DamagedFile.h"
 #include "backup/DriveBackups.h"
+#include "backup/DriveSettings.h"
 #include "backup/HandoverState.h"
 #include "data/AppDatabase.h"
 #include "data/DateTimeValues.h"
 #include "platform/Platform.h"
 #include "security/AppSettings.h"
-#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "backup/BackupFiles.h"
-#include "backup/DriveInterval.h"
+#include "security/DriveInterval.h"
 
 class AppScope;
 

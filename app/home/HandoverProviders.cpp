@@ -1,7 +1,7 @@
 #include "home/HandoverProviders.h"
 
+#include "backup/DriveSettings.h"
 #include "backup/Handover.h"
-#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/ScopedProvider.h"
 

@@ -8,6 +8,7 @@
 
 #include "backup/BackupProviders.h"
 #include "backup/DriveError.h"
+#include "backup/DriveSettings.h"
 #include "backup/Handover.h"
 #include "backup/HandoverTexts.h"
 #include "backup/RestoreBackup.h"
@@ -23,7 +24,6 @@
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
-#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
 #include "shell/FriendlyError.h"

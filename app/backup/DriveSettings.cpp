@@ -1,4 +1,4 @@
-#include "security/DriveSettings.h"
+#include "backup/DriveSettings.h"
 
 #include "backup/DriveAccount.h"
 #include "data/AppDatabase.h"
