@@ -2,11 +2,11 @@
 
 #include <QMainWindow>
 
+#include "backup/AutomaticBackups.h"
 #include "backup/CreateBackup.h"
 #include "backup/HandoverRole.h"
 #include "backup/RestoreBackup.h"
 #include "customers/CustomerPhotos.h"
-#include "home/AutomaticBackups.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "security/IdleLock.h"

@@ -1,4 +1,4 @@
-#include "home/AutomaticBackups.h"
+#include "backup/AutomaticBackups.h"
 
 #include <QPointer>
 
@@ -6,7 +6,7 @@
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
 #include "backup/DriveSettings.h"
-#include "home/DriveUploads.h"
+#include "backup/DriveUploads.h"
 #include "platform/Platform.h"
 #include "security/SettingsProvider.h"
 #include "shell/OffUiThread.h"

@@ -1,4 +1,4 @@
-#include "home/DriveUploads.h"
+#include "backup/DriveUploads.h"
 
 #include "backup/DamagedFile.h"
 #include "backup/DriveBackups.h"

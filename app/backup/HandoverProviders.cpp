@@ -1,4 +1,4 @@
-#include "home/HandoverProviders.h"
+#include "backup/HandoverProviders.h"
 
 #include "backup/DriveSettings.h"
 #include "backup/Handover.h"
