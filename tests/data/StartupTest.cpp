@@ -9,11 +9,11 @@
 
 #include "data/AppDatabase.h"
 #include "data/DatabaseTooNewError.h"
+#include "home/ui/RootGate.h"
 #include "kit/Navigator.h"
 #include "shell/AppScope.h"
 #include "shell/FriendlyError.h"
 #include "shell/ui/AppMain.h"
-#include "shell/ui/RootGate.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"

@@ -7,12 +7,12 @@
 #include "backup/HandoverRole.h"
 #include "backup/RestoreBackup.h"
 #include "customers/CustomerPhotos.h"
+#include "home/ui/RootGate.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "security/IdleLock.h"
 #include "shell/AppScope.h"
 #include "shell/ui/AppRoot.h"
-#include "shell/ui/RootGate.h"
 
 void closeRoutesAboveFirst(QWidget* window) {
     if (!window) return;

@@ -1,4 +1,4 @@
-#include "shell/ui/GuidedTour.h"
+#include "home/ui/GuidedTour.h"
 
 #include "kit/Actions.h"
 
@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "data/AppDatabase.h"
+#include "home/ui/HomeCards.h"
 #include "kit/ButtonPainter.h"
 #include "kit/Icons.h"
 #include "kit/RouteOpeners.h"
@@ -29,7 +30,6 @@
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
-#include "shell/ui/HomeCards.h"
 
 TourTitleParts tourTitleParts(const QString& title) {
     // The emoji of the titles and the Material Icons glyphs drawn in their place.

@@ -1,4 +1,4 @@
-#include "shell/ui/HomeCards.h"
+#include "home/ui/HomeCards.h"
 
 #include <QCoroTask>
 #include <QFrame>

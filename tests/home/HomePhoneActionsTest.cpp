@@ -3,9 +3,9 @@
 #include "customers/PhoneContact.h"
 #include "documents/ReminderText.h"
 #include "home/HomeTexts.h"
+#include "home/ui/HomeCards.h"
 #include "kit/SnackBar.h"
 #include "platform/Platform.h"
-#include "shell/ui/HomeCards.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/FakeUrlOpener.h"
 #include "testkit/UiHost.h"
@@ -172,7 +172,7 @@ TEST(HomeTexts, IncomeSubtitleAndBanner) {
 
 }  // namespace
 
-#include "shell/ui/GuidedTour.h"
+#include "home/ui/GuidedTour.h"
 
 namespace {
 

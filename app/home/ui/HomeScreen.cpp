@@ -1,4 +1,4 @@
-#include "shell/ui/HomeScreen.h"
+#include "home/ui/HomeScreen.h"
 
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -6,6 +6,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "home/ui/DamagedFileBanner.h"
+#include "home/ui/GuidedTour.h"
+#include "home/ui/HomeCards.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/RouteOpeners.h"
@@ -16,9 +19,6 @@
 #include "sales/DueReminder.h"
 #include "security/ui/ProfitLockGate.h"
 #include "shell/AppScope.h"
-#include "shell/ui/DamagedFileBanner.h"
-#include "shell/ui/GuidedTour.h"
-#include "shell/ui/HomeCards.h"
 #include "shell/ui/MerchantHome.h"
 
 namespace {

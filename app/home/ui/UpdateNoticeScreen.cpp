@@ -1,4 +1,4 @@
-#include "shell/ui/UpdateNoticeScreen.h"
+#include "home/ui/UpdateNoticeScreen.h"
 
 #include <QCoroFuture>
 #include <QPainter>

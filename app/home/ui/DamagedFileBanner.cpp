@@ -1,4 +1,4 @@
-#include "shell/ui/DamagedFileBanner.h"
+#include "home/ui/DamagedFileBanner.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

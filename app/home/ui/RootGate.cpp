@@ -1,4 +1,4 @@
-#include "shell/ui/RootGate.h"
+#include "home/ui/RootGate.h"
 
 #include <QCoroTask>
 #include <QPainter>

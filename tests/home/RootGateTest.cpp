@@ -4,7 +4,7 @@
 #include "data/AppDatabase.h"
 #include "data/DatabaseTooNewError.h"
 #include "data/Sqlite.h"
-#include "shell/ui/RootGate.h"
+#include "home/ui/RootGate.h"
 
 namespace {
 
