@@ -12,7 +12,7 @@
 // Puts runAutomaticBackup behind the scope's after-write hook (AppScope::setAfterWriteBackup):
 // every successful write, with automatic backup on in the settings the write's callback read,
 // starts one without waiting for it; while a Drive account is linked in those settings, each
-// backup it makes goes on to uploadAutomaticBackup (home/DriveUploads.h) with their interval.
+// backup it makes goes on to uploadAutomaticBackup (DriveUploads.h) with their interval.
 void installAutomaticBackup(AppScope& scope);
 
 // The backup at the first display of the home in a run: waits for the settings; none when
