@@ -42,13 +42,13 @@
 #endif
 
 #include "BenchZone.h"
+#include "backup/AutomaticBackups.h"
 #include "backup/CreateBackup.h"
 #include "customers/CustomerProviders.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
 #include "documents/ExcelExport.h"
 #include "engine/ui/AuditLogScreen.h"
-#include "home/AutomaticBackups.h"
 #include "home/HomeProviders.h"
 #include "kit/LongList.h"
 #include "kit/Navigator.h"

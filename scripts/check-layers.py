@@ -44,7 +44,7 @@ import sys
 
 # The subsystems' logic folders, from the bottom: each may include the logic headers of the
 # folders before it. A rule that two subsystems need lives in the lower of the two.
-SUBSYSTEMS = ["shell", "backup", "lookup", "engine", "security", "customers", "documents", "sales",
+SUBSYSTEMS = ["shell", "engine", "security", "backup", "customers", "lookup", "documents", "sales",
               "home"]
 SUBSYSTEM_RANK = {name: rank for rank, name in enumerate(SUBSYSTEMS)}
 APP_FOLDERS = set(SUBSYSTEMS) | {"data", "platform", "kit"}

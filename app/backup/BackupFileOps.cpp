@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "backup/FileSystemError.h"
+#include "shell/FileSystemError.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>

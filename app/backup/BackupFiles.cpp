@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "backup/FileSystemError.h"
 #include "platform/Platform.h"
+#include "shell/FileSystemError.h"
 
 namespace {
 
@@ -88,11 +88,11 @@ QString databaseFile() {
 bool isRecognisedBackupName(const QString& baseName) {
     if (endsWithNoCase(baseName, ".sqlite")) return true;
     if (!endsWithNoCase(baseName, ".zip")) return false;
-    if (baseName == QStringLiteral("شغل-بيلومار.zip")) return true;
-    static const QString prefixes[] = {
-        backupkind::manual + QLatin1Char('_'), backupkind::automatic + QLatin1Char('_'),
-        backupkind::safetyCopy + QLatin1Char('_'), backupkind::handover + QLatin1Char('_'),
-        QStringLiteral("من_درايف_")};
+    if (baseName == handoverZipName) return true;
+    static const QString prefixes[] = {backupkind::manual + QLatin1Char('_'),
+                                       backupkind::automatic + QLatin1Char('_'),
+                                       backupkind::safetyCopy + QLatin1Char('_'),
+                                       backupkind::handover + QLatin1Char('_'), fromDrivePrefix};
     return std::any_of(std::begin(prefixes), std::end(prefixes),
                        [&](const QString& p) { return baseName.startsWith(p); });
 }
@@ -187,11 +187,14 @@ std::int64_t sizeInKilobytes(std::int64_t bytes) {
     return static_cast<std::int64_t>(std::llround(static_cast<double>(bytes) / 1024.0));
 }
 
-QString backupSizeText(std::int64_t bytes) {
+QString sizeText(std::int64_t bytes, const QString& megabyteUnit) {
     if (bytes > 1'048'575)
-        return QString::number(static_cast<double>(bytes) / 1'048'576.0, 'f', 1) +
-               QStringLiteral(" ميجا");
+        return QString::number(static_cast<double>(bytes) / 1'048'576.0, 'f', 1) + megabyteUnit;
     return QString::number(sizeInKilobytes(bytes)) + QStringLiteral(" كيلوبايت");
+}
+
+QString backupSizeText(std::int64_t bytes) {
+    return sizeText(bytes, QStringLiteral(" ميجا"));
 }
 
 std::int64_t photosFolderSize() {

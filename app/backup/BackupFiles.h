@@ -22,6 +22,10 @@ inline const QString safetyCopy = QStringLiteral("قبل_الاستعادة");
 inline const QString backupDatabaseEntry = QStringLiteral("morvek.sqlite");
 // The folder of the photo entries inside a backup zip ("صور/" + base name).
 inline const QString backupPhotoEntryPrefix = QStringLiteral("صور/");
+// The hand-over's data file, on Drive and as kept in the backup folder.
+inline const QString handoverZipName = QStringLiteral("شغل-بيلومار.zip");
+// The words that begin the name of a Drive copy downloaded into the backup folder.
+inline const QString fromDrivePrefix = QStringLiteral("من_درايف_");
 // The word added to the name of a backup made while the live file was found damaged.
 inline const QString damagedSourceMark = QStringLiteral("من-ملف-تالف");
 
@@ -72,8 +76,10 @@ QString backupZipName(const QString& kind, const QDateTime& begunAt, bool damage
 QString randomHex6();
 // The decimal text of n, filled on the left with "0" to two characters at least.
 QString twoDigits(int n);
-// n bytes as the screens show a size: "x.y ميجا" from 1,048,576 bytes, else whole
+// n bytes as the screens show a size: "x.y" and the unit given from 1,048,576 bytes, else whole
 // "n كيلوبايت" (rounded, halves away from zero).
+QString sizeText(std::int64_t bytes, const QString& megabyteUnit);
+// The backup list's size: sizeText with " ميجا".
 QString backupSizeText(std::int64_t bytes);
 // The size in whole kilobytes, rounded with halves away from zero (the list's tiles).
 std::int64_t sizeInKilobytes(std::int64_t bytes);

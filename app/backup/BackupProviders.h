@@ -39,7 +39,11 @@ struct NewestLocalBackupProviderTag {
 };
 FutureProvider<std::optional<BackupFile>>& newestLocalBackupProvider(AppScope& scope);
 
-// True once a restore has begun in this run; it never goes back to false.
+// True while the live file is being replaced or handed over: set by closeDatabaseForRestore and
+// when the Drive section's restore download, a hand-over's give or its take begins. Those three
+// set it back to false when they end with the database still open (a failed download, every
+// give, a take that failed before it closed the database); once the database is closed for a
+// restore it stays true for the rest of the run.
 struct RestoreInProgressProviderTag {
     using Provider = StateProvider<bool>;
     static std::unique_ptr<Provider> create(AppScope& scope);

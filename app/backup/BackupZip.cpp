@@ -10,7 +10,7 @@
 #include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
 #include "backup/CreateBackup.h"
-#include "backup/FileSystemError.h"
+#include "shell/FileSystemError.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "backup/ProtectedSecret.h"
+#include "shell/ProtectedSecret.h"
 
 // The linked Google account: one secret file of this computer (ProtectedSecret.h), so its
 // long-lived refresh token is kept under the system's protection, or, where none answers,

@@ -6,11 +6,11 @@
 
 #include "backup/BackupFiles.h"
 #include "backup/DriveError.h"
-#include "backup/FileSystemError.h"
 #include "backup/GoogleSignIn.h"
-#include "backup/NetworkError.h"
 #include "data/SideConnection.h"
 #include "platform/Platform.h"
+#include "shell/FileSystemError.h"
+#include "shell/NetworkError.h"
 #include "shell/OffUiThread.h"
 
 QString driveFolderName() {
@@ -18,7 +18,7 @@ QString driveFolderName() {
 }
 
 QString handoverDataFileName() {
-    return QStringLiteral("شغل-بيلومار.zip");
+    return handoverZipName;
 }
 
 QString handoverStateFileName() {
@@ -191,7 +191,7 @@ QCoro::Task<QString> downloadDriveBackup(DriveBackupFile file, QString folder,
                                          TransferProgress progress) {
     const auto safeName = safeLocalFileName(file.name);
     const auto target =
-        safeName ? pathInsideFolder(folder, QStringLiteral("من_درايف_") + *safeName) : std::nullopt;
+        safeName ? pathInsideFolder(folder, fromDrivePrefix + *safeName) : std::nullopt;
     if (!target)
         throw DriveError(QStringLiteral("اسم النسخة اللي على درايف مش سليم — مقدرناش ننزّلها."));
     Client client = co_await openDriveClient();

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "backup/DriveInterval.h"
 #include "backup/GoogleHttp.h"
+#include "security/DriveInterval.h"
 
 class SideConnection;
 
@@ -20,7 +20,7 @@ class SideConnection;
 
 // The folder on Drive and the hand-over's two files in it (never deleted by the guard).
 QString driveFolderName();        // "بيلومار - نسخ احتياطية"
-QString handoverDataFileName();   // "شغل-بيلومار.zip"
+QString handoverDataFileName();   // handoverZipName (backup/BackupFiles.h)
 QString handoverStateFileName();  // "الشغل-مع.json"
 inline constexpr char driveFolderMimeType[] = "application/vnd.google-apps.folder";
 inline constexpr char dataStampProperty[] = "zrDataStamp";

@@ -8,8 +8,8 @@
 #include "backup/DeviceIdentity.h"
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
-#include "backup/FileSystemError.h"
 #include "backup/GoogleSignIn.h"
+#include "shell/FileSystemError.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
-#include "backup/FileSystemError.h"
 #include "backup/GoogleServices.h"
-#include "backup/NetworkError.h"
 #include "platform/Platform.h"
+#include "shell/FileSystemError.h"
+#include "shell/NetworkError.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
 #include "backup/GoogleServices.h"
-#include "backup/NetworkError.h"
 #include "platform/Platform.h"
+#include "shell/NetworkError.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 #include <QStringList>
 #include <cmath>
 
+#include "backup/BackupFiles.h"
 #include "backup/DriveError.h"
-#include "backup/FriendlyError.h"
-#include "backup/NetworkError.h"
 #include "backup/RestoreBackup.h"
 #include "shell/DateText.h"
+#include "shell/FriendlyError.h"
+#include "shell/NetworkError.h"
 
 namespace {
 
@@ -113,11 +114,8 @@ QString driveCopyTitle(const QString& name) {
 }
 
 QString driveCopySizeText(std::int64_t bytes) {
-    if (bytes > 1048575)
-        return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" ميجابايت");
-    if (bytes >= 1)
-        return QString::number(std::llround(double(bytes) / 1024.0)) + QStringLiteral(" كيلوبايت");
-    return QString();
+    if (bytes < 1) return QString();
+    return sizeText(bytes, QStringLiteral(" ميجابايت"));
 }
 
 QString driveCopySubtitle(const std::optional<QDateTime>& modified, std::int64_t bytes) {

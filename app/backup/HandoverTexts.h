@@ -44,5 +44,6 @@ QString handoverTakenText(HandoffClaim claim);
 // A Drive copy's row in the Drive section: its title (the name without ".zip", "_" as blanks)
 // and its subtitle (the date when known, then the size, joined by " • ").
 QString driveCopyTitle(const QString& name);
+// The size: sizeText with " ميجابايت" (backup/BackupFiles.h), empty for an empty copy.
 QString driveCopySizeText(std::int64_t bytes);
 QString driveCopySubtitle(const std::optional<QDateTime>& modified, std::int64_t bytes);

@@ -10,12 +10,12 @@
 #include "backup/BackupFileOps.h"
 #include "backup/BackupZip.h"
 #include "backup/CreateBackup.h"
-#include "backup/FileSystemError.h"
-#include "backup/FriendlyError.h"
 #include "data/DateTimeValues.h"
 #include "data/Schema.h"
 #include "data/SideConnection.h"
 #include "platform/Platform.h"
+#include "shell/FileSystemError.h"
+#include "shell/FriendlyError.h"
 #include "shell/OffUiThread.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include <system_error>
 
 #include "backup/BackupFileOps.h"
-#include "backup/FileSystemError.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppDatabase.h"
 #include "data/Db.h"
@@ -24,6 +23,7 @@
 #include "engine/AuditLog.h"
 #include "platform/Platform.h"
 #include "shell/AppScope.h"
+#include "shell/FileSystemError.h"
 #include "shell/OffUiThread.h"
 #include "shell/ScopedProvider.h"
 

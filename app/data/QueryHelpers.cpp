@@ -16,6 +16,11 @@ std::optional<Row> singleRow(Db& db, const QString& sql, const Db::Binds& binds,
 
 }  // namespace
 
+std::int64_t int64OrZero(const SqlValue& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
+    return 0;
+}
+
 std::vector<InstallmentRow> installmentsOfContract(Db& db, std::int64_t contractId) {
     std::vector<InstallmentRow> out;
     for (const auto& r :

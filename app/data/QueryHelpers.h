@@ -10,6 +10,10 @@
 // The small shared reads and writes of the database. Each runs on the executor it is given,
 // so transactions can call them directly; AppDatabase offers the same as asynchronous calls.
 
+// The whole number a column holds; 0 for a null (an empty sum, a missing row's column) or any
+// other kind of value.
+std::int64_t int64OrZero(const SqlValue& value);
+
 // The schedule of a contract by month number, ascending; empty for an unknown id.
 std::vector<InstallmentRow> installmentsOfContract(Db& db, std::int64_t contractId);
 

@@ -10,6 +10,7 @@
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
+#include "data/QueryHelpers.h"
 #include "engine/SafeMath.h"
 #include "platform/Platform.h"
 #include "security/AppSettings.h"
@@ -20,11 +21,6 @@
 #include "shell/ScopedProvider.h"
 
 namespace {
-
-std::int64_t intOr0(const SqlValue& v) {
-    if (const auto* n = std::get_if<std::int64_t>(&v)) return *n;
-    return 0;
-}
 
 bool isCashKind(const SqlValue& saleKind) {
     return saleKind == toSqlValue(SaleKind::cash);
@@ -46,10 +42,10 @@ PaidContracts paidContracts(Db& db, std::int64_t from, std::int64_t to, bool one
     const QString& sql = onePass ? profitStatements::paidInOnePass() : profitStatements::paid();
     db.queryEach(sql, {from, to, lateFeeKind()}, [&](const ResultRow& row) {
         ContractPeriodFigures c;
-        c.value = intOr0(row.at(1));
-        c.cost = intOr0(row.at(2));
-        c.collectedInPeriod = intOr0(row.at(3));
-        c.collectedBefore = intOr0(row.at(4));
+        c.value = int64OrZero(row.at(1));
+        c.cost = int64OrZero(row.at(2));
+        c.collectedInPeriod = int64OrZero(row.at(3));
+        c.collectedBefore = int64OrZero(row.at(4));
         (isCashKind(row.at(0)) ? out.cash : out.installment).push_back(c);
     });
     return out;
@@ -57,7 +53,7 @@ PaidContracts paidContracts(Db& db, std::int64_t from, std::int64_t to, bool one
 
 std::int64_t singleSum(Db& db, const QString& sql, const std::vector<SqlValue>& values) {
     const auto row = db.queryOne(sql, values);
-    return row ? intOr0(row->at(0)) : 0;
+    return row ? int64OrZero(row->at(0)) : 0;
 }
 
 // Adds each row's first column to the cash or the installment sum by its second.
@@ -65,7 +61,7 @@ void addByKind(Db& db, const QString& sql, std::int64_t from, std::int64_t to,
                std::int64_t& installment, std::int64_t& cash) {
     db.queryEach(sql, {from, to}, [&](const ResultRow& row) {
         std::int64_t& sum = isCashKind(row.at(1)) ? cash : installment;
-        sum = safemath::add(sum, intOr0(row.at(0)));
+        sum = safemath::add(sum, int64OrZero(row.at(0)));
     });
 }
 
@@ -284,7 +280,7 @@ const QString& expensesIn() {
 
 bool periodHoldsMostPayments(Db& db, std::int64_t from, std::int64_t to) {
     const auto row = db.queryOne(profitStatements::holdsMostPayments(), {from, to});
-    return row && intOr0(row->at(0)) != 0;
+    return row && int64OrZero(row->at(0)) != 0;
 }
 
 namespace {
@@ -319,7 +315,7 @@ ProfitByKind profitSums(Db& db, const QDateTime& from, ProfitMethod method, cons
     db.queryEach(profitStatements::sold(), {a, b, toSqlValue(ContractStatusKind::cancelled)},
                  [&](const ResultRow& row) {
                      (isCashKind(row.at(2)) ? soldCash : soldInstallment)
-                         .push_back({intOr0(row.at(0)), intOr0(row.at(1)), 0, 0});
+                         .push_back({int64OrZero(row.at(0)), int64OrZero(row.at(1)), 0, 0});
                  });
     // Most of the payments in the period: each is read once in the table's order.
     const bool onePass = periodHoldsMostPayments(db, a, b);
@@ -384,19 +380,20 @@ std::vector<ProfitFigures> inHandOf(Db& db, const std::vector<SecondsRange>& per
                                     ? profitStatements::paidBeforeInOnePass()
                                     : profitStatements::paidBefore();
     db.queryEach(paidBefore, {first, last, lateFeeKind()}, [&](const ResultRow& row) {
-        contracts[intOr0(row.at(0))] = {intOr0(row.at(1)), intOr0(row.at(2)), intOr0(row.at(3))};
+        contracts[int64OrZero(row.at(0))] = {int64OrZero(row.at(1)), int64OrZero(row.at(2)),
+                                             int64OrZero(row.at(3))};
     });
     std::vector<std::vector<ContractPeriodFigures>> paid(periods.size());
     std::vector<std::int64_t> lateFees(periods.size(), 0);
     const SqlValue lateFee = lateFeeKind();
     db.queryEach(profitStatements::paymentsIn(), {first, last}, [&](const ResultRow& row) {
-        const int k = periodOf(intOr0(row.at(1)));
-        const std::int64_t amount = intOr0(row.at(2));
+        const int k = periodOf(int64OrZero(row.at(1)));
+        const std::int64_t amount = int64OrZero(row.at(2));
         if (row.at(3) == lateFee) {
             if (k >= 0) lateFees[k] = safemath::add(lateFees[k], amount);
             return;
         }
-        const auto found = contracts.find(intOr0(row.at(0)));
+        const auto found = contracts.find(int64OrZero(row.at(0)));
         if (found == contracts.end()) return;  // a payment of a contract that is gone
         Paid& c = found->second;
         if (k >= 0) {
@@ -412,8 +409,8 @@ std::vector<ProfitFigures> inHandOf(Db& db, const std::vector<SecondsRange>& per
     });
     std::vector<std::int64_t> expenses(periods.size(), 0);
     db.queryEach(profitStatements::expensesIn(), {first, last}, [&](const ResultRow& row) {
-        const int k = periodOf(intOr0(row.at(0)));
-        if (k >= 0) expenses[k] = safemath::add(expenses[k], intOr0(row.at(1)));
+        const int k = periodOf(int64OrZero(row.at(0)));
+        if (k >= 0) expenses[k] = safemath::add(expenses[k], int64OrZero(row.at(1)));
     });
     for (std::size_t k = 0; k < periods.size(); ++k)
         out[k] = computeProfitFigures(paid[k], expenses[k], lateFees[k], method, 0, {}, 0);

@@ -2,7 +2,7 @@
 
 #include <QCoroFuture>
 
-#include "home/AutomaticBackups.h"
+#include "backup/AutomaticBackups.h"
 #include "platform/Platform.h"
 #include "sales/SalesProviders.h"
 #include "shell/Dates.h"

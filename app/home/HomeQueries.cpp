@@ -4,18 +4,10 @@
 #include "data/DateTimeValues.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
+#include "data/QueryHelpers.h"
 #include "data/RowReaders.h"
 #include "data/Schema.h"
 #include "shell/Dates.h"
-
-namespace {
-
-std::int64_t intOr0(const SqlValue& v) {
-    if (const auto* n = std::get_if<std::int64_t>(&v)) return *n;
-    return 0;
-}
-
-}  // namespace
 
 QString homePeriodLabel(HomePeriod period) {
     switch (period) {
@@ -112,10 +104,10 @@ HomeDueFigures homeDueFigures(Db& db, const QDateTime& from, const QDateTime& to
         {unixSecondsOf(from), unixSecondsOf(to), toSqlValue(ContractStatusKind::active)});
     HomeDueFigures out;
     if (!row) return out;
-    out.dueAmount = intOr0(row->at(0));
-    out.dueCount = intOr0(row->at(1));
-    out.overdueAmount = intOr0(row->at(2));
-    out.overdueCount = intOr0(row->at(3));
+    out.dueAmount = int64OrZero(row->at(0));
+    out.dueCount = int64OrZero(row->at(1));
+    out.overdueAmount = int64OrZero(row->at(2));
+    out.overdueCount = int64OrZero(row->at(3));
     return out;
 }
 
@@ -139,7 +131,7 @@ std::vector<Contract> listActiveContracts(Db& db) {
 std::int64_t countActiveContracts(Db& db) {
     const auto row = db.queryOne(homeStatements::activeContractCount(),
                                  {toSqlValue(ContractStatusKind::active)});
-    return row ? intOr0(row->at(0)) : 0;
+    return row ? int64OrZero(row->at(0)) : 0;
 }
 
 HomeIncomeFigures homeIncomeFigures(Db& db, const HomePeriodSelection& selection,
@@ -156,9 +148,9 @@ HomeIncomeFigures homeIncomeFigures(Db& db, const HomePeriodSelection& selection
             db.queryOne(homeStatements::paymentSums(),
                         {unixSecondsOf(from), unixSecondsOf(endOfDay(to)),
                          toSqlValue(PaymentKind::downPayment), toSqlValue(PaymentKind::lateFee)})) {
-        out.collected = intOr0(sums->at(0));
-        out.downPayments = intOr0(sums->at(1));
-        out.lateFees = intOr0(sums->at(2));
+        out.collected = int64OrZero(sums->at(0));
+        out.downPayments = int64OrZero(sums->at(1));
+        out.lateFees = int64OrZero(sums->at(2));
     }
     out.activeContracts = countActiveContracts(db);
     return out;
@@ -168,12 +160,13 @@ std::vector<NearFinishingEntry> nearFinishing(Db& db, const QDateTime& today) {
     static const std::size_t customerAt = schema::contracts().columns.size();
     static const std::size_t countsAt = customerAt + schema::customers().columns.size();
     std::vector<NearFinishingEntry> out;
-    db.queryEach(homeStatements::nearFinishing(),
-                 {unixSecondsOf(dateOnly(today)), toSqlValue(ContractStatusKind::active)},
-                 [&](const ResultRow& row) {
-                     out.push_back({readContractRowAt(row, 0), readCustomerRowAt(row, customerAt),
-                                    intOr0(row.at(countsAt)), intOr0(row.at(countsAt + 1))});
-                 });
+    db.queryEach(
+        homeStatements::nearFinishing(),
+        {unixSecondsOf(dateOnly(today)), toSqlValue(ContractStatusKind::active)},
+        [&](const ResultRow& row) {
+            out.push_back({readContractRowAt(row, 0), readCustomerRowAt(row, customerAt),
+                           int64OrZero(row.at(countsAt)), int64OrZero(row.at(countsAt + 1))});
+        });
     return out;
 }
 

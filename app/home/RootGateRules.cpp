@@ -1,7 +1,7 @@
 #include "home/RootGateRules.h"
 
-#include "backup/FriendlyError.h"
 #include "data/DatabaseTooNewError.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

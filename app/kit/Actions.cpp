@@ -6,12 +6,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "kit/Icons.h"
 #include "kit/Navigator.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
+#include "shell/FriendlyError.h"
 
 QCoro::Task<> waitMs(int ms) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(ms));

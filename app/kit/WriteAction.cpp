@@ -1,10 +1,10 @@
 #include "kit/WriteAction.h"
 
-#include "backup/FriendlyError.h"
 #include "home/DataChanged.h"
 #include "kit/HandoverGate.h"
 #include "security/CurrentUser.h"
 #include "shell/BusyCounter.h"
+#include "shell/FriendlyError.h"
 
 namespace write_action_detail {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "backup/ProtectedSecret.h"
+#include "shell/ProtectedSecret.h"
 
 // The shop's upload key of the lookup server ("مفتاح الرفع"), which the server's keepers give
 // each shop and the publisher sends as its bearer token. It is a secret of this computer: kept

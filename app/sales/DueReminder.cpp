@@ -21,3 +21,8 @@ void startDueReminderCheck(AppDatabase& database) {
     checkTomorrowDueReminder(database);
     initReminderNotifications();
 }
+
+QCoro::Task<void> scheduleDueReminders(AppDatabase&) {
+    // Local notifications are not supported on this platform: nothing to plan or cancel.
+    co_return;
+}

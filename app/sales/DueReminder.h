@@ -19,3 +19,7 @@ QCoro::Task<> checkTomorrowDueReminder(AppDatabase& database);
 
 // Starts checkTomorrowDueReminder and then initReminderNotifications without waiting for them.
 void startDueReminderCheck(AppDatabase& database);
+
+// The hook of due reminders after customer mode's saved codes change: local notifications are
+// not supported on this platform, so it does nothing.
+QCoro::Task<void> scheduleDueReminders(AppDatabase& database);

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "backup/AutoBackupInterval.h"
-#include "backup/DriveInterval.h"
 #include "engine/LateFeeSettings.h"
 #include "engine/ProfitMethod.h"
 #include "security/AppMode.h"
+#include "security/AutoBackupInterval.h"
+#include "security/DriveInterval.h"
 #include "security/ReceiptPaper.h"
 
 // The keys of the app_settings table that the settings record reads.

@@ -2,13 +2,13 @@
 
 #include <QCoroFuture>
 
-#include "backup/DamagedFile.h"
 #include "data/AppDatabase.h"
 #include "data/FieldValues.h"
 #include "data/RowReaders.h"
 #include "data/Schema.h"
 #include "platform/Platform.h"
 #include "security/PinHash.h"
+#include "shell/LiveFileCondition.h"
 
 namespace PinTexts {
 QString suspended() {

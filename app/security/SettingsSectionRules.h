@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "backup/ProtectedSecret.h"
 #include "engine/LateFeeSettings.h"
 #include "engine/ProfitMethod.h"
 #include "security/AppMode.h"
+#include "shell/ProtectedSecret.h"
 
 // What the sections of the settings list show, apart from their widgets: the choices they
 // offer, the worked examples and the texts that follow the stored settings.

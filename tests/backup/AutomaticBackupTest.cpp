@@ -1,4 +1,4 @@
-#include "home/AutomaticBackups.h"
+#include "backup/AutomaticBackups.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
 #include "backup/DriveBackups.h"
+#include "backup/DriveSettings.h"
+#include "backup/DriveUploads.h"
 #include "backup/GoogleSignIn.h"
 #include "data/DateTimeValues.h"
 #include "home/DataChanged.h"
-#include "home/DriveUploads.h"
 #include "home/HomeProviders.h"
 #include "home/HomeTexts.h"
 #include "platform/Platform.h"
-#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "testkit/AwaitTask.h"

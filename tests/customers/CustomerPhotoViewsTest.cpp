@@ -5,7 +5,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "backup/HandoverRole.h"
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
@@ -16,6 +15,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "security/Permissions.h"
+#include "shell/FriendlyError.h"
 #include "testkit/FakeImagePicker.h"
 #include "testkit/FileCallFaults.h"
 #include "testkit/HomeShop.h"

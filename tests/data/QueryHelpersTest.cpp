@@ -124,3 +124,12 @@ TEST(QueryHelpers, SettingsCompanionCarriesKeyAndValueOnly) {
     EXPECT_EQ(c.value.value(), QStringLiteral("merchant"));
     EXPECT_FALSE(c.rowid.present());
 }
+
+TEST(QueryHelpers, Int64OrZeroTakesOnlyWholeNumbers) {
+    const std::vector<std::pair<SqlValue, std::int64_t>> cases = {
+        {SqlValue(std::int64_t{-42}), -42}, {SqlValue(std::int64_t{9'000'000'000}), 9'000'000'000},
+        {SqlValue(SqlNull{}), 0},           {SqlValue(2.5), 0},
+        {SqlValue(QStringLiteral("7")), 0},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(int64OrZero(value), expected);
+}

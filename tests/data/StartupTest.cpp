@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/DatabaseTooNewError.h"
+#include "home/ui/RootGate.h"
 #include "kit/Navigator.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/ui/AppMain.h"
-#include "shell/ui/RootGate.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"

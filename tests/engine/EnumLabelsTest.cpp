@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "backup/AutoBackupInterval.h"
-#include "backup/DriveInterval.h"
 #include "backup/HandoffClaim.h"
 #include "backup/HandoffRole.h"
 #include "engine/EnumLabels.h"
 #include "security/AppMode.h"
+#include "security/AutoBackupInterval.h"
+#include "security/DriveInterval.h"
 #include "security/ReceiptPaper.h"
 #include "testkit/QtPrinters.h"
 

@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "customers/LookupService.h"
 #include "documents/ui/ShareImageButton.h"
 #include "kit/Navigator.h"
 #include "kit/SharedViews.h"
 #include "lookup/LookupContract.h"
 #include "lookup/LookupCrypto.h"
+#include "lookup/LookupService.h"
 #include "lookup/ui/LookupResultsView.h"
 #include "lookup/ui/LookupScreen.h"
 #include "security/SettingsProvider.h"

@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 
-#include "customers/LookupService.h"
 #include "lookup/LookupCode.h"
 #include "lookup/LookupContract.h"
 #include "lookup/LookupCrypto.h"
+#include "lookup/LookupService.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "testkit/AwaitFuture.h"

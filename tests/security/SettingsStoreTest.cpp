@@ -1,5 +1,5 @@
 #include "SecurityFixture.h"
-#include "security/ModeSwitch.h"
+#include "lookup/ModeSwitch.h"
 #include "security/PrivacyMode.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"

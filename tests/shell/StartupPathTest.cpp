@@ -14,12 +14,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/Migrations.h"
 #include "data/QueryHelpers.h"
 #include "home/StartupProviders.h"
+#include "home/ui/RootGate.h"
 #include "kit/Dialogs.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
@@ -37,8 +37,8 @@
 #include "security/Users.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/ui/AppMain.h"
-#include "shell/ui/RootGate.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Fakes.h"

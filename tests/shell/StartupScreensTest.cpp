@@ -9,11 +9,12 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/QueryHelpers.h"
 #include "home/StartupProviders.h"
+#include "home/ui/RootGate.h"
+#include "home/ui/UpdateNoticeScreen.h"
 #include "kit/GradientAppBar.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
@@ -31,10 +32,9 @@
 #include "security/ui/ModeSwitchScreens.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
-#include "shell/ui/RootGate.h"
-#include "shell/ui/UpdateNoticeScreen.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/Screenshot.h"

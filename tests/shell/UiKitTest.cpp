@@ -30,7 +30,6 @@
 #include <QWheelEvent>
 #include <stdexcept>
 
-#include "backup/FriendlyError.h"
 #include "kit/Actions.h"
 #include "kit/BatchedBuild.h"
 #include "kit/BottomSheet.h"
@@ -52,6 +51,7 @@
 #include "kit/TurnQueue.h"
 #include "kit/WidgetLooks.h"
 #include "platform/Platform.h"
+#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 #include "shell/Providers.h"
 #include "shell/RecordBoundField.h"

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "backup/FriendlyError.h"
 #include "backup/HandoverRole.h"
 #include "kit/ModalRoute.h"
 #include "kit/SnackBar.h"
 #include "shell/BusyCounter.h"
+#include "shell/FriendlyError.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/HomeShop.h"
 

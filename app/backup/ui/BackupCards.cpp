@@ -12,7 +12,6 @@
 
 #include "backup/BackupProviders.h"
 #include "backup/BackupScreenTexts.h"
-#include "backup/FriendlyError.h"
 #include "backup/ui/BackupWrites.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
@@ -26,6 +25,7 @@
 #include "security/SettingsProvider.h"
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "backup/BackupProviders.h"
 #include "backup/DriveError.h"
-#include "backup/FriendlyError.h"
+#include "backup/DriveSettings.h"
 #include "backup/Handover.h"
+#include "backup/HandoverProviders.h"
 #include "backup/HandoverTexts.h"
 #include "backup/RestoreBackup.h"
 #include "backup/ui/BackupWrites.h"
 #include "backup/ui/RestartDialog.h"
-#include "home/HandoverProviders.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
@@ -24,9 +24,9 @@
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
-#include "security/DriveSettings.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

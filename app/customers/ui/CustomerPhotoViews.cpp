@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "backup/FriendlyError.h"
 #include "customers/ui/NationalIdQuickField.h"
 #include "data/AppDatabase.h"
 #include "home/DataChanged.h"
@@ -36,6 +35,7 @@
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

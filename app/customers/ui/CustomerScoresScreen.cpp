@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "backup/FriendlyError.h"
 #include "customers/CustomerProviders.h"
 #include "customers/ui/CustomerGradeCard.h"
 #include "engine/EnumLabels.h"
@@ -25,6 +24,7 @@
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppDatabase.h"
@@ -22,6 +21,7 @@
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <exception>
 
-#include "backup/FriendlyError.h"
 #include "documents/Delivery.h"
 #include "documents/DocumentFiles.h"
 #include "documents/Statement.h"
@@ -14,6 +13,7 @@
 #include "security/CurrentUser.h"
 #include "security/ReceiptPaper.h"
 #include "security/SettingsProvider.h"
+#include "shell/FriendlyError.h"
 #include "shell/ScopedProvider.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "backup/FriendlyError.h"
 #include "documents/ExcelExport.h"
 #include "kit/DarkPage.h"
 #include "kit/GradientAppBar.h"
@@ -21,6 +20,7 @@
 #include "security/CurrentUser.h"
 #include "security/ui/ProfitAccess.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "documents/CsvText.h"
 #include "documents/Delivery.h"
 #include "documents/ExpensesReport.h"
@@ -40,6 +39,7 @@
 #include "shell/BusyCounter.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
+#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 #include "shell/OffUiThread.h"
 

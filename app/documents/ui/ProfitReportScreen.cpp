@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "backup/FriendlyError.h"
 #include "documents/CsvText.h"
 #include "documents/Delivery.h"
 #include "documents/PdfFonts.h"
@@ -38,6 +37,7 @@
 #include "shell/BusyCounter.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
+#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 #include "shell/OffUiThread.h"
 

@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <memory>
 
-#include "backup/FriendlyError.h"
 #include "documents/DocumentFiles.h"
 #include "kit/Icons.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

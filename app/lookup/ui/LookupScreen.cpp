@@ -22,6 +22,7 @@
 #include "lookup/LookupResultRules.h"
 #include "lookup/ui/LookupResultsView.h"
 #include "platform/Platform.h"
+#include "sales/DueReminder.h"
 #include "shell/AppScope.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "customers/LookupService.h"
 #include "lookup/LookupContract.h"
+#include "lookup/LookupService.h"
 
 class AppScope;
 class QLabel;

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "documents/PaymentReceipt.h"
 #include "documents/ui/DocumentActions.h"
@@ -46,6 +45,7 @@
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
+#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/TextLabel.h"
 #include "kit/WidgetLooks.h"
 #include "security/CurrentUser.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 QWidget* sheetDragHandle(QWidget* parent) {
     auto* handle = new QWidget(parent);

@@ -15,7 +15,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
-#include "backup/FriendlyError.h"
 #include "documents/CsvText.h"
 #include "documents/Delivery.h"
 #include "documents/PaymentReceipt.h"
@@ -44,6 +43,7 @@
 #include "shell/BusyCounter.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
+#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 #include "shell/OffUiThread.h"
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "engine/Calendar.h"
 #include "engine/ui/CustomPlanSection.h"
@@ -39,6 +38,7 @@
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
+#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 
 namespace {

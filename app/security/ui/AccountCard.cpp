@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "kit/BottomSheet.h"
 #include "kit/Icons.h"
@@ -27,6 +26,7 @@
 #include "security/ui/SelfSavingField.h"
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 // The PIN-only prompts are the program's shared PIN sheets.
 QCoro::Task<std::optional<QString>> askNewPin(QWidget* context) {

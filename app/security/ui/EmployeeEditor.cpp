@@ -1,6 +1,6 @@
 #include "security/ui/EmployeeEditor.h"
 
-#include "backup/FriendlyError.h"
+#include "shell/FriendlyError.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "security/ui/ForgotPin.h"
 
-#include "backup/FriendlyError.h"
+#include "shell/FriendlyError.h"
 
 #include <QCoroFuture>
 #include <QLabel>

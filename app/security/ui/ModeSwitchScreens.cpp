@@ -14,7 +14,7 @@
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
-#include "security/ModeSwitch.h"
+#include "lookup/ModeSwitch.h"
 #include "security/SettingsSectionRules.h"
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"

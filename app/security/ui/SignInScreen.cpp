@@ -8,7 +8,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "backup/FriendlyError.h"
 #include "data/AppDatabase.h"
 #include "kit/DarkPage.h"
 #include "kit/Icons.h"
@@ -25,6 +24,7 @@
 #include "security/Users.h"
 #include "security/ui/ForgotPin.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include <QMainWindow>
 
+#include "backup/AutomaticBackups.h"
 #include "backup/CreateBackup.h"
 #include "backup/HandoverRole.h"
 #include "backup/RestoreBackup.h"
 #include "customers/CustomerPhotos.h"
-#include "home/AutomaticBackups.h"
+#include "home/ui/RootGate.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "security/IdleLock.h"
 #include "shell/AppScope.h"
 #include "shell/ui/AppRoot.h"
-#include "shell/ui/RootGate.h"
 
 void closeRoutesAboveFirst(QWidget* window) {
     if (!window) return;

@@ -3,9 +3,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "home/ui/UpdateNoticeScreen.h"
 #include "shell/AppScope.h"
 #include "shell/ui/MerchantHome.h"
-#include "shell/ui/UpdateNoticeScreen.h"
 
 MerchantShell::MerchantShell(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("merchantShell"));

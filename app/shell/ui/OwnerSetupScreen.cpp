@@ -1,6 +1,6 @@
 #include "shell/ui/OwnerSetupScreen.h"
 
-#include "backup/FriendlyError.h"
+#include "shell/FriendlyError.h"
 
 #include <QCoroTask>
 #include <QLineEdit>
