@@ -14,7 +14,9 @@
 //     pellomar_crash_driver photo-backups HOME SEED
 //                                                the same with extra photos of the customers
 //                                                stored between them, as the customer file
-//                                                stores them
+//                                                stores them, and automatic backups made
+//                                                through the live connection while photos are
+//                                                stored
 //
 // Lines (UTF-8, one write each, so a kill never leaves half a line):
 //     ack customer ID
@@ -50,6 +52,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -65,8 +68,10 @@
 #include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppConnection.h"
+#include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/Companions.h"
+#include "data/DatabaseConnection.h"
 #include "data/FieldValues.h"
 #include "data/Migrations.h"
 #include "data/OnlineCopy.h"
@@ -399,6 +404,32 @@ void addExtraPhoto(const QString& home, std::mt19937_64& rng) {
     say(QStringLiteral("ack photo %1 ").arg(customer) + QFileInfo(stored).fileName());
 }
 
+// An automatic backup as a write brings it: its snapshot through the live connection's hook, in
+// steps on the database worker, with extra photos stored and their rows written through that
+// connection while the copy is under way.
+QCoro::Task<void> backupDuringWrites(const QString& home, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    AppDatabase database(openAppDatabase());
+    setBackupSnapshotHook(database);
+    auto listing =
+        database.run([](Db& db) { return db.query(QStringLiteral("SELECT id FROM customers")); });
+    const std::vector<ResultRow> customers = co_await listing;
+    auto backup = createBackup(BackupOptions{.kind = backupkind::automatic});
+    for (int n = 1 + static_cast<int>(rng() % 3); n > 0 && !customers.empty(); --n) {
+        const auto customer = std::get<std::int64_t>(customers[rng() % customers.size()].at(0));
+        const int source = 1 + static_cast<int>(rng() % backupstates::sourceCount);
+        auto storing = storePickedExtraPhoto(customer, backupstates::sourcePicture(home, source));
+        const QString stored = co_await std::move(storing);
+        auto inserting = insertExtraPhoto(database, customer, stored);
+        co_await inserting;
+        say(QStringLiteral("ack photo %1 ").arg(customer) + QFileInfo(stored).fileName());
+    }
+    const BackupFile made = co_await std::move(backup);
+    say(QStringLiteral("ack backup ") + QFileInfo(made.file).fileName() +
+        QStringLiteral(" %1").arg(QFileInfo(made.file).lastModified().toMSecsSinceEpoch()));
+    database.close();
+}
+
 int backups(const QString& home, std::uint64_t seed, bool photos) {
     finishInterruptedRestore();
     std::mt19937_64 rng(seed);
@@ -412,6 +443,10 @@ int backups(const QString& home, std::uint64_t seed, bool photos) {
             say(QStringLiteral("ack restore ") + QLatin1Char(which));
         } else {
             const bool automatic = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+            if (photos && automatic) {
+                finish(backupDuringWrites(home, rng()));
+                continue;
+            }
             const BackupFile made = finish(createBackup(
                 BackupOptions{.kind = automatic ? backupkind::automatic : backupkind::manual}));
             if (photos)
