@@ -133,6 +133,21 @@ TEST_F(CreateBackupTest, ZipHoldsTheDatabaseFirstThenThePhotosStoredAndRestoresO
             << qPrintable(name);
 }
 
+// A photo the customer file is still copying in under its temporary name is renamed or removed
+// while the zip is written (the backup then fails to read it), and is no photo of the shop yet:
+// it is left out, and the photos stored are all there.
+TEST_F(CreateBackupTest, APhotoStillBeingCopiedInIsNotPacked) {
+    BackupHome home;
+    writeBytes(home.photosFolder() + QStringLiteral("/.جديدة-0123456789abcdef.tmp"), "half");
+    const BackupFile b = awaitTask(createBackup());
+    QSet<QString> names;
+    for (const auto& entry : listTestZip(b.file)) names.insert(entry.name);
+    EXPECT_EQ(names,
+              (QSet<QString>{QStringLiteral("morvek.sqlite"), QStringLiteral("صور/عميل-1-صورة.jpg"),
+                             QStringLiteral("صور/عميل-2-صورة.jpg"),
+                             QStringLiteral("صور/عميل-3-صورة.jpg")}));
+}
+
 TEST_F(CreateBackupTest, WithoutADatabaseFileNothingIsWritten) {
     TempFolders folders;
     try {
