@@ -114,11 +114,14 @@ class DriverProcess {
         return exited_;
     }
 
-    void kill() {
+    // False when the driver had ended by itself before the kill (it failed, or ran out).
+    bool kill() {
+        if (exited_) return false;
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         exited_ = true;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
     // Everything still in the pipe after the driver is gone.
@@ -225,8 +228,13 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
             QElapsedTimer extra;
             extra.start();
             while (extra.elapsed() < extraMs) process.read(1, onLine);
-            process.kill();
+            const bool killed = process.kill();
             process.drain(onLine);
+            if (!killed) {
+                std::fprintf(stderr, "run %d: the driver stopped by itself before the %s\n", k,
+                             qPrintable(stop));
+                return 1;
+            }
         }
         if (model && !model->cut(acksThisRun > 0)) {
             std::fprintf(stderr, "run %d: the driver's syncs were not recorded\n", k);
@@ -350,8 +358,13 @@ int runBackupKills(const std::string& driver, const QString& work, int kills, st
             QElapsedTimer extra;
             extra.start();
             while (extra.elapsed() < extraMs) process.read(1, onLine);
-            process.kill();
+            const bool killed = process.kill();
             process.drain(onLine);
+            if (!killed) {
+                std::fprintf(stderr, "run %d: the driver stopped by itself before the %s\n", k,
+                             qPrintable(stop));
+                return 1;
+            }
         }
         if (model && !model->cut(acksThisRun > 0)) {
             std::fprintf(stderr, "run %d: the driver's syncs were not recorded\n", k);

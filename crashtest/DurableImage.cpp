@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,18 +50,17 @@ constexpr unsigned statxMask = STATX_TYPE | STATX_INO | STATX_MTIME;
 // Read without opening the file: closing a descriptor of it would drop the process's POSIX
 // locks on it (SQLite's).
 bool identityOf(int dirFd, const char* name, int flags, std::string& id) {
-    struct {
-        file_handle handle;
-        unsigned char bytes[MAX_HANDLE_SZ];
-    } h{};
-    h.handle.handle_bytes = MAX_HANDLE_SZ;
+    alignas(file_handle) unsigned char buffer[sizeof(file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<file_handle*>(buffer);
+    handle->handle_bytes = MAX_HANDLE_SZ;
     int mountId = 0;
-    if (::name_to_handle_at(dirFd, name, &h.handle, &mountId, flags) != 0) return false;
+    if (::name_to_handle_at(dirFd, name, handle, &mountId, flags) != 0) return false;
+    const unsigned char* bytes = buffer + offsetof(file_handle, f_handle);
     static const char digits[] = "0123456789abcdef";
-    id = std::to_string(h.handle.handle_type) + '-';
-    for (unsigned i = 0; i < h.handle.handle_bytes; ++i) {
-        id += digits[h.handle.f_handle[i] >> 4];
-        id += digits[h.handle.f_handle[i] & 15];
+    id = std::to_string(handle->handle_type) + '-';
+    for (unsigned i = 0; i < handle->handle_bytes && i < MAX_HANDLE_SZ; ++i) {
+        id += digits[bytes[i] >> 4];
+        id += digits[bytes[i] & 15];
     }
     return true;
 }
