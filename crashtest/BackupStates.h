@@ -30,4 +30,14 @@ inline QString stateZip(const QString& home, char which) {
     return home + QStringLiteral("/states/") + QLatin1Char(which) + QStringLiteral(".zip");
 }
 
+// The pictures extra photos are picked from (PNG files, 1 to sourceCount), outside the photos
+// folder.
+inline constexpr int sourceCount = 3;
+inline QString sourcesFolder(const QString& home) {
+    return home + QStringLiteral("/pictures");
+}
+inline QString sourcePicture(const QString& home, int i) {
+    return sourcesFolder(home) + QStringLiteral("/p%1.png").arg(i);
+}
+
 }  // namespace backupstates

@@ -11,6 +11,12 @@
 //                                                the two shops of the backup phase, in HOME
 //     pellomar_crash_driver backups HOME SEED    backups and restores of the two shops, until
 //                                                killed
+//     pellomar_crash_driver photo-backups HOME SEED
+//                                                the same with extra photos of the customers
+//                                                stored between them, as the customer file
+//                                                stores them, and automatic backups made
+//                                                through the live connection while photos are
+//                                                stored
 //
 // Lines (UTF-8, one write each, so a kill never leaves half a line):
 //     ack customer ID
@@ -24,6 +30,13 @@
 //                                                                  NAME beside FILE)
 //     saved N | failed N TEXT                                     (saves mode)
 //     ack backup | try restore X | ack restore X | ready          (backup modes; X is A or B)
+//     ack backup NAME MS                                          (photo-backups: the zip's
+//                                                                  name and modification time)
+//     ack photo CUSTOMER NAME                                     (photo-backups: an extra
+//                                                                  photo, its file and its row)
+//
+// With the environment naming an image folder (DurableImage.h), every sync of the process is
+// recorded there, for the supervisor to rebuild what a power cut leaves.
 #include <unistd.h>
 
 #include <QByteArray>
@@ -39,20 +52,26 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include "BackupStates.h"
 #include "CrashLines.h"
+#include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
 #include "backup/CreateBackup.h"
 #include "backup/RestoreBackup.h"
+#include "customers/CustomerPhotos.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppConnection.h"
+#include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
 #include "data/Companions.h"
+#include "data/DatabaseConnection.h"
 #include "data/FieldValues.h"
 #include "data/Migrations.h"
 #include "data/OnlineCopy.h"
@@ -265,8 +284,12 @@ int work(const QString& file, std::uint64_t seed) {
         copy.reset();
         const QString name = QStringLiteral("snapshot-%1-%2.sqlite").arg(seed).arg(++made);
         const QString done = folder + QLatin1Char('/') + name;
+        // Kept as a backup is kept: its content durable before the rename, the rename before
+        // the acknowledgement.
+        syncToDisk(partial);
         if (::rename(partial.toLocal8Bit().constData(), done.toLocal8Bit().constData()) != 0)
             throw std::runtime_error("cannot put the copy in place");
+        syncToDisk(folder);
         say(QStringLiteral("ack copy ") + name);
     }
 }
@@ -320,15 +343,24 @@ BackupFile fileOf(const QString& path) {
     return BackupFile{path, QDateTime::currentDateTime(), QFileInfo(path).size()};
 }
 
-// Makes the live files those of the state, then a zip of them kept under states/.
+// Makes the live files those of the state, then a zip of them kept under states/. Each photo
+// is a customer's, named by that customer's row.
 void makeState(const QString& home, char which) {
     const backupstates::State state = backupstates::state(which);
+    const QString photos = customerPhotosDirectory();
     {
         Db db = openAppConnection(databaseFile());
         runOpeningSequence(db, buildMigrationPlan());
         writeSetting(db, QStringLiteral("business_name"), state.shopName);
+        db.execute(QStringLiteral("DELETE FROM extra_photos"));
+        db.execute(QStringLiteral("DELETE FROM customers"));
+        for (const auto& [name, bytes] : state.photos) {
+            CustomersCompanion c;
+            c.name = QStringLiteral("عميل ") + name;
+            c.photoPath = OptText(photos + QLatin1Char('/') + name);
+            db.insert(schema::customers(), columnValues(c));
+        }
     }
-    const QString photos = customerPhotosDirectory();
     for (const QString& old : QDir(photos).entryList(QDir::Files))
         QFile::remove(photos + '/' + old);
     for (const auto& [name, bytes] : state.photos) {
@@ -346,25 +378,83 @@ void makeState(const QString& home, char which) {
 int prepareBackups(const QString& home) {
     makeState(home, 'A');
     makeState(home, 'B');
+    // The pictures a customer's extra photos are picked from.
+    QDir().mkpath(backupstates::sourcesFolder(home));
+    for (int i = 1; i <= backupstates::sourceCount; ++i) {
+        QImage picture(8 * i, 6 * i, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(40 * i, 200, 200));
+        if (!picture.save(backupstates::sourcePicture(home, i), "PNG"))
+            throw std::runtime_error("cannot write a picture");
+    }
     finish(restoreBackup(fileOf(backupstates::stateZip(home, 'A'))));
     say(QStringLiteral("ready"));
     return 0;
 }
 
-int backups(const QString& home, std::uint64_t seed) {
+// An extra photo of a random customer, stored and named by its row as the customer file does.
+void addExtraPhoto(const QString& home, std::mt19937_64& rng) {
+    Db db = openAppConnection(databaseFile());
+    const std::vector<ResultRow> customers = db.query(QStringLiteral("SELECT id FROM customers"));
+    if (customers.empty()) return;
+    const auto customer = std::get<std::int64_t>(customers[rng() % customers.size()].at(0));
+    const int source = 1 + static_cast<int>(rng() % backupstates::sourceCount);
+    const QString stored =
+        finish(storePickedExtraPhoto(customer, backupstates::sourcePicture(home, source)));
+    insertExtraPhoto(db, customer, stored);
+    say(QStringLiteral("ack photo %1 ").arg(customer) + QFileInfo(stored).fileName());
+}
+
+// An automatic backup as a write brings it: its snapshot through the live connection's hook, in
+// steps on the database worker, with extra photos stored and their rows written through that
+// connection while the copy is under way.
+QCoro::Task<void> backupDuringWrites(const QString& home, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    AppDatabase database(openAppDatabase());
+    setBackupSnapshotHook(database);
+    auto listing =
+        database.run([](Db& db) { return db.query(QStringLiteral("SELECT id FROM customers")); });
+    const std::vector<ResultRow> customers = co_await listing;
+    auto backup = createBackup(BackupOptions{.kind = backupkind::automatic});
+    for (int n = 1 + static_cast<int>(rng() % 3); n > 0 && !customers.empty(); --n) {
+        const auto customer = std::get<std::int64_t>(customers[rng() % customers.size()].at(0));
+        const int source = 1 + static_cast<int>(rng() % backupstates::sourceCount);
+        auto storing = storePickedExtraPhoto(customer, backupstates::sourcePicture(home, source));
+        const QString stored = co_await std::move(storing);
+        auto inserting = insertExtraPhoto(database, customer, stored);
+        co_await inserting;
+        say(QStringLiteral("ack photo %1 ").arg(customer) + QFileInfo(stored).fileName());
+    }
+    const BackupFile made = co_await std::move(backup);
+    say(QStringLiteral("ack backup ") + QFileInfo(made.file).fileName() +
+        QStringLiteral(" %1").arg(QFileInfo(made.file).lastModified().toMSecsSinceEpoch()));
+    database.close();
+}
+
+int backups(const QString& home, std::uint64_t seed, bool photos) {
     finishInterruptedRestore();
     std::mt19937_64 rng(seed);
     for (;;) {
-        if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+        if (photos && std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+            addExtraPhoto(home, rng);
+        } else if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
             const char which = std::uniform_int_distribution<int>(0, 1)(rng) ? 'B' : 'A';
             say(QStringLiteral("try restore ") + QLatin1Char(which));
             finish(restoreBackup(fileOf(backupstates::stateZip(home, which))));
             say(QStringLiteral("ack restore ") + QLatin1Char(which));
         } else {
             const bool automatic = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
-            finish(createBackup(
+            if (photos && automatic) {
+                finish(backupDuringWrites(home, rng()));
+                continue;
+            }
+            const BackupFile made = finish(createBackup(
                 BackupOptions{.kind = automatic ? backupkind::automatic : backupkind::manual}));
-            say(QStringLiteral("ack backup"));
+            if (photos)
+                say(QStringLiteral("ack backup ") + QFileInfo(made.file).fileName() +
+                    QStringLiteral(" %1").arg(
+                        QFileInfo(made.file).lastModified().toMSecsSinceEpoch()));
+            else
+                say(QStringLiteral("ack backup"));
         }
     }
 }
@@ -379,12 +469,12 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const QString file = QString::fromLocal8Bit(argv[2]);
     try {
-        if (mode == "prepare-backups" || mode == "backups") {
+        if (mode == "prepare-backups" || mode == "backups" || mode == "photo-backups") {
             QCoreApplication app(argc, argv);
             Platform::setKnownFolders(std::make_shared<RootedKnownFolders>(file));
             QDir().mkpath(file + QStringLiteral("/Documents"));
             if (mode == "prepare-backups") return prepareBackups(file);
-            return backups(file, std::strtoull(argv[3], nullptr, 10));
+            return backups(file, std::strtoull(argv[3], nullptr, 10), mode == "photo-backups");
         }
         if (mode == "work") return work(file, std::strtoull(argv[3], nullptr, 10));
         if (mode == "saves") return saves(file, std::atoi(argv[3]));

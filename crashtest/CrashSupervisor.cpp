@@ -8,6 +8,8 @@
 //     pellomar_crash_supervisor DRIVER WORK-FOLDER kills COUNT [SEED]
 //     pellomar_crash_supervisor DRIVER WORK-FOLDER copies COUNT
 //     pellomar_crash_supervisor DRIVER WORK-FOLDER backups COUNT [SEED]
+//     pellomar_crash_supervisor DRIVER WORK-FOLDER cuts COUNT [SEED]
+//     pellomar_crash_supervisor DRIVER WORK-FOLDER backup-cuts COUNT [SEED]
 //
 // "copies" runs COUNT settings saves in a row in the driver while this process copies the file
 // with VACUUM INTO every 0.3 s, as a backup's side connection does after every write; every
@@ -18,6 +20,16 @@
 // "backups" runs backups and restores of two shops in turn in the driver and kills it COUNT
 // times; after each kill the live files must be one shop whole (its database with exactly its
 // photos) and every backup in the folder a whole zip.
+//
+// "cuts" and "backup-cuts" make every stop a power cut rather than a kill: the driver's syncs
+// are recorded in an image (DurableImage.h), and after the kill its files are made what a cut
+// leaves (only what was synced), on which the checks run and the next driver goes on. "cuts" is
+// the work of "kills" (every acknowledged operation there, the last acknowledged copy whole);
+// "backup-cuts" is the work of "backups" on a shop whose customers have photos, with extra
+// photos stored between the backups and restores: after the next start's completion of a
+// restore cut short, the live database is one shop whole with every photo its rows name there
+// whole, every acknowledged photo has its row, every backup is whole and the last acknowledged
+// one is there (or a newer).
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,6 +52,8 @@
 #include "BackupCrashChecks.h"
 #include "CrashChecks.h"
 #include "CrashLines.h"
+#include "DurableImage.h"
+#include "backup/BackupFiles.h"
 #include "backup/RestoreBackup.h"
 #include "data/AppConnection.h"
 #include "data/Db.h"
@@ -100,11 +114,14 @@ class DriverProcess {
         return exited_;
     }
 
-    void kill() {
+    // False when the driver had ended by itself before the kill (it failed, or ran out).
+    bool kill() {
+        if (exited_) return false;
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         exited_ = true;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
     // Everything still in the pipe after the driver is gone.
@@ -132,8 +149,44 @@ bool copyWithJournal(const QString& file, const QString& copy) {
     return true;
 }
 
-int runKills(const std::string& driver, const QString& work, int kills, std::uint64_t seed) {
-    const QString file = work + QStringLiteral("/morvek.sqlite");
+// The power-cut model of a run: the driver's syncs recorded in the image, the folder made what
+// a cut leaves once the driver is gone.
+class CutModel {
+  public:
+    CutModel(const QString& root, const QString& image)
+        : root_(root.toStdString()), image_(image.toStdString()) {
+        ::setenv(durableimage::imageVariable, image_.c_str(), 1);
+    }
+    ~CutModel() { ::unsetenv(durableimage::imageVariable); }
+    CutModel(const CutModel&) = delete;
+    CutModel& operator=(const CutModel&) = delete;
+
+    // Before a driver starts: what is there now is durable.
+    void begin() { durableimage::beginImage(root_, image_); }
+    // After the driver is killed: the folder as the cut leaves it. False when the driver's syncs
+    // were not seen though it acknowledged something (the model was not in force).
+    bool cut(bool acknowledged) {
+        if (acknowledged && !QFileInfo::exists(QString::fromStdString(image_) + QLatin1Char('/') +
+                                               QString::fromLatin1(durableimage::engagedName)))
+            return false;
+        durableimage::rebuildFromImage(image_, root_);
+        return true;
+    }
+
+  private:
+    std::string root_;
+    std::string image_;
+};
+
+int runKills(const std::string& driver, const QString& work, int kills, std::uint64_t seed,
+             bool cuts) {
+    // With cuts, the driver's files are in a folder of their own, the image of it beside.
+    const QString live = cuts ? work + QStringLiteral("/live") : work;
+    QDir().mkpath(live);
+    std::optional<CutModel> model;
+    if (cuts) model.emplace(live, work + QStringLiteral("/image"));
+    const QString stop = cuts ? QStringLiteral("cut") : QStringLiteral("kill");
+    const QString file = live + QStringLiteral("/morvek.sqlite");
     const QString copy = work + QStringLiteral("/check/morvek.sqlite");
     QString snapshot;  // the last copy acknowledged
     const QString snapshotCopy = work + QStringLiteral("/check/snapshot.sqlite");
@@ -152,12 +205,13 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
         const auto onLine = [&](const QString& line) {
             if (line.startsWith(QLatin1String("ack copy "))) {
                 acksAtCopy = acks;
-                snapshot = work + QLatin1Char('/') + line.mid(9);
+                snapshot = live + QLatin1Char('/') + line.mid(9);
                 ++copies;
                 return;
             }
             if (acks.read(line) && line.startsWith(QLatin1String("ack"))) ++acksThisRun;
         };
+        if (model) model->begin();
         {
             DriverProcess process(driver, {"work", file.toStdString(), std::to_string(rng())});
             QElapsedTimer run;
@@ -174,8 +228,17 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
             QElapsedTimer extra;
             extra.start();
             while (extra.elapsed() < extraMs) process.read(1, onLine);
-            process.kill();
+            const bool killed = process.kill();
             process.drain(onLine);
+            if (!killed) {
+                std::fprintf(stderr, "run %d: the driver stopped by itself before the %s\n", k,
+                             qPrintable(stop));
+                return 1;
+            }
+        }
+        if (model && !model->cut(acksThisRun > 0)) {
+            std::fprintf(stderr, "run %d: the driver's syncs were not recorded\n", k);
+            return 1;
         }
         if (!copyWithJournal(file, copy)) {
             std::fprintf(stderr, "run %d: the file could not be copied\n", k);
@@ -183,8 +246,8 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
         }
         const QStringList problems = checkShopFile(copy, acks);
         if (!problems.isEmpty()) {
-            std::fprintf(stderr, "after kill %d (%d acknowledged operations), the copy in %s:\n", k,
-                         acks.count, qPrintable(copy));
+            std::fprintf(stderr, "after %s %d (%d acknowledged operations), the copy in %s:\n",
+                         qPrintable(stop), k, acks.count, qPrintable(copy));
             for (const QString& p : problems) std::fprintf(stderr, "  %s\n", qPrintable(p));
             return 1;
         }
@@ -192,35 +255,36 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
             // Copies made but not acknowledged (a kill between the rename and the line) and
             // older ones go.
             for (const QString& name :
-                 QDir(work).entryList({QStringLiteral("snapshot-*.sqlite")}, QDir::Files))
-                if (work + QLatin1Char('/') + name != snapshot) QFile::remove(work + '/' + name);
+                 QDir(live).entryList({QStringLiteral("snapshot-*.sqlite")}, QDir::Files))
+                if (live + QLatin1Char('/') + name != snapshot) QFile::remove(live + '/' + name);
             QFile::remove(snapshotCopy);
             const QStringList copyProblems = QFile::copy(snapshot, snapshotCopy)
                                                  ? checkShopFile(snapshotCopy, *acksAtCopy)
                                                  : QStringList{QStringLiteral("no copy in place")};
             if (!copyProblems.isEmpty()) {
-                std::fprintf(stderr, "after kill %d, the online copy of %d operations:\n", k,
-                             acksAtCopy->count);
+                std::fprintf(stderr, "after %s %d, the online copy of %d operations:\n",
+                             qPrintable(stop), k, acksAtCopy->count);
                 for (const QString& p : copyProblems) std::fprintf(stderr, "  %s\n", qPrintable(p));
                 return 1;
             }
         }
         if (k % 10 == 0 || k == kills)
             std::printf(
-                "%d kills, %d acknowledged operations, all there; %d copies, the last whole\n", k,
-                acks.count, copies);
+                "%d %ss, %d acknowledged operations, all there; %d copies, the last whole\n", k,
+                qPrintable(stop), acks.count, copies);
         std::fflush(stdout);
     }
     std::printf(
-        "done: %d kills, %d acknowledged operations, nothing lost or half written; %d online "
+        "done: %d %ss, %d acknowledged operations, nothing lost or half written; %d online "
         "copies made between the writes, each whole (%.1f s)\n",
-        kills, acks.count, copies, clock.elapsed() / 1000.0);
+        kills, qPrintable(stop), acks.count, copies, clock.elapsed() / 1000.0);
     return 0;
 }
 
 // The backup phase: backups and restores of two shops in turn, killed at random moments; after
 // each kill the next start's completion runs, then the home is checked.
-int runBackupKills(const std::string& driver, const QString& work, int kills, std::uint64_t seed) {
+int runBackupKills(const std::string& driver, const QString& work, int kills, std::uint64_t seed,
+                   bool cuts) {
     const QString home = work + QStringLiteral("/home");
     Platform::setKnownFolders(std::make_shared<RootedKnownFolders>(home));
     {
@@ -239,9 +303,13 @@ int runBackupKills(const std::string& driver, const QString& work, int kills, st
             return 1;
         }
     }
+    std::optional<CutModel> model;
+    if (cuts) model.emplace(home, work + QStringLiteral("/image"));
+    const QString stop = cuts ? QStringLiteral("cut") : QStringLiteral("kill");
+    PhotoShopAcks photoAcks;
     std::mt19937_64 rng(seed);
     std::set<char> possible{'A'};
-    int acks = 0, restores = 0;
+    int acks = 0, restores = 0, photos = 0;
     QElapsedTimer clock;
     clock.start();
     for (int k = 1; k <= kills; ++k) {
@@ -249,20 +317,33 @@ int runBackupKills(const std::string& driver, const QString& work, int kills, st
         const int extraMs = std::uniform_int_distribution<int>(0, 800)(rng);
         int acksThisRun = 0;
         const auto onLine = [&](const QString& line) {
+            const QStringList w = line.split(QLatin1Char(' '));
             if (line.startsWith(QLatin1String("try restore ")) && line.size() > 12) {
                 possible.insert(line.back().toLatin1());
+                photoAcks = PhotoShopAcks{};
             } else if (line.startsWith(QLatin1String("ack restore ")) && line.size() > 12) {
                 possible = {line.back().toLatin1()};
                 ++restores;
                 ++acks;
                 ++acksThisRun;
-            } else if (line == QLatin1String("ack backup")) {
+            } else if (line.startsWith(QLatin1String("ack backup"))) {
+                if (w.size() == 4) {
+                    photoAcks.lastBackup = w[2];
+                    photoAcks.lastBackupMs = w[3].toLongLong();
+                }
+                ++acks;
+                ++acksThisRun;
+            } else if (line.startsWith(QLatin1String("ack photo ")) && w.size() == 4) {
+                photoAcks.photos.emplace_back(w[2].toLongLong(), w[3]);
+                ++photos;
                 ++acks;
                 ++acksThisRun;
             }
         };
+        if (model) model->begin();
         {
-            DriverProcess process(driver, {"backups", home.toStdString(), std::to_string(rng())});
+            DriverProcess process(driver, {cuts ? "photo-backups" : "backups", home.toStdString(),
+                                           std::to_string(rng())});
             QElapsedTimer run;
             run.start();
             int status = 0;
@@ -277,23 +358,37 @@ int runBackupKills(const std::string& driver, const QString& work, int kills, st
             QElapsedTimer extra;
             extra.start();
             while (extra.elapsed() < extraMs) process.read(1, onLine);
-            process.kill();
+            const bool killed = process.kill();
             process.drain(onLine);
+            if (!killed) {
+                std::fprintf(stderr, "run %d: the driver stopped by itself before the %s\n", k,
+                             qPrintable(stop));
+                return 1;
+            }
+        }
+        if (model && !model->cut(acksThisRun > 0)) {
+            std::fprintf(stderr, "run %d: the driver's syncs were not recorded\n", k);
+            return 1;
         }
         // What the next start does before it opens the database.
         finishInterruptedRestore();
-        const QStringList problems = checkBackupHome(home, possible);
+        const QStringList problems =
+            cuts ? checkPhotoShopHome(home, possible, photoAcks) : checkBackupHome(home, possible);
         if (!problems.isEmpty()) {
-            std::fprintf(stderr, "after kill %d (%d acknowledged operations):\n", k, acks);
+            std::fprintf(stderr, "after %s %d (%d acknowledged operations):\n", qPrintable(stop), k,
+                         acks);
             for (const QString& p : problems) std::fprintf(stderr, "  %s\n", qPrintable(p));
             return 1;
         }
         if (k % 10 == 0 || k == kills)
-            std::printf("%d kills, %d backups and restores acknowledged, all whole\n", k, acks);
+            std::printf("%d %ss, %d backups, restores and photos acknowledged, all whole\n", k,
+                        qPrintable(stop), acks);
         std::fflush(stdout);
     }
-    std::printf("done: %d kills, %d acknowledged (%d restores), never a mix (%.1f s)\n", kills,
-                acks, restores, clock.elapsed() / 1000.0);
+    std::printf(
+        "done: %d %ss, %d acknowledged (%d restores, %d photos), never a mix, nothing lost "
+        "(%.1f s)\n",
+        kills, qPrintable(stop), acks, restores, photos, clock.elapsed() / 1000.0);
     return 0;
 }
 
@@ -355,7 +450,7 @@ int runCopies(const std::string& driver, const QString& work, int saves) {
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr,
-                     "usage: %s DRIVER WORK-FOLDER kills COUNT [SEED]\n"
+                     "usage: %s DRIVER WORK-FOLDER kills|cuts|backups|backup-cuts COUNT [SEED]\n"
                      "       %s DRIVER WORK-FOLDER copies COUNT\n",
                      argv[0], argv[0]);
         return 2;
@@ -367,18 +462,19 @@ int main(int argc, char** argv) {
     // A fresh folder for every run.
     QDir(work).removeRecursively();
     QDir().mkpath(work);
-    if (mode == "kills") {
-        const std::uint64_t seed =
-            argc > 5 ? std::strtoull(argv[5], nullptr, 10) : std::random_device{}();
-        std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
-        return runKills(driver, work, count, seed);
-    }
     if (mode == "copies") return runCopies(driver, work, count);
-    if (mode == "backups") {
+    const bool cuts = mode == "cuts" || mode == "backup-cuts";
+    if (mode == "kills" || mode == "cuts" || mode == "backups" || mode == "backup-cuts") {
         const std::uint64_t seed =
             argc > 5 ? std::strtoull(argv[5], nullptr, 10) : std::random_device{}();
         std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
-        return runBackupKills(driver, work, count, seed);
+        try {
+            if (mode == "kills" || mode == "cuts") return runKills(driver, work, count, seed, cuts);
+            return runBackupKills(driver, work, count, seed, cuts);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the run stopped: %s\n", e.what());
+            return 1;
+        }
     }
     std::fprintf(stderr, "unknown mode %s\n", argv[3]);
     return 2;

@@ -10,6 +10,14 @@
 #     scripts/crashtest.sh backups 100 7
 #                                       100 kills during backups and restores of two shops (seed 7):
 #                                       the live files are one shop whole, every backup a whole zip
+#     scripts/crashtest.sh cuts 1000 42 1000 power cuts of the work of the kills (seed 42): after
+#                                       each, the files hold only what was synced, and must hold
+#                                       every acknowledged operation and the last copy whole
+#     scripts/crashtest.sh backup-cuts 300
+#                                       300 power cuts during backups and restores of two shops
+#                                       whose customers have photos, with extra photos stored
+#                                       between them: one shop whole with every photo it names,
+#                                       every backup whole, no acknowledged photo or backup lost
 #
 # It builds the two programs in a test build that is already there (build/tests, the sanitized
 # build of scripts/test.sh, else build/plain, its build without the sanitizers), or configures
@@ -36,6 +44,13 @@ driver="$build/crashtest/pellomar_crash_driver"
 supervisor="$build/crashtest/pellomar_crash_supervisor"
 if [ "${1:-}" = backups ]; then
   exec "$supervisor" "$driver" "$build/crashtest/backups-long" backups "${2:-100}" ${3:+"$3"}
+fi
+if [ "${1:-}" = cuts ]; then
+  exec "$supervisor" "$driver" "$build/crashtest/cuts-long" cuts "${2:-300}" ${3:+"$3"}
+fi
+if [ "${1:-}" = backup-cuts ]; then
+  exec "$supervisor" "$driver" "$build/crashtest/backup-cuts-long" backup-cuts "${2:-100}" \
+    ${3:+"$3"}
 fi
 if [ "${1:-}" = copies ]; then
   exec "$supervisor" "$driver" "$build/crashtest/copies-long" copies "${2:-1000}"

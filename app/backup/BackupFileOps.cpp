@@ -180,6 +180,8 @@ QStringList plainFilesIn(const QString& folder) {
     if (error) raiseFileError("cannot list a folder", folder, error);
     for (const std::filesystem::directory_entry& entry : it) {
         const auto status = entry.symlink_status(error);
+        // Gone since the folder was read (renamed into place, removed): not in the folder.
+        if (error == std::errc::no_such_file_or_directory) continue;
         if (error) raiseFileError("cannot read a file's status", folder, error);
         if (status.type() == std::filesystem::file_type::regular)
             out.push_back(folder + QLatin1Char('/') +

@@ -121,6 +121,19 @@ void snapshotBySideConnection(const QString& live, const QString& target) {
     copyFileSynced(live, target);
 }
 
+// The photos folder's files but those still being copied in under their temporary name (the
+// customer file's ".جديدة-…tmp"): such a file is renamed or removed while the zip is written,
+// which would fail the backup, and is no photo of the shop yet.
+QStringList photosToPack(const QString& folder) {
+    QStringList out;
+    for (const QString& path : plainFilesIn(folder)) {
+        const QString name = lastPathPart(path);
+        if (!(name.startsWith(QStringLiteral(".جديدة-")) && name.endsWith(QLatin1String(".tmp"))))
+            out << path;
+    }
+    return out;
+}
+
 bool samePath(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
@@ -303,7 +316,7 @@ QCoro::Task<BackupFile> createBackup(BackupOptions options, BackupProgressCallba
                     }
                 });
             }
-            const QStringList photos = plainFilesIn(photosFolder);
+            const QStringList photos = photosToPack(photosFolder);
             report({BackupProgress::Stage::packing, 0, 100});
             writeBackupZip(part, snapshot, photos, [&report](double share) {
                 report({BackupProgress::Stage::packing, std::int64_t(share * 100), 100});

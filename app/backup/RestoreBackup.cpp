@@ -263,6 +263,9 @@ void swapIn(const RestorePlaces& p) {
         }
         syncToDisk(photosParent);
         removeFileIfThere(p.marker);
+        // Durably gone: a marker back after a power cut would make a later start take this
+        // finished restore for one cut short and remove every backup made since.
+        syncToDisk(QFileInfo(p.marker).absolutePath());
     } catch (...) {
         throw RestorePartialError(partialPrefix() + backupErrorText(std::current_exception()));
     }

@@ -10,9 +10,13 @@
 #include <QProcess>
 #include <QSet>
 #include <QThread>
+#include <atomic>
+#include <cstdio>
 #include <future>
+#include <thread>
 
 #include "backup/AutoBackup.h"
+#include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupProviders.h"
 #include "backup/DamagedFile.h"
@@ -25,6 +29,7 @@
 #include "testkit/Fakes.h"
 #include "testkit/PhotoFiles.h"
 #include "testkit/SqlHelpers.h"
+#include "testkit/TempFolders.h"
 #include "testkit/Wait.h"
 
 namespace {
@@ -131,6 +136,51 @@ TEST_F(CreateBackupTest, ZipHoldsTheDatabaseFirstThenThePhotosStoredAndRestoresO
         EXPECT_FALSE(name.contains(QStringLiteral("استعادة")) ||
                      name.contains(QStringLiteral("قديمة")))
             << qPrintable(name);
+}
+
+// A photo the customer file is still copying in under its temporary name is renamed or removed
+// while the zip is written (the backup then fails to read it), and is no photo of the shop yet:
+// it is left out, and the photos stored are all there.
+TEST_F(CreateBackupTest, APhotoStillBeingCopiedInIsNotPacked) {
+    BackupHome home;
+    writeBytes(home.photosFolder() + QStringLiteral("/.جديدة-0123456789abcdef.tmp"), "half");
+    const BackupFile b = awaitTask(createBackup());
+    QSet<QString> names;
+    for (const auto& entry : listTestZip(b.file)) names.insert(entry.name);
+    EXPECT_EQ(names,
+              (QSet<QString>{QStringLiteral("morvek.sqlite"), QStringLiteral("صور/عميل-1-صورة.jpg"),
+                             QStringLiteral("صور/عميل-2-صورة.jpg"),
+                             QStringLiteral("صور/عميل-3-صورة.jpg")}));
+}
+
+// A file that goes while the folder is listed (a photo renamed into place, a temporary
+// removed) is simply not in the list: the listing of the photos to pack never fails for it.
+TEST_F(CreateBackupTest, AFileGoneWhileTheFolderIsListedIsLeftOut) {
+    TempFolders folders;
+    const QString folder = folders.documents() + QStringLiteral("/listed");
+    writeBytes(folder + QStringLiteral("/kept.jpg"), "kept");
+    std::atomic<bool> stop{false};
+    std::thread mover([&] {
+        const QByteArray a = QFile::encodeName(folder + QStringLiteral("/a.jpg"));
+        const QByteArray b = QFile::encodeName(folder + QStringLiteral("/b.jpg"));
+        writeBytes(folder + QStringLiteral("/a.jpg"), "moving");
+        while (!stop) {
+            std::rename(a.constData(), b.constData());
+            std::rename(b.constData(), a.constData());
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 20000; ++i) {
+        try {
+            const QStringList listed = plainFilesIn(folder);
+            if (!listed.contains(folder + QStringLiteral("/kept.jpg"))) ++failures;
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    }
+    stop = true;
+    mover.join();
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(CreateBackupTest, WithoutADatabaseFileNothingIsWritten) {

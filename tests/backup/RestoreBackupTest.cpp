@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
@@ -479,6 +482,46 @@ TEST_F(RestoreBackupTest, StagedPhotosAreDurableBeforeTheSwapAndTheOldOnesGoOnly
     std::map<QString, QByteArray> expected;
     for (const QString& n : names) expected[n] = n.toUtf8();
     EXPECT_EQ(BackupHome::filesIn(home.photosFolder()), expected);
+}
+
+// A marker found again after a power cut would make the next start take a finished restore for
+// one cut short and remove every backup made since, keeping only the old safety copy: its
+// removal is made durable (its folder synced after it is gone) before the swap is over, for a
+// restore and for one completed at the next start alike.
+TEST_F(RestoreBackupTest, TheMarkerIsDurablyGoneOnceTheSwapIsOver) {
+    const QString documents = QFileInfo(home.databasePath()).absolutePath();
+    const QString marker = home.databasePath() + QStringLiteral(".استعادة-جارية");
+    writeTestZip(inBackups(QStringLiteral("نسخة_marker.zip")),
+                 {{QStringLiteral("morvek.sqlite"), live},
+                  {QStringLiteral("صور/a.jpg"), QByteArrayLiteral("a")}});
+    const std::vector<std::pair<const char*, std::function<void()>>> cases{
+        {"a restore",
+         [&] {
+             awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_marker.zip")))), 30000);
+         }},
+        {"a restore completed at the next start",
+         [&] {
+             writeBytes(marker, "database\n");
+             writeBytes(home.databasePath() + QStringLiteral(".استعادة"), live);
+             finishInterruptedRestore();
+         }},
+    };
+    for (const auto& [what, run] : cases) {
+        bool markerSeen = false, goneDurably = false;
+        std::mutex seenMutex;
+        setSyncObserverForTesting([&](const QString& path) {
+            std::lock_guard lock(seenMutex);
+            const bool there = QFileInfo::exists(marker);
+            markerSeen = markerSeen || there;
+            if (markerSeen && !there && QFileInfo(path).absoluteFilePath() == documents)
+                goneDurably = true;
+        });
+        run();
+        setSyncObserverForTesting({});
+        EXPECT_TRUE(markerSeen) << what;
+        EXPECT_FALSE(QFileInfo::exists(marker)) << what;
+        EXPECT_TRUE(goneDurably) << what << ": the marker's folder was not synced after it went";
+    }
 }
 
 TEST_F(RestoreBackupTest, ARestoreCompletedAtTheNextStartLeavesOnlyItsSafetyCopy) {
