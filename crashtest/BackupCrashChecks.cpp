@@ -86,6 +86,16 @@ char soundState(const QString& file, QStringList& problems, const QString& what)
     return which;
 }
 
+// What a restore stages or sets aside beside the live files, found still there.
+void noteLeftBesideTheLiveFiles(const QString& database, const QString& photos,
+                                QStringList& problems) {
+    for (const QString& left :
+         {database + QStringLiteral(".استعادة"), database + QStringLiteral(".استعادة-جارية"),
+          photos + QStringLiteral(".استعادة"), photos + QStringLiteral(".قديمة")})
+        if (QFileInfo::exists(left))
+            problems << QStringLiteral("left beside the live files: ") + left;
+}
+
 }  // namespace
 
 QStringList checkPhotoShopHome(const QString& home, const std::set<char>& possible,
@@ -129,11 +139,7 @@ QStringList checkPhotoShopHome(const QString& home, const std::set<char>& possib
                 problems << QStringLiteral("a photo of state %1 among those of state %2: %3")
                                 .arg(QString(QLatin1Char(other)), QString(QLatin1Char(live)), name);
     }
-    for (const QString& left :
-         {database + QStringLiteral(".استعادة"), database + QStringLiteral(".استعادة-جارية"),
-          photos + QStringLiteral(".استعادة"), photos + QStringLiteral(".قديمة")})
-        if (QFileInfo::exists(left))
-            problems << QStringLiteral("left beside the live files: ") + left;
+    noteLeftBesideTheLiveFiles(database, photos, problems);
 
     const QString scratch = home + QStringLiteral("/check.sqlite");
     const QString scratchPhoto = home + QStringLiteral("/check.photo");
@@ -194,11 +200,7 @@ QStringList checkBackupHome(const QString& home, const std::set<char>& possible)
         problems << QStringLiteral("the live photos are not those of state %1: ")
                             .arg(QLatin1Char(live)) +
                         QStringList(QDir(photos).entryList(QDir::Files)).join(QLatin1Char(' '));
-    for (const QString& left :
-         {database + QStringLiteral(".استعادة"), database + QStringLiteral(".استعادة-جارية"),
-          photos + QStringLiteral(".استعادة"), photos + QStringLiteral(".قديمة")})
-        if (QFileInfo::exists(left))
-            problems << QStringLiteral("left beside the live files: ") + left;
+    noteLeftBesideTheLiveFiles(database, photos, problems);
 
     const QString scratch = home + QStringLiteral("/check.sqlite");
     for (const BackupFile& b : listBackups()) {

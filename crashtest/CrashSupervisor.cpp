@@ -178,6 +178,46 @@ class CutModel {
     std::string image_;
 };
 
+// One run of the driver: its lines read until it has acknowledged `wanted` operations (or limitMs
+// has passed), extraMs more, then it is killed and, with the power-cut model, the folder made
+// what a cut leaves. False, said on stderr, when the driver stopped by itself or none of its
+// syncs was recorded.
+template <class OnLine>
+bool runToItsStop(const std::string& driver, const std::vector<std::string>& args,
+                  std::optional<CutModel>& model, const int& acksThisRun, int wanted, int limitMs,
+                  int extraMs, const OnLine& onLine, int k, const QString& stop) {
+    if (model) model->begin();
+    {
+        DriverProcess process(driver, args);
+        QElapsedTimer run;
+        run.start();
+        int status = 0;
+        while (acksThisRun < wanted && run.elapsed() < limitMs) {
+            process.read(20, onLine);
+            if (process.ended(status)) {
+                std::fprintf(stderr, "run %d: the driver stopped by itself (status %d)\n", k,
+                             status);
+                return false;
+            }
+        }
+        QElapsedTimer extra;
+        extra.start();
+        while (extra.elapsed() < extraMs) process.read(1, onLine);
+        const bool killed = process.kill();
+        process.drain(onLine);
+        if (!killed) {
+            std::fprintf(stderr, "run %d: the driver stopped by itself before the %s\n", k,
+                         qPrintable(stop));
+            return false;
+        }
+    }
+    if (model && !model->cut(acksThisRun > 0)) {
+        std::fprintf(stderr, "run %d: the driver's syncs were not recorded\n", k);
+        return false;
+    }
+    return true;
+}
+
 int runKills(const std::string& driver, const QString& work, int kills, std::uint64_t seed,
              bool cuts) {
     // With cuts, the driver's files are in a folder of their own, the image of it beside.
@@ -211,35 +251,9 @@ int runKills(const std::string& driver, const QString& work, int kills, std::uin
             }
             if (acks.read(line) && line.startsWith(QLatin1String("ack"))) ++acksThisRun;
         };
-        if (model) model->begin();
-        {
-            DriverProcess process(driver, {"work", file.toStdString(), std::to_string(rng())});
-            QElapsedTimer run;
-            run.start();
-            int status = 0;
-            while (acksThisRun < acksBeforeKill && run.elapsed() < 20000) {
-                process.read(20, onLine);
-                if (process.ended(status)) {
-                    std::fprintf(stderr, "run %d: the driver stopped by itself (status %d)\n", k,
-                                 status);
-                    return 1;
-                }
-            }
-            QElapsedTimer extra;
-            extra.start();
-            while (extra.elapsed() < extraMs) process.read(1, onLine);
-            const bool killed = process.kill();
-            process.drain(onLine);
-            if (!killed) {
-                std::fprintf(stderr, "run %d: the driver stopped by itself before the %s\n", k,
-                             qPrintable(stop));
-                return 1;
-            }
-        }
-        if (model && !model->cut(acksThisRun > 0)) {
-            std::fprintf(stderr, "run %d: the driver's syncs were not recorded\n", k);
+        if (!runToItsStop(driver, {"work", file.toStdString(), std::to_string(rng())}, model,
+                          acksThisRun, acksBeforeKill, 20000, extraMs, onLine, k, stop))
             return 1;
-        }
         if (!copyWithJournal(file, copy)) {
             std::fprintf(stderr, "run %d: the file could not be copied\n", k);
             return 1;
@@ -340,36 +354,11 @@ int runBackupKills(const std::string& driver, const QString& work, int kills, st
                 ++acksThisRun;
             }
         };
-        if (model) model->begin();
-        {
-            DriverProcess process(driver, {cuts ? "photo-backups" : "backups", home.toStdString(),
-                                           std::to_string(rng())});
-            QElapsedTimer run;
-            run.start();
-            int status = 0;
-            while (acksThisRun < acksBeforeKill && run.elapsed() < 60000) {
-                process.read(20, onLine);
-                if (process.ended(status)) {
-                    std::fprintf(stderr, "run %d: the driver stopped by itself (status %d)\n", k,
-                                 status);
-                    return 1;
-                }
-            }
-            QElapsedTimer extra;
-            extra.start();
-            while (extra.elapsed() < extraMs) process.read(1, onLine);
-            const bool killed = process.kill();
-            process.drain(onLine);
-            if (!killed) {
-                std::fprintf(stderr, "run %d: the driver stopped by itself before the %s\n", k,
-                             qPrintable(stop));
-                return 1;
-            }
-        }
-        if (model && !model->cut(acksThisRun > 0)) {
-            std::fprintf(stderr, "run %d: the driver's syncs were not recorded\n", k);
+        if (!runToItsStop(
+                driver,
+                {cuts ? "photo-backups" : "backups", home.toStdString(), std::to_string(rng())},
+                model, acksThisRun, acksBeforeKill, 60000, extraMs, onLine, k, stop))
             return 1;
-        }
         // What the next start does before it opens the database.
         finishInterruptedRestore();
         const QStringList problems =

@@ -449,9 +449,11 @@ TEST_F(DueListScreenTest, TheExportMenuOpensInsideTheWindowRightToLeft) {
         menu->close();
     });
     reader->start(10);
-    QTest::mousePress(exportButton, Qt::LeftButton);
+    // Opened as the button's press opens it (its menu shows at once), from the event loop: a
+    // press sent to the window could land before a loaded machine's window system has it at its
+    // new place.
+    QMetaObject::invokeMethod(exportButton, &QToolButton::showMenu, Qt::QueuedConnection);
     ASSERT_TRUE(waitUntil([&] { return !opened.isNull(); }));
-    QTest::mouseRelease(exportButton, Qt::LeftButton);
     const QRect inside(window->mapToGlobal(QPoint()), window->size());
     EXPECT_TRUE(inside.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width()
                                          << " in " << inside.x() << "," << inside.y();
