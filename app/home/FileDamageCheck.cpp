@@ -21,16 +21,20 @@ std::function<void()>& pauseHook() {
 // Ends the check without a result on every way out that recorded none (a failure, the scope
 // gone while it ran), so that nothing waits for it for ever.
 struct CheckEnding {
-    CheckEnding() = default;
+    explicit CheckEnding(int check) : check(check) {}
     CheckEnding(const CheckEnding&) = delete;
     CheckEnding& operator=(const CheckEnding&) = delete;
-    ~CheckEnding() { endLiveFileCheckUnknown(); }
+    ~CheckEnding() { endLiveFileCheckUnknown(check); }
+    const int check;
 };
 
 // SQLite's quick check of the file on a read-only connection of its own, and the copy as found
 // when it finds damage, both inside one read transaction: its shared lock keeps any write of
 // another connection from reaching the file until the copy is made.
-bool checkLiveFile(const QString& path, const QDateTime& now) {
+bool checkLiveFile(const QString& path, const QDateTime& now, int check) {
+    // A check that cannot run ends here, on its own thread: what waits for it goes on without
+    // a turn of the UI thread's loop.
+    const CheckEnding ending(check);
     std::optional<QString> report;
     std::optional<QString> copy;
     {
@@ -61,14 +65,14 @@ std::unique_ptr<FutureProvider<bool>> FileDamageProviderTag::create(AppScope& sc
         if (!guarded) throw StateError(QStringLiteral("the app scope is gone"));
         // From here the program's own writes and the write gate wait for the answer, while
         // the screens' reads go on beside the check.
-        beginLiveFileCheck();
-        const CheckEnding ending;
+        const int check = beginLiveFileCheck();
+        const CheckEnding ending(check);
         const QDateTime now = Platform::clock().now();
         // The worker's first turn: the file is open (made, upgraded) before it is read.
         auto opening = guarded->database().run([](Db&) {});
         co_await std::move(opening);
-        auto checking =
-            runOffUiThread([path = databaseFile(), now] { return checkLiveFile(path, now); });
+        auto checking = runOffUiThread(
+            [path = databaseFile(), now, check] { return checkLiveFile(path, now, check); });
         co_return co_await std::move(checking);
     });
 }

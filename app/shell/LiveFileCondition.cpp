@@ -1,6 +1,8 @@
 #include "shell/LiveFileCondition.h"
 
+#include <QCoreApplication>
 #include <QPromise>
+#include <QThread>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -38,7 +40,18 @@ void endCheckLocked() {
     checkEnded().notify_all();
 }
 
+// The number of the check running or last begun, so that the end of one that failed is never
+// taken for the end of a later one.
+int& checkNumber() {
+    static int n = 0;
+    return n;
+}
+
+// Off the UI thread, until a running check has answered. The UI thread never waits: its callers
+// await liveFileCheckEnded first, and the check's end may need a turn of its event loop.
 void waitForCheckLocked(std::unique_lock<std::mutex>& lock) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) return;
     checkEnded().wait(lock, [] { return state().condition != LiveFileCondition::checking; });
 }
 
@@ -49,12 +62,13 @@ DamagedFileState damagedFileState() {
     return state();
 }
 
-void beginLiveFileCheck() {
+int beginLiveFileCheck() {
     std::lock_guard lock(stateMutex());
-    if (state().condition == LiveFileCondition::checking) return;
+    if (state().condition == LiveFileCondition::checking) return checkNumber();
     state().condition = LiveFileCondition::checking;
     runningCheck() = std::make_unique<QPromise<void>>();
     runningCheck()->start();
+    return ++checkNumber();
 }
 
 void recordLiveFileSound() {
@@ -70,9 +84,9 @@ void recordLiveFileDamaged(std::optional<QString> keptCopy) {
     endCheckLocked();
 }
 
-void endLiveFileCheckUnknown() {
+void endLiveFileCheckUnknown(int check) {
     std::lock_guard lock(stateMutex());
-    if (state().condition != LiveFileCondition::checking) return;
+    if (state().condition != LiveFileCondition::checking || check != checkNumber()) return;
     state().condition = LiveFileCondition::unchecked;
     endCheckLocked();
 }

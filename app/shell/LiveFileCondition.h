@@ -20,15 +20,17 @@ struct DamagedFileState {
 };
 
 DamagedFileState damagedFileState();
-// The start-up check began. Until its result is recorded (or it ends without one) the questions
-// below that need the result (ownWritesHeld, liveFileKnownDamaged) wait for it, and the write
-// gate waits for liveFileCheckEnded.
-void beginLiveFileCheck();
+// The start-up check began (or joined the one running): its number. Until its result is
+// recorded (or it ends without one) the questions below that need the result (ownWritesHeld,
+// liveFileKnownDamaged) wait for it off the UI thread, and the UI thread awaits
+// liveFileCheckEnded before it asks them.
+int beginLiveFileCheck();
 // The check's result; damaged with the copy made of the file (none when it could not be).
 void recordLiveFileSound();
 void recordLiveFileDamaged(std::optional<QString> keptCopy);
-// The check ended without a result (it could not run): the file stays unchecked.
-void endLiveFileCheckUnknown();
+// The check of that number ended without a result (it could not run): the file stays unchecked.
+// Nothing when another check has begun since.
+void endLiveFileCheckUnknown(int check);
 // Finishes when no check is running (at once when none is).
 QFuture<void> liveFileCheckEnded();
 // The user's answer "go on writing in this file": later writes pass without the question.
@@ -37,11 +39,11 @@ void acceptWritingToDamagedFile();
 bool damagedFileQuestionPending();
 // True while the program's own writes, which no user started on a screen (the sign-in's stamp,
 // the lookup codes' back-fill, publishing, the automatic backup's notes), must leave the file
-// alone: damaged and the user has not chosen to go on. Waits for a running check's result:
-// asked on the database worker, before the write.
+// alone: damaged and the user has not chosen to go on. Off the UI thread it waits for a running
+// check's result: asked on the database worker, before the write.
 bool ownWritesHeld();
-// True when the check found damage (backups made now say so in their name). Waits for a
-// running check's result.
+// True when the check found damage (backups made now say so in their name). Off the UI thread it
+// waits for a running check's result.
 bool liveFileKnownDamaged();
 // Back to unchecked, as at the start of a run (tests).
 void resetDamagedFileState();
