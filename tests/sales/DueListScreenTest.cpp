@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <functional>
+#include <memory>
 
 #include "data/DateTimeValues.h"
 #include "documents/ReportFiles.h"
@@ -437,21 +439,31 @@ TEST_F(DueListScreenTest, TheExportMenuOpensInsideTheWindowRightToLeft) {
     QRect opened;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     QString family;
-    // The menu runs a loop of its own while it shows: it is read, pictured and closed from it.
-    auto* reader = new QTimer(menu);
-    QObject::connect(reader, &QTimer::timeout, menu, [&] {
-        if (!menu->isVisible()) return;
-        reader->stop();
+    // The menu runs a loop of its own while it shows: once it has been shown (and placed, on the
+    // same show) it is read, pictured and closed from the next turn, whether or not it still
+    // shows then.
+    class ShowReader final : public QObject {
+      public:
+        explicit ShowReader(std::function<void()> read) : read_(std::move(read)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) QTimer::singleShot(0, watched, read_);
+            return false;
+        }
+
+      private:
+        std::function<void()> read_;
+    };
+    // Gone at the end of the test, and with it from the menu's filters.
+    const auto reader = std::make_unique<ShowReader>([&] {
+        if (!opened.isNull()) return;
         opened = menu->geometry();
         direction = menu->layoutDirection();
         family = QFontInfo(menu->font()).family();
         saveScreenshot(*window, QStringLiteral("due_list_export_menu"));
         menu->close();
     });
-    reader->start(10);
-    // Opened as the button's press opens it (its menu shows at once), from the event loop: a
-    // press sent to the window could land before a loaded machine's window system has it at its
-    // new place.
+    menu->installEventFilter(reader.get());
+    // Opened as the button's press opens it (its menu shows at once), from the event loop.
     QMetaObject::invokeMethod(exportButton, &QToolButton::showMenu, Qt::QueuedConnection);
     ASSERT_TRUE(waitUntil([&] { return !opened.isNull(); }));
     const QRect inside(window->mapToGlobal(QPoint()), window->size());
