@@ -605,8 +605,30 @@ void InfoBox::paintEvent(QPaintEvent*) {
 }
 
 InfoBox* errorInfoBox(const QString& text, QWidget* parent) {
-    return new InfoBox(text, Glyph::errorOutline, QColor::fromRgb(AppColor::errorRed),
-                       QColor::fromRgb(AppColor::paleRed), parent);
+    return notice(text, NoticeKind::error, parent);
+}
+
+InfoBox* notice(const QString& text, NoticeKind kind, QWidget* parent, char16_t glyph) {
+    struct Look {
+        char16_t glyph;
+        QRgb ink;
+        QRgb fill;
+    };
+    const Look look = [kind]() -> Look {
+        switch (kind) {
+            case NoticeKind::error:
+                return {Glyph::errorOutline, AppColor::errorRed, AppColor::paleRed};
+            case NoticeKind::warning:
+                return {Glyph::warning, AppColor::warningAmber, AppColor::paleAmber};
+            case NoticeKind::success:
+                return {Glyph::checkCircle, AppColor::successGreen, AppColor::paleGreen};
+            case NoticeKind::info:
+                break;
+        }
+        return {Glyph::info, AppColor::darkNavy, AppColor::softBlueGrey};
+    }();
+    return new InfoBox(text, glyph != 0 ? glyph : look.glyph, QColor::fromRgb(look.ink),
+                       QColor::fromRgb(look.fill), parent);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -232,6 +232,12 @@ class InfoBox : public QFrame {
 };
 
 InfoBox* errorInfoBox(const QString& text, QWidget* parent = nullptr);
+// A coloured notice: red for errors, amber for warnings and consequences, green for a done
+// thing, navy on blue-grey for information. Every screen's notice box comes from here; a box
+// that shows another icon in the same colours (a lock on a warning, say) names it as `glyph`.
+enum class NoticeKind { error, warning, info, success };
+InfoBox* notice(const QString& text, NoticeKind kind, QWidget* parent = nullptr,
+                char16_t glyph = 0);
 
 class EmptyState : public QWidget {
   public:

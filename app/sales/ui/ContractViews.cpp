@@ -31,24 +31,6 @@ QWidget* contractErrorBody(const std::exception_ptr& failure, const char* boxNam
     return new PageBody(holder);
 }
 
-InfoBox* notice(const QString& text, NoticeKind kind, QWidget* parent) {
-    switch (kind) {
-        case NoticeKind::error:
-            return new InfoBox(text, Glyph::errorOutline, QColor::fromRgb(AppColor::errorRed),
-                               QColor::fromRgb(AppColor::paleRed), parent);
-        case NoticeKind::warning:
-            return new InfoBox(text, Glyph::warning, QColor::fromRgb(AppColor::warningAmber),
-                               QColor::fromRgb(AppColor::paleAmber), parent);
-        case NoticeKind::success:
-            return new InfoBox(text, Glyph::checkCircle, QColor::fromRgb(AppColor::successGreen),
-                               QColor::fromRgb(AppColor::paleGreen), parent);
-        case NoticeKind::info:
-            break;
-    }
-    return new InfoBox(text, Glyph::info, QColor::fromRgb(AppColor::darkNavy),
-                       QColor::fromRgb(AppColor::softBlueGrey), parent);
-}
-
 SectionColumn sectionColumn(const QString& title, char16_t icon, const char* objectName) {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);

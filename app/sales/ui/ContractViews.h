@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "kit/SharedViews.h"
 #include "kit/Theme.h"
 
 class AppScope;
@@ -19,10 +20,6 @@ class QWidget;
 QWidget* sheetDragHandle(QWidget* parent);
 // The body of a contract screen whose data failed: the friendly error in a red box at the top.
 QWidget* contractErrorBody(const std::exception_ptr& failure, const char* boxName);
-// A coloured notice: red for errors, amber for warnings and consequences, navy on blue-grey
-// for information.
-enum class NoticeKind { error, warning, info, success };
-InfoBox* notice(const QString& text, NoticeKind kind, QWidget* parent = nullptr);
 // A section card with a heading (icon and title) over a column the caller fills.
 struct SectionColumn {
     QWidget* card;
