@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "kit/TextLabel.h"
 #include "shell/MoneyText.h"
 
 AmountChoiceCard::AmountChoiceCard(const QString& label, std::int64_t amount, QColor color,
@@ -17,16 +18,10 @@ AmountChoiceCard::AmountChoiceCard(const QString& label, std::int64_t amount, QC
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
     column->setSpacing(Space::xxs);
-    auto* l = new QLabel(label, this);
-    l->setObjectName(QStringLiteral("amountChoiceLabel"));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    styleText(l, TextToken::itemTitle, color);
-    column->addWidget(l);
-    amount_ = new QLabel(formatMoney(amount), this);
-    amount_->setObjectName(QStringLiteral("amountChoiceAmount"));
-    amount_->setTextFormat(Qt::PlainText);
-    styleText(amount_, TextToken::amount, color);
+    column->addWidget(
+        makeLabel(label, TextToken::itemTitle, color, this, {.name = "amountChoiceLabel"}));
+    amount_ = makeLabel(formatMoney(amount), TextToken::amount, color, this,
+                        {.name = "amountChoiceAmount", .wrap = false});
     column->addWidget(amount_);
 }
 

@@ -136,10 +136,9 @@ WizardStepIndicator::WizardStepIndicator(int current, int steps, QWidget* parent
         bars->addWidget(bar);
     }
     column->addLayout(bars);
-    auto* text = new QLabel(QStringLiteral("خطوة %1 من %2").arg(current + 1).arg(steps), this);
-    text->setObjectName(QStringLiteral("wizardStepText"));
-    styleText(text, TextToken::caption, QColor::fromRgb(AppColor::muted));
-    column->addWidget(text);
+    column->addWidget(makeLabel(QStringLiteral("خطوة %1 من %2").arg(current + 1).arg(steps),
+                                TextToken::caption, QColor::fromRgb(AppColor::muted), this,
+                                {.name = "wizardStepText", .wrap = false}));
 }
 
 QWidget* pickedCustomerCard(const QString& title, const Customer& customer,
@@ -175,9 +174,9 @@ QWidget* choiceValueTile(const QString& label, const QString& value, std::functi
                {.fill = rgb(AppColor::white), .edge = rgb(AppColor::border), .radius = Radius::l});
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(Space::m, Space::mNudge, Space::m, Space::mNudge);
-    auto* text = new QLabel(value, box);
+    QLabel* text = makeLabel(value, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy), box,
+                             {.wrap = false});
     text->setObjectName(objectName + QStringLiteral("Value"));
-    styleText(text, TextToken::rowTitle, QColor::fromRgb(AppColor::darkNavy));
     setBoxLook(text, {.noEdge = true});
     row->addWidget(text, 1);
     row->addWidget(
@@ -205,27 +204,22 @@ QWidget* saleDateField(const QDateTime& date, const QDateTime& today, std::funct
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(Space::m, Space::mNudge, Space::m, Space::mNudge);
     row->addWidget(new IconLabel(Glyph::calendarMonth, IconSize::l, QColor::fromRgb(ink), box));
-    auto* text = new QLabel(
+    QLabel* text = makeLabel(
         isToday ? QStringLiteral("النهاردة (") + formatDateArabic(date) + QStringLiteral(")")
                 : formatDateArabic(date),
-        box);
-    text->setObjectName(QStringLiteral("saleDateText"));
+        TextToken::rowTitle, QColor::fromRgb(ink), box, {.name = "saleDateText", .wrap = false});
     setBoxLook(text, {.noEdge = true});
-    styleText(text, TextToken::rowTitle, QColor::fromRgb(ink));
     row->addWidget(text, 1);
-    auto* change = new QLabel(QStringLiteral("غيّر"), box);
+    QLabel* change = makeLabel(QStringLiteral("غيّر"), TextToken::captionStrong,
+                               QColor::fromRgb(ink), box, {.wrap = false});
     setBoxLook(change, {.noEdge = true});
-    styleText(change, TextToken::captionStrong, QColor::fromRgb(ink));
     row->addWidget(change);
     column->addWidget(box);
     if (!isToday) {
-        auto* note = new QLabel(QStringLiteral("عقد قديم — جدول الأقساط هيبدأ من التاريخ ده، "
-                                               "وهنسألك بعد الحفظ عن الأقساط اللي اتدفعت."),
-                                field);
-        note->setObjectName(QStringLiteral("saleDateNote"));
-        note->setWordWrap(true);
-        styleText(note, TextToken::caption, QColor::fromRgb(AppColor::warningAmber));
-        column->addWidget(note);
+        column->addWidget(makeLabel(QStringLiteral("عقد قديم — جدول الأقساط هيبدأ من التاريخ ده، "
+                                                   "وهنسألك بعد الحفظ عن الأقساط اللي اتدفعت."),
+                                    TextToken::caption, QColor::fromRgb(AppColor::warningAmber),
+                                    field, {.name = "saleDateNote"}));
     }
     return field;
 }

@@ -60,14 +60,12 @@ SendOfferCodeBox::SendOfferCodeBox(const QString& code, const std::optional<QStr
                    LookReach::widgetOnly);
         auto* boxRow = new QHBoxLayout(box);
         boxRow->setContentsMargins(Space::mNudge, Space::sNudge, Space::mNudge, Space::sNudge);
-        auto* linkLabel = new QLabel(box);
-        linkLabel->setObjectName(QStringLiteral("sendOfferLink"));
-        linkLabel->setTextFormat(Qt::PlainText);
+        // Two lines at most, measured in the font the box hands down.
+        const int twoLines = 2 * box->fontMetrics().lineSpacing() + Space::xs;
+        QLabel* linkLabel = makeLabel(keepHyphenatedWhole(*link), TextToken::caption,
+                                      rgb(AppColor::darkNavy), box, {.name = "sendOfferLink"});
         linkLabel->setLayoutDirection(Qt::LeftToRight);
-        linkLabel->setWordWrap(true);
-        linkLabel->setMaximumHeight(2 * linkLabel->fontMetrics().lineSpacing() + Space::xs);
-        linkLabel->setText(keepHyphenatedWhole(*link));
-        styleText(linkLabel, TextToken::caption, rgb(AppColor::darkNavy));
+        linkLabel->setMaximumHeight(twoLines);
         boxRow->addWidget(linkLabel, 1);
         boxRow->addWidget(new CopyLinkButton(*link, box));
         column->addWidget(box);
