@@ -21,7 +21,7 @@ QWidget* sheetDragHandle(QWidget* parent) {
 }
 
 QWidget* contractErrorBody(const std::exception_ptr& failure, const char* boxName) {
-    auto* box = errorInfoBox(friendlyError(failure));
+    auto* box = notice(friendlyError(failure), NoticeKind::error);
     box->setObjectName(QString::fromLatin1(boxName));
     auto* holder = new QWidget;
     auto* v = new QVBoxLayout(holder);

@@ -34,12 +34,16 @@
 
 namespace {
 
-QColor calcColor(QRgb c) {
-    return QColor::fromRgb(c);
-}
-
 std::int64_t roundHalfAway(double x) {
     return static_cast<std::int64_t>(std::llround(x));
+}
+
+// An empty box with a column without margins, that a part of the screen fills and refills.
+QWidget* emptyColumnBox() {
+    auto* box = new QWidget;
+    new QVBoxLayout(box);
+    box->layout()->setContentsMargins(0, 0, 0, 0);
+    return box;
 }
 
 }  // namespace
@@ -119,9 +123,24 @@ void QuickCalculatorScreen::refreshImpliedRate() {
 void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     col->addWidget(buildGradientAppBar(QStringLiteral("الحاسبة السريعة")));
     auto scrolling = buildScrollingColumn(Space::lNudge);
-    scrolling.column->addWidget(
-        new InfoBox(QStringLiteral("حساب سريع للرد على عميل — مش بيتحفظ ولا بيعمل عقد."),
-                    Glyph::info, calcColor(AppColor::darkNavy), calcColor(AppColor::softBlueGrey)));
+    scrolling.column->addWidget(notice(
+        QStringLiteral("حساب سريع للرد على عميل — مش بيتحفظ ولا بيعمل عقد."), NoticeKind::info));
+    scrolling.column->addWidget(buildNumbersCard());
+    customSection_ =
+        new CustomPlanSection(customPlan_, plainPlan(), in_.roundingUnit, [this] { refresh(); });
+    scrolling.column->addWidget(customSection_);
+    results_ = emptyColumnBox();
+    results_->layout()->setSpacing(Space::lNudge);
+    scrolling.column->addWidget(results_);
+    scrolling.column->addSpacing(Space::xxl);
+    scrolling.column->addStretch(1);
+    col->addWidget(scrolling.scroll, 1);
+    col->addWidget(buildResultCard());
+    rebuildInterest();
+    refresh();
+}
+
+QWidget* QuickCalculatorScreen::buildNumbersCard() {
     auto* numbers = new QWidget;
     auto* nv = new QVBoxLayout(numbers);
     nv->setContentsMargins(0, 0, 0, 0);
@@ -137,53 +156,43 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     price->setObjectName(QStringLiteral("calcPrice"));
     price->setText(in_.priceText);
     nv->addWidget(price);
-    auto* downHolder = new QWidget;
-    new QVBoxLayout(downHolder);
-    downHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    QWidget* downHolder = emptyColumnBox();
     nv->addWidget(downHolder);
-    auto buildDown = [this, downHolder] {
-        clearLayout(downHolder->layout());
-        const std::int64_t p = parseMoneyInput(in_.priceText).value_or(0);
-        std::vector<std::int64_t> quick;
-        if (p > 0)
-            for (double f : {0.1, 0.2, 0.3, 0.5}) quick.push_back(roundHalfAway(double(p) * f));
-        down_ = new MoneyField({.label = QStringLiteral("المقدم"),
-                                .helpText = QStringLiteral("سيبه فاضي لو مفيش مقدم"),
-                                .quickAmounts = quick,
-                                .onChanged = [this](const QString& t) {
-                                    in_.downText = t;
-                                    refreshImpliedRate();
-                                    refresh();
-                                }});
-        down_->setObjectName(QStringLiteral("calcDown"));
-        down_->setText(in_.downText);
-        downHolder->layout()->addWidget(down_);
-    };
+    auto buildDown = [this, downHolder] { rebuildDownField(downHolder); };
     buildDown();
     // The quick amounts follow the price once the typing pauses at a rebuild of the screen.
     connect(price->input(), &QLineEdit::editingFinished, this, buildDown);
-    monthsBox_ = new QWidget;
-    new QVBoxLayout(monthsBox_);
-    monthsBox_->layout()->setContentsMargins(0, 0, 0, 0);
+    monthsBox_ = emptyColumnBox();
     nv->addWidget(monthsBox_);
-    interestBox_ = new QWidget;
-    new QVBoxLayout(interestBox_);
-    interestBox_->layout()->setContentsMargins(0, 0, 0, 0);
+    interestBox_ = emptyColumnBox();
     nv->addWidget(interestBox_);
-    scrolling.column->addWidget(
-        new SectionCard({QStringLiteral("الأرقام"), Glyph::calculate}, numbers));
-    customSection_ =
-        new CustomPlanSection(customPlan_, plainPlan(), in_.roundingUnit, [this] { refresh(); });
-    scrolling.column->addWidget(customSection_);
-    results_ = new QWidget;
-    new QVBoxLayout(results_);
-    results_->layout()->setContentsMargins(0, 0, 0, 0);
-    results_->layout()->setSpacing(Space::lNudge);
-    scrolling.column->addWidget(results_);
-    scrolling.column->addSpacing(Space::xxl);
-    scrolling.column->addStretch(1);
-    col->addWidget(scrolling.scroll, 1);
+    return new SectionCard({QStringLiteral("الأرقام"), Glyph::calculate}, numbers);
+}
 
+// The down payment field, with quick amounts of a tenth, a fifth, three tenths and a half of
+// the price.
+void QuickCalculatorScreen::rebuildDownField(QWidget* holder) {
+    clearLayout(holder->layout());
+    const std::int64_t p = parseMoneyInput(in_.priceText).value_or(0);
+    std::vector<std::int64_t> quick;
+    if (p > 0)
+        for (double f : {0.1, 0.2, 0.3, 0.5}) quick.push_back(roundHalfAway(double(p) * f));
+    down_ = new MoneyField({.label = QStringLiteral("المقدم"),
+                            .helpText = QStringLiteral("سيبه فاضي لو مفيش مقدم"),
+                            .quickAmounts = quick,
+                            .onChanged = [this](const QString& t) {
+                                in_.downText = t;
+                                refreshImpliedRate();
+                                refresh();
+                            }});
+    down_->setObjectName(QStringLiteral("calcDown"));
+    down_->setText(in_.downText);
+    holder->layout()->addWidget(down_);
+}
+
+// The dark card under the page: the monthly installment with its months, the chosen months and
+// the last installment, and the total the customer pays.
+QWidget* QuickCalculatorScreen::buildResultCard() {
     resultCard_ = new QWidget;
     resultCard_->setObjectName(QStringLiteral("calcResultCard"));
     resultCard_->setAttribute(Qt::WA_StyledBackground);
@@ -201,8 +210,8 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
                                QColor::fromRgb(AppColor::white), 320);
     cardAmount_->setObjectName(QStringLiteral("calcInstallment"));
     start->addWidget(cardAmount_);
-    cardMonths_ = makeLabel(QString(), TextToken::detailStrong, calcColor(AppColor::tourAccent),
-                            nullptr, {.name = "calcMonths"});
+    cardMonths_ = makeLabel(QString(), TextToken::detailStrong,
+                            QColor::fromRgb(AppColor::tourAccent), nullptr, {.name = "calcMonths"});
     cardChosen_ = makeLabel(QString(), TextToken::caption, QColor::fromRgb(AppColor::white),
                             nullptr, {.name = "calcChosenMonths"});
     cardLast_ = makeLabel(QString(), TextToken::caption, QColor::fromRgb(AppColor::white), nullptr,
@@ -219,9 +228,7 @@ void QuickCalculatorScreen::buildData(QVBoxLayout* col) {
     cardTotal_->setObjectName(QStringLiteral("calcTotal"));
     end->addWidget(cardTotal_);
     ch->addLayout(end);
-    col->addWidget(resultCard_);
-    rebuildInterest();
-    refresh();
+    return resultCard_;
 }
 
 void QuickCalculatorScreen::rebuildInterestSoon() {
@@ -264,7 +271,7 @@ void QuickCalculatorScreen::rebuildMonthsChoice() {
     choice->setObjectName(QStringLiteral("calcMonthsChoice"));
     monthsBox_->layout()->addWidget(choice);
     auto* other = flatTextButton(QStringLiteral("مدة تانية — اختارها أو اكتبها"),
-                                 calcColor(AppColor::nearBlackNavy), true);
+                                 QColor::fromRgb(AppColor::nearBlackNavy), true);
     other->setObjectName(QStringLiteral("calcOtherMonths"));
     connect(other, &QPushButton::clicked, this, [this]() -> QCoro::Task<> {
         QPointer<QuickCalculatorScreen> self(this);
@@ -280,8 +287,8 @@ void QuickCalculatorScreen::rebuildMonthsChoice() {
 }
 
 void QuickCalculatorScreen::addInterestModes() {
-    interestBox_->layout()->addWidget(
-        makeLabel(QStringLiteral("الفايدة"), TextToken::fieldLabel, calcColor(AppColor::darkNavy)));
+    interestBox_->layout()->addWidget(makeLabel(QStringLiteral("الفايدة"), TextToken::fieldLabel,
+                                                QColor::fromRgb(AppColor::darkNavy)));
     auto* modes = new QWidget;
     new FlowLayout(modes);
     const QList<QPair<QString, InterestMode>> modeList{
@@ -302,7 +309,7 @@ void QuickCalculatorScreen::addInterestModes() {
     interestBox_->layout()->addWidget(modes);
     auto* flip = flatTextButton(wantedMode_ ? QStringLiteral("أكتب الفايدة بنفسك")
                                             : QStringLiteral("العميل عايز قسط معيّن؟"),
-                                calcColor(AppColor::nearBlackNavy), true);
+                                QColor::fromRgb(AppColor::nearBlackNavy), true);
     flip->setObjectName(QStringLiteral("calcWantedToggle"));
     connect(flip, &QPushButton::clicked, this, [this] {
         wantedMode_ = !wantedMode_;
@@ -376,7 +383,7 @@ void QuickCalculatorScreen::addPercentInterest() {
     rh->setContentsMargins(0, 0, 0, 0);
     rh->addWidget(rateField_, 1);
     rh->addWidget(
-        makeLabel(QStringLiteral("%"), TextToken::fieldSuffix, calcColor(AppColor::muted)));
+        makeLabel(QStringLiteral("%"), TextToken::fieldSuffix, QColor::fromRgb(AppColor::muted)));
     interestBox_->layout()->addWidget(rateRow);
     if (in_.interestMode == InterestMode::monthlyPercent) addNoticeBox();
 }
@@ -388,18 +395,18 @@ QWidget* QuickCalculatorScreen::buildNotice() {
     if (w < 1 || price < 1)
         return makeLabel(
             QStringLiteral("اكتب القسط اللي العميل قادر عليه، وهنقولك النسبة المناسبة."),
-            TextToken::caption, calcColor(AppColor::muted), nullptr, {.name = "calcNotice"});
+            TextToken::caption, QColor::fromRgb(AppColor::muted), nullptr, {.name = "calcNotice"});
     const auto r = impliedInterestRate(price, down, in_.months, w);
     if (!r) {
         if (price - down <= 0)
             return makeLabel(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."),
-                             TextToken::caption, calcColor(AppColor::muted), nullptr,
+                             TextToken::caption, QColor::fromRgb(AppColor::muted), nullptr,
                              {.name = "calcNotice"});
         const double least = double(price - down) / double(std::max<std::int64_t>(in_.months, 1));
-        auto* box = new InfoBox(
-            QStringLiteral("القسط ده أقل من اللازم — حتى من غير أي نسبة القسط هيبقى ") +
-                formatMoney(roundHalfAway(least)) + QStringLiteral(" على الأقل."),
-            Glyph::warning, calcColor(AppColor::warningAmber), calcColor(AppColor::paleAmber));
+        auto* box =
+            notice(QStringLiteral("القسط ده أقل من اللازم — حتى من غير أي نسبة القسط هيبقى ") +
+                       formatMoney(roundHalfAway(least)) + QStringLiteral(" على الأقل."),
+                   NoticeKind::warning);
         box->setObjectName(QStringLiteral("calcNotice"));
         return box;
     }
@@ -433,8 +440,7 @@ QWidget* QuickCalculatorScreen::buildNotice() {
                : QStringLiteral("أقرب فايدة ") + label + QStringLiteral(" — بيها القسط هيطلع ") +
                      formatMoney(q) + QStringLiteral(" (التقريب لأقرب ") +
                      formatMoney(in_.roundingUnit) + QStringLiteral(" من إعداداتك)");
-    auto* box = new InfoBox(sentence, Glyph::checkCircle, calcColor(AppColor::successGreen),
-                            calcColor(AppColor::paleGreen));
+    auto* box = notice(sentence, NoticeKind::success);
     box->setObjectName(QStringLiteral("calcNotice"));
     return box;
 }
@@ -473,12 +479,13 @@ void QuickCalculatorScreen::refreshNotice() {
     if (wantedMode_)
         noticeBox_->layout()->addWidget(buildNotice());
     else if (typedInterest(in_.rateText) > 0)
-        noticeBox_->layout()->addWidget(makeLabel(
-            QStringLiteral("يعني ") +
-                decimalText(typedInterest(in_.rateText) * double(in_.months)) +
-                QStringLiteral("% على المبلغ كله لمدة ") + QString::number(in_.months) +
-                QStringLiteral(" شهر"),
-            TextToken::caption, calcColor(AppColor::muted), nullptr, {.name = "calcMonthlyNote"}));
+        noticeBox_->layout()->addWidget(
+            makeLabel(QStringLiteral("يعني ") +
+                          decimalText(typedInterest(in_.rateText) * double(in_.months)) +
+                          QStringLiteral("% على المبلغ كله لمدة ") + QString::number(in_.months) +
+                          QStringLiteral(" شهر"),
+                      TextToken::caption, QColor::fromRgb(AppColor::muted), nullptr,
+                      {.name = "calcMonthlyNote"}));
 }
 
 // Before there is a plan: the empty page, the down payment that covers the price, or the
@@ -487,7 +494,7 @@ void QuickCalculatorScreen::addNoResult(QLayout* out, const PlanResult& plain) {
     const std::int64_t price = parseMoneyInput(in_.priceText).value_or(0);
     if (price >= 1 && !plain.errors.isEmpty()) {
         for (const QString& e : plain.errors) {
-            auto* b = errorInfoBox(e);
+            auto* b = notice(e, NoticeKind::error);
             b->setObjectName(QStringLiteral("calcError"));
             out->addWidget(b);
         }
@@ -500,8 +507,7 @@ void QuickCalculatorScreen::addNoResult(QLayout* out, const PlanResult& plain) {
         out->addWidget(e);
         return;
     }
-    auto* b = new InfoBox(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."), Glyph::info,
-                          calcColor(AppColor::darkNavy), calcColor(AppColor::softBlueGrey));
+    auto* b = notice(QStringLiteral("المقدم غطّى السعر كله — مفيش باقي يتقسّط."), NoticeKind::info);
     b->setObjectName(QStringLiteral("calcCovered"));
     out->addWidget(b);
 }
@@ -526,17 +532,18 @@ QWidget* QuickCalculatorScreen::buildBreakdown(const PlanResult& p, const QDateT
                               QStringLiteral("+ ") + formatMoney(p.interestAmount)));
     rv->addWidget(makeDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("إجمالي الأقساط"), formatMoney(p.totalDeferred),
-                                    calcColor(AppColor::darkNavy), true));
+                                    QColor::fromRgb(AppColor::darkNavy), true));
     auto* total = new LabelValueRow(QStringLiteral("العميل هيدفع إجمالي"), formatMoney(p.totalPaid),
-                                    calcColor(AppColor::nearBlackNavy), true);
+                                    QColor::fromRgb(AppColor::nearBlackNavy), true);
     total->setObjectName(QStringLiteral("calcBreakdownTotal"));
     rv->addWidget(total);
     rv->addWidget(makeDivider());
     rv->addWidget(new LabelValueRow(QStringLiteral("أول قسط"), formatDateArabic(addMonths(now, 1)),
-                                    calcColor(AppColor::darkNavy), false, Glyph::calendarMonth));
-    rv->addWidget(new LabelValueRow(QStringLiteral("آخر قسط"),
-                                    formatDateArabic(addMonths(now, p.months)),
-                                    calcColor(AppColor::darkNavy), false, Glyph::calendarMonth));
+                                    QColor::fromRgb(AppColor::darkNavy), false,
+                                    Glyph::calendarMonth));
+    rv->addWidget(
+        new LabelValueRow(QStringLiteral("آخر قسط"), formatDateArabic(addMonths(now, p.months)),
+                          QColor::fromRgb(AppColor::darkNavy), false, Glyph::calendarMonth));
     auto* breakdown = new SectionCard({QStringLiteral("التفاصيل"), Glyph::receiptLong}, rows);
     breakdown->setObjectName(QStringLiteral("calcBreakdown"));
     return breakdown;
@@ -553,12 +560,12 @@ QWidget* QuickCalculatorScreen::buildSuggestions(const PlanResult& p) {
     lv->setSpacing(Space::mNudge);
     lv->addWidget(makeLabel(QStringLiteral("القسط طالع ") + formatMoneyExact(p.firstInstallment) +
                                 QStringLiteral(" — ظبّط المقدم عشان يبقى رقم مقرب لأقرب عشرة:"),
-                            TextToken::caption, calcColor(AppColor::muted)));
+                            TextToken::caption, QColor::fromRgb(AppColor::muted)));
     int k = 0;
     for (const RoundingSuggestion& s : suggestions) {
         const CalculatorSuggestionText text = calculatorSuggestionText(s, p.downPayment);
         auto* tile = new ActionTile(Heading::forward, text.title, text.detail,
-                                    calcColor(AppColor::darkNavy), [this, s] {
+                                    QColor::fromRgb(AppColor::darkNavy), [this, s] {
                                         in_.downText = wholePounds(s.downPayment);
                                         QMetaObject::invokeMethod(
                                             this,
@@ -582,7 +589,7 @@ QWidget* QuickCalculatorScreen::buildShareActions(const PlanResult& p, const QDa
     auto* ah = new QHBoxLayout(actions);
     ah->setContentsMargins(0, 0, 0, 0);
     auto* copy = new QPushButton(
-        glyphIcon(Glyph::contentCopy, IconSize::l, calcColor(AppColor::nearBlackNavy)),
+        glyphIcon(Glyph::contentCopy, IconSize::l, QColor::fromRgb(AppColor::nearBlackNavy)),
         QStringLiteral("انسخ"));
     copy->setObjectName(QStringLiteral("calcCopy"));
     copy->setMinimumHeight(ControlHeight::button);

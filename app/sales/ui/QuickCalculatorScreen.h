@@ -53,6 +53,9 @@ class QuickCalculatorScreen : public ProviderView {
     void addPercentInterest();
     void rebuildInterestSoon();
     QWidget* buildNotice();
+    QWidget* buildNumbersCard();
+    void rebuildDownField(QWidget* holder);
+    QWidget* buildResultCard();
 
     QPointer<AppScope> scope_;
     CalculatorInputs in_;
