@@ -56,17 +56,11 @@ QString stepTitle(int step) {
     }
 }
 
-QWidget* infoBox(const QString& text, bool error) {
-    if (error) return errorInfoBox(text);
-    return new InfoBox(text, Glyph::warning, QColor::fromRgb(AppColor::warningAmber),
-                       QColor::fromRgb(AppColor::paleAmber));
-}
-
 // The plan's warnings and then its errors, each in its own box.
 void fillPlanNotes(QWidget* box, const PlanResult& plan) {
     clearLayout(box->layout());
-    for (const QString& w : plan.warnings) box->layout()->addWidget(infoBox(w, false));
-    for (const QString& e : plan.errors) box->layout()->addWidget(infoBox(e, true));
+    for (const QString& w : plan.warnings) box->layout()->addWidget(notice(w, NoticeKind::warning));
+    for (const QString& e : plan.errors) box->layout()->addWidget(notice(e, NoticeKind::error));
 }
 
 QWidget* stackOf(QList<QWidget*> items, int spacing = Space::lNudge) {
@@ -241,22 +235,18 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
                                   AppColor::darkNavy),
                         parts.search, parts.results});
     }
+    return buildNewCustomerForm();
+}
+
+// A new customer: the name and phone, the optional guarantor and the way back to the search.
+QWidget* InstallmentSaleWizard::buildNewCustomerForm() {
     auto* info =
-        new InfoBox(QStringLiteral("اكتب اسم العميل ورقم تليفونه على الأقل."), Glyph::info,
-                    QColor::fromRgb(AppColor::darkNavy), QColor::fromRgb(AppColor::softBlueGrey));
-    auto field = [this](const QString& label, const QString& hint, QString* text, bool phone,
-                        bool autofocus, const char* name) {
-        auto* f = wizardTextField({.label = label,
-                                   .hint = hint,
-                                   .text = *text,
-                                   .phone = phone,
-                                   .autofocus = autofocus,
-                                   .onChanged = [this, text](const QString& t) {
-                                       *text = t;
-                                       refreshFigures();
-                                   }});
-        f->input()->setObjectName(QString::fromLatin1(name));
-        return f;
+        notice(QStringLiteral("اكتب اسم العميل ورقم تليفونه على الأقل."), NoticeKind::info);
+    const auto field = [this](const QString& label, const QString& hint, QString* text, bool phone,
+                              bool autofocus, const char* name) {
+        return boundField(
+            {.label = label, .hint = hint, .text = *text, .phone = phone, .autofocus = autofocus},
+            text, name);
     };
     auto* back = flatTextButton(QStringLiteral("رجوع للبحث عن عميل قديم"),
                                 QColor::fromRgb(AppColor::nearBlackNavy), true);
@@ -282,54 +272,36 @@ QWidget* InstallmentSaleWizard::buildCustomerStep() {
          back});
 }
 
-QWidget* InstallmentSaleWizard::buildDeviceStep() {
-    auto text = [this](const QString& label, const QString& hint, QString* target, bool autofocus,
-                       bool ltr, bool multi, const char* name) {
-        auto* f = wizardTextField({.label = label,
-                                   .hint = hint,
-                                   .text = *target,
-                                   .autofocus = autofocus,
-                                   .leftToRight = ltr,
-                                   .multiLine = multi,
-                                   .onChanged = [this, target](const QString& t) {
-                                       *target = t;
-                                       refreshFigures();
-                                   }});
-        f->input()->setObjectName(QString::fromLatin1(name));
-        return f;
+QWidget* InstallmentSaleWizard::boundField(SaleTextField::Options options, QString* target,
+                                           const char* name) {
+    options.onChanged = [this, target](const QString& t) {
+        *target = t;
+        refreshFigures();
     };
-    auto money = [this](const QString& label, const QString& hint, const QString& help,
-                        QString* target, const char* name) {
+    auto* f = wizardTextField(std::move(options));
+    f->input()->setObjectName(QString::fromLatin1(name));
+    return f;
+}
+
+QWidget* InstallmentSaleWizard::buildDeviceStep() {
+    const auto text = [this](const QString& label, const QString& hint, QString* target,
+                             bool autofocus, bool ltr, bool multi, const char* name) {
+        return boundField({.label = label,
+                           .hint = hint,
+                           .text = *target,
+                           .autofocus = autofocus,
+                           .leftToRight = ltr,
+                           .multiLine = multi},
+                          target, name);
+    };
+    const auto money = [this](const QString& label, const QString& hint, const QString& help,
+                              QString* target, const char* name) {
         return boundMoneyField(label, hint, help, target, name, [this] { refreshFigures(); });
     };
-    priceBox_ = makeLabel(QString(), TextToken::rowTitle, AppColor::darkNavy, nullptr,
-                          {.name = "salePriceBox"});
-    setBoxLook(
-        priceBox_,
-        {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::l, .padding = Space::mNudge});
-    financedNote_ = makeLabel(QString(), TextToken::caption, AppColor::muted, nullptr,
-                              {.name = "financedNote"});
-    interestLine_ = makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, nullptr,
-                              {.name = "interestLine"});
-    auto* tiles = new QWidget;
-    auto* h = new QHBoxLayout(tiles);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(Space::m);
-    h->addWidget(choiceValueTile(
-        QStringLiteral("على كام شهر؟"), QString::number(months_) + QStringLiteral(" شهر"),
-        [this] { pickMonths(); }, QStringLiteral("monthsTile")));
-    h->addWidget(choiceValueTile(
-        QStringLiteral("فايدة التقسيط"), interestChoiceText(interestMode_, interestValue_),
-        [this] { pickInterest(); }, QStringLiteral("interestTile")));
-    customSection_ = new CustomPlanSection(customPlan_, plainPlan(), roundingUnit_,
-                                           [this] { refreshFigures(); });
+    buildFigureLines();
     const QString dueText = firstDueOverride_
                                 ? formatDateArabic(*firstDueOverride_)
                                 : QStringLiteral("الشهر الجاي — ") + formatDateArabic(firstDue());
-    notes_ = new QWidget;
-    auto* notesColumn = new QVBoxLayout(notes_);
-    notesColumn->setContentsMargins(0, 0, 0, 0);
-    notesColumn->setSpacing(Space::s);
     QList<QWidget*> items{
         text(QStringLiteral("الجهاز إيه؟"), QStringLiteral("مثال: سامسونج A55"), &deviceName_, true,
              false, false, "deviceName"),
@@ -342,7 +314,7 @@ QWidget* InstallmentSaleWizard::buildDeviceStep() {
         money(QStringLiteral("المقدم اللي دفعه العميل كام؟"), QStringLiteral("0"), QString(),
               &downText_, "downField"),
         financedNote_,
-        tiles,
+        buildTermsTiles(),
         interestLine_,
         customSection_,
         text(QStringLiteral("السيريال / IMEI (اختياري)"), QStringLiteral("لو عايز تسجله"),
@@ -357,6 +329,41 @@ QWidget* InstallmentSaleWizard::buildDeviceStep() {
                       QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده"), &customer_.note, false,
                       false, true, "customerNote");
     return stackOf(items);
+}
+
+// The lines the figures fill as they change: the sale price, what is financed, the interest,
+// the custom plan card and the plan's notes.
+void InstallmentSaleWizard::buildFigureLines() {
+    priceBox_ = makeLabel(QString(), TextToken::rowTitle, AppColor::darkNavy, nullptr,
+                          {.name = "salePriceBox"});
+    setBoxLook(
+        priceBox_,
+        {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::l, .padding = Space::mNudge});
+    financedNote_ = makeLabel(QString(), TextToken::caption, AppColor::muted, nullptr,
+                              {.name = "financedNote"});
+    interestLine_ = makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, nullptr,
+                              {.name = "interestLine"});
+    customSection_ = new CustomPlanSection(customPlan_, plainPlan(), roundingUnit_,
+                                           [this] { refreshFigures(); });
+    notes_ = new QWidget;
+    auto* notesColumn = new QVBoxLayout(notes_);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    notesColumn->setSpacing(Space::s);
+}
+
+// The months and interest choices side by side.
+QWidget* InstallmentSaleWizard::buildTermsTiles() {
+    auto* tiles = new QWidget;
+    auto* h = new QHBoxLayout(tiles);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(Space::m);
+    h->addWidget(choiceValueTile(
+        QStringLiteral("على كام شهر؟"), QString::number(months_) + QStringLiteral(" شهر"),
+        [this] { pickMonths(); }, QStringLiteral("monthsTile")));
+    h->addWidget(choiceValueTile(
+        QStringLiteral("فايدة التقسيط"), interestChoiceText(interestMode_, interestValue_),
+        [this] { pickInterest(); }, QStringLiteral("interestTile")));
+    return tiles;
 }
 
 QWidget* InstallmentSaleWizard::buildSummaryBar() {

@@ -10,6 +10,7 @@
 #include "engine/CustomPlanState.h"
 #include "kit/ProviderView.h"
 #include "sales/RecordSale.h"
+#include "sales/ui/SaleFormPieces.h"
 
 class AppScope;
 class CustomPlanSection;
@@ -60,7 +61,13 @@ class InstallmentSaleWizard : public ProviderView {
     void goTo(int step);
     void refreshFigures();
     QWidget* buildCustomerStep();
+    QWidget* buildNewCustomerForm();
     QWidget* buildDeviceStep();
+    void buildFigureLines();
+    QWidget* buildTermsTiles();
+    // A wizard field (showing options.text) whose every change is written to target and
+    // refreshes the figures.
+    QWidget* boundField(SaleTextField::Options options, QString* target, const char* name);
     QWidget* buildReviewStep();
     QWidget* buildSummaryBar();
     QWidget* buildButtonBar();
