@@ -19,6 +19,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/TurnQueue.h"
 #include "kit/WidgetLooks.h"
@@ -140,79 +141,17 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
         cards->insertWidget(cards->count() - 1, card);
         return card;
     };
-    auto text = [this](const QString& label, const QString& hint, QString* target, const char* name,
-                       bool multi = false) {
-        auto* f = labeledTextField({.label = label,
-                                    .hint = hint,
-                                    .text = *target,
-                                    .multiLine = multi,
-                                    .onChanged = [this, target](const QString& t) {
-                                        *target = t;
-                                        refresh();
-                                    }});
-        f->input()->setObjectName(QString::fromLatin1(name));
-        return f;
-    };
-    auto money = [this](const QString& label, const QString& hint, const QString& help,
-                        QString* target, const char* name) {
-        return boundMoneyField(label, hint, help, target, name, [this] { refresh(); });
-    };
     std::vector<std::function<QWidget*()>> parts = {
-        [this, put, text] {
-            return put(new SectionCard(
-                {QStringLiteral("الجهاز"), Glyph::smartphone},
-                stack({text(QStringLiteral("اسم الجهاز"),
-                            QStringLiteral("مثال: موبايل سامسونج A54"), &deviceName_, "deviceName"),
-                       text(QStringLiteral("السيريال (لو متاح)"), QStringLiteral("رقم الجهاز"),
-                            &deviceSerial_, "deviceSerial")})));
-        },
-        [this, put, money] {
-            warnings_ = new QWidget;
-            new QVBoxLayout(warnings_);
-            warnings_->layout()->setContentsMargins(0, 0, 0, 0);
-            return put(new SectionCard({QStringLiteral("الحساب"), Glyph::payments},
-                                       stack({money(QStringLiteral("السعر الأصلي"),
-                                                    QStringLiteral("اللي انت دفعته في الجهاز"),
-                                                    QStringLiteral("سعر الجملة — مبيظهرش للعميل"),
-                                                    &costText_, "costField"),
-                                              money(QStringLiteral("السعر اللي هتبيع بيه"),
-                                                    QStringLiteral("اللي العميل هيدفعه"), QString(),
-                                                    &priceText_, "priceField"),
-                                              warnings_})));
-        },
-        [this, put] {
-            auto* methods = new PaymentMethodPicker(method_, [this](PaymentMethod m) {
-                method_ = m;
-                restructure();
-            });
-            methods->setObjectName(QStringLiteral("cashMethodPicker"));
-            return put(methods);
-        }};
+        [this, put] { return put(buildDeviceCard()); },
+        [this, put] { return put(buildFiguresCard()); },
+        [this, put] { return put(buildMethodPicker()); }};
     if (newCustomerMode_ && !picked_)
-        parts.push_back([this, put, text] {
-            return put(new SectionCard({QStringLiteral("ملاحظة عن العميل"), Glyph::edit},
-                                       text(QStringLiteral("ملاحظة (اختياري)"),
-                                            QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده"),
-                                            &customer_.note, "customerNote", true)));
-        });
-    parts.push_back([this, col] {
-        banner_ = new QWidget;
-        banner_->setObjectName(QStringLiteral("cashProfitBanner"));
-        banner_->setAttribute(Qt::WA_StyledBackground);
-        auto* bh = new QHBoxLayout(banner_);
-        bannerText_ = new QLabel;
-        bannerText_->setObjectName(QStringLiteral("cashProfitText"));
-        styleText(bannerText_, TextToken::amount, QColor::fromRgb(AppColor::white));
-        bh->addWidget(bannerText_);
-        col->addWidget(banner_);
-        save_ = new SaveButton(QStringLiteral("تمام، سجّل البيعة"), Glyph::checkCircle,
-                               AppColor::successGreen, [this] { saveCashSale(); });
-        save_->setObjectName(QStringLiteral("saveButton"));
-        save_->setContentsMargins(Space::l, Space::s, Space::l, Space::m);
-        col->addWidget(save_);
-        refresh();
-        return save_;
-    });
+        parts.push_back([this, put] { return put(buildCustomerNoteCard()); });
+    parts.push_back([this, col] { return buildProfitAndSave(col); });
+    buildParts(std::move(parts), build);
+}
+
+void CashSaleScreen::buildParts(std::vector<std::function<QWidget*()>> parts, std::uint64_t build) {
     if (builtWhole_) {
         // Built again after a choice: at once, so that the focus comes back to where it was.
         for (const auto& part : parts) part();
@@ -227,14 +166,87 @@ void CashSaleScreen::buildData(QVBoxLayout* col) {
     });
 }
 
+QWidget* CashSaleScreen::boundTextField(const QString& label, const QString& hint, QString* target,
+                                        const char* name, bool multi) {
+    auto* f = labeledTextField({.label = label,
+                                .hint = hint,
+                                .text = *target,
+                                .multiLine = multi,
+                                .onChanged = [this, target](const QString& t) {
+                                    *target = t;
+                                    refresh();
+                                }});
+    f->input()->setObjectName(QString::fromLatin1(name));
+    return f;
+}
+
+QWidget* CashSaleScreen::buildDeviceCard() {
+    return new SectionCard(
+        {QStringLiteral("الجهاز"), Glyph::smartphone},
+        stack(
+            {boundTextField(QStringLiteral("اسم الجهاز"),
+                            QStringLiteral("مثال: موبايل سامسونج A54"), &deviceName_, "deviceName"),
+             boundTextField(QStringLiteral("السيريال (لو متاح)"), QStringLiteral("رقم الجهاز"),
+                            &deviceSerial_, "deviceSerial")}));
+}
+
+QWidget* CashSaleScreen::buildFiguresCard() {
+    const auto money = [this](const QString& label, const QString& hint, const QString& help,
+                              QString* target, const char* name) {
+        return boundMoneyField(label, hint, help, target, name, [this] { refresh(); });
+    };
+    warnings_ = new QWidget;
+    new QVBoxLayout(warnings_);
+    warnings_->layout()->setContentsMargins(0, 0, 0, 0);
+    return new SectionCard(
+        {QStringLiteral("الحساب"), Glyph::payments},
+        stack({money(QStringLiteral("السعر الأصلي"), QStringLiteral("اللي انت دفعته في الجهاز"),
+                     QStringLiteral("سعر الجملة — مبيظهرش للعميل"), &costText_, "costField"),
+               money(QStringLiteral("السعر اللي هتبيع بيه"), QStringLiteral("اللي العميل هيدفعه"),
+                     QString(), &priceText_, "priceField"),
+               warnings_}));
+}
+
+QWidget* CashSaleScreen::buildMethodPicker() {
+    auto* methods = new PaymentMethodPicker(method_, [this](PaymentMethod m) {
+        method_ = m;
+        restructure();
+    });
+    methods->setObjectName(QStringLiteral("cashMethodPicker"));
+    return methods;
+}
+
+QWidget* CashSaleScreen::buildCustomerNoteCard() {
+    return new SectionCard({QStringLiteral("ملاحظة عن العميل"), Glyph::edit},
+                           boundTextField(QStringLiteral("ملاحظة (اختياري)"),
+                                          QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده"),
+                                          &customer_.note, "customerNote", true));
+}
+
+QWidget* CashSaleScreen::buildProfitAndSave(QVBoxLayout* col) {
+    banner_ = new QWidget;
+    banner_->setObjectName(QStringLiteral("cashProfitBanner"));
+    banner_->setAttribute(Qt::WA_StyledBackground);
+    auto* bh = new QHBoxLayout(banner_);
+    bannerText_ = makeLabel(QString(), TextToken::amount, QColor::fromRgb(AppColor::white), nullptr,
+                            {.name = "cashProfitText", .wrap = false});
+    bh->addWidget(bannerText_);
+    col->addWidget(banner_);
+    save_ = new SaveButton(QStringLiteral("تمام، سجّل البيعة"), Glyph::checkCircle,
+                           AppColor::successGreen, [this] { saveCashSale(); });
+    save_->setObjectName(QStringLiteral("saveButton"));
+    save_->setContentsMargins(Space::l, Space::s, Space::l, Space::m);
+    col->addWidget(save_);
+    refresh();
+    return save_;
+}
+
 void CashSaleScreen::refresh() {
     const PlanResult p = plan();
     if (warnings_) {
         clearLayout(warnings_->layout());
         for (const QString& w : p.warnings)
-            warnings_->layout()->addWidget(new InfoBox(w, Glyph::warning,
-                                                       QColor::fromRgb(AppColor::warningAmber),
-                                                       QColor::fromRgb(AppColor::paleAmber)));
+            warnings_->layout()->addWidget(notice(w, NoticeKind::warning));
     }
     if (banner_) {
         const bool show = p.cost > 0 && p.cashPrice > 0;

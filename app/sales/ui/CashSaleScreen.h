@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "data/Enums.h"
 #include "data/Rows.h"
@@ -41,6 +43,17 @@ class CashSaleScreen : public ProviderView {
     bool restructure_ = false;
     void refresh();
     QWidget* buildCustomerCard();
+    // The cards under the customer's, the profit banner and the save button; built at once
+    // or a part a turn (see buildParts).
+    QWidget* buildDeviceCard();
+    QWidget* buildFiguresCard();
+    QWidget* buildMethodPicker();
+    QWidget* buildCustomerNoteCard();
+    QWidget* buildProfitAndSave(QVBoxLayout* column);
+    void buildParts(std::vector<std::function<QWidget*()>> parts, std::uint64_t build);
+    // A text field whose every change is written to target and refreshes the figures.
+    QWidget* boundTextField(const QString& label, const QString& hint, QString* target,
+                            const char* name, bool multi = false);
 
     QPointer<AppScope> scope_;
     std::optional<Customer> picked_;
