@@ -48,14 +48,11 @@ class PromiseBlock : public TapSurface {
         const QRgb iconColor = promised ? AppColor::warningAmber : AppColor::darkNavy;
         row->addWidget(
             new IconLabel(Glyph::handshake, IconSize::xl, QColor::fromRgb(iconColor), this));
-        auto* text = new QLabel(promised ? promiseText(*promised->promisedAt, today)
-                                         : QStringLiteral("وعد يجيب يوم — مفيش وعد"),
-                                this);
-        text->setObjectName(QStringLiteral("promiseText"));
-        text->setWordWrap(true);
-        styleText(text, promised ? TextToken::promiseLine : TextToken::promiseNone,
-                  QColor::fromRgb(promised ? AppColor::warningAmber : AppColor::darkNavy));
-        row->addWidget(text, 1);
+        row->addWidget(makeLabel(promised ? promiseText(*promised->promisedAt, today)
+                                          : QStringLiteral("وعد يجيب يوم — مفيش وعد"),
+                                 promised ? TextToken::promiseLine : TextToken::promiseNone,
+                                 QColor::fromRgb(iconColor), this, {.name = "promiseText"}),
+                       1);
         if (promised) {
             auto* off = new QToolButton(this);
             off->setObjectName(QStringLiteral("removePromiseButton"));
@@ -114,49 +111,7 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
         line->setObjectName(QStringLiteral("noteOrigin"));
         v->addWidget(line);
     }
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->setSpacing(Space::sNudge);
-    field_ = makeTextArea({.hint = QStringLiteral("اكتب ملاحظتك هنا"), .name = "installment-note"},
-                          body);
-    field_->setPlainText(noteText);
-    field_->setTabChangesFocus(true);
-    const TextStyle& style = pending ? TextToken::collectNotePending : TextToken::collectNote;
-    setFieldFont(field_, style);
-    const int line = QFontMetrics(appFont(style)).lineSpacing();
-    field_->setFixedHeight(line * 2 + Space::xlNudge);
-    connect(field_, &QPlainTextEdit::textChanged, this, [this] {
-        QString text = field_->toPlainText();
-        // Two lines at most, 200 characters at most.
-        const qsizetype secondBreak = text.indexOf(u'\n', text.indexOf(u'\n') + 1);
-        bool cut = false;
-        if (text.indexOf(u'\n') >= 0 && secondBreak >= 0) {
-            text.truncate(secondBreak);
-            cut = true;
-        }
-        if (text.size() > maxNoteLength) {
-            text.truncate(maxNoteLength);
-            cut = true;
-        }
-        if (cut) {
-            const QSignalBlocker block(field_);
-            field_->setPlainText(text);
-            field_->moveCursor(QTextCursor::End);
-        }
-        refreshClearButton();
-        if (actions_.noteEdited) actions_.noteEdited(text);
-    });
-    fieldRow->addWidget(field_, 1);
-    clear_ = new QToolButton(body);
-    clear_->setObjectName(QStringLiteral("clearNoteButton"));
-    clear_->setToolTip(QStringLiteral("امسح الملاحظة"));
-    clear_->setAutoRaise(true);
-    clear_->setIcon(glyphIcon(Glyph::close, IconSize::l, QColor::fromRgb(AppColor::muted)));
-    clear_->setEnabled(!saving);
-    connect(clear_, &QToolButton::clicked, this, [this] {
-        if (actions_.clearNote) actions_.clearNote();
-    });
-    fieldRow->addWidget(clear_, 0, Qt::AlignTop);
-    v->addLayout(fieldRow);
+    v->addLayout(buildNoteField(noteText, pending.has_value(), body));
     QLabel* help = makeLabel(
         pending ? QStringLiteral("بتفضل هنا كل مرة تفتح الشاشة دي مع العميل ده، لحد ما تغيّرها أو "
                                  "تمسحها.")
@@ -180,6 +135,56 @@ CollectNoteSection::CollectNoteSection(const ContractBundle& bundle, const QStri
     outer->addWidget(card);
     setObjectName(QStringLiteral("collectNoteSection"));
     refreshClearButton();
+}
+
+// The note field, two lines high in its font, with the clear button beside it.
+QHBoxLayout* CollectNoteSection::buildNoteField(const QString& noteText, bool pending,
+                                                QWidget* body) {
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(Space::sNudge);
+    field_ = makeTextArea({.hint = QStringLiteral("اكتب ملاحظتك هنا"), .name = "installment-note"},
+                          body);
+    field_->setPlainText(noteText);
+    field_->setTabChangesFocus(true);
+    const TextStyle& style = pending ? TextToken::collectNotePending : TextToken::collectNote;
+    setFieldFont(field_, style);
+    const int line = QFontMetrics(appFont(style)).lineSpacing();
+    field_->setFixedHeight(line * 2 + Space::xlNudge);
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] { keepNoteShort(); });
+    fieldRow->addWidget(field_, 1);
+    clear_ = new QToolButton(body);
+    clear_->setObjectName(QStringLiteral("clearNoteButton"));
+    clear_->setToolTip(QStringLiteral("امسح الملاحظة"));
+    clear_->setAutoRaise(true);
+    clear_->setIcon(glyphIcon(Glyph::close, IconSize::l, QColor::fromRgb(AppColor::muted)));
+    clear_->setEnabled(!saving_);
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        if (actions_.clearNote) actions_.clearNote();
+    });
+    fieldRow->addWidget(clear_, 0, Qt::AlignTop);
+    return fieldRow;
+}
+
+// Two lines at most, 200 characters at most: a longer text is cut back as it is typed.
+void CollectNoteSection::keepNoteShort() {
+    QString text = field_->toPlainText();
+    const qsizetype secondBreak = text.indexOf(u'\n', text.indexOf(u'\n') + 1);
+    bool cut = false;
+    if (text.indexOf(u'\n') >= 0 && secondBreak >= 0) {
+        text.truncate(secondBreak);
+        cut = true;
+    }
+    if (text.size() > maxNoteLength) {
+        text.truncate(maxNoteLength);
+        cut = true;
+    }
+    if (cut) {
+        const QSignalBlocker block(field_);
+        field_->setPlainText(text);
+        field_->moveCursor(QTextCursor::End);
+    }
+    refreshClearButton();
+    if (actions_.noteEdited) actions_.noteEdited(text);
 }
 
 QWidget* CollectNoteSection::buildPromiseBlock(const ContractBundle& bundle,

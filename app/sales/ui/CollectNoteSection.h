@@ -14,6 +14,7 @@
 #include "engine/ContractBundle.h"
 
 class AppScope;
+class QHBoxLayout;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -36,6 +37,8 @@ class CollectNoteSection : public QWidget {
     void refreshClearButton();
 
   private:
+    QHBoxLayout* buildNoteField(const QString& noteText, bool pending, QWidget* body);
+    void keepNoteShort();
     QWidget* buildPromiseBlock(const ContractBundle& bundle, const QDateTime& today);
 
     Actions actions_;

@@ -95,6 +95,88 @@ QString monthActionRefusal() {
     return QStringLiteral("تعديل العقود مش من صلاحياتك.");
 }
 
+// What the done dialog tells of a payment: the amount applied and the balance after it, what an
+// over-payment paid in and lowered, and what a short last month was spread over.
+PaymentDoneSummary paymentDoneSummaryOf(const ContractBundle& b,
+                                        const PaymentAllocation& allocation, std::int64_t applied,
+                                        std::int64_t remaining,
+                                        std::optional<std::int64_t> spreadOver) {
+    PaymentDoneSummary summary;
+    summary.customerName = b.customer.name;
+    summary.amountApplied = applied;
+    summary.remaining = remaining;
+    summary.difference = allocation.difference;
+    if (allocation.difference > 0) {
+        const SurplusSpread spread = surplusSpreadOf(b.rows, allocation);
+        summary.surplus = {spread.paidIn,
+                           allocation.difference - spread.paidIn - allocation.leftover,
+                           spread.monthsLowered};
+    }
+    if (spreadOver)
+        summary.rescheduled =
+            PaymentDoneSummary::Reschedule{totalRemainingOfAllocation(allocation), *spreadOver};
+    return summary;
+}
+
+// The balance, the months left and the next installment (red while something is late).
+void addSummaryFigures(QVBoxLayout* v, const ContractStats& s, QWidget* body) {
+    auto* remaining =
+        new LabelValueRow(QStringLiteral("باقي عليه"), formatMoney(s.remaining),
+                          QColor::fromRgb(AppColor::darkNavy), true, std::nullopt, body);
+    remaining->setObjectName(QStringLiteral("summaryRemaining"));
+    v->addWidget(remaining);
+    const std::int64_t left = s.rowCount - s.closedCount - s.writtenOffCount;
+    auto* count = new LabelValueRow(
+        QStringLiteral("عدد الأقساط الباقية"),
+        QString::number(left) + QStringLiteral(" من ") + QString::number(s.rowCount),
+        QColor::fromRgb(AppColor::darkNavy), false, std::nullopt, body);
+    count->setObjectName(QStringLiteral("summaryCount"));
+    v->addWidget(count);
+    if (s.nextRow) {
+        auto* next = new LabelValueRow(
+            QStringLiteral("القسط الجاي"),
+            formatMoney(installmentRemaining(*s.nextRow)) + QStringLiteral(" — ") +
+                relativeDayText(s.nextRow->dueDate, today()),
+            QColor::fromRgb(s.overdueAmount >= 1 ? AppColor::errorRed : AppColor::nearBlackNavy),
+            false, std::nullopt, body);
+        next->setObjectName(QStringLiteral("summaryNext"));
+        v->addWidget(next);
+    }
+}
+
+// What is late, what hangs as missed and the late fee, each in its box.
+void addSummaryNotices(QVBoxLayout* v, const ContractStats& s, const LateFeeSummary& fees,
+                       QWidget* body) {
+    if (s.overdueAmount > 0) {
+        InfoBox* late = notice(QStringLiteral("عليه متأخر ") + formatMoney(s.overdueAmount) +
+                                   QStringLiteral(" (") + QString::number(s.maxDaysLate) +
+                                   QStringLiteral(" يوم تأخير)"),
+                               NoticeKind::error, body);
+        late->setObjectName(QStringLiteral("summaryOverdue"));
+        v->addWidget(late);
+    }
+    if (s.missedAmount > 0) {
+        InfoBox* missed = notice(
+            QStringLiteral("متعلّق عليه ") +
+                (s.missedCount == 1 ? QStringLiteral("شهر")
+                                    : QString::number(s.missedCount) + QStringLiteral(" شهور")) +
+                QStringLiteral(" «مدفعش وفي انتظار الدفع» بـ") + formatMoney(s.missedAmount) +
+                QStringLiteral(". بيتدفع من بطاقة القسط في جدول الأقساط — الدفعة هنا بتروح "
+                               "للشهر الجاي."),
+            NoticeKind::warning, body);
+        missed->setObjectName(QStringLiteral("summaryMissed"));
+        v->addWidget(missed);
+    }
+    if (fees.total > 0) {
+        InfoBox* fee = notice(QStringLiteral("غرامة تأخير ") + formatMoney(fees.total) +
+                                  QStringLiteral(" على ") + QString::number(fees.items.size()) +
+                                  QStringLiteral(" قسط متأخر"),
+                              NoticeKind::warning, body);
+        fee->setObjectName(QStringLiteral("summaryLateFee"));
+        v->addWidget(fee);
+    }
+}
+
 }  // namespace
 
 CollectPaymentPage::CollectPaymentPage(AppScope& scope, std::int64_t contractId,
@@ -241,56 +323,8 @@ QWidget* CollectPaymentPage::buildSummary(const ContractBundle& b, const LateFee
     item->setObjectName(QStringLiteral("summaryItem"));
     v->addWidget(item);
     v->addWidget(makeDivider(body));
-    auto* remaining =
-        new LabelValueRow(QStringLiteral("باقي عليه"), formatMoney(s.remaining),
-                          QColor::fromRgb(AppColor::darkNavy), true, std::nullopt, body);
-    remaining->setObjectName(QStringLiteral("summaryRemaining"));
-    v->addWidget(remaining);
-    const std::int64_t left = s.rowCount - s.closedCount - s.writtenOffCount;
-    auto* count = new LabelValueRow(
-        QStringLiteral("عدد الأقساط الباقية"),
-        QString::number(left) + QStringLiteral(" من ") + QString::number(s.rowCount),
-        QColor::fromRgb(AppColor::darkNavy), false, std::nullopt, body);
-    count->setObjectName(QStringLiteral("summaryCount"));
-    v->addWidget(count);
-    if (s.nextRow) {
-        auto* next = new LabelValueRow(
-            QStringLiteral("القسط الجاي"),
-            formatMoney(installmentRemaining(*s.nextRow)) + QStringLiteral(" — ") +
-                relativeDayText(s.nextRow->dueDate, today()),
-            QColor::fromRgb(s.overdueAmount >= 1 ? AppColor::errorRed : AppColor::nearBlackNavy),
-            false, std::nullopt, body);
-        next->setObjectName(QStringLiteral("summaryNext"));
-        v->addWidget(next);
-    }
-    if (s.overdueAmount > 0) {
-        InfoBox* late = notice(QStringLiteral("عليه متأخر ") + formatMoney(s.overdueAmount) +
-                                   QStringLiteral(" (") + QString::number(s.maxDaysLate) +
-                                   QStringLiteral(" يوم تأخير)"),
-                               NoticeKind::error, body);
-        late->setObjectName(QStringLiteral("summaryOverdue"));
-        v->addWidget(late);
-    }
-    if (s.missedAmount > 0) {
-        InfoBox* missed = notice(
-            QStringLiteral("متعلّق عليه ") +
-                (s.missedCount == 1 ? QStringLiteral("شهر")
-                                    : QString::number(s.missedCount) + QStringLiteral(" شهور")) +
-                QStringLiteral(" «مدفعش وفي انتظار الدفع» بـ") + formatMoney(s.missedAmount) +
-                QStringLiteral(". بيتدفع من بطاقة القسط في جدول الأقساط — الدفعة هنا بتروح "
-                               "للشهر الجاي."),
-            NoticeKind::warning, body);
-        missed->setObjectName(QStringLiteral("summaryMissed"));
-        v->addWidget(missed);
-    }
-    if (fees.total > 0) {
-        InfoBox* fee = notice(QStringLiteral("غرامة تأخير ") + formatMoney(fees.total) +
-                                  QStringLiteral(" على ") + QString::number(fees.items.size()) +
-                                  QStringLiteral(" قسط متأخر"),
-                              NoticeKind::warning, body);
-        fee->setObjectName(QStringLiteral("summaryLateFee"));
-        v->addWidget(fee);
-    }
+    addSummaryFigures(v, s, body);
+    addSummaryNotices(v, s, fees, body);
     auto* card = new SectionCard(SectionCard::Options{}, body);
     card->setObjectName(QStringLiteral("collectSummary"));
     return card;
@@ -474,14 +508,15 @@ QWidget* CollectPaymentPage::buildConfirmBar() {
     inside->addWidget(confirmSpinner_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
-    confirmLabel_ = new QLabel(confirm_);
-    confirmLabel_->setObjectName(QStringLiteral("confirmLabel"));
+    const QColor white = QColor::fromRgb(AppColor::white);
+    confirmLabel_ =
+        makeLabel(QString(), TextToken::collectConfirm, white, confirm_,
+                  {.name = "confirmLabel", .wrap = false, .alignment = Qt::AlignCenter});
     confirmLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    confirmLabel_->setAlignment(Qt::AlignCenter);
-    confirmLine_ = new QLabel(confirm_);
-    confirmLine_->setObjectName(QStringLiteral("confirmSecondLine"));
+    confirmLine_ =
+        makeLabel(QString(), TextToken::collectConfirmLine, white, confirm_,
+                  {.name = "confirmSecondLine", .wrap = false, .alignment = Qt::AlignCenter});
     confirmLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    confirmLine_->setAlignment(Qt::AlignCenter);
     // White through a style sheet of their own: a colour given through the palette is lost when
     // the button's look is set again and Qt polishes its children anew (the label then read
     // navy on green).
@@ -634,20 +669,8 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
             spreadOver = co_await std::move(offering);
             if (!self) co_return;
         }
-        PaymentDoneSummary summary;
-        summary.customerName = b.customer.name;
-        summary.amountApplied = applied;
-        summary.remaining = after.remaining;
-        summary.difference = allocation.difference;
-        if (allocation.difference > 0) {
-            const SurplusSpread spread = surplusSpreadOf(b.rows, allocation);
-            summary.surplus = {spread.paidIn,
-                               allocation.difference - spread.paidIn - allocation.leftover,
-                               spread.monthsLowered};
-        }
-        if (spreadOver)
-            summary.rescheduled =
-                PaymentDoneSummary::Reschedule{totalRemainingOfAllocation(allocation), *spreadOver};
+        const PaymentDoneSummary summary =
+            paymentDoneSummaryOf(b, allocation, applied, after.remaining, spreadOver);
         ReceiptRequest request;
         request.contractId = contractId_;
         request.amount = applied;
