@@ -88,6 +88,111 @@ QVBoxLayout* holderColumn(QWidget* holder) {
 
 const QString kFirstDueAfterSale = QStringLiteral("أول قسط لازم يكون بعد تاريخ البيع.");
 
+// A line of the after card: a label and its value, by object name.
+void addAfterRow(QVBoxLayout* col, const char* name, const QString& label, const QString& value,
+                 bool bold = false) {
+    auto* r = new LabelValueRow(label, value, QColor::fromRgb(AppColor::darkNavy), bold);
+    r->setObjectName(QString::fromLatin1(name));
+    col->addWidget(r);
+}
+
+// The after card of a cash sale: the new price, the profit and the paid total it corrects.
+void fillCashAfter(QVBoxLayout* col, const Contract& c, const PlanResult& plan) {
+    addAfterRow(col, "afterPrice", QStringLiteral("السعر الجديد"), exact(plan.cashPrice), true);
+    addAfterRow(col, "afterProfit", QStringLiteral("المكسب"), exact(plan.profit));
+    addAfterRow(
+        col, "afterPaid", QStringLiteral("المدفوع الكلي"),
+        QStringLiteral("من ") + exact(c.cashPrice) + QStringLiteral(" لـ ") + exact(plan.cashPrice),
+        true);
+    col->addWidget(notice(QStringLiteral("البيعة الكاش مدفوعة بالكامل، فتغيير السعر معناه إن "
+                                         "الرقم اللي اتسجّل يوم البيع كان غلط — المدفوع هيتصلّح "
+                                         "للسعر الجديد من غير دفعة جديدة."),
+                          NoticeKind::warning));
+}
+
+// The new figures of an installment contract: the installment, the price, the down payment
+// (with what it grew by), the totals and the first due day.
+void addReplanFigures(QVBoxLayout* col, const ReplanPreview& p, const PlanResult& plan,
+                      const Contract& c, std::int64_t extra, std::int64_t paid,
+                      const QDateTime& firstDue) {
+    const QString count = QString::number(p.newCount);
+    addAfterRow(col, "afterInstallment", QStringLiteral("القسط الجديد"),
+                p.newCount == 0 ? QStringLiteral("مفيش شهور فاضلة — الباقي صفر")
+                : p.keptCount == 0
+                    ? pounds(p.firstAmount) + QStringLiteral(" × ") + count + QStringLiteral(" شهر")
+                    : pounds(p.firstAmount) + QStringLiteral(" × ") + count +
+                          QStringLiteral(" شهور فاضلة من ") + QString::number(p.rows.size()),
+                true);
+    if (p.newCount > 1 && p.lastAmount != p.firstAmount)
+        addAfterRow(col, "afterLast", QStringLiteral("القسط الأخير"), pounds(p.lastAmount));
+    addAfterRow(col, "afterPrice", QStringLiteral("سعر البيع"), pounds(plan.cashPrice));
+    addAfterRow(col, "afterDown", QStringLiteral("المقدم"),
+                extra > 0 ? pounds(c.downPayment) + QStringLiteral(" + ") + pounds(extra) +
+                                QStringLiteral(" زيادة = ") + pounds(plan.downPayment)
+                          : pounds(plan.downPayment));
+    if (extra > 0)
+        addAfterRow(
+            col, "afterPaid", QStringLiteral("المدفوع الكلي"),
+            QStringLiteral("من ") + exact(paid) + QStringLiteral(" لـ ") + exact(paid + extra),
+            true);
+    addAfterRow(col, "afterDeferred", QStringLiteral("إجمالي الأقساط"), pounds(plan.totalDeferred));
+    addAfterRow(col, "afterTotal", QStringLiteral("الإجمالي الكلي"), pounds(plan.totalPaid), true);
+    addAfterRow(col, "afterFirstDue", QStringLiteral("أول قسط"), formatDateArabic(firstDue));
+}
+
+// What the new plan does to the months already paid: a red box when it cannot hold them,
+// else how the remainder is spread and where the contract then stands.
+void addReplanOutcome(QVBoxLayout* col, const ReplanPreview& p, const PlanResult& plan) {
+    if (p.overpaid > 0) {
+        col->addWidget(notice(QStringLiteral("المدفوع من الأقساط (") + exact(p.keptPaid) +
+                                  QStringLiteral(") أكبر من إجمالي الأقساط الجديد (") +
+                                  exact(plan.totalDeferred) +
+                                  QStringLiteral("). زوّد الإجمالي أو اتراجع عن دفعة من سجل "
+                                                 "العمليات الأول."),
+                              NoticeKind::error));
+        return;
+    }
+    if (p.minMonths) {
+        col->addWidget(
+            notice(QStringLiteral("عدد الشهور لازم يكون ") + QString::number(*p.minMonths) +
+                       QStringLiteral(" على الأقل: ") + QString::number(p.keptCount) +
+                       QStringLiteral(" شهر اتدفع فيهم فلوس بيفضلوا زي ما هم") +
+                       (p.remainder >= 1 ? QStringLiteral("، والباقي ") + exact(p.remainder) +
+                                               QStringLiteral(" محتاج شهر فاضل")
+                                         : QString()) +
+                       QStringLiteral("."),
+                   NoticeKind::error));
+        return;
+    }
+    if (p.keptCount == 0) {
+        col->addWidget(
+            makeLabel(QStringLiteral("لسه مفيش دفعات أقساط على العقد — الجدول كله بيتبني من جديد."),
+                      TextToken::detail, AppColor::muted));
+        return;
+    }
+    auto* summary =
+        makeLabel(QString::number(p.keptCount) + QStringLiteral(" شهر اتدفع فيهم ") +
+                      exact(p.keptPaid) + QStringLiteral(" بيفضلوا زي ما هم، والباقي ") +
+                      exact(p.remainder) + QStringLiteral(" ") +
+                      (p.newCount > 0 ? QStringLiteral("اتقسّم على ") + QString::number(p.newCount) +
+                                            QStringLiteral(" شهر")
+                                      : QStringLiteral("صفر — العقد هيتقفل")) +
+                      QStringLiteral(":"),
+                  TextToken::rowTitle, AppColor::darkNavy);
+    summary->setObjectName(QStringLiteral("afterKeptSummary"));
+    col->addWidget(summary);
+    const ContractStats st = computeContractStats(p.rows, Platform::clock().now());
+    addAfterRow(
+        col, "afterClosed", QStringLiteral("أقساط مقفولة"),
+        QString::number(st.closedCount) + QStringLiteral(" من ") + QString::number(st.rowCount));
+    addAfterRow(col, "afterRemaining", QStringLiteral("الباقي على العميل"), exact(st.remaining),
+                true);
+    addAfterRow(col, "afterNext", QStringLiteral("القسط الجاي"),
+                st.nextRow ? formatDateArabic(st.nextRow->dueDate) + QStringLiteral(" — ") +
+                                 exact(installmentRemaining(*st.nextRow))
+                           : QStringLiteral("مفيش — العقد هيخلص"));
+}
+
 }  // namespace
 
 ContractEditScreen::ContractEditScreen(AppScope& scope, std::int64_t contractId, QWidget* parent)
@@ -409,28 +514,13 @@ void ContractEditScreen::fillAfterCard(QVBoxLayout* v, const ContractBundle& cur
         sectionColumn(QStringLiteral("بعد التعديل"), Glyph::eventRepeat, "edit-after");
     v->addWidget(after.card);
     QVBoxLayout* col = after.column;
-    const auto row = [col](const char* name, const QString& l, const QString& value,
-                           bool bold = false) {
-        auto* r = new LabelValueRow(l, value, QColor::fromRgb(AppColor::darkNavy), bold);
-        r->setObjectName(QString::fromLatin1(name));
-        col->addWidget(r);
-    };
     if (!plan.errors.isEmpty()) {
         col->addWidget(makeLabel(QStringLiteral("كمّل الأرقام الأول عشان نحسب."), TextToken::detail,
                                  AppColor::muted));
         return;
     }
     if (isCashSale(c)) {
-        row("afterPrice", QStringLiteral("السعر الجديد"), exact(plan.cashPrice), true);
-        row("afterProfit", QStringLiteral("المكسب"), exact(plan.profit));
-        row("afterPaid", QStringLiteral("المدفوع الكلي"),
-            QStringLiteral("من ") + exact(c.cashPrice) + QStringLiteral(" لـ ") +
-                exact(plan.cashPrice),
-            true);
-        col->addWidget(notice(QStringLiteral("البيعة الكاش مدفوعة بالكامل، فتغيير السعر معناه إن "
-                                             "الرقم اللي اتسجّل يوم البيع كان غلط — المدفوع هيتصلّح "
-                                             "للسعر الجديد من غير دفعة جديدة."),
-                              NoticeKind::warning));
+        fillCashAfter(col, c, plan);
         return;
     }
     const std::optional<ReplanPreview> preview = editPreview(form_, c, current.rows, loaded_->rows);
@@ -438,75 +528,12 @@ void ContractEditScreen::fillAfterCard(QVBoxLayout* v, const ContractBundle& cur
         col->addWidget(notice(kFirstDueAfterSale, NoticeKind::error));
         return;
     }
-    const ReplanPreview& p = *preview;
     const std::int64_t extra = extraDownPayment(form_, c);
-    const std::int64_t paid = current.received;
-    const QString count = QString::number(p.newCount);
-    row("afterInstallment", QStringLiteral("القسط الجديد"),
-        p.newCount == 0 ? QStringLiteral("مفيش شهور فاضلة — الباقي صفر")
-        : p.keptCount == 0
-            ? pounds(p.firstAmount) + QStringLiteral(" × ") + count + QStringLiteral(" شهر")
-            : pounds(p.firstAmount) + QStringLiteral(" × ") + count +
-                  QStringLiteral(" شهور فاضلة من ") + QString::number(p.rows.size()),
-        true);
-    if (p.newCount > 1 && p.lastAmount != p.firstAmount)
-        row("afterLast", QStringLiteral("القسط الأخير"), pounds(p.lastAmount));
-    row("afterPrice", QStringLiteral("سعر البيع"), pounds(plan.cashPrice));
-    row("afterDown", QStringLiteral("المقدم"),
-        extra > 0 ? pounds(c.downPayment) + QStringLiteral(" + ") + pounds(extra) +
-                        QStringLiteral(" زيادة = ") + pounds(plan.downPayment)
-                  : pounds(plan.downPayment));
-    if (extra > 0)
-        row("afterPaid", QStringLiteral("المدفوع الكلي"),
-            QStringLiteral("من ") + exact(paid) + QStringLiteral(" لـ ") + exact(paid + extra),
-            true);
-    row("afterDeferred", QStringLiteral("إجمالي الأقساط"), pounds(plan.totalDeferred));
-    row("afterTotal", QStringLiteral("الإجمالي الكلي"), pounds(plan.totalPaid), true);
-    row("afterFirstDue", QStringLiteral("أول قسط"), formatDateArabic(effectiveFirstDue(form_)));
+    addReplanFigures(col, *preview, plan, c, extra, current.received, effectiveFirstDue(form_));
     col->addWidget(makeDivider());
-    if (p.overpaid > 0) {
-        col->addWidget(notice(QStringLiteral("المدفوع من الأقساط (") + exact(p.keptPaid) +
-                                  QStringLiteral(") أكبر من إجمالي الأقساط الجديد (") +
-                                  exact(plan.totalDeferred) +
-                                  QStringLiteral("). زوّد الإجمالي أو اتراجع عن دفعة من سجل "
-                                                 "العمليات الأول."),
-                              NoticeKind::error));
-    } else if (p.minMonths) {
-        col->addWidget(
-            notice(QStringLiteral("عدد الشهور لازم يكون ") + QString::number(*p.minMonths) +
-                       QStringLiteral(" على الأقل: ") + QString::number(p.keptCount) +
-                       QStringLiteral(" شهر اتدفع فيهم فلوس بيفضلوا زي ما هم") +
-                       (p.remainder >= 1 ? QStringLiteral("، والباقي ") + exact(p.remainder) +
-                                               QStringLiteral(" محتاج شهر فاضل")
-                                         : QString()) +
-                       QStringLiteral("."),
-                   NoticeKind::error));
-    } else if (p.keptCount == 0) {
-        col->addWidget(
-            makeLabel(QStringLiteral("لسه مفيش دفعات أقساط على العقد — الجدول كله بيتبني من جديد."),
-                      TextToken::detail, AppColor::muted));
-    } else {
-        auto* summary = makeLabel(
-            QString::number(p.keptCount) + QStringLiteral(" شهر اتدفع فيهم ") + exact(p.keptPaid) +
-                QStringLiteral(" بيفضلوا زي ما هم، والباقي ") + exact(p.remainder) +
-                QStringLiteral(" ") +
-                (p.newCount > 0 ? QStringLiteral("اتقسّم على ") + count + QStringLiteral(" شهر")
-                                : QStringLiteral("صفر — العقد هيتقفل")) +
-                QStringLiteral(":"),
-            TextToken::rowTitle, AppColor::darkNavy);
-        summary->setObjectName(QStringLiteral("afterKeptSummary"));
-        col->addWidget(summary);
-        const ContractStats st = computeContractStats(p.rows, Platform::clock().now());
-        row("afterClosed", QStringLiteral("أقساط مقفولة"),
-            QString::number(st.closedCount) + QStringLiteral(" من ") +
-                QString::number(st.rowCount));
-        row("afterRemaining", QStringLiteral("الباقي على العميل"), exact(st.remaining), true);
-        row("afterNext", QStringLiteral("القسط الجاي"),
-            st.nextRow ? formatDateArabic(st.nextRow->dueDate) + QStringLiteral(" — ") +
-                             exact(installmentRemaining(*st.nextRow))
-                       : QStringLiteral("مفيش — العقد هيخلص"));
-    }
-    for (const QString& n : replanNotices(p, extra)) col->addWidget(notice(n, NoticeKind::warning));
+    addReplanOutcome(col, *preview, plan);
+    for (const QString& n : replanNotices(*preview, extra))
+        col->addWidget(notice(n, NoticeKind::warning));
     col->addWidget(notice(QStringLiteral("الورقة اللي مع العميل هتبقى بأرقام قديمة — اطبعله كشف أو "
                                          "عقد جديد بعد الحفظ. استعلامه هيتحدّث لوحده مع المزامنة، "
                                          "ولو ندمت التراجع من سجل العمليات."),
@@ -583,6 +610,63 @@ QCoro::Task<void> saveItemAndDate(AppDatabase& database, QString user, std::int6
         auto moving = changeSaleDate(database, user, contractId, f.saleDate, move);
         co_await moving;
     }
+}
+
+// What a saved terms edit did, a line each: the new installment or price, the paid total put
+// right, where the kept months leave the contract, the next installment and what to do with
+// the customer's paper.
+QStringList termsEditLines(const ContractBundle& b, const ContractEditForm& form,
+                           const std::optional<ReplanPreview>& preview) {
+    const Contract& c = b.contract;
+    const PlanResult plan = editFormPlan(form, c);
+    const bool cash = isCashSale(c);
+    QStringList lines;
+    const std::int64_t extra = extraDownPayment(form, c);
+    if (cash) {
+        lines << QStringLiteral("السعر بقى ") + exact(plan.cashPrice) +
+                     QStringLiteral(" والمكسب ") + exact(plan.profit) + QStringLiteral(".");
+    } else {
+        lines << QStringLiteral("القسط بقى ") +
+                     pounds(preview ? preview->firstAmount : plan.firstInstallment) +
+                     QStringLiteral(" على ") +
+                     QString::number(preview ? preview->newCount : plan.months) +
+                     QStringLiteral(" شهر فاضلين (العقد ") +
+                     QString::number(preview ? std::int64_t(preview->rows.size()) : plan.months) +
+                     QStringLiteral(" شهر)، والإجمالي الكلي ") + exact(plan.totalPaid) +
+                     QStringLiteral(".");
+        if (extra > 0)
+            lines << QStringLiteral("زيادة المقدم ") + exact(extra) +
+                         QStringLiteral(" اتسجّلت كدفعة بتاريخ النهاردة — المقدم بقى ") +
+                         exact(plan.downPayment) + QStringLiteral(" والمدفوع الكلي ") +
+                         exact(b.received + extra) + QStringLiteral(".");
+    }
+    if (cash && plan.cashPrice != c.cashPrice)
+        lines << QStringLiteral("المدفوع اتصلّح من ") + exact(c.cashPrice) + QStringLiteral(" لـ ") +
+                     exact(plan.cashPrice) + QStringLiteral(" — تصحيح لرقم البيعة، مش دفعة جديدة.");
+    const Schedule rows = preview ? preview->rows : Schedule{};
+    const ContractStats st = computeContractStats(rows, Platform::clock().now());
+    if (preview && preview->keptCount >= 1)
+        lines << QString::number(preview->keptCount) +
+                     QStringLiteral(" شهر مدفوع فضلوا زي ما هم، والباقي ") +
+                     exact(preview->remainder) + QStringLiteral(" اتقسّم على ") +
+                     QString::number(preview->newCount) + QStringLiteral(" شهر: ") +
+                     QString::number(st.closedCount) + QStringLiteral(" من ") +
+                     QString::number(st.rowCount) +
+                     QStringLiteral(" قسط مقفول، والباقي على العميل ") + exact(st.remaining) +
+                     QStringLiteral(".");
+    if (st.nextRow)
+        lines << QStringLiteral("القسط الجاي ") + formatDateArabic(st.nextRow->dueDate) +
+                     QStringLiteral(" بمبلغ ") + exact(installmentRemaining(*st.nextRow)) +
+                     QStringLiteral(".");
+    else if (st.remaining < 1)
+        lines << QStringLiteral("الدفعات القديمة غطّت الجدول كله — العقد اتقفل.");
+    if (preview) lines << replanNotices(*preview, extra);
+    lines << (cash ? QStringLiteral(
+                         "الورقة اللي مع العميل بالسعر القديم — اطبعله إيصال جديد لو محتاج.")
+                   : QStringLiteral("الورقة اللي مع العميل بأرقام قديمة — اطبعله كشف أو عقد جديد. "
+                                    "استعلامه هيتحدّث لوحده مع المزامنة."));
+    lines << QStringLiteral("لو ندمت، التراجع من سجل العمليات بيرجّع كل حاجة زي ما كانت.");
+    return lines;
 }
 
 }  // namespace
@@ -793,55 +877,7 @@ QCoro::Task<bool> ContractEditScreen::confirmTermsEdit(
 
 QCoro::Task<void> ContractEditScreen::showTermsEditResult(
     const ContractBundle& b, const std::optional<ReplanPreview>& preview) {
-    const Contract& c = b.contract;
-    const PlanResult plan = editFormPlan(form_, c);
-    const bool cash = isCashSale(c);
-    QStringList lines;
-    const std::int64_t extra = extraDownPayment(form_, c);
-    if (cash) {
-        lines << QStringLiteral("السعر بقى ") + exact(plan.cashPrice) +
-                     QStringLiteral(" والمكسب ") + exact(plan.profit) + QStringLiteral(".");
-    } else {
-        lines << QStringLiteral("القسط بقى ") +
-                     pounds(preview ? preview->firstAmount : plan.firstInstallment) +
-                     QStringLiteral(" على ") +
-                     QString::number(preview ? preview->newCount : plan.months) +
-                     QStringLiteral(" شهر فاضلين (العقد ") +
-                     QString::number(preview ? std::int64_t(preview->rows.size()) : plan.months) +
-                     QStringLiteral(" شهر)، والإجمالي الكلي ") + exact(plan.totalPaid) +
-                     QStringLiteral(".");
-        if (extra > 0)
-            lines << QStringLiteral("زيادة المقدم ") + exact(extra) +
-                         QStringLiteral(" اتسجّلت كدفعة بتاريخ النهاردة — المقدم بقى ") +
-                         exact(plan.downPayment) + QStringLiteral(" والمدفوع الكلي ") +
-                         exact(b.received + extra) + QStringLiteral(".");
-    }
-    if (cash && plan.cashPrice != c.cashPrice)
-        lines << QStringLiteral("المدفوع اتصلّح من ") + exact(c.cashPrice) + QStringLiteral(" لـ ") +
-                     exact(plan.cashPrice) + QStringLiteral(" — تصحيح لرقم البيعة، مش دفعة جديدة.");
-    const Schedule rows = preview ? preview->rows : Schedule{};
-    const ContractStats st = computeContractStats(rows, Platform::clock().now());
-    if (preview && preview->keptCount >= 1)
-        lines << QString::number(preview->keptCount) +
-                     QStringLiteral(" شهر مدفوع فضلوا زي ما هم، والباقي ") +
-                     exact(preview->remainder) + QStringLiteral(" اتقسّم على ") +
-                     QString::number(preview->newCount) + QStringLiteral(" شهر: ") +
-                     QString::number(st.closedCount) + QStringLiteral(" من ") +
-                     QString::number(st.rowCount) +
-                     QStringLiteral(" قسط مقفول، والباقي على العميل ") + exact(st.remaining) +
-                     QStringLiteral(".");
-    if (st.nextRow)
-        lines << QStringLiteral("القسط الجاي ") + formatDateArabic(st.nextRow->dueDate) +
-                     QStringLiteral(" بمبلغ ") + exact(installmentRemaining(*st.nextRow)) +
-                     QStringLiteral(".");
-    else if (st.remaining < 1)
-        lines << QStringLiteral("الدفعات القديمة غطّت الجدول كله — العقد اتقفل.");
-    if (preview) lines << replanNotices(*preview, extra);
-    lines << (cash ? QStringLiteral(
-                         "الورقة اللي مع العميل بالسعر القديم — اطبعله إيصال جديد لو محتاج.")
-                   : QStringLiteral("الورقة اللي مع العميل بأرقام قديمة — اطبعله كشف أو عقد جديد. "
-                                    "استعلامه هيتحدّث لوحده مع المزامنة."));
-    lines << QStringLiteral("لو ندمت، التراجع من سجل العمليات بيرجّع كل حاجة زي ما كانت.");
+    const QStringList lines = termsEditLines(b, form_, preview);
     auto* body = new DialogBody(QStringLiteral("اتعدّل — اللي حصل"));
     body->setObjectName(QStringLiteral("termsResultDialog"));
     for (const QString& l : lines) {
