@@ -349,6 +349,15 @@ void SettlementSheet::buildData(QVBoxLayout* column) {
         makeLabel(QStringLiteral("تسوية العقد"), TextToken::sheetHeading, AppColor::darkNavy));
     column->addWidget(makeLabel(QStringLiteral("الباقي على العميل: ") + formatMoney(remaining_),
                                 TextToken::rowTitle, AppColor::darkNavy));
+    column->addLayout(buildModeTiles());
+    if (mode_ == Mode::settlement)
+        buildSettlement(column);
+    else
+        buildRepossession(column);
+}
+
+// The two ways to close the contract, side by side.
+QHBoxLayout* SettlementSheet::buildModeTiles() {
     auto* modes = new QHBoxLayout;
     auto* settleTile = new ChoiceTile(QStringLiteral("سداد معجّل"), mode_ == Mode::settlement,
                                       [this] { setMode(Mode::settlement); });
@@ -358,34 +367,39 @@ void SettlementSheet::buildData(QVBoxLayout* column) {
     takeTile->setObjectName(QStringLiteral("repossessionModeTile"));
     modes->addWidget(settleTile, 1);
     modes->addWidget(takeTile, 1);
-    column->addLayout(modes);
+    return modes;
+}
 
-    if (mode_ == Mode::settlement) {
-        dynamic_ = new QWidget(this);
-        column->addWidget(dynamic_);
-        MoneyField::Options options;
-        options.label = QStringLiteral("أو اكتب المبلغ بنفسك");
-        options.onChanged = [this](const QString& text) {
-            amountText_ = text;
-            refreshSettlementParts();
-        };
-        auto* field = new MoneyField(options, this);
-        field->setObjectName(QStringLiteral("settlementAmount"));
-        field->setText(amountText_);
-        column->addWidget(field);
-        auto* status = new QWidget(this);
-        status->setObjectName(QStringLiteral("settlementStatusHolder"));
-        new QVBoxLayout(status);
-        status->layout()->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(status);
-        action_ = filledButton(QStringLiteral("اقفل العقد بالسداد"), AppColor::successGreen,
-                               Glyph::checkCircle, this);
-        action_->setObjectName(QStringLiteral("settleButton"));
-        connect(action_, &QPushButton::clicked, this, [this] { settle(); });
-        column->addWidget(action_);
+// An early settlement: the quick amounts (built by refreshSettlementParts), the typed amount,
+// its status and the settle button.
+void SettlementSheet::buildSettlement(QVBoxLayout* column) {
+    dynamic_ = new QWidget(this);
+    column->addWidget(dynamic_);
+    MoneyField::Options options;
+    options.label = QStringLiteral("أو اكتب المبلغ بنفسك");
+    options.onChanged = [this](const QString& text) {
+        amountText_ = text;
         refreshSettlementParts();
-        return;
-    }
+    };
+    auto* field = new MoneyField(options, this);
+    field->setObjectName(QStringLiteral("settlementAmount"));
+    field->setText(amountText_);
+    column->addWidget(field);
+    auto* status = new QWidget(this);
+    status->setObjectName(QStringLiteral("settlementStatusHolder"));
+    new QVBoxLayout(status);
+    status->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(status);
+    action_ = filledButton(QStringLiteral("اقفل العقد بالسداد"), AppColor::successGreen,
+                           Glyph::checkCircle, this);
+    action_->setObjectName(QStringLiteral("settleButton"));
+    connect(action_, &QPushButton::clicked, this, [this] { settle(); });
+    column->addWidget(action_);
+    refreshSettlementParts();
+}
+
+// Taking the device back: what it writes off, an optional note and the button.
+void SettlementSheet::buildRepossession(QVBoxLayout* column) {
     dynamic_ = nullptr;
     column->addWidget(notice(
         QStringLiteral("العقد هيتقفل «متعثر»، والباقي (") + formatMoney(remaining_) +
@@ -436,33 +450,43 @@ void SettlementSheet::refreshSettlementParts() {
         b ? settlementPresets(b->contract.interestAmount, remaining_, b->contract.totalDeferred)
           : settlementPresets(0, remaining_, 0);
     const std::optional<std::int64_t> typed = parseMoneyInput(amountText_);
-    if (!presets.empty()) {
-        v->addWidget(makeLabel(QStringLiteral("اختار بسرعة"), TextToken::fieldLabel,
-                               AppColor::darkNavy, dynamic_));
-        auto* tiles = new QHBoxLayout;
-        QStringList explanations;
-        for (const SettlementPreset& p : presets) {
-            const bool selected =
-                typed && *typed >= 1 && *typed <= remaining_ && *typed == p.amount;
-            if (selected) explanations << p.explanation;
-            const std::int64_t amount = p.amount;
-            auto* tile = new ChoiceTile(
-                p.label + QStringLiteral("\n") + formatMoney(p.amount), selected, [this, amount] {
-                    QString t = formatMoneyExact(amount, false);
-                    t.remove(QLatin1Char(','));
-                    if (auto* field = findChild<MoneyField*>(QStringLiteral("settlementAmount")))
-                        field->setText(t);
-                    amountText_ = t;
-                    refreshSettlementParts();
-                });
-            tile->setObjectName(QStringLiteral("settlementPreset"));
-            tiles->addWidget(tile, 1);
-        }
-        v->addLayout(tiles);
-        for (const QString& e : explanations)
-            v->addWidget(makeLabel(e, TextToken::detail, AppColor::muted, dynamic_));
+    if (!presets.empty()) addSettlementPresets(v, presets, typed);
+    refreshSettlementStatus(typed);
+    if (action_) action_->setEnabled(!busy_ && isSettlementAmountValid(remaining_, amountText_));
+}
+
+// "اختار بسرعة": a tile a preset, the one matching the typed amount chosen, and its
+// explanation under them.
+void SettlementSheet::addSettlementPresets(QVBoxLayout* v,
+                                           const std::vector<SettlementPreset>& presets,
+                                           const std::optional<std::int64_t>& typed) {
+    v->addWidget(makeLabel(QStringLiteral("اختار بسرعة"), TextToken::fieldLabel, AppColor::darkNavy,
+                           dynamic_));
+    auto* tiles = new QHBoxLayout;
+    QStringList explanations;
+    for (const SettlementPreset& p : presets) {
+        const bool selected = typed && *typed >= 1 && *typed <= remaining_ && *typed == p.amount;
+        if (selected) explanations << p.explanation;
+        const std::int64_t amount = p.amount;
+        auto* tile = new ChoiceTile(
+            p.label + QStringLiteral("\n") + formatMoney(p.amount), selected, [this, amount] {
+                QString t = formatMoneyExact(amount, false);
+                t.remove(QLatin1Char(','));
+                if (auto* field = findChild<MoneyField*>(QStringLiteral("settlementAmount")))
+                    field->setText(t);
+                amountText_ = t;
+                refreshSettlementParts();
+            });
+        tile->setObjectName(QStringLiteral("settlementPreset"));
+        tiles->addWidget(tile, 1);
     }
-    // The status box under the field.
+    v->addLayout(tiles);
+    for (const QString& e : explanations)
+        v->addWidget(makeLabel(e, TextToken::detail, AppColor::muted, dynamic_));
+}
+
+// The status box under the field: too much, the discount it makes, or what to type.
+void SettlementSheet::refreshSettlementStatus(const std::optional<std::int64_t>& typed) {
     if (auto* holder = findChild<QWidget*>(QStringLiteral("settlementStatusHolder"))) {
         clearLayout(holder->layout());
         const std::int64_t amount = typed.value_or(0);
@@ -485,7 +509,6 @@ void SettlementSheet::refreshSettlementParts() {
         box->setObjectName(QStringLiteral("settlementStatus"));
         holder->layout()->addWidget(box);
     }
-    if (action_) action_->setEnabled(!busy_ && isSettlementAmountValid(remaining_, amountText_));
 }
 
 QCoro::Task<void> SettlementSheet::settle() {

@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "data/Rows.h"
 #include "engine/ContractBundle.h"
+#include "engine/SettlementRules.h"
 #include "kit/ProviderView.h"
 #include "shell/Providers.h"
 
 class AppScope;
 class MoneyField;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -62,7 +65,13 @@ class SettlementSheet : public ProviderView {
     bool updateData() override;
 
   private:
+    QHBoxLayout* buildModeTiles();
+    void buildSettlement(QVBoxLayout* column);
+    void buildRepossession(QVBoxLayout* column);
     void refreshSettlementParts();
+    void addSettlementPresets(QVBoxLayout* v, const std::vector<SettlementPreset>& presets,
+                              const std::optional<std::int64_t>& typed);
+    void refreshSettlementStatus(const std::optional<std::int64_t>& typed);
     std::int64_t waivedFees();
 
     AppScope& scope_;

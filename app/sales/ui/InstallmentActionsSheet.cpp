@@ -199,53 +199,12 @@ QWidget* InstallmentActionsSheet::buildMoneySection() {
     auto* v = new QVBoxLayout(section);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Space::m);
-    const auto amountField = [this, section](const QString& label) {
-        MoneyField::Options o;
-        o.label = label;
-        o.onChanged = [this](const QString& t) {
-            amountText_ = t;
-            refresh();
-        };
-        amount_ = new MoneyField(o, section);
-        amount_->setObjectName(QStringLiteral("editAmount"));
-        amount_->setText(amountText_);
-        return amount_;
-    };
     if (in_.editablePayment) {
-        v->addWidget(amountField(QStringLiteral("المبلغ المدفوع")));
-        v->addWidget(paymentDateRow());
-        v->addWidget(methodChoice());
-        correctionNotice_ =
-            notice(QStringLiteral("الجدول هيرجع زي ما كان قبل الدفعة وهيتحسب تاني بالمبلغ "
-                                  "والتاريخ الجدد. التعديل بيتسجل في سجل العمليات باسمك."),
-                   NoticeKind::info, section);
-        correctionNotice_->setObjectName(QStringLiteral("editCorrectionNotice"));
-        v->addWidget(correctionNotice_);
+        addPaymentCorrection(v, section);
         return section;
     }
     if (canPayNowOnMonth()) {
-        v->addWidget(amountField(QStringLiteral("دفع دلوقتي على الشهر ده (اختياري)")));
-        payNowDetails_ = new QWidget(section);
-        payNowDetails_->setObjectName(QStringLiteral("editPayNowDetails"));
-        auto* d = new QVBoxLayout(payNowDetails_);
-        d->setContentsMargins(0, 0, 0, 0);
-        d->setSpacing(Space::m);
-        d->addWidget(paymentDateRow());
-        d->addWidget(methodChoice());
-        payNowNotice_ = new QWidget(payNowDetails_);
-        auto* n = new QVBoxLayout(payNowNotice_);
-        n->setContentsMargins(0, 0, 0, 0);
-        d->addWidget(payNowNotice_);
-        v->addWidget(payNowDetails_);
-        if (in_.canEditContracts) {
-            // Missing a month or closing it as a loss is a change to the contract.
-            modeHolder_ = new QWidget(section);
-            modeHolder_->setObjectName(QStringLiteral("editModeHolder"));
-            auto* m = new QVBoxLayout(modeHolder_);
-            m->setContentsMargins(0, 0, 0, 0);
-            m->setSpacing(Space::s);
-            v->addWidget(modeHolder_);
-        }
+        addPayNow(v, section);
         return section;
     }
     if (in_.row.writtenOff > 0) {
@@ -269,6 +228,61 @@ QWidget* InstallmentActionsSheet::buildMoneySection() {
     }
     delete section;
     return nullptr;
+}
+
+// The amount typed for the month, kept in amountText_ as it changes.
+MoneyField* InstallmentActionsSheet::buildAmountField(const QString& label, QWidget* section) {
+    MoneyField::Options o;
+    o.label = label;
+    o.onChanged = [this](const QString& t) {
+        amountText_ = t;
+        refresh();
+    };
+    amount_ = new MoneyField(o, section);
+    amount_->setObjectName(QStringLiteral("editAmount"));
+    amount_->setText(amountText_);
+    return amount_;
+}
+
+// The last payment of the month corrected: its amount, day and method, and what the
+// correction does.
+void InstallmentActionsSheet::addPaymentCorrection(QVBoxLayout* v, QWidget* section) {
+    v->addWidget(buildAmountField(QStringLiteral("المبلغ المدفوع"), section));
+    v->addWidget(paymentDateRow());
+    v->addWidget(methodChoice());
+    correctionNotice_ =
+        notice(QStringLiteral("الجدول هيرجع زي ما كان قبل الدفعة وهيتحسب تاني بالمبلغ "
+                              "والتاريخ الجدد. التعديل بيتسجل في سجل العمليات باسمك."),
+               NoticeKind::info, section);
+    correctionNotice_->setObjectName(QStringLiteral("editCorrectionNotice"));
+    v->addWidget(correctionNotice_);
+}
+
+// A payment now on the month: the amount, and under it the day, the method and the notice of
+// the payment; with the right to edit contracts, the room for missing or writing off the month.
+void InstallmentActionsSheet::addPayNow(QVBoxLayout* v, QWidget* section) {
+    v->addWidget(buildAmountField(QStringLiteral("دفع دلوقتي على الشهر ده (اختياري)"), section));
+    payNowDetails_ = new QWidget(section);
+    payNowDetails_->setObjectName(QStringLiteral("editPayNowDetails"));
+    auto* d = new QVBoxLayout(payNowDetails_);
+    d->setContentsMargins(0, 0, 0, 0);
+    d->setSpacing(Space::m);
+    d->addWidget(paymentDateRow());
+    d->addWidget(methodChoice());
+    payNowNotice_ = new QWidget(payNowDetails_);
+    auto* n = new QVBoxLayout(payNowNotice_);
+    n->setContentsMargins(0, 0, 0, 0);
+    d->addWidget(payNowNotice_);
+    v->addWidget(payNowDetails_);
+    if (in_.canEditContracts) {
+        // Missing a month or closing it as a loss is a change to the contract.
+        modeHolder_ = new QWidget(section);
+        modeHolder_->setObjectName(QStringLiteral("editModeHolder"));
+        auto* m = new QVBoxLayout(modeHolder_);
+        m->setContentsMargins(0, 0, 0, 0);
+        m->setSpacing(Space::s);
+        v->addWidget(modeHolder_);
+    }
 }
 
 QWidget* InstallmentActionsSheet::buildNoteSection() {

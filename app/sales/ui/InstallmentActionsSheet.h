@@ -53,6 +53,9 @@ class InstallmentActionsSheet : public QWidget {
 
   private:
     QWidget* buildMoneySection();
+    MoneyField* buildAmountField(const QString& label, QWidget* section);
+    void addPaymentCorrection(QVBoxLayout* v, QWidget* section);
+    void addPayNow(QVBoxLayout* v, QWidget* section);
     QWidget* buildNoteSection();
     QWidget* buildPromiseSection();
     QWidget* methodChoice();

@@ -118,7 +118,14 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
     choice->setObjectName(QStringLiteral("rescheduleMonths"));
     column->addWidget(choice);
 
-    // The dark card behind the new installment.
+    column->addWidget(buildNewInstallmentCard(p));
+    addRescheduleNotices(column, p);
+    addRescheduleButtons(column);
+}
+
+// The dark card behind the new installment: its amount, and over more than one month the
+// duration and the last installment.
+QWidget* RescheduleSheet::buildNewInstallmentCard(const Preview& p) {
     auto* card =
         diagonalGradientBox(QColor::fromRgb(AppColor::rescheduleCardTop),
                             QColor::fromRgb(AppColor::rescheduleCardBottom), Radius::xxl, this);
@@ -143,8 +150,11 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
                                     TextToken::detailStrong, AppColor::rescheduleAccent, card,
                                     {.name = "rescheduleLast"}));
     }
-    column->addWidget(card);
+    return card;
+}
 
+// The late fees given up (when there are any) and what the reschedule leaves as it was.
+void RescheduleSheet::addRescheduleNotices(QVBoxLayout* column, const Preview& p) {
     if (p.waivedFees > 0) {
         InfoBox* fees =
             notice(QStringLiteral("هتتنازل عن غرامات متأخرة ") + formatMoney(p.waivedFees) +
@@ -159,7 +169,9 @@ void RescheduleSheet::buildData(QVBoxLayout* column) {
                            NoticeKind::info, this);
     info->setObjectName(QStringLiteral("rescheduleInfo"));
     column->addWidget(info);
+}
 
+void RescheduleSheet::addRescheduleButtons(QVBoxLayout* column) {
     QPushButton* submit = filledButton(
         saving_ ? QStringLiteral("بيتجدول...") : QStringLiteral("جدول الباقي"), AppColor::darkNavy,
         saving_ ? std::nullopt : std::optional<char16_t>(Glyph::eventRepeat), this);

@@ -40,6 +40,10 @@ class RescheduleSheet : public ProviderView {
     void buildData(QVBoxLayout* column) override;
 
   private:
+    QWidget* buildNewInstallmentCard(const Preview& p);
+    void addRescheduleNotices(QVBoxLayout* column, const Preview& p);
+    void addRescheduleButtons(QVBoxLayout* column);
+
     AppScope& scope_;
     std::int64_t contractId_;
     std::int64_t remaining_;
