@@ -159,16 +159,7 @@ bool EarlierPaymentsScreen::updateData() {
 }
 
 void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
-    const ContractBundle& b = *bundle_->currentValue();
-    openRows_.clear();
-    for (const ScheduleRow& r : b.rows)
-        if (isRowOpen(r)) openRows_.push_back(r);
-    // A month no longer open leaves the choice.
-    for (auto it = chosen_.begin(); it != chosen_.end();) {
-        const bool open = std::any_of(openRows_.begin(), openRows_.end(),
-                                      [&](const ScheduleRow& r) { return r.number == it.key(); });
-        it = open ? std::next(it) : chosen_.erase(it);
-    }
+    keepOpenRows(*bundle_->currentValue());
     rows_.clear();
     totalBar_ = nullptr;
     save_ = nullptr;
@@ -189,7 +180,38 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
         NoticeKind::info);
     info->setObjectName(QStringLiteral("earlierInfo"));
     list.column->addWidget(info);
+    list.column->addWidget(buildQuickCount());
+    for (const ScheduleRow& r : openRows_) {
+        const std::int64_t n = r.number;
+        auto* row = new EarlierPaymentRow(
+            r, [this, n] { togglePastInstallment(n); }, [this, n] { pickPastInstallmentDate(n); });
+        rows_.push_back(row);
+        list.column->addWidget(row);
+    }
+    methodHolder_ = new QWidget;
+    auto* mh = new QVBoxLayout(methodHolder_);
+    mh->setContentsMargins(0, 0, 0, 0);
+    refreshMethod();
+    list.column->addWidget(methodHolder_);
+    list.column->addStretch(1);
+    column->addWidget(list.scroll, 1);
+    column->addWidget(new PageBody(buildTotalAndSave()));
+    refreshChoice();
+}
 
+void EarlierPaymentsScreen::keepOpenRows(const ContractBundle& b) {
+    openRows_.clear();
+    for (const ScheduleRow& r : b.rows)
+        if (isRowOpen(r)) openRows_.push_back(r);
+    // A month no longer open leaves the choice.
+    for (auto it = chosen_.begin(); it != chosen_.end();) {
+        const bool open = std::any_of(openRows_.begin(), openRows_.end(),
+                                      [&](const ScheduleRow& r) { return r.number == it.key(); });
+        it = open ? std::next(it) : chosen_.erase(it);
+    }
+}
+
+QWidget* EarlierPaymentsScreen::buildQuickCount() {
     // The quick count: the first twelve open months.
     SectionColumn quick =
         sectionColumn(QStringLiteral("العميل دفع كام قسط؟"), Glyph::payments, "earlierQuickCount");
@@ -210,24 +232,11 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
         flow->addWidget(button);
     }
     quick.column->addWidget(buttons);
-    list.column->addWidget(quick.card);
+    return quick.card;
+}
 
-    for (const ScheduleRow& r : openRows_) {
-        const std::int64_t n = r.number;
-        auto* row = new EarlierPaymentRow(
-            r, [this, n] { togglePastInstallment(n); }, [this, n] { pickPastInstallmentDate(n); });
-        rows_.push_back(row);
-        list.column->addWidget(row);
-    }
-    methodHolder_ = new QWidget;
-    auto* mh = new QVBoxLayout(methodHolder_);
-    mh->setContentsMargins(0, 0, 0, 0);
-    refreshMethod();
-    list.column->addWidget(methodHolder_);
-    list.column->addStretch(1);
-    column->addWidget(list.scroll, 1);
-
-    // Fixed at the bottom: the total of the chosen months and the save.
+// Fixed at the bottom: the total of the chosen months and the save.
+QWidget* EarlierPaymentsScreen::buildTotalAndSave() {
     auto* bottom = new QWidget;
     auto* bv = new QVBoxLayout(bottom);
     bv->setContentsMargins(Space::l, Space::s, Space::l, Space::l);
@@ -249,8 +258,7 @@ void EarlierPaymentsScreen::buildData(QVBoxLayout* column) {
     save_->setObjectName(QStringLiteral("earlierSave"));
     connect(save_, &QPushButton::clicked, this, [this] { recordPastInstallments(); });
     bv->addWidget(save_);
-    column->addWidget(new PageBody(bottom));
-    refreshChoice();
+    return bottom;
 }
 
 void EarlierPaymentsScreen::refreshChoice() {

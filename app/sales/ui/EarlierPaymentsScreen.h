@@ -73,6 +73,10 @@ class EarlierPaymentsScreen : public ProviderView {
 
   private:
     void addAppBar(QVBoxLayout* column);
+    // Keeps the open months of b, and drops from the choice a month no longer open.
+    void keepOpenRows(const ContractBundle& b);
+    QWidget* buildQuickCount();
+    QWidget* buildTotalAndSave();
     void refreshChoice();
     void refreshMethod();
 

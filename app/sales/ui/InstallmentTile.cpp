@@ -55,47 +55,11 @@ class StatusBox : public QWidget {
     InstallmentStatus status_;
 };
 
-}  // namespace
-
-QString installmentSubtitle(const ScheduleRow& row, const QDateTime& today) {
-    const QString number = QString::number(row.number);
-    if (row.writtenOff > 0)
-        return QStringLiteral("قسط ") + number + QStringLiteral(" — اتشطب كخسارة ") +
-               formatMoney(row.writtenOff);
-    if (isCoveredByOverpayment(row))
-        return QStringLiteral("قسط ") + number + QStringLiteral(" — اتغطّى من دفعة زيادة");
-    if (isMissedAndOpen(row))
-        return QStringLiteral("مدفعش — في انتظار الدفع من بطاقته • ") +
-               formatDateArabic(row.dueDate);
-    if (isRowOpen(row))
-        return relativeDayText(row.dueDate, today) + QStringLiteral(" • ") +
-               formatDateArabic(row.dueDate);
-    if (!row.paidAt) return QStringLiteral("قسط ") + number + QStringLiteral(" — اتدفع");
-    QString text = QStringLiteral("دفع يوم ") + formatDateArabic(*row.paidAt);
-    const std::int64_t late = daysPaidLate(row);
-    if (late >= 1)
-        text += QStringLiteral(" • متأخر ") + QString::number(late) + QStringLiteral(" يوم");
-    return text;
-}
-
-InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today, Options options,
-                                 QWidget* parent)
-    : QWidget(parent), status_(classifyInstallment(row, today)), onTap_(std::move(options.onTap)) {
-    setObjectName(QStringLiteral("installmentTile"));
-    if (onTap_) setCursor(Qt::PointingHandCursor);
-    const QColor statusColor = installmentStatusColor(status_);
+// The title, the subtitle and the lines under them: the note, the promise and what the month
+// moved to the last one.
+QVBoxLayout* tileTexts(const ScheduleRow& row, const QDateTime& today, InstallmentStatus status,
+                       const InstallmentTile::Options& options, QWidget* main) {
     const QColor grey = QColor::fromRgb(AppColor::muted);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, Space::sNudge, 0, Space::sNudge);
-    column->setSpacing(Space::mNudge);
-
-    auto* main = new QWidget(this);
-    main->setMinimumHeight(ControlHeight::tile);
-    auto* row1 = new QHBoxLayout(main);
-    row1->setContentsMargins(0, 0, 0, 0);
-    row1->setSpacing(Space::m);
-    row1->addWidget(new StatusBox(status_, main), 0, Qt::AlignVCenter);
-
     auto* texts = new QVBoxLayout();
     texts->setSpacing(Space::xxs);
     const QString title = options.title.isEmpty()
@@ -107,7 +71,7 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
     texts->addWidget(titleLabel);
     texts->addWidget(
         makeLabel(installmentSubtitle(row, today), TextToken::tileSubtitle,
-                  status_ == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey,
+                  status == InstallmentStatus::late ? QColor::fromRgb(AppColor::errorRed) : grey,
                   main, {.name = "tileSubtitle"}));
     if (hasInstallmentNote(row)) {
         const bool done = row.noteDone;
@@ -139,20 +103,23 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
                                    TextToken::detailStrong, QColor::fromRgb(AppColor::successGreen),
                                    main, {.name = "tileMoved"}));
     }
-    row1->addLayout(texts, 1);
+    return texts;
+}
 
-    if (options.onEdit) {
-        auto* edit = new QToolButton(main);
-        edit->setObjectName(QStringLiteral("tileEdit"));
-        edit->setToolTip(QStringLiteral("عدّل القسط"));
-        edit->setFixedSize(IconSize::smallButton, IconSize::smallButton);
-        edit->setIcon(glyphIcon(Glyph::edit, IconSize::s, QColor::fromRgb(AppColor::darkNavy)));
-        setButtonLook(edit, ButtonVariant::roundIcon());
-        auto onEdit = options.onEdit;
-        connect(edit, &QToolButton::clicked, this, [onEdit] { onEdit(); });
-        row1->addWidget(edit, 0, Qt::AlignVCenter);
-    }
+QToolButton* tileEditButton(const std::function<void()>& onEdit, QWidget* main) {
+    auto* edit = new QToolButton(main);
+    edit->setObjectName(QStringLiteral("tileEdit"));
+    edit->setToolTip(QStringLiteral("عدّل القسط"));
+    edit->setFixedSize(IconSize::smallButton, IconSize::smallButton);
+    edit->setIcon(glyphIcon(Glyph::edit, IconSize::s, QColor::fromRgb(AppColor::darkNavy)));
+    setButtonLook(edit, ButtonVariant::roundIcon());
+    QObject::connect(edit, &QToolButton::clicked, main, [onEdit] { onEdit(); });
+    return edit;
+}
 
+// The amount column: what is left of the month (or what was paid), and what was paid on an
+// open month.
+QVBoxLayout* tileAmounts(const ScheduleRow& row, InstallmentStatus status, QWidget* main) {
     auto* amounts = new QVBoxLayout();
     amounts->setSpacing(0);
     QString mainText;
@@ -161,45 +128,92 @@ InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today,
         mainText = QStringLiteral("اتغطّى");
         mainStyle = TextToken::amountWord;
     } else {
-        mainText = formatMoney(status_ == InstallmentStatus::paid ? row.amountPaid
-                                                                  : installmentRemaining(row));
+        mainText = formatMoney(status == InstallmentStatus::paid ? row.amountPaid
+                                                                 : installmentRemaining(row));
     }
-    auto* amount = makeLabel(mainText, mainStyle, statusColor, main, {.name = "tileAmount"});
+    auto* amount = makeLabel(mainText, mainStyle, installmentStatusColor(status), main,
+                             {.name = "tileAmount"});
     amount->setWordWrap(false);
     amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     amounts->addWidget(amount, 0, Qt::AlignTrailing);
     if (isRowOpen(row) && row.amountPaid > 0) {
-        auto* paid = makeLabel(QStringLiteral("دفع ") + formatMoney(row.amountPaid),
-                               TextToken::caption, grey, main, {.name = "tilePaid"});
+        auto* paid =
+            makeLabel(QStringLiteral("دفع ") + formatMoney(row.amountPaid), TextToken::caption,
+                      QColor::fromRgb(AppColor::muted), main, {.name = "tilePaid"});
         paid->setWordWrap(false);
         amounts->addWidget(paid, 0, Qt::AlignTrailing);
     }
-    row1->addLayout(amounts);
+    return amounts;
+}
+
+// The call and WhatsApp buttons under the month.
+QWidget* tileContacts(const InstallmentTile::Options& options, QWidget* parent) {
+    auto* contacts = new QWidget(parent);
+    auto* row2 = new QHBoxLayout(contacts);
+    row2->setContentsMargins(0, 0, 0, 0);
+    row2->setSpacing(Space::mNudge);
+    if (options.onCall) {
+        auto* call = new TintedActionButton(
+            new IconLabel(Glyph::call, IconSize::inLine, QColor::fromRgb(AppColor::darkNavy)),
+            QStringLiteral("اتصال"), QColor::fromRgb(AppColor::darkNavy), options.onCall, contacts);
+        call->setObjectName(QStringLiteral("tileCall"));
+        row2->addWidget(call);
+    }
+    if (options.onWhatsApp) {
+        auto* chat = new TintedActionButton(
+            new WhatsAppLogo(IconSize::inLine, QColor::fromRgb(AppColor::whatsAppGreen)),
+            QStringLiteral("واتساب"), QColor::fromRgb(AppColor::whatsAppGreen), options.onWhatsApp,
+            contacts);
+        chat->setObjectName(QStringLiteral("tileWhatsApp"));
+        row2->addWidget(chat);
+    }
+    return contacts;
+}
+
+}  // namespace
+
+QString installmentSubtitle(const ScheduleRow& row, const QDateTime& today) {
+    const QString number = QString::number(row.number);
+    if (row.writtenOff > 0)
+        return QStringLiteral("قسط ") + number + QStringLiteral(" — اتشطب كخسارة ") +
+               formatMoney(row.writtenOff);
+    if (isCoveredByOverpayment(row))
+        return QStringLiteral("قسط ") + number + QStringLiteral(" — اتغطّى من دفعة زيادة");
+    if (isMissedAndOpen(row))
+        return QStringLiteral("مدفعش — في انتظار الدفع من بطاقته • ") +
+               formatDateArabic(row.dueDate);
+    if (isRowOpen(row))
+        return relativeDayText(row.dueDate, today) + QStringLiteral(" • ") +
+               formatDateArabic(row.dueDate);
+    if (!row.paidAt) return QStringLiteral("قسط ") + number + QStringLiteral(" — اتدفع");
+    QString text = QStringLiteral("دفع يوم ") + formatDateArabic(*row.paidAt);
+    const std::int64_t late = daysPaidLate(row);
+    if (late >= 1)
+        text += QStringLiteral(" • متأخر ") + QString::number(late) + QStringLiteral(" يوم");
+    return text;
+}
+
+InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today, Options options,
+                                 QWidget* parent)
+    : QWidget(parent), status_(classifyInstallment(row, today)), onTap_(std::move(options.onTap)) {
+    setObjectName(QStringLiteral("installmentTile"));
+    if (onTap_) setCursor(Qt::PointingHandCursor);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, Space::sNudge, 0, Space::sNudge);
+    column->setSpacing(Space::mNudge);
+
+    auto* main = new QWidget(this);
+    main->setMinimumHeight(ControlHeight::tile);
+    auto* row1 = new QHBoxLayout(main);
+    row1->setContentsMargins(0, 0, 0, 0);
+    row1->setSpacing(Space::m);
+    row1->addWidget(new StatusBox(status_, main), 0, Qt::AlignVCenter);
+    row1->addLayout(tileTexts(row, today, status_, options, main), 1);
+    if (options.onEdit) row1->addWidget(tileEditButton(options.onEdit, main), 0, Qt::AlignVCenter);
+    row1->addLayout(tileAmounts(row, status_, main));
     column->addWidget(main);
 
-    if (options.onCall || options.onWhatsApp) {
-        auto* contacts = new QWidget(this);
-        auto* row2 = new QHBoxLayout(contacts);
-        row2->setContentsMargins(0, 0, 0, 0);
-        row2->setSpacing(Space::mNudge);
-        if (options.onCall) {
-            auto* call = new TintedActionButton(
-                new IconLabel(Glyph::call, IconSize::inLine, QColor::fromRgb(AppColor::darkNavy)),
-                QStringLiteral("اتصال"), QColor::fromRgb(AppColor::darkNavy), options.onCall,
-                contacts);
-            call->setObjectName(QStringLiteral("tileCall"));
-            row2->addWidget(call);
-        }
-        if (options.onWhatsApp) {
-            auto* chat = new TintedActionButton(
-                new WhatsAppLogo(IconSize::inLine, QColor::fromRgb(AppColor::whatsAppGreen)),
-                QStringLiteral("واتساب"), QColor::fromRgb(AppColor::whatsAppGreen),
-                options.onWhatsApp, contacts);
-            chat->setObjectName(QStringLiteral("tileWhatsApp"));
-            row2->addWidget(chat);
-        }
-        column->addWidget(contacts);
-    }
+    if (options.onCall || options.onWhatsApp) column->addWidget(tileContacts(options, this));
 }
 
 InstallmentTile::InstallmentTile(const ScheduleRow& row, const QDateTime& today, QWidget* parent)
