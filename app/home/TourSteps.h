@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-// The guided tour of the home: its steps and where its card goes.
+// The guided tour of the home: its steps, a step title's closing emoji and where its card goes.
 
 // One step of the tour: the tour key of its control (none for the welcome and closing steps),
 // title and text.
