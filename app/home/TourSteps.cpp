@@ -26,6 +26,17 @@ const std::vector<TourStep>& tourSteps() {
     return steps;
 }
 
+TourTitleParts tourTitleParts(const QString& title) {
+    static const std::vector<std::pair<QString, TourTitleMark>> emoji = {
+        {QStringLiteral("👋"), TourTitleMark::wavingHand},
+        {QStringLiteral("🎉"), TourTitleMark::celebration},
+    };
+    for (const auto& [text, mark] : emoji) {
+        if (title.endsWith(text)) return {title.chopped(text.size()).trimmed(), mark};
+    }
+    return {title, std::nullopt};
+}
+
 int tourCardTop(int windowHeight, int cardHeight, const std::optional<QRectF>& target) {
     if (!target) return static_cast<int>(0.32 * windowHeight);
     if (windowHeight - target->bottom() > 300) return static_cast<int>(target->bottom() + 16);

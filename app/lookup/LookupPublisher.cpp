@@ -137,6 +137,231 @@ QCoro::Task<std::int64_t> runLookupPublishing(LookupPublisher& publisher) {
     co_return total;
 }
 
+namespace {
+
+// What a pass has done so far, for the status it leaves in the settings.
+struct PassTally {
+    std::int64_t accepted = 0;
+    std::int64_t rejected = 0;
+    // A batch failed: nothing more is sent in this pass.
+    bool stopped = false;
+    // The server's reason for refusing a batch, if it gave one.
+    std::optional<QString> reason;
+};
+
+// The pass's device identifier and token: the publisher's own when it has them, else the
+// shop's token from its secret file and this computer's device identifier (drawn and stored
+// the first time).
+QCoro::Task<LookupCredentials> passCredentials(LookupPublisher& publisher,
+                                               const SettingsMap& values) {
+    QPointer<LookupPublisher> self(&publisher);
+    if (self->credentials) co_return self->credentials(values);
+    LookupCredentials credentials;
+    auto loadingKey = loadLookupUploadKey();
+    credentials.token = (co_await loadingKey).value_or(QString());
+    requireAlive(self);
+    credentials.deviceId = settingOf(values, SettingKey::lookupDeviceId);
+    if (credentials.deviceId.isEmpty()) {
+        credentials.deviceId = bytesToHex(Platform::secureRandom().bytes(16));
+        auto storing =
+            writeSetting(self->database(), QString::fromLatin1(SettingKey::lookupDeviceId),
+                         credentials.deviceId);
+        co_await storing;
+        requireAlive(self);
+    }
+    co_return credentials;
+}
+
+// Without the shop's token the server cannot tell this shop from anyone: nothing is sent, and
+// the settings say why. Once the token has come the reason no longer holds, whether or not
+// anything is sent. Answers whether the pass goes on.
+QCoro::Task<bool> settleMissingToken(LookupPublisher& publisher, const AppSettings& settings,
+                                     bool hasToken) {
+    QPointer<LookupPublisher> self(&publisher);
+    const bool noted = settings.lookupSyncBlocked == lookupMissingTokenReason();
+    if (hasToken != noted) co_return hasToken;
+    auto writing =
+        writeSetting(self->database(), QString::fromLatin1(SettingKey::lookupSyncBlocked),
+                     hasToken ? QString() : lookupMissingTokenReason());
+    co_await writing;
+    requireAlive(self);
+    if (self->statusWritten) self->statusWritten();
+    co_return hasToken;
+}
+
+// A batch of contract items, and what each one is recorded with once accepted.
+struct ContractBatch {
+    Json items = Json::array();
+    std::vector<std::pair<std::int64_t, SentSummary>> sent;
+};
+
+// The items of contracts [first, end). A contract without a summary is left out: it stays
+// pending.
+QCoro::Task<ContractBatch> contractBatch(LookupPublisher& publisher,
+                                         const std::vector<Contract>& contracts, std::size_t first,
+                                         std::size_t end) {
+    QPointer<LookupPublisher> self(&publisher);
+    ContractBatch batch;
+    for (std::size_t i = first; i < end; ++i) {
+        const Contract& contract = contracts[i];
+        if (!contract.lookupCode) continue;
+        const std::int64_t contractId = contract.id;
+        // The mark and the summary read together, in one trip to the database worker.
+        const QDateTime now = Platform::clock().now();
+        auto reading = self->database().run([contractId, now](Db& db) {
+            const std::int64_t lastPaymentId = lastPaymentIdOf(db, contractId);
+            return std::pair(lastPaymentId, buildLocalLookupContract(db, contractId, now));
+        });
+        const auto [lastPaymentId, summary] = co_await reading;
+        requireAlive(self);
+        if (!summary) continue;
+        const QString code = *contract.lookupCode;
+        Json map = Json::object();
+        map["code"] = code.toStdString();
+        map["summary"] = lookupContractToJson(*summary);
+        auto deriving = buildSyncItemOffUiThread(std::move(map), self->itemBuilder);
+        const SyncItem built = co_await deriving;
+        requireAlive(self);
+        batch.items.push_back(contractItem(code, built, *summary));
+        batch.sent.emplace_back(
+            contractId, SentSummary{lastPaymentId, lookupContractTextWithoutTime(*summary)});
+    }
+    co_return batch;
+}
+
+// The sync marks of a sent batch's accepted contracts, and their count in the tally and the
+// progress.
+QCoro::Task<> recordAcceptedContracts(LookupPublisher& publisher, const ContractBatch& batch,
+                                      const std::set<std::int64_t>& rejected, PassTally& tally) {
+    QPointer<LookupPublisher> self(&publisher);
+    std::map<std::int64_t, SentSummary> marks;
+    for (std::size_t i = 0; i < batch.sent.size(); ++i)
+        if (rejected.count(static_cast<std::int64_t>(i)) == 0) marks.insert(batch.sent[i]);
+    if (!marks.empty()) {
+        const QDateTime now = Platform::clock().now();
+        auto recording =
+            self->database().run([marks, now](Db& db) { return recordSyncMarks(db, marks, now); });
+        co_await recording;
+        requireAlive(self);
+    }
+    tally.rejected += static_cast<std::int64_t>(countWithin(rejected, batch.sent.size()));
+    tally.accepted += static_cast<std::int64_t>(marks.size());
+    LookupPublishProgress progress = self->progress();
+    progress.sent += static_cast<std::int64_t>(marks.size());
+    self->setProgress(progress);
+}
+
+// The pending contracts, a batch at a time, until all are sent or a batch fails.
+QCoro::Task<> sendPendingContracts(LookupPublisher& publisher,
+                                   const std::vector<Contract>& contracts,
+                                   const LookupCredentials& credentials, PassTally& tally) {
+    QPointer<LookupPublisher> self(&publisher);
+    for (std::size_t first = 0; first < contracts.size(); first += lookupBatchSize) {
+        const std::size_t end = std::min(contracts.size(), first + lookupBatchSize);
+        auto building = contractBatch(*self, contracts, first, end);
+        ContractBatch batch = co_await building;
+        requireAlive(self);
+        if (batch.items.empty()) continue;
+        auto posting = sendBatch(*self, credentials, std::move(batch.items), tally.reason);
+        const std::optional<std::set<std::int64_t>> rejected = co_await posting;
+        requireAlive(self);
+        if (!rejected) {
+            tally.stopped = true;
+            co_return;
+        }
+        auto recording = recordAcceptedContracts(*self, batch, *rejected, tally);
+        co_await recording;
+        requireAlive(self);
+    }
+}
+
+// A batch of removal items, and the codes they remove.
+struct DeletionBatch {
+    Json items = Json::array();
+    QStringList codes;
+};
+
+// The removal items of deletions [first, end).
+QCoro::Task<DeletionBatch> deletionBatch(LookupPublisher& publisher,
+                                         const std::vector<LookupDeletion>& deletions,
+                                         std::size_t first, std::size_t end) {
+    QPointer<LookupPublisher> self(&publisher);
+    DeletionBatch batch;
+    for (std::size_t i = first; i < end; ++i) {
+        const QString code = deletions[i].lookupCode;
+        auto deriving = deriveLookupId(code);
+        const QString id = co_await deriving;
+        requireAlive(self);
+        Json item = Json::object();
+        item["h"] = id.toStdString();
+        item["d"] = 1;
+        if (hasLegacyLookupId(code)) item["legacy"] = legacyLookupId(code).toStdString();
+        batch.items.push_back(std::move(item));
+        batch.codes.append(code);
+    }
+    co_return batch;
+}
+
+// The removals of deleted contracts, a batch at a time, until all are sent or a batch fails.
+// A batch the server took only in part ends them too: the rest waits for the next retry.
+QCoro::Task<> sendPendingDeletions(LookupPublisher& publisher,
+                                   const std::vector<LookupDeletion>& deletions,
+                                   const LookupCredentials& credentials, PassTally& tally) {
+    QPointer<LookupPublisher> self(&publisher);
+    for (std::size_t first = 0; first < deletions.size(); first += lookupBatchSize) {
+        const std::size_t end = std::min(deletions.size(), first + lookupBatchSize);
+        auto building = deletionBatch(*self, deletions, first, end);
+        DeletionBatch batch = co_await building;
+        requireAlive(self);
+        auto posting = sendBatch(*self, credentials, std::move(batch.items), tally.reason);
+        const std::optional<std::set<std::int64_t>> rejected = co_await posting;
+        requireAlive(self);
+        if (!rejected) {
+            tally.stopped = true;
+            co_return;
+        }
+        QStringList removed;
+        for (qsizetype i = 0; i < batch.codes.size(); ++i)
+            if (rejected->count(i) == 0) removed.append(batch.codes[i]);
+        if (!removed.isEmpty()) {
+            auto removing = removeLookupDeletions(self->database(), removed);
+            co_await removing;
+            requireAlive(self);
+        }
+        if (removed.size() < batch.codes.size()) {
+            self->nextDeletionRetry = Platform::clock().now().addSecs(
+                std::chrono::duration_cast<std::chrono::seconds>(lookupDeletionRetryWait).count());
+            co_return;
+        }
+    }
+}
+
+// The status settings a pass leaves: after one that ran to its end, the rejected count (empty
+// for none) and no blocked reason; after a stopped one, only what it learnt.
+QCoro::Task<> writePassStatus(LookupPublisher& publisher, const PassTally& tally) {
+    QPointer<LookupPublisher> self(&publisher);
+    const QString rejectedKey = QString::fromLatin1(SettingKey::lookupSyncRejected);
+    const QString blockedKey = QString::fromLatin1(SettingKey::lookupSyncBlocked);
+    std::vector<std::pair<QString, QString>> status;
+    if (!tally.stopped) {
+        status.emplace_back(rejectedKey,
+                            tally.rejected > 0 ? QString::number(tally.rejected) : QString());
+        status.emplace_back(blockedKey, QString());
+    } else {
+        if (tally.rejected > 0) status.emplace_back(rejectedKey, QString::number(tally.rejected));
+        if (tally.reason) status.emplace_back(blockedKey, *tally.reason);
+    }
+    if (status.empty()) co_return;
+    auto writing = self->database().run([status](Db& db) {
+        for (const auto& [key, value] : status) writeSetting(db, key, value);
+    });
+    co_await writing;
+    requireAlive(self);
+    if (self->statusWritten) self->statusWritten();
+}
+
+}  // namespace
+
 QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
     QPointer<LookupPublisher> self(&publisher);
     AppDatabase* database = &publisher.database();
@@ -154,43 +379,13 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
     // to this computer itself.
     if (!isAcceptedLookupBase(self->base())) co_return 0;
 
-    LookupCredentials credentials;
-    if (self->credentials) {
-        credentials = self->credentials(values);
-    } else {
-        auto loadingKey = loadLookupUploadKey();
-        credentials.token = (co_await loadingKey).value_or(QString());
-        requireAlive(self);
-        credentials.deviceId = settingOf(values, SettingKey::lookupDeviceId);
-        if (credentials.deviceId.isEmpty()) {
-            credentials.deviceId = bytesToHex(Platform::secureRandom().bytes(16));
-            auto storing = writeSetting(*database, QString::fromLatin1(SettingKey::lookupDeviceId),
-                                        credentials.deviceId);
-            co_await storing;
-            requireAlive(self);
-        }
-    }
-    if (credentials.token.isEmpty()) {
-        // Without the shop's token the server cannot tell this shop from anyone: nothing is
-        // sent, and the settings say why.
-        if (settings.lookupSyncBlocked != lookupMissingTokenReason()) {
-            auto noting =
-                writeSetting(*database, QString::fromLatin1(SettingKey::lookupSyncBlocked),
-                             lookupMissingTokenReason());
-            co_await noting;
-            requireAlive(self);
-            if (self->statusWritten) self->statusWritten();
-        }
-        co_return 0;
-    }
-    if (settings.lookupSyncBlocked == lookupMissingTokenReason()) {
-        // The token has come since: the reason no longer holds, whether or not anything is sent.
-        auto clearing =
-            writeSetting(*database, QString::fromLatin1(SettingKey::lookupSyncBlocked), QString());
-        co_await clearing;
-        requireAlive(self);
-        if (self->statusWritten) self->statusWritten();
-    }
+    auto resolving = passCredentials(*self, values);
+    const LookupCredentials credentials = co_await resolving;
+    requireAlive(self);
+    auto settling = settleMissingToken(*self, settings, !credentials.token.isEmpty());
+    const bool hasToken = co_await settling;
+    requireAlive(self);
+    if (!hasToken) co_return 0;
 
     auto pendingContracts = pendingLookupContracts(*database);
     const std::vector<Contract> contracts = co_await pendingContracts;
@@ -205,124 +400,21 @@ QCoro::Task<std::int64_t> publishLookupSummaries(LookupPublisher& publisher) {
     self->morePending = false;
     if (contracts.empty() && deletions.empty()) co_return 0;
 
-    std::int64_t accepted = 0;
-    std::int64_t rejectedCount = 0;
-    bool stopped = false;
-    std::optional<QString> reason;
-
-    for (std::size_t first = 0; first < contracts.size() && !stopped; first += lookupBatchSize) {
-        const std::size_t end = std::min(contracts.size(), first + lookupBatchSize);
-        Json items = Json::array();
-        std::vector<std::pair<std::int64_t, SentSummary>> sent;
-        for (std::size_t i = first; i < end; ++i) {
-            const Contract& contract = contracts[i];
-            if (!contract.lookupCode) continue;
-            const std::int64_t contractId = contract.id;
-            // The mark and the summary read together, in one trip to the database worker.
-            const QDateTime now = Platform::clock().now();
-            auto reading = database->run([contractId, now](Db& db) {
-                const std::int64_t lastPaymentId = lastPaymentIdOf(db, contractId);
-                return std::pair(lastPaymentId, buildLocalLookupContract(db, contractId, now));
-            });
-            const auto [lastPaymentId, summary] = co_await reading;
-            requireAlive(self);
-            if (!summary) continue;  // stays pending
-            const QString code = *contract.lookupCode;
-            Json map = Json::object();
-            map["code"] = code.toStdString();
-            map["summary"] = lookupContractToJson(*summary);
-            auto deriving = buildSyncItemOffUiThread(std::move(map), self->itemBuilder);
-            const SyncItem built = co_await deriving;
-            requireAlive(self);
-            items.push_back(contractItem(code, built, *summary));
-            sent.emplace_back(contractId,
-                              SentSummary{lastPaymentId, lookupContractTextWithoutTime(*summary)});
-        }
-        if (items.empty()) continue;
-        auto posting = sendBatch(*self, credentials, std::move(items), reason);
-        const std::optional<std::set<std::int64_t>> rejected = co_await posting;
+    PassTally tally;
+    auto sendingContracts = sendPendingContracts(*self, contracts, credentials, tally);
+    co_await sendingContracts;
+    requireAlive(self);
+    if (!tally.stopped) {
+        auto sendingDeletions = sendPendingDeletions(*self, deletions, credentials, tally);
+        co_await sendingDeletions;
         requireAlive(self);
-        if (!rejected) {
-            stopped = true;
-            break;
-        }
-        std::map<std::int64_t, SentSummary> marks;
-        for (std::size_t i = 0; i < sent.size(); ++i)
-            if (rejected->count(static_cast<std::int64_t>(i)) == 0) marks.insert(sent[i]);
-        if (!marks.empty()) {
-            const QDateTime now = Platform::clock().now();
-            auto recording =
-                database->run([marks, now](Db& db) { return recordSyncMarks(db, marks, now); });
-            co_await recording;
-            requireAlive(self);
-        }
-        rejectedCount += static_cast<std::int64_t>(countWithin(*rejected, sent.size()));
-        accepted += static_cast<std::int64_t>(marks.size());
-        LookupPublishProgress progress = self->progress();
-        progress.sent += static_cast<std::int64_t>(marks.size());
-        self->setProgress(progress);
     }
-
-    for (std::size_t first = 0; first < deletions.size() && !stopped; first += lookupBatchSize) {
-        const std::size_t end = std::min(deletions.size(), first + lookupBatchSize);
-        Json items = Json::array();
-        QStringList codes;
-        for (std::size_t i = first; i < end; ++i) {
-            const QString code = deletions[i].lookupCode;
-            auto deriving = deriveLookupId(code);
-            const QString id = co_await deriving;
-            requireAlive(self);
-            Json item = Json::object();
-            item["h"] = id.toStdString();
-            item["d"] = 1;
-            if (hasLegacyLookupId(code)) item["legacy"] = legacyLookupId(code).toStdString();
-            items.push_back(std::move(item));
-            codes.append(code);
-        }
-        auto posting = sendBatch(*self, credentials, std::move(items), reason);
-        const std::optional<std::set<std::int64_t>> rejected = co_await posting;
-        requireAlive(self);
-        if (!rejected) {
-            stopped = true;
-            break;
-        }
-        QStringList removed;
-        for (qsizetype i = 0; i < codes.size(); ++i)
-            if (rejected->count(i) == 0) removed.append(codes[i]);
-        if (!removed.isEmpty()) {
-            auto removing = removeLookupDeletions(*database, removed);
-            co_await removing;
-            requireAlive(self);
-        }
-        if (removed.size() < codes.size()) {
-            self->nextDeletionRetry = Platform::clock().now().addSecs(
-                std::chrono::duration_cast<std::chrono::seconds>(lookupDeletionRetryWait).count());
-            break;
-        }
-    }
-
-    const QString rejectedKey = QString::fromLatin1(SettingKey::lookupSyncRejected);
-    const QString blockedKey = QString::fromLatin1(SettingKey::lookupSyncBlocked);
-    std::vector<std::pair<QString, QString>> status;
-    if (!stopped) {
-        status.emplace_back(rejectedKey,
-                            rejectedCount > 0 ? QString::number(rejectedCount) : QString());
-        status.emplace_back(blockedKey, QString());
-    } else {
-        if (rejectedCount > 0) status.emplace_back(rejectedKey, QString::number(rejectedCount));
-        if (reason) status.emplace_back(blockedKey, *reason);
-    }
-    if (!status.empty()) {
-        auto writing = database->run([status](Db& db) {
-            for (const auto& [key, value] : status) writeSetting(db, key, value);
-        });
-        co_await writing;
-        requireAlive(self);
-        if (self->statusWritten) self->statusWritten();
-    }
-    self->morePending =
-        !stopped && accepted > 0 && contracts.size() >= static_cast<std::size_t>(lookupPassLimit);
-    co_return accepted;
+    auto writingStatus = writePassStatus(*self, tally);
+    co_await writingStatus;
+    requireAlive(self);
+    self->morePending = !tally.stopped && tally.accepted > 0 &&
+                        contracts.size() >= static_cast<std::size_t>(lookupPassLimit);
+    co_return tally.accepted;
 }
 
 std::vector<Contract> pendingLookupContracts(Db& db) {

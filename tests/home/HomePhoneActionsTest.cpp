@@ -172,6 +172,7 @@ TEST(HomeTexts, IncomeSubtitleAndBanner) {
 
 }  // namespace
 
+#include "home/TourSteps.h"
 #include "home/ui/GuidedTour.h"
 
 namespace {
@@ -194,6 +195,27 @@ TEST(TourSteps, SevenStepsWithTheirTargets) {
     const QStringList keys = {"tour_new_sale", "tour_collect", "tour_search", "tour_installments",
                               "tour_settings"};
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(steps[i].target, keys[i - 1]);
+}
+
+TEST(TourSteps, TitleLosesOnlyItsClosingEmoji) {
+    struct Case {
+        QString title;
+        QString text;
+        std::optional<TourTitleMark> mark;
+    };
+    const std::vector<Case> cases = {
+        {tourSteps().front().title, QStringLiteral("أهلًا بيك في بيلومار"),
+         TourTitleMark::wavingHand},
+        {tourSteps().back().title, QStringLiteral("كده انت جاهز"), TourTitleMark::celebration},
+        {QStringLiteral("بيع جديد"), QStringLiteral("بيع جديد"), std::nullopt},
+        // An emoji anywhere but at the end stays in the text.
+        {QStringLiteral("👋 بيع جديد"), QStringLiteral("👋 بيع جديد"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const TourTitleParts parts = tourTitleParts(c.title);
+        EXPECT_EQ(parts.text, c.text) << c.title.toStdString();
+        EXPECT_EQ(parts.mark, c.mark) << c.title.toStdString();
+    }
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ ViewState DamagedFileBanner::state() {
 }
 
 void DamagedFileBanner::buildData(QVBoxLayout* column) {
-    auto* box = new InfoBox(text(), Glyph::warning, QColor::fromRgb(AppColor::errorRed),
-                            QColor::fromRgb(AppColor::paleRed), this);
+    auto* box = notice(text(), NoticeKind::error, this, Glyph::warning);
     box->setObjectName(QStringLiteral("damagedFileText"));
     column->addWidget(box);
     // Where the copy of the file as found was kept (a path: shown as it is).

@@ -22,6 +22,7 @@
 #include "kit/ButtonPainter.h"
 #include "kit/Icons.h"
 #include "kit/RouteOpeners.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -30,18 +31,6 @@
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
-
-TourTitleParts tourTitleParts(const QString& title) {
-    // The emoji of the titles and the Material Icons glyphs drawn in their place.
-    static const std::vector<std::pair<QString, char16_t>> emoji = {
-        {QStringLiteral("👋"), Glyph::wavingHand},
-        {QStringLiteral("🎉"), Glyph::celebration},
-    };
-    for (const auto& [mark, glyph] : emoji) {
-        if (title.endsWith(mark)) return {title.chopped(mark.size()).trimmed(), glyph};
-    }
-    return {title, std::nullopt};
-}
 
 void paintSpotlight(QPainter& p, const QRectF& area, const std::optional<QRectF>& hole) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -62,6 +51,17 @@ void paintSpotlight(QPainter& p, const QRectF& area, const std::optional<QRectF>
 }
 
 namespace {
+
+// The Material Icons glyph drawn in place of a title's closing emoji.
+char16_t tourTitleGlyph(TourTitleMark mark) {
+    switch (mark) {
+        case TourTitleMark::wavingHand:
+            return Glyph::wavingHand;
+        case TourTitleMark::celebration:
+            break;
+    }
+    return Glyph::celebration;
+}
 
 // The step dots: the current one 18 wide in dark navy, the others 7 wide.
 class StepDots : public QWidget {
@@ -113,10 +113,8 @@ TourOverlay::TourOverlay(QWidget* window)
     column->setSpacing(Space::m);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(Space::s);
-    title_ = new QLabel(card_);
-    title_->setObjectName(QStringLiteral("tourTitle"));
-    title_->setWordWrap(true);
-    styleText(title_, TextToken::heading, QColor::fromRgb(AppColor::darkNavy));
+    title_ = makeLabel(QString(), TextToken::heading, QColor::fromRgb(AppColor::darkNavy), card_,
+                       {.name = "tourTitle"});
     titleRow->addWidget(title_);
     titleIcon_ = new IconLabel(Glyph::wavingHand, IconSize::xxl,
                                QColor::fromRgb(AppColor::warningAmber), card_);
@@ -124,10 +122,8 @@ TourOverlay::TourOverlay(QWidget* window)
     titleRow->addWidget(titleIcon_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     column->addLayout(titleRow);
-    text_ = new QLabel(card_);
-    text_->setObjectName(QStringLiteral("tourText"));
-    text_->setWordWrap(true);
-    styleText(text_, TextToken::tourText, QColor::fromRgb(AppColor::muted));
+    text_ = makeLabel(QString(), TextToken::tourText, QColor::fromRgb(AppColor::muted), card_,
+                      {.name = "tourText"});
     column->addWidget(text_);
     dots_ = new QWidget(card_);
     new QHBoxLayout(dots_);
@@ -203,8 +199,8 @@ void TourOverlay::refreshCard() {
     const TourStep& step = steps[index_];
     const TourTitleParts title = tourTitleParts(step.title);
     title_->setText(title.text);
-    titleIcon_->setVisible(title.glyph.has_value());
-    if (title.glyph) titleIcon_->setGlyph(*title.glyph);
+    titleIcon_->setVisible(title.mark.has_value());
+    if (title.mark) titleIcon_->setGlyph(tourTitleGlyph(*title.mark));
     text_->setText(step.text);
     delete dots_->layout()->takeAt(0);
     for (QWidget* old : dots_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete old;

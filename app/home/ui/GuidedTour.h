@@ -18,14 +18,6 @@ class QLabel;
 class QPushButton;
 class QHBoxLayout;
 
-// A step's title as the card shows it: the text without its closing emoji, which the card draws
-// with the icon font (the glyph, or none when the title has no emoji).
-struct TourTitleParts {
-    QString text;
-    std::optional<char16_t> glyph;
-};
-TourTitleParts tourTitleParts(const QString& title);
-
 // Paints the dim layer (black at 74 %) with a rounded hole around the rectangle, outlined in
 // the tour accent.
 void paintSpotlight(QPainter& painter, const QRectF& area, const std::optional<QRectF>& hole);

@@ -131,7 +131,7 @@ ViewState LookupBlockedBanner::state() {
 }
 
 void LookupBlockedBanner::buildData(QVBoxLayout* column) {
-    auto* box = errorInfoBox(lookupBlockedBannerText());
+    auto* box = notice(lookupBlockedBannerText(), NoticeKind::error);
     box->setObjectName(QStringLiteral("lookupBlockedText"));
     addBanner(column, box, routeOpener(&openSettings), this);
 }
@@ -152,7 +152,8 @@ ViewState NoBackupBanner::state() {
 
 void NoBackupBanner::buildData(QVBoxLayout* column) {
     const BackupAge& age = *daysWithoutBackupProvider(scope()).currentValue();
-    addBanner(column, errorInfoBox(*noBackupBannerText(age)), routeOpener(&openBackup), this);
+    addBanner(column, notice(*noBackupBannerText(age), NoticeKind::error), routeOpener(&openBackup),
+              this);
 }
 
 UpdateBanner::UpdateBanner(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
@@ -172,8 +173,7 @@ void UpdateBanner::buildData(QVBoxLayout* column) {
                                                 n.version + QStringLiteral(").")
                                           : QStringLiteral("فيه نسخة أحدث من البرنامج (") +
                                                 n.version + QStringLiteral(") — اضغط هنا تحدّث.");
-    auto* box = new InfoBox(text, Glyph::info, QColor::fromRgb(AppColor::darkNavy),
-                            QColor::fromRgb(AppColor::softBlueGrey));
+    auto* box = notice(text, NoticeKind::info);
     std::function<void()> onTap;
     QPointer<QWidget> self(this);
     if (!n.link.isEmpty())
@@ -251,31 +251,19 @@ void IncomeCard::buildLoading(QVBoxLayout* column) {
 }
 
 void IncomeCard::buildError(QVBoxLayout* column, const std::exception_ptr& failure) {
-    auto* box = errorInfoBox(friendlyError(failure), this);
+    auto* box = notice(friendlyError(failure), NoticeKind::error, this);
     box->setObjectName(QStringLiteral("incomeError"));
     column->addWidget(box);
     addGap(column, 12);
 }
 
-void IncomeCard::buildData(QVBoxLayout* layout) {
-    const HomeIncomeFigures f = *homeIncomeFiguresProvider(scope()).state().value();
-    const HomePeriodSelection selection = homePeriodProvider(scope()).get();
-    QPointer<AppScope> guarded(&scope());
-    QPointer<QWidget> self(this);
+namespace {
 
-    auto* content = new QWidget();
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(Space::lNudge, Space::lNudge, Space::lNudge, Space::lNudge);
-    column->setSpacing(Space::m);
-
-    // Day picker.
-    auto* picker = new QWidget(content);
-    picker->setObjectName(QStringLiteral("incomeDayPicker"));
-    auto* row = new QHBoxLayout(picker);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::s);
+// The calendar chip: a day picked from five years back to today shows as the custom period.
+QToolButton* periodCalendar(const HomePeriodSelection& selection, QPointer<AppScope> guarded,
+                            QPointer<QWidget> self, QWidget* parent) {
     const bool custom = selection.period == HomePeriod::custom;
-    auto* calendar = new QToolButton(picker);
+    auto* calendar = new QToolButton(parent);
     calendar->setObjectName(QStringLiteral("periodCalendar"));
     calendar->setToolTip(QStringLiteral("اختار يوم معيّن"));
     calendar->setFixedHeight(ControlHeight::chip);
@@ -286,7 +274,7 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
     if (custom) calendar->setText(formatDateArabic(selection.day));
     calendar->setFont(appFont(TextToken::chipDate));
     setButtonLook(calendar, ButtonVariant::calendarChip(custom));
-    connect(calendar, &QToolButton::clicked, calendar, [guarded, self] {
+    QObject::connect(calendar, &QToolButton::clicked, calendar, [guarded, self] {
         if (!guarded || !self) return;
         [](QPointer<AppScope> scope, QPointer<QWidget> view) -> QCoro::Task<> {
             const QDateTime now = today();
@@ -299,28 +287,16 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
             homePeriodProvider(*scope).set({dateOnly(*picked), HomePeriod::custom});
         }(guarded, self);
     });
-    row->addWidget(calendar);
-    for (HomePeriod p : {HomePeriod::today, HomePeriod::week, HomePeriod::month}) {
-        FadingPill* chip = periodChip(
-            homePeriodLabel(p), selection.period == p,
-            [guarded, p] {
-                if (!guarded) return;
-                auto& provider = homePeriodProvider(*guarded);
-                provider.set({provider.get().day, p});
-            },
-            picker, QStringLiteral("periodChip%1").arg(static_cast<int>(p)));
-        if (shownPeriod_) chip->animateFrom(*shownPeriod_ == p);
-        row->addWidget(chip, 1);
-    }
-    shownPeriod_ = selection.period;
-    column->addWidget(picker);
-    column->addWidget(makeDivider(content));
+    return calendar;
+}
 
-    // Main figure.
-    // The card of the large figure: a light green gradient.
+// The card of the large figure, on a light green gradient: the period, the money collected in
+// it and how many paid.
+QWidget* incomeMainFigure(const HomeIncomeFigures& f, const HomePeriodSelection& selection,
+                          QWidget* parent) {
     auto* main =
         diagonalGradientBox(QColor::fromRgb(AppColor::incomeGlowFrom),
-                            QColor::fromRgb(AppColor::incomeGlowTo), Radius::control, content);
+                            QColor::fromRgb(AppColor::incomeGlowTo), Radius::control, parent);
     main->setObjectName(QStringLiteral("incomeMainFigure"));
     auto* mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
@@ -334,26 +310,68 @@ void IncomeCard::buildData(QVBoxLayout* layout) {
     mainColumn->addWidget(makeLabel(incomeSubtitle(f), TextToken::detail,
                                     QColor::fromRgb(AppColor::muted), main,
                                     {.name = "incomeSubtitle", .wrap = false}));
-    column->addWidget(main);
-    column->addWidget(makeDivider(content));
+    return main;
+}
 
+// The due and the overdue figures side by side.
+QHBoxLayout* incomeSmallFigures(const HomeIncomeFigures& f, QWidget* parent) {
     auto* small = new QHBoxLayout();
     small->setSpacing(0);
     small->addWidget(smallFigure(QStringLiteral("مستحق"), formatMoney(f.dueAmount),
                                  QString::number(f.dueCount) + QStringLiteral(" قسط"), Glyph::today,
                                  QColor::fromRgb(AppColor::warningAmber), false, f.dueAmount > 0,
-                                 content, "incomeDue"),
+                                 parent, "incomeDue"),
                      1);
-    small->addWidget(makeDivider(content, Qt::Vertical));
-    small->addWidget(
-        smallFigure(QStringLiteral("متأخر"), formatMoney(f.overdueAmount),
-                    QString::number(f.overdueCount) + QStringLiteral(" قسط"), Glyph::alarm,
-                    QColor::fromRgb(AppColor::errorRed), f.overdueAmount > 0, f.overdueAmount > 0,
-                    content, "incomeOverdue"),
-        1);
-    column->addLayout(small);
+    small->addWidget(makeDivider(parent, Qt::Vertical));
+    small->addWidget(smallFigure(QStringLiteral("متأخر"), formatMoney(f.overdueAmount),
+                                 QString::number(f.overdueCount) + QStringLiteral(" قسط"),
+                                 Glyph::alarm, QColor::fromRgb(AppColor::errorRed),
+                                 f.overdueAmount > 0, f.overdueAmount > 0, parent, "incomeOverdue"),
+                     1);
+    return small;
+}
+
+}  // namespace
+
+void IncomeCard::buildData(QVBoxLayout* layout) {
+    const HomeIncomeFigures f = *homeIncomeFiguresProvider(scope()).state().value();
+    const HomePeriodSelection selection = homePeriodProvider(scope()).get();
+
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(Space::lNudge, Space::lNudge, Space::lNudge, Space::lNudge);
+    column->setSpacing(Space::m);
+    column->addWidget(buildDayPicker(selection, content));
+    column->addWidget(makeDivider(content));
+    column->addWidget(incomeMainFigure(f, selection, content));
+    column->addWidget(makeDivider(content));
+    column->addLayout(incomeSmallFigures(f, content));
     layout->addWidget(new AppCard(content, this));
     addGap(layout, 12);
+}
+
+QWidget* IncomeCard::buildDayPicker(const HomePeriodSelection& selection, QWidget* parent) {
+    QPointer<AppScope> guarded(&scope());
+    auto* picker = new QWidget(parent);
+    picker->setObjectName(QStringLiteral("incomeDayPicker"));
+    auto* row = new QHBoxLayout(picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Space::s);
+    row->addWidget(periodCalendar(selection, guarded, QPointer<QWidget>(this), picker));
+    for (HomePeriod p : {HomePeriod::today, HomePeriod::week, HomePeriod::month}) {
+        FadingPill* chip = periodChip(
+            homePeriodLabel(p), selection.period == p,
+            [guarded, p] {
+                if (!guarded) return;
+                auto& provider = homePeriodProvider(*guarded);
+                provider.set({provider.get().day, p});
+            },
+            picker, QStringLiteral("periodChip%1").arg(static_cast<int>(p)));
+        if (shownPeriod_) chip->animateFrom(*shownPeriod_ == p);
+        row->addWidget(chip, 1);
+    }
+    shownPeriod_ = selection.period;
+    return picker;
 }
 
 // ---- Near finishing ----
@@ -456,9 +474,10 @@ class HomeMenuTile : public PressCard {
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
         row->setSpacing(Space::mNudge);
-        auto* square = new QLabel(card);
+        auto* square =
+            makeLabel(QString(), TextToken::itemTitle, QColor::fromRgb(AppColor::darkNavy), card,
+                      {.wrap = false, .alignment = Qt::AlignCenter});
         square->setFixedSize(IconSize::tile, IconSize::tile);
-        square->setAlignment(Qt::AlignCenter);
         square->setPixmap(glyphPixmap(icon, IconSize::xl, QColor::fromRgb(AppColor::darkNavy)));
         setBoxLook(square, {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::l});
         row->addWidget(square);
@@ -473,6 +492,12 @@ class HomeMenuTile : public PressCard {
 }  // namespace
 
 void QuickActions::buildData(QVBoxLayout* layout) {
+    const int tiles = addActionTiles(layout);
+    addGap(layout, 20);
+    addMenuGrid(layout, tiles);
+}
+
+int QuickActions::addActionTiles(QVBoxLayout* layout) {
     struct Tile {
         char16_t icon;
         QString title, subtitle;
@@ -506,8 +531,10 @@ void QuickActions::buildData(QVBoxLayout* layout) {
         layout->addWidget(item);
         ++index;
     }
-    addGap(layout, 20);
+    return index;
+}
 
+void QuickActions::addMenuGrid(QVBoxLayout* layout, int fadeIndex) {
     struct Entry {
         char16_t icon;
         QString title;
@@ -549,8 +576,8 @@ void QuickActions::buildData(QVBoxLayout* layout) {
         gridLayout->addWidget(tile, n / 2, n % 2);
         ++n;
     }
-    auto* item = new FadeInItem(index, grid, this);
-    item->setProperty("fadeIndex", index);
+    auto* item = new FadeInItem(fadeIndex, grid, this);
+    item->setProperty("fadeIndex", fadeIndex);
     layout->addWidget(item);
 }
 
@@ -640,9 +667,9 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(Space::l, Space::lNudge, Space::l, Space::lNudge);
     headerRow->setSpacing(Space::mNudge);
-    auto* iconBox = new QLabel(header);
+    auto* iconBox = makeLabel(QString(), TextToken::heading, QColor::fromRgb(AppColor::darkNavy),
+                              header, {.wrap = false, .alignment = Qt::AlignCenter});
     iconBox->setFixedSize(IconSize::badge, IconSize::badge);
-    iconBox->setAlignment(Qt::AlignCenter);
     iconBox->setPixmap(
         glyphPixmap(Glyph::alarm, IconSize::l, QColor::fromRgb(AppColor::warningAmber)));
     setBoxLook(iconBox, {.fill = rgb(AppColor::paleAmber), .radius = Radius::badge});

@@ -89,6 +89,8 @@ class IncomeCard : public HomeSection {
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
 
   private:
+    // The calendar chip and the period chips.
+    QWidget* buildDayPicker(const HomePeriodSelection& selection, QWidget* parent);
     // The period whose chip was selected when the chips were last built: a chip built anew
     // fades from that look to its own.
     std::optional<HomePeriod> shownPeriod_;
@@ -111,6 +113,12 @@ class QuickActions : public HomeSection {
 
   protected:
     void buildData(QVBoxLayout* column) override;
+
+  private:
+    // The action tiles the user may use, each fading in after the one above; answers how many.
+    int addActionTiles(QVBoxLayout* layout);
+    // The menu grid, two tiles a row, fading in as the tile at fadeIndex would.
+    void addMenuGrid(QVBoxLayout* layout, int fadeIndex);
 };
 
 // The months due today or earlier, each with its call and chat buttons.

@@ -124,50 +124,10 @@ void HomeScreen::arrange(bool wide) {
     body->setObjectName(wide ? QStringLiteral("homeWideBody") : QStringLiteral("homeNarrowBody"));
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    if (wide) {
-        auto* row = new QWidget();
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
-        rowLayout->setSpacing(Space::m);
-        auto* side = new QWidget();
-        auto* sideColumn = new QVBoxLayout(side);
-        sideColumn->setContentsMargins(0, 0, 0, 0);
-        sideColumn->setSpacing(0);
-        for (QWidget* section : {banners_, income_, nearFinishing_, quickActions_})
-            sideColumn->addWidget(section);
-        sideColumn->addStretch(1);
-        QScrollArea* sideArea = scrollingColumn(side, row, "homeSideColumn");
-        sideArea->setFixedWidth(Size::homeSideColumn);
-        rowLayout->addWidget(sideArea);
-        auto* dueHolder = new QWidget();
-        auto* dueColumn = new QVBoxLayout(dueHolder);
-        dueColumn->setContentsMargins(0, 0, 0, 0);
-        dueColumn->addWidget(dueToday_);
-        dueColumn->addStretch(1);
-        rowLayout->addWidget(scrollingColumn(dueHolder, row, "homeDueColumn"), 1);
-        // At most 1280 wide, centred.
-        row->setMaximumWidth(Size::homeMaxWidth);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        auto* centre = new QHBoxLayout();
-        centre->setContentsMargins(0, 0, 0, 0);
-        centre->addStretch(1);
-        centre->addWidget(row, 1000);
-        centre->addStretch(1);
-        bodyLayout->addLayout(centre, 1);
-    } else {
-        auto* list = new QWidget();
-        auto* listColumn = new QVBoxLayout(list);
-        listColumn->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
-        listColumn->setSpacing(0);
-        for (QWidget* section : {banners_, income_, nearFinishing_, quickActions_})
-            listColumn->addWidget(section);
-        listColumn->addWidget(gap(20));
-        listColumn->addWidget(dueToday_);
-        listColumn->addWidget(gap(20));
-        listColumn->addStretch(1);
-        bodyLayout->addWidget(
-            scrollingColumn(new PageBody(list, Size::columnMaxWidth), body, "homeScroll"));
-    }
+    if (wide)
+        arrangeWide(bodyLayout);
+    else
+        arrangeNarrow(body, bodyLayout);
     body_ = body;
     column_->addWidget(body_, 1);
     for (QWidget* section : {banners_, income_, nearFinishing_, quickActions_, dueToday_}) {
@@ -176,6 +136,53 @@ void HomeScreen::arrange(bool wide) {
         else
             section->show();
     }
+}
+
+void HomeScreen::arrangeWide(QVBoxLayout* bodyLayout) {
+    auto* row = new QWidget();
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    rowLayout->setSpacing(Space::m);
+    auto* side = new QWidget();
+    auto* sideColumn = new QVBoxLayout(side);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(0);
+    for (QWidget* section : {banners_, income_, nearFinishing_, quickActions_})
+        sideColumn->addWidget(section);
+    sideColumn->addStretch(1);
+    QScrollArea* sideArea = scrollingColumn(side, row, "homeSideColumn");
+    sideArea->setFixedWidth(Size::homeSideColumn);
+    rowLayout->addWidget(sideArea);
+    auto* dueHolder = new QWidget();
+    auto* dueColumn = new QVBoxLayout(dueHolder);
+    dueColumn->setContentsMargins(0, 0, 0, 0);
+    dueColumn->addWidget(dueToday_);
+    dueColumn->addStretch(1);
+    rowLayout->addWidget(scrollingColumn(dueHolder, row, "homeDueColumn"), 1);
+    // At most 1280 wide, centred.
+    row->setMaximumWidth(Size::homeMaxWidth);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* centre = new QHBoxLayout();
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(row, 1000);
+    centre->addStretch(1);
+    bodyLayout->addLayout(centre, 1);
+}
+
+void HomeScreen::arrangeNarrow(QWidget* body, QVBoxLayout* bodyLayout) {
+    auto* list = new QWidget();
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    listColumn->setSpacing(0);
+    for (QWidget* section : {banners_, income_, nearFinishing_, quickActions_})
+        listColumn->addWidget(section);
+    listColumn->addWidget(gap(20));
+    listColumn->addWidget(dueToday_);
+    listColumn->addWidget(gap(20));
+    listColumn->addStretch(1);
+    bodyLayout->addWidget(
+        scrollingColumn(new PageBody(list, Size::columnMaxWidth), body, "homeScroll"));
 }
 
 QWidget* createMerchantHome(AppScope& scope, QWidget* parent) {

@@ -22,6 +22,9 @@ class HomeScreen : public QWidget {
 
   private:
     void arrange(bool wide);
+    // The side column of sections beside the due-today card, centred; or one scrolling list.
+    void arrangeWide(QVBoxLayout* bodyLayout);
+    void arrangeNarrow(QWidget* body, QVBoxLayout* bodyLayout);
     QPointer<AppScope> scope_;
     QVBoxLayout* column_;
     QWidget* body_ = nullptr;

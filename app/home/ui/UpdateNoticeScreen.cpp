@@ -88,7 +88,7 @@ void UpdateNoticeScreen::refresh() {
     }
     errorHolder_->setVisible(error_.has_value());
     if (error_) {
-        auto* box = errorInfoBox(*error_);
+        auto* box = notice(*error_, NoticeKind::error);
         box->setObjectName(QStringLiteral("updateErrorBox"));
         errorHolder_->layout()->addWidget(box);
     }

@@ -10,6 +10,7 @@
 #include "kit/Icons.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/SettingsStore.h"
@@ -32,13 +33,10 @@ QWidget* modeChoiceCard(char16_t glyph, QRgb tint, const QString& title, const Q
     row->addWidget(box);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(Space::xs);
-    auto* titleLabel = new QLabel(title, card);
-    styleText(titleLabel, TextToken::sheetHeading, QColor::fromRgb(AppColor::darkNavy));
-    auto* textLabel = new QLabel(text, card);
-    textLabel->setWordWrap(true);
-    styleText(textLabel, TextToken::settingsLine, QColor::fromRgb(AppColor::muted));
-    texts->addWidget(titleLabel);
-    texts->addWidget(textLabel);
+    texts->addWidget(makeLabel(title, TextToken::sheetHeading, QColor::fromRgb(AppColor::darkNavy),
+                               card, {.wrap = false}));
+    texts->addWidget(
+        makeLabel(text, TextToken::settingsLine, QColor::fromRgb(AppColor::muted), card));
     row->addLayout(texts, 1);
     return card;
 }

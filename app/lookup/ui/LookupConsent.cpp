@@ -12,6 +12,7 @@
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 #include "kit/SharedViews.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/AppSettings.h"
@@ -20,6 +21,39 @@
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
+
+namespace {
+
+// The question, what publishing means, what goes up and what never leaves this computer, and
+// whose the customer's consent is.
+void addConsentTexts(QVBoxLayout* column, QWidget* body) {
+    auto* head = new QHBoxLayout();
+    head->addWidget(new IconLabel(Glyph::confirmationNumber, IconSize::sheetMark,
+                                  QColor::fromRgb(AppColor::successGreen), body));
+    head->addWidget(makeLabel(QStringLiteral("عايز عميلك يتابع أقساطه بنفسه؟"),
+                              TextToken::sheetHeading, QColor::fromRgb(AppColor::darkNavy), body),
+                    1);
+    column->addLayout(head);
+    column->addWidget(makeLabel(
+        QStringLiteral("كل عقد بياخد كود بيتطبع في ورقة عميلك. عشان عميلك يشوف موقفه بالكود ده من "
+                       "غير ما يكلّمك، لازم ملخّص العقد يترفع لسيرفرنا."),
+        TextToken::consentLead, QColor::fromRgb(AppColor::darkNavy), body));
+    column->addWidget(notice(
+        QStringLiteral("اللي بيترفع — متشفّر ومش قادرين نفكّه:\n• اسم عميلك واسم الجهاز اللي "
+                       "اشتراه\n• مبالغ أقساطه وتواريخها واللي اتدفع منها\n• اسم محلك وتليفونه "
+                       "عشان عميلك يعرف يكلّمك"),
+        NoticeKind::info, body));
+    column->addWidget(notice(
+        QStringLiteral("اللي عمره ما بيخرج من الجهاز:\n• الرقم القومي وصورة البطاقة\n• تليفون "
+                       "عميلك وعنوانه وبيانات ضامنه\n• سعر الجملة ومكسبك ومصاريفك"),
+        NoticeKind::success, body, Glyph::lock));
+    column->addWidget(makeLabel(
+        QStringLiteral("إنت المسؤول عن أخد موافقة عميلك على بياناته. وتقدر تقفلها في أي وقت من "
+                       "الإعدادات — البرنامج بيشتغل عادي في الحالتين."),
+        TextToken::consentNote, QColor::fromRgb(AppColor::muted), body));
+}
+
+}  // namespace
 
 LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     : QWidget(parent), scope_(&scope) {
@@ -33,39 +67,17 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(Space::xxlNudge, Space::xxlNudge, Space::xxlNudge, Space::xxlNudge);
     column->setSpacing(Space::lNudge);
-    auto* head = new QHBoxLayout();
-    head->addWidget(new IconLabel(Glyph::confirmationNumber, IconSize::sheetMark,
-                                  QColor::fromRgb(AppColor::successGreen), body));
-    auto* heading = new QLabel(QStringLiteral("عايز عميلك يتابع أقساطه بنفسه؟"), body);
-    heading->setWordWrap(true);
-    styleText(heading, TextToken::sheetHeading, QColor::fromRgb(AppColor::darkNavy));
-    head->addWidget(heading, 1);
-    column->addLayout(head);
-    auto* lead = new QLabel(
-        QStringLiteral("كل عقد بياخد كود بيتطبع في ورقة عميلك. عشان عميلك يشوف موقفه بالكود ده من "
-                       "غير ما يكلّمك، لازم ملخّص العقد يترفع لسيرفرنا."),
-        body);
-    lead->setWordWrap(true);
-    styleText(lead, TextToken::consentLead, QColor::fromRgb(AppColor::darkNavy));
-    column->addWidget(lead);
-    column->addWidget(new InfoBox(
-        QStringLiteral("اللي بيترفع — متشفّر ومش قادرين نفكّه:\n• اسم عميلك واسم الجهاز اللي "
-                       "اشتراه\n• مبالغ أقساطه وتواريخها واللي اتدفع منها\n• اسم محلك وتليفونه "
-                       "عشان عميلك يعرف يكلّمك"),
-        Glyph::info, QColor::fromRgb(AppColor::darkNavy), QColor::fromRgb(AppColor::softBlueGrey),
-        body));
-    column->addWidget(new InfoBox(
-        QStringLiteral("اللي عمره ما بيخرج من الجهاز:\n• الرقم القومي وصورة البطاقة\n• تليفون "
-                       "عميلك وعنوانه وبيانات ضامنه\n• سعر الجملة ومكسبك ومصاريفك"),
-        Glyph::lock, QColor::fromRgb(AppColor::successGreen), QColor::fromRgb(AppColor::paleGreen),
-        body));
-    auto* note = new QLabel(
-        QStringLiteral("إنت المسؤول عن أخد موافقة عميلك على بياناته. وتقدر تقفلها في أي وقت من "
-                       "الإعدادات — البرنامج بيشتغل عادي في الحالتين."),
-        body);
-    note->setWordWrap(true);
-    styleText(note, TextToken::consentNote, QColor::fromRgb(AppColor::muted));
-    column->addWidget(note);
+    addConsentTexts(column, body);
+    addAnswerButtons(column, body);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    // As tall as the content at the sheet's width, up to 720; beyond that it scrolls.
+    const int natural = column->hasHeightForWidth() ? column->totalHeightForWidth(600)
+                                                    : column->sizeHint().height();
+    scroll->setMinimumHeight(std::min(natural + Space::s, Size::sheetMaxHeight));
+}
+
+void LookupConsentSheet::addAnswerButtons(QVBoxLayout* column, QWidget* body) {
     auto* yes = new QPushButton(QStringLiteral("شغّل الاستعلام لعملائي"), body);
     yes->setObjectName(QStringLiteral("lookupConsentYes"));
     yes->setIcon(glyphIcon(Glyph::checkCircle, IconSize::m, QColor::fromRgb(AppColor::white)));
@@ -77,12 +89,6 @@ LookupConsentSheet::LookupConsentSheet(AppScope& scope, QWidget* parent)
     no->setProperty("variant", QStringLiteral("text"));
     connect(no, &QPushButton::clicked, this, [this] { answerLookupConsent(false); });
     column->addWidget(no);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
-    // As tall as the content at the sheet's width, up to 720; beyond that it scrolls.
-    const int natural = column->hasHeightForWidth() ? column->totalHeightForWidth(600)
-                                                    : column->sizeHint().height();
-    scroll->setMinimumHeight(std::min(natural + Space::s, Size::sheetMaxHeight));
 }
 
 QCoro::Task<> LookupConsentSheet::answerLookupConsent(bool answer) {

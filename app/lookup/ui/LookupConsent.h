@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppScope;
+class QVBoxLayout;
 
 // The body of the consent sheet: the question, what is uploaded and what never leaves, and
 // the two answers.
@@ -14,6 +15,8 @@ class LookupConsentSheet : public QWidget {
     QCoro::Task<> answerLookupConsent(bool answer);
 
   private:
+    // Yes, which switches publishing on, and not now.
+    void addAnswerButtons(QVBoxLayout* column, QWidget* body);
     QPointer<AppScope> scope_;
     bool answering_ = false;
 };

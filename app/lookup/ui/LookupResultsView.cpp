@@ -265,67 +265,58 @@ void LookupProgressBar::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(filled, radius, radius);
 }
 
-QWidget* lookupScheduleTile(const LookupScheduleRow& row, const QDateTime& today, bool large,
-                            QWidget* parent) {
-    const bool paid = isLookupRowPaid(row);
-    const bool late = isLookupRowLate(row, today);
-    const QColor green = rgb(AppColor::successGreen);
-    const QColor red = rgb(AppColor::errorRed);
-    const QColor navy = rgb(AppColor::darkNavy);
-    QColor fill = Qt::white;
-    QColor edge = rgb(AppColor::border);
-    if (paid) {
-        fill = rgb(AppColor::paleGreen);
-        edge = withOpacity(AppColor::successGreen, 0.35);
-    } else if (late) {
-        fill = rgb(AppColor::paleRed);
-        edge = withOpacity(AppColor::errorRed, 0.35);
-    }
-    QFrame* tile =
-        toneBox("lookupScheduleTile", fill, edge, large ? Space::l : Space::m, Radius::l);
-    tile->setParent(parent);
-    tile->setProperty("rowIndex", QVariant::fromValue<qlonglong>(row.index));
-    auto* layout = new QHBoxLayout(tile);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Space::m);
-    const int circle = large ? IconSize::statusCircle : IconSize::rowBadge;
-    QLabel* mark = nullptr;
-    if (paid) {
-        mark =
-            glyphBadge(Glyph::check, circle, IconSize::l, rgb(AppColor::white), green, circle / 2);
-        mark->setObjectName(QStringLiteral("scheduleTilePaidMark"));
-    } else {
-        mark = makeLabel(QString::number(row.index), TextToken::captionStrong, late ? red : navy,
-                         nullptr, {.name = "scheduleTileIndex", .wrap = false});
-        mark->setAlignment(Qt::AlignCenter);
-        mark->setFixedSize(circle, circle);
-        BoxLook look;
-        look.fill = Qt::white;
-        look.edge = late ? red : rgb(AppColor::border);
-        look.edgeWidth = 2;
-        look.radius = circle / 2;
-        setBoxLook(mark, look, LookReach::widgetOnly);
-    }
-    layout->addWidget(mark, 0, Qt::AlignVCenter);
+namespace {
 
+// The mark at a schedule tile's start: a green check for a paid month, else its number in a
+// ring (red when late).
+QLabel* scheduleTileMark(const LookupScheduleRow& row, bool paid, bool late, bool large) {
+    const int circle = large ? IconSize::statusCircle : IconSize::rowBadge;
+    if (paid) {
+        QLabel* mark = glyphBadge(Glyph::check, circle, IconSize::l, rgb(AppColor::white),
+                                  rgb(AppColor::successGreen), circle / 2);
+        mark->setObjectName(QStringLiteral("scheduleTilePaidMark"));
+        return mark;
+    }
+    const QColor red = rgb(AppColor::errorRed);
+    QLabel* mark = makeLabel(QString::number(row.index), TextToken::captionStrong,
+                             late ? red : rgb(AppColor::darkNavy), nullptr,
+                             {.name = "scheduleTileIndex", .wrap = false});
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setFixedSize(circle, circle);
+    BoxLook look;
+    look.fill = Qt::white;
+    look.edge = late ? red : rgb(AppColor::border);
+    look.edgeWidth = 2;
+    look.radius = circle / 2;
+    setBoxLook(mark, look, LookReach::widgetOnly);
+    return mark;
+}
+
+// The month's state beside its title: paid, late, or not paid yet.
+QLabel* scheduleTileChip(bool paid, bool late, bool large) {
+    if (paid)
+        return pillLabel(QStringLiteral("تم الدفع"), rgb(AppColor::white),
+                         rgb(AppColor::successGreen), "scheduleTileChip");
+    if (late)
+        return pillLabel(QStringLiteral("متأخر"), rgb(AppColor::errorRed),
+                         withOpacity(AppColor::errorRed, 0.12), "scheduleTileChip");
+    return pillLabel(large ? QStringLiteral("لم يتم الدفع") : QStringLiteral("لسه"),
+                     rgb(AppColor::muted), rgb(AppColor::paleGrey), "scheduleTileChip");
+}
+
+// The title with its chip, the date paid or due and, in the small tile, what a part payment
+// left.
+QVBoxLayout* scheduleTileTexts(const LookupScheduleRow& row, bool paid, bool late, bool large) {
+    const QColor red = rgb(AppColor::errorRed);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(Space::xxs);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(Space::s);
     titleRow->addWidget(makeLabel(QStringLiteral("القسط ") + QString::number(row.index),
-                                  large ? TextToken::tileTitle : TextToken::rowTitle, navy, nullptr,
+                                  large ? TextToken::tileTitle : TextToken::rowTitle,
+                                  rgb(AppColor::darkNavy), nullptr,
                                   {.name = "scheduleTileTitle", .wrap = false}));
-    QLabel* chip = nullptr;
-    if (paid)
-        chip =
-            pillLabel(QStringLiteral("تم الدفع"), rgb(AppColor::white), green, "scheduleTileChip");
-    else if (late)
-        chip = pillLabel(QStringLiteral("متأخر"), red, withOpacity(AppColor::errorRed, 0.12),
-                         "scheduleTileChip");
-    else
-        chip = pillLabel(large ? QStringLiteral("لم يتم الدفع") : QStringLiteral("لسه"),
-                         rgb(AppColor::muted), rgb(AppColor::paleGrey), "scheduleTileChip");
-    titleRow->addWidget(chip);
+    titleRow->addWidget(scheduleTileChip(paid, late, large));
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     if (paid && row.paidAt)
@@ -343,10 +334,37 @@ QWidget* lookupScheduleTile(const LookupScheduleRow& row, const QDateTime& today
                                        formatMoney(row.amount - row.paid),
                                    TextToken::captionStrong, rgb(AppColor::warningAmber), nullptr,
                                    {.name = "scheduleTilePartial"}));
-    layout->addLayout(texts, 1);
+    return texts;
+}
+
+}  // namespace
+
+QWidget* lookupScheduleTile(const LookupScheduleRow& row, const QDateTime& today, bool large,
+                            QWidget* parent) {
+    const bool paid = isLookupRowPaid(row);
+    const bool late = isLookupRowLate(row, today);
+    QColor fill = Qt::white;
+    QColor edge = rgb(AppColor::border);
+    if (paid) {
+        fill = rgb(AppColor::paleGreen);
+        edge = withOpacity(AppColor::successGreen, 0.35);
+    } else if (late) {
+        fill = rgb(AppColor::paleRed);
+        edge = withOpacity(AppColor::errorRed, 0.35);
+    }
+    QFrame* tile =
+        toneBox("lookupScheduleTile", fill, edge, large ? Space::l : Space::m, Radius::l);
+    tile->setParent(parent);
+    tile->setProperty("rowIndex", QVariant::fromValue<qlonglong>(row.index));
+    auto* layout = new QHBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Space::m);
+    layout->addWidget(scheduleTileMark(row, paid, late, large), 0, Qt::AlignVCenter);
+    layout->addLayout(scheduleTileTexts(row, paid, late, large), 1);
     layout->addWidget(
         makeLabel(formatMoney(row.amount), large ? TextToken::amount : TextToken::tableAmount,
-                  paid ? green : navy, nullptr, {.name = "scheduleTileAmount", .wrap = false}),
+                  paid ? rgb(AppColor::successGreen) : rgb(AppColor::darkNavy), nullptr,
+                  {.name = "scheduleTileAmount", .wrap = false}),
         0, Qt::AlignVCenter);
     return tile;
 }

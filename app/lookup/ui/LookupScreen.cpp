@@ -91,22 +91,33 @@ LookupScreen::LookupScreen(AppScope& scope, bool saveResults, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (saveResults_) {
-        auto* settings = new QToolButton();
-        settings->setObjectName(QStringLiteral("lookupSettingsButton"));
-        settings->setToolTip(QStringLiteral("الإعدادات"));
-        settings->setIcon(glyphIcon(Glyph::settings, IconSize::xl, rgb(AppColor::white)));
-        settings->setAutoRaise(true);
-        connect(settings, &QToolButton::clicked, this, [this] { openSettings(); });
-        layout->addWidget(buildGradientAppBar(QStringLiteral("بيلومار"), {settings}, true));
-    } else {
-        layout->addWidget(buildGradientAppBar(QStringLiteral("استعلام عن عقد")));
-    }
+    layout->addWidget(buildAppBar());
     const ScrollingColumn page = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
     page.scroll->setObjectName(QStringLiteral("lookupScroll"));
     layout->addWidget(page.scroll, 1);
+    page.column->addWidget(buildFormCard());
+    errorSlot_ = slotIn(page.column);
+    savedSlot_ = slotIn(page.column);
+    resultSlot_ = slotIn(page.column);
+    page.column->addStretch(1);
+    showBusy();
+    showError();
+    showSaved();
+    showResult();
+}
 
-    // The form.
+QWidget* LookupScreen::buildAppBar() {
+    if (!saveResults_) return buildGradientAppBar(QStringLiteral("استعلام عن عقد"));
+    auto* settings = new QToolButton();
+    settings->setObjectName(QStringLiteral("lookupSettingsButton"));
+    settings->setToolTip(QStringLiteral("الإعدادات"));
+    settings->setIcon(glyphIcon(Glyph::settings, IconSize::xl, rgb(AppColor::white)));
+    settings->setAutoRaise(true);
+    connect(settings, &QToolButton::clicked, this, [this] { openSettings(); });
+    return buildGradientAppBar(QStringLiteral("بيلومار"), {settings}, true);
+}
+
+QWidget* LookupScreen::buildFormCard() {
     auto* form = new QWidget();
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(0, 0, 0, 0);
@@ -114,6 +125,17 @@ LookupScreen::LookupScreen(AppScope& scope, bool saveResults, QWidget* parent)
     formColumn->addWidget(
         makeLabel(QStringLiteral("الكود مكتوب في ورقة العقد اللي أخدتها من المحل."),
                   TextToken::settingsLine, rgb(AppColor::muted)));
+    formColumn->addWidget(buildCodeField());
+    formColumn->addLayout(buildButtons());
+    SectionCard::Options options;
+    options.title = QStringLiteral("اكتب كود العقد");
+    options.icon = Glyph::search;
+    auto* formCard = new SectionCard(options, form);
+    formCard->setObjectName(QStringLiteral("lookupFormCard"));
+    return formCard;
+}
+
+QLineEdit* LookupScreen::buildCodeField() {
     field_ = makeTextField({.hint = QStringLiteral("ZR-XXXX-XXX-XXX"),
                             .name = "lookupCodeField",
                             .leftToRight = true,
@@ -130,7 +152,10 @@ LookupScreen::LookupScreen(AppScope& scope, bool saveResults, QWidget* parent)
         field_->setCursorPosition(cursor);
     });
     connect(field_, &QLineEdit::returnPressed, this, [this] { lookUp(); });
-    formColumn->addWidget(field_);
+    return field_;
+}
+
+QHBoxLayout* LookupScreen::buildButtons() {
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(Space::m);
     lookupButton_ = new QPushButton();
@@ -151,22 +176,7 @@ LookupScreen::LookupScreen(AppScope& scope, bool saveResults, QWidget* parent)
     pasteButton_->setIcon(glyphIcon(Glyph::contentCopy, IconSize::l, rgb(AppColor::nearBlackNavy)));
     connect(pasteButton_, &QPushButton::clicked, this, [this] { paste(); });
     buttons->addWidget(pasteButton_, 1);
-    formColumn->addLayout(buttons);
-    SectionCard::Options options;
-    options.title = QStringLiteral("اكتب كود العقد");
-    options.icon = Glyph::search;
-    auto* formCard = new SectionCard(options, form);
-    formCard->setObjectName(QStringLiteral("lookupFormCard"));
-    page.column->addWidget(formCard);
-
-    errorSlot_ = slotIn(page.column);
-    savedSlot_ = slotIn(page.column);
-    resultSlot_ = slotIn(page.column);
-    page.column->addStretch(1);
-    showBusy();
-    showError();
-    showSaved();
-    showResult();
+    return buttons;
 }
 
 LookupService& LookupScreen::service() {
@@ -196,8 +206,7 @@ void LookupScreen::showBusy() {
 void LookupScreen::showError() {
     QWidget* box = nullptr;
     if (error_) {
-        box = new InfoBox(*error_, Glyph::errorOutline, rgb(AppColor::errorRed),
-                          rgb(AppColor::paleRed));
+        box = notice(*error_, NoticeKind::error);
         box->setObjectName(QStringLiteral("lookupErrorBox"));
     }
     replaceIn(errorSlot_, errorView_, box);
@@ -241,46 +250,32 @@ bool LookupScreen::reportApplies(const QString& code) const {
     return normalizeLookupCode(field_->text().trimmed()) == code;
 }
 
-QCoro::Task<void> LookupScreen::lookUp() {
-    if (busy_) co_return;
-    const QString typed = field_->text().trimmed();
-    if (typed.isEmpty()) co_return;
-    if (!isValidLookupCode(typed)) {
-        error_ = QStringLiteral("الكود مش مكتوب صح. اكتبه زي ما هو على ورقة العقد.");
-        result_.reset();
-        fromCache_ = false;
-        showError();
-        showResult();
-        showSaved();
-        co_return;
-    }
-    busy_ = true;
-    error_.reset();
-    showBusy();
+void LookupScreen::showLookupError(const QString& message) {
+    error_ = message;
+    result_.reset();
+    fromCache_ = false;
     showError();
-    field_->clearFocus();
-    const QString code = normalizeLookupCode(typed);
-    // What this lookup heard from the background refresh, shared with its two reports.
-    struct Heard {
-        std::optional<QString> blocked;
-        bool updated = false;
-    };
-    auto heard = std::make_shared<Heard>();
+    showResult();
+    showSaved();
+}
+
+LookupService::BlockedCallback LookupScreen::blockedReport(const QString& code,
+                                                           std::shared_ptr<Heard> heard) {
     QPointer<LookupScreen> self(this);
     const bool saving = saveResults_;
-    LookupService::BlockedCallback onBlocked = [self, code, heard, saving](const QString& message) {
+    return [self, code, heard, saving](const QString& message) {
         if (!self || !self->reportApplies(code)) return;
         heard->blocked = message;
-        self->result_.reset();
-        self->fromCache_ = false;
-        self->error_ = message;
-        self->showError();
-        self->showResult();
-        self->showSaved();
+        self->showLookupError(message);
         if (saving) self->refreshSavedLookups();
     };
-    LookupService::UpdatedCallback onUpdated = [self, code, heard,
-                                                saving](const LookupContract& record) {
+}
+
+LookupService::UpdatedCallback LookupScreen::updatedReport(const QString& code,
+                                                           std::shared_ptr<Heard> heard) {
+    QPointer<LookupScreen> self(this);
+    const bool saving = saveResults_;
+    return [self, code, heard, saving](const LookupContract& record) {
         if (!self || !self->reportApplies(code)) return;
         heard->updated = true;
         self->result_ = record;
@@ -289,6 +284,27 @@ QCoro::Task<void> LookupScreen::lookUp() {
         self->showSaved();
         if (saving) self->refreshSavedLookups();
     };
+}
+
+QCoro::Task<void> LookupScreen::lookUp() {
+    if (busy_) co_return;
+    const QString typed = field_->text().trimmed();
+    if (typed.isEmpty()) co_return;
+    if (!isValidLookupCode(typed)) {
+        showLookupError(QStringLiteral("الكود مش مكتوب صح. اكتبه زي ما هو على ورقة العقد."));
+        co_return;
+    }
+    busy_ = true;
+    error_.reset();
+    showBusy();
+    showError();
+    field_->clearFocus();
+    const QString code = normalizeLookupCode(typed);
+    auto heard = std::make_shared<Heard>();
+    QPointer<LookupScreen> self(this);
+    const bool saving = saveResults_;
+    LookupService::BlockedCallback onBlocked = blockedReport(code, heard);
+    LookupService::UpdatedCallback onUpdated = updatedReport(code, heard);
     LookupService& lookups = service();
     QPointer<LookupService> guardedService(&lookups);
     LookupOutcome outcome;
@@ -308,18 +324,22 @@ QCoro::Task<void> LookupScreen::lookUp() {
         if (self) co_await self->refreshSavedLookups();
     }
     if (!self) co_return;
+    showOutcome(outcome, *heard);
+}
+
+void LookupScreen::showOutcome(const LookupOutcome& outcome, const Heard& heard) {
     busy_ = false;
-    if (heard->blocked) {
+    if (heard.blocked) {
         result_.reset();
         fromCache_ = false;
-    } else if (!heard->updated) {
+    } else if (!heard.updated) {
         result_ = outcome.data;
         fromCache_ = outcome.fromCache;
     }
     if (result_)
         error_.reset();
-    else if (heard->blocked)
-        error_ = heard->blocked;
+    else if (heard.blocked)
+        error_ = heard.blocked;
     else if (outcome.error)
         error_ = outcome.error;
     else

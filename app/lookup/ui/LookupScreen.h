@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "lookup/LookupService.h"
 
 class AppScope;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +44,25 @@ class LookupScreen : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // What a lookup heard from the background refresh, shared with its two reports.
+    struct Heard {
+        std::optional<QString> blocked;
+        bool updated = false;
+    };
+
+    // The app bar (customer mode's, with its settings button, or one with a way back), then the
+    // form: the note, the code field and the lookup and paste buttons.
+    QWidget* buildAppBar();
+    QWidget* buildFormCard();
+    QLineEdit* buildCodeField();
+    QHBoxLayout* buildButtons();
+    // The background refresh's reports for the code, heard while the field still names it.
+    LookupService::BlockedCallback blockedReport(const QString& code, std::shared_ptr<Heard> heard);
+    LookupService::UpdatedCallback updatedReport(const QString& code, std::shared_ptr<Heard> heard);
+    // The result, or the error that stands in its place, once the lookup has its answer.
+    void showOutcome(const LookupOutcome& outcome, const Heard& heard);
+    // The message in the error box, in place of any result.
+    void showLookupError(const QString& message);
     void openSettings();
     QCoro::Task<void> removeSaved(QString code);
     void lookUpSaved(const QString& code);

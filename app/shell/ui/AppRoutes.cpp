@@ -2,6 +2,7 @@
 // adds its entry to the table and its opener below; a screen whose work is still to come has no
 // factory and opens the placeholder page of its title.
 #include <string_view>
+#include <vector>
 
 #include "backup/ui/BackupScreen.h"
 #include "backup/ui/RestoreSourceScreen.h"
@@ -110,10 +111,10 @@ Route collectRoute() {
     return route;
 }
 
-}  // namespace
-
-const RouteTable& appRouteTable() {
-    static const RouteTable table({
+// The screens the home leads to: its actions and menu, the backup, the settings, a customer's
+// page and the restore.
+std::vector<Route> homeRoutes() {
+    return {
         collectRoute(),
         screen("new_sale", QStringLiteral("بيع جديد"),
                [](AppScope& scope) -> QWidget* { return new InstallmentSaleWizard(scope); }),
@@ -146,12 +147,23 @@ const RouteTable& appRouteTable() {
                      }),
         screen("restore", QStringLiteral("استرجاع نسخة احتياطية"),
                [](AppScope& scope) -> QWidget* { return new RestoreSourceScreen(scope); }),
+    };
+}
+
+// Customer mode's screens.
+std::vector<Route> customerModeRoutes() {
+    return {
         // The lookup screen as customer mode's home: the codes found are kept.
         screen("lookup", QStringLiteral("استعلام عن عقد"),
                [](AppScope& scope) -> QWidget* { return new LookupScreen(scope, true); }),
         screen("customer_mode_settings", QStringLiteral("الإعدادات"),
                [](AppScope& scope) -> QWidget* { return new CustomerModeSettingsScreen(scope); }),
-        // The screens the settings list leads to.
+    };
+}
+
+// The screens the settings list leads to.
+std::vector<Route> settingsRoutes() {
+    return {
         screen("employees", QStringLiteral("الموظفين والصلاحيات"),
                [](AppScope& scope) -> QWidget* { return new EmployeesScreen(scope); }),
         screen("reminder_template", QStringLiteral("رسالة الواتساب"),
@@ -163,8 +175,13 @@ const RouteTable& appRouteTable() {
         // The same screen opened from the shop's settings: nothing is kept.
         screen("lookup_by_code", QStringLiteral("استعلام بكود العقد"),
                [](AppScope& scope) -> QWidget* { return new LookupScreen(scope, false); }),
-        // A contract's screens, opened with its id ("contractId") and, for the page, the item
-        // name its opener knows ("title").
+    };
+}
+
+// A contract's screens, opened with its id ("contractId") and, for the page, the item name its
+// opener knows ("title").
+std::vector<Route> contractRoutes() {
+    return {
         recordScreen("contract", QStringLiteral("السلعة"),
                      [](AppScope& scope, const QVariantMap& a) -> QWidget* {
                          return new CustomerFileContractSheet(scope,
@@ -180,7 +197,22 @@ const RouteTable& appRouteTable() {
                          return new EarlierPaymentsScreen(scope,
                                                           a.value(contractIdKey).toLongLong());
                      }),
-    });
+    };
+}
+
+// Every route, the groups one after the other.
+std::vector<Route> allRoutes() {
+    std::vector<Route> routes;
+    for (const std::vector<Route>& group :
+         {homeRoutes(), customerModeRoutes(), settingsRoutes(), contractRoutes()})
+        routes.insert(routes.end(), group.begin(), group.end());
+    return routes;
+}
+
+}  // namespace
+
+const RouteTable& appRouteTable() {
+    static const RouteTable table(allRoutes());
     return table;
 }
 

@@ -18,6 +18,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TextFields.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -30,8 +31,19 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     steps_ = new QStackedWidget(this);
     outer->addWidget(steps_);
+    steps_->addWidget(buildChoiceStep());
+    steps_->addWidget(buildNameStep());
 
-    // Choice step.
+    connect(back_, &QPushButton::clicked, this, [this] { showNameStep(false); });
+    connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(name_, &QLineEdit::returnPressed, this, [this] {
+        if (submit_->isEnabled()) submitOwnerAccount();
+    });
+    connect(submit_, &QPushButton::clicked, this, [this] { submitOwnerAccount(); });
+    refresh();
+}
+
+QWidget* OwnerSetupScreen::buildChoiceStep() {
     auto* choice = new DarkPage(Size::darkColumn);
     choice->setObjectName(QStringLiteral("ownerChoiceStep"));
     auto* c = choice->column();
@@ -55,9 +67,10 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
         [this] { openRestore(scope_, this); }, DarkOptionCard::Variant::welcomeChoice);
     restore->setObjectName(QStringLiteral("restoreCard"));
     c->addWidget(restore);
-    steps_->addWidget(choice);
+    return choice;
+}
 
-    // Name step.
+QWidget* OwnerSetupScreen::buildNameStep() {
     auto* nameStep = new DarkPage(Size::darkColumn);
     nameStep->setObjectName(QStringLiteral("ownerNameStep"));
     auto* n = nameStep->column();
@@ -78,9 +91,8 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
                        "وتحدّد كل واحد يعمل إيه."),
         TextToken::darkBody, withOpacity(AppColor::white, 0.72)));
     n->addSpacing(Space::xxl);
-    auto* label = new QLabel(QStringLiteral("اسمك"));
-    styleText(label, TextToken::darkFieldLabel, QColor::fromRgb(AppColor::white));
-    n->addWidget(label);
+    n->addWidget(makeLabel(QStringLiteral("اسمك"), TextToken::darkFieldLabel,
+                           QColor::fromRgb(AppColor::white), nullptr, {.wrap = false}));
     n->addSpacing(Space::s);
     name_ = makeTextField(
         {.hint = QStringLiteral("مثال: ") + QStringLiteral("محمد"), .name = "ownerNameField"});
@@ -90,17 +102,19 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     name_->setFont(appFont(TextToken::darkField));
     n->addWidget(name_);
     n->addSpacing(Space::m);
-    auto* note =
-        new QLabel(QStringLiteral("من غير أرقام سرية ولا تعقيد — ولو حبيت تقفل البرنامج "
-                                  "برقم سري بعدين، من الإعدادات في أي وقت."));
-    note->setWordWrap(true);
-    styleText(note, TextToken::darkNote, withOpacity(AppColor::white, 0.6));
-    n->addWidget(note);
+    n->addWidget(makeLabel(QStringLiteral("من غير أرقام سرية ولا تعقيد — ولو حبيت تقفل البرنامج "
+                                          "برقم سري بعدين، من الإعدادات في أي وقت."),
+                           TextToken::darkNote, withOpacity(AppColor::white, 0.6)));
     n->addSpacing(Space::l);
     errorHolder_ = new QWidget();
     errorHolder_->setLayout(new QVBoxLayout());
     errorHolder_->layout()->setContentsMargins(0, 0, 0, Space::m);
     n->addWidget(errorHolder_);
+    n->addWidget(buildSubmitButton());
+    return nameStep;
+}
+
+QPushButton* OwnerSetupScreen::buildSubmitButton() {
     submit_ = new QPushButton(QStringLiteral("يلا نبدأ"));
     submit_->setObjectName(QStringLiteral("ownerSubmitButton"));
     submit_->setMinimumHeight(ControlHeight::darkSubmit);
@@ -112,16 +126,7 @@ OwnerSetupScreen::OwnerSetupScreen(AppScope& scope, QWidget* parent)
     busyRing_ = smallProgressRing(IconSize::xxl, QColor::fromRgb(AppColor::white), submit_);
     submitLayout->addWidget(busyRing_, 0, Qt::AlignCenter);
     busyRing_->hide();
-    n->addWidget(submit_);
-    steps_->addWidget(nameStep);
-
-    connect(back_, &QPushButton::clicked, this, [this] { showNameStep(false); });
-    connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(name_, &QLineEdit::returnPressed, this, [this] {
-        if (submit_->isEnabled()) submitOwnerAccount();
-    });
-    connect(submit_, &QPushButton::clicked, this, [this] { submitOwnerAccount(); });
-    refresh();
+    return submit_;
 }
 
 void OwnerSetupScreen::showNameStep(bool show) {
@@ -145,7 +150,7 @@ void OwnerSetupScreen::refresh() {
     }
     errorHolder_->setVisible(!error_.isEmpty());
     if (!error_.isEmpty()) {
-        auto* box = errorInfoBox(error_);
+        auto* box = notice(error_, NoticeKind::error);
         box->setObjectName(QStringLiteral("ownerErrorBox"));
         errorHolder_->layout()->addWidget(box);
     }

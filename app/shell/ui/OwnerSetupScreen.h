@@ -16,6 +16,10 @@ class OwnerSetupScreen : public QWidget {
     bool isBusy() const { return busy_; }
 
   private:
+    // The first step, a new shop or a restore; then the owner's name with the submit button.
+    QWidget* buildChoiceStep();
+    QWidget* buildNameStep();
+    QPushButton* buildSubmitButton();
     void showNameStep(bool show);
     void refresh();
     void submitOwnerAccount();
