@@ -81,6 +81,10 @@ bool isSensitivePermission(Permission permission) {
            permission == Permission::manageSettings;
 }
 
+QString profitRightRefusal() {
+    return QStringLiteral("الأرباح مش من صلاحياتك.");
+}
+
 PermissionSet permissionSetOf(const SignedInUser& user) {
     if (user.user.role == UserRole::manager) return allPermissions();
     return PermissionSet(user.user.permissions);

@@ -40,6 +40,9 @@ PermissionSet newEmployeePermissions();
 QString permissionLabel(Permission permission);
 QString permissionDescription(Permission permission);
 bool isSensitivePermission(Permission permission);
+// The red sentence of a user without viewProfit, where a screen of the profit or the cost prices
+// refuses him.
+QString profitRightRefusal();
 
 // Every permission for a manager, whatever his stored bits; the stored bits otherwise.
 PermissionSet permissionSetOf(const SignedInUser& user);

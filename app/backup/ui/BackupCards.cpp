@@ -29,10 +29,6 @@
 
 namespace {
 
-InfoBox* toneBox(const QString& text, char16_t glyph, QRgb ink, QRgb fill, QWidget* parent) {
-    return new InfoBox(text, glyph, rgb(ink), rgb(fill), parent);
-}
-
 // A card of the screen: its title and icon over a column of the given spacing.
 SectionCard* titledCard(const QString& title, char16_t icon, QVBoxLayout*& column,
                         QWidget* parent) {
@@ -166,16 +162,13 @@ void BackupStatusBanner::buildData(QVBoxLayout* column) {
     InfoBox* box = nullptr;
     switch (banner.tone) {
         case BackupBannerTone::noBackup:
-            box = toneBox(banner.text, Glyph::errorOutline, AppColor::errorRed, AppColor::paleRed,
-                          this);
+            box = notice(banner.text, NoticeKind::error, this);
             break;
         case BackupBannerTone::stale:
-            box = toneBox(banner.text, Glyph::warning, AppColor::warningAmber, AppColor::paleAmber,
-                          this);
+            box = notice(banner.text, NoticeKind::warning, this);
             break;
         case BackupBannerTone::fresh:
-            box = toneBox(banner.text, Glyph::checkCircle, AppColor::successGreen,
-                          AppColor::paleGreen, this);
+            box = notice(banner.text, NoticeKind::success, this);
             break;
     }
     box->setObjectName(QStringLiteral("backupBannerText"));
@@ -226,16 +219,16 @@ void AutoBackupCard::buildData(QVBoxLayout* column) {
     choice->setChosen(enumValueName(current));
     col->addWidget(choice);
     if (current == AutoBackupInterval::off) {
-        InfoBox* off = toneBox(QStringLiteral("النسخ التلقائي مقفول — لازم تفتكر تاخد نسخة بإيدك."),
-                               Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, card);
+        InfoBox* off = notice(QStringLiteral("النسخ التلقائي مقفول — لازم تفتكر تاخد نسخة بإيدك."),
+                              NoticeKind::warning, card);
         off->setObjectName(QStringLiteral("autoBackupOffWarning"));
         col->addWidget(off);
     }
     if (const std::int64_t* photos = photosSizeProvider(scope_).currentValue();
         photos && *photos >= 1) {
-        InfoBox* size = toneBox(QStringLiteral("النسخة بتشمل صور البطاقات كمان (") +
-                                    backupSizeText(*photos) + QStringLiteral(")."),
-                                Glyph::image, AppColor::darkNavy, AppColor::softBlueGrey, card);
+        InfoBox* size = notice(QStringLiteral("النسخة بتشمل صور البطاقات كمان (") +
+                                   backupSizeText(*photos) + QStringLiteral(")."),
+                               NoticeKind::info, card, Glyph::image);
         size->setObjectName(QStringLiteral("photosSizeBox"));
         col->addWidget(size);
     }
@@ -292,11 +285,11 @@ void BackupLocationCard::buildData(QVBoxLayout* column) {
         });
         col->addWidget(copy, 0, Qt::AlignLeading);
     }
-    col->addWidget(toneBox(
+    col->addWidget(notice(
         QStringLiteral("أسهل طريقة تنقل بياناتك لموبايل جديد: زرار «خد نسخة وابعتها على واتساب» "
                        "اللي فوق. ولو عايز تبعت نسخة قديمة بعينها، اضغط علامة المشاركة اللي جنبها "
                        "تحت."),
-        Glyph::info, AppColor::darkNavy, AppColor::softBlueGrey, card));
+        NoticeKind::info, card));
     column->addWidget(card);
 }
 
@@ -412,17 +405,15 @@ QCoro::Task<bool> confirmRestore(QWidget* context, BackupFile backup, BackupPrev
     body->content()->addWidget(makeLabel(restoreConfirmText(backup), TextToken::dialogText,
                                          rgb(AppColor::darkNavy), body,
                                          {"restoreConfirmText", true, Qt::AlignCenter}));
-    InfoBox* contents = toneBox(restoreContentsText(preview), Glyph::info, AppColor::darkNavy,
-                                AppColor::softBlueGrey, body);
+    InfoBox* contents = notice(restoreContentsText(preview), NoticeKind::info, body);
     contents->setObjectName(QStringLiteral("restoreContents"));
     body->content()->addWidget(contents);
-    body->content()->addWidget(toneBox(
+    body->content()->addWidget(notice(
         QStringLiteral("مش هتخسر حاجة: هناخد نسخة أمان من بياناتك الحالية الأول، وتقدر ترجّعها في "
                        "أي وقت."),
-        Glyph::checkCircle, AppColor::successGreen, AppColor::paleGreen, body));
-    body->content()->addWidget(toneBox(QStringLiteral("البرنامج هيقفل بعد الاستعادة — افتحه تاني."),
-                                       Glyph::warning, AppColor::warningAmber, AppColor::paleAmber,
-                                       body));
+        NoticeKind::success, body));
+    body->content()->addWidget(notice(QStringLiteral("البرنامج هيقفل بعد الاستعادة — افتحه تاني."),
+                                      NoticeKind::warning, body));
     QPointer<DialogBody> self(body);
     body->addTextButton(QStringLiteral("لأ، سيبها"),
                         [self] {

@@ -81,7 +81,34 @@ BackupScreen::BackupScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     outer->setSpacing(0);
     appBar_ = buildGradientAppBar(QStringLiteral("النسخة الاحتياطية"));
     outer->addWidget(appBar_);
+    outer->addWidget(buildProgressPanel());
 
+    const ScrollingColumn page = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
+    page.scroll->setObjectName(QStringLiteral("backupScroll"));
+    outer->addWidget(page.scroll, 1);
+    QVBoxLayout* c = page.column;
+    c->addWidget(new BackupStatusBanner(scope));
+    c->addWidget(buildCards());
+    buildButtons(c);
+    c->addSpacing(Space::s);
+    QPointer<BackupScreen> self(this);
+    saved_ = new SavedBackupsView(
+        scope,
+        [self](const BackupFile& b) {
+            if (self) self->shareBackup(b);
+        },
+        [self](const BackupFile& b) {
+            if (self) self->restoreFromList(b);
+        });
+    c->addWidget(saved_);
+    c->addStretch(1);
+
+    connect(&restoreInProgressProvider(scope), &ProviderBase::changed, this,
+            [this] { refreshBusy(); });
+    refreshBusy();
+}
+
+QWidget* BackupScreen::buildProgressPanel() {
     progressPanel_ = new QWidget(this);
     progressPanel_->setObjectName(QStringLiteral("backupProgress"));
     setBoxLook(progressPanel_, BoxLook{.fill = rgb(AppColor::white)}, LookReach::widgetOnly);
@@ -97,26 +124,25 @@ BackupScreen::BackupScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     progressBar_->setFixedHeight(Size::progressBar);
     progressColumn->addWidget(progressBar_);
     progressPanel_->hide();
-    outer->addWidget(progressPanel_);
+    return progressPanel_;
+}
 
-    const ScrollingColumn page = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
-    page.scroll->setObjectName(QStringLiteral("backupScroll"));
-    outer->addWidget(page.scroll, 1);
-    QVBoxLayout* c = page.column;
-    QPointer<BackupScreen> self(this);
-    c->addWidget(new BackupStatusBanner(scope));
+QWidget* BackupScreen::buildCards() {
     cards_ = new QWidget;
     auto* cards = new QVBoxLayout(cards_);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(Space::m);
-    cards->addWidget(new AutoBackupCard(scope));
-    cards->addWidget(new DriveSection(scope));
-    cards->addWidget(new HandoverCard(scope));
-    cards->addWidget(new BackupLocationCard(scope, [self] {
+    cards->addWidget(new AutoBackupCard(scope_));
+    cards->addWidget(new DriveSection(scope_));
+    cards->addWidget(new HandoverCard(scope_));
+    QPointer<BackupScreen> self(this);
+    cards->addWidget(new BackupLocationCard(scope_, [self] {
         if (self) self->copyBackupFolderPath();
     }));
-    c->addWidget(cards_);
+    return cards_;
+}
 
+void BackupScreen::buildButtons(QVBoxLayout* column) {
     takeButton_ = actionButton(QStringLiteral("خد نسخة دلوقتي"), "takeBackupButton", nullptr, this);
     takeButton_->setIcon(glyphIcon(Glyph::backup, IconSize::l, rgb(AppColor::white)));
     auto* takeLayout = new QHBoxLayout(takeButton_);
@@ -127,35 +153,19 @@ BackupScreen::BackupScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     takeLayout->addStretch(1);
     takeSpinner_->hide();
     connect(takeButton_, &QPushButton::clicked, this, [this] { takeBackupNow(); });
-    c->addWidget(takeButton_);
+    column->addWidget(takeButton_);
 
     shareButton_ = actionButton(QStringLiteral("خد نسخة وابعتها على واتساب"), "takeAndShareButton",
                                 "outlined", this);
     shareButton_->setIcon(whatsAppIcon(IconSize::l));
     connect(shareButton_, &QPushButton::clicked, this, [this] { takeBackupAndShare(); });
-    c->addWidget(shareButton_);
+    column->addWidget(shareButton_);
 
     importButton_ =
         actionButton(QStringLiteral("استورد نسخة من ملف"), "importBackupButton", "outlined", this);
     importButton_->setIcon(glyphIcon(Glyph::folderOpen, IconSize::l, rgb(AppColor::nearBlackNavy)));
     connect(importButton_, &QPushButton::clicked, this, [this] { importBackupFile(); });
-    c->addWidget(importButton_);
-
-    c->addSpacing(Space::s);
-    saved_ = new SavedBackupsView(
-        scope,
-        [self](const BackupFile& b) {
-            if (self) self->shareBackup(b);
-        },
-        [self](const BackupFile& b) {
-            if (self) self->restoreFromList(b);
-        });
-    c->addWidget(saved_);
-    c->addStretch(1);
-
-    connect(&restoreInProgressProvider(scope), &ProviderBase::changed, this,
-            [this] { refreshBusy(); });
-    refreshBusy();
+    column->addWidget(importButton_);
 }
 
 bool BackupScreen::isBusy() const {

@@ -15,6 +15,7 @@ class LongListView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class SavedBackupsView;
 struct WriteAction;
 
@@ -37,6 +38,10 @@ class BackupScreen : public QWidget {
     void copyBackupFolderPath();
 
   private:
+    // The steps of the screen: the progress panel under the bar, the cards, the three buttons.
+    QWidget* buildProgressPanel();
+    QWidget* buildCards();
+    void buildButtons(QVBoxLayout* column);
     // The write action of the screen's backup work, with the screen's busy flag and the backup
     // right asked at the press.
     WriteAction work();

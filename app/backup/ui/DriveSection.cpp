@@ -43,13 +43,6 @@
 
 namespace {
 
-InfoBox* sectionBox(const QString& text, char16_t glyph, QRgb ink, QRgb fill, QWidget* parent,
-                    const char* name) {
-    auto* box = new InfoBox(text, glyph, rgb(ink), rgb(fill), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
 QCoro::Task<QString> linkAndRemember(QPointer<AppScope> scope) {
     auto linking = linkGoogleAccount();
     const LinkedAccount account = co_await std::move(linking);
@@ -191,27 +184,38 @@ void DriveSection::buildData(QVBoxLayout* column) {
     // Linked in the settings but with no account on this computer (the settings came with a
     // restore): as unlinked, since every Drive action would say so.
     if (!isDriveLinkedHere(settings, *driveAccountHereProvider(scope_).state().valueOrNull())) {
-        if (!isDriveSetUpInThisBuild()) {
-            col->addWidget(sectionBox(driveNotSetUpSentence(), Glyph::info, AppColor::darkNavy,
-                                      AppColor::softBlueGrey, body, "driveNotSetUp"));
-        } else {
-            QPushButton* link =
-                sectionButton(QStringLiteral("اربط حساب جوجل"), "driveLinkButton", false, body);
-            auto* linkLayout = new QHBoxLayout(link);
-            linkLayout->setContentsMargins(Space::l, 0, Space::l, 0);
-            QWidget* spinner = smallProgressRing(IconSize::l, rgb(AppColor::white), link);
-            spinner->setObjectName(QStringLiteral("driveLinkSpinner"));
-            linkLayout->addWidget(spinner, 0, Qt::AlignLeading | Qt::AlignVCenter);
-            linkLayout->addStretch(1);
-            connect(link, &QPushButton::clicked, this, [this] { this->link(); });
-            col->addWidget(link);
-        }
-        column->addWidget(card);
-        refreshButtons();
+        buildLinkOffer(col, body);
+    } else {
+        buildAccount(col, body, settings);
+        buildInterval(col, body, settings);
+        buildUploadState(col, body, settings);
+        buildActions(col, body);
+        buildCopies(col, body);
+    }
+    column->addWidget(card);
+    refreshButtons();
+}
+
+void DriveSection::buildLinkOffer(QVBoxLayout* col, QWidget* body) {
+    if (!isDriveSetUpInThisBuild()) {
+        InfoBox* notSetUp = notice(driveNotSetUpSentence(), NoticeKind::info, body);
+        notSetUp->setObjectName(QStringLiteral("driveNotSetUp"));
+        col->addWidget(notSetUp);
         return;
     }
+    QPushButton* link =
+        sectionButton(QStringLiteral("اربط حساب جوجل"), "driveLinkButton", false, body);
+    auto* linkLayout = new QHBoxLayout(link);
+    linkLayout->setContentsMargins(Space::l, 0, Space::l, 0);
+    QWidget* spinner = smallProgressRing(IconSize::l, rgb(AppColor::white), link);
+    spinner->setObjectName(QStringLiteral("driveLinkSpinner"));
+    linkLayout->addWidget(spinner, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    linkLayout->addStretch(1);
+    connect(link, &QPushButton::clicked, this, [this] { this->link(); });
+    col->addWidget(link);
+}
 
-    // The account.
+void DriveSection::buildAccount(QVBoxLayout* col, QWidget* body, const AppSettings& settings) {
     auto* account = new QWidget(body);
     account->setObjectName(QStringLiteral("driveAccountBox"));
     setBoxLook(account, BoxLook{.fill = rgb(AppColor::paleGreen), .radius = Radius::l},
@@ -231,12 +235,15 @@ void DriveSection::buildData(QVBoxLayout* column) {
     accountTexts->addWidget(email);
     accountRow->addLayout(accountTexts, 1);
     col->addWidget(account);
-    if (driveAccountProtection() == DriveAccountProtection::unprotected)
-        col->addWidget(sectionBox(unprotectedSecretSentence(QStringLiteral("مفتاح حساب جوجل")),
-                                  Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, body,
-                                  "driveTokenUnprotected"));
+    if (driveAccountProtection() == DriveAccountProtection::unprotected) {
+        InfoBox* unprotected = notice(unprotectedSecretSentence(QStringLiteral("مفتاح حساب جوجل")),
+                                      NoticeKind::warning, body);
+        unprotected->setObjectName(QStringLiteral("driveTokenUnprotected"));
+        col->addWidget(unprotected);
+    }
+}
 
-    // How often.
+void DriveSection::buildInterval(QVBoxLayout* col, QWidget* body, const AppSettings& settings) {
     col->addWidget(makeLabel(QStringLiteral("يرفع كل قد إيه؟"), TextToken::formSection,
                              rgb(AppColor::darkNavy), body, {"driveIntervalTitle"}));
     auto* interval = new QComboBox(body);
@@ -257,23 +264,31 @@ void DriveSection::buildData(QVBoxLayout* column) {
         saveBackupChoice(*scope, self, QString::fromLatin1(SettingKey::driveInterval), name);
     });
     col->addWidget(interval);
+}
 
+void DriveSection::buildUploadState(QVBoxLayout* col, QWidget* body, const AppSettings& settings) {
+    InfoBox* state = nullptr;
     if (settings.driveInterval == DriveInterval::off) {
-        col->addWidget(sectionBox(QStringLiteral("الرفع مقفول — الحساب مربوط بس مفيش حاجة بتترفع."),
-                                  Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, body,
-                                  "driveUploadOff"));
+        state = notice(QStringLiteral("الرفع مقفول — الحساب مربوط بس مفيش حاجة بتترفع."),
+                       NoticeKind::warning, body);
+        state->setObjectName(QStringLiteral("driveUploadOff"));
     } else {
         const std::optional<QDateTime> last = driveLastUploadTime(settings);
-        col->addWidget(sectionBox(last ? QStringLiteral("آخر رفع ناجح: ") + formatDateArabic(*last)
-                                       : QStringLiteral("لسه مترفعتش نسخة — أول رفع هيحصل قريب."),
-                                  Glyph::info, AppColor::darkNavy, AppColor::softBlueGrey, body,
-                                  "driveUploadStatus"));
+        state = notice(last ? QStringLiteral("آخر رفع ناجح: ") + formatDateArabic(*last)
+                            : QStringLiteral("لسه مترفعتش نسخة — أول رفع هيحصل قريب."),
+                       NoticeKind::info, body);
+        state->setObjectName(QStringLiteral("driveUploadStatus"));
     }
-    if (const QString* notice = recencyNoticeProvider(scope_).currentValue();
-        notice && !notice->isEmpty())
-        col->addWidget(sectionBox(*notice, Glyph::warning, AppColor::warningAmber,
-                                  AppColor::paleAmber, body, "driveRecencyNotice"));
+    col->addWidget(state);
+    if (const QString* recency = recencyNoticeProvider(scope_).currentValue();
+        recency && !recency->isEmpty()) {
+        InfoBox* box = notice(*recency, NoticeKind::warning, body);
+        box->setObjectName(QStringLiteral("driveRecencyNotice"));
+        col->addWidget(box);
+    }
+}
 
+void DriveSection::buildActions(QVBoxLayout* col, QWidget* body) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(Space::s);
     QPushButton* upload =
@@ -294,10 +309,6 @@ void DriveSection::buildData(QVBoxLayout* column) {
     transfer->setFixedHeight(Size::progressBar);
     transfer->setRange(0, 0);
     col->addWidget(transfer);
-
-    buildCopies(col, body);
-    column->addWidget(card);
-    refreshButtons();
 }
 
 void DriveSection::buildCopies(QVBoxLayout* col, QWidget* parent) {
@@ -330,38 +341,40 @@ void DriveSection::buildCopies(QVBoxLayout* col, QWidget* parent) {
         return;
     }
     if (copies.valueOrNull()->empty()) {
-        col->addWidget(sectionBox(QStringLiteral("مفيش نسخ على درايف لحد دلوقتي."), Glyph::info,
-                                  AppColor::darkNavy, AppColor::softBlueGrey, parent,
-                                  "driveCopiesEmpty"));
+        InfoBox* empty =
+            notice(QStringLiteral("مفيش نسخ على درايف لحد دلوقتي."), NoticeKind::info, parent);
+        empty->setObjectName(QStringLiteral("driveCopiesEmpty"));
+        col->addWidget(empty);
         return;
     }
+    for (const DriveBackupFile& copy : *copies.valueOrNull()) col->addWidget(copyRow(copy, parent));
+}
+
+QWidget* DriveSection::copyRow(const DriveBackupFile& copy, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("driveCopyRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, Space::xs, 0, Space::xs);
+    line->setSpacing(Space::m);
+    line->addWidget(new IconLabel(Glyph::backup, IconSize::l, rgb(AppColor::darkNavy)));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = new ElidedLabel(driveCopyTitle(copy.name), row);
+    title->setObjectName(QStringLiteral("driveCopyTitle"));
+    styleText(title, TextToken::rowTitle, rgb(AppColor::darkNavy));
+    texts->addWidget(title);
+    texts->addWidget(makeLabel(driveCopySubtitle(copy.modifiedTime, copy.sizeBytes),
+                               TextToken::caption, rgb(AppColor::muted), row,
+                               {"driveCopySubtitle", true}));
+    line->addLayout(texts, 1);
+    QPushButton* restore = sectionButton(QStringLiteral("استرجع"), "driveCopyRestore", true, row);
+    restore->setMinimumHeight(ControlHeight::chip);
     QPointer<DriveSection> self(this);
-    for (const DriveBackupFile& copy : *copies.valueOrNull()) {
-        auto* row = new QWidget(parent);
-        row->setObjectName(QStringLiteral("driveCopyRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, Space::xs, 0, Space::xs);
-        line->setSpacing(Space::m);
-        line->addWidget(new IconLabel(Glyph::backup, IconSize::l, rgb(AppColor::darkNavy)));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        auto* title = new ElidedLabel(driveCopyTitle(copy.name), row);
-        title->setObjectName(QStringLiteral("driveCopyTitle"));
-        styleText(title, TextToken::rowTitle, rgb(AppColor::darkNavy));
-        texts->addWidget(title);
-        texts->addWidget(makeLabel(driveCopySubtitle(copy.modifiedTime, copy.sizeBytes),
-                                   TextToken::caption, rgb(AppColor::muted), row,
-                                   {"driveCopySubtitle", true}));
-        line->addLayout(texts, 1);
-        QPushButton* restore =
-            sectionButton(QStringLiteral("استرجع"), "driveCopyRestore", true, row);
-        restore->setMinimumHeight(ControlHeight::chip);
-        connect(restore, &QPushButton::clicked, this, [self, copy] {
-            if (self) self->restoreCopy(copy);
-        });
-        line->addWidget(restore);
-        col->addWidget(row);
-    }
+    connect(restore, &QPushButton::clicked, this, [self, copy] {
+        if (self) self->restoreCopy(copy);
+    });
+    line->addWidget(restore);
+    return row;
 }
 
 WriteAction DriveSection::work(const QString& errorPrefix) {

@@ -5,6 +5,7 @@
 #include "backup/GoogleHttp.h"
 #include "kit/ProviderView.h"
 
+struct AppSettings;
 struct DriveBackupFile;
 class AppScope;
 struct WriteAction;
@@ -32,7 +33,15 @@ class DriveSection : public ProviderView {
   private:
     // The write action of the section's actions, with its busy flag.
     WriteAction work(const QString& errorPrefix);
+    // The steps of the card: the link button (or why there is none) while no account is linked
+    // here; else the account, how often, the upload's state, the buttons and the copies.
+    void buildLinkOffer(QVBoxLayout* column, QWidget* parent);
+    void buildAccount(QVBoxLayout* column, QWidget* parent, const AppSettings& settings);
+    void buildInterval(QVBoxLayout* column, QWidget* parent, const AppSettings& settings);
+    void buildUploadState(QVBoxLayout* column, QWidget* parent, const AppSettings& settings);
+    void buildActions(QVBoxLayout* column, QWidget* parent);
     void buildCopies(QVBoxLayout* column, QWidget* parent);
+    QWidget* copyRow(const DriveBackupFile& copy, QWidget* parent);
     void refreshButtons();
     // Reports an upload's or a download's progress to the section's bar while it exists.
     TransferProgress transferReporter();

@@ -144,18 +144,10 @@ void HandoverCard::buildData(QVBoxLayout* column) {
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(Space::m);
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("handoverRefresh"));
-    refresh->setToolTip(QStringLiteral("حدّث"));
-    refresh->setIcon(glyphIcon(Glyph::refresh, IconSize::l, rgb(AppColor::darkNavy)));
-    refresh->setAutoRaise(true);
-    AppScope* scope = &scope_;
-    connect(refresh, &QToolButton::clicked, this,
-            [scope] { handoverCardProvider(*scope).refresh(); });
     auto* card =
         new SectionCard(SectionCard::Options{.title = QStringLiteral("الشغل على أكتر من جهاز"),
                                              .icon = Glyph::devices,
-                                             .trailing = refresh},
+                                             .trailing = buildRefreshButton()},
                         body, this);
     col->addWidget(makeLabel(QStringLiteral("زي الدفتر بالظبط: الشغل بيبقى مع جهاز واحد، ولما تخلص "
                                             "بتسلّمه فالجهاز التاني ياخده ويكمّل من نفس النقطة."),
@@ -164,8 +156,7 @@ void HandoverCard::buildData(QVBoxLayout* column) {
 
     const AsyncValue<HandoverCardInfo>& info = handoverCardProvider(scope_).state();
     if (info.hasError()) {
-        auto* box = new InfoBox(friendlyError(info.error()), Glyph::errorOutline,
-                                rgb(AppColor::errorRed), rgb(AppColor::paleRed), body);
+        InfoBox* box = notice(friendlyError(info.error()), NoticeKind::error, body);
         box->setObjectName(QStringLiteral("handoverError"));
         col->addWidget(box);
     } else if (!info.hasValue()) {
@@ -173,54 +164,70 @@ void HandoverCard::buildData(QVBoxLayout* column) {
         spinner->setObjectName(QStringLiteral("handoverLoading"));
         col->addWidget(spinner, 0, Qt::AlignCenter);
     } else {
-        const HandoverStatus status =
-            handoverStatus(info.valueOrNull()->state, info.valueOrNull()->heldHere);
-        InfoBox* box = nullptr;
-        switch (status.tone) {
-            case HandoverStatusTone::noData:
-                box = new InfoBox(status.text, Glyph::info, rgb(AppColor::darkNavy),
-                                  rgb(AppColor::softBlueGrey), body);
-                break;
-            case HandoverStatusTone::free:
-            case HandoverStatusTone::here:
-                box = new InfoBox(status.text, Glyph::checkCircle, rgb(AppColor::successGreen),
-                                  rgb(AppColor::paleGreen), body);
-                break;
-            case HandoverStatusTone::elsewhere:
-                box = new InfoBox(status.text, Glyph::warning, rgb(AppColor::warningAmber),
-                                  rgb(AppColor::paleAmber), body);
-                break;
-        }
-        box->setObjectName(QStringLiteral("handoverStatus"));
-        box->setProperty("tone", int(status.tone));
-        col->addWidget(box);
-
-        auto* row = new QHBoxLayout;
-        row->setSpacing(Space::s);
-        give_ = new QPushButton(QStringLiteral("سلّم الشغل"), body);
-        give_->setObjectName(QStringLiteral("giveWorkButton"));
-        give_->setMinimumHeight(ControlHeight::large);
-        auto* giveLayout = new QHBoxLayout(give_);
-        giveLayout->setContentsMargins(Space::l, 0, Space::l, 0);
-        // The circle shows only while the card is busy, on the greyed button: in its label's
-        // ink, so that the share sent can be read.
-        giveSpinner_ = new ProgressCircle(rgb(AppColor::disabledText), IconSize::l, give_);
-        giveSpinner_->setObjectName(QStringLiteral("giveWorkSpinner"));
-        giveLayout->addWidget(giveSpinner_, 0, Qt::AlignLeading | Qt::AlignVCenter);
-        giveLayout->addStretch(1);
-        connect(give_, &QPushButton::clicked, this, [this] { giveWork(); });
-        take_ = new QPushButton(QStringLiteral("هات الشغل هنا"), body);
-        take_->setObjectName(QStringLiteral("takeWorkButton"));
-        take_->setProperty("variant", QStringLiteral("outlined"));
-        take_->setMinimumHeight(ControlHeight::large);
-        take_->setIcon(glyphIcon(Glyph::cloudDownload, IconSize::l, rgb(AppColor::nearBlackNavy)));
-        connect(take_, &QPushButton::clicked, this, [this] { takeWork(); });
-        row->addWidget(give_, 1);
-        row->addWidget(take_, 1);
-        col->addLayout(row);
+        buildStatus(col, body, *info.valueOrNull());
+        buildButtons(col, body);
     }
     column->addWidget(card);
     refreshButtons();
+}
+
+QToolButton* HandoverCard::buildRefreshButton() {
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(QStringLiteral("handoverRefresh"));
+    refresh->setToolTip(QStringLiteral("حدّث"));
+    refresh->setIcon(glyphIcon(Glyph::refresh, IconSize::l, rgb(AppColor::darkNavy)));
+    refresh->setAutoRaise(true);
+    AppScope* scope = &scope_;
+    connect(refresh, &QToolButton::clicked, this,
+            [scope] { handoverCardProvider(*scope).refresh(); });
+    return refresh;
+}
+
+void HandoverCard::buildStatus(QVBoxLayout* col, QWidget* body, const HandoverCardInfo& info) {
+    const HandoverStatus status = handoverStatus(info.state, info.heldHere);
+    NoticeKind kind = NoticeKind::info;
+    switch (status.tone) {
+        case HandoverStatusTone::noData:
+            kind = NoticeKind::info;
+            break;
+        case HandoverStatusTone::free:
+        case HandoverStatusTone::here:
+            kind = NoticeKind::success;
+            break;
+        case HandoverStatusTone::elsewhere:
+            kind = NoticeKind::warning;
+            break;
+    }
+    InfoBox* box = notice(status.text, kind, body);
+    box->setObjectName(QStringLiteral("handoverStatus"));
+    box->setProperty("tone", int(status.tone));
+    col->addWidget(box);
+}
+
+void HandoverCard::buildButtons(QVBoxLayout* col, QWidget* body) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(Space::s);
+    give_ = new QPushButton(QStringLiteral("سلّم الشغل"), body);
+    give_->setObjectName(QStringLiteral("giveWorkButton"));
+    give_->setMinimumHeight(ControlHeight::large);
+    auto* giveLayout = new QHBoxLayout(give_);
+    giveLayout->setContentsMargins(Space::l, 0, Space::l, 0);
+    // The circle shows only while the card is busy, on the greyed button: in its label's
+    // ink, so that the share sent can be read.
+    giveSpinner_ = new ProgressCircle(rgb(AppColor::disabledText), IconSize::l, give_);
+    giveSpinner_->setObjectName(QStringLiteral("giveWorkSpinner"));
+    giveLayout->addWidget(giveSpinner_, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    giveLayout->addStretch(1);
+    connect(give_, &QPushButton::clicked, this, [this] { giveWork(); });
+    take_ = new QPushButton(QStringLiteral("هات الشغل هنا"), body);
+    take_->setObjectName(QStringLiteral("takeWorkButton"));
+    take_->setProperty("variant", QStringLiteral("outlined"));
+    take_->setMinimumHeight(ControlHeight::large);
+    take_->setIcon(glyphIcon(Glyph::cloudDownload, IconSize::l, rgb(AppColor::nearBlackNavy)));
+    connect(take_, &QPushButton::clicked, this, [this] { takeWork(); });
+    row->addWidget(give_, 1);
+    row->addWidget(take_, 1);
+    col->addLayout(row);
 }
 
 WriteAction HandoverCard::work(const QString& errorPrefix) {

@@ -7,9 +7,11 @@
 #include "kit/ProviderView.h"
 
 class AppScope;
+struct HandoverCardInfo;
 struct WriteAction;
 class ProgressCircle;
 class QPushButton;
+class QToolButton;
 
 // "الشغل على أكتر من جهاز": who holds the shop's work, with the give and take buttons; shown
 // only while a Drive account is linked. While one of its actions runs, or a restore is under
@@ -30,6 +32,11 @@ class HandoverCard : public ProviderView {
     void buildError(QVBoxLayout*, const std::exception_ptr&) override {}
 
   private:
+    // The steps of the card: the refresh button of its title, who holds the work, the give and
+    // take buttons.
+    QToolButton* buildRefreshButton();
+    void buildStatus(QVBoxLayout* column, QWidget* parent, const HandoverCardInfo& info);
+    void buildButtons(QVBoxLayout* column, QWidget* parent);
     // The write action of the section's actions, with its busy flag.
     WriteAction work(const QString& errorPrefix);
     void refreshButtons();

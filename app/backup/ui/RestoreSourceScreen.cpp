@@ -37,12 +37,6 @@ QPushButton* darkBackButton(const QString& text, const char* name) {
     return back;
 }
 
-InfoBox* darkPageBox(const QString& text, char16_t glyph, QRgb ink, QRgb fill, const char* name) {
-    auto* box = new InfoBox(text, glyph, rgb(ink), rgb(fill));
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
 }  // namespace
 
 RestoreSourceScreen::RestoreSourceScreen(AppScope& scope, QWidget* parent)
@@ -157,23 +151,29 @@ void RestoreSourceScreen::buildPreview(QVBoxLayout* c, const Candidate& candidat
     c->addSpacing(Space::l);
 
     if (p.isNewerThanThisProgram()) {
-        c->addWidget(darkPageBox(
+        InfoBox* tooNew = notice(
             QStringLiteral("النسخة دي متسجلة بإصدار أحدث من التطبيق المسطّب هنا. حدّث بيلومار من "
                            "المتجر الأول وبعدين ارجع رجّعها."),
-            Glyph::errorOutline, AppColor::errorRed, AppColor::paleRed, "previewTooNew"));
+            NoticeKind::error);
+        tooNew->setObjectName(QStringLiteral("previewTooNew"));
+        c->addWidget(tooNew);
         return;
     }
     if (p.pinAccountCount > 0) {
-        c->addWidget(darkPageBox(
-            QStringLiteral("الحسابات دي عليها أرقام سرية — هتدخل بنفس أرقامك القديمة بعد "
-                           "الاستعادة."),
-            Glyph::lock, AppColor::warningAmber, AppColor::paleAmber, "previewPinNote"));
+        InfoBox* pinNote =
+            notice(QStringLiteral("الحسابات دي عليها أرقام سرية — هتدخل بنفس أرقامك القديمة بعد "
+                                  "الاستعادة."),
+                   NoticeKind::warning, nullptr, Glyph::lock);
+        pinNote->setObjectName(QStringLiteral("previewPinNote"));
+        c->addWidget(pinNote);
         c->addSpacing(Space::m);
     }
-    c->addWidget(darkPageBox(
-        QStringLiteral("لو الموبايل القديم لسه شغال، بطّل تسجّل عليه من دلوقتي — الشغل من هنا "
-                       "ورايح يبقى على الجهاز ده بس."),
-        Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, "previewOldDeviceNote"));
+    InfoBox* oldDevice =
+        notice(QStringLiteral("لو الموبايل القديم لسه شغال، بطّل تسجّل عليه من دلوقتي — الشغل من هنا "
+                              "ورايح يبقى على الجهاز ده بس."),
+               NoticeKind::warning);
+    oldDevice->setObjectName(QStringLiteral("previewOldDeviceNote"));
+    c->addWidget(oldDevice);
     c->addSpacing(Space::xl);
     auto* restore = new QPushButton(QStringLiteral("رجّع بياناتي"));
     restore->setObjectName(QStringLiteral("restoreMyDataButton"));

@@ -24,6 +24,7 @@
 #include "kit/ProviderView.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -301,65 +302,74 @@ void OperationsLogRows::paintEvent(QPaintEvent* event) {
     const auto& g = geometryAt(width());
     const QRect dirty = event->rect();
     const int first = std::max(0, indexAt(dirty.top()));
-    const Qt::Alignment textAlign =
-        QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute;
     const QColor divider = QColor::fromRgb(AppColor::border);
     for (std::size_t i = static_cast<std::size_t>(first); i < rows_.size(); ++i) {
         if (g[i].top > dirty.bottom()) break;
         const Row& r = rows_[i];
         const QRect row = rowRect(i);
         if (i > 0) p.fillRect(QRect(0, row.top() - 1, width(), 1), divider);
+        paintIcon(p, r, row);
+        paintTexts(p, r, row, g[i].titleHeight);
+        paintEnd(p, r, endRectIn(r, row));
+    }
+}
 
-        const QRect icon = iconRectIn(row);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgb(r.look.circle));
-        p.drawEllipse(icon);
-        const QPixmap glyph = lookPixmap(r.look);
-        QRect glyphRect(QPoint(), glyph.deviceIndependentSize().toSize());
-        glyphRect.moveCenter(icon.center());
-        p.drawPixmap(glyphRect.topLeft(), glyph);
+void OperationsLogRows::paintIcon(QPainter& p, const Row& r, const QRect& row) const {
+    const QRect icon = iconRectIn(row);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgb(r.look.circle));
+    p.drawEllipse(icon);
+    const QPixmap glyph = lookPixmap(r.look);
+    QRect glyphRect(QPoint(), glyph.deviceIndependentSize().toSize());
+    glyphRect.moveCenter(icon.center());
+    p.drawPixmap(glyphRect.topLeft(), glyph);
+}
 
-        const QRect text = textRectIn(r, row);
-        p.setFont(r.end == End::undone ? struckTitleFont_ : titleFont_);
-        p.setPen(QColor::fromRgb(AppColor::darkNavy));
-        p.drawText(QRect(text.left(), text.top(), text.width(), g[i].titleHeight),
-                   static_cast<int>(textAlign | Qt::AlignTop) | Qt::TextWordWrap, r.title);
-        p.setFont(subtitleFont_);
-        p.setPen(QColor::fromRgb(AppColor::muted));
-        p.drawText(QRect(text.left(), text.top() + g[i].titleHeight + 2, text.width(),
-                         text.height() - g[i].titleHeight - 2),
-                   static_cast<int>(textAlign | Qt::AlignTop) | Qt::TextWordWrap, r.subtitle);
+void OperationsLogRows::paintTexts(QPainter& p, const Row& r, const QRect& row,
+                                   int titleHeight) const {
+    const Qt::Alignment textAlign =
+        QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute;
+    const QRect text = textRectIn(r, row);
+    p.setFont(r.end == End::undone ? struckTitleFont_ : titleFont_);
+    p.setPen(QColor::fromRgb(AppColor::darkNavy));
+    p.drawText(QRect(text.left(), text.top(), text.width(), titleHeight),
+               static_cast<int>(textAlign | Qt::AlignTop) | Qt::TextWordWrap, r.title);
+    p.setFont(subtitleFont_);
+    p.setPen(QColor::fromRgb(AppColor::muted));
+    p.drawText(QRect(text.left(), text.top() + titleHeight + 2, text.width(),
+                     text.height() - titleHeight - 2),
+               static_cast<int>(textAlign | Qt::AlignTop) | Qt::TextWordWrap, r.subtitle);
+}
 
-        const QRect end = endRectIn(r, row);
-        switch (r.end) {
-            case End::none:
-                break;
-            case End::undone:
-                p.setFont(endFont_);
-                p.setPen(QColor::fromRgb(AppColor::hint));
-                p.drawText(end, Qt::AlignCenter, undoneText);
-                break;
-            case End::busy:
-                p.setFont(endFont_);
-                p.setPen(QColor::fromRgb(AppColor::darkNavy));
-                p.drawText(end, Qt::AlignCenter, busyText);
-                break;
-            case End::undo: {
-                // The icon at the reading start of the button, the word after it.
-                const QRect inner = end.adjusted(undoPadding, 0, -undoPadding, 0);
-                const QRect iconLogical(0, 0, undoIconSide, undoIconSide);
-                QRect undoIcon = QStyle::alignedRect(
-                    layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, iconLogical.size(), inner);
-                p.drawPixmap(undoIcon.topLeft(), undoPixmap(r.undoEnabled));
-                const QRect word =
-                    QStyle::visualRect(layoutDirection(), inner,
-                                       QRect(inner.left() + undoIconSide + 4, inner.top(),
-                                             inner.width() - undoIconSide - 4, inner.height()));
-                p.setFont(undoFont_);
-                p.setPen(QColor::fromRgb(r.undoEnabled ? AppColor::errorRed : AppColor::hint));
-                p.drawText(word, Qt::AlignCenter, undoText);
-                break;
-            }
+void OperationsLogRows::paintEnd(QPainter& p, const Row& r, const QRect& end) const {
+    switch (r.end) {
+        case End::none:
+            break;
+        case End::undone:
+            p.setFont(endFont_);
+            p.setPen(QColor::fromRgb(AppColor::hint));
+            p.drawText(end, Qt::AlignCenter, undoneText);
+            break;
+        case End::busy:
+            p.setFont(endFont_);
+            p.setPen(QColor::fromRgb(AppColor::darkNavy));
+            p.drawText(end, Qt::AlignCenter, busyText);
+            break;
+        case End::undo: {
+            // The icon at the reading start of the button, the word after it.
+            const QRect inner = end.adjusted(undoPadding, 0, -undoPadding, 0);
+            const QRect iconLogical(0, 0, undoIconSide, undoIconSide);
+            QRect undoIcon = QStyle::alignedRect(
+                layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, iconLogical.size(), inner);
+            p.drawPixmap(undoIcon.topLeft(), undoPixmap(r.undoEnabled));
+            const QRect word =
+                QStyle::visualRect(layoutDirection(), inner,
+                                   QRect(inner.left() + undoIconSide + 4, inner.top(),
+                                         inner.width() - undoIconSide - 4, inner.height()));
+            p.setFont(undoFont_);
+            p.setPen(QColor::fromRgb(r.undoEnabled ? AppColor::errorRed : AppColor::hint));
+            p.drawText(word, Qt::AlignCenter, undoText);
+            break;
         }
     }
 }
@@ -392,15 +402,11 @@ QCoro::Task<bool> askUndoConfirmation(QWidget* context, const AuditLogData& entr
     auto* icon = new IconLabel(Heading::undo, IconSize::dialogMark,
                                QColor::fromRgb(AppColor::errorRed), body);
     body->content()->addWidget(icon, 0, Qt::AlignCenter);
-    auto* text = new QLabel(entry.details + QStringLiteral("\n\n") + undoEffectText(entry.action) +
-                                QStringLiteral("\n\nالعملية دي بتتسجل في سجل العمليات باسمك."),
-                            body);
-    text->setObjectName(QStringLiteral("undoConfirmText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    styleText(text, TextToken::dialogText, QColor::fromRgb(AppColor::darkNavy));
-    body->content()->addWidget(text);
+    body->content()->addWidget(
+        makeLabel(entry.details + QStringLiteral("\n\n") + undoEffectText(entry.action) +
+                      QStringLiteral("\n\nالعملية دي بتتسجل في سجل العمليات باسمك."),
+                  TextToken::dialogText, QColor::fromRgb(AppColor::darkNavy), body,
+                  {.name = "undoConfirmText", .alignment = Qt::AlignCenter}));
     QPointer<QWidget> guardedBody(body);
     body->addTextButton(QStringLiteral("لأ"), [guardedBody] {
         if (guardedBody) popWithFalse(guardedBody);

@@ -14,6 +14,7 @@
 #include "kit/StatusColors.h"
 
 class AppScope;
+class QPainter;
 class QVBoxLayout;
 
 class OperationsLogList;
@@ -69,6 +70,11 @@ class OperationsLogRows : public QWidget {
     QRect endRectIn(const Row& row, const QRect& rowRect) const;
     QRect textRectIn(const Row& row, const QRect& rowRect) const;
     int indexAt(int y) const;
+    // The parts of a row as painted: the icon in its circle, the title over the subtitle, and
+    // the end (the undo button, or what stands in its place).
+    void paintIcon(QPainter& p, const Row& row, const QRect& rowRect) const;
+    void paintTexts(QPainter& p, const Row& row, const QRect& rowRect, int titleHeight) const;
+    void paintEnd(QPainter& p, const Row& row, const QRect& end) const;
 
     std::vector<Row> rows_;
     std::function<void(const AuditLogData&)> onUndo_;

@@ -174,13 +174,11 @@ QHBoxLayout* AccountCard::buildHeader(const AppUser& user, QWidget* body) {
                                  rgb(AppColor::darkNavy), IconSize::accountBadge / 2, body));
     auto* names = new QVBoxLayout;
     names->setSpacing(Space::xxs);
-    auto* name = new QLabel(user.name, body);
-    name->setObjectName(QStringLiteral("accountName"));
-    name->setTextFormat(Qt::PlainText);
-    styleText(name, TextToken::accountName, rgb(AppColor::darkNavy));
-    auto* role = new QLabel(manager ? QStringLiteral("مدير") : QStringLiteral("موظف"), body);
-    role->setObjectName(QStringLiteral("accountRole"));
-    styleText(role, TextToken::fieldCaption, rgb(AppColor::muted));
+    QLabel* name = makeLabel(user.name, TextToken::accountName, rgb(AppColor::darkNavy), body,
+                             {.name = "accountName", .wrap = false});
+    QLabel* role = makeLabel(manager ? QStringLiteral("مدير") : QStringLiteral("موظف"),
+                             TextToken::fieldCaption, rgb(AppColor::muted), body,
+                             {.name = "accountRole", .wrap = false});
     names->addWidget(name);
     names->addWidget(role);
     header->addLayout(names, 1);
@@ -202,10 +200,9 @@ void AccountCard::buildPinActions(const AppUser& user, QVBoxLayout* col, QWidget
     buttons->addWidget(question);
     col->addLayout(buttons);
     if (!hasQuestion) {
-        auto* warn = new InfoBox(QStringLiteral("مفيش سؤال استرجاع متسجل — لو نسيت رقمك مش "
-                                                "هتقدر ترجّعه بنفسك. ضيف سؤال دلوقتي."),
-                                 Glyph::warning, rgb(AppColor::warningAmber),
-                                 rgb(AppColor::paleAmber), body);
+        InfoBox* warn = notice(QStringLiteral("مفيش سؤال استرجاع متسجل — لو نسيت رقمك مش "
+                                              "هتقدر ترجّعه بنفسك. ضيف سؤال دلوقتي."),
+                               NoticeKind::warning, body);
         warn->setObjectName(QStringLiteral("noQuestionWarning"));
         col->addWidget(warn);
     }
@@ -235,8 +232,8 @@ QWidget* AccountCard::buildEnableLockTile(QWidget* body) {
     row->setContentsMargins(Space::xs, Space::sNudge, Space::xs, Space::sNudge);
     row->addWidget(new IconLabel(Glyph::lock, IconSize::xxl, rgb(AppColor::darkNavy), tile));
     auto* texts = new QVBoxLayout;
-    auto* t = new QLabel(QStringLiteral("فعّل القفل برقم سري"), tile);
-    styleText(t, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
+    QLabel* t = makeLabel(QStringLiteral("فعّل القفل برقم سري"), TextToken::switchRowTitle,
+                          rgb(AppColor::darkNavy), tile, {.wrap = false});
     auto* s = new WrapLabel(
         QStringLiteral("البرنامج بيفتح من غير رقم دلوقتي — القفل بيحمي حساباتك."), tile);
     s->setWordWrap(true);

@@ -39,15 +39,30 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     const ScrollingColumn page = buildScrollingColumn(Space::lNudge, Size::columnMaxWidth, this);
     QVBoxLayout* col = page.column;
     QWidget* list = col->parentWidget();
+    col->addWidget(buildDetailsCard());
+    col->addWidget(buildPermissionsCard());
 
-    // Card "بياناته".
+    save_ = new QPushButton(glyphIcon(Glyph::check, IconSize::l, rgb(AppColor::white)),
+                            row_ ? QStringLiteral("احفظ التعديلات") : QStringLiteral("ضيف الموظف"),
+                            list);
+    save_->setObjectName(QStringLiteral("employeeSaveButton"));
+    save_->setMinimumHeight(ControlHeight::large);
+    col->addWidget(save_);
+    col->addStretch(1);
+    outer->addWidget(page.scroll, 1);
+
+    connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(save_, &QPushButton::clicked, this, [this] { saveEmployee(); });
+    refresh();
+}
+
+QWidget* EmployeeEditor::buildDetailsCard() {
     auto* details = new QWidget;
     auto* d = new QVBoxLayout(details);
     d->setContentsMargins(0, 0, 0, 0);
     d->setSpacing(Space::m);
-    auto* nameCaption = new QLabel(QStringLiteral("اسم الموظف"), details);
-    styleText(nameCaption, TextToken::fieldCaption, rgb(AppColor::muted));
-    d->addWidget(nameCaption);
+    d->addWidget(makeLabel(QStringLiteral("اسم الموظف"), TextToken::fieldCaption,
+                           rgb(AppColor::muted), details, {.wrap = false}));
     name_ = makeTextField({.text = row_ ? row_->name : QString(), .name = "employeeNameInput"},
                           details);
     name_->setFont(appFont(TextToken::fieldText));
@@ -57,20 +72,20 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
     auto* pinRow = new QHBoxLayout(pinTile);
     pinRow->setContentsMargins(Space::xs, Space::s, Space::xs, Space::s);
     pinRow->addWidget(new IconLabel(Glyph::key, IconSize::xxl, rgb(AppColor::darkNavy), pinTile));
-    pinTileText_ = new QLabel(pinTile);
-    pinTileText_->setObjectName(QStringLiteral("employeePinText"));
-    styleText(pinTileText_, TextToken::switchRowTitle, rgb(AppColor::darkNavy));
+    pinTileText_ = makeLabel(QString(), TextToken::switchRowTitle, rgb(AppColor::darkNavy), pinTile,
+                             {.name = "employeePinText", .wrap = false});
     pinRow->addWidget(pinTileText_, 1);
     pinRow->addWidget(new IconLabel(Heading::forward, IconSize::xl, rgb(AppColor::muted), pinTile));
     d->addWidget(pinTile);
-    pinWarning_ = new InfoBox(QStringLiteral("لازم تحدد رقم سري عشان يقدر يدخل."), Glyph::warning,
-                              rgb(AppColor::warningAmber), rgb(AppColor::paleAmber), details);
+    pinWarning_ =
+        notice(QStringLiteral("لازم تحدد رقم سري عشان يقدر يدخل."), NoticeKind::warning, details);
     pinWarning_->setObjectName(QStringLiteral("employeePinWarning"));
     d->addWidget(pinWarning_);
-    col->addWidget(new SectionCard(
-        SectionCard::Options{.title = QStringLiteral("بياناته"), .icon = Glyph::person}, details));
+    return new SectionCard(
+        SectionCard::Options{.title = QStringLiteral("بياناته"), .icon = Glyph::person}, details);
+}
 
-    // Card "هو يقدر يعمل إيه؟".
+QWidget* EmployeeEditor::buildPermissionsCard() {
     auto* perms = new QWidget;
     switches_ = new QVBoxLayout(perms);
     switches_->setContentsMargins(0, 0, 0, 0);
@@ -94,22 +109,9 @@ EmployeeEditor::EmployeeEditor(AppScope& scope, std::optional<AppUser> row, QWid
         if (sensitive) row->setTitleMark(Glyph::warning, rgb(AppColor::warningAmber));
         switches_->addWidget(row);
     }
-    col->addWidget(new SectionCard(
+    return new SectionCard(
         SectionCard::Options{.title = QStringLiteral("هو يقدر يعمل إيه؟"), .icon = Glyph::lock},
-        perms));
-
-    save_ = new QPushButton(glyphIcon(Glyph::check, IconSize::l, rgb(AppColor::white)),
-                            row_ ? QStringLiteral("احفظ التعديلات") : QStringLiteral("ضيف الموظف"),
-                            list);
-    save_->setObjectName(QStringLiteral("employeeSaveButton"));
-    save_->setMinimumHeight(ControlHeight::large);
-    col->addWidget(save_);
-    col->addStretch(1);
-    outer->addWidget(page.scroll, 1);
-
-    connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(save_, &QPushButton::clicked, this, [this] { saveEmployee(); });
-    refresh();
+        perms);
 }
 
 bool EmployeeEditor::canSave() const {

@@ -31,6 +31,9 @@ class EmployeeEditor : public QWidget {
     QCoro::Task<void> saveEmployee();
 
   private:
+    // The two cards: the name and the PIN ("بياناته"), and the permission switches.
+    QWidget* buildDetailsCard();
+    QWidget* buildPermissionsCard();
     void refresh();
     AppScope& scope_;
     std::optional<AppUser> row_;

@@ -39,10 +39,9 @@ QLabel* badge(char16_t glyph, const QColor& fg, const QColor& bg, QWidget* paren
 
 QWidget* pill(Permission p, QWidget* parent) {
     const bool sensitive = isSensitivePermission(p);
-    auto* l = new QLabel(permissionLabel(p), parent);
-    l->setObjectName(QStringLiteral("permissionPill"));
-    styleText(l, TextToken::permissionPill,
-              QColor::fromRgb(sensitive ? AppColor::warningAmber : AppColor::darkNavy));
+    QLabel* l = makeLabel(permissionLabel(p), TextToken::permissionPill,
+                          QColor::fromRgb(sensitive ? AppColor::warningAmber : AppColor::darkNavy),
+                          parent, {.name = "permissionPill", .wrap = false});
     setBoxLook(l, {.fill = rgb(sensitive ? AppColor::paleAmber : AppColor::softBlueGrey),
                    .radius = Radius::mNudge,
                    .padX = Space::mNudge,
@@ -161,9 +160,8 @@ class EmployeesListView : public ProviderView {
         v->setSpacing(Space::mNudge);
         v->addLayout(employeeHeader(row, set, body));
         if (permissionCount(set) == 0) {
-            auto* warn = new InfoBox(QStringLiteral("مفيش أي صلاحية — مش هيقدر يعمل حاجة."),
-                                     Glyph::warning, QColor::fromRgb(AppColor::warningAmber),
-                                     QColor::fromRgb(AppColor::paleAmber), body);
+            InfoBox* warn = notice(QStringLiteral("مفيش أي صلاحية — مش هيقدر يعمل حاجة."),
+                                   NoticeKind::warning, body);
             warn->setObjectName(QStringLiteral("noPermissionWarning"));
             v->addWidget(warn);
         } else {

@@ -92,7 +92,14 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     auto* layout = sheetLayout(this);
     pages_ = new QStackedWidget(this);
     layout->addWidget(pages_);
+    pages_->addWidget(buildPinPage());
+    pages_->addWidget(buildRecoveryPage());
+    entry_.onChanged = [this] { refresh(); };
+    entry_.onComplete = [this](const QString& pin) { digitsDone(pin); };
+    refresh();
+}
 
+QWidget* LockSetupSheet::buildPinPage() {
     auto* pinPage = new QWidget();
     auto* p = new QVBoxLayout(pinPage);
     p->setContentsMargins(0, 0, 0, 0);
@@ -108,8 +115,10 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
     pinError_ = darkErrorLine("lockSetupPinError");
     p->addWidget(pinError_);
     p->addWidget(pinPadFor(entry_, "lockSetupPad"), 0, Qt::AlignHCenter);
-    pages_->addWidget(pinPage);
+    return pinPage;
+}
 
+QWidget* LockSetupSheet::buildRecoveryPage() {
     auto* recovery = new QWidget();
     auto* r = new QVBoxLayout(recovery);
     r->setContentsMargins(0, 0, 0, 0);
@@ -123,21 +132,50 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
                                              "جديد بنفسك — من غير ما تكلم حد."),
                               TextToken::darkNote, withOpacity(AppColor::white, 0.7)));
     auto* chips = new QWidget();
-    auto* flow = new FlowLayout(chips, Space::s, Space::s);
     question_ = field(QStringLiteral("السؤال — اختار من فوق أو اكتب سؤالك"), "lockQuestionField");
-    answer_ = field(QStringLiteral("الإجابة — اختار حاجة مش هتنساها"), "lockAnswerField");
+    answer_ = buildAnswerField();
+    fillQuestionChips(chips);
+    r->addWidget(chips);
+    r->addWidget(question_);
+    r->addWidget(answer_);
+    recoveryError_ = darkErrorLine("lockSetupRecoveryError");
+    r->addWidget(recoveryError_);
+    QPushButton* submit =
+        darkSheetButton(questionOnly_ ? QStringLiteral("احفظ السؤال") : QStringLiteral("فعّل القفل"),
+                        "lockSetupSubmit");
+    r->addWidget(submit);
+
+    const auto clearError = [this] {
+        if (!error_) return;
+        error_.reset();
+        refresh();
+    };
+    connect(question_, &QLineEdit::textEdited, this, clearError);
+    connect(answer_, &QLineEdit::textEdited, this, clearError);
+    connect(answer_, &QLineEdit::returnPressed, this, [this] { this->submit(); });
+    connect(submit, &QPushButton::clicked, this, [this] { this->submit(); });
+    return recovery;
+}
+
+QLineEdit* LockSetupSheet::buildAnswerField() {
+    QLineEdit* answer = field(QStringLiteral("الإجابة — اختار حاجة مش هتنساها"), "lockAnswerField");
     // The answer is a secret: typed hidden, and the eye inside the field shows it.
-    answer_->setEchoMode(QLineEdit::Password);
-    QAction* showAnswer = answer_->addAction(
+    answer->setEchoMode(QLineEdit::Password);
+    QAction* showAnswer = answer->addAction(
         glyphIcon(Glyph::visibility, IconSize::l, QColor::fromRgb(AppColor::muted)),
         QLineEdit::TrailingPosition);
     showAnswer->setObjectName(QStringLiteral("showAnswerAction"));
     showAnswer->setCheckable(true);
-    connect(showAnswer, &QAction::toggled, this, [this, showAnswer](bool shown) {
-        answer_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    connect(showAnswer, &QAction::toggled, this, [answer, showAnswer](bool shown) {
+        answer->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         showAnswer->setIcon(glyphIcon(shown ? Glyph::visibilityOff : Glyph::visibility, IconSize::l,
                                       QColor::fromRgb(AppColor::muted)));
     });
+    return answer;
+}
+
+void LockSetupSheet::fillQuestionChips(QWidget* chips) {
+    auto* flow = new FlowLayout(chips, Space::s, Space::s);
     for (const QString& suggestion :
          {QStringLiteral("اسم والدتك؟"), QStringLiteral("اسم أول عميل اشترى منك؟"),
           QStringLiteral("أول محل اشتغلت فيه؟"), QStringLiteral("اسم أفضل صاحب ليك؟")}) {
@@ -149,29 +187,6 @@ LockSetupSheet::LockSetupSheet(bool questionOnly, QWidget* parent)
         });
         flow->addWidget(chip);
     }
-    r->addWidget(chips);
-    r->addWidget(question_);
-    r->addWidget(answer_);
-    recoveryError_ = darkErrorLine("lockSetupRecoveryError");
-    r->addWidget(recoveryError_);
-    QPushButton* submit =
-        darkSheetButton(questionOnly ? QStringLiteral("احفظ السؤال") : QStringLiteral("فعّل القفل"),
-                        "lockSetupSubmit");
-    r->addWidget(submit);
-    pages_->addWidget(recovery);
-
-    const auto clearError = [this] {
-        if (!error_) return;
-        error_.reset();
-        refresh();
-    };
-    connect(question_, &QLineEdit::textEdited, this, clearError);
-    connect(answer_, &QLineEdit::textEdited, this, clearError);
-    connect(answer_, &QLineEdit::returnPressed, this, [this] { this->submit(); });
-    connect(submit, &QPushButton::clicked, this, [this] { this->submit(); });
-    entry_.onChanged = [this] { refresh(); };
-    entry_.onComplete = [this](const QString& pin) { digitsDone(pin); };
-    refresh();
 }
 
 void LockSetupSheet::refresh() {

@@ -61,6 +61,12 @@ class LockSetupSheet : public QWidget {
     Step step() const { return step_; }
 
   private:
+    // The two pages: the PIN typed twice, then the recovery question (its suggestion chips, the
+    // question, the hidden answer with its eye, and the submit button).
+    QWidget* buildPinPage();
+    QWidget* buildRecoveryPage();
+    QLineEdit* buildAnswerField();
+    void fillQuestionChips(QWidget* chips);
     void digitsDone(const QString& pin);
     void submit();
     void refresh();

@@ -5,10 +5,6 @@
 #include "security/ui/ProfitLockGate.h"
 #include "shell/AppScope.h"
 
-QString profitRightRefusal() {
-    return QStringLiteral("الأرباح مش من صلاحياتك.");
-}
-
 QCoro::Task<bool> confirmProfitAccess(QPointer<QWidget> context, AppScope& scope) {
     QPointer<AppScope> guarded(&scope);
     if (!hasPermission(scope, Permission::viewProfit)) {

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "security/Permissions.h"
+
 class AppScope;
 class QWidget;
 
@@ -11,8 +13,7 @@ class QWidget;
 // workbook): the signed-in user holds viewProfit and passes the profit lock. A screen asks it
 // when it opens its figures and again at the moment it hands them out (an export).
 
-// The red sentence of a user without viewProfit.
-QString profitRightRefusal();
+// The red sentence of a user without viewProfit is profitRightRefusal (security/Permissions.h).
 
 // False at once, with profitRightRefusal in a red snack bar while the view is shown, when the
 // signed-in user lacks viewProfit; otherwise confirmPinIfProfitLocked (the PIN asked when the

@@ -12,6 +12,7 @@
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "kit/SnackBar.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -101,10 +102,9 @@ ProfitLockGate::ProfitLockGate(AppScope& scope, std::function<QWidget*()> makeCh
     auto* icon =
         new IconLabel(Glyph::lock, IconSize::lockedMark, QColor::fromRgb(AppColor::hint), locked_);
     column->addWidget(icon, 0, Qt::AlignCenter);
-    auto* title = new QLabel(QStringLiteral("الشاشة دي مقفولة برقمك السري"), locked_);
-    title->setAlignment(Qt::AlignCenter);
-    styleText(title, TextToken::lockedTitle, QColor::fromRgb(AppColor::darkNavy));
-    column->addWidget(title);
+    column->addWidget(makeLabel(QStringLiteral("الشاشة دي مقفولة برقمك السري"),
+                                TextToken::lockedTitle, QColor::fromRgb(AppColor::darkNavy),
+                                locked_, {.wrap = false, .alignment = Qt::AlignCenter}));
     auto* again = new QPushButton(QStringLiteral("اكتب الرقم"), locked_);
     again->setObjectName(QStringLiteral("profitUnlockButton"));
     connect(again, &QPushButton::clicked, this, [this] { openProfitGuarded(); });

@@ -60,11 +60,10 @@ QLineEdit* numberBox(int width, const QString& pattern, QWidget* parent) {
 }
 
 QLabel* suffixLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("fieldSuffix"));
+    QLabel* label = makeLabel(text, TextToken::fieldSuffix, QColor::fromRgb(AppColor::muted),
+                              parent, {.name = "fieldSuffix", .wrap = false});
     // The boxes of a section line up whatever their suffix.
     label->setMinimumWidth(Size::suffixWidth);
-    styleText(label, TextToken::fieldSuffix, QColor::fromRgb(AppColor::muted));
     return label;
 }
 

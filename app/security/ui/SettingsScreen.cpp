@@ -13,6 +13,7 @@
 #include "kit/ProviderView.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "security/CurrentUser.h"
 #include "security/Permissions.h"
@@ -36,9 +37,8 @@ SettingsNavTile::SettingsNavTile(char16_t icon, const QString& title, const QStr
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, Space::m, 0, Space::m);
     texts->setSpacing(Space::xxs);
-    auto* t = new QLabel(title, row);
-    t->setObjectName(QStringLiteral("navTileTitle"));
-    styleText(t, TextToken::navTileTitle, QColor::fromRgb(AppColor::darkNavy));
+    QLabel* t = makeLabel(title, TextToken::navTileTitle, QColor::fromRgb(AppColor::darkNavy), row,
+                          {.name = "navTileTitle", .wrap = false});
     auto* s = new WrapLabel(subtitle, row);
     s->setObjectName(QStringLiteral("navTileSubtitle"));
     s->setWordWrap(true);

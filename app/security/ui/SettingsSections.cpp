@@ -48,14 +48,6 @@ QWidget* column(QVBoxLayout*& layout, int spacing = Space::m) {
     return body;
 }
 
-InfoBox* infoBox(const QString& text) {
-    return new InfoBox(text, Glyph::info, rgb(AppColor::darkNavy), rgb(AppColor::softBlueGrey));
-}
-
-InfoBox* warningBox(const QString& text) {
-    return new InfoBox(text, Glyph::warning, rgb(AppColor::warningAmber), rgb(AppColor::paleAmber));
-}
-
 QList<ChoiceHolder::Option> choiceOptions(const std::vector<SettingChoice>& choices) {
     QList<ChoiceHolder::Option> out;
     for (const SettingChoice& choice : choices) out.append({choice.label, qint64(choice.value)});
@@ -215,9 +207,8 @@ ShopDataSection::ShopDataSection(AppScope& scope, const AppSettings& settings, Q
     col->addWidget(makeLabel(QStringLiteral("بتتطبع على إيصالات وكشوف العميل."),
                              TextToken::settingsLine, rgb(AppColor::muted)));
     auto addBox = [&](const QString& label, char16_t icon, const QString& text) {
-        auto* caption = new QLabel(label, body);
-        styleText(caption, TextToken::fieldCaption, rgb(AppColor::muted));
-        col->addWidget(caption);
+        col->addWidget(
+            makeLabel(label, TextToken::fieldCaption, rgb(AppColor::muted), body, {.wrap = false}));
         QLineEdit* box = makeTextField({.text = text}, body);
         box->addAction(glyphIcon(icon, IconSize::l, rgb(AppColor::muted)),
                        QLineEdit::LeadingPosition);
@@ -301,18 +292,16 @@ class ProfitMethodCard : public TapSurface {
             0, Qt::AlignTop);
         auto* col = new QVBoxLayout;
         col->setSpacing(Space::sNudge);
-        auto* title = new QLabel(profitMethodLabel(method), this);
-        styleText(title, TextToken::choiceCardTitle, rgb(AppColor::darkNavy));
-        col->addWidget(title);
+        col->addWidget(makeLabel(profitMethodLabel(method), TextToken::choiceCardTitle,
+                                 rgb(AppColor::darkNavy), this, {.wrap = false}));
         auto* text = new WrapLabel(profitMethodExplanation(method), this);
         text->setWordWrap(true);
         styleText(text, TextToken::choiceCardText, rgb(AppColor::muted));
         col->addWidget(text);
-        auto* example = new QLabel(QStringLiteral("في المثال ده هتشوف مكسبك = ") +
-                                       formatMoney(profitMethodExampleProfit(method)),
-                                   this);
-        example->setObjectName(QStringLiteral("profitExample"));
-        styleText(example, TextToken::choiceCardExample, rgb(AppColor::darkNavy));
+        QLabel* example = makeLabel(QStringLiteral("في المثال ده هتشوف مكسبك = ") +
+                                        formatMoney(profitMethodExampleProfit(method)),
+                                    TextToken::choiceCardExample, rgb(AppColor::darkNavy), this,
+                                    {.name = "profitExample", .wrap = false});
         setBoxLook(
             example,
             {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::m, .padding = Space::sNudge});
@@ -355,9 +344,11 @@ ProfitMethodSection::ProfitMethodSection(AppScope& scope, const AppSettings& set
     cards_->setContentsMargins(0, 0, 0, 0);
     cards_->setSpacing(Space::mNudge);
     col->addWidget(cardsHolder);
-    col->addWidget(infoBox(QStringLiteral(
-        "المثال ده على عقد بـ 25,400 تكلفته 20,000 واتحصّل منه 2,000 بس. الطريقتين صح — بس كل "
-        "واحدة بتجاوب على سؤال مختلف.")));
+    col->addWidget(notice(
+        QStringLiteral(
+            "المثال ده على عقد بـ 25,400 تكلفته 20,000 واتحصّل منه 2,000 بس. الطريقتين صح — بس كل "
+            "واحدة بتجاوب على سؤال مختلف."),
+        NoticeKind::info));
     SectionCard::body()->layout()->addWidget(body);
     rebuildCards();
 }
@@ -453,15 +444,16 @@ LateFeeExample::LateFeeExample(const LateFeeSettings& settings, QWidget* parent)
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(Space::l, Space::lNudge, Space::l, Space::lNudge);
     col->setSpacing(Space::sNudge);
-    auto* heading = new QLabel(QStringLiteral("مثال: عميل اتأخر 10 أيام"), this);
-    styleText(heading, TextToken::exampleHeading, rgb(AppColor::warningAmber));
+    QLabel* heading =
+        makeLabel(QStringLiteral("مثال: عميل اتأخر 10 أيام"), TextToken::exampleHeading,
+                  rgb(AppColor::warningAmber), this, {.wrap = false});
     auto* line = new WrapLabel(example.line, this);
     line->setObjectName(QStringLiteral("lateFeeExampleLine"));
     line->setWordWrap(true);
     styleText(line, TextToken::exampleText, rgb(AppColor::darkNavy));
-    auto* fee = new QLabel(QStringLiteral("الغرامة = ") + formatMoney(example.fee), this);
-    fee->setObjectName(QStringLiteral("lateFeeExampleFee"));
-    styleText(fee, TextToken::exampleFigure, rgb(AppColor::darkNavy));
+    QLabel* fee =
+        makeLabel(QStringLiteral("الغرامة = ") + formatMoney(example.fee), TextToken::exampleFigure,
+                  rgb(AppColor::darkNavy), this, {.name = "lateFeeExampleFee", .wrap = false});
     col->addWidget(heading);
     col->addWidget(line);
     col->addWidget(fee);
@@ -520,9 +512,11 @@ void LateFeeSection::rebuildDetails() {
         detailsLayout_->addWidget(cap_);
         example_ = new LateFeeExample(fee_, details_);
         detailsLayout_->addWidget(example_);
-        detailsLayout_->addWidget(infoBox(QStringLiteral(
-            "الغرامة مش بتتضاف للدين لوحدها. بتظهرلك وقت التحصيل وإنت اللي تقرر تاخدها ولا تسامح "
-            "فيها.")));
+        detailsLayout_->addWidget(
+            notice(QStringLiteral("الغرامة مش بتتضاف للدين لوحدها. بتظهرلك وقت التحصيل وإنت اللي "
+                                  "تقرر تاخدها ولا تسامح "
+                                  "فيها."),
+                   NoticeKind::info));
     } else {
         amount_->setValue(fee_.amount);
         grace_->setValue(fee_.grace);
@@ -573,9 +567,11 @@ ReceiptPaperSection::ReceiptPaperSection(AppScope& scope, const AppSettings& set
         },
         body);
     col->addWidget(choice_);
-    usbNote_ = infoBox(QStringLiteral(
-        "على الكمبيوتر: وصّل المكنة بالـ USB وسطّب تعريفها، وهتلاقيها في شاشة الطباعة اللي بتظهر "
-        "مع كل وصل."));
+    usbNote_ = notice(
+        QStringLiteral(
+            "على الكمبيوتر: وصّل المكنة بالـ USB وسطّب تعريفها، وهتلاقيها في شاشة الطباعة اللي بتظهر "
+            "مع كل وصل."),
+        NoticeKind::info);
     usbNote_->setObjectName(QStringLiteral("usbNote"));
     col->addWidget(usbNote_);
     SectionCard::body()->layout()->addWidget(body);
@@ -599,9 +595,11 @@ LockSection::LockSection(AppScope& scope, const AppSettings& settings, QWidget* 
     col->addWidget(
         makeLabel(QStringLiteral("لو البرنامج اتساب مفتوح من غير شغل، بيرجع لشاشة الدخول لوحده."),
                   TextToken::settingsLine, rgb(AppColor::darkNavy)));
-    noPinWarning_ = warningBox(QStringLiteral(
-        "حسابك من غير رقم سري، فالقفل ده مش هيحمي حاجة — البرنامج هيفتح تاني بضغطة. فعّل القفل "
-        "برقم سري من كارت حسابك فوق الأول."));
+    noPinWarning_ = notice(
+        QStringLiteral(
+            "حسابك من غير رقم سري، فالقفل ده مش هيحمي حاجة — البرنامج هيفتح تاني بضغطة. فعّل القفل "
+            "برقم سري من كارت حسابك فوق الأول."),
+        NoticeKind::warning);
     noPinWarning_->setObjectName(QStringLiteral("noPinWarning"));
     col->addWidget(noPinWarning_);
     QPointer<LockSection> self(this);
@@ -655,6 +653,25 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     setObjectName(QStringLiteral("lookupUploadSection"));
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
+    col->addWidget(buildSwitch(body));
+    buildProgress(col, body);
+    col->addWidget(buildBlockedBox(body));
+    col->addWidget(buildKeyBox(body));
+    auto* rejectedHolder = new QWidget(body);
+    rejectedHolder_ = new QVBoxLayout(rejectedHolder);
+    rejectedHolder_->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(rejectedHolder);
+    col->addWidget(notice(
+        QStringLiteral(
+            "اللي بيترفع: اسم عميلك، اسم الجهاز، ومبالغ وتواريخ أقساطه — كله متشفّر بمفتاح مشتق من "
+            "كود العقد اللي مع عميلك، وإحنا مش قادرين نفكّه. اللي مبيرفعش أبدًا: الرقم القومي، صورة "
+            "البطاقة، تليفون عميلك، سعر الجملة، ومكسبك."),
+        NoticeKind::info));
+    SectionCard::body()->layout()->addWidget(body);
+    setSettings(settings);
+}
+
+QWidget* LookupUploadSection::buildSwitch(QWidget* body) {
     QPointer<LookupUploadSection> self(this);
     switch_ = new SwitchRow(
         Glyph::cloudDownload, QStringLiteral("عميلك يشوف أقساطه بكود عقده"), QString(), false,
@@ -674,8 +691,10 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
         rgb(AppColor::successGreen), body);
     switch_->setObjectName(QStringLiteral("lookupSyncRow"));
     switch_->setIconFollowsState(true);
-    col->addWidget(switch_);
+    return switch_;
+}
 
+void LookupUploadSection::buildProgress(QVBoxLayout* col, QWidget* body) {
     // How far a publishing run has come: a first run of a large shop takes a while.
     progress_ = makeLabel(QString(), TextToken::settingsLine, rgb(AppColor::muted));
     progress_->setObjectName(QStringLiteral("lookupProgressLine"));
@@ -687,7 +706,9 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     col->addWidget(progressBar_);
     connect(&lookupPublisherProvider(scope_), &ProviderBase::changed, this,
             [this] { showProgress(); });
+}
 
+QWidget* LookupUploadSection::buildBlockedBox(QWidget* body) {
     blockedBox_ = new QFrame(body);
     blockedBox_->setObjectName(QStringLiteral("lookupBlockedBox"));
     setBoxLook(blockedBox_, {.fill = rgb(AppColor::paleRed), .radius = Radius::l},
@@ -701,8 +722,10 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     blocked_->setWordWrap(true);
     styleText(blocked_, TextToken::boxText, rgb(AppColor::errorRed));
     blockedRow->addWidget(blocked_, 1);
-    col->addWidget(blockedBox_);
+    return blockedBox_;
+}
 
+QWidget* LookupUploadSection::buildKeyBox(QWidget* body) {
     // The shop's upload key, given by the lookup server's keepers: typed or pasted here once,
     // kept as this computer's secret, never shown again.
     keyBox_ = new QWidget(body);
@@ -730,20 +753,9 @@ LookupUploadSection::LookupUploadSection(AppScope& scope, const AppSettings& set
     keySave->setProperty("variant", QStringLiteral("outlined"));
     keyRow->addWidget(keySave);
     keyCol->addLayout(keyRow);
-    col->addWidget(keyBox_);
     connect(keySave, &QPushButton::clicked, this, [this] { saveKey(); });
     connect(keyField_, &QLineEdit::returnPressed, this, [this] { saveKey(); });
-
-    auto* rejectedHolder = new QWidget(body);
-    rejectedHolder_ = new QVBoxLayout(rejectedHolder);
-    rejectedHolder_->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(rejectedHolder);
-    col->addWidget(infoBox(QStringLiteral(
-        "اللي بيترفع: اسم عميلك، اسم الجهاز، ومبالغ وتواريخ أقساطه — كله متشفّر بمفتاح مشتق من "
-        "كود العقد اللي مع عميلك، وإحنا مش قادرين نفكّه. اللي مبيرفعش أبدًا: الرقم القومي، صورة "
-        "البطاقة، تليفون عميلك، سعر الجملة، ومكسبك.")));
-    SectionCard::body()->layout()->addWidget(body);
-    setSettings(settings);
+    return keyBox_;
 }
 
 void LookupUploadSection::showProgress() {
@@ -811,7 +823,7 @@ void LookupUploadSection::setSettings(const AppSettings& settings) {
         rejected_ = nullptr;
     }
     if (on && settings.lookupSyncRejected > 0) {
-        rejected_ = infoBox(lookupSyncRejectedText(settings.lookupSyncRejected));
+        rejected_ = notice(lookupSyncRejectedText(settings.lookupSyncRejected), NoticeKind::info);
         rejected_->setObjectName(QStringLiteral("lookupRejectedBox"));
         rejectedHolder_->addWidget(rejected_);
         rejected_->show();

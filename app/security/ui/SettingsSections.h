@@ -214,6 +214,12 @@ class LookupUploadSection : public SettingsSection {
     QWidget* keyBox_;
     QLabel* keyLine_;
     class QLineEdit* keyField_;
+    // The steps of the section: the switch, the publishing progress, the refusal box, the
+    // upload key's box.
+    QWidget* buildSwitch(QWidget* body);
+    void buildProgress(QVBoxLayout* column, QWidget* body);
+    QWidget* buildBlockedBox(QWidget* body);
+    QWidget* buildKeyBox(QWidget* body);
     void showProgress();
     QCoro::Task<void> saveKey();
 };

@@ -106,8 +106,12 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     outer->setContentsMargins(0, 0, 0, 0);
     faces_ = new QStackedWidget(this);
     outer->addWidget(faces_);
+    faces_->addWidget(buildPickerFace());
+    faces_->addWidget(buildPadFace());
+    refreshPad();
+}
 
-    // Picker face.
+QWidget* SignInScreen::buildPickerFace() {
     auto* picker = new DarkPage(Size::darkColumn);
     picker->setObjectName(QStringLiteral("signInPicker"));
     auto* p = picker->column();
@@ -118,10 +122,11 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     p->addWidget(
         darkPageText(QStringLiteral("مين اللي هيشتغل دلوقتي؟"), TextToken::darkLead, white(0.72)));
     p->addSpacing(Space::xxl);
-    p->addWidget(new SignInPickerView(*this, scope));
-    faces_->addWidget(picker);
+    p->addWidget(new SignInPickerView(*this, scope_));
+    return picker;
+}
 
-    // PIN pad face.
+QWidget* SignInScreen::buildPadFace() {
     auto* pad = new DarkPage(Size::darkColumn);
     pad->setObjectName(QStringLiteral("signInPad"));
     auto* d = pad->column();
@@ -146,6 +151,21 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     dots_->setObjectName(QStringLiteral("signInDots"));
     d->addWidget(dots_, 0, Qt::AlignHCenter);
     d->addSpacing(Space::mNudge);
+    d->addWidget(buildPadStatusLine());
+    forgot_ = new QPushButton(QStringLiteral("نسيت رقمي السري؟"));
+    forgot_->setObjectName(QStringLiteral("forgotPinButton"));
+    forgot_->setProperty("variant", QStringLiteral("text"));
+    setButtonLook(forgot_, ButtonVariant::inkOnly(white(200 / 255.0)));
+    d->addWidget(forgot_, 0, Qt::AlignHCenter);
+    d->addSpacing(Space::s);
+    d->addWidget(pinPadFor(entry_, "signInPinPad"), 0, Qt::AlignHCenter);
+
+    connect(notMe, &QPushButton::clicked, this, [this] { showPicker(); });
+    connect(forgot_, &QPushButton::clicked, this, [this] { openForgotPin(); });
+    return pad;
+}
+
+QWidget* SignInScreen::buildPadStatusLine() {
     auto* statusLine = new QWidget();
     statusLine->setFixedHeight(ControlHeight::field);
     auto* statusLayout = new QVBoxLayout(statusLine);
@@ -155,19 +175,7 @@ SignInScreen::SignInScreen(AppScope& scope, QWidget* parent) : QWidget(parent), 
     statusLayout->addWidget(status_);
     statusRing_ = smallProgressRing(IconSize::m, white(), statusLine);
     statusLayout->addWidget(statusRing_, 0, Qt::AlignCenter);
-    d->addWidget(statusLine);
-    forgot_ = new QPushButton(QStringLiteral("نسيت رقمي السري؟"));
-    forgot_->setObjectName(QStringLiteral("forgotPinButton"));
-    forgot_->setProperty("variant", QStringLiteral("text"));
-    setButtonLook(forgot_, ButtonVariant::inkOnly(white(200 / 255.0)));
-    d->addWidget(forgot_, 0, Qt::AlignHCenter);
-    d->addSpacing(Space::s);
-    d->addWidget(pinPadFor(entry_, "signInPinPad"), 0, Qt::AlignHCenter);
-    faces_->addWidget(pad);
-
-    connect(notMe, &QPushButton::clicked, this, [this] { showPicker(); });
-    connect(forgot_, &QPushButton::clicked, this, [this] { openForgotPin(); });
-    refreshPad();
+    return statusLine;
 }
 
 void SignInScreen::paintEvent(QPaintEvent*) {

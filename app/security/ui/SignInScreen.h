@@ -35,6 +35,11 @@ class SignInScreen : public QWidget {
 
   private:
     friend class SignInPickerView;
+    // The two faces: the users to pick from, and the PIN pad of the one picked (with the line
+    // under its dots that shows the refusal or the checking ring).
+    QWidget* buildPickerFace();
+    QWidget* buildPadFace();
+    QWidget* buildPadStatusLine();
     void showPicker();
     void refreshPad();
     QCoro::Task<void> tapSignIn(AppUser user);
