@@ -77,9 +77,8 @@ struct FormFields {
     void expectAt(const std::vector<Place>& settled, const std::string& when) const {
         for (std::size_t i = 0; i < fields.size(); ++i)
             EXPECT_EQ(placeOf(fields[i].second), settled[i])
-                << fields[i].first << " " << when << ": "
-                << described(placeOf(fields[i].second)) << " where it settles at "
-                << described(settled[i]);
+                << fields[i].first << " " << when << ": " << described(placeOf(fields[i].second))
+                << " where it settles at " << described(settled[i]);
     }
 };
 
@@ -99,10 +98,10 @@ class FormPage : public ::testing::Test {
         v->setSpacing(Space::lNudge);
         v->addWidget(makeLabel(QStringLiteral("الجهاز إيه؟"), TextToken::heading,
                                QColor::fromRgb(AppColor::darkNavy)));
-        cost = new MoneyField({.label = QStringLiteral("اشتريته بكام من محل الجملة؟"),
-                               .helpText = QStringLiteral(
-                                   "السعر ده سر — مبيظهرش في أي ورقة بتديها للعميل"),
-                               .onChanged = [this](const QString& text) { typed(text); }});
+        cost = new MoneyField(
+            {.label = QStringLiteral("اشتريته بكام من محل الجملة؟"),
+             .helpText = QStringLiteral("السعر ده سر — مبيظهرش في أي ورقة بتديها للعميل"),
+             .onChanged = [this](const QString& text) { typed(text); }});
         cost->setObjectName(QStringLiteral("costField"));
         auto* margin = new MoneyField({.label = QStringLiteral("عايز تكسب كام في الجهاز ده؟")});
         down = new MoneyField({.label = QStringLiteral("المقدم اللي دفعه العميل كام؟")});
@@ -198,8 +197,8 @@ TEST_F(WizardDeviceStep, MoneyFieldsStandStillWhileTheCostIsTyped) {
         return next && next->isButtonEnabled() && findShown(wizard, "changeCustomer");
     }));
     findShown<SaveButton>(wizard, "wizardNext")->click();
-    ASSERT_TRUE(
-        waitUntil([&] { return wizard->step() == 1 && findShown<MoneyField>(wizard, "downField"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return wizard->step() == 1 && findShown<MoneyField>(wizard, "downField"); }));
     runPostedEvents();
     auto* cost = findShown<MoneyField>(wizard, "costField");
     ASSERT_NE(cost, nullptr);

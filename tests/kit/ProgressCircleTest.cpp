@@ -81,7 +81,8 @@ TEST(SmallProgressRing, IsTheTurningCircleInItsThinLook) {
 // The ring turns while it is shown and stands still while hidden, as the busy circle does.
 TEST(SmallProgressRing, TurnsOnlyWhileShown) {
     UiHost host;
-    QWidget* made = smallProgressRing(IconSize::m, QColor::fromRgb(AppColor::white), host.window.get());
+    QWidget* made =
+        smallProgressRing(IconSize::m, QColor::fromRgb(AppColor::white), host.window.get());
     auto* ring = dynamic_cast<ProgressCircle*>(made);
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(ring->objectName(), QStringLiteral("progressRing"));
