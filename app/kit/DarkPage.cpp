@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "kit/Theme.h"
@@ -96,42 +95,4 @@ QPushButton* darkSheetButton(const QString& text, const char* objectName) {
                  cssColor(QColor::fromRgb(AppColor::disabledFill)),
                  cssColor(QColor::fromRgb(AppColor::disabledText))));
     return button;
-}
-
-namespace {
-
-class Ring : public QWidget {
-  public:
-    Ring(int side, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
-        setFixedSize(side, side);
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-        timer->start(80);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(color_, 2.5);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.drawArc(box, -angle_ * 16, 270 * 16);
-    }
-
-  private:
-    QColor color_;
-    int angle_ = 0;
-};
-
-}  // namespace
-
-QWidget* smallProgressRing(int side, const QColor& color, QWidget* parent) {
-    auto* ring = new Ring(side, color, parent);
-    ring->setObjectName(QStringLiteral("progressRing"));
-    return ring;
 }

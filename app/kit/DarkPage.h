@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "kit/ProgressCircle.h"
 #include "kit/Theme.h"
 
 class QVBoxLayout;
@@ -33,5 +34,4 @@ QLabel* darkErrorLine(const char* objectName);
 QPushButton* darkChip(const QString& text, const char* objectName);
 // The green filled button of a dark sheet, 56 high.
 QPushButton* darkSheetButton(const QString& text, const char* objectName);
-// A small white progress ring (the busy state of a button or a status line).
-QWidget* smallProgressRing(int side, const QColor& color, QWidget* parent = nullptr);
+// The wait of a dark page shows smallProgressRing (kit/ProgressCircle.h, included above).

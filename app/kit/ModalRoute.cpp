@@ -151,41 +151,7 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (content) {
-        // The panel's scrolling part: the whole content, or, when the content keeps a row in
-        // view (a dialog's buttons), the part above that row, inside the content.
-        QWidget* pinned = pinnedRowOf(content);
-        QWidget* scrolled = pinned ? partAbove(content, pinned) : nullptr;
-        if (!scrolled) {
-            scrolled = content;
-            pinned = nullptr;
-        }
-        QWidget* holder = pinned ? content : panel_;
-        auto* scroll = new PanelScroll(holder);
-        auto* page = new QWidget;
-        page->setObjectName(QStringLiteral("scrollContent"));  // clear, as the theme has it
-        auto* column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
-        // The inset of a sheet whose content leaves its edges to it: nothing touches the sides,
-        // and the title clears the rounded corners.
-        if (kind == Kind::bottomSheet && !pinned && !laysOutOwnEdges(content))
-            column->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
-        if (pinned) {
-            auto* own = static_cast<QBoxLayout*>(content->layout());
-            const int at = own->indexOf(scrolled);
-            own->removeWidget(scrolled);
-            column->addWidget(scrolled);
-            own->insertWidget(at, scroll, 1);
-            layout->addWidget(content);
-        } else {
-            column->addWidget(content);
-            layout->addWidget(scroll);
-        }
-        scroll->setWidget(page);
-        scroll_ = scroll;
-        // The scroll area keeps its page's changes to itself: the route follows them here.
-        page->installEventFilter(this);
-    }
+    if (content) holdContent(content, layout);
 
     if (window_) {
         window_->installEventFilter(this);
@@ -196,12 +162,50 @@ ModalRoute::ModalRoute(QWidget* host, Kind kind, QWidget* content, QColor panelC
     layoutPanel();
     show();
     raise();
-    if (content) {
-        QWidget* target = content->focusProxy() ? content->focusProxy() : content;
-        if (!target->hasFocus()) setFocus();
-        // The first field of a sheet (or its PIN pad) takes the typing at once.
-        if (QWidget* typing = firstTypingWidget(content)) typing->setFocus(Qt::OtherFocusReason);
+    if (content) takeFirstFocus(content);
+}
+
+void ModalRoute::holdContent(QWidget* content, QVBoxLayout* layout) {
+    // The panel's scrolling part: the whole content, or, when the content keeps a row in view
+    // (a dialog's buttons), the part above that row, inside the content.
+    QWidget* pinned = pinnedRowOf(content);
+    QWidget* scrolled = pinned ? partAbove(content, pinned) : nullptr;
+    if (!scrolled) {
+        scrolled = content;
+        pinned = nullptr;
     }
+    QWidget* holder = pinned ? content : panel_;
+    auto* scroll = new PanelScroll(holder);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("scrollContent"));  // clear, as the theme has it
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    // The inset of a sheet whose content leaves its edges to it: nothing touches the sides, and
+    // the title clears the rounded corners.
+    if (kind_ == Kind::bottomSheet && !pinned && !laysOutOwnEdges(content))
+        column->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    if (pinned) {
+        auto* own = static_cast<QBoxLayout*>(content->layout());
+        const int at = own->indexOf(scrolled);
+        own->removeWidget(scrolled);
+        column->addWidget(scrolled);
+        own->insertWidget(at, scroll, 1);
+        layout->addWidget(content);
+    } else {
+        column->addWidget(content);
+        layout->addWidget(scroll);
+    }
+    scroll->setWidget(page);
+    scroll_ = scroll;
+    // The scroll area keeps its page's changes to itself: the route follows them here.
+    page->installEventFilter(this);
+}
+
+void ModalRoute::takeFirstFocus(QWidget* content) {
+    QWidget* target = content->focusProxy() ? content->focusProxy() : content;
+    if (!target->hasFocus()) setFocus();
+    // The first field of a sheet (or its PIN pad) takes the typing at once.
+    if (QWidget* typing = firstTypingWidget(content)) typing->setFocus(Qt::OtherFocusReason);
 }
 
 ModalRoute::~ModalRoute() {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <type_traits>
 
+class QVBoxLayout;
+
 // A modal route over the whole window: a scrim that catches every pointer event and a panel
 // (a centred dialog or a sheet at the bottom). It closes with an answer, or with none when the
 // scrim is tapped, Escape is pressed or the window goes away; the awaiting coroutine gets the
@@ -56,6 +58,10 @@ class ModalRoute : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Puts the content in the panel, inside the panel's scrolling part.
+    void holdContent(QWidget* content, QVBoxLayout* layout);
+    // Gives the focus to the content as it opens: its first field, else the route.
+    void takeFirstFocus(QWidget* content);
     void layoutPanel();
     // Gives the focus back to where the user types next on what the route uncovers.
     void returnFocus();

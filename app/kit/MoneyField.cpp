@@ -75,24 +75,54 @@ MoneyField::MoneyField(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("moneyField"));
     const bool keyboard = isKeyboardVisible(parent);
-    const bool compact = options_.compact;
     // Everything sits in a scroll-into-view wrapper, so the field comes into view on focus.
     auto* inner = new QWidget();
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const QColor navy = QColor::fromRgb(AppColor::darkNavy);
-
-    if (!options_.label.isEmpty()) {
-        auto* label = new QLabel(options_.label, this);
-        label->setObjectName(QStringLiteral("moneyLabel"));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        styleText(label, keyboard ? 16 : compact ? 17.5 : 19, 700, navy);
-        column->addWidget(label);
-        column->addSpacing(keyboard ? 4 : compact ? 6 : 8);
+    if (!options_.label.isEmpty()) addLabel(column, keyboard);
+    buildInput();
+    column->addWidget(input_);
+    connect(input_, &QLineEdit::textEdited, this, [this](const QString& t) { onEdited(t); });
+    if (!options_.helpText.isEmpty()) {
+        column->addSpacing(6);
+        column->addWidget(wrappedText(options_.helpText, "moneyHelp", options_.compact ? 15 : 16,
+                                      400, AppColor::muted));
     }
+    error_ = wrappedText(QString(), "moneyError", 17, 500, AppColor::errorRed);
+    column->addWidget(error_);
+    setErrorText(options_.errorText);
+    if (!options_.quickAmounts.empty()) {
+        column->addSpacing(12);
+        column->addWidget(buildChips());
+    }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new ScrollIntoViewOnFocus(inner, this));
+}
 
+QLabel* MoneyField::wrappedText(const QString& text, const char* name, double size, int weight,
+                                QRgb color) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    styleText(label, size, weight, QColor::fromRgb(color));
+    return label;
+}
+
+void MoneyField::addLabel(QVBoxLayout* column, bool keyboard) {
+    const bool compact = options_.compact;
+    column->addWidget(wrappedText(options_.label, "moneyLabel",
+                                  keyboard  ? 16
+                                  : compact ? 17.5
+                                            : 19,
+                                  700, AppColor::darkNavy));
+    column->addSpacing(keyboard ? 4 : compact ? 6 : 8);
+}
+
+void MoneyField::buildInput() {
+    const bool compact = options_.compact;
     input_ = makeTextField({.hint = options_.hint.isEmpty() ? QStringLiteral("0") : options_.hint,
                             .name = "moneyInput",
                             .leftToRight = true},
@@ -124,43 +154,20 @@ MoneyField::MoneyField(Options options, QWidget* parent)
     const int fieldHeight = input_->sizeHint().height();
     suffix->setGeometry(10, 0, suffixWidth, fieldHeight);
     suffix->setAlignment(Qt::AlignCenter);
-    column->addWidget(input_);
-    connect(input_, &QLineEdit::textEdited, this, [this](const QString& t) { onEdited(t); });
+}
 
-    if (!options_.helpText.isEmpty()) {
-        auto* help = new QLabel(options_.helpText, this);
-        help->setObjectName(QStringLiteral("moneyHelp"));
-        help->setTextFormat(Qt::PlainText);
-        help->setWordWrap(true);
-        styleText(help, compact ? 15 : 16, 400, QColor::fromRgb(AppColor::muted));
-        column->addSpacing(6);
-        column->addWidget(help);
+QWidget* MoneyField::buildChips() {
+    auto* chipsBox = new QWidget(this);
+    chipsBox->setObjectName(QStringLiteral("moneyChips"));
+    auto* flow = new FlowLayout(chipsBox, 8, 8);
+    for (std::int64_t amount : options_.quickAmounts) {
+        // The chip shows and inserts the exact amount, so no piasters are lost on the way.
+        auto* chip = new MoneyFieldChip(
+            formatMoneyExact(amount, false), [this, amount] { applyChip(amount); }, chipsBox);
+        flow->addWidget(chip);
+        chips_.push_back(chip);
     }
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("moneyError"));
-    error_->setTextFormat(Qt::PlainText);
-    error_->setWordWrap(true);
-    styleText(error_, 17, 500, QColor::fromRgb(AppColor::errorRed));
-    column->addWidget(error_);
-    setErrorText(options_.errorText);
-
-    if (!options_.quickAmounts.empty()) {
-        column->addSpacing(12);
-        auto* chipsBox = new QWidget(this);
-        chipsBox->setObjectName(QStringLiteral("moneyChips"));
-        auto* flow = new FlowLayout(chipsBox, 8, 8);
-        for (std::int64_t amount : options_.quickAmounts) {
-            // The chip shows and inserts the exact amount, so no piasters are lost on the way.
-            auto* chip = new MoneyFieldChip(
-                formatMoneyExact(amount, false), [this, amount] { applyChip(amount); }, chipsBox);
-            flow->addWidget(chip);
-            chips_.push_back(chip);
-        }
-        column->addWidget(chipsBox);
-    }
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ScrollIntoViewOnFocus(inner, this));
+    return chipsBox;
 }
 
 void MoneyField::setText(const QString& text) {

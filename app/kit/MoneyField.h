@@ -7,6 +7,7 @@
 #include <vector>
 
 class QLabel;
+class QVBoxLayout;
 
 // One quick amount under a money field.
 class MoneyFieldChip : public QWidget {
@@ -60,6 +61,11 @@ class MoneyField : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // The pieces of the field, top to bottom.
+    void addLabel(QVBoxLayout* column, bool keyboard);
+    void buildInput();
+    QWidget* buildChips();
+    QLabel* wrappedText(const QString& text, const char* name, double size, int weight, QRgb color);
     void onEdited(const QString& text);
     void applyChip(std::int64_t piasters);
     Options options_;

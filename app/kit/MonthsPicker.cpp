@@ -46,27 +46,43 @@ class ChoiceRow : public TapSurface {
     }
 };
 
-}  // namespace
-
-QCoro::Task<std::optional<QVariant>> showChoiceDialog(
-    QWidget* context, QString title, QVariant current, QList<QVariant> options,
-    std::function<QString(const QVariant&)> labelOf,
-    std::function<QCoro::Task<std::optional<QVariant>>()> freeEntry, QString freeEntryLabel,
-    std::optional<char16_t> icon) {
-    const int position = static_cast<int>(options.indexOf(current));
-    auto* sheet = new QWidget();
-    sheet->setObjectName(QStringLiteral("choiceSheet"));
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(0, 22, 0, 8);
-    column->setSpacing(0);
+// The sheet's title, centred over the rows.
+QLabel* choiceSheetTitle(const QString& title, QWidget* sheet) {
     auto* t = new QLabel(title, sheet);
     t->setObjectName(QStringLiteral("choiceSheetTitle"));
     t->setTextFormat(Qt::PlainText);
     t->setAlignment(Qt::AlignCenter);
     styleText(t, TextToken::heading, QColor::fromRgb(AppColor::darkNavy));
-    column->addWidget(t);
-    column->addSpacing(6);
+    return t;
+}
 
+// The last row, which opens the free entry: its icon and its label.
+TapSurface* freeEntryRow(const QString& label, std::optional<char16_t> icon, QWidget* list) {
+    auto* free = new TapSurface(nullptr, list);
+    free->setObjectName(QStringLiteral("choiceFreeEntry"));
+    free->setFixedHeight(56);
+    auto* freeRow = new QHBoxLayout(free);
+    freeRow->setContentsMargins(20, 0, 20, 0);
+    freeRow->setSpacing(12);
+    freeRow->addWidget(new IconLabel(icon.value_or(Glyph::keyboard), 24,
+                                     QColor::fromRgb(AppColor::darkNavy), free));
+    auto* freeText = new QLabel(label, free);
+    freeText->setTextFormat(Qt::PlainText);
+    styleText(freeText, TextToken::choiceAction, QColor::fromRgb(AppColor::darkNavy));
+    freeRow->addWidget(freeText, 1);
+    return free;
+}
+
+struct ChoiceList {
+    QScrollArea* scroll;
+    TapSurface* freeEntry;
+};
+
+// The scrolling list of the options, the current one marked, and the free entry's row under
+// them; a tapped option closes the sheet with its value.
+ChoiceList choiceList(QWidget* sheet, const QVariant& current, const QList<QVariant>& options,
+                      const std::function<QString(const QVariant&)>& labelOf,
+                      const QString& freeEntryLabel, std::optional<char16_t> icon) {
     auto* scroll = new QScrollArea(sheet);
     scroll->setObjectName(QStringLiteral("choiceSheetList"));
     scroll->setWidgetResizable(true);
@@ -86,25 +102,34 @@ QCoro::Task<std::optional<QVariant>> showChoiceDialog(
             },
             list));
     }
-    auto* free = new TapSurface(nullptr, list);
-    free->setObjectName(QStringLiteral("choiceFreeEntry"));
-    free->setFixedHeight(56);
-    auto* freeRow = new QHBoxLayout(free);
-    freeRow->setContentsMargins(20, 0, 20, 0);
-    freeRow->setSpacing(12);
-    freeRow->addWidget(new IconLabel(icon.value_or(Glyph::keyboard), 24,
-                                     QColor::fromRgb(AppColor::darkNavy), free));
-    auto* freeText = new QLabel(freeEntryLabel, free);
-    freeText->setTextFormat(Qt::PlainText);
-    styleText(freeText, TextToken::choiceAction, QColor::fromRgb(AppColor::darkNavy));
-    freeRow->addWidget(freeText, 1);
+    TapSurface* free = freeEntryRow(freeEntryLabel, icon, list);
     rows->addWidget(free);
     scroll->setWidget(list);
     const int listHeight = 56 * (static_cast<int>(options.size()) + 1) + 8;
     scroll->setMinimumHeight(std::min(listHeight, 56 * 8));
+    return {scroll, free};
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QVariant>> showChoiceDialog(
+    QWidget* context, QString title, QVariant current, QList<QVariant> options,
+    std::function<QString(const QVariant&)> labelOf,
+    std::function<QCoro::Task<std::optional<QVariant>>()> freeEntry, QString freeEntryLabel,
+    std::optional<char16_t> icon) {
+    const int position = static_cast<int>(options.indexOf(current));
+    auto* sheet = new QWidget();
+    sheet->setObjectName(QStringLiteral("choiceSheet"));
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 22, 0, 8);
+    column->setSpacing(0);
+    column->addWidget(choiceSheetTitle(title, sheet));
+    column->addSpacing(6);
+    const auto [scroll, free] = choiceList(sheet, current, options, labelOf, freeEntryLabel, icon);
     column->addWidget(scroll, 1);
 
     // The free entry runs on top of the sheet; the sheet closes only when it yields a value.
+    QPointer<QWidget> guard = sheet;
     free->setOnTap([guard, freeEntry] {
         if (!freeEntry) return;
         [](QPointer<QWidget> sheet,

@@ -159,9 +159,41 @@ bool isKeyboardVisible(const QWidget* context) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The row of a page body. A page that is the widget of a resizable scroll area gets its height
+// from the area, on a later turn than the one in which its content grew (a field shown, a line
+// that wraps once more): laid out at the height it had, the content would be squeezed for that
+// turn, its tallest fields first, and everything under them would move up and back. Such a page
+// lays its content out at once at the height the area is about to give it: the larger of the
+// page's height and what its content needs at its width, as the area reckons it.
+class PageBodyRow : public QHBoxLayout {
+  public:
+    using QHBoxLayout::QHBoxLayout;
+    void setGeometry(const QRect& rect) override {
+        QRect laid = rect;
+        if (isPageOfResizableArea()) {
+            int needed = totalMinimumSize().height();
+            if (hasHeightForWidth()) needed = std::max(needed, totalHeightForWidth(rect.width()));
+            laid.setHeight(std::max(rect.height(), needed));
+        }
+        QHBoxLayout::setGeometry(laid);
+    }
+
+  private:
+    bool isPageOfResizableArea() const {
+        QWidget* page = parentWidget();
+        QWidget* viewport = page ? page->parentWidget() : nullptr;
+        auto* area = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+        return area && area->widget() == page && area->widgetResizable();
+    }
+};
+
+}  // namespace
+
 PageBody::PageBody(QWidget* child, int maxWidth, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pageBody"));
-    auto* row = new QHBoxLayout(this);
+    auto* row = new PageBodyRow(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));

@@ -154,11 +154,10 @@ QString cssFont(const TextStyle& style) {
     return QStringLiteral("font-size: %1; font-weight: %2;").arg(px(style.size)).arg(style.weight);
 }
 
-AppTheme buildAppTheme() {
-    AppTheme theme;
-    theme.font = appFont(TextRole::bodyMedium);
+namespace {
 
-    QPalette& p = theme.palette;
+QPalette appPalette() {
+    QPalette p;
     const QColor navy = QColor::fromRgb(AppColor::darkNavy);
     p.setColor(QPalette::Window, QColor::fromRgb(AppColor::page));
     p.setColor(QPalette::WindowText, navy);
@@ -176,20 +175,26 @@ AppTheme buildAppTheme() {
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgb(AppColor::disabledText));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgb(AppColor::hint));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgb(AppColor::hint));
+    return p;
+}
 
-    const QString family = QStringLiteral("\"Tajawal\"");
+const QString& themeFamily() {
+    static const QString family = QStringLiteral("\"Tajawal\"");
+    return family;
+}
+
+// The push buttons: filled (the default look), "outlined" and "text".
+QString buttonRules() {
     QString s;
-    s += QStringLiteral("QWidget#pageSurface, Navigator { background: %1; }\n")
-             .arg(hexColor(AppColor::page));
-    // Filled buttons (the default look of a push button).
     s += QStringLiteral(
              "QPushButton { font-family: %1; background: %2; color: white; border: none;"
              " border-radius: 14px; min-height: 64px; padding: 0 18px; font-size: %3;"
              " font-weight: 700; }\n"
              "QPushButton:pressed { background: %4; }\n"
              "QPushButton:disabled { background: %5; color: %6; }\n")
-             .arg(family, hexColor(AppColor::darkNavy), px(21), hexColor(AppColor::nearBlackNavy),
-                  hexColor(AppColor::disabledFill), hexColor(AppColor::disabledText));
+             .arg(themeFamily(), hexColor(AppColor::darkNavy), px(21),
+                  hexColor(AppColor::nearBlackNavy), hexColor(AppColor::disabledFill),
+                  hexColor(AppColor::disabledText));
     s += QStringLiteral(
              "QPushButton[variant=\"outlined\"] { background: white; color: %1;"
              " border: 2px solid %2; font-size: %3; }\n"
@@ -205,23 +210,32 @@ AppTheme buildAppTheme() {
              "QPushButton[variant=\"text\"]:disabled { color: %4; background: transparent; }\n")
              .arg(hexColor(AppColor::nearBlackNavy), px(19), hexColor(AppColor::softBlueGrey),
                   hexColor(AppColor::hint));
-    // Input fields. The focus ring is a pixel wider on each side than the plain edge, and the
-    // padding gives that pixel back: a field keeps its size as it takes or leaves the focus, so
-    // nothing under it moves while the user goes from field to field.
-    s += QStringLiteral(
-             "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { font-family: %1;"
-             " background: white; color: %2; border: 1.5px solid %3; border-radius: 14px;"
-             " padding: 14px 18px; font-size: %4; selection-background-color: %2; }\n"
-             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2.5px solid %2;"
-             " padding: 13px 17px; }\n"
-             "QLineEdit[hasError=\"true\"] { border: 2px solid %5; }\n"
-             "QLineEdit[hasError=\"true\"]:focus { border: 2.5px solid %5; }\n")
-             .arg(family, hexColor(AppColor::darkNavy), hexColor(AppColor::border), px(19),
-                  hexColor(AppColor::errorRed));
+    return s;
+}
+
+// The input fields. The focus ring is a pixel wider on each side than the plain edge, and the
+// padding gives that pixel back: a field keeps its size as it takes or leaves the focus, so
+// nothing under it moves while the user goes from field to field.
+QString fieldRules() {
+    return QStringLiteral(
+               "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { font-family: %1;"
+               " background: white; color: %2; border: 1.5px solid %3; border-radius: 14px;"
+               " padding: 14px 18px; font-size: %4; selection-background-color: %2; }\n"
+               "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2.5px solid %2;"
+               " padding: 13px 17px; }\n"
+               "QLineEdit[hasError=\"true\"] { border: 2px solid %5; }\n"
+               "QLineEdit[hasError=\"true\"]:focus { border: 2.5px solid %5; }\n")
+        .arg(themeFamily(), hexColor(AppColor::darkNavy), hexColor(AppColor::border), px(19),
+             hexColor(AppColor::errorRed));
+}
+
+// The tool tips, the scroll areas and bars, and the progress bars.
+QString surroundingRules() {
+    QString s;
     s += QStringLiteral(
              "QToolTip { font-family: %1; color: white; background: %2; border: none;"
              " padding: 6px; font-size: %3; }\n")
-             .arg(family, hexColor(AppColor::darkNavy), px(15));
+             .arg(themeFamily(), hexColor(AppColor::darkNavy), px(15));
     s += QStringLiteral(
              "QScrollArea, QScrollArea > QWidget > QWidget#scrollContent { background: transparent;"
              " border: none; }\n"
@@ -232,7 +246,18 @@ AppTheme buildAppTheme() {
              "QProgressBar { background: %1; border: none; border-radius: 2px; height: 4px; }\n"
              "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
              .arg(hexColor(AppColor::border), hexColor(AppColor::darkNavy));
-    theme.styleSheet = s;
+    return s;
+}
+
+}  // namespace
+
+AppTheme buildAppTheme() {
+    AppTheme theme;
+    theme.font = appFont(TextRole::bodyMedium);
+    theme.palette = appPalette();
+    theme.styleSheet = QStringLiteral("QWidget#pageSurface, Navigator { background: %1; }\n")
+                           .arg(hexColor(AppColor::page)) +
+                       buttonRules() + fieldRules() + surroundingRules();
     return theme;
 }
 

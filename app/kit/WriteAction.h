@@ -147,6 +147,42 @@ void writeRefused(WriteAction& action, const QPointer<QWidget>& view, const QStr
 void writeCommitted(WriteAction& action, const QPointer<QWidget>& view,
                     const std::function<void()>& dataChanged);
 
+// The outcome of a write that ended so, with whether the view is still there.
+template <class V>
+WriteOutcome<V> endedAs(typename WriteOutcome<V>::End end, const QPointer<QWidget>& view) {
+    WriteOutcome<V> outcome;
+    outcome.end = end;
+    outcome.shown = !view.isNull();
+    return outcome;
+}
+
+// The steps after the awaited write: the friendly error, the refusal or the success snack, then
+// the after-write step while the view is still there.
+template <class V, class After>
+WriteOutcome<V> finishWrite(WriteAction& action, const QPointer<QWidget>& view,
+                            std::exception_ptr failure, std::optional<V> value,
+                            const std::function<void()>& dataChanged, After& afterWrite) {
+    using End = typename WriteOutcome<V>::End;
+    if (failure) {
+        writeFailed(action, view, failure, dataChanged);
+        return endedAs<V>(End::failed, view);
+    }
+    if (const std::optional<QString> refusal = refusalOf(*value)) {
+        writeRefused(action, view, *refusal);
+        return endedAs<V>(End::refused, view);
+    }
+    writeCommitted(action, view, dataChanged);
+    WriteOutcome<V> outcome = endedAs<V>(End::committed, view);
+    if (view) {
+        if constexpr (std::is_invocable_v<After&, V&>)
+            afterWrite(*value);
+        else
+            afterWrite();
+    }
+    outcome.value = std::move(value);
+    return outcome;
+}
+
 // Holds the busy counter raised for its lifetime when asked to.
 class BusyCounterWhile {
   public:
@@ -182,7 +218,7 @@ auto runWriteAction(WriteAction action, Make makeWrite, After afterWrite = {}) -
     WriteOutcome<write_action_detail::ValueOf<write_action_detail::AwaitedOf<Make>>>> {
     using T = write_action_detail::AwaitedOf<Make>;
     using V = write_action_detail::ValueOf<T>;
-    WriteOutcome<V> outcome;
+    using End = typename WriteOutcome<V>::End;
     const QPointer<QWidget> view(action.view);
     bool go = false;
     try {
@@ -192,14 +228,9 @@ auto runWriteAction(WriteAction action, Make makeWrite, After afterWrite = {}) -
         // A confirmation step that failed (a picker that could not read the file): reported as
         // the write's failure; nothing was written.
         write_action_detail::writeFailed(action, view, std::current_exception(), [] {});
-        outcome.end = WriteOutcome<V>::End::failed;
-        outcome.shown = !view.isNull();
-        co_return outcome;
+        co_return write_action_detail::endedAs<V>(End::failed, view);
     }
-    if (!go) {
-        outcome.shown = !view.isNull();
-        co_return outcome;
-    }
+    if (!go) co_return write_action_detail::endedAs<V>(End::notStarted, view);
     const std::function<void()> dataChanged = write_action_detail::dataChangedCallback(action);
     std::exception_ptr failure;
     std::optional<V> value;
@@ -217,27 +248,6 @@ auto runWriteAction(WriteAction action, Make makeWrite, After afterWrite = {}) -
             failure = std::current_exception();
         }
     }
-    if (failure) {
-        write_action_detail::writeFailed(action, view, failure, dataChanged);
-        outcome.end = WriteOutcome<V>::End::failed;
-        outcome.shown = !view.isNull();
-        co_return outcome;
-    }
-    if (const std::optional<QString> refusal = write_action_detail::refusalOf(*value)) {
-        write_action_detail::writeRefused(action, view, *refusal);
-        outcome.end = WriteOutcome<V>::End::refused;
-        outcome.shown = !view.isNull();
-        co_return outcome;
-    }
-    write_action_detail::writeCommitted(action, view, dataChanged);
-    outcome.end = WriteOutcome<V>::End::committed;
-    outcome.shown = !view.isNull();
-    if (view) {
-        if constexpr (std::is_invocable_v<After&, V&>)
-            afterWrite(*value);
-        else
-            afterWrite();
-    }
-    outcome.value = std::move(value);
-    co_return outcome;
+    co_return write_action_detail::finishWrite<V>(action, view, failure, std::move(value),
+                                                  dataChanged, afterWrite);
 }
