@@ -114,12 +114,9 @@ struct PickedContract {
     MonthPick months;
 };
 
-// The entry of a customer from his active contracts, in the order given: of equal due instants
-// the next month of the contract given first.
-CustomerListEntry entryOfPicks(Customer customer,
-                               const std::vector<const PickedContract*>& contracts) {
-    CustomerListEntry entry;
-    entry.customer = std::move(customer);
+// Fills the entry of a customer, its customer already in it, from his active contracts in the
+// order given: of equal due instants the next month of the contract given first.
+void fillEntry(CustomerListEntry& entry, const std::vector<const PickedContract*>& contracts) {
     entry.hasActiveContract = !contracts.empty();
     const PickedContract* nextContract = nullptr;
     for (const PickedContract* c : contracts) {
@@ -133,7 +130,6 @@ CustomerListEntry entryOfPicks(Customer customer,
         entry.nextContractId = nextContract->contractId;
         if (nextContract->months.anyNote) entry.nextRowNote = nextContract->months.note;
     }
-    return entry;
 }
 
 }  // namespace
@@ -160,7 +156,10 @@ CustomerListEntry customerListEntry(Customer customer,
         }
         his.push_back(&p);
     }
-    return entryOfPicks(std::move(customer), his);
+    CustomerListEntry entry;
+    entry.customer = std::move(customer);
+    fillEntry(entry, his);
+    return entry;
 }
 
 namespace {
@@ -385,7 +384,7 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
         const auto [from, to] = std::equal_range(byCustomer.begin(), byCustomer.end(),
                                                  e.customer.id, ByCustomer{contracts});
         for (auto it = from; it != to; ++it) his.push_back(&contracts[*it]);
-        e = entryOfPicks(std::move(e.customer), his);
+        fillEntry(e, his);
     }
     if (everyone)
         sortByStoredName(

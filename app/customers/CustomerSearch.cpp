@@ -2,7 +2,6 @@
 
 #include "data/AppDatabase.h"
 #include "data/Db.h"
-#include "data/LocalOffsets.h"
 #include "data/QueryHelpers.h"
 #include "data/RowReaders.h"
 #include "data/Schema.h"
@@ -69,9 +68,8 @@ const QString& activeCustomersSql() {
 void readActiveCustomers(Db& db, const std::function<void(Customer&&)>& take) {
     // Each column read by its type as the statement steps: the whole shop's customers are tens
     // of thousands of rows, each with a dozen texts.
-    LocalOffsets offsets;
     db.stepEach(activeCustomersSql(), {},
-                [&](const SqliteStatement& row) { take(steppedCustomer(row, 0, offsets)); });
+                [&](const SqliteStatement& row) { take(steppedCustomer(row, 0)); });
 }
 
 std::vector<Customer> listActiveCustomers(Db& db) {

@@ -6,7 +6,6 @@
 
 #include "data/FieldValues.h"
 #include "data/LocalDateTimeMemo.h"
-#include "data/LocalOffsets.h"
 #include "data/RowMeta.h"
 #include "data/RowOps.h"
 #include "data/RowReaders.h"
@@ -74,9 +73,11 @@ int columnPosition(const TableDef& table, QStringView name) {
     throw StateError(QStringLiteral("no column %1 in %2").arg(name, table.name));
 }
 
-Customer steppedCustomer(const SqliteStatement& row, int first, LocalOffsets& offsets) {
+Customer steppedCustomer(const SqliteStatement& row, int first) {
+    // A customer's creation is an instant of its own, seldom met again in a pass: the zone is
+    // asked as the row readers ask it.
     return steppedRow<Customer>(row, first,
-                                [&offsets](std::int64_t s) { return offsets.dateTimeOf(s); });
+                                [](std::int64_t s) { return dateTimeFromUnixSeconds(s); });
 }
 
 InstallmentRow steppedInstallmentRow(const SqliteStatement& row, int first,

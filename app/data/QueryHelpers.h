@@ -8,7 +8,6 @@
 #include "data/Rows.h"
 
 class LocalDateTimeMemo;
-class LocalOffsets;
 struct TableDef;
 
 // The small shared reads and writes of the database. Each runs on the executor it is given,
@@ -30,10 +29,9 @@ int columnPosition(const TableDef& table, QStringView name);
 // columnListOf in that order, each read by its type with a call or two into SQLite (a text
 // straight from its UTF-8 bytes), with no row of values made first: for a reader that steps
 // through many rows (Db::stepEach). The values, and the refusal of a NULL or another kind of
-// value where the field takes none, are those of the row readers (readCustomerRow, ...); the
-// date-times are made through the pass's offsets (LocalOffsets: the same instant, date and time
-// of day, at a fixed offset) or memo (LocalDateTimeMemo: the plain reader's own).
-Customer steppedCustomer(const SqliteStatement& row, int first, LocalOffsets& offsets);
+// value where the field takes none, are those of the row readers (readCustomerRow, ...); a
+// month's date-times, which repeat down a pass, come through the pass's memo.
+Customer steppedCustomer(const SqliteStatement& row, int first);
 InstallmentRow steppedInstallmentRow(const SqliteStatement& row, int first,
                                      LocalDateTimeMemo& memo);
 

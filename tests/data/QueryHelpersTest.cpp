@@ -6,7 +6,6 @@
 #include "RowSamples.h"
 #include "data/CompanionForms.h"
 #include "data/LocalDateTimeMemo.h"
-#include "data/LocalOffsets.h"
 #include "data/QueryHelpers.h"
 #include "data/RowOps.h"
 #include "data/RowReaders.h"
@@ -216,10 +215,8 @@ TEST_F(SteppedRowsTest, ReadWhatTheRowReadersReadFromFullAndSparseRows) {
     write(schema::installmentRows(), columnValues(samples::fullInstallmentRow(), true));
     write(schema::installmentRows(), columnValues(samples::sparseInstallmentRow(), true));
 
-    LocalOffsets offsets;
     const auto [customers, plainCustomers] = readBoth<Customer>(
-        schema::customers(),
-        [&](const SqliteStatement& s) { return steppedCustomer(s, 1, offsets); },
+        schema::customers(), [](const SqliteStatement& s) { return steppedCustomer(s, 1); },
         [](const ResultRow& r) { return readCustomerRow(r); });
     ASSERT_EQ(customers.size(), 3u);
     EXPECT_EQ(customers, plainCustomers);
@@ -271,12 +268,11 @@ TEST_F(SteppedRowsTest, RefuseWhatTheRowReadersRefuse) {
         write(*c.table, values);
         const QString sql = QStringLiteral("SELECT ") + columnListOf(*c.table) +
                             QStringLiteral(" FROM ") + c.table->name;
-        LocalOffsets offsets;
         LocalDateTimeMemo memo;
         const std::string stepped = refusalOf([&] {
             db.stepEach(sql, {}, [&](const SqliteStatement& s) {
                 if (c.table == customers)
-                    steppedCustomer(s, 0, offsets);
+                    steppedCustomer(s, 0);
                 else
                     steppedInstallmentRow(s, 0, memo);
             });
