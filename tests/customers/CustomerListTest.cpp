@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
+#include "GeneratedShopTest.h"
 #include "customers/CustomerList.h"
 #include "customers/CustomerSearch.h"
 #include "data/FieldValues.h"
@@ -174,18 +172,16 @@ std::vector<CustomerListEntry> listedOneByOne(Db& db) {
 // Every entry of the load equals the plain rule's, in the same place.
 void expectSameListEntries(const std::vector<CustomerListEntry>& fast,
                            const std::vector<CustomerListEntry>& plain) {
-    ASSERT_EQ(fast.size(), plain.size());
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-        const std::string who = fast[i].customer.name.toStdString();
-        ASSERT_EQ(fast[i].customer.id, plain[i].customer.id) << i << " " << who;
-        EXPECT_TRUE(fast[i].customer == plain[i].customer) << who;
-        EXPECT_EQ(fast[i].hasActiveContract, plain[i].hasActiveContract) << who;
-        EXPECT_EQ(fast[i].hasPendingNote, plain[i].hasPendingNote) << who;
-        EXPECT_EQ(fast[i].monthlyTotal, plain[i].monthlyTotal) << who;
-        EXPECT_TRUE(fast[i].nextRow == plain[i].nextRow) << who;
-        EXPECT_EQ(fast[i].nextContractId, plain[i].nextContractId) << who;
-        EXPECT_EQ(fast[i].nextRowNote, plain[i].nextRowNote) << who;
-    }
+    expectPlaceByPlace(fast, plain, [](const auto& a, const auto& b, const std::string& who) {
+        ASSERT_EQ(a.customer.id, b.customer.id) << who;
+        EXPECT_TRUE(a.customer == b.customer) << who;
+        EXPECT_EQ(a.hasActiveContract, b.hasActiveContract) << who;
+        EXPECT_EQ(a.hasPendingNote, b.hasPendingNote) << who;
+        EXPECT_EQ(a.monthlyTotal, b.monthlyTotal) << who;
+        EXPECT_TRUE(a.nextRow == b.nextRow) << who;
+        EXPECT_EQ(a.nextContractId, b.nextContractId) << who;
+        EXPECT_EQ(a.nextRowNote, b.nextRowNote) << who;
+    });
 }
 
 class CustomerListLoad : public ::testing::Test {
@@ -332,13 +328,10 @@ TEST_F(CustomerListLoad, GivesWhatThePlainRuleGivesPerCustomer) {
 
 // The same on the generated ten-year shop (bench/, PELLOMAR_BENCH_DB names its file): every
 // customer's entry and place. Skipped when no shop is named.
-TEST(GeneratedShopCustomerList, TheLoadGivesWhatThePlainRuleGivesOnTheTenYearShop) {
-    const QByteArray path = qgetenv("PELLOMAR_BENCH_DB");
-    if (path.isEmpty()) GTEST_SKIP() << "PELLOMAR_BENCH_DB names no generated shop";
-    QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("morvek.sqlite"));
-    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(path), copy));
-    Db db = Db::open(copy);
+using GeneratedShopCustomerList = GeneratedShopTest;
+
+TEST_F(GeneratedShopCustomerList, TheLoadGivesWhatThePlainRuleGivesOnTheTenYearShop) {
+    Db& db = this->db();
     const std::vector<CustomerListEntry> fast = loadCustomerListEntries(db, QString());
     ASSERT_GT(fast.size(), 1000u);
     expectSameListEntries(fast, listedOneByOne(db));
