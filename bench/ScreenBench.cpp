@@ -392,6 +392,22 @@ void backfillBare(benchmark::State& state) {
 
 // ---- the customers list, the grading list, the customer file ----
 
+// Steps a statement of integer columns, reading each by its type (one call a column; one more
+// for the column that may be NULL, -1 for none), the values bound in order.
+template <class... Values>
+void touchIntegers(const char* sql, int nullable = -1, Values... values) {
+    BareStatement s(shop.h, sql);
+    int i = 1;
+    (s.bind(i++, values), ...);
+    const int n = s.columns();
+    std::int64_t sum = 0;
+    while (s.step()) {
+        for (int c = 0; c < n; ++c)
+            if (c != nullable || !s.isNull(c)) sum += s.integer(c);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 // The whole list as the screen opens on it (no text typed): read, kept, ordered and put into the
 // table's model.
 void customerListProgram(benchmark::State& state) {
@@ -409,19 +425,13 @@ void customerListProgram(benchmark::State& state) {
 
 void customerListBare(benchmark::State& state) {
     const std::int64_t active = activeStatus();
+    const QByteArray customers = utf8(activeCustomersSql());
+    const QByteArray contracts = utf8(customerListStatements::contracts(true));
+    const QByteArray months = utf8(customerListStatements::months(true));
     for (auto _ : state) {
-        touchAll("SELECT * FROM customers WHERE archived = 0");
-        touchAll(
-            "SELECT contracts.id, contracts.customer_id, contracts.installment_amount FROM "
-            "contracts WHERE contracts.status = ?1 ORDER BY contracts.id",
-            active);
-        touchAll(
-            "SELECT installment_rows.* FROM contracts CROSS JOIN installment_rows ON "
-            "installment_rows.contract_id = contracts.id WHERE contracts.status = ?1 AND "
-            "((installment_rows.settled = 0 AND installment_rows.amount_paid < "
-            "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
-            "installment_rows.note IS NOT NULL AND installment_rows.note != ''))",
-            active);
+        touchAll(customers.constData());
+        touchIntegers(contracts.constData(), -1, active);
+        touchAll(months.constData(), active);
     }
 }
 
@@ -444,24 +454,12 @@ void customerScoresProgram(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(loadCustomerScores(*shop.db, shop.today));
 }
 
-// Steps a statement of integer columns, reading each by its type (one call a column; one more
-// for the column that may be NULL, -1 for none).
-void touchIntegers(const char* sql, int nullable = -1) {
-    BareStatement s(shop.h, sql);
-    const int n = s.columns();
-    std::int64_t sum = 0;
-    while (s.step()) {
-        for (int c = 0; c < n; ++c)
-            if (c != nullable || !s.isNull(c)) sum += s.integer(c);
-    }
-    benchmark::DoNotOptimize(sum);
-}
-
 void customerScoresBare(benchmark::State& state) {
     const QByteArray contracts = utf8(gradingStatements::contracts());
     const QByteArray months = utf8(gradingStatements::months());
+    const QByteArray customers = utf8(activeCustomersSql());
     for (auto _ : state) {
-        touchAll("SELECT * FROM customers WHERE archived = 0");
+        touchAll(customers.constData());
         touchIntegers(contracts.constData());
         touchIntegers(months.constData(), 2);
     }
@@ -528,9 +526,10 @@ void saleCustomersProgram(benchmark::State& state) {
 }
 
 void saleCustomersBare(benchmark::State& state) {
+    const QByteArray customers = utf8(activeCustomersSql());
     for (auto _ : state) {
         touchAll("SELECT max(id) FROM customers");
-        touchAll("SELECT * FROM customers WHERE archived = 0");
+        touchAll(customers.constData());
     }
 }
 

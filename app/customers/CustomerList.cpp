@@ -8,7 +8,9 @@
 #include "data/Db.h"
 #include "data/FieldValues.h"
 #include "data/LocalDateTimeMemo.h"
+#include "data/QueryHelpers.h"
 #include "data/RowReaders.h"
+#include "data/Schema.h"
 #include "data/TextOrder.h"
 #include "shell/DateText.h"
 
@@ -60,33 +62,103 @@ bool hasPendingNote(const ScheduleRow& row) {
     return hasInstallmentNote(row) && !row.noteDone;
 }
 
-CustomerListEntry customerListEntry(Customer customer,
-                                    const std::vector<const ActiveContractRows*>& contracts) {
-    CustomerListEntry entry;
-    entry.customer = std::move(customer);
+namespace {
+
+// What an entry takes of one contract's months, fed one month at a time in any order: the open
+// month due first (of equal due instants, the one of the lower place), whether a month carries a
+// pending note, and the note of the last such month by place (of equal places, the last fed).
+// A month's place is its position in the contract's list, or its number when the months come as
+// stored.
+struct MonthPick {
+    std::optional<ScheduleRow> next;
+    qint64 nextDue = 0;  // the instant of next's due date in milliseconds
+    std::int64_t nextPlace = 0;
+    bool anyNote = false;
+    OptText note;
+    std::int64_t notePlace = 0;
+
+    bool takesOpen(qint64 due, std::int64_t place) const {
+        return !next || due < nextDue || (due == nextDue && place < nextPlace);
+    }
+    void takeOpen(ScheduleRow row, qint64 due, std::int64_t place) {
+        next = std::move(row);
+        nextDue = due;
+        nextPlace = place;
+    }
+    void takeNote(OptText text, std::int64_t place) {
+        if (anyNote && place < notePlace) return;
+        anyNote = true;
+        note = std::move(text);
+        notePlace = place;
+    }
+};
+
+// Where the months statement answers the columns the pick reads first.
+struct MonthColumns {
+    const TableDef& t = schema::installmentRows();
+    int contractId = columnPosition(t, u"contract_id");
+    int number = columnPosition(t, u"number");
+    int dueDate = columnPosition(t, u"due_date");
+    int amountDue = columnPosition(t, u"amount_due");
+    int amountPaid = columnPosition(t, u"amount_paid");
+    int settled = columnPosition(t, u"settled");
+    int note = columnPosition(t, u"note");
+    int noteDone = columnPosition(t, u"note_done");
+};
+
+// One active contract as the entry reads it.
+struct PickedContract {
+    std::int64_t contractId = 0;
+    std::int64_t customerId = 0;
+    std::int64_t installmentAmount = 0;
+    MonthPick months;
+};
+
+// Fills the entry of a customer, its customer already in it, from his active contracts in the
+// order given: of equal due instants the next month of the contract given first.
+void fillEntry(CustomerListEntry& entry, const std::vector<const PickedContract*>& contracts) {
     entry.hasActiveContract = !contracts.empty();
-    const ActiveContractRows* nextContract = nullptr;
-    qint64 nextDue = 0;  // the instant of nextRow's due date, worked out once per month
-    for (const ActiveContractRows* c : contracts) {
+    const PickedContract* nextContract = nullptr;
+    for (const PickedContract* c : contracts) {
         entry.monthlyTotal += c->installmentAmount;
-        const bool dueKnown = c->dueMillis.size() == c->rows.size();
-        for (std::size_t k = 0; k < c->rows.size(); ++k) {
-            const ScheduleRow& row = c->rows[k];
-            if (hasPendingNote(row)) entry.hasPendingNote = true;
-            if (!isRowOpen(row)) continue;
-            const qint64 due = dueKnown ? c->dueMillis[k] : row.dueDate.toMSecsSinceEpoch();
-            if (!entry.nextRow || due < nextDue) {
-                entry.nextRow = row;
-                nextDue = due;
-                nextContract = c;
-            }
-        }
+        if (c->months.anyNote) entry.hasPendingNote = true;
+        if (c->months.next && (!nextContract || c->months.nextDue < nextContract->months.nextDue))
+            nextContract = c;
     }
     if (nextContract) {
+        entry.nextRow = nextContract->months.next;
         entry.nextContractId = nextContract->contractId;
-        for (const ScheduleRow& row : nextContract->rows)
-            if (hasPendingNote(row)) entry.nextRowNote = row.note;
+        if (nextContract->months.anyNote) entry.nextRowNote = nextContract->months.note;
     }
+}
+
+}  // namespace
+
+CustomerListEntry customerListEntry(Customer customer,
+                                    const std::vector<const ActiveContractRows*>& contracts) {
+    std::vector<PickedContract> picked(contracts.size());
+    std::vector<const PickedContract*> his;
+    his.reserve(contracts.size());
+    for (std::size_t i = 0; i < contracts.size(); ++i) {
+        const ActiveContractRows& c = *contracts[i];
+        PickedContract& p = picked[i];
+        p.contractId = c.contractId;
+        p.customerId = c.customerId;
+        p.installmentAmount = c.installmentAmount;
+        const bool dueKnown = c.dueMillis.size() == c.rows.size();
+        for (std::size_t k = 0; k < c.rows.size(); ++k) {
+            const ScheduleRow& row = c.rows[k];
+            const auto place = static_cast<std::int64_t>(k);
+            if (hasPendingNote(row)) p.months.takeNote(row.note, place);
+            if (!isRowOpen(row)) continue;
+            const qint64 due = dueKnown ? c.dueMillis[k] : row.dueDate.toMSecsSinceEpoch();
+            if (p.months.takesOpen(due, place)) p.months.takeOpen(row, due, place);
+        }
+        his.push_back(&p);
+    }
+    CustomerListEntry entry;
+    entry.customer = std::move(customer);
+    fillEntry(entry, his);
     return entry;
 }
 
@@ -190,6 +262,43 @@ QString idListJson(const std::vector<std::int64_t>& ids) {
 
 }  // namespace
 
+namespace customerListStatements {
+
+const QString& contracts(bool everyone) {
+    static const QString all = QStringLiteral(
+        "SELECT contracts.id, contracts.customer_id, contracts.installment_amount FROM contracts "
+        "WHERE contracts.status = ?1 ORDER BY contracts.id");
+    static const QString found = QStringLiteral(
+        "SELECT contracts.id, contracts.customer_id, contracts.installment_amount FROM contracts "
+        "WHERE contracts.status = ?1 AND contracts.customer_id IN (SELECT value FROM "
+        "json_each(?2)) ORDER BY contracts.id");
+    return everyone ? all : found;
+}
+
+const QString& months(bool everyone) {
+    // Only the months an entry can use: the open ones and those with a note not marked done (a
+    // note of white space alone is left out by the reader). A shop with years of history has
+    // many more closed months than these.
+    const auto make = [](const char* where) {
+        return QStringLiteral("SELECT ") +
+               columnListOf(schema::installmentRows(), QStringLiteral("installment_rows")) +
+               QStringLiteral(
+                   " FROM contracts CROSS JOIN installment_rows ON installment_rows.contract_id = "
+                   "contracts.id WHERE ") +
+               QLatin1String(where) +
+               QStringLiteral(
+                   " AND ((installment_rows.settled = 0 AND installment_rows.amount_paid < "
+                   "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
+                   "installment_rows.note IS NOT NULL AND installment_rows.note != ''))");
+    };
+    static const QString all = make("contracts.status = ?1");
+    static const QString found = make(
+        "contracts.status = ?1 AND contracts.customer_id IN (SELECT value FROM json_each(?2))");
+    return everyone ? all : found;
+}
+
+}  // namespace customerListStatements
+
 std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text) {
     // The customers go straight into their entries, which are filled in place: the whole shop
     // is thousands of large values, and every further list of them is fresh memory to fill.
@@ -215,70 +324,44 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
         for (const CustomerListEntry& e : out) customerIds.push_back(e.customer.id);
         binds.push_back(idListJson(customerIds));
     }
-    const QString where = everyone
-                              ? QStringLiteral(" WHERE contracts.status = ?1")
-                              : QStringLiteral(
-                                    " WHERE contracts.status = ?1 AND contracts.customer_id IN "
-                                    "(SELECT value FROM json_each(?2))");
 
-    std::vector<ActiveContractRows> contracts;
-    db.queryEach(QStringLiteral("SELECT contracts.id, contracts.customer_id, "
-                                "contracts.installment_amount FROM contracts") +
-                     where + QStringLiteral(" ORDER BY contracts.id"),
-                 binds, [&](const ResultRow& row) {
-                     contracts.push_back({std::get<std::int64_t>(row.at(0)),
-                                          std::get<std::int64_t>(row.at(1)),
-                                          std::get<std::int64_t>(row.at(2)),
-                                          {},
-                                          {}});
-                 });
+    std::vector<PickedContract> contracts;
+    db.stepEach(customerListStatements::contracts(everyone), binds,
+                [&](const SqliteStatement& row) {
+                    PickedContract& c = contracts.emplace_back();
+                    c.contractId = row.integerAt(0);
+                    c.customerId = row.integerAt(1);
+                    c.installmentAmount = row.integerAt(2);
+                });
     QHash<std::int64_t, std::size_t> contractAt;
     contractAt.reserve(static_cast<qsizetype>(contracts.size()));
     for (std::size_t i = 0; i < contracts.size(); ++i)
         contractAt.insert(contracts[i].contractId, i);
-    // Only the months an entry can use: the open ones and those with a note not marked done (a
-    // note of white space alone is left out later). A shop with years of history has many more
-    // closed months than these. They come in the order of the contract index; each contract's
-    // months are put in number order after (a sort by the statement costs more than the read).
-    db.queryEach(
-        QStringLiteral("SELECT installment_rows.* FROM contracts CROSS JOIN installment_rows ON "
-                       "installment_rows.contract_id = contracts.id") +
-            where +
-            QStringLiteral(" AND ((installment_rows.settled = 0 AND installment_rows.amount_paid < "
-                           "installment_rows.amount_due) OR (installment_rows.note_done = 0 AND "
-                           "installment_rows.note IS NOT NULL AND installment_rows.note != ''))"),
-        binds, [&, memo = LocalDateTimeMemo()](const ResultRow& row) mutable {
-            const InstallmentRow month = readInstallmentRow(row, memo);
-            const auto it = contractAt.constFind(month.contractId);
-            if (it == contractAt.constEnd()) return;
-            // The stored instant beside the row, so that the entry compares due dates without
-            // asking the zone for each.
-            static const QString dueLabel = QStringLiteral("due_date");
-            ActiveContractRows& c = contracts[*it];
-            c.rows.push_back(scheduleRowFromInstallmentRow(month));
-            c.dueMillis.push_back(std::get<std::int64_t>(*row.find(dueLabel, 3)) * 1000);
-        });
-    const auto byNumber = [](const ScheduleRow& a, const ScheduleRow& b) {
-        return a.number < b.number;
-    };
-    for (ActiveContractRows& c : contracts) {
-        if (std::is_sorted(c.rows.begin(), c.rows.end(), byNumber)) continue;
-        std::vector<std::uint32_t> order(c.rows.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&c](std::uint32_t a, std::uint32_t b) {
-            return c.rows[a].number < c.rows[b].number;
-        });
-        Schedule rows;
-        std::vector<std::int64_t> due;
-        rows.reserve(order.size());
-        due.reserve(order.size());
-        for (const std::uint32_t k : order) {
-            rows.push_back(std::move(c.rows[k]));
-            due.push_back(c.dueMillis[k]);
+    // The months come in the order of the contract index, each contract's by its number or not;
+    // each is fed to its contract's pick with its number as its place, so that no contract's
+    // months are kept or put in order. A month becomes a schedule row only when it is the
+    // earliest open one met so far.
+    static const MonthColumns at;
+    LocalDateTimeMemo memo;
+    db.stepEach(customerListStatements::months(everyone), binds, [&](const SqliteStatement& row) {
+        const auto it = contractAt.constFind(row.integerAt(at.contractId));
+        if (it == contractAt.constEnd()) return;
+        MonthPick& months = contracts[*it].months;
+        const std::int64_t number = row.integerAt(at.number);
+        if (row.integerAt(at.noteDone) == 0 && !row.isNullAt(at.note)) {
+            // A note not marked done: pending unless it is white space alone.
+            ScheduleRow noted;
+            noted.note = row.textAt(at.note);
+            if (hasPendingNote(noted)) months.takeNote(std::move(noted.note), number);
         }
-        c.rows = std::move(rows);
-        c.dueMillis = std::move(due);
-    }
+        const bool open = row.integerAt(at.settled) == 0 &&
+                          row.integerAt(at.amountPaid) < row.integerAt(at.amountDue);
+        if (!open) return;
+        const qint64 due = row.integerAt(at.dueDate) * 1000;
+        if (months.takesOpen(due, number))
+            months.takeOpen(scheduleRowFromInstallmentRow(steppedInstallmentRow(row, 0, memo)), due,
+                            number);
+    });
 
     // Each customer's contracts, in the order read (by id): positions ordered by customer.
     std::vector<std::uint32_t> byCustomer(contracts.size());
@@ -287,7 +370,7 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
         return contracts[a].customerId < contracts[b].customerId;
     });
     struct ByCustomer {
-        const std::vector<ActiveContractRows>& contracts;
+        const std::vector<PickedContract>& contracts;
         bool operator()(std::uint32_t a, std::int64_t id) const {
             return contracts[a].customerId < id;
         }
@@ -295,13 +378,13 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
             return id < contracts[a].customerId;
         }
     };
-    std::vector<const ActiveContractRows*> his;
+    std::vector<const PickedContract*> his;
     for (CustomerListEntry& e : out) {
         his.clear();
         const auto [from, to] = std::equal_range(byCustomer.begin(), byCustomer.end(),
                                                  e.customer.id, ByCustomer{contracts});
         for (auto it = from; it != to; ++it) his.push_back(&contracts[*it]);
-        e = customerListEntry(std::move(e.customer), his);
+        fillEntry(e, his);
     }
     if (everyone)
         sortByStoredName(

@@ -91,5 +91,15 @@ CustomerListRows keepAndOrderEntries(CustomerEntries entries, const CustomerList
 // with his entry, in the search's order (by name).
 std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& text);
 
+// The statement texts of loadCustomerListEntries after the customers are read, for the
+// benchmarks' bare side: for every customer (everyone) or for those found, whose ids the second
+// value holds as a JSON list; the first value is the active status. contracts answers each
+// active contract's id, customer and monthly installment; months every column of the months an
+// entry can use (open, or with a note not marked done) of those contracts.
+namespace customerListStatements {
+const QString& contracts(bool everyone);
+const QString& months(bool everyone);
+}  // namespace customerListStatements
+
 // The day and the Arabic month name of a due date, without the year: "5 مارس".
 QString dayAndMonthText(const QDateTime& date);

@@ -2,7 +2,9 @@
 
 #include "data/AppDatabase.h"
 #include "data/Db.h"
+#include "data/QueryHelpers.h"
 #include "data/RowReaders.h"
+#include "data/Schema.h"
 #include "data/TextOrder.h"
 
 #include <algorithm>
@@ -57,9 +59,17 @@ std::size_t customerCountBound(Db& db) {
     return top && *top > 0 ? static_cast<std::size_t>(std::min(*top, trusted)) : 0;
 }
 
+const QString& activeCustomersSql() {
+    static const QString sql = QStringLiteral("SELECT ") + columnListOf(schema::customers()) +
+                               QStringLiteral(" FROM customers WHERE archived = 0");
+    return sql;
+}
+
 void readActiveCustomers(Db& db, const std::function<void(Customer&&)>& take) {
-    db.queryEach(QStringLiteral("SELECT * FROM customers WHERE archived = 0"), {},
-                 [&](const ResultRow& row) { take(readCustomerRow(row)); });
+    // Each column read by its type as the statement steps: the whole shop's customers are tens
+    // of thousands of rows, each with a dozen texts.
+    db.stepEach(activeCustomersSql(), {},
+                [&](const SqliteStatement& row) { take(steppedCustomer(row, 0)); });
 }
 
 std::vector<Customer> listActiveCustomers(Db& db) {

@@ -23,8 +23,11 @@ std::vector<Customer> searchCustomers(Db& db, const QString& text);
 // Room to reserve for a list of the customers: the table's highest id (about their count),
 // at most 100,000; 0 for none.
 std::size_t customerCountBound(Db& db);
-// Every customer not archived, in the order stored, each handed to take as it is read.
+// Every customer not archived, in the order stored, each handed to take as it is read; the
+// statement it runs names every column of the table (no value bound).
 void readActiveCustomers(Db& db, const std::function<void(Customer&&)>& take);
+
+const QString& activeCustomersSql();
 
 // Every customer not archived, by name (in the order the database sorts text, equal names by
 // id), without a limit.

@@ -147,6 +147,41 @@ bool SqliteStatement::isNullAt(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
+int SqliteStatement::typeAt(int column) const {
+    return sqlite3_column_type(stmt_, column);
+}
+
+QString SqliteStatement::textAt(int column) const {
+    // The text first, then its length: asking for the text may convert the value, and the
+    // length is that of the converted bytes.
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return QString::fromUtf8(data ? data : "", size);
+}
+
+namespace {
+
+// A value of a type other than TEXT or BLOB as a row holds it.
+SqlValue numberOrNull(sqlite3_value* value, int type) {
+    if (type == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_value_int64(value));
+    if (type == SQLITE_FLOAT) return sqlite3_value_double(value);
+    return SqlNull{};
+}
+
+bool isTextOrBytes(int type) {
+    return type == SQLITE_TEXT || type == SQLITE_BLOB;
+}
+
+}  // namespace
+
+SqlValue SqliteStatement::valueAt(int column) const {
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    const int type = sqlite3_value_type(value);
+    if (!isTextOrBytes(type)) return numberOrNull(value, type);
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+    return QString::fromUtf8(data ? data : "", sqlite3_value_bytes(value));
+}
+
 ResultRow SqliteStatement::row() {
     ResultRow out;
     readRow(out);
@@ -178,25 +213,16 @@ void SqliteStatement::readRow(ResultRow& into) {
         // One call into the statement per column; the value's own readers take no lock. The
         // value is read here, on the thread that steps the statement, before the next step.
         sqlite3_value* value = sqlite3_column_value(stmt_, i);
-        switch (sqlite3_value_type(value)) {
-            case SQLITE_INTEGER:
-                values.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(value)));
-                break;
-            case SQLITE_FLOAT:
-                values.emplace_back(sqlite3_value_double(value));
-                break;
-            case SQLITE_NULL:
-                values.emplace_back(SqlNull{});
-                break;
-            default: {
-                // TEXT (and, should one ever appear, a BLOB read as its bytes).
-                const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
-                const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-                values.emplace_back(
-                    textOf(columnTexts_[static_cast<std::size_t>(i)], data ? data : "", size));
-                break;
-            }
+        const int type = sqlite3_value_type(value);
+        if (!isTextOrBytes(type)) {
+            values.push_back(numberOrNull(value, type));
+            continue;
         }
+        // TEXT (and, should one ever appear, a BLOB read as its bytes).
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        values.emplace_back(
+            textOf(columnTexts_[static_cast<std::size_t>(i)], data ? data : "", size));
     }
 }
 

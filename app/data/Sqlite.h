@@ -89,6 +89,15 @@ class SqliteStatement {
     // of the columns it asked for and keeps no row.
     std::int64_t integerAt(int column) const;
     bool isNullAt(int column) const;
+    // The SQLite type of a column of the current row (SQLITE_INTEGER, SQLITE_FLOAT,
+    // SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL).
+    int typeAt(int column) const;
+    // A column of the current row as text, made straight from SQLite's UTF-8 bytes and their
+    // length (an empty text for NULL; a number as SQLite writes it), with no value in between.
+    QString textAt(int column) const;
+    // A column of the current row as the value a row would hold (texts not shared): for a typed
+    // reader that meets a column of another type than it expects.
+    SqlValue valueAt(int column) const;
     // Ends the run (releasing what it holds of the file) and clears the bound values, so that
     // the statement can be run again.
     void reset();

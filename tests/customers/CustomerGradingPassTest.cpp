@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <algorithm>
 
+#include "GeneratedShopTest.h"
 #include "customers/CustomerGrading.h"
 #include "customers/CustomerSearch.h"
 #include "data/FieldValues.h"
@@ -45,13 +46,11 @@ std::vector<CustomerScoreEntry> gradedOneByOne(Db& db, const QDateTime& referenc
 // Every entry of the pass equals the plain rule's, in the same place.
 void expectSameEntries(const std::vector<CustomerScoreEntry>& fast,
                        const std::vector<CustomerScoreEntry>& plain) {
-    ASSERT_EQ(fast.size(), plain.size());
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-        const std::string who = fast[i].customer.name.toStdString();
-        ASSERT_EQ(fast[i].customer, plain[i].customer) << i << " " << who;
-        EXPECT_EQ(fast[i].remainingTotal, plain[i].remainingTotal) << who;
-        const CustomerScore& f = fast[i].score;
-        const CustomerScore& p = plain[i].score;
+    expectPlaceByPlace(fast, plain, [](const auto& a, const auto& b, const std::string& who) {
+        ASSERT_EQ(a.customer, b.customer) << who;
+        EXPECT_EQ(a.remainingTotal, b.remainingTotal) << who;
+        const CustomerScore& f = a.score;
+        const CustomerScore& p = b.score;
         EXPECT_EQ(enumIndex(f.grade), enumIndex(p.grade)) << who;
         EXPECT_EQ(f.contractCount, p.contractCount) << who;
         EXPECT_EQ(f.defaultedCount, p.defaultedCount) << who;
@@ -60,7 +59,7 @@ void expectSameEntries(const std::vector<CustomerScoreEntry>& fast,
         EXPECT_DOUBLE_EQ(f.averageDaysLate, p.averageDaysLate) << who;
         EXPECT_EQ(f.maxDaysLate, p.maxDaysLate) << who;
         EXPECT_EQ(f.overdueAmount, p.overdueAmount) << who;
-    }
+    });
 }
 
 // A month of the contract as stored: due on due, with what was paid and when.
@@ -175,13 +174,10 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
 
 // The same on the generated ten-year shop (bench/, PELLOMAR_BENCH_DB names its file), on the
 // shop's last day: every customer's grade, figures and place. Skipped when no shop is named.
-TEST(GeneratedShopGrading, ThePassGivesWhatThePlainRuleGivesOnTheTenYearShop) {
-    const QByteArray path = qgetenv("PELLOMAR_BENCH_DB");
-    if (path.isEmpty()) GTEST_SKIP() << "PELLOMAR_BENCH_DB names no generated shop";
-    QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("morvek.sqlite"));
-    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(path), copy));
-    Db db = Db::open(copy);
+using GeneratedShopGrading = GeneratedShopTest;
+
+TEST_F(GeneratedShopGrading, ThePassGivesWhatThePlainRuleGivesOnTheTenYearShop) {
+    Db& db = this->db();
     const QDateTime reference(QDate(2026, 12, 15), QTime(10, 0));
     const std::vector<CustomerScoreEntry> fast = loadCustomerScores(db, reference);
     ASSERT_GT(fast.size(), 1000u);

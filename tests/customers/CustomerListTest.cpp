@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "GeneratedShopTest.h"
 #include "customers/CustomerList.h"
+#include "customers/CustomerSearch.h"
+#include "data/FieldValues.h"
+#include "data/QueryHelpers.h"
+#include "data/RowReaders.h"
 #include "testkit/Dates.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/ScheduleRows.h"
@@ -139,6 +144,46 @@ TEST(DayAndMonthText, NamesTheMonthWithoutTheYear) {
     EXPECT_EQ(dayAndMonthText(day(2026, 12, 31)), QStringLiteral("31 ديسمبر"));
 }
 
+// The whole list by the plain rule: every active customer by name, each with his active
+// contracts by id and every month of each by number, through customerListEntry.
+std::vector<CustomerListEntry> listedOneByOne(Db& db) {
+    std::vector<CustomerListEntry> out;
+    for (Customer& customer : listActiveCustomers(db)) {
+        std::vector<ActiveContractRows> contracts;
+        for (const ResultRow& r :
+             db.query(QStringLiteral("SELECT * FROM contracts WHERE customer_id = ? AND status = ? "
+                                     "ORDER BY id"),
+                      {customer.id, toSqlValue(ContractStatusKind::active)})) {
+            const Contract k = readContractRow(r);
+            ActiveContractRows& c = contracts.emplace_back();
+            c.contractId = k.id;
+            c.customerId = k.customerId;
+            c.installmentAmount = k.installmentAmount;
+            for (const InstallmentRow& m : installmentsOfContract(db, k.id))
+                c.rows.push_back(scheduleRowFromInstallmentRow(m));
+        }
+        std::vector<const ActiveContractRows*> his;
+        for (const ActiveContractRows& c : contracts) his.push_back(&c);
+        out.push_back(customerListEntry(std::move(customer), his));
+    }
+    return out;
+}
+
+// Every entry of the load equals the plain rule's, in the same place.
+void expectSameListEntries(const std::vector<CustomerListEntry>& fast,
+                           const std::vector<CustomerListEntry>& plain) {
+    expectPlaceByPlace(fast, plain, [](const auto& a, const auto& b, const std::string& who) {
+        ASSERT_EQ(a.customer.id, b.customer.id) << who;
+        EXPECT_TRUE(a.customer == b.customer) << who;
+        EXPECT_EQ(a.hasActiveContract, b.hasActiveContract) << who;
+        EXPECT_EQ(a.hasPendingNote, b.hasPendingNote) << who;
+        EXPECT_EQ(a.monthlyTotal, b.monthlyTotal) << who;
+        EXPECT_TRUE(a.nextRow == b.nextRow) << who;
+        EXPECT_EQ(a.nextContractId, b.nextContractId) << who;
+        EXPECT_EQ(a.nextRowNote, b.nextRowNote) << who;
+    });
+}
+
 class CustomerListLoad : public ::testing::Test {
   protected:
     FreshDatabase fx;
@@ -224,4 +269,70 @@ TEST_F(CustomerListLoad, MonthsStoredOutOfNumberOrderAreTakenByNumber) {
     ASSERT_TRUE(entries[0].nextRow);
     EXPECT_EQ(entries[0].nextRow->number, 2);
     EXPECT_EQ(entries[0].nextRowNote, OptText(QStringLiteral("ملاحظة 3")));
+}
+
+// The load against the plain rule where their ways part: a note of white space alone, one
+// marked done and one on a paid month; two contracts with their next months on one day (the
+// lower contract id wins); a month paid in part; months stored out of number order with equal
+// due dates; a completed contract with an open month; an archived customer.
+TEST_F(CustomerListLoad, GivesWhatThePlainRuleGivesPerCustomer) {
+    const auto [fast, plain, first] = fx.run([](Db& db) {
+        const auto note = [&db](std::int64_t month, const char* text, int done) {
+            db.execute(QStringLiteral("UPDATE installment_rows SET note = ?, note_done = ? WHERE "
+                                      "id = ?"),
+                       {QString::fromUtf8(text), std::int64_t{done}, month});
+        };
+        const auto hoda = insertTestCustomer(db, QStringLiteral("هدى"));
+        const auto a = insertTestContract(db, testContractCompanion(hoda, 3, 1000));
+        note(insertTestInstallment(db, a, 1, day(2025, 3, 1), 1000), "  \t ", 0);
+        note(insertTestInstallment(db, a, 2, day(2025, 4, 1), 1000), "تم", 1);
+        const auto b = insertTestContract(db, testContractCompanion(hoda, 2, 500));
+        note(insertTestInstallment(db, b, 1, day(2025, 3, 1), 500), "كلمه", 0);
+        db.execute(QStringLiteral("UPDATE installment_rows SET amount_paid = 200 WHERE "
+                                  "contract_id = ? AND number = 1"),
+                   {b});
+        const auto paid = insertTestInstallment(db, b, 2, day(2025, 2, 1), 500);
+        db.execute(QStringLiteral("UPDATE installment_rows SET amount_paid = 500, settled = 1 "
+                                  "WHERE id = ?"),
+                   {paid});
+        note(paid, "اتدفع", 0);
+        const auto samy = insertTestCustomer(db, QStringLiteral("سامي"));
+        const auto c = insertTestContract(db, testContractCompanion(samy, 3, 700));
+        insertTestInstallment(db, c, 3, day(2025, 6, 1), 700);
+        note(insertTestInstallment(db, c, 2, day(2025, 6, 1), 700), "ب", 0);
+        note(insertTestInstallment(db, c, 1, day(2025, 8, 1), 700), "أ", 0);
+        auto finished = testContractCompanion(samy, 1, 9000);
+        finished.status = ContractStatusKind::completed;
+        insertTestInstallment(db, insertTestContract(db, finished), 1, day(2024, 1, 1), 9000);
+        const auto gone = insertTestCustomer(db, QStringLiteral("مؤرشف"));
+        insertTestInstallment(db, insertTestContract(db, testContractCompanion(gone)), 1,
+                              day(2025, 1, 1), 100000);
+        db.execute(QStringLiteral("UPDATE customers SET archived = 1 WHERE id = ?"), {gone});
+        insertTestCustomer(db, QStringLiteral("جديد"));
+        return std::tuple(loadCustomerListEntries(db, QString()), listedOneByOne(db), a);
+    });
+    ASSERT_EQ(fast.size(), 3u);
+    expectSameListEntries(fast, plain);
+    const CustomerListEntry& hoda = fast[2];
+    ASSERT_TRUE(hoda.nextRow);
+    EXPECT_EQ(hoda.nextContractId, first);
+    EXPECT_EQ(hoda.nextRow->amountPaid, 0);  // the first contract's month of the same day
+    EXPECT_FALSE(hoda.nextRowNote);
+    EXPECT_TRUE(hoda.hasPendingNote);
+    const CustomerListEntry& samy = fast[1];
+    ASSERT_TRUE(samy.nextRow);
+    EXPECT_EQ(samy.nextRow->number, 2);
+    EXPECT_EQ(samy.nextRowNote, OptText(QStringLiteral("ب")));  // the last by number
+    EXPECT_EQ(samy.monthlyTotal, 700);
+}
+
+// The same on the generated ten-year shop (bench/, PELLOMAR_BENCH_DB names its file): every
+// customer's entry and place. Skipped when no shop is named.
+using GeneratedShopCustomerList = GeneratedShopTest;
+
+TEST_F(GeneratedShopCustomerList, TheLoadGivesWhatThePlainRuleGivesOnTheTenYearShop) {
+    Db& db = this->db();
+    const std::vector<CustomerListEntry> fast = loadCustomerListEntries(db, QString());
+    ASSERT_GT(fast.size(), 1000u);
+    expectSameListEntries(fast, listedOneByOne(db));
 }

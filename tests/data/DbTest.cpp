@@ -126,6 +126,40 @@ TEST_F(DbTest, ReadersFindTheirColumnsWhateverTheOrderOfEachResult) {
     }
 }
 
+// The typed readers of a stepped statement give what a row of values holds: a text straight
+// from its bytes and their length (a NUL inside it kept), NULL and the empty text as empty, a
+// number as SQLite writes it as text; and each value as the row would hold it.
+TEST_F(DbTest, TypedReadsOfAStepGiveWhatTheRowOfValuesHolds) {
+    struct Case {
+        const char* expression;
+        QString text;
+    };
+    const QString longText = QString(300, QChar(0x0639));
+    const Case cases[] = {
+        {"'علي حسن'", QStringLiteral("علي حسن")},
+        {"''", QString()},
+        {"NULL", QString()},
+        {"12", QStringLiteral("12")},
+        {"-2.5", QStringLiteral("-2.5")},
+        {"CAST(x'61006200' AS TEXT)", QString::fromUtf8("a\0b\0", 4)},
+        {"replace(printf('%300s', ''), ' ', 'ع')", longText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const QString sql = QStringLiteral("SELECT ") + QString::fromUtf8(c.expression);
+        const ResultRow plain = *db.queryOne(sql);
+        int rows = 0;
+        db.stepEach(sql, {}, [&](const SqliteStatement& s) {
+            ++rows;
+            EXPECT_EQ(s.textAt(0), c.text);
+            EXPECT_EQ(s.textAt(0).size(), c.text.size());
+            EXPECT_EQ(s.valueAt(0), plain.at(0));
+            EXPECT_EQ(s.isNullAt(0), isNull(plain.at(0)));
+        });
+        EXPECT_EQ(rows, 1);
+    }
+}
+
 TEST_F(DbTest, ExecuteCountsOnlyThisStatementsChanges) {
     add(QStringLiteral("a"));
     add(QStringLiteral("b"));

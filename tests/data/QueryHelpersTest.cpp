@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <typeinfo>
+
+#include "RowSamples.h"
 #include "data/CompanionForms.h"
+#include "data/LocalDateTimeMemo.h"
 #include "data/QueryHelpers.h"
 #include "data/RowOps.h"
+#include "data/RowReaders.h"
+#include "data/Schema.h"
 #include "testkit/Dates.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/ShopRows.h"
@@ -132,4 +139,166 @@ TEST(QueryHelpers, Int64OrZeroTakesOnlyWholeNumbers) {
         {SqlValue(QStringLiteral("7")), 0},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(int64OrZero(value), expected);
+}
+
+namespace {
+
+// A table of the given table's columns without types or constraints, so that a row can hold
+// any value; rows are written by their column values.
+class SteppedRowsTest : public ::testing::Test {
+  protected:
+    Db db = Db::open(QStringLiteral(":memory:"));
+
+    void makeBare(const TableDef& table) {
+        db.execute(QStringLiteral("CREATE TABLE ") + table.name + QStringLiteral(" (") +
+                   columnListOf(table) + QStringLiteral(")"));
+    }
+    void write(const TableDef& table, const ColumnValues& values) {
+        QStringList names, marks;
+        Db::Binds binds;
+        for (const auto& [name, value] : values) {
+            names << name;
+            marks << QStringLiteral("?");
+            binds.push_back(value);
+        }
+        db.execute(QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") +
+                       names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                       marks.join(QLatin1Char(',')) + QStringLiteral(")"),
+                   binds);
+    }
+    // The rows of the table by rowid, read by the stepped reader and by the row reader; the
+    // statement puts a column of its own before the table's, so the readers start past it.
+    template <class Row, class Stepped, class Plain>
+    std::pair<std::vector<Row>, std::vector<Row>> readBoth(const TableDef& table, Stepped stepped,
+                                                           Plain plain) {
+        const QString sql = QStringLiteral("SELECT 'x' AS lead, ") + columnListOf(table) +
+                            QStringLiteral(" FROM ") + table.name +
+                            QStringLiteral(" ORDER BY rowid");
+        std::pair<std::vector<Row>, std::vector<Row>> out;
+        db.stepEach(sql, {}, [&](const SqliteStatement& s) { out.first.push_back(stepped(s)); });
+        for (const ResultRow& r : db.query(sql)) out.second.push_back(plain(r));
+        return out;
+    }
+};
+
+// Local date-times that are the same in what is shown and stored: the instant, the date, the
+// time of day and the offset from UTC.
+void expectSameLocal(const QDateTime& a, const QDateTime& b) {
+    EXPECT_EQ(a.toMSecsSinceEpoch(), b.toMSecsSinceEpoch());
+    EXPECT_EQ(a.date(), b.date());
+    EXPECT_EQ(a.time(), b.time());
+    EXPECT_EQ(a.offsetFromUtc(), b.offsetFromUtc());
+}
+
+// The exception's kind and text, empty when fn throws none.
+template <class F>
+std::string refusalOf(F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return std::string(typeid(e).name()) + ": " + e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(SteppedRowsTest, ReadWhatTheRowReadersReadFromFullAndSparseRows) {
+    makeBare(schema::customers());
+    makeBare(schema::installmentRows());
+    write(schema::customers(), columnValues(samples::fullCustomer(), true));
+    write(schema::customers(), columnValues(samples::sparseCustomer(), true));
+    // A customer of the summer, whose offset differs from the winter's in Cairo.
+    Customer summer = samples::sparseCustomer();
+    summer.createdAt = samples::at(samples::t0 + 120 * 86400);
+    write(schema::customers(), columnValues(summer, true));
+    write(schema::installmentRows(), columnValues(samples::fullInstallmentRow(), true));
+    write(schema::installmentRows(), columnValues(samples::sparseInstallmentRow(), true));
+
+    const auto [customers, plainCustomers] = readBoth<Customer>(
+        schema::customers(), [](const SqliteStatement& s) { return steppedCustomer(s, 1); },
+        [](const ResultRow& r) { return readCustomerRow(r); });
+    ASSERT_EQ(customers.size(), 3u);
+    EXPECT_EQ(customers, plainCustomers);
+    for (std::size_t i = 0; i < customers.size(); ++i)
+        expectSameLocal(customers[i].createdAt, plainCustomers[i].createdAt);
+
+    LocalDateTimeMemo memo;
+    const auto [months, plainMonths] = readBoth<InstallmentRow>(
+        schema::installmentRows(),
+        [&](const SqliteStatement& s) { return steppedInstallmentRow(s, 1, memo); },
+        [](const ResultRow& r) { return readInstallmentRow(r); });
+    ASSERT_EQ(months.size(), 2u);
+    EXPECT_EQ(months, plainMonths);
+    EXPECT_EQ(months[0].note, OptText(QStringLiteral("call")));
+    EXPECT_EQ(months[1].paidAt, std::nullopt);
+}
+
+TEST_F(SteppedRowsTest, RefuseWhatTheRowReadersRefuse) {
+    makeBare(schema::customers());
+    makeBare(schema::installmentRows());
+    struct Case {
+        const TableDef* table;
+        const char* column;
+        SqlValue value;
+    };
+    const TableDef* customers = &schema::customers();
+    const TableDef* months = &schema::installmentRows();
+    const Case cases[] = {
+        {customers, "id", SqlValue{}},                     // NULL for an integer
+        {customers, "name", SqlValue{}},                   // NULL for a text
+        {customers, "name", std::int64_t{5}},              // an integer for a text
+        {customers, "phone2", 2.5},                        // a real in a nullable text
+        {customers, "created_at", QStringLiteral("x")},    // a text for a date-time
+        {customers, "created_at", SqlValue{}},             // NULL for a date-time
+        {customers, "created_at", std::int64_t{1} << 62},  // a date-time out of range
+        {customers, "archived", QStringLiteral("0")},      // a text for a flag
+        {months, "settled", 1.0},                          // a real for a flag
+        {months, "promised_at", QStringLiteral("x")},      // a text in a nullable date-time
+        {months, "amount_due", QStringLiteral("12")},      // a text for an integer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        db.execute(QStringLiteral("DELETE FROM ") + c.table->name);
+        ColumnValues values = c.table == customers
+                                  ? columnValues(samples::fullCustomer(), true)
+                                  : columnValues(samples::fullInstallmentRow(), true);
+        for (auto& [name, value] : values)
+            if (name == QLatin1String(c.column)) value = c.value;
+        write(*c.table, values);
+        const QString sql = QStringLiteral("SELECT ") + columnListOf(*c.table) +
+                            QStringLiteral(" FROM ") + c.table->name;
+        LocalDateTimeMemo memo;
+        const std::string stepped = refusalOf([&] {
+            db.stepEach(sql, {}, [&](const SqliteStatement& s) {
+                if (c.table == customers)
+                    steppedCustomer(s, 0);
+                else
+                    steppedInstallmentRow(s, 0, memo);
+            });
+        });
+        const std::string plain = refusalOf([&] {
+            const ResultRow row = *db.queryOne(sql);
+            if (c.table == customers)
+                readCustomerRow(row);
+            else
+                readInstallmentRow(row);
+        });
+        EXPECT_FALSE(plain.empty());
+        EXPECT_EQ(stepped, plain);
+    }
+}
+
+TEST(ColumnList, NamesEachColumnInTheTablesOrderAndFindsItsPosition) {
+    const TableDef& t = schema::installmentRows();
+    const QStringList names = columnListOf(t).split(QStringLiteral(", "));
+    ASSERT_EQ(static_cast<std::size_t>(names.size()), t.columns.size());
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        EXPECT_EQ(names[static_cast<qsizetype>(i)], t.columns[i].name);
+        EXPECT_EQ(columnPosition(t, t.columns[i].name), static_cast<int>(i));
+    }
+    EXPECT_TRUE(
+        columnListOf(t, QStringLiteral("installment_rows"))
+            .startsWith(QStringLiteral("installment_rows.id, installment_rows.contract_id")));
+    EXPECT_THROW(columnPosition(t, u"no_such_column"), StateError);
 }
