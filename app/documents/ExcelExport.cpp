@@ -748,40 +748,33 @@ class SheetRowWriter final : public WorkbookRow {
     lxw_error error_ = LXW_NO_ERROR;
 };
 
-}  // namespace
-
-void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& path,
-                       const WorkbookProgress& progress) {
-    std::int64_t total = 0;
-    for (const WorkbookSheet& sheet : sheets) {
-        if (sheet.rowCount + 1 > LXW_ROW_MAX)
-            failWorkbook("البيانات أكبر من اللي صفحة Excel تشيله.");
-        total += static_cast<std::int64_t>(sheet.rowCount);
-    }
+// A new workbook at path in the library's constant-memory mode, which keeps each sheet's rows in
+// a temporary file in temporaryFolder (kept by the caller while the workbook is open) until the
+// package is zipped.
+lxw_workbook* newWorkbook(const QString& path, const QByteArray& temporaryFolder) {
     // The library takes UTF-8 paths on every system (it opens wide names on Windows).
     const QByteArray file = path.toUtf8();
-    // The library keeps each sheet's rows in a temporary file until the package is zipped.
-    const QByteArray temporaryFolder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(temporaryFolder.constData());
     options.use_zip64 = LXW_TRUE;
-    WorkbookCloser closer{workbook_new_opt(file.constData(), &options)};
-    if (!closer.workbook) failWorkbook("مقدرناش نكتب ملف Excel — اتأكد إن فيه مساحة فاضية.");
-    lxw_format* bold = workbook_add_format(closer.workbook);
+    lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
+    if (!workbook) failWorkbook("مقدرناش نكتب ملف Excel — اتأكد إن فيه مساحة فاضية.");
+    return workbook;
+}
+
+// The worksheets of the sheets, right to left, each with its bold header row.
+std::vector<lxw_worksheet*> addSheetsWithHeaders(lxw_workbook* workbook,
+                                                 const std::vector<WorkbookSheet>& sheets) {
+    lxw_format* bold = workbook_add_format(workbook);
     format_set_bold(bold);
     // The header's format takes its place in the workbook's styles at its first use, which would
     // be on the sheets' threads (a row is written out when the next one starts): it is given
     // its place here, before them, so they only read it.
     lxw_format_get_xf_index(bold);
-
-    // The sheets and their header rows here; then each sheet's rows on a thread of its own.
-    // In this mode a sheet's rows go to its own temporary file, and nothing of the workbook is
-    // shared between sheets but the header's format, already placed above.
     std::vector<lxw_worksheet*> worksheets;
     for (const WorkbookSheet& sheet : sheets) {
-        lxw_worksheet* ws =
-            workbook_add_worksheet(closer.workbook, workbookText(sheet.name).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(workbook, workbookText(sheet.name).constData());
         if (!ws) failWorkbook("مقدرناش نكتب ملف Excel — اتأكد إن فيه مساحة فاضية.");
         worksheet_right_to_left(ws);
         for (int c = 0; c < sheet.headers.size(); ++c)
@@ -789,7 +782,15 @@ void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& 
                                          workbookText(sheet.headers[c]).constData(), bold));
         worksheets.push_back(ws);
     }
-    if (progress) progress(0, total);
+    return worksheets;
+}
+
+// Each sheet's rows under its header, on a thread of its own. In this mode a sheet's rows go to
+// its own temporary file, and nothing of the workbook is shared between sheets but the header's
+// format, already placed. Throws the first sheet's failure once every thread is done.
+void writeSheetRows(const std::vector<WorkbookSheet>& sheets,
+                    const std::vector<lxw_worksheet*>& worksheets, std::int64_t total,
+                    const WorkbookProgress& progress) {
     std::atomic<std::int64_t> done{0};
     constexpr std::int64_t reportEvery = 4096;
     std::vector<std::exception_ptr> failures(sheets.size());
@@ -821,6 +822,23 @@ void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& 
     }
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& path,
+                       const WorkbookProgress& progress) {
+    std::int64_t total = 0;
+    for (const WorkbookSheet& sheet : sheets) {
+        if (sheet.rowCount + 1 > LXW_ROW_MAX)
+            failWorkbook("البيانات أكبر من اللي صفحة Excel تشيله.");
+        total += static_cast<std::int64_t>(sheet.rowCount);
+    }
+    const QByteArray temporaryFolder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
+    WorkbookCloser closer{newWorkbook(path, temporaryFolder)};
+    const std::vector<lxw_worksheet*> worksheets = addSheetsWithHeaders(closer.workbook, sheets);
+    if (progress) progress(0, total);
+    writeSheetRows(sheets, worksheets, total, progress);
     // Every row is in; what is left is packing the sheets into the file.
     if (progress) progress(total, total);
     lxw_workbook* workbook = closer.workbook;
