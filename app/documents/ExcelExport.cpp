@@ -227,16 +227,18 @@ namespace {
 // What a stored column holds, as the field of a line takes it.
 template <class T>
 T storedValueAt(const ResultRow& row, std::size_t i) {
-    if constexpr (std::is_same_v<T, bool>)
+    if constexpr (std::is_same_v<T, bool>) {
         return wholeAt(row, i) != 0;
-    else if constexpr (std::is_same_v<T, std::int64_t>)
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
         return wholeAt(row, i);
-    else if constexpr (std::is_same_v<T, QString>)
+    } else if constexpr (std::is_same_v<T, QString>) {
         return textAt(row, i);
-    else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>)
+    } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
         return optionalWholeAt(row, i);
-    else
+    } else {
+        static_assert(std::is_same_v<T, std::optional<QString>>, "a field of no stored kind");
         return optionalTextAt(row, i);
+    }
 }
 
 // One stored column and the field of the line it is read into.
