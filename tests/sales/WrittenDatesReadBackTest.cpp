@@ -46,8 +46,8 @@ std::vector<DateTextPair> dateTextPairs() {
          false},
         {"the hand-over state's time",
          [](const QDateTime& t) {
-             return handoverClaimText(QStringLiteral("س"), QStringLiteral("t"),
-                                      QStringLiteral("d"), t);
+             return handoverClaimText(QStringLiteral("س"), QStringLiteral("t"), QStringLiteral("d"),
+                                      t);
          },
          [](const QString& text) { return parseHandoverState(text).at; }, false},
         {"the row's text form", &dateTimeText, &tryParseDateTime, false},
@@ -85,9 +85,9 @@ TEST(WrittenDates, EveryWriterIsReadBackByItsReader) {
             SCOPED_TRACE(text.toStdString());
             const std::optional<QDateTime> back = pair.read(text);
             // A text reader knows no year past 9999, in whatever zone the text was written.
-            const bool readable = pair.readsYearsPast9999 ||
-                                  std::max(instant.date().year(), instant.toUTC().date().year()) <=
-                                      9999;
+            const bool readable =
+                pair.readsYearsPast9999 ||
+                std::max(instant.date().year(), instant.toUTC().date().year()) <= 9999;
             ASSERT_EQ(back.has_value(), readable);
             if (back) {
                 EXPECT_EQ(back->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
@@ -141,9 +141,9 @@ TEST(WrittenDates, ASaleDateOfAnyYearComesBackFromTheChangesDetails) {
         SCOPED_TRACE(c.written);
         fx.run([&c](Db& db) {
             const PlanInput in = termsInput(300000, 0, 3);
-            const std::int64_t id = createSale(db, QString(), insertTestCustomer(db),
-                                               QStringLiteral("تلاجة"), std::nullopt, 10, in,
-                                               computePlan(in), day(2024, 1, 10), {});
+            const std::int64_t id =
+                createSale(db, QString(), insertTestCustomer(db), QStringLiteral("تلاجة"),
+                           std::nullopt, 10, in, computePlan(in), day(2024, 1, 10), {});
             const QDateTime sold = c.saleDay.startOfDay();
             db.execute(QStringLiteral("UPDATE contracts SET sale_date = ? WHERE id = ?"),
                        {unixSecondsOf(sold), id});
