@@ -151,6 +151,10 @@ bool isSqliteBackup(const BackupFile& backup) {
     return backup.file.toLower().endsWith(QLatin1String(".sqlite"));
 }
 
+bool isPhotoCopyName(const QString& baseName) {
+    return baseName.startsWith(photoCopyPrefix) && baseName.endsWith(photoCopySuffix);
+}
+
 bool isSafetyCopy(const BackupFile& backup) {
     return QFileInfo(backup.file).fileName().startsWith(backupkind::safetyCopy);
 }

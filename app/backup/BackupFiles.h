@@ -28,6 +28,10 @@ inline const QString handoverZipName = QStringLiteral("شغل-بيلومار.zip
 inline const QString fromDrivePrefix = QStringLiteral("من_درايف_");
 // The word added to the name of a backup made while the live file was found damaged.
 inline const QString damagedSourceMark = QStringLiteral("من-ملف-تالف");
+// A customer photo being copied into the photos folder lies there as prefix + a unique id +
+// suffix until it is renamed to its own name; backups leave such files out.
+inline const QString photoCopyPrefix = QStringLiteral(".جديدة-");
+inline const QString photoCopySuffix = QStringLiteral(".tmp");
 
 // One backup file on disk.
 struct BackupFile {
@@ -64,6 +68,8 @@ std::optional<BackupFile> newestLocalBackup();
 
 // The path, lower-cased, ends with ".sqlite": the database alone, without photos.
 bool isSqliteBackup(const BackupFile& backup);
+// The base name is that of a photo still being copied in (photoCopyPrefix … photoCopySuffix).
+bool isPhotoCopyName(const QString& baseName);
 // The base name begins with "قبل_الاستعادة".
 bool isSafetyCopy(const BackupFile& backup);
 // The backup was made while the live file was found damaged (its name says so).

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "backup/BackupFileOps.h"
+#include "backup/BackupFiles.h"
 #include "backup/BackupZip.h"
 #include "backup/DamagedFile.h"
 #include "data/AppDatabase.h"
@@ -121,15 +122,13 @@ void snapshotBySideConnection(const QString& live, const QString& target) {
     copyFileSynced(live, target);
 }
 
-// The photos folder's files but those still being copied in under their temporary name (the
-// customer file's ".جديدة-…tmp"): such a file is renamed or removed while the zip is written,
-// which would fail the backup, and is no photo of the shop yet.
+// The photos folder's files but those still being copied in under their temporary name
+// (isPhotoCopyName): such a file is renamed or removed while the zip is written, which would
+// fail the backup, and is no photo of the shop yet.
 QStringList photosToPack(const QString& folder) {
     QStringList out;
     for (const QString& path : plainFilesIn(folder)) {
-        const QString name = lastPathPart(path);
-        if (!(name.startsWith(QStringLiteral(".جديدة-")) && name.endsWith(QLatin1String(".tmp"))))
-            out << path;
+        if (!isPhotoCopyName(lastPathPart(path))) out << path;
     }
     return out;
 }

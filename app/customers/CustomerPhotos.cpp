@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "backup/BackupFileOps.h"
+#include "backup/BackupFiles.h"
 #include "customers/CustomerWrites.h"
 #include "data/AppDatabase.h"
 #include "data/Db.h"
@@ -97,17 +98,12 @@ void deleteFileIfExists(const OptText& storedPath) {
 
 namespace {
 
-// The prefix of every temporary copy in the photos folder.
-QString temporaryPhotoPrefix() {
-    return QStringLiteral(".جديدة-");
-}
-
 QString copyIntoFolder(const QString& folder, const QString& source, const QString& fileName) {
     if (storedPhotoFileName(fileName) != fileName) fail("اسم ملف الصورة مش مقبول.");
     const QString target = folder + QLatin1Char('/') + fileName;
     if (!QFileInfo(source).isFile()) throwMissingSource(source);
-    const QString temporary = folder + QLatin1Char('/') + temporaryPhotoPrefix() +
-                              QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    const QString temporary = folder + QLatin1Char('/') + photoCopyPrefix +
+                              QUuid::createUuid().toString(QUuid::Id128) + photoCopySuffix;
     std::error_code error;
     std::filesystem::copy_file(fsPath(source), fsPath(temporary),
                                std::filesystem::copy_options::overwrite_existing, error);
@@ -223,8 +219,7 @@ int sweepStrayPhotoFiles(Db& db, const QDateTime& before) {
         QDir(*folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& file : files) {
         const QString name = file.fileName();
-        const bool temporary =
-            name.startsWith(temporaryPhotoPrefix()) && name.endsWith(QLatin1String(".tmp"));
+        const bool temporary = isPhotoCopyName(name);
         const bool stray = name.startsWith(QStringLiteral("عميل-")) && !named.contains(name);
         if (!(temporary || stray) || file.isSymLink() || file.lastModified() >= before) continue;
         if (QFile::remove(file.filePath())) ++removed;

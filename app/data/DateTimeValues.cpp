@@ -47,6 +47,11 @@ QString dateTimeText(const QDateTime& dateTime) {
     return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+QString isoDayText(const QDate& day) {
+    // Qt's own ISO form is empty for the years before 1 and after 9999.
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 std::optional<QDateTime> tryParseDateTime(const QString& text) {
     // Date, then optionally a time, then optionally a zone; every field in ASCII digits.
     static const QRegularExpression re(

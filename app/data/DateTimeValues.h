@@ -27,6 +27,14 @@ QDateTime dateTimeFromUnixSeconds(std::int64_t seconds);
 // The text form of rows: local "yyyy-MM-dd HH:mm:ss.zzz".
 QString dateTimeText(const QDateTime& dateTime);
 
+// The day as the program writes it into texts that are read back (the sale date in the audit
+// log's details): year, month and day joined by "-", the month and the day in two digits, the
+// year in four at least, after a minus sign before the year 1 (1 BC is "-0001", as QDate
+// counts). tryParseDateTime reads it back, and dayTextPattern finds it inside a text.
+QString isoDayText(const QDate& day);
+// A regular expression that matches isoDayText's texts of the years tryParseDateTime reads.
+inline constexpr const char* dayTextPattern = "[+-]?[0-9]{4,6}-[0-9]{2}-[0-9]{2}";
+
 // The date-time of an ISO-8601 text as the program writes it into settings and snapshots:
 // local time without a zone, the UTC instant with one. None for any other text, for a year past
 // 9999 and for an instant beyond 8.64e15 milliseconds on either side of the epoch.

@@ -10,7 +10,9 @@
 #include <limits>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 
 #include "data/AppDatabase.h"
 #include "data/Db.h"
@@ -222,16 +224,147 @@ std::size_t ExportTablesFeed::size(Table table) const {
 
 namespace {
 
+// What a stored column holds, as the field of a line takes it.
+template <class T>
+T storedValueAt(const ResultRow& row, std::size_t i) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return wholeAt(row, i) != 0;
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        return wholeAt(row, i);
+    } else if constexpr (std::is_same_v<T, QString>) {
+        return textAt(row, i);
+    } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+        return optionalWholeAt(row, i);
+    } else {
+        static_assert(std::is_same_v<T, std::optional<QString>>, "a field of no stored kind");
+        return optionalTextAt(row, i);
+    }
+}
+
+// One stored column and the field of the line it is read into.
+template <class Line>
+struct StoredColumn {
+    const char* name;
+    std::variant<bool Line::*, std::int64_t Line::*, QString Line::*,
+                 std::optional<std::int64_t> Line::*, std::optional<QString> Line::*>
+        field;
+};
+
+// A table as the workbook reads it: its stored columns, each into its field, every row in id
+// order.
+template <class Line>
+struct StoredTable {
+    const char* name;
+    std::vector<StoredColumn<Line>> columns;
+
+    QString selectSql() const {
+        QStringList names;
+        for (const StoredColumn<Line>& column : columns) names << QLatin1String(column.name);
+        return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+               QStringLiteral(" FROM ") + QLatin1String(name) + QStringLiteral(" ORDER BY id");
+    }
+    Line lineOf(const ResultRow& row) const {
+        Line line;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            std::visit(
+                [&](auto field) {
+                    using Value = std::remove_reference_t<decltype(line.*field)>;
+                    line.*field = storedValueAt<Value>(row, i);
+                },
+                columns[i].field);
+        }
+        return line;
+    }
+};
+
+using CustomerLine = ExportTables::CustomerLine;
+using ContractLine = ExportTables::ContractLine;
+using MonthLine = ExportTables::MonthLine;
+using PaymentLine = ExportTables::PaymentLine;
+using ExpenseLine = ExportTables::ExpenseLine;
+
+const StoredTable<CustomerLine>& storedCustomers() {
+    static const StoredTable<CustomerLine> table{
+        "customers",
+        {{"id", &CustomerLine::id},
+         {"name", &CustomerLine::name},
+         {"phone1", &CustomerLine::phone1},
+         {"phone2", &CustomerLine::phone2},
+         {"national_id", &CustomerLine::nationalId},
+         {"address", &CustomerLine::address},
+         {"guarantor_name", &CustomerLine::guarantorName},
+         {"guarantor_phone", &CustomerLine::guarantorPhone},
+         {"archived", &CustomerLine::archived}}};
+    return table;
+}
+
+const StoredTable<ContractLine>& storedContracts() {
+    static const StoredTable<ContractLine> table{
+        "contracts",
+        {{"id", &ContractLine::id},
+         {"customer_id", &ContractLine::customerId},
+         {"device_name", &ContractLine::deviceName},
+         {"device_serial", &ContractLine::deviceSerial},
+         {"sale_date", &ContractLine::saleDate},
+         {"cost", &ContractLine::cost},
+         {"cash_price", &ContractLine::cashPrice},
+         {"down_payment", &ContractLine::downPayment},
+         {"total_deferred", &ContractLine::totalDeferred},
+         {"months", &ContractLine::months},
+         {"installment_amount", &ContractLine::installmentAmount},
+         {"status", &ContractLine::status},
+         {"write_off", &ContractLine::writeOff}}};
+    return table;
+}
+
+const StoredTable<MonthLine>& storedMonths() {
+    static const StoredTable<MonthLine> table{"installment_rows",
+                                              {{"contract_id", &MonthLine::contractId},
+                                               {"number", &MonthLine::number},
+                                               {"due_date", &MonthLine::dueDate},
+                                               {"original_amount", &MonthLine::originalAmount},
+                                               {"amount_due", &MonthLine::amountDue},
+                                               {"amount_paid", &MonthLine::amountPaid},
+                                               {"written_off", &MonthLine::writtenOff},
+                                               {"paid_at", &MonthLine::paidAt},
+                                               {"note", &MonthLine::note},
+                                               {"settled", &MonthLine::settled},
+                                               {"note_done", &MonthLine::noteDone},
+                                               {"missed", &MonthLine::missed}}};
+    return table;
+}
+
+const StoredTable<PaymentLine>& storedPayments() {
+    static const StoredTable<PaymentLine> table{"payments",
+                                                {{"id", &PaymentLine::id},
+                                                 {"contract_id", &PaymentLine::contractId},
+                                                 {"amount", &PaymentLine::amount},
+                                                 {"paid_at", &PaymentLine::paidAt},
+                                                 {"kind", &PaymentLine::kind},
+                                                 {"method", &PaymentLine::method},
+                                                 {"note", &PaymentLine::note}}};
+    return table;
+}
+
+const StoredTable<ExpenseLine>& storedExpenses() {
+    static const StoredTable<ExpenseLine> table{"expenses",
+                                                {{"date", &ExpenseLine::date},
+                                                 {"amount", &ExpenseLine::amount},
+                                                 {"category", &ExpenseLine::category},
+                                                 {"description", &ExpenseLine::description}}};
+    return table;
+}
+
 // Reads one table's rows in id order into its sized vector, publishing them a batch at a time.
-template <class Line, class Make>
+template <class Line>
 void readTableInto(Db& db, ExportTablesFeed& feed, ExportTablesFeed::Table table,
-                   std::vector<Line>& lines, const QString& sql, Make make) {
+                   std::vector<Line>& lines, const StoredTable<Line>& stored) {
     constexpr std::size_t batch = 8192;
     std::size_t filled = 0;
-    db.queryEach(sql, {}, [&](const ResultRow& r) {
+    db.queryEach(stored.selectSql(), {}, [&](const ResultRow& r) {
         // The counts were read in the same transaction: no row comes beyond them.
         if (filled == lines.size()) return;
-        lines[filled++] = make(r);
+        lines[filled++] = stored.lineOf(r);
         if (filled % batch == 0) feed.publishRows(table, filled);
     });
     feed.publishRows(table, lines.size());
@@ -242,16 +375,17 @@ struct ExportAbandoned {};
 
 // Reads one table's rows in id order and hands them over a chunk at a time (at most count of
 // them, the count read in the same transaction).
-template <class Line, class Make>
-void streamTable(Db& db, LineChunks<Line>& out, std::size_t count, const QString& sql, Make make) {
+template <class Line>
+void streamTable(Db& db, LineChunks<Line>& out, std::size_t count,
+                 const StoredTable<Line>& stored) {
     constexpr std::size_t chunkRows = LineChunks<Line>::rowsPerChunk;
     std::vector<Line> chunk;
     chunk.reserve(std::min(count, chunkRows));
     std::size_t read = 0;
-    db.queryEach(sql, {}, [&](const ResultRow& r) {
+    db.queryEach(stored.selectSql(), {}, [&](const ResultRow& r) {
         if (read == count) return;
         ++read;
-        chunk.push_back(make(r));
+        chunk.push_back(stored.lineOf(r));
         if (chunk.size() < chunkRows) return;
         if (!out.put(std::move(chunk))) throw ExportAbandoned{};
         chunk = {};
@@ -295,61 +429,17 @@ void readExportTables(Db& db, ExportTablesFeed& feed) {
             using F = ExportTablesFeed;
             ExportTables& t = feed.tables;
             const std::array<std::size_t, F::tableCount> sizes = {
-                countRows(db, "customers"), countRows(db, "contracts"),
-                countRows(db, "installment_rows"), countRows(db, "payments"),
-                countRows(db, "expenses")};
+                countRows(db, storedCustomers().name), countRows(db, storedContracts().name),
+                countRows(db, storedMonths().name), countRows(db, storedPayments().name),
+                countRows(db, storedExpenses().name)};
             t.customers.resize(sizes[F::customers]);
             t.contracts.resize(sizes[F::contracts]);
             feed.publishSizes(sizes);
-            readTableInto(db, feed, F::customers, t.customers,
-                          QStringLiteral("SELECT id, name, phone1, phone2, national_id, address, "
-                                         "guarantor_name, guarantor_phone, archived FROM "
-                                         "customers ORDER BY id"),
-                          [](const ResultRow& r) {
-                              return ExportTables::CustomerLine{
-                                  wholeAt(r, 0), textAt(r, 1), textAt(r, 2),
-                                  textAt(r, 3),  textAt(r, 4), textAt(r, 5),
-                                  textAt(r, 6),  textAt(r, 7), wholeAt(r, 8) != 0};
-                          });
-            readTableInto(db, feed, F::contracts, t.contracts,
-                          QStringLiteral("SELECT id, customer_id, device_name, device_serial, "
-                                         "sale_date, cost, cash_price, down_payment, "
-                                         "total_deferred, months, installment_amount, status, "
-                                         "write_off FROM contracts ORDER BY id"),
-                          [](const ResultRow& r) {
-                              return ExportTables::ContractLine{
-                                  wholeAt(r, 0), wholeAt(r, 1), textAt(r, 2),   textAt(r, 3),
-                                  wholeAt(r, 4), wholeAt(r, 5), wholeAt(r, 6),  wholeAt(r, 7),
-                                  wholeAt(r, 8), wholeAt(r, 9), wholeAt(r, 10), wholeAt(r, 11),
-                                  wholeAt(r, 12)};
-                          });
-            streamTable(db, feed.monthRows, sizes[F::months],
-                        QStringLiteral("SELECT contract_id, number, due_date, original_amount, "
-                                       "amount_due, amount_paid, written_off, paid_at, note, "
-                                       "settled, note_done, missed FROM installment_rows "
-                                       "ORDER BY id"),
-                        [](const ResultRow& r) {
-                            return ExportTables::MonthLine{
-                                wholeAt(r, 0),      wholeAt(r, 1),         wholeAt(r, 2),
-                                wholeAt(r, 3),      wholeAt(r, 4),         wholeAt(r, 5),
-                                wholeAt(r, 6),      optionalWholeAt(r, 7), optionalTextAt(r, 8),
-                                wholeAt(r, 9) != 0, wholeAt(r, 10) != 0,   wholeAt(r, 11) != 0};
-                        });
-            streamTable(db, feed.paymentRows, sizes[F::payments],
-                        QStringLiteral("SELECT id, contract_id, amount, paid_at, kind, method, "
-                                       "note FROM payments ORDER BY id"),
-                        [](const ResultRow& r) {
-                            return ExportTables::PaymentLine{
-                                wholeAt(r, 0), wholeAt(r, 1), wholeAt(r, 2), wholeAt(r, 3),
-                                wholeAt(r, 4), wholeAt(r, 5), textAt(r, 6)};
-                        });
-            streamTable(db, feed.expenseRows, sizes[F::expenses],
-                        QStringLiteral("SELECT date, amount, category, description FROM "
-                                       "expenses ORDER BY id"),
-                        [](const ResultRow& r) {
-                            return ExportTables::ExpenseLine{wholeAt(r, 0), wholeAt(r, 1),
-                                                             textAt(r, 2), textAt(r, 3)};
-                        });
+            readTableInto(db, feed, F::customers, t.customers, storedCustomers());
+            readTableInto(db, feed, F::contracts, t.contracts, storedContracts());
+            streamTable(db, feed.monthRows, sizes[F::months], storedMonths());
+            streamTable(db, feed.paymentRows, sizes[F::payments], storedPayments());
+            streamTable(db, feed.expenseRows, sizes[F::expenses], storedExpenses());
             return 0;
         });
     } catch (const ExportAbandoned&) {
@@ -361,6 +451,245 @@ void readExportTables(Db& db, ExportTablesFeed& feed) {
     }
 }
 
+namespace {
+
+// The texts that come again on many rows, made safe and UTF-8 once and shared by the sheets'
+// threads, which only read them.
+struct SheetTexts {
+    // customer id → name; contract id → the name of its customer ("" when there is none).
+    std::unordered_map<std::int64_t, QByteArray> customerNames, contractNames;
+    QByteArray yes = workbookText(QStringLiteral("أيوة"));
+    std::vector<QByteArray> statuses, kinds, methods;
+};
+
+std::vector<QByteArray> labelTexts(QString (*labelOf)(std::int64_t), int count) {
+    std::vector<QByteArray> out;
+    for (int i = 0; i < count; ++i) out.push_back(workbookText(labelOf(i)));
+    return out;
+}
+
+std::shared_ptr<const SheetTexts> sheetTextsOf(const ExportTables& tables) {
+    auto texts = std::make_shared<SheetTexts>();
+    texts->customerNames.reserve(tables.customers.size());
+    for (const CustomerLine& c : tables.customers)
+        texts->customerNames.emplace(c.id, workbookText(c.name));
+    texts->contractNames.reserve(tables.contracts.size());
+    for (const ContractLine& c : tables.contracts) {
+        const auto it = texts->customerNames.find(c.customerId);
+        texts->contractNames.emplace(c.id,
+                                     it == texts->customerNames.end() ? QByteArray() : it->second);
+    }
+    texts->statuses = labelTexts(&statusText, 4);
+    texts->kinds = labelTexts(&paymentKindText, enumCount<PaymentKind>());
+    texts->methods = labelTexts(&paymentMethodText, enumCount<PaymentMethod>());
+    return texts;
+}
+
+// The row under way as its columns write it: the cells, the shared texts, and the day texts of
+// the sheet (each sheet's thread keeps its own).
+struct SheetCells {
+    WorkbookRow& row;
+    const SheetTexts& texts;
+    DayTexts& days;
+
+    void yesIf(bool yes) { row.utf8Text(yes ? texts.yes : QByteArray()); }
+    void day(std::int64_t unixSeconds) { row.utf8Text(days.of(unixSeconds)); }
+    void contractName(std::int64_t contractId) {
+        const auto it = texts.contractNames.find(contractId);
+        row.utf8Text(it == texts.contractNames.end() ? QByteArray() : it->second);
+    }
+    // The label of a stored value among the known ones; another value as `other` says it.
+    void label(const std::vector<QByteArray>& known, std::int64_t value,
+               QString (*other)(std::int64_t)) {
+        if (value >= 0 && value < static_cast<std::int64_t>(known.size()))
+            row.utf8Text(known[static_cast<std::size_t>(value)]);
+        else
+            row.text(other(value));
+    }
+};
+
+// One column of a sheet: its header and what it writes of a line.
+template <class Line>
+struct SheetColumn {
+    QString header;
+    void (*write)(const Line& line, SheetCells& cells);
+};
+
+// The plain columns, each of one field of the line.
+template <auto field>
+void wholeCell(const auto& line, SheetCells& cells) {
+    cells.row.whole(line.*field);
+}
+template <auto field>
+void moneyCell(const auto& line, SheetCells& cells) {
+    cells.row.money(line.*field);
+}
+template <auto field>
+void textCell(const auto& line, SheetCells& cells) {
+    cells.row.text(line.*field);
+}
+template <auto field>
+void dayCell(const auto& line, SheetCells& cells) {
+    cells.day(line.*field);
+}
+template <auto field>
+void contractNameCell(const auto& line, SheetCells& cells) {
+    cells.contractName(line.*field);
+}
+
+template <auto field>
+void yesCell(const auto& line, SheetCells& cells) {
+    cells.yesIf(line.*field);
+}
+
+// The cells that read more than one field, or a shared text.
+void customerNameCell(const CustomerLine& c, SheetCells& cells) {
+    cells.row.utf8Text(cells.texts.customerNames.at(c.id));
+}
+// The contract's customer by name; by the id in digits when the customer row is missing.
+void contractCustomerCell(const ContractLine& c, SheetCells& cells) {
+    const auto it = cells.texts.customerNames.find(c.customerId);
+    if (it == cells.texts.customerNames.end())
+        cells.row.text(QString::number(c.customerId));
+    else
+        cells.row.utf8Text(it->second);
+}
+void contractStatusCell(const ContractLine& c, SheetCells& cells) {
+    cells.label(cells.texts.statuses, c.status, &statusText);
+}
+// A month planned at 0 shows what is due.
+void monthPlannedCell(const MonthLine& m, SheetCells& cells) {
+    cells.row.money(m.originalAmount != 0 ? m.originalAmount : m.amountDue);
+}
+void monthPaidDayCell(const MonthLine& m, SheetCells& cells) {
+    if (m.paidAt)
+        cells.day(*m.paidAt);
+    else
+        cells.row.utf8Text(QByteArray());
+}
+void monthNoteCell(const MonthLine& m, SheetCells& cells) {
+    cells.row.text(m.note.value_or(QString()));
+}
+// The reminder counts as stopped only on a month that has a note.
+void monthReminderStoppedCell(const MonthLine& m, SheetCells& cells) {
+    cells.yesIf(m.note.has_value() && m.noteDone);
+}
+// A missed month that was settled later waits no more.
+void monthWaitingCell(const MonthLine& m, SheetCells& cells) {
+    cells.yesIf(m.missed && !m.settled);
+}
+void paymentKindCell(const PaymentLine& p, SheetCells& cells) {
+    cells.label(cells.texts.kinds, p.kind, &paymentKindText);
+}
+void paymentMethodCell(const PaymentLine& p, SheetCells& cells) {
+    cells.label(cells.texts.methods, p.method, &paymentMethodText);
+}
+
+// Each sheet's columns in order, a header beside what its column writes.
+const std::vector<SheetColumn<CustomerLine>>& customerColumns() {
+    static const std::vector<SheetColumn<CustomerLine>> columns = {
+        {QStringLiteral("الكود"), wholeCell<&CustomerLine::id>},
+        {QStringLiteral("الاسم"), customerNameCell},
+        {QStringLiteral("تليفون"), textCell<&CustomerLine::phone1>},
+        {QStringLiteral("تليفون تاني"), textCell<&CustomerLine::phone2>},
+        {QStringLiteral("الرقم القومي"), textCell<&CustomerLine::nationalId>},
+        {QStringLiteral("العنوان"), textCell<&CustomerLine::address>},
+        {QStringLiteral("الضامن"), textCell<&CustomerLine::guarantorName>},
+        {QStringLiteral("تليفون الضامن"), textCell<&CustomerLine::guarantorPhone>},
+        {QStringLiteral("مؤرشف"), yesCell<&CustomerLine::archived>},
+    };
+    return columns;
+}
+
+const std::vector<SheetColumn<ContractLine>>& contractColumns() {
+    static const std::vector<SheetColumn<ContractLine>> columns = {
+        {QStringLiteral("الكود"), wholeCell<&ContractLine::id>},
+        {QStringLiteral("العميل"), contractCustomerCell},
+        {QStringLiteral("الجهاز"), textCell<&ContractLine::deviceName>},
+        {QStringLiteral("السيريال"), textCell<&ContractLine::deviceSerial>},
+        {QStringLiteral("تاريخ البيع"), dayCell<&ContractLine::saleDate>},
+        {QStringLiteral("سعر الجملة"), moneyCell<&ContractLine::cost>},
+        {QStringLiteral("سعر الكاش"), moneyCell<&ContractLine::cashPrice>},
+        {QStringLiteral("المقدم"), moneyCell<&ContractLine::downPayment>},
+        {QStringLiteral("إجمالي المؤجل"), moneyCell<&ContractLine::totalDeferred>},
+        {QStringLiteral("الشهور"), wholeCell<&ContractLine::months>},
+        {QStringLiteral("القسط"), moneyCell<&ContractLine::installmentAmount>},
+        {QStringLiteral("الحالة"), contractStatusCell},
+        {QStringLiteral("المشطوب"), moneyCell<&ContractLine::writeOff>},
+    };
+    return columns;
+}
+
+const std::vector<SheetColumn<MonthLine>>& monthColumns() {
+    static const std::vector<SheetColumn<MonthLine>> columns = {
+        {QStringLiteral("العقد"), wholeCell<&MonthLine::contractId>},
+        {QStringLiteral("العميل"), contractNameCell<&MonthLine::contractId>},
+        {QStringLiteral("رقم القسط"), wholeCell<&MonthLine::number>},
+        {QStringLiteral("الاستحقاق"), dayCell<&MonthLine::dueDate>},
+        {QStringLiteral("المخطط"), monthPlannedCell},
+        {QStringLiteral("المطلوب"), moneyCell<&MonthLine::amountDue>},
+        {QStringLiteral("المدفوع"), moneyCell<&MonthLine::amountPaid>},
+        {QStringLiteral("مقفول"), yesCell<&MonthLine::settled>},
+        {QStringLiteral("اتدفع يوم"), monthPaidDayCell},
+        {QStringLiteral("ملاحظة"), monthNoteCell},
+        {QStringLiteral("التذكير اتوقف"), monthReminderStoppedCell},
+        {QStringLiteral("مدفعش (في انتظار الدفع)"), monthWaitingCell},
+        {QStringLiteral("مشطوب كخسارة"), moneyCell<&MonthLine::writtenOff>},
+    };
+    return columns;
+}
+
+const std::vector<SheetColumn<PaymentLine>>& paymentColumns() {
+    static const std::vector<SheetColumn<PaymentLine>> columns = {
+        {QStringLiteral("الكود"), wholeCell<&PaymentLine::id>},
+        {QStringLiteral("العقد"), wholeCell<&PaymentLine::contractId>},
+        {QStringLiteral("العميل"), contractNameCell<&PaymentLine::contractId>},
+        {QStringLiteral("المبلغ"), moneyCell<&PaymentLine::amount>},
+        {QStringLiteral("النوع"), paymentKindCell},
+        {QStringLiteral("الوسيلة"), paymentMethodCell},
+        {QStringLiteral("التاريخ"), dayCell<&PaymentLine::paidAt>},
+        {QStringLiteral("ملاحظة"), textCell<&PaymentLine::note>},
+    };
+    return columns;
+}
+
+const std::vector<SheetColumn<ExpenseLine>>& expenseColumns() {
+    static const std::vector<SheetColumn<ExpenseLine>> columns = {
+        {QStringLiteral("التاريخ"), dayCell<&ExpenseLine::date>},
+        {QStringLiteral("البند"), textCell<&ExpenseLine::category>},
+        {QStringLiteral("المبلغ"), moneyCell<&ExpenseLine::amount>},
+        {QStringLiteral("تفاصيل"), textCell<&ExpenseLine::description>},
+    };
+    return columns;
+}
+
+// A sheet of the columns, its line of row i given by lineAt. The sheet keeps `keep` (the feed
+// its rows come from) for as long as it lives.
+template <class Line, class LineAt>
+WorkbookSheet sheetOf(const QString& name, const std::vector<SheetColumn<Line>>& columns,
+                      std::size_t rowCount, std::shared_ptr<const SheetTexts> texts,
+                      std::shared_ptr<void> keep, LineAt lineAt) {
+    QStringList headers;
+    for (const SheetColumn<Line>& column : columns) headers << column.header;
+    return {name, headers, rowCount,
+            [&columns, texts = std::move(texts), keep = std::move(keep), lineAt = std::move(lineAt),
+             days = std::make_shared<DayTexts>()](std::size_t i, WorkbookRow& row) {
+                const Line& line = lineAt(i);
+                SheetCells cells{row, *texts, *days};
+                for (const SheetColumn<Line>& column : columns) column.write(line, cells);
+            }};
+}
+
+// The rows of a streamed table, read a chunk at a time as the sheet asks for them.
+template <class Line>
+auto streamedLines(LineChunks<Line>& source) {
+    return [cursor = std::make_shared<ChunkCursor<Line>>(source)](std::size_t i) -> const Line& {
+        return cursor->at(i);
+    };
+}
+
+}  // namespace
+
 std::vector<WorkbookSheet> collectExcelSheets(std::shared_ptr<ExportTablesFeed> feed) {
     using F = ExportTablesFeed;
     feed->waitForSizes();
@@ -370,145 +699,23 @@ std::vector<WorkbookSheet> collectExcelSheets(std::shared_ptr<ExportTablesFeed> 
     // or dropped), the feed is abandoned, so a read still under way never waits for them.
     const std::shared_ptr<const ExportTables> tables(feed, &feed->tables);
     const std::shared_ptr<void> abandonWhenGone(nullptr, [feed](void*) { feed->abandon(); });
-    // The texts that come again on many rows are made safe and UTF-8 once: customer id → name,
-    // contract id → the name of its customer ("" when there is none), the fixed labels.
-    using Names = std::unordered_map<std::int64_t, QByteArray>;
-    auto names = std::make_shared<Names>();
-    names->reserve(tables->customers.size());
-    for (const auto& c : tables->customers) names->emplace(c.id, workbookText(c.name));
-    auto contractNames = std::make_shared<Names>();
-    contractNames->reserve(tables->contracts.size());
-    for (const auto& c : tables->contracts) {
-        const auto it = names->find(c.customerId);
-        contractNames->emplace(c.id, it == names->end() ? QByteArray() : it->second);
-    }
-    const auto contractName = [contractNames](std::int64_t contractId) -> QByteArray {
-        const auto it = contractNames->find(contractId);
-        return it == contractNames->end() ? QByteArray() : it->second;
-    };
-    const QByteArray yes = workbookText(QStringLiteral("أيوة"));
-    const QByteArray none;
-    const auto labels = [](auto labelOf, int count) {
-        std::vector<QByteArray> out;
-        for (int i = 0; i < count; ++i) out.push_back(workbookText(labelOf(i)));
-        return out;
-    };
-    const std::vector<QByteArray> statuses = labels(&statusText, 4);
-    const std::vector<QByteArray> kinds = labels(&paymentKindText, enumCount<PaymentKind>());
-    const std::vector<QByteArray> methods = labels(&paymentMethodText, enumCount<PaymentMethod>());
-    const auto labelAt = [](const std::vector<QByteArray>& known, std::int64_t value,
-                            QString (*other)(std::int64_t)) {
-        if (value >= 0 && value < static_cast<std::int64_t>(known.size()))
-            return known[static_cast<std::size_t>(value)];
-        return workbookText(other(value));
-    };
-    // Each sheet is written by a thread of its own: its own day texts.
-    const auto days = [] { return std::make_shared<DayTexts>(); };
+    const std::shared_ptr<const SheetTexts> texts = sheetTextsOf(*tables);
 
     std::vector<WorkbookSheet> sheets;
     sheets.push_back(
-        {QStringLiteral("العملاء"),
-         {QStringLiteral("الكود"), QStringLiteral("الاسم"), QStringLiteral("تليفون"),
-          QStringLiteral("تليفون تاني"), QStringLiteral("الرقم القومي"), QStringLiteral("العنوان"),
-          QStringLiteral("الضامن"), QStringLiteral("تليفون الضامن"), QStringLiteral("مؤرشف")},
-         tables->customers.size(),
-         [tables, names, yes, none](std::size_t i, WorkbookRow& row) {
-             const auto& c = tables->customers[i];
-             row.whole(c.id);
-             row.utf8Text(names->at(c.id));
-             row.text(c.phone1);
-             row.text(c.phone2);
-             row.text(c.nationalId);
-             row.text(c.address);
-             row.text(c.guarantorName);
-             row.text(c.guarantorPhone);
-             row.utf8Text(c.archived ? yes : none);
-         }});
+        sheetOf(QStringLiteral("العملاء"), customerColumns(), tables->customers.size(), texts,
+                abandonWhenGone,
+                [tables](std::size_t i) -> const CustomerLine& { return tables->customers[i]; }));
     sheets.push_back(
-        {QStringLiteral("العقود"),
-         {QStringLiteral("الكود"), QStringLiteral("العميل"), QStringLiteral("الجهاز"),
-          QStringLiteral("السيريال"), QStringLiteral("تاريخ البيع"), QStringLiteral("سعر الجملة"),
-          QStringLiteral("سعر الكاش"), QStringLiteral("المقدم"), QStringLiteral("إجمالي المؤجل"),
-          QStringLiteral("الشهور"), QStringLiteral("القسط"), QStringLiteral("الحالة"),
-          QStringLiteral("المشطوب")},
-         tables->contracts.size(),
-         [tables, names, statuses, labelAt, dayTexts = days()](std::size_t i, WorkbookRow& row) {
-             const auto& c = tables->contracts[i];
-             const auto it = names->find(c.customerId);
-             row.whole(c.id);
-             if (it == names->end())
-                 row.text(QString::number(c.customerId));
-             else
-                 row.utf8Text(it->second);
-             row.text(c.deviceName);
-             row.text(c.deviceSerial);
-             row.utf8Text(dayTexts->of(c.saleDate));
-             row.money(c.cost);
-             row.money(c.cashPrice);
-             row.money(c.downPayment);
-             row.money(c.totalDeferred);
-             row.whole(c.months);
-             row.money(c.installmentAmount);
-             row.utf8Text(labelAt(statuses, c.status, &statusText));
-             row.money(c.writeOff);
-         }});
-    sheets.push_back(
-        {QStringLiteral("الأقساط"),
-         {QStringLiteral("العقد"), QStringLiteral("العميل"), QStringLiteral("رقم القسط"),
-          QStringLiteral("الاستحقاق"), QStringLiteral("المخطط"), QStringLiteral("المطلوب"),
-          QStringLiteral("المدفوع"), QStringLiteral("مقفول"), QStringLiteral("اتدفع يوم"),
-          QStringLiteral("ملاحظة"), QStringLiteral("التذكير اتوقف"),
-          QStringLiteral("مدفعش (في انتظار الدفع)"), QStringLiteral("مشطوب كخسارة")},
-         feed->size(F::months),
-         [abandonWhenGone, contractName, yes, none, dayTexts = days(),
-          rows = std::make_shared<ChunkCursor<ExportTables::MonthLine>>(feed->monthRows)](
-             std::size_t i, WorkbookRow& row) {
-             const auto& m = rows->at(i);
-             row.whole(m.contractId);
-             row.utf8Text(contractName(m.contractId));
-             row.whole(m.number);
-             row.utf8Text(dayTexts->of(m.dueDate));
-             row.money(m.originalAmount != 0 ? m.originalAmount : m.amountDue);
-             row.money(m.amountDue);
-             row.money(m.amountPaid);
-             row.utf8Text(m.settled ? yes : none);
-             row.utf8Text(m.paidAt ? dayTexts->of(*m.paidAt) : none);
-             row.text(m.note.value_or(QString()));
-             row.utf8Text(m.note.has_value() && m.noteDone ? yes : none);
-             row.utf8Text(m.missed && !m.settled ? yes : none);
-             row.money(m.writtenOff);
-         }});
-    sheets.push_back({QStringLiteral("الدفعات"),
-                      {QStringLiteral("الكود"), QStringLiteral("العقد"), QStringLiteral("العميل"),
-                       QStringLiteral("المبلغ"), QStringLiteral("النوع"), QStringLiteral("الوسيلة"),
-                       QStringLiteral("التاريخ"), QStringLiteral("ملاحظة")},
-                      feed->size(F::payments),
-                      [abandonWhenGone, contractName, kinds, methods, labelAt, dayTexts = days(),
-                       rows = std::make_shared<ChunkCursor<ExportTables::PaymentLine>>(
-                           feed->paymentRows)](std::size_t i, WorkbookRow& row) {
-                          const auto& p = rows->at(i);
-                          row.whole(p.id);
-                          row.whole(p.contractId);
-                          row.utf8Text(contractName(p.contractId));
-                          row.money(p.amount);
-                          row.utf8Text(labelAt(kinds, p.kind, &paymentKindText));
-                          row.utf8Text(labelAt(methods, p.method, &paymentMethodText));
-                          row.utf8Text(dayTexts->of(p.paidAt));
-                          row.text(p.note);
-                      }});
-    sheets.push_back({QStringLiteral("المصاريف"),
-                      {QStringLiteral("التاريخ"), QStringLiteral("البند"), QStringLiteral("المبلغ"),
-                       QStringLiteral("تفاصيل")},
-                      feed->size(F::expenses),
-                      [abandonWhenGone, dayTexts = days(),
-                       rows = std::make_shared<ChunkCursor<ExportTables::ExpenseLine>>(
-                           feed->expenseRows)](std::size_t i, WorkbookRow& row) {
-                          const auto& e = rows->at(i);
-                          row.utf8Text(dayTexts->of(e.date));
-                          row.text(e.category);
-                          row.money(e.amount);
-                          row.text(e.description);
-                      }});
+        sheetOf(QStringLiteral("العقود"), contractColumns(), tables->contracts.size(), texts,
+                abandonWhenGone,
+                [tables](std::size_t i) -> const ContractLine& { return tables->contracts[i]; }));
+    sheets.push_back(sheetOf(QStringLiteral("الأقساط"), monthColumns(), feed->size(F::months),
+                             texts, abandonWhenGone, streamedLines(feed->monthRows)));
+    sheets.push_back(sheetOf(QStringLiteral("الدفعات"), paymentColumns(), feed->size(F::payments),
+                             texts, abandonWhenGone, streamedLines(feed->paymentRows)));
+    sheets.push_back(sheetOf(QStringLiteral("المصاريف"), expenseColumns(), feed->size(F::expenses),
+                             texts, abandonWhenGone, streamedLines(feed->expenseRows)));
     return sheets;
 }
 
@@ -543,40 +750,33 @@ class SheetRowWriter final : public WorkbookRow {
     lxw_error error_ = LXW_NO_ERROR;
 };
 
-}  // namespace
-
-void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& path,
-                       const WorkbookProgress& progress) {
-    std::int64_t total = 0;
-    for (const WorkbookSheet& sheet : sheets) {
-        if (sheet.rowCount + 1 > LXW_ROW_MAX)
-            failWorkbook("البيانات أكبر من اللي صفحة Excel تشيله.");
-        total += static_cast<std::int64_t>(sheet.rowCount);
-    }
+// A new workbook at path in the library's constant-memory mode, which keeps each sheet's rows in
+// a temporary file in temporaryFolder (kept by the caller while the workbook is open) until the
+// package is zipped.
+lxw_workbook* newWorkbook(const QString& path, const QByteArray& temporaryFolder) {
     // The library takes UTF-8 paths on every system (it opens wide names on Windows).
     const QByteArray file = path.toUtf8();
-    // The library keeps each sheet's rows in a temporary file until the package is zipped.
-    const QByteArray temporaryFolder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(temporaryFolder.constData());
     options.use_zip64 = LXW_TRUE;
-    WorkbookCloser closer{workbook_new_opt(file.constData(), &options)};
-    if (!closer.workbook) failWorkbook("مقدرناش نكتب ملف Excel — اتأكد إن فيه مساحة فاضية.");
-    lxw_format* bold = workbook_add_format(closer.workbook);
+    lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
+    if (!workbook) failWorkbook("مقدرناش نكتب ملف Excel — اتأكد إن فيه مساحة فاضية.");
+    return workbook;
+}
+
+// The worksheets of the sheets, right to left, each with its bold header row.
+std::vector<lxw_worksheet*> addSheetsWithHeaders(lxw_workbook* workbook,
+                                                 const std::vector<WorkbookSheet>& sheets) {
+    lxw_format* bold = workbook_add_format(workbook);
     format_set_bold(bold);
     // The header's format takes its place in the workbook's styles at its first use, which would
     // be on the sheets' threads (a row is written out when the next one starts): it is given
     // its place here, before them, so they only read it.
     lxw_format_get_xf_index(bold);
-
-    // The sheets and their header rows here; then each sheet's rows on a thread of its own.
-    // In this mode a sheet's rows go to its own temporary file, and nothing of the workbook is
-    // shared between sheets but the header's format, already placed above.
     std::vector<lxw_worksheet*> worksheets;
     for (const WorkbookSheet& sheet : sheets) {
-        lxw_worksheet* ws =
-            workbook_add_worksheet(closer.workbook, workbookText(sheet.name).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(workbook, workbookText(sheet.name).constData());
         if (!ws) failWorkbook("مقدرناش نكتب ملف Excel — اتأكد إن فيه مساحة فاضية.");
         worksheet_right_to_left(ws);
         for (int c = 0; c < sheet.headers.size(); ++c)
@@ -584,7 +784,15 @@ void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& 
                                          workbookText(sheet.headers[c]).constData(), bold));
         worksheets.push_back(ws);
     }
-    if (progress) progress(0, total);
+    return worksheets;
+}
+
+// Each sheet's rows under its header, on a thread of its own. In this mode a sheet's rows go to
+// its own temporary file, and nothing of the workbook is shared between sheets but the header's
+// format, already placed. Throws the first sheet's failure once every thread is done.
+void writeSheetRows(const std::vector<WorkbookSheet>& sheets,
+                    const std::vector<lxw_worksheet*>& worksheets, std::int64_t total,
+                    const WorkbookProgress& progress) {
     std::atomic<std::int64_t> done{0};
     constexpr std::int64_t reportEvery = 4096;
     std::vector<std::exception_ptr> failures(sheets.size());
@@ -616,6 +824,23 @@ void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& 
     }
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& path,
+                       const WorkbookProgress& progress) {
+    std::int64_t total = 0;
+    for (const WorkbookSheet& sheet : sheets) {
+        if (sheet.rowCount + 1 > LXW_ROW_MAX)
+            failWorkbook("البيانات أكبر من اللي صفحة Excel تشيله.");
+        total += static_cast<std::int64_t>(sheet.rowCount);
+    }
+    const QByteArray temporaryFolder = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
+    WorkbookCloser closer{newWorkbook(path, temporaryFolder)};
+    const std::vector<lxw_worksheet*> worksheets = addSheetsWithHeaders(closer.workbook, sheets);
+    if (progress) progress(0, total);
+    writeSheetRows(sheets, worksheets, total, progress);
     // Every row is in; what is left is packing the sheets into the file.
     if (progress) progress(total, total);
     lxw_workbook* workbook = closer.workbook;

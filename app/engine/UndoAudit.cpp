@@ -109,7 +109,8 @@ std::optional<QString> undoContractChange(Db& db, const AuditLogData& e, const Q
 
     ColumnValues fallbacks;
     if (e.action == QLatin1String("sale_date") && sj::field(snapContract, "saleDate").is_null()) {
-        static const QRegularExpression re(QStringLiteral("من (\\d{4}-\\d{2}-\\d{2})"));
+        static const QRegularExpression re(QStringLiteral("من (") + QLatin1String(dayTextPattern) +
+                                           QLatin1Char(')'));
         const auto m = re.match(e.details);
         const std::optional<QDateTime> old =
             m.hasMatch() ? tryParseDateTime(m.captured(1)) : std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "data/AppDatabase.h"
 #include "data/Companions.h"
+#include "data/DateTimeValues.h"
 #include "data/Db.h"
 #include "data/QueryHelpers.h"
 #include "data/Schema.h"
@@ -20,10 +21,6 @@
 #include "shell/MoneyText.h"
 
 namespace {
-
-QString isoDay(const QDateTime& d) {
-    return d.date().toString(Qt::ISODate);
-}
 
 void updateContract(Db& db, std::int64_t contractId, const ContractsCompanion& set) {
     db.update(schema::contracts(), columnValues(set), QStringLiteral("id = ?"), {contractId});
@@ -43,8 +40,9 @@ bool changeSaleDate(Db& db, const QString& userName, std::int64_t contractId,
         const QDateTime d = dateOnly(newSaleDate);
         if (d == contract->saleDate) return false;
 
-        QString details = QStringLiteral("تاريخ العقد اتغيّر من ") + isoDay(contract->saleDate) +
-                          QStringLiteral(" لـ ") + isoDay(d);
+        QString details = QStringLiteral("تاريخ العقد اتغيّر من ") +
+                          isoDayText(contract->saleDate.date()) + QStringLiteral(" لـ ") +
+                          isoDayText(d.date());
         if (moveOpenMonths) details += QStringLiteral(" مع تحريك مواعيد الأقساط");
         const QString snapshot = buildContractSnapshot(db, contractId);
         writeAuditEntry(db, QStringLiteral("sale_date"), details, userName,

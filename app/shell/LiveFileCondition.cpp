@@ -55,6 +55,11 @@ void waitForCheckLocked(std::unique_lock<std::mutex>& lock) {
     checkEnded().wait(lock, [] { return state().condition != LiveFileCondition::checking; });
 }
 
+// Under the lock: the file was found damaged and writing to it is not accepted yet.
+bool questionPendingLocked() {
+    return state().condition == LiveFileCondition::damaged && !state().writingAccepted;
+}
+
 }  // namespace
 
 DamagedFileState damagedFileState() {
@@ -107,13 +112,13 @@ void acceptWritingToDamagedFile() {
 
 bool damagedFileQuestionPending() {
     std::lock_guard lock(stateMutex());
-    return state().condition == LiveFileCondition::damaged && !state().writingAccepted;
+    return questionPendingLocked();
 }
 
 bool ownWritesHeld() {
     std::unique_lock lock(stateMutex());
     waitForCheckLocked(lock);
-    return state().condition == LiveFileCondition::damaged && !state().writingAccepted;
+    return questionPendingLocked();
 }
 
 bool liveFileKnownDamaged() {

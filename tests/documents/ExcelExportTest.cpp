@@ -56,6 +56,40 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& expectedHea
     return heads;
 }
 
+// The written cells of one sheet found by the header of their column (in row 1) and their row.
+class CellsByHeader {
+  public:
+    explicit CellsByHeader(const json& sheet) : cells_(cellsOf(sheet)) {
+        for (const auto& [ref, cell] : cells_) {
+            const std::size_t digits = ref.find_first_of("0123456789");
+            if (ref.substr(digits) == "1" && cell["value"].is_string())
+                columns_[cell["value"].get<std::string>()] = ref.substr(0, digits);
+        }
+    }
+    bool has(const char16_t* header, int row) const { return cell(header, row) != nullptr; }
+    json value(const char16_t* header, int row) const {
+        const json* found = cell(header, row);
+        return found ? (*found)["value"] : json();
+    }
+    std::string type(const char16_t* header, int row) const {
+        const json* found = cell(header, row);
+        return found ? (*found)["type"].get<std::string>() : std::string();
+    }
+
+  private:
+    const json* cell(const char16_t* header, int row) const {
+        const auto column = columns_.find(u8(header));
+        if (column == columns_.end()) {
+            ADD_FAILURE() << "no column headed " << u8(header);
+            return nullptr;
+        }
+        const auto found = cells_.find(column->second + std::to_string(row));
+        return found == cells_.end() ? nullptr : &found->second;
+    }
+    std::map<std::string, json> cells_;
+    std::map<std::string, std::string> columns_;  // header → column letters
+};
+
 // Every sheet in order, right to left, its first row the bold headers in columns A, B, ...
 void expectSheetsAndHeads(const json& book) {
     const auto& heads = expectedHeads();
@@ -176,84 +210,79 @@ TEST_F(ExcelExportTest, EveryColumnHoldsItsValueAsOpenpyxlReadsIt) {
     fillShop();
     const json book = readWorkbookCells(writeWorkbook());
     expectSheetsAndHeads(book);
-    const auto customers = cellsOf(book["sheets"][0]);
-    const auto contracts = cellsOf(book["sheets"][1]);
-    const auto months = cellsOf(book["sheets"][2]);
-    const auto payments = cellsOf(book["sheets"][3]);
-    const auto expenses = cellsOf(book["sheets"][4]);
-    const auto value = [](const std::map<std::string, json>& cells, const std::string& ref) {
-        return cells.count(ref) ? cells.at(ref)["value"] : json();
-    };
-    const auto type = [](const std::map<std::string, json>& cells, const std::string& ref) {
-        return cells.count(ref) ? cells.at(ref)["type"].get<std::string>() : std::string();
-    };
+    const CellsByHeader customers(book["sheets"][0]);
+    const CellsByHeader contracts(book["sheets"][1]);
+    const CellsByHeader months(book["sheets"][2]);
+    const CellsByHeader payments(book["sheets"][3]);
+    const CellsByHeader expenses(book["sheets"][4]);
 
     // Whole numbers, money in pounds (1500 and 1500.5), the text escaped and read back whole.
-    EXPECT_EQ(value(customers, "A2"), 42);
-    EXPECT_EQ(type(customers, "A2"), "int");
-    EXPECT_EQ(value(customers, "B2"), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
-    EXPECT_EQ(value(contracts, "F2"), 1500);
-    EXPECT_EQ(value(contracts, "G2"), 1500.5);
-    EXPECT_EQ(type(contracts, "G2"), "float");
-    EXPECT_EQ(value(contracts, "J2"), 12);
-    // Empty D, E and F write no cells; G keeps its own column.
-    for (const char* empty : {"D2", "E2", "F2"}) EXPECT_FALSE(customers.count(empty)) << empty;
-    EXPECT_EQ(value(customers, "G2"), u8(u"سعيد"));
-    EXPECT_EQ(value(customers, "H2"), "01222");
-    EXPECT_EQ(value(customers, "I2"), u8(u"أيوة"));
-    EXPECT_FALSE(customers.count("I3"));
+    EXPECT_EQ(customers.value(u"الكود", 2), 42);
+    EXPECT_EQ(customers.type(u"الكود", 2), "int");
+    EXPECT_EQ(customers.value(u"الاسم", 2), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
+    EXPECT_EQ(contracts.value(u"سعر الجملة", 2), 1500);
+    EXPECT_EQ(contracts.value(u"سعر الكاش", 2), 1500.5);
+    EXPECT_EQ(contracts.type(u"سعر الكاش", 2), "float");
+    EXPECT_EQ(contracts.value(u"الشهور", 2), 12);
+    // Empty texts write no cells; the column after them keeps its own place.
+    for (const char16_t* empty : {u"تليفون تاني", u"الرقم القومي", u"العنوان"})
+        EXPECT_FALSE(customers.has(empty, 2)) << u8(empty);
+    EXPECT_EQ(customers.value(u"الضامن", 2), u8(u"سعيد"));
+    EXPECT_EQ(customers.value(u"تليفون الضامن", 2), "01222");
+    EXPECT_EQ(customers.value(u"مؤرشف", 2), u8(u"أيوة"));
+    EXPECT_FALSE(customers.has(u"مؤرشف", 3));
     // The control character and U+FFFE are left out; a tab stays.
-    EXPECT_EQ(value(customers, "B3"), u8(u"منى علي"));
-    EXPECT_EQ(value(customers, "F3"), u8(u"شارع 9\tب"));
+    EXPECT_EQ(customers.value(u"الاسم", 3), u8(u"منى علي"));
+    EXPECT_EQ(customers.value(u"العنوان", 3), u8(u"شارع 9\tب"));
 
-    EXPECT_EQ(value(contracts, "B2"), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
-    EXPECT_FALSE(contracts.count("D2"));
-    EXPECT_EQ(value(contracts, "E2"), "2024-03-05");
-    EXPECT_EQ(value(contracts, "H2"), 300);
-    EXPECT_EQ(value(contracts, "K2"), 100);
-    EXPECT_EQ(value(contracts, "L2"), u8(u"شغال"));
-    EXPECT_EQ(value(contracts, "M2"), 0);
+    EXPECT_EQ(contracts.value(u"العميل", 2), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
+    EXPECT_FALSE(contracts.has(u"السيريال", 2));
+    EXPECT_EQ(contracts.value(u"تاريخ البيع", 2), "2024-03-05");
+    EXPECT_EQ(contracts.value(u"المقدم", 2), 300);
+    EXPECT_EQ(contracts.value(u"القسط", 2), 100);
+    EXPECT_EQ(contracts.value(u"الحالة", 2), u8(u"شغال"));
+    EXPECT_EQ(contracts.value(u"المشطوب", 2), 0);
     // The customer row is missing: his id in digits, the status of a cancelled sale.
-    EXPECT_EQ(value(contracts, "B3"), "999");
-    EXPECT_EQ(value(contracts, "D3"), "SN-1");
-    EXPECT_EQ(value(contracts, "F3"), 0.01);
-    EXPECT_EQ(value(contracts, "L3"), u8(u"ملغي"));
-    EXPECT_EQ(value(contracts, "M3"), 42.5);
+    EXPECT_EQ(contracts.value(u"العميل", 3), "999");
+    EXPECT_EQ(contracts.value(u"السيريال", 3), "SN-1");
+    EXPECT_EQ(contracts.value(u"سعر الجملة", 3), 0.01);
+    EXPECT_EQ(contracts.value(u"الحالة", 3), u8(u"ملغي"));
+    EXPECT_EQ(contracts.value(u"المشطوب", 3), 42.5);
 
-    EXPECT_EQ(value(months, "A2"), 7);
-    EXPECT_EQ(value(months, "B2"), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
-    EXPECT_EQ(value(months, "D2"), "2024-04-05");
-    EXPECT_EQ(value(months, "E2"), 100);  // planned 0: the due amount
-    EXPECT_EQ(value(months, "H2"), u8(u"أيوة"));
-    EXPECT_EQ(value(months, "I2"), "2024-04-06");  // 23:00 is still that day
-    EXPECT_EQ(value(months, "J2"), u8(u"اتصل"));
-    EXPECT_EQ(value(months, "K2"), u8(u"أيوة"));
-    EXPECT_FALSE(months.count("L2"));  // missed, then settled
-    EXPECT_EQ(value(months, "E3"), 100);
-    EXPECT_EQ(value(months, "F3"), 120);
-    EXPECT_FALSE(months.count("H3"));
-    EXPECT_FALSE(months.count("K3"));  // no note
-    EXPECT_EQ(value(months, "L3"), u8(u"أيوة"));
-    EXPECT_EQ(value(months, "M3"), 25);
-    EXPECT_FALSE(months.count("B4"));  // the contract's customer is missing
+    EXPECT_EQ(months.value(u"العقد", 2), 7);
+    EXPECT_EQ(months.value(u"العميل", 2), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
+    EXPECT_EQ(months.value(u"الاستحقاق", 2), "2024-04-05");
+    EXPECT_EQ(months.value(u"المخطط", 2), 100);  // planned 0: the due amount
+    EXPECT_EQ(months.value(u"مقفول", 2), u8(u"أيوة"));
+    EXPECT_EQ(months.value(u"اتدفع يوم", 2), "2024-04-06");  // 23:00 is still that day
+    EXPECT_EQ(months.value(u"ملاحظة", 2), u8(u"اتصل"));
+    EXPECT_EQ(months.value(u"التذكير اتوقف", 2), u8(u"أيوة"));
+    EXPECT_FALSE(months.has(u"مدفعش (في انتظار الدفع)", 2));  // missed, then settled
+    EXPECT_EQ(months.value(u"المخطط", 3), 100);
+    EXPECT_EQ(months.value(u"المطلوب", 3), 120);
+    EXPECT_FALSE(months.has(u"مقفول", 3));
+    EXPECT_FALSE(months.has(u"التذكير اتوقف", 3));  // no note
+    EXPECT_EQ(months.value(u"مدفعش (في انتظار الدفع)", 3), u8(u"أيوة"));
+    EXPECT_EQ(months.value(u"مشطوب كخسارة", 3), 25);
+    EXPECT_FALSE(months.has(u"العميل", 4));  // the contract's customer is missing
 
-    EXPECT_EQ(value(payments, "A2"), 5);
-    EXPECT_EQ(value(payments, "C2"), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
-    EXPECT_EQ(value(payments, "D2"), 100);
-    EXPECT_EQ(value(payments, "E2"), u8(u"قسط"));
-    EXPECT_EQ(value(payments, "F2"), u8(u"انستاباي"));
-    EXPECT_EQ(value(payments, "G2"), "2024-04-06");
-    EXPECT_FALSE(payments.count("H2"));
-    EXPECT_FALSE(payments.count("C3"));
-    EXPECT_EQ(value(payments, "D3"), 10.5);
-    EXPECT_EQ(value(payments, "E3"), u8(u"غرامة"));
-    EXPECT_EQ(value(payments, "F3"), u8(u"غير كده"));
-    EXPECT_EQ(value(payments, "H3"), u8(u"دفع <بدري>"));
+    EXPECT_EQ(payments.value(u"الكود", 2), 5);
+    EXPECT_EQ(payments.value(u"العميل", 2), u8(u"كريم & <شركاه> \"الأهرام\" 'الجديدة'"));
+    EXPECT_EQ(payments.value(u"المبلغ", 2), 100);
+    EXPECT_EQ(payments.value(u"النوع", 2), u8(u"قسط"));
+    EXPECT_EQ(payments.value(u"الوسيلة", 2), u8(u"انستاباي"));
+    EXPECT_EQ(payments.value(u"التاريخ", 2), "2024-04-06");
+    EXPECT_FALSE(payments.has(u"ملاحظة", 2));
+    EXPECT_FALSE(payments.has(u"العميل", 3));
+    EXPECT_EQ(payments.value(u"المبلغ", 3), 10.5);
+    EXPECT_EQ(payments.value(u"النوع", 3), u8(u"غرامة"));
+    EXPECT_EQ(payments.value(u"الوسيلة", 3), u8(u"غير كده"));
+    EXPECT_EQ(payments.value(u"ملاحظة", 3), u8(u"دفع <بدري>"));
 
-    EXPECT_EQ(value(expenses, "A2"), "2024-04-01");
-    EXPECT_EQ(value(expenses, "B2"), u8(u"إيجار"));
-    EXPECT_EQ(value(expenses, "C2"), 5000);
-    EXPECT_FALSE(expenses.count("D2"));
+    EXPECT_EQ(expenses.value(u"التاريخ", 2), "2024-04-01");
+    EXPECT_EQ(expenses.value(u"البند", 2), u8(u"إيجار"));
+    EXPECT_EQ(expenses.value(u"المبلغ", 2), 5000);
+    EXPECT_FALSE(expenses.has(u"تفاصيل", 2));
 }
 
 // The sheets are written on threads of their own, and each header row is written out by its
