@@ -67,6 +67,10 @@ QToolButton* reportMenuButton(const QString& objectName, const QString& menuName
     auto* menu = new QMenu(button);
     menu->setObjectName(menuName);
     setMenuLook(menu);
+    // The style sheet lays an item's icon against the item's outer edge, not inside its padding
+    // as the text: at the reading start the icon touched the menu's edge and was cut there.
+    menu->setStyleSheet(menu->styleSheet() +
+                        QStringLiteral("QMenu::icon { padding: 0 %1px; }").arg(Space::xlNudge));
     new MenuInsideWindow(menu);
     for (const ReportMenuItem& item : items) {
         QAction* action =
