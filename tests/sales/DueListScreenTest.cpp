@@ -487,14 +487,17 @@ TEST_F(DueListScreenTest, TheExportMenuOpensInsideTheWindowRightToLeft) {
       private:
         std::function<void()> read_;
     };
-    // Gone at the end of the test, and with it from the menu's filters.
+    // Gone at the end of the test, and with it from the menu's filters. The picture may run
+    // posted work in which a reload of the list takes the button and its menu away: the menu is
+    // looked up again before it is closed.
+    const QPointer<QMenu> shownMenu(menu);
     const auto reader = std::make_unique<ShowReader>([&] {
         if (!opened.isNull()) return;
         opened = menu->geometry();
         direction = menu->layoutDirection();
         family = QFontInfo(menu->font()).family();
         saveScreenshot(*window, QStringLiteral("due_list_export_menu"));
-        menu->close();
+        if (shownMenu) shownMenu->close();
     });
     menu->installEventFilter(reader.get());
     // Opened as the button's press opens it (its menu shows at once), from the event loop.
@@ -503,6 +506,9 @@ TEST_F(DueListScreenTest, TheExportMenuOpensInsideTheWindowRightToLeft) {
     const QRect inside(window->mapToGlobal(QPoint()), window->size());
     EXPECT_TRUE(inside.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width()
                                          << " in " << inside.x() << "," << inside.y();
+    // Looked up again: a reload may have built the list anew meanwhile, its button in place.
+    exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
     const QRect button(exportButton->mapToGlobal(QPoint()), exportButton->size());
     EXPECT_GE(opened.top(), button.bottom());
     EXPECT_EQ(direction, Qt::RightToLeft);
