@@ -92,12 +92,12 @@ std::int64_t expensesTotal(const std::vector<Expense>& expenses) {
     return total;
 }
 
-std::unique_ptr<StateProvider<DateRange>> ExpensesPeriodProviderTag::create(AppScope&) {
+std::unique_ptr<StateProvider<DateRange>> ReportPeriodProviderTag::create(AppScope&) {
     return std::make_unique<StateProvider<DateRange>>(monthSoFar(Platform::clock().now()));
 }
 
-StateProvider<DateRange>& expensesPeriodProvider(AppScope& scope) {
-    return scope.provider<ExpensesPeriodProviderTag>();
+StateProvider<DateRange>& reportPeriodProvider(AppScope& scope) {
+    return scope.provider<ReportPeriodProviderTag>();
 }
 
 ExpensesInPeriodFamily::ExpensesInPeriodFamily(AppScope& scope)

@@ -70,13 +70,13 @@ using PeriodExpenses = std::shared_ptr<const std::vector<Expense>>;
 // The sum of the amounts, in piasters.
 std::int64_t expensesTotal(const std::vector<Expense>& expenses);
 
-// The period on screen: this month so far at its first read, replaced only by the profit
-// report; kept for the run, never stored.
-struct ExpensesPeriodProviderTag {
+// The period of the reports, shared by the profit report and the expenses screen: this month
+// so far at its first read, replaced only by the profit report; kept for the run, never stored.
+struct ReportPeriodProviderTag {
     using Provider = StateProvider<DateRange>;
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
-StateProvider<DateRange>& expensesPeriodProvider(AppScope& scope);
+StateProvider<DateRange>& reportPeriodProvider(AppScope& scope);
 
 // The expenses of a period (expensesBetween of its first day and endOfDay of its last), read
 // again after every raise of the data revision; an entry lives while somebody holds it.

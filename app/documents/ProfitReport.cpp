@@ -15,7 +15,6 @@
 #include "platform/Platform.h"
 #include "security/AppSettings.h"
 #include "security/SettingsProvider.h"
-#include "security/SettingsStore.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
 #include "shell/ScopedProvider.h"
@@ -460,9 +459,9 @@ std::optional<QString> profitComparisonText(std::int64_t net, std::int64_t previ
 
 std::unique_ptr<FutureProvider<ProfitByKind>> ProfitReportProviderTag::create(AppScope& scope) {
     return makeScopedProvider<ProfitByKind>(
-        scope, {&scope.dataRevision(), &settingsProvider(scope), &expensesPeriodProvider(scope)},
+        scope, {&scope.dataRevision(), &settingsProvider(scope), &reportPeriodProvider(scope)},
         [](ScopeRef scope) -> QCoro::Task<ProfitByKind> {
-            const DateRange range = expensesPeriodProvider(*scope).get();
+            const DateRange range = reportPeriodProvider(*scope).get();
             const AppSettings settings = co_await settingsProvider(*scope).read();
             auto reading = profitSums(scope->database(), range.from, settings.profitMethod,
                                       endOfDay(range.to));
@@ -477,9 +476,9 @@ FutureProvider<ProfitByKind>& profitReportProvider(AppScope& scope) {
 std::unique_ptr<FutureProvider<ProfitFigures>> PreviousPeriodProfitProviderTag::create(
     AppScope& scope) {
     return makeScopedProvider<ProfitFigures>(
-        scope, {&scope.dataRevision(), &settingsProvider(scope), &expensesPeriodProvider(scope)},
+        scope, {&scope.dataRevision(), &settingsProvider(scope), &reportPeriodProvider(scope)},
         [](ScopeRef scope) -> QCoro::Task<ProfitFigures> {
-            const DateRange range = previousPeriod(expensesPeriodProvider(*scope).get());
+            const DateRange range = previousPeriod(reportPeriodProvider(*scope).get());
             const AppSettings settings = co_await settingsProvider(*scope).read();
             const ProfitMethod method = settings.profitMethod;
             auto reading = scope->database().run([range, method](Db& db) {
@@ -514,12 +513,4 @@ std::unique_ptr<FutureProvider<std::vector<MonthNet>>> MonthlyNetProviderTag::cr
 
 FutureProvider<std::vector<MonthNet>>& monthlyNetProvider(AppScope& scope) {
     return scope.provider<MonthlyNetProviderTag>();
-}
-
-QCoro::Task<> setMergeProfitKinds(AppScope& scope, bool merge) {
-    QPointer<AppScope> guarded(&scope);
-    auto writing = writeSetting(scope.database(), QString::fromLatin1(SettingKey::mergeProfitKinds),
-                                merge ? QStringLiteral("true") : QStringLiteral("false"));
-    co_await writing;
-    if (guarded) settingsProvider(*guarded).refresh();
 }

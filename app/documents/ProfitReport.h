@@ -118,7 +118,7 @@ struct MonthNet {
     bool operator==(const MonthNet&) const = default;
 };
 
-// profitSums of the period of expensesPeriodProvider with the settings' profit method.
+// profitSums of the period of reportPeriodProvider with the settings' profit method.
 struct ProfitReportProviderTag {
     using Provider = FutureProvider<ProfitByKind>;
     static std::unique_ptr<Provider> create(AppScope& scope);
@@ -138,7 +138,3 @@ struct MonthlyNetProviderTag {
     static std::unique_ptr<Provider> create(AppScope& scope);
 };
 FutureProvider<std::vector<MonthNet>>& monthlyNetProvider(AppScope& scope);
-
-// Writes "merge_profit_kinds" ("true" or "false") and loads the settings again, without raising
-// the data revision.
-QCoro::Task<> setMergeProfitKinds(AppScope& scope, bool merge);

@@ -56,7 +56,7 @@ class MenuInsideWindow : public QObject {
 QToolButton* reportMenuButton(const QString& objectName, const QString& menuName,
                               const QString& tooltip, const QColor& color,
                               const QList<ReportMenuItem>& items,
-                              std::function<void(const QString&)> onChoice, QWidget* parent) {
+                              std::function<void(Output)> onChoice, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(tooltip);
@@ -67,28 +67,33 @@ QToolButton* reportMenuButton(const QString& objectName, const QString& menuName
     auto* menu = new QMenu(button);
     menu->setObjectName(menuName);
     setMenuLook(menu);
+    // The style sheet lays an item's icon against the item's outer edge, not inside its padding
+    // as the text: at the reading start the icon touched the menu's edge and was cut there.
+    menu->setStyleSheet(menu->styleSheet() +
+                        QStringLiteral("QMenu::icon { padding: 0 %1px; }").arg(Space::xlNudge));
     new MenuInsideWindow(menu);
     for (const ReportMenuItem& item : items) {
         QAction* action =
             menu->addAction(glyphIcon(item.glyph, IconSize::l, item.color), item.text);
         action->setObjectName(item.name);
-        action->setData(item.value);
+        action->setData(static_cast<int>(item.output));
     }
-    QObject::connect(
-        menu, &QMenu::triggered, button,
-        [onChoice = std::move(onChoice)](QAction* chosen) { onChoice(chosen->data().toString()); });
+    QObject::connect(menu, &QMenu::triggered, button,
+                     [onChoice = std::move(onChoice)](QAction* chosen) {
+                         onChoice(static_cast<Output>(chosen->data().toInt()));
+                     });
     button->setMenu(menu);
     return button;
 }
 
 QToolButton* exportMenuButton(const QString& objectName, const QString& menuName,
                               const QString& tooltip, const QColor& color,
-                              std::function<void(const QString&)> onChoice, QWidget* parent) {
+                              std::function<void(Output)> onChoice, QWidget* parent) {
     return reportMenuButton(
         objectName, menuName, tooltip, color,
-        {{QStringLiteral("pdf"), QStringLiteral("ابعتها PDF"), Glyph::pictureAsPdf,
+        {{Output::pdf, QStringLiteral("ابعتها PDF"), Glyph::pictureAsPdf,
           QColor::fromRgb(AppColor::errorRed), QStringLiteral("exportPdf")},
-         {QStringLiteral("csv"), QStringLiteral("ملف إكسل (CSV)"), Glyph::tableChart,
+         {Output::csv, QStringLiteral("ملف إكسل (CSV)"), Glyph::tableChart,
           QColor::fromRgb(AppColor::successGreen), QStringLiteral("exportCsv")}},
         std::move(onChoice), parent);
 }

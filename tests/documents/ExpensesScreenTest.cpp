@@ -394,10 +394,10 @@ TEST_F(ExpensesScreenTest, ThePeriodSetElsewhereIsThePeriodShown) {
     open();
     EXPECT_EQ(labelText("expensesTotal"), formatMoney(1000));
     // The profit report picks March: the expenses screen follows, and back again.
-    expensesPeriodProvider(*scope).set(DateRange{day(2025, 3, 1), day(2025, 3, 31)});
+    reportPeriodProvider(*scope).set(DateRange{day(2025, 3, 1), day(2025, 3, 31)});
     ASSERT_TRUE(waitUntil([&] { return labelText("expensesTotal") == formatMoney(70000); }));
     EXPECT_EQ(labelText("expensesPeriod"), QStringLiteral("من 1 مارس 2025 لـ 31 مارس 2025"));
-    expensesPeriodProvider(*scope).set(DateRange{day(2025, 4, 1), day(2025, 4, 27)});
+    reportPeriodProvider(*scope).set(DateRange{day(2025, 4, 1), day(2025, 4, 27)});
     ASSERT_TRUE(waitUntil([&] { return labelText("expensesTotal") == formatMoney(1000); }));
     // A change of the data still reaches the period on screen.
     expense(day(2025, 4, 11), 500, QStringLiteral("رواتب"));

@@ -169,7 +169,7 @@ TEST_F(ExpenseStatements, WritesKeepWhatTheyDoNotNameAndANoteOfSpacesIsNone) {
 TEST_F(ExpenseStatements, TheProvidersShareOnePeriodAndReadAgainAfterEveryChange) {
     auto clock = std::make_shared<FakeClock>(day(2025, 4, 27).addSecs(9 * 3600));
     Platform::setClock(clock);
-    StateProvider<DateRange>& period = expensesPeriodProvider(*scope);
+    StateProvider<DateRange>& period = reportPeriodProvider(*scope);
     EXPECT_EQ(period.get(), (DateRange{day(2025, 4, 1), day(2025, 4, 27)}));
     run([&](Db& db) {
         return addExpense(db, day(2025, 4, 27).addSecs(23 * 3600), 5000, QStringLiteral("إيجار"));

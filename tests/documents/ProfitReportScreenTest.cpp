@@ -199,6 +199,30 @@ TEST_F(ProfitReportScreenTest, BothKindsShowTheirCardsAndTheChart) {
     EXPECT_FALSE(read(settingsProvider(*scope)).mergeProfitKinds);
 }
 
+// The merge switch saves as every setting does: a save that fails says so in red, and the
+// switch and the cards show the stored value again.
+TEST_F(ProfitReportScreenTest, AMergeSwitchThatCannotBeSavedSaysSoAndShowsTheStoredValue) {
+    bothKinds();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return shown("profitInstallmentCard"); }));
+    run([](Db& db) {
+        for (const char* when : {"INSERT", "UPDATE"})
+            db.execute(QStringLiteral("CREATE TRIGGER no_setting_%1 BEFORE %1 ON app_settings "
+                                      "BEGIN SELECT RAISE(ABORT, 'read only'); END")
+                           .arg(QString::fromLatin1(when)));
+    });
+    findShown<SwitchRow>(navigator, "profitMergeSwitch")->toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return SnackBar::current(navigator) != nullptr; }));
+    EXPECT_EQ(SnackBar::current(navigator)->background(), QColor::fromRgb(AppColor::errorRed));
+    EXPECT_FALSE(shownSnackText(navigator).isEmpty());
+    EXPECT_FALSE(read(settingsProvider(*scope)).mergeProfitKinds);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* merge = findShown<SwitchRow>(navigator, "profitMergeSwitch");
+        return merge && !merge->toggle()->isChecked() && shown("profitInstallmentCard");
+    }));
+    EXPECT_TRUE(shown("profitCashCard"));
+}
+
 TEST_F(ProfitReportScreenTest, OneKindOnlyHidesTheSwitchAndALossSaysSo) {
     const auto i = contract(100000, 80000, day(2025, 3, 2), SaleKind::installment);
     payment(i, 100000, day(2025, 3, 2));
@@ -229,21 +253,21 @@ TEST_F(ProfitReportScreenTest, PresetsSetTheSharedPeriodAndTheFiguresFollow) {
     open();
     EXPECT_EQ(findShown<AnimatedNumberText>(navigator, "profitNet")->value(), 0);
     clickPreset(QStringLiteral("الشهر اللي فات"));
-    EXPECT_EQ(expensesPeriodProvider(*scope).get(), (DateRange{day(2025, 2, 1), day(2025, 2, 28)}));
+    EXPECT_EQ(reportPeriodProvider(*scope).get(), (DateRange{day(2025, 2, 1), day(2025, 2, 28)}));
     ASSERT_TRUE(waitUntil([&] {
         auto* net = findShown<AnimatedNumberText>(navigator, "profitNet");
         return net && net->value() == 20000;
     }));
     EXPECT_EQ(selectedTiles(), QStringList{QStringLiteral("الشهر اللي فات")});
     // A range of no preset selects the other choice.
-    expensesPeriodProvider(*scope).set({day(2025, 2, 3), day(2025, 2, 11)});
+    reportPeriodProvider(*scope).set({day(2025, 2, 3), day(2025, 2, 11)});
     ASSERT_TRUE(
         waitUntil([&] { return selectedTiles() == QStringList{QStringLiteral("فترة تانية…")}; }));
 }
 
 TEST_F(ProfitReportScreenTest, ThePickedRangeBecomesThePeriodAndCancellingKeepsIt) {
     open();
-    const DateRange before = expensesPeriodProvider(*scope).get();
+    const DateRange before = reportPeriodProvider(*scope).get();
     auto* other = findShown<ChoiceTile>(navigator, "profitOtherPeriod");
     ASSERT_NE(other, nullptr);
     QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
@@ -256,7 +280,7 @@ TEST_F(ProfitReportScreenTest, ThePickedRangeBecomesThePeriodAndCancellingKeepsI
     EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
     route->findChild<QPushButton*>(QStringLiteral("datePickerCancel"))->click();
     ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(host->window.get()) == nullptr; }));
-    EXPECT_EQ(expensesPeriodProvider(*scope).get(), before);
+    EXPECT_EQ(reportPeriodProvider(*scope).get(), before);
 
     QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
     ASSERT_TRUE(waitUntil([&] { return (route = ModalRoute::topOf(host->window.get())); }));
@@ -268,7 +292,7 @@ TEST_F(ProfitReportScreenTest, ThePickedRangeBecomesThePeriodAndCancellingKeepsI
     EXPECT_EQ(calendar->markedLast(), QDate(2025, 3, 9));
     route->findChild<QPushButton*>(QStringLiteral("datePickerOk"))->click();
     ASSERT_TRUE(waitUntil([&] {
-        return expensesPeriodProvider(*scope).get() == DateRange{day(2025, 3, 4), day(2025, 3, 9)};
+        return reportPeriodProvider(*scope).get() == DateRange{day(2025, 3, 4), day(2025, 3, 9)};
     }));
 }
 

@@ -421,6 +421,40 @@ TEST_F(DueListScreenTest, TheExportButtonAndMenuTakeTheProgramsLook) {
     QApplication::setFont(QApplication::font());
 }
 
+// Each item's icon stands inside the item's padding at its reading start, as its text stands
+// inside it at the other end: drawn against the item's outer edge, the icon touched the menu's
+// edge and was cut there.
+TEST_F(DueListScreenTest, TheExportMenuIconsStandInsideTheItemsPadding) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    open();
+    auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
+    QMenu* menu = exportButton->menu();
+    menu->setLayoutDirection(Qt::RightToLeft);  // as it opens under a right-to-left button
+    menu->ensurePolished();
+    menu->adjustSize();
+    QAction* pdf = menu->findChild<QAction*>(QStringLiteral("exportPdf"));
+    ASSERT_NE(pdf, nullptr);
+    const QRect item = menu->actionGeometry(pdf);
+    const QImage image = menu->grab().toImage();
+    // The PDF item's red icon: the columns it inks.
+    int first = image.width();
+    int last = -1;
+    for (int y = item.top(); y <= item.bottom(); ++y)
+        for (int x = item.left(); x <= item.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 120 && c.blue() < 120) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    ASSERT_GE(last, 0);
+    EXPECT_GE(item.right() - last, Space::xlNudge - 2)
+        << first << ".." << last << " in " << item.width();
+    EXPECT_GT(first, item.center().x());
+    saveScreenshot(*menu, QStringLiteral("due_list_export_menu_items"));
+}
+
 // The export button stands at the window's left end: its menu opens under it inside the window
 // (Qt lays a right-to-left button's menu out toward the left, past the window's edge), right to
 // left and in the program's font.
@@ -453,14 +487,17 @@ TEST_F(DueListScreenTest, TheExportMenuOpensInsideTheWindowRightToLeft) {
       private:
         std::function<void()> read_;
     };
-    // Gone at the end of the test, and with it from the menu's filters.
+    // Gone at the end of the test, and with it from the menu's filters. The picture may run
+    // posted work in which a reload of the list takes the button and its menu away: the menu is
+    // looked up again before it is closed.
+    const QPointer<QMenu> shownMenu(menu);
     const auto reader = std::make_unique<ShowReader>([&] {
         if (!opened.isNull()) return;
         opened = menu->geometry();
         direction = menu->layoutDirection();
         family = QFontInfo(menu->font()).family();
         saveScreenshot(*window, QStringLiteral("due_list_export_menu"));
-        menu->close();
+        if (shownMenu) shownMenu->close();
     });
     menu->installEventFilter(reader.get());
     // Opened as the button's press opens it (its menu shows at once), from the event loop.
@@ -469,6 +506,9 @@ TEST_F(DueListScreenTest, TheExportMenuOpensInsideTheWindowRightToLeft) {
     const QRect inside(window->mapToGlobal(QPoint()), window->size());
     EXPECT_TRUE(inside.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width()
                                          << " in " << inside.x() << "," << inside.y();
+    // Looked up again: a reload may have built the list anew meanwhile, its button in place.
+    exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+    ASSERT_NE(exportButton, nullptr);
     const QRect button(exportButton->mapToGlobal(QPoint()), exportButton->size());
     EXPECT_GE(opened.top(), button.bottom());
     EXPECT_EQ(direction, Qt::RightToLeft);

@@ -6,6 +6,7 @@
 #include "documents/Delivery.h"
 #include "documents/DocumentFiles.h"
 #include "documents/Statement.h"
+#include "documents/ui/ReportSaving.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "platform/ShareSheet.h"
@@ -13,24 +14,31 @@
 #include "security/CurrentUser.h"
 #include "security/ReceiptPaper.h"
 #include "security/SettingsProvider.h"
-#include "shell/FriendlyError.h"
 #include "shell/ScopedProvider.h"
 
 namespace {
 
-// Messages go to the window, which outlives the dialog or sheet the action was started from.
-QPointer<QWidget> messageAreaOf(QWidget* context) {
-    return QPointer<QWidget>(context ? context->window() : nullptr);
+// The output action of a paper: its messages go to the window, which outlives the dialog or
+// sheet the action was started from; the failure after the action's own words.
+OutputAction paperAction(QWidget* context, const QString& errorPrefix) {
+    OutputAction action;
+    action.view = context ? context->window() : nullptr;
+    action.errorPrefix = errorPrefix;
+    return action;
 }
 
-void showFailure(const QPointer<QWidget>& messages, const QString& prefix) {
-    showErrorSnack(messages, prefix + friendlyError(std::current_exception()));
+// The pictures of a paper, saved: the green message says how many and where, 8 seconds.
+OutputAction picturesAction(QWidget* context, const QString& errorPrefix) {
+    OutputAction action = paperAction(context, errorPrefix);
+    action.successDuration = SnackDuration::imagesSaved;
+    return action;
 }
 
-void showSaved(const QPointer<QWidget>& messages, const QString& text) {
-    SnackBar::show(messages, text, QColor::fromRgb(AppColor::successGreen),
-                   SnackDuration::imagesSaved);
-}
+// The pictures saved, or the refusal of a paper that gave no picture.
+struct SavedPictures {
+    SavedImages saved;
+    std::optional<QString> refusal;
+};
 
 QString statementStem(const QString& customerName) {
     return QStringLiteral("كشف-حساب-") + safeFileName(customerName);
@@ -57,57 +65,55 @@ QCoro::Task<StatementSource> loadStatementSource(ScopeRef scope, std::int64_t co
 }  // namespace
 
 QCoro::Task<> printPaymentReceipt(AppScope& scope, QWidget* context, ReceiptRequest request) {
-    const QPointer<QWidget> messages = messageAreaOf(context);
-    try {
-        auto loading = loadReceiptData(ScopeRef(scope), request);
-        const ReceiptData receipt = co_await loading;
-        const ReceiptPaper paper = receipt.settings.receiptPaper;
-        if (!receiptRollWidthMm(paper)) {
-            auto printing = printPdfJob(QStringLiteral("إيصال-") + receipt.customer.name,
-                                        std::nullopt, a5ReceiptPages(receipt));
-            co_await printing;
-        } else {
-            auto printing = printPdfJob(QStringLiteral("وصل-") + receipt.customer.name,
-                                        PdfPageFormat::rollFor(paper), rollReceiptPages(receipt));
-            co_await printing;
-        }
-    } catch (...) {
-        showFailure(messages, QStringLiteral("مقدرناش نجهّز الإيصال: "));
-    }
+    auto printing = runOutputAction(
+        paperAction(context, QStringLiteral("مقدرناش نجهّز الإيصال: ")),
+        [ref = ScopeRef(scope), request]() -> QCoro::Task<bool> {
+            auto loading = loadReceiptData(ref, request);
+            const ReceiptData receipt = co_await std::move(loading);
+            const ReceiptPaper paper = receipt.settings.receiptPaper;
+            if (!receiptRollWidthMm(paper)) {
+                auto job = printPdfJob(QStringLiteral("إيصال-") + receipt.customer.name,
+                                       std::nullopt, a5ReceiptPages(receipt));
+                co_return co_await std::move(job);
+            }
+            auto job = printPdfJob(QStringLiteral("وصل-") + receipt.customer.name,
+                                   PdfPageFormat::rollFor(paper), rollReceiptPages(receipt));
+            co_return co_await std::move(job);
+        });
+    co_await std::move(printing);
 }
 
 QCoro::Task<> saveReceiptImage(AppScope& scope, QWidget* context, ReceiptRequest request) {
-    const QPointer<QWidget> messages = messageAreaOf(context);
-    try {
-        auto loading = loadReceiptData(ScopeRef(scope), request);
-        const ReceiptData receipt = co_await loading;
-        const std::vector<QImage> pages = rasterisePdf(buildA5Receipt(receipt));
-        if (pages.empty()) throw std::runtime_error("مقدرناش نطلّع الصورة");
-        const SavedImages saved = saveImagesAndOpenFolder(
-            receiptMessageText(receipt),
-            {{receiptFileStem(receipt.customer.name) + QStringLiteral(".png"), pages.front()}},
-            receiptsFolderName());
-        showSaved(messages, savedImagesMessage(QStringLiteral("الوصل"), saved.paths.size(),
-                                               receiptsFolderName(), saved.shown));
-    } catch (...) {
-        showFailure(messages, QStringLiteral("مقدرناش نبعت الوصل صورة: "));
-    }
+    auto saving = runOutputAction(
+        picturesAction(context, QStringLiteral("مقدرناش نبعت الوصل صورة: ")),
+        [ref = ScopeRef(scope), request]() -> QCoro::Task<SavedImages> {
+            auto loading = loadReceiptData(ref, request);
+            const ReceiptData receipt = co_await std::move(loading);
+            const std::vector<QImage> pages = rasterisePdf(buildA5Receipt(receipt));
+            if (pages.empty()) throw std::runtime_error("مقدرناش نطلّع الصورة");
+            co_return saveImagesAndOpenFolder(
+                receiptMessageText(receipt),
+                {{receiptFileStem(receipt.customer.name) + QStringLiteral(".png"), pages.front()}},
+                receiptsFolderName());
+        },
+        [](const SavedImages& saved) {
+            return savedImagesMessage(QStringLiteral("الوصل"), saved.paths.size(),
+                                      receiptsFolderName(), saved.shown);
+        });
+    co_await std::move(saving);
 }
 
 QCoro::Task<> shareReceiptPdf(AppScope& scope, QWidget* context, ReceiptRequest request) {
-    const QPointer<QWidget> messages = messageAreaOf(context);
-    try {
-        auto loading = loadReceiptData(ScopeRef(scope), request);
-        const ReceiptData receipt = co_await loading;
-        auto sharing = sharePdfBytes(
-            receiptsFolderName(), receiptFileStem(receipt.customer.name) + QStringLiteral(".pdf"),
-            buildA5Receipt(receipt));
-        const SharedFile shared = co_await sharing;
-        showSuccessSnack(messages, pdfSavedMessage(QStringLiteral("الوصل اتحفظ"),
-                                                   receiptsFolderName(), shared.shown));
-    } catch (...) {
-        showFailure(messages, QStringLiteral("مقدرناش نبعت الوصل: "));
-    }
+    auto sharing = sharePdfOutput(
+        paperAction(context, QStringLiteral("مقدرناش نبعت الوصل: ")),
+        [ref = ScopeRef(scope), request]() -> QCoro::Task<PdfToShare> {
+            auto loading = loadReceiptData(ref, request);
+            const ReceiptData receipt = co_await std::move(loading);
+            co_return PdfToShare{receiptFileStem(receipt.customer.name) + QStringLiteral(".pdf"),
+                                 buildA5Receipt(receipt)};
+        },
+        receiptsFolderName(), QStringLiteral("الوصل اتحفظ"));
+    co_await std::move(sharing);
 }
 
 ReceiptActions paymentReceiptActions(AppScope& scope, QWidget* context, ReceiptRequest request) {
@@ -122,60 +128,59 @@ ReceiptActions paymentReceiptActions(AppScope& scope, QWidget* context, ReceiptR
 }
 
 QCoro::Task<> shareStatementPdf(AppScope& scope, QWidget* context, std::int64_t contractId) {
-    const QPointer<QWidget> messages = messageAreaOf(context);
-    try {
-        auto loading = loadStatementSource(ScopeRef(scope), contractId);
-        const StatementSource source = co_await loading;
-        auto sharing =
-            sharePdfBytes(statementsFolderName(),
-                          statementStem(source.bundle.customer.name) + QStringLiteral(".pdf"),
-                          buildStatementPdf(statementDataOf(source)));
-        const SharedFile shared = co_await sharing;
-        showSuccessSnack(messages, pdfSavedMessage(QStringLiteral("الكشف اتحفظ"),
-                                                   statementsFolderName(), shared.shown));
-    } catch (...) {
-        showFailure(messages, QStringLiteral("مقدرناش نشارك الكشف: "));
-    }
+    auto sharing = sharePdfOutput(
+        paperAction(context, QStringLiteral("مقدرناش نشارك الكشف: ")),
+        [ref = ScopeRef(scope), contractId]() -> QCoro::Task<PdfToShare> {
+            auto loading = loadStatementSource(ref, contractId);
+            const StatementSource source = co_await std::move(loading);
+            co_return PdfToShare{
+                statementStem(source.bundle.customer.name) + QStringLiteral(".pdf"),
+                buildStatementPdf(statementDataOf(source))};
+        },
+        statementsFolderName(), QStringLiteral("الكشف اتحفظ"));
+    co_await std::move(sharing);
 }
 
 QCoro::Task<> printStatement(AppScope& scope, QWidget* context, std::int64_t contractId) {
-    const QPointer<QWidget> messages = messageAreaOf(context);
-    try {
-        auto loading = loadStatementSource(ScopeRef(scope), contractId);
-        const StatementSource source = co_await loading;
-        auto printing = printPdfJob(QStringLiteral("كشف-حساب-") + source.bundle.customer.name,
-                                    std::nullopt, statementPages(statementDataOf(source)));
-        co_await printing;
-    } catch (...) {
-        showFailure(messages, QStringLiteral("مقدرناش نجهّز الكشف: "));
-    }
+    auto printing = runOutputAction(
+        paperAction(context, QStringLiteral("مقدرناش نجهّز الكشف: ")),
+        [ref = ScopeRef(scope), contractId]() -> QCoro::Task<bool> {
+            auto loading = loadStatementSource(ref, contractId);
+            const StatementSource source = co_await std::move(loading);
+            auto job = printPdfJob(QStringLiteral("كشف-حساب-") + source.bundle.customer.name,
+                                   std::nullopt, statementPages(statementDataOf(source)));
+            co_return co_await std::move(job);
+        });
+    co_await std::move(printing);
 }
 
 QCoro::Task<> saveStatementImages(AppScope& scope, QWidget* context, std::int64_t contractId,
                                   bool newContract) {
-    const QPointer<QWidget> messages = messageAreaOf(context);
-    try {
-        auto loading = loadStatementSource(ScopeRef(scope), contractId);
-        const StatementSource source = co_await loading;
-        const std::vector<QImage> pages = rasterisePdf(buildStatementPdf(statementDataOf(source)));
-        if (pages.empty()) {
-            showErrorSnack(messages, QStringLiteral("مقدرناش نطلّع الصورة"));
-            co_return;
-        }
-        const QString stem = statementStem(source.bundle.customer.name);
-        std::vector<NamedImage> images;
-        for (std::size_t k = 0; k < pages.size(); ++k)
-            images.push_back({statementPageFileName(stem, int(k) + 1), pages[k]});
-        const QString text = newContract
-                                 ? newContractShareText(source.settings, source.bundle, source.link)
-                                 : statementShareText(source.settings, source.bundle, source.link);
-        const SavedImages saved = saveImagesAndOpenFolder(text, images, statementsFolderName());
-        // The folder keeps only the pages just made: a longer earlier save leaves none behind.
-        removeStatementPagesAbove(documentsSubfolder(statementsFolderName()), stem,
-                                  int(pages.size()));
-        showSaved(messages, savedImagesMessage(QStringLiteral("الكشف"), saved.paths.size(),
-                                               statementsFolderName(), saved.shown));
-    } catch (...) {
-        showFailure(messages, QStringLiteral("مقدرناش نحفظ الكشف كصورة: "));
-    }
+    auto saving = runOutputAction(
+        picturesAction(context, QStringLiteral("مقدرناش نحفظ الكشف كصورة: ")),
+        [ref = ScopeRef(scope), contractId, newContract]() -> QCoro::Task<SavedPictures> {
+            auto loading = loadStatementSource(ref, contractId);
+            const StatementSource source = co_await std::move(loading);
+            const std::vector<QImage> pages =
+                rasterisePdf(buildStatementPdf(statementDataOf(source)));
+            if (pages.empty()) co_return SavedPictures{{}, QStringLiteral("مقدرناش نطلّع الصورة")};
+            const QString stem = statementStem(source.bundle.customer.name);
+            std::vector<NamedImage> images;
+            for (std::size_t k = 0; k < pages.size(); ++k)
+                images.push_back({statementPageFileName(stem, int(k) + 1), pages[k]});
+            const QString text =
+                newContract ? newContractShareText(source.settings, source.bundle, source.link)
+                            : statementShareText(source.settings, source.bundle, source.link);
+            const SavedImages saved = saveImagesAndOpenFolder(text, images, statementsFolderName());
+            // The folder keeps only the pages just made: a longer earlier save leaves none
+            // behind.
+            removeStatementPagesAbove(documentsSubfolder(statementsFolderName()), stem,
+                                      int(pages.size()));
+            co_return SavedPictures{saved, std::nullopt};
+        },
+        [](const SavedPictures& pictures) {
+            return savedImagesMessage(QStringLiteral("الكشف"), pictures.saved.paths.size(),
+                                      statementsFolderName(), pictures.saved.shown);
+        });
+    co_await std::move(saving);
 }

@@ -10,6 +10,7 @@
 #include "kit/DarkPage.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
+#include "kit/OutputAction.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -20,7 +21,6 @@
 #include "security/CurrentUser.h"
 #include "security/ui/ProfitAccess.h"
 #include "shell/AppScope.h"
-#include "shell/FriendlyError.h"
 
 namespace {
 
@@ -133,10 +133,10 @@ void ExcelExportScreen::build() {
 
     const ScrollingColumn page = buildScrollingColumn(Space::m, Size::columnMaxWidth, body_);
     col->addWidget(page.scroll, 1);
-    page.column->addWidget(new InfoBox(
-        QStringLiteral("الملف فيه خمس صفحات: العملاء والعقود والأقساط والدفعات والمصاريف. وفيه "
-                       "أسعار الجملة، فابعته للمحاسب بس."),
-        Glyph::info, excelRgb(AppColor::darkNavy), excelRgb(AppColor::softBlueGrey)));
+    page.column->addWidget(
+        notice(QStringLiteral("الملف فيه خمس صفحات: العملاء والعقود والأقساط والدفعات والمصاريف. "
+                              "وفيه أسعار الجملة، فابعته للمحاسب بس."),
+               NoticeKind::info));
     QPointer<ExcelExportScreen> self(this);
     tile_ = new ExcelExportTile([self] {
         if (self) self->runExcelExport();
@@ -169,37 +169,45 @@ void ExcelExportScreen::endProgress() {
     build();
 }
 
-QCoro::Task<> ExcelExportScreen::runExcelExport() {
-    QPointer<ExcelExportScreen> self(this);
-    if (busy_ || !scope_) co_return;
-    AppScope& scope = *scope_;
-    // The workbook holds the cost prices: the right and the profit lock, asked at the press.
-    busy_ = true;
-    const bool allowed = co_await confirmProfitAccess(QPointer<QWidget>(this), scope);
-    if (!self) co_return;
-    if (!allowed) {
-        busy_ = false;
-        build();
-        co_return;
-    }
+void ExcelExportScreen::startProgress() {
     tile_->setRunning(true);
     shownRows_ = 0;
     progressText_->setText(QStringLiteral("بنقرا البيانات…"));
     progressBar_->setRange(0, 0);
     progressPanel_->show();
-    try {
-        auto exporting = exportExcel(scope.database(), Platform::clock().now(),
-                                     [self](std::int64_t done, std::int64_t total) {
-                                         if (self) self->showProgress(done, total);
-                                     });
-        const ExcelExportResult result = co_await std::move(exporting);
-        if (!self) co_return;
-        SnackBar::show(this, result.message, excelRgb(AppColor::successGreen),
-                       SnackDuration::reportSaved);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self) co_return;
-        showErrorSnack(this, QStringLiteral("التصدير فشل: ") + friendlyError(failure));
+}
+
+QCoro::Task<> ExcelExportScreen::runExcelExport() {
+    QPointer<ExcelExportScreen> self(this);
+    if (busy_ || !scope_) co_return;
+    AppScope* scope = scope_;
+    // Busy already while the right and the profit lock are asked at the press: the workbook
+    // holds the cost prices.
+    busy_ = true;
+    OutputAction action;
+    action.scope = scope;
+    action.view = this;
+    action.confirm = [self, scope] { return confirmProfitAccess(QPointer<QWidget>(self), *scope); };
+    action.showBusy = [self](bool running) {
+        if (self && running) self->startProgress();
+    };
+    action.errorPrefix = QStringLiteral("التصدير فشل: ");
+    action.successDuration = SnackDuration::reportSaved;
+    auto exporting = runOutputAction(
+        std::move(action),
+        [self, scope] {
+            return exportExcel(scope->database(), Platform::clock().now(),
+                               [self](std::int64_t done, std::int64_t total) {
+                                   if (self) self->showProgress(done, total);
+                               });
+        },
+        [](const ExcelExportResult& result) { return result.message; });
+    const OutputOutcome<ExcelExportResult> outcome = co_await std::move(exporting);
+    if (!self) co_return;
+    if (outcome.end == OutputOutcome<ExcelExportResult>::End::notStarted) {
+        busy_ = false;
+        build();
+        co_return;
     }
     endProgress();
 }

@@ -41,6 +41,8 @@ class ExcelExportScreen : public QWidget {
 
   private:
     void build();
+    // The progress panel of an export that starts: rows not counted yet.
+    void startProgress();
     void showProgress(std::int64_t done, std::int64_t total);
     void endProgress();
 

@@ -15,6 +15,7 @@
 #include "documents/ExpensesReport.h"
 #include "documents/PdfFonts.h"
 #include "documents/ReportFiles.h"
+#include "documents/ui/ReportSaving.h"
 #include "kit/BottomSheet.h"
 #include "kit/Dialogs.h"
 #include "kit/ExpenseLooks.h"
@@ -33,13 +34,10 @@
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
-#include "sales/ui/ReportSaving.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
-#include "shell/BusyCounter.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
-#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 #include "shell/OffUiThread.h"
 
@@ -123,13 +121,13 @@ LongListLook<Expense> expenseRowLook() {
 ExpensesView::ExpensesView(AppScope& scope, QWidget* parent)
     : ProviderView(parent), scope_(&scope) {
     setObjectName(QStringLiteral("expensesView"));
-    watch(&expensesPeriodProvider(scope));
+    watch(&reportPeriodProvider(scope));
     followPeriod();
     rebuild();
 }
 
 void ExpensesView::followPeriod() {
-    const DateRange now = expensesPeriodProvider(*scope_).get();
+    const DateRange now = reportPeriodProvider(*scope_).get();
     if (expenses_ && now == range_) return;
     range_ = now;
     // The entry of an earlier period stays watched with this view: a view whose watched
@@ -205,74 +203,60 @@ void ExpensesView::buildData(QVBoxLayout* column) {
     column->addStretch(1);
 }
 
-QCoro::Task<> ExpensesView::exportExpensesReport(QString choice) {
+QCoro::Task<> ExpensesView::exportExpensesReport(Output output) {
     QPointer<ExpensesView> self(this);
     if (!scope_) co_return;
-    const DateRange range = expensesPeriodProvider(*scope_).get();
+    const DateRange range = reportPeriodProvider(*scope_).get();
     std::shared_ptr<FutureProvider<PeriodExpenses>> entry =
         expensesInPeriodProvider(*scope_).watch(range);
-    PeriodExpenses expenses;
-    try {
-        auto reading = entry->read();
-        expenses = co_await std::move(reading);
-    } catch (...) {
-        if (self)
-            showErrorSnack(self, QStringLiteral("مقدرناش نصدّر المصاريف: ") +
-                                     friendlyError(std::current_exception()));
-        co_return;
-    }
-    if (!self) co_return;
-    if (choice == QLatin1String("pdf")) {
-        auto sharing = shareExpensesPdf(std::move(expenses), range);
+    // The period's expenses are read first, with the words of a failed export whichever file
+    // was asked for.
+    auto reading =
+        runOutputAction(reportOutputAction(this, QStringLiteral("مقدرناش نصدّر المصاريف: ")),
+                        [entry] { return entry->read(); });
+    OutputOutcome<PeriodExpenses> read = co_await std::move(reading);
+    if (!self || !read.done()) co_return;
+    if (output == Output::pdf) {
+        auto sharing = shareExpensesPdf(std::move(*read.value), range);
         co_await std::move(sharing);
     } else {
-        auto writing = exportExpensesCsv(std::move(expenses), range);
+        auto writing = exportExpensesCsv(std::move(*read.value), range);
         co_await std::move(writing);
     }
 }
 
 QCoro::Task<> ExpensesView::exportExpensesCsv(PeriodExpenses expenses, DateRange range) {
     QPointer<QWidget> messageArea(this);
-    BusyCounterHold busy;
-    try {
-        auto text = runOffUiThread([expenses, range] {
-            return buildCsvText(expensesCsvRows(*expenses, range.from, range.to));
+    auto saving = runOutputAction(
+        reportOutputAction(this, QStringLiteral("مقدرناش نصدّر المصاريف: ")),
+        [expenses, range, messageArea]() -> QCoro::Task<QString> {
+            auto text = runOffUiThread([expenses, range] {
+                return buildCsvText(expensesCsvRows(*expenses, range.from, range.to));
+            });
+            QString document = co_await std::move(text);
+            auto saved = saveReportAndOpenFolder(
+                std::move(document), expensesCsvFileName(range.from, range.to), messageArea);
+            co_return co_await std::move(saved);
         });
-        QString document = co_await text;
-        auto saved = saveReportAndOpenFolder(
-            std::move(document), expensesCsvFileName(range.from, range.to), messageArea);
-        co_await saved;
-    } catch (...) {
-        if (messageArea)
-            showErrorSnack(messageArea, QStringLiteral("مقدرناش نصدّر المصاريف: ") +
-                                            friendlyError(std::current_exception()));
-    }
+    co_await std::move(saving);
 }
 
 QCoro::Task<> ExpensesView::shareExpensesPdf(PeriodExpenses expenses, DateRange range) {
-    QPointer<QWidget> messageArea(this);
     QPointer<AppScope> scope = scope_;
-    try {
-        auto shared = runWithBusyCounter([&]() -> QCoro::Task<> {
-            if (!scope) co_return;
+    auto sharing = sharePdfOutput(
+        reportOutputAction(this, QStringLiteral("مقدرناش نشارك التقرير: ")),
+        [scope, expenses, range]() -> QCoro::Task<PdfToShare> {
+            if (!scope) throw std::runtime_error("scope gone");
             const AppSettings settings = co_await settingsProvider(*scope).read();
             const PdfFonts fonts = loadPdfFonts();
             auto made = runOffUiThread([settings, fonts, expenses, range] {
                 return buildExpensesPdf(settings, fonts, *expenses, range.from, range.to);
             });
-            const QByteArray bytes = co_await made;
-            auto sharing = sharePdfBytes(reportsFolderName(), expensesPdfFileName(), bytes);
-            const SharedFile file = co_await sharing;
-            if (messageArea)
-                showSuccessSnack(messageArea, pdfSavedMessage(QStringLiteral("التقرير اتحفظ"),
-                                                              reportsFolderName(), file.shown));
-        });
-        co_await shared;
-    } catch (...) {
-        if (messageArea)
-            showErrorSnack(messageArea, QStringLiteral("مقدرناش نشارك التقرير: ") +
-                                            friendlyError(std::current_exception()));
-    }
+            QByteArray bytes = co_await std::move(made);
+            co_return PdfToShare{expensesPdfFileName(), std::move(bytes)};
+        },
+        reportsFolderName(), QStringLiteral("التقرير اتحفظ"));
+    co_await std::move(sharing);
 }
 
 // ---- ExpensesScreen ----
@@ -291,8 +275,8 @@ ExpensesScreen::ExpensesScreen(AppScope& scope, QWidget* parent) : QWidget(paren
     QToolButton* exportButton = exportMenuButton(
         QStringLiteral("expensesExportButton"), QStringLiteral("expensesExportMenu"),
         QStringLiteral("صدّر المصاريف"), QColor::fromRgb(AppColor::white),
-        [view](const QString& choice) {
-            if (view) view->exportExpensesReport(choice);
+        [view](Output output) {
+            if (view) view->exportExpensesReport(output);
         },
         this);
     outer->addWidget(buildGradientAppBar(QStringLiteral("المصاريف"), {exportButton}, false, this));

@@ -11,6 +11,7 @@
 
 #include "data/Rows.h"
 #include "documents/Expenses.h"
+#include "kit/OutputAction.h"
 #include "kit/ProviderView.h"
 #include "kit/WriteAction.h"
 
@@ -33,8 +34,8 @@ class ExpensesView : public ProviderView {
     PeriodExpenses shownExpenses() const { return shown_; }
     LongListView* list() const { return list_; }
 
-    // "pdf" shares the PDF, any other value writes the CSV.
-    QCoro::Task<> exportExpensesReport(QString choice);
+    // Output::pdf shares the PDF, any other output writes the CSV.
+    QCoro::Task<> exportExpensesReport(Output output);
     QCoro::Task<> exportExpensesCsv(PeriodExpenses expenses, DateRange range);
     QCoro::Task<> shareExpensesPdf(PeriodExpenses expenses, DateRange range);
 

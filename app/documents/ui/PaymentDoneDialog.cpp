@@ -18,9 +18,9 @@
 
 namespace {
 
-InfoBox* note(const QString& text, char16_t glyph, QRgb foreground, QRgb background,
-              const char* name, QWidget* parent) {
-    auto* box = new InfoBox(text, glyph, rgb(foreground), rgb(background), parent);
+// The kit's notice of that kind, named for the tests.
+InfoBox* namedNotice(const QString& text, NoticeKind kind, const char* name, QWidget* parent) {
+    InfoBox* box = notice(text, kind, parent);
     box->setObjectName(QString::fromLatin1(name));
     return box;
 }
@@ -62,7 +62,18 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xl);
     column->setSpacing(0);
+    buildHeading(column, summary);
+    buildNotes(column, summary);
+    buildReceiptButtons(column);
+    done_ = new QPushButton(QStringLiteral("تمام"), this);
+    done_->setObjectName(QStringLiteral("paymentDoneClose"));
+    done_->setMinimumHeight(ControlHeight::large);
+    connect(done_, &QPushButton::clicked, this, [this] { popWithTrue(this); });
+    column->addWidget(done_);
+    refresh();
+}
 
+void PaymentDoneDialog::buildHeading(QVBoxLayout* column, const PaymentDoneSummary& summary) {
     auto* icon = new IconLabel(summary.finished() ? Glyph::taskAlt : Glyph::checkCircle,
                                IconSize::doneMark, rgb(AppColor::successGreen), this);
     icon->setObjectName(QStringLiteral("paymentDoneIcon"));
@@ -81,29 +92,31 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     line->setObjectName(QStringLiteral("paymentDoneLine"));
     column->addWidget(line);
     column->addSpacing(Space::lNudge);
+}
 
+void PaymentDoneDialog::buildNotes(QVBoxLayout* column, const PaymentDoneSummary& summary) {
     if (summary.difference < 0) {
-        column->addWidget(note(
-            summary.rescheduled ? spreadLine(-summary.difference, *summary.rescheduled)
-                                : QStringLiteral("دفع ناقص %1 — اتضافت على آخر قسط.")
-                                      .arg(formatMoney(-summary.difference)),
-            Glyph::warning, AppColor::warningAmber, AppColor::paleAmber, "paymentShortNote", this));
+        column->addWidget(namedNotice(summary.rescheduled
+                                          ? spreadLine(-summary.difference, *summary.rescheduled)
+                                          : QStringLiteral("دفع ناقص %1 — اتضافت على آخر قسط.")
+                                                .arg(formatMoney(-summary.difference)),
+                                      NoticeKind::warning, "paymentShortNote", this));
     } else if (summary.difference > 0) {
-        column->addWidget(note(overLine(summary.difference, summary.surplus), Glyph::checkCircle,
-                               AppColor::successGreen, AppColor::paleGreen, "paymentOverNote",
-                               this));
+        column->addWidget(namedNotice(overLine(summary.difference, summary.surplus),
+                                      NoticeKind::success, "paymentOverNote", this));
     }
     if (summary.difference != 0) column->addSpacing(Space::s);
     if (summary.finished()) {
-        column->addWidget(note(QStringLiteral("العقد خلص بالكامل 🎉"), Glyph::checkCircle,
-                               AppColor::successGreen, AppColor::paleGreen, "contractFinishedNote",
-                               this));
+        column->addWidget(namedNotice(QStringLiteral("العقد خلص بالكامل 🎉"), NoticeKind::success,
+                                      "contractFinishedNote", this));
     } else {
-        column->addWidget(note(QStringLiteral("باقي عليه %1").arg(formatMoney(summary.remaining)),
-                               Glyph::info, AppColor::darkNavy, AppColor::softBlueGrey,
-                               "remainingNote", this));
+        column->addWidget(
+            namedNotice(QStringLiteral("باقي عليه %1").arg(formatMoney(summary.remaining)),
+                        NoticeKind::info, "remainingNote", this));
     }
+}
 
+void PaymentDoneDialog::buildReceiptButtons(QVBoxLayout* column) {
     column->addSpacing(Space::lNudge);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -112,10 +125,9 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     setBoxLook(divider, dividerLook);
     column->addWidget(divider);
     column->addSpacing(Space::mNudge);
-    auto* caption = new QLabel(QStringLiteral("وصل السداد:"), this);
-    caption->setObjectName(QStringLiteral("receiptCaption"));
-    styleText(caption, TextToken::receiptSectionLabel, rgb(AppColor::muted));
-    column->addWidget(caption);
+    column->addWidget(makeLabel(QStringLiteral("وصل السداد:"), TextToken::receiptSectionLabel,
+                                rgb(AppColor::muted), this,
+                                {.name = "receiptCaption", .wrap = false}));
     column->addSpacing(Space::mNudge);
 
     auto* row = new QHBoxLayout;
@@ -125,13 +137,6 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     row->addWidget(makeActionButton(pdf, QStringLiteral("PDF"), Glyph::pictureAsPdf), 1);
     column->addLayout(row);
     column->addSpacing(Space::l);
-
-    done_ = new QPushButton(QStringLiteral("تمام"), this);
-    done_->setObjectName(QStringLiteral("paymentDoneClose"));
-    done_->setMinimumHeight(ControlHeight::large);
-    connect(done_, &QPushButton::clicked, this, [this] { popWithTrue(this); });
-    column->addWidget(done_);
-    refresh();
 }
 
 QPushButton* PaymentDoneDialog::makeActionButton(Action action, const QString& label,
@@ -150,9 +155,9 @@ QPushButton* PaymentDoneDialog::makeActionButton(Action action, const QString& l
     auto* spinner = makeSpinner(button);
     spinner->setFixedSize(Size::busyDotsWidth, Size::busyDotsHeight);
     spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* text = new QLabel(label, button);
+    QLabel* text = makeLabel(label, TextToken::receiptAction, rgb(AppColor::nearBlackNavy), button,
+                             {.wrap = false});
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    styleText(text, TextToken::receiptAction, rgb(AppColor::nearBlackNavy));
     // As wide as its text, whatever it reads: a Latin label ("PDF") in a wider box would stand
     // at the box's left, away from the icon.
     text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -172,11 +177,10 @@ QCoro::Task<> PaymentDoneDialog::start(Action action) {
                                                    : action == image ? actions_.image
                                                                      : actions_.pdf;
     if (!chosen || mark_.running) co_return;
-    try {
-        co_await runBusy(QPointer<QObject>(this), &mark_, action, chosen);
-    } catch (...) {
-        // Each action reports its own failures; nothing is left for the dialog to show.
-    }
+    // Each action reports its own failures (the receipt's actions through the output action);
+    // nothing is left for the dialog to show.
+    auto running = runBusy(QPointer<QObject>(this), &mark_, action, chosen);
+    co_await std::move(running);
 }
 
 void PaymentDoneDialog::refresh() {

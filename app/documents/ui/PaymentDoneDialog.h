@@ -11,6 +11,7 @@
 #include "kit/Actions.h"
 
 class QPushButton;
+class QVBoxLayout;
 
 // What the collect page tells the payment-done dialog about the payment just recorded.
 struct PaymentDoneSummary {
@@ -61,6 +62,12 @@ class PaymentDoneDialog : public QWidget {
     std::optional<int> running() const { return mark_.running; }
 
   private:
+    // The done mark, "تمام، اتسجل" and what was collected from whom.
+    void buildHeading(QVBoxLayout* column, const PaymentDoneSummary& summary);
+    // The short or over note, then the contract finished or the balance left.
+    void buildNotes(QVBoxLayout* column, const PaymentDoneSummary& summary);
+    // The divider, "وصل السداد:" and the receipt's three buttons.
+    void buildReceiptButtons(QVBoxLayout* column);
     QPushButton* makeActionButton(Action action, const QString& label, char16_t glyph);
     QCoro::Task<> start(Action action);
     void refresh();

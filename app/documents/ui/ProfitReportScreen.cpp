@@ -17,6 +17,7 @@
 #include "documents/PdfFonts.h"
 #include "documents/ProfitReportExport.h"
 #include "documents/ReportFiles.h"
+#include "documents/ui/ReportSaving.h"
 #include "kit/Dialogs.h"
 #include "kit/ExportMenu.h"
 #include "kit/FlowLayout.h"
@@ -27,14 +28,13 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
-#include "sales/ui/ReportSaving.h"
 #include "security/AppSettings.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/ProfitAccess.h"
+#include "security/ui/SelfSavingField.h"
 #include "security/ui/SettingsSections.h"
 #include "shell/AppScope.h"
-#include "shell/BusyCounter.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
 #include "shell/FriendlyError.h"
@@ -85,6 +85,16 @@ QLabel* figureLabel(std::int64_t amount, QColor colour, const char* name) {
 }
 
 constexpr int chartNameRoom = 28;  // the month names under the plot
+
+// Saves the merge switch as every setting is saved; a failure shows its red snack bar, and the
+// switch shows the stored value again once the settings are read again.
+void saveMergeProfitKinds(AppScope& scope, QWidget* context, bool merge) {
+    QPointer<AppScope> guarded(&scope);
+    saveSettingOrReport(scope, context, QString::fromLatin1(SettingKey::mergeProfitKinds),
+                        merge ? QStringLiteral("true") : QStringLiteral("false"), [guarded] {
+                            if (guarded) settingsProvider(*guarded).refresh();
+                        });
+}
 
 }  // namespace
 
@@ -224,7 +234,7 @@ ProfitReportView::ProfitReportView(AppScope& scope, QWidget* parent)
     : ProviderView(parent), scope_(&scope) {
     setObjectName(QStringLiteral("profitReportView"));
     watch(&currentUserProvider(scope));
-    watch(&expensesPeriodProvider(scope));
+    watch(&reportPeriodProvider(scope));
     watch(&settingsProvider(scope));
     watch(&profitReportProvider(scope));
     watch(&previousPeriodProfitProvider(scope));
@@ -267,7 +277,7 @@ void ProfitReportView::buildData(QVBoxLayout* column) {
 }
 
 QWidget* ProfitReportView::buildPeriodSection() {
-    const DateRange range = expensesPeriodProvider(*scope_).get();
+    const DateRange range = reportPeriodProvider(*scope_).get();
     const QDateTime now = today();
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
@@ -303,9 +313,26 @@ QWidget* ProfitReportView::buildPeriodSection() {
 
 void ProfitReportView::buildFigures(QVBoxLayout* column, const ProfitByKind& parts) {
     const ProfitFigures t = totalProfitFigures(parts);
-    const std::int64_t net = netInHand(t);
+    column->addWidget(buildNetCard(netInHand(t)));
+    if (QWidget* line = buildComparison(t)) {
+        column->addSpacing(Space::s);
+        column->addWidget(line);
+    }
+    column->addSpacing(Space::l);
+    column->addWidget(buildOutstandingCard(t.outstanding));
+    // Installment against cash, when both had business.
+    if (bothKindsActive(parts)) buildKindsSection(column, parts);
+    column->addSpacing(Space::l);
+    column->addWidget(buildSoldAgainstCollected(t));
+    if (QWidget* chart = buildChartCard()) {
+        column->addSpacing(Space::l);
+        column->addWidget(chart);
+    }
+    column->addSpacing(Space::l);
+    column->addWidget(buildDetails(t));
+}
 
-    // The net card.
+QWidget* ProfitReportView::buildNetCard(std::int64_t net) {
     auto* netTitle = makeLabel(
         net >= 0 ? QStringLiteral("صافي مكسبك الفترة دي") : QStringLiteral("خسارة الفترة دي"),
         TextToken::detailStrong, signColour(net, AppColor::successGreen), nullptr,
@@ -316,86 +343,68 @@ void ProfitReportView::buildFigures(QVBoxLayout* column, const ProfitByKind& par
                     makeLabel(QStringLiteral("من اللي دخل خزنتك فعلًا، بعد خصم المصاريف"),
                               TextToken::caption, rgb(AppColor::muted))}));
     netCard->setObjectName(QStringLiteral("profitNetCard"));
-    column->addWidget(netCard);
-    if (QWidget* line = buildComparison(t)) {
-        column->addSpacing(Space::s);
-        column->addWidget(line);
-    }
-    column->addSpacing(Space::l);
+    return netCard;
+}
 
-    // The money out with the customers.
+QWidget* ProfitReportView::buildOutstandingCard(std::int64_t outstanding) {
     auto* outCard = new SectionCard(
         {},
         textColumn({makeLabel(QStringLiteral("فلوسك في السوق"), TextToken::detailStrong,
                               rgb(AppColor::darkNavy)),
-                    bigAmount(t.outstanding, rgb(AppColor::darkNavy), "profitOutstanding"),
+                    bigAmount(outstanding, rgb(AppColor::darkNavy), "profitOutstanding"),
                     makeLabel(QStringLiteral("ده اللي لسه على العملاء كلهم. أهم رقم في الشغل ده،\n"
                                              "لأنه الفلوس المعرّضة إن حد يتأخر أو يتعثر فيها."),
                               TextToken::caption, rgb(AppColor::muted))}));
     outCard->setObjectName(QStringLiteral("profitOutstandingCard"));
-    column->addWidget(outCard);
+    return outCard;
+}
 
-    // Installment against cash, when both had business.
-    if (bothKindsActive(parts)) {
-        const AsyncValue<AppSettings>& settings = settingsProvider(*scope_).state();
-        const bool merged = settings.valueOrNull() && settings.valueOrNull()->mergeProfitKinds;
-        column->addSpacing(Space::l);
-        QPointer<AppScope> scope = scope_;
-        auto* merge = new SwitchRow(0, QStringLiteral("اضم الكاش مع التقسيط"), QString(), merged,
-                                    [scope](bool on) {
-                                        if (!scope) return;
-                                        [](QPointer<AppScope> s, bool value) -> QCoro::Task<> {
-                                            try {
-                                                if (s) co_await setMergeProfitKinds(*s, value);
-                                            } catch (...) {
-                                                // Not reported: the switch shows the stored
-                                                // value once the settings load again.
-                                                if (s) settingsProvider(*s).refresh();
-                                            }
-                                        }(scope, on);
-                                    });
-        merge->setObjectName(QStringLiteral("profitMergeSwitch"));
-        merge->subtitleLabel()->hide();
-        merge->titleLabel()->setWordWrap(false);
-        auto* mergeCard =
-            new SectionCard({.padding = QMargins(Space::l, Space::s, Space::l, Space::s)}, merge);
-        column->addWidget(mergeCard);
-        if (!merged) {
-            column->addSpacing(Space::l);
-            auto* kinds = new QWidget;
-            kinds->setObjectName(QStringLiteral("profitKindCards"));
-            auto* row = new QHBoxLayout(kinds);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(Space::m);
-            row->addWidget(buildKindCard(QStringLiteral("التقسيط"), parts.installment,
-                                         QStringLiteral("مكسبه أعلى، بس فلوسه بتتحصّل على شهور."),
-                                         "profitInstallmentCard"),
-                           1);
-            row->addWidget(
-                buildKindCard(QStringLiteral("الكاش"), parts.cash,
-                              QStringLiteral("بيتقبض كامل لحظة البيع — مفيش فيه مخاطرة."),
-                              "profitCashCard"),
-                1);
-            column->addWidget(kinds);
-        }
-    }
+void ProfitReportView::buildKindsSection(QVBoxLayout* column, const ProfitByKind& parts) {
+    const AsyncValue<AppSettings>& settings = settingsProvider(*scope_).state();
+    const bool merged = settings.valueOrNull() && settings.valueOrNull()->mergeProfitKinds;
     column->addSpacing(Space::l);
-    column->addWidget(buildSoldAgainstCollected(t));
+    QPointer<AppScope> scope = scope_;
+    QPointer<ProfitReportView> self(this);
+    auto* merge = new SwitchRow(0, QStringLiteral("اضم الكاش مع التقسيط"), QString(), merged,
+                                [scope, self](bool on) {
+                                    if (scope && self) saveMergeProfitKinds(*scope, self, on);
+                                });
+    merge->setObjectName(QStringLiteral("profitMergeSwitch"));
+    merge->subtitleLabel()->hide();
+    merge->titleLabel()->setWordWrap(false);
+    auto* mergeCard =
+        new SectionCard({.padding = QMargins(Space::l, Space::s, Space::l, Space::s)}, merge);
+    column->addWidget(mergeCard);
+    if (merged) return;
+    column->addSpacing(Space::l);
+    auto* kinds = new QWidget;
+    kinds->setObjectName(QStringLiteral("profitKindCards"));
+    auto* row = new QHBoxLayout(kinds);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Space::m);
+    row->addWidget(buildKindCard(QStringLiteral("التقسيط"), parts.installment,
+                                 QStringLiteral("مكسبه أعلى، بس فلوسه بتتحصّل على شهور."),
+                                 "profitInstallmentCard"),
+                   1);
+    row->addWidget(buildKindCard(QStringLiteral("الكاش"), parts.cash,
+                                 QStringLiteral("بيتقبض كامل لحظة البيع — مفيش فيه مخاطرة."),
+                                 "profitCashCard"),
+                   1);
+    column->addWidget(kinds);
+}
 
+QWidget* ProfitReportView::buildChartCard() {
     // Six months, unless there is nothing to draw.
     const AsyncValue<std::vector<MonthNet>>& months = monthlyNetProvider(*scope_).state();
     const std::vector<MonthNet>* monthly = months.hasError() ? nullptr : months.valueOrNull();
-    if (monthly && std::any_of(monthly->begin(), monthly->end(),
-                               [](const MonthNet& m) { return m.net != 0; })) {
-        column->addSpacing(Space::l);
-        auto* chart = new SectionCard(
-            {.title = QStringLiteral("صافي مكسبك شهر بشهر"), .icon = Glyph::calendarMonth},
-            new MonthNetChart(*monthly));
-        chart->setObjectName(QStringLiteral("profitChartCard"));
-        column->addWidget(chart);
-    }
-    column->addSpacing(Space::l);
-    column->addWidget(buildDetails(t));
+    if (!monthly || std::none_of(monthly->begin(), monthly->end(),
+                                 [](const MonthNet& m) { return m.net != 0; }))
+        return nullptr;
+    auto* chart = new SectionCard(
+        {.title = QStringLiteral("صافي مكسبك شهر بشهر"), .icon = Glyph::calendarMonth},
+        new MonthNetChart(*monthly));
+    chart->setObjectName(QStringLiteral("profitChartCard"));
+    return chart;
 }
 
 QWidget* ProfitReportView::buildComparison(const ProfitFigures& total) {
@@ -518,54 +527,50 @@ QWidget* ProfitReportView::buildDetails(const ProfitFigures& t) {
 
 void ProfitReportView::choosePreset(ProfitPreset preset) {
     if (!scope_) return;
-    expensesPeriodProvider(*scope_).set(profitPresetRange(preset, today()));
+    reportPeriodProvider(*scope_).set(profitPresetRange(preset, today()));
 }
 
 QCoro::Task<> ProfitReportView::pickOtherPeriod() {
     QPointer<ProfitReportView> self(this);
     if (!scope_) co_return;
-    const DateRange range = expensesPeriodProvider(*scope_).get();
+    const DateRange range = reportPeriodProvider(*scope_).get();
     auto picking =
         pickDateRange(this, QDate(2020, 1, 1), QStringLiteral("اختار الفترة"), range.from.date(),
                       range.to.date(), today().date(), {QStringLiteral("تمام"), QString()});
     const std::optional<std::pair<QDate, QDate>> picked = co_await std::move(picking);
     if (!self || !picked || !scope_) co_return;
-    expensesPeriodProvider(*scope_).set(
+    reportPeriodProvider(*scope_).set(
         DateRange{picked->first.startOfDay(), picked->second.startOfDay()});
 }
 
-QCoro::Task<std::optional<ProfitReportView::ExportInput>> ProfitReportView::exportInput(
-    QString failurePrefix) {
-    QPointer<ProfitReportView> self(this);
-    QPointer<AppScope> scope = scope_;
-    if (!scope) co_return std::nullopt;
+OutputAction ProfitReportView::outputAction(const QString& errorPrefix, bool holdBusyCounter) {
+    OutputAction action = reportOutputAction(this, errorPrefix, holdBusyCounter);
+    action.scope = scope_;
     // Asked again at the press: the user may have changed since the screen was built.
-    if (!hasPermission(*scope, Permission::viewProfit)) {
-        showErrorSnack(this, profitRightRefusal());
-        co_return std::nullopt;
-    }
-    try {
-        // The figures of the period as it stands once they are read: a period changed while
-        // they were read is read again.
-        for (int attempt = 0;; ++attempt) {
-            const DateRange range = expensesPeriodProvider(*scope).get();
-            auto reading = profitReportProvider(*scope).read();
-            ProfitByKind parts = co_await std::move(reading);
-            if (!scope) co_return std::nullopt;
-            if (expensesPeriodProvider(*scope).get() == range || attempt == 2)
-                co_return ExportInput{parts, range};
-        }
-    } catch (...) {
-        if (self) showErrorSnack(self, failurePrefix + friendlyError(std::current_exception()));
-    }
-    co_return std::nullopt;
+    action.rights = {{Permission::viewProfit, profitRightRefusal()}};
+    return action;
 }
 
-QCoro::Task<> ProfitReportView::exportProfitReport(QString choice) {
-    if (choice == QLatin1String("print")) {
+QCoro::Task<ProfitReportView::ExportInput> ProfitReportView::readExportInput(
+    QPointer<AppScope> scope) {
+    // The figures of the period as it stands once they are read: a period changed while they
+    // were read is read again.
+    for (int attempt = 0;; ++attempt) {
+        if (!scope) throw std::runtime_error("scope gone");
+        const DateRange range = reportPeriodProvider(*scope).get();
+        auto reading = profitReportProvider(*scope).read();
+        ProfitByKind parts = co_await std::move(reading);
+        if (!scope) throw std::runtime_error("scope gone");
+        if (reportPeriodProvider(*scope).get() == range || attempt == 2)
+            co_return ExportInput{parts, range};
+    }
+}
+
+QCoro::Task<> ProfitReportView::exportProfitReport(Output output) {
+    if (output == Output::print) {
         auto printing = printProfitReport();
         co_await std::move(printing);
-    } else if (choice == QLatin1String("pdf")) {
+    } else if (output == Output::pdf) {
         auto sharing = shareProfitPdf();
         co_await std::move(sharing);
     } else {
@@ -576,70 +581,56 @@ QCoro::Task<> ProfitReportView::exportProfitReport(QString choice) {
 
 QCoro::Task<> ProfitReportView::exportProfitCsv() {
     QPointer<QWidget> messageArea(this);
-    const QString prefix = QStringLiteral("مقدرناش نصدّر التقرير: ");
-    auto preparing = exportInput(prefix);
-    const std::optional<ExportInput> input = co_await std::move(preparing);
-    if (!input || !messageArea) co_return;
-    BusyCounterHold busy;
-    try {
-        const QString text =
-            buildCsvText(profitCsvRows(input->parts, input->range.from, input->range.to));
-        auto saved = saveReportAndOpenFolder(
-            text, profitCsvFileName(input->range.from, input->range.to), messageArea);
-        co_await saved;
-    } catch (...) {
-        if (messageArea)
-            showErrorSnack(messageArea, prefix + friendlyError(std::current_exception()));
-    }
+    QPointer<AppScope> scope = scope_;
+    auto saving = runOutputAction(
+        outputAction(QStringLiteral("مقدرناش نصدّر التقرير: "), true),
+        [scope, messageArea]() -> QCoro::Task<QString> {
+            auto preparing = readExportInput(scope);
+            const ExportInput input = co_await std::move(preparing);
+            const QString text =
+                buildCsvText(profitCsvRows(input.parts, input.range.from, input.range.to));
+            auto saved = saveReportAndOpenFolder(
+                text, profitCsvFileName(input.range.from, input.range.to), messageArea);
+            co_return co_await std::move(saved);
+        });
+    co_await std::move(saving);
 }
 
 QCoro::Task<> ProfitReportView::shareProfitPdf() {
-    QPointer<QWidget> messageArea(this);
     QPointer<AppScope> scope = scope_;
-    const QString prefix = QStringLiteral("مقدرناش نشارك التقرير: ");
-    auto preparing = exportInput(prefix);
-    const std::optional<ExportInput> input = co_await std::move(preparing);
-    if (!input || !messageArea || !scope) co_return;
-    try {
-        const AppSettings settings = co_await settingsProvider(*scope).read();
-        const PdfFonts fonts = loadPdfFonts();
-        const ExportInput figures = *input;
-        auto made = runOffUiThread([settings, fonts, figures] {
-            return buildProfitPdfDocument(settings, fonts, figures.range.from, figures.parts,
-                                          figures.range.to);
-        });
-        const QByteArray bytes = co_await made;
-        auto shared = runWithBusyCounter([bytes]() -> QCoro::Task<SharedFile> {
-            auto sharing = sharePdfBytes(reportsFolderName(), profitPdfFileName(), bytes);
-            co_return co_await sharing;
-        });
-        const SharedFile file = co_await shared;
-        if (messageArea)
-            showSuccessSnack(messageArea, pdfSavedMessage(QStringLiteral("التقرير اتحفظ"),
-                                                          reportsFolderName(), file.shown));
-    } catch (...) {
-        if (messageArea)
-            showErrorSnack(messageArea, prefix + friendlyError(std::current_exception()));
-    }
+    auto sharing = sharePdfOutput(
+        outputAction(QStringLiteral("مقدرناش نشارك التقرير: "), true),
+        [scope]() -> QCoro::Task<PdfToShare> {
+            auto preparing = readExportInput(scope);
+            const ExportInput figures = co_await std::move(preparing);
+            if (!scope) throw std::runtime_error("scope gone");
+            const AppSettings settings = co_await settingsProvider(*scope).read();
+            const PdfFonts fonts = loadPdfFonts();
+            auto made = runOffUiThread([settings, fonts, figures] {
+                return buildProfitPdfDocument(settings, fonts, figures.range.from, figures.parts,
+                                              figures.range.to);
+            });
+            QByteArray bytes = co_await std::move(made);
+            co_return PdfToShare{profitPdfFileName(), std::move(bytes)};
+        },
+        reportsFolderName(), QStringLiteral("التقرير اتحفظ"));
+    co_await std::move(sharing);
 }
 
 QCoro::Task<> ProfitReportView::printProfitReport() {
-    QPointer<QWidget> messageArea(this);
     QPointer<AppScope> scope = scope_;
-    const QString prefix = QStringLiteral("مقدرناش نجهّز التقرير: ");
-    auto preparing = exportInput(prefix);
-    const std::optional<ExportInput> input = co_await std::move(preparing);
-    if (!input || !messageArea || !scope) co_return;
-    try {
-        const AppSettings settings = co_await settingsProvider(*scope).read();
-        const PaperPagesPtr pages = profitReportPages(settings, loadPdfFonts(), input->range.from,
-                                                      input->parts, input->range.to);
-        auto printing = printPdfJob(profitPrintJobName(), std::nullopt, pages);
-        co_await printing;
-    } catch (...) {
-        if (messageArea)
-            showErrorSnack(messageArea, prefix + friendlyError(std::current_exception()));
-    }
+    auto printing = runOutputAction(
+        outputAction(QStringLiteral("مقدرناش نجهّز التقرير: ")), [scope]() -> QCoro::Task<bool> {
+            auto preparing = readExportInput(scope);
+            const ExportInput input = co_await std::move(preparing);
+            if (!scope) throw std::runtime_error("scope gone");
+            const AppSettings settings = co_await settingsProvider(*scope).read();
+            const PaperPagesPtr pages = profitReportPages(
+                settings, loadPdfFonts(), input.range.from, input.parts, input.range.to);
+            auto job = printPdfJob(profitPrintJobName(), std::nullopt, pages);
+            co_return co_await std::move(job);
+        });
+    co_await std::move(printing);
 }
 
 // ---- ProfitReportScreen ----
@@ -658,14 +649,14 @@ ProfitReportScreen::ProfitReportScreen(AppScope& scope, QWidget* parent) : QWidg
     QToolButton* menu = reportMenuButton(
         QStringLiteral("profitExportButton"), QStringLiteral("profitExportMenu"),
         QStringLiteral("اطبع أو صدّر"), rgb(AppColor::white),
-        {{QStringLiteral("print"), QStringLiteral("اطبع التقرير"), Glyph::print,
-          rgb(AppColor::darkNavy), QStringLiteral("exportPrint")},
-         {QStringLiteral("pdf"), QStringLiteral("ابعته PDF"), Glyph::pictureAsPdf,
-          rgb(AppColor::errorRed), QStringLiteral("exportPdf")},
-         {QStringLiteral("csv"), QStringLiteral("ملف إكسل (CSV)"), Glyph::tableChart,
+        {{Output::print, QStringLiteral("اطبع التقرير"), Glyph::print, rgb(AppColor::darkNavy),
+          QStringLiteral("exportPrint")},
+         {Output::pdf, QStringLiteral("ابعته PDF"), Glyph::pictureAsPdf, rgb(AppColor::errorRed),
+          QStringLiteral("exportPdf")},
+         {Output::csv, QStringLiteral("ملف إكسل (CSV)"), Glyph::tableChart,
           rgb(AppColor::successGreen), QStringLiteral("exportCsv")}},
-        [view](const QString& choice) {
-            if (view) view->exportProfitReport(choice);
+        [view](Output output) {
+            if (view) view->exportProfitReport(output);
         },
         this);
     outer->addWidget(buildGradientAppBar(QStringLiteral("الأرباح"), {menu}, false, this));

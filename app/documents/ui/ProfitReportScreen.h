@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "documents/ProfitReport.h"
+#include "kit/OutputAction.h"
 #include "kit/ProviderView.h"
 
 class AppScope;
@@ -54,8 +55,8 @@ class ProfitReportView : public ProviderView {
   public:
     explicit ProfitReportView(AppScope& scope, QWidget* parent = nullptr);
 
-    // "print" prints, "pdf" shares the PDF, any other value writes the CSV.
-    QCoro::Task<> exportProfitReport(QString choice);
+    // Output::print prints, Output::pdf shares the PDF, any other output writes the CSV.
+    QCoro::Task<> exportProfitReport(Output output);
     QCoro::Task<> exportProfitCsv();
     QCoro::Task<> shareProfitPdf();
     QCoro::Task<> printProfitReport();
@@ -69,16 +70,25 @@ class ProfitReportView : public ProviderView {
     void buildData(QVBoxLayout* column) override;
 
   private:
-    // The figures and the period as the exports take them; none (after its red message) when
-    // the user may not see the profit or the figures failed.
+    // The figures and the period as the exports take them.
     struct ExportInput {
         ProfitByKind parts;
         DateRange range;
     };
-    QCoro::Task<std::optional<ExportInput>> exportInput(QString failurePrefix);
+    static QCoro::Task<ExportInput> readExportInput(QPointer<AppScope> scope);
+    // The report's output action: the profit right asked at the press, the messages in this
+    // view, the failure after errorPrefix; the busy counter held throughout when asked (the
+    // print's dialog holds it itself).
+    OutputAction outputAction(const QString& errorPrefix, bool holdBusyCounter = false);
 
     QWidget* buildPeriodSection();
     void buildFigures(QVBoxLayout* column, const ProfitByKind& parts);
+    QWidget* buildNetCard(std::int64_t net);
+    QWidget* buildOutstandingCard(std::int64_t outstanding);
+    // The merge switch and, unless merged, the installment and cash cards side by side.
+    void buildKindsSection(QVBoxLayout* column, const ProfitByKind& parts);
+    // The six months' chart; none when every month is 0.
+    QWidget* buildChartCard();
     QWidget* buildComparison(const ProfitFigures& total);
     QWidget* buildKindCard(const QString& title, const ProfitFigures& f, const QString& caption,
                            const char* name);

@@ -151,8 +151,30 @@ void ReminderTemplateView::buildData(QVBoxLayout* column) {
         [this](bool on) { setOff(!on); }, QColor::fromRgb(AppColor::successGreen), body);
     switch_->setObjectName(QStringLiteral("reminderSwitch"));
     v->addWidget(switch_);
+    v->addWidget(buildEditorPart(body));
 
-    editorPart_ = new QWidget(body);
+    SectionCard::Options options;
+    options.title = QStringLiteral("تذكير القسط");
+    options.icon = Glyph::message;
+    auto* card = new SectionCard(options, body);
+    card->setObjectName(QStringLiteral("reminderSection"));
+    column->addWidget(card);
+
+    preview_ = new ReminderPreview(text_, shopName_);
+    column->addWidget(preview_);
+
+    auto* note = notice(QStringLiteral("الواتساب بيفتح والرسالة مكتوبة — انت اللي بتدوس "
+                                       "إرسال. التطبيق عمره ما بيبعت رسالة لوحده."),
+                        NoticeKind::info);
+    note->setObjectName(QStringLiteral("reminderNote"));
+    column->addWidget(note);
+    column->addSpacing(Space::underFloatingButton);
+    column->addStretch(1);
+    refreshParts();
+}
+
+QWidget* ReminderTemplateView::buildEditorPart(QWidget* parent) {
+    editorPart_ = new QWidget(parent);
     editorPart_->setObjectName(QStringLiteral("reminderEditorPart"));
     auto* e = new QVBoxLayout(editorPart_);
     e->setContentsMargins(0, 0, 0, 0);
@@ -171,7 +193,20 @@ void ReminderTemplateView::buildData(QVBoxLayout* column) {
         makeLabel(QStringLiteral(
                       "دوس على أي علامة تحت وهتتحط مكان المؤشر — وهي بتتبدل بقيمتها لحظة الإرسال:"),
                   TextToken::caption, AppColor::muted, editorPart_, {.name = "reminderChipsHelp"}));
-    auto* chips = new QWidget(editorPart_);
+    e->addWidget(buildPlaceholderChips(editorPart_));
+    auto* restore =
+        new QPushButton(glyphIcon(Glyph::restore, IconSize::l, QColor::fromRgb(AppColor::darkNavy)),
+                        QStringLiteral("رجّع الرسالة الأصلية"), editorPart_);
+    restore->setObjectName(QStringLiteral("reminderRestoreButton"));
+    restore->setProperty("variant", QStringLiteral("text"));
+    connect(restore, &QPushButton::clicked, this, [this] { restoreDefaultTemplate(); });
+    e->addWidget(restore, 0, Qt::AlignLeading);
+
+    return editorPart_;
+}
+
+QWidget* ReminderTemplateView::buildPlaceholderChips(QWidget* parent) {
+    auto* chips = new QWidget(parent);
     auto* flow = new FlowLayout(chips, Space::s, Space::s);
     for (const ReminderPlaceholder& p : reminderPlaceholders()) {
         auto* chip = new QPushButton(p.text, chips);
@@ -184,35 +219,7 @@ void ReminderTemplateView::buildData(QVBoxLayout* column) {
                 [this, text] { insertPlaceholderAtCursor(text); });
         flow->addWidget(chip);
     }
-    e->addWidget(chips);
-    auto* restore =
-        new QPushButton(glyphIcon(Glyph::restore, IconSize::l, QColor::fromRgb(AppColor::darkNavy)),
-                        QStringLiteral("رجّع الرسالة الأصلية"), editorPart_);
-    restore->setObjectName(QStringLiteral("reminderRestoreButton"));
-    restore->setProperty("variant", QStringLiteral("text"));
-    connect(restore, &QPushButton::clicked, this, [this] { restoreDefaultTemplate(); });
-    e->addWidget(restore, 0, Qt::AlignLeading);
-    v->addWidget(editorPart_);
-
-    SectionCard::Options options;
-    options.title = QStringLiteral("تذكير القسط");
-    options.icon = Glyph::message;
-    auto* card = new SectionCard(options, body);
-    card->setObjectName(QStringLiteral("reminderSection"));
-    column->addWidget(card);
-
-    preview_ = new ReminderPreview(text_, shopName_);
-    column->addWidget(preview_);
-
-    auto* note = new InfoBox(QStringLiteral("الواتساب بيفتح والرسالة مكتوبة — انت اللي بتدوس "
-                                            "إرسال. التطبيق عمره ما بيبعت رسالة لوحده."),
-                             Glyph::info, QColor::fromRgb(AppColor::darkNavy),
-                             QColor::fromRgb(AppColor::softBlueGrey));
-    note->setObjectName(QStringLiteral("reminderNote"));
-    column->addWidget(note);
-    column->addSpacing(Space::underFloatingButton);
-    column->addStretch(1);
-    refreshParts();
+    return chips;
 }
 
 bool ReminderTemplateView::updateData() {

@@ -49,6 +49,10 @@ class ReminderTemplateView : public ProviderView {
 
   private:
     void refreshParts();
+    // The editor, the help line, the placeholder chips and the restore button.
+    QWidget* buildEditorPart(QWidget* parent);
+    // A chip per placeholder, each putting its text at the editor's cursor.
+    QWidget* buildPlaceholderChips(QWidget* parent);
 
     AppScope& scope_;
     bool initialised_ = false;

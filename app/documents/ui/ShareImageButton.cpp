@@ -8,10 +8,10 @@
 
 #include "documents/DocumentFiles.h"
 #include "kit/Icons.h"
+#include "kit/OutputAction.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "platform/Platform.h"
-#include "shell/FriendlyError.h"
 
 namespace {
 
@@ -68,25 +68,19 @@ void ShareImageButton::setPreparing(bool preparing) {
 }
 
 QCoro::Task<> ShareImageButton::share() {
-    if (preparing_) co_return;
-    setPreparing(true);
-    QPointer<ShareImageButton> self(this);
-    const QPointer<QWidget> messages(window());
-    const std::optional<QByteArray> png = renderViewToPng(builder_ ? builder_() : nullptr);
-    if (!png) {
-        if (self) {
-            showErrorSnack(messages, QStringLiteral("مقدرناش نعمل الصورة — جرّب تاني"));
-            setPreparing(false);
-        }
-        co_return;
-    }
-    try {
-        Platform::shareSheet().share(folderName_, safeFileName(fileName_) + QStringLiteral(".png"),
-                                     *png);
-    } catch (...) {
-        if (self)
-            showErrorSnack(messages, QStringLiteral("حصلت مشكلة في المشاركة: ") +
-                                         friendlyError(std::current_exception()));
-    }
-    if (self) setPreparing(false);
+    OutputAction action;
+    action.view = this;
+    action.busy = &preparing_;
+    action.showBusy = [this](bool preparing) { setPreparing(preparing); };
+    action.errorPrefix = QStringLiteral("حصلت مشكلة في المشاركة: ");
+    auto sharing =
+        runOutputAction(std::move(action), [this]() -> QCoro::Task<std::optional<QString>> {
+            // Read while the button is there: the action calls this right after looking it up.
+            const std::optional<QByteArray> png = renderViewToPng(builder_ ? builder_() : nullptr);
+            if (!png) co_return QStringLiteral("مقدرناش نعمل الصورة — جرّب تاني");
+            Platform::shareSheet().share(folderName_,
+                                         safeFileName(fileName_) + QStringLiteral(".png"), *png);
+            co_return std::nullopt;
+        });
+    co_await std::move(sharing);
 }

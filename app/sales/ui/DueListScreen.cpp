@@ -20,6 +20,7 @@
 #include "documents/PaymentReceipt.h"
 #include "documents/PdfFonts.h"
 #include "documents/ReportFiles.h"
+#include "documents/ui/ReportSaving.h"
 #include "engine/ScheduleRow.h"
 #include "kit/Actions.h"
 #include "kit/ExportMenu.h"
@@ -31,19 +32,17 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/StatusColors.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "platform/FreeMemory.h"
 #include "sales/DueListExport.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/InstallmentTile.h"
-#include "sales/ui/ReportSaving.h"
 #include "security/SettingsProvider.h"
 #include "shell/AppScope.h"
-#include "shell/BusyCounter.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
-#include "shell/FriendlyError.h"
 #include "shell/MoneyText.h"
 #include "shell/OffUiThread.h"
 
@@ -261,25 +260,19 @@ QStringList dueRowTexts(const DueRow& due, const QDateTime& today) {
     return texts;
 }
 
-void paintDueRow(QPainter& p, const DueRow& due, const QDateTime& today, const LongListCell& cell) {
-    const QRect row = cell.rect;
-    const ScheduleRow month = scheduleRowFromInstallmentRow(due.row);
-    const InstallmentStatus status = classifyInstallment(month, today);
-    const QColor statusColor = installmentStatusColor(status);
-    const QColor grey = QColor::fromRgb(AppColor::muted);
-    const auto place = [&](int x, int y, int w, int h) {
-        return cell.place(QRect(x, row.top() + y, w, h));
-    };
-    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(row, QColor::fromRgb(AppColor::white));
-    p.fillRect(QRect(row.left(), row.bottom(), row.width(), 1), QColor::fromRgb(AppColor::border));
+// A rectangle of the row, measured from its reading start and its top, placed for its direction.
+QRect duePlace(const LongListCell& cell, int x, int y, int w, int h) {
+    return cell.place(QRect(x, cell.rect.top() + y, w, h));
+}
 
-    const int inner = row.width() - 2 * dueRowSide;
-    const int mainHeight = dueMainHeight(month);
-    // The status box, centred on the main line at the reading start.
-    const QRect box = place(dueRowSide, dueRowTop + (mainHeight - dueStatusSide) / 2, dueStatusSide,
-                            dueStatusSide);
+const Qt::Alignment dueTextStart = Qt::AlignLeading | Qt::AlignVCenter;
+
+// The status box, centred on the main line at the reading start.
+void paintDueStatusBox(QPainter& p, const LongListCell& cell, InstallmentStatus status,
+                       int mainHeight) {
+    const QColor statusColor = installmentStatusColor(status);
+    const QRect box = duePlace(cell, dueRowSide, dueRowTop + (mainHeight - dueStatusSide) / 2,
+                               dueStatusSide, dueStatusSide);
     QLinearGradient g = lightenedDiagonalGradient(installmentStatusSoftColor(status));
     g.setStart(box.topRight());
     g.setFinalStop(box.bottomLeft());
@@ -288,42 +281,49 @@ void paintDueRow(QPainter& p, const DueRow& due, const QDateTime& today, const L
     p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     p.drawPixmap(QPointF(box.left() + 11.5, box.top() + 11.5),
                  glyphPixmap(installmentStatusGlyph(status), IconSize::status, statusColor));
+}
 
-    // The amount column at the reading end, as wide as its widest text.
+// The amount column at the reading end, as wide as its widest text; answers where it starts.
+int paintDueAmounts(QPainter& p, const LongListCell& cell, const ScheduleRow& month,
+                    InstallmentStatus status, int mainHeight) {
     const DueAmountTexts amounts = dueAmountTexts(month, status);
     const QFontMetrics amountMetrics(appFont(amounts.style));
     const QFontMetrics paidMetrics(appFont(TextToken::caption));
     const int amountWidth =
         std::max(amountMetrics.horizontalAdvance(amounts.amount),
                  amounts.paid.isEmpty() ? 0 : paidMetrics.horizontalAdvance(amounts.paid));
-    const int amountX = dueRowSide + inner - amountWidth;
+    const int amountX = cell.rect.width() - dueRowSide - amountWidth;
     std::vector<int> amountLines{amountMetrics.height()};
     if (!amounts.paid.isEmpty()) amountLines.push_back(paidMetrics.height());
     const auto amountSpread = spreadLines(amountLines, mainHeight);
     p.setFont(appFont(amounts.style));
-    p.setPen(statusColor);
-    p.drawText(
-        place(amountX, dueRowTop + amountSpread[0].first, amountWidth, amountSpread[0].second),
-        Qt::AlignTrailing | Qt::AlignVCenter, amounts.amount);
+    p.setPen(installmentStatusColor(status));
+    p.drawText(duePlace(cell, amountX, dueRowTop + amountSpread[0].first, amountWidth,
+                        amountSpread[0].second),
+               Qt::AlignTrailing | Qt::AlignVCenter, amounts.amount);
     if (!amounts.paid.isEmpty()) {
         p.setFont(appFont(TextToken::caption));
-        p.setPen(grey);
-        p.drawText(
-            place(amountX, dueRowTop + amountSpread[1].first, amountWidth, amountSpread[1].second),
-            Qt::AlignTrailing | Qt::AlignVCenter, amounts.paid);
+        p.setPen(QColor::fromRgb(AppColor::muted));
+        p.drawText(duePlace(cell, amountX, dueRowTop + amountSpread[1].first, amountWidth,
+                            amountSpread[1].second),
+                   Qt::AlignTrailing | Qt::AlignVCenter, amounts.paid);
     }
+    return amountX;
+}
 
-    // The texts between them, spread over the main line: the title, the subtitle, then the note
-    // and the promise, each with its glyph at its top.
-    const int textX = dueRowSide + dueStatusSide + dueMainSpacing;
-    const int textWidth = std::max(0, amountX - dueMainSpacing - textX);
-    struct Line {
-        QString text;
-        TextStyle style;
-        QColor color;
-        std::optional<char16_t> glyph;
-    };
-    std::vector<Line> lines{
+// One text line of the tile: its text, look and the glyph at its top, if any.
+struct DueTextLine {
+    QString text;
+    TextStyle style;
+    QColor color;
+    std::optional<char16_t> glyph;
+};
+
+// The title, the subtitle, then the note and the promise.
+std::vector<DueTextLine> dueTextLines(const DueRow& due, const ScheduleRow& month,
+                                      InstallmentStatus status, const QDateTime& today) {
+    const QColor grey = QColor::fromRgb(AppColor::muted);
+    std::vector<DueTextLine> lines{
         {due.customer.name, TextToken::tileTitle, QColor::fromRgb(AppColor::darkNavy), {}},
         {installmentSubtitle(month, today),
          TextToken::tileSubtitle,
@@ -339,12 +339,19 @@ void paintDueRow(QPainter& p, const DueRow& due, const QDateTime& today, const L
     if (hasOpenPromise(month))
         lines.push_back({promiseText(*month.promisedAt, today), TextToken::detail,
                          duePromiseColor(month, today), Glyph::handshake});
+    return lines;
+}
+
+// The texts between the status box and the amount, spread over the main line, each glyph at its
+// line's top.
+void paintDueTexts(QPainter& p, const LongListCell& cell, const std::vector<DueTextLine>& lines,
+                   int textX, int textWidth, int mainHeight) {
     std::vector<int> heights;
     // A glyph line has a margin of 2 over its text.
-    for (const Line& l : lines) heights.push_back(lineHeightOf(l.style) + (l.glyph ? 2 : 0));
+    for (const DueTextLine& l : lines) heights.push_back(lineHeightOf(l.style) + (l.glyph ? 2 : 0));
     const auto spread = spreadLines(heights, mainHeight);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
+        const DueTextLine& l = lines[i];
         int top = dueRowTop + spread[i].first;
         int height = spread[i].second;
         int x = textX;
@@ -352,24 +359,27 @@ void paintDueRow(QPainter& p, const DueRow& due, const QDateTime& today, const L
         if (l.glyph) {
             top += 2;
             height -= 2;
-            p.drawPixmap(place(x, top, dueIconSide, dueIconSide),
+            p.drawPixmap(duePlace(cell, x, top, dueIconSide, dueIconSide),
                          glyphPixmap(*l.glyph, dueIconSide, l.color));
             x += dueIconSide + dueIconGap;
             width = std::max(0, width - dueIconSide - dueIconGap);
         }
         p.setFont(appFont(l.style));
         p.setPen(l.color);
-        p.drawText(place(x, top, width, height), start,
+        p.drawText(duePlace(cell, x, top, width, height), dueTextStart,
                    QFontMetrics(p.font()).elidedText(l.text, Qt::ElideRight, width));
     }
+}
 
-    // The item and the phone, and "استلم" at the reading end.
+// The item and the phone, and "استلم" at the reading end.
+void paintDueButtonLine(QPainter& p, const LongListCell& cell, const DueRow& due) {
+    const QRect row = cell.rect;
     const QRect button = collectButtonFromStart(due, row.width());
     p.setFont(appFont(TextToken::dueRowDetail));
-    p.setPen(grey);
+    p.setPen(QColor::fromRgb(AppColor::muted));
     const QFontMetrics detailMetrics(p.font());
     const int detailWidth = std::max(0, button.left() - 10 - dueRowSide);
-    p.drawText(place(dueRowSide, button.top(), detailWidth, button.height()), start,
+    p.drawText(duePlace(cell, dueRowSide, button.top(), detailWidth, button.height()), dueTextStart,
                detailMetrics.elidedText(dueDetailText(due), Qt::ElideRight, detailWidth));
     const QRect shown = cell.place(button.translated(0, row.top()));
     p.setPen(Qt::NoPen);
@@ -391,6 +401,22 @@ void paintDueRow(QPainter& p, const DueRow& due, const QDateTime& today, const L
     p.drawText(inButton(QRect(content.left() + dueButtonIcon + dueButtonIconGap, 0,
                               content.width() - dueButtonIcon - dueButtonIconGap, button.height())),
                Qt::AlignCenter, collectText());
+}
+
+void paintDueRow(QPainter& p, const DueRow& due, const QDateTime& today, const LongListCell& cell) {
+    const QRect row = cell.rect;
+    const ScheduleRow month = scheduleRowFromInstallmentRow(due.row);
+    const InstallmentStatus status = classifyInstallment(month, today);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(row, QColor::fromRgb(AppColor::white));
+    p.fillRect(QRect(row.left(), row.bottom(), row.width(), 1), QColor::fromRgb(AppColor::border));
+    const int mainHeight = dueMainHeight(month);
+    paintDueStatusBox(p, cell, status, mainHeight);
+    const int amountX = paintDueAmounts(p, cell, month, status, mainHeight);
+    const int textX = dueRowSide + dueStatusSide + dueMainSpacing;
+    paintDueTexts(p, cell, dueTextLines(due, month, status, today), textX,
+                  std::max(0, amountX - dueMainSpacing - textX), mainHeight);
+    paintDueButtonLine(p, cell, due);
 }
 
 LongListLook<DueRow> dueRowLook(const QDateTime& today) {
@@ -605,20 +631,19 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     header->setObjectName(QStringLiteral("dueListHeaderRow"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
-    auto* text = new QLabel(
-        QString::number(count) + QStringLiteral(" قسط • إجمالي ") + formatMoney(total), header);
-    text->setObjectName(QStringLiteral("dueListHeader"));
-    text->setTextFormat(Qt::PlainText);
-    styleText(text, TextToken::dueListHeader, QColor::fromRgb(AppColor::darkNavy));
-    row->addWidget(text, 1);
+    row->addWidget(
+        makeLabel(QString::number(count) + QStringLiteral(" قسط • إجمالي ") + formatMoney(total),
+                  TextToken::dueListHeader, QColor::fromRgb(AppColor::darkNavy), header,
+                  {.name = "dueListHeader", .wrap = false}),
+        1);
 
     QPointer<DueListView> self(this);
     QToolButton* exportButton = exportMenuButton(
         QStringLiteral("dueListExportButton"), QStringLiteral("dueListExportMenu"),
         QStringLiteral("صدّر القايمة"), QColor::fromRgb(AppColor::darkNavy),
-        [self](const QString& choice) {
+        [self](Output output) {
             if (!self) return;
-            if (choice == QLatin1String("pdf"))
+            if (output == Output::pdf)
                 self->sharePdf();
             else
                 self->exportCsv();
@@ -637,21 +662,18 @@ QCoro::Task<> DueListView::exportCsv() {
     if (!source) source = std::make_shared<const std::vector<DueRow>>();
     std::vector<std::int32_t> positions = shown_;
     const QString label = dueFilterLabel(filter_);
-    BusyCounterHold busy;
-    try {
-        auto saved = saveReportAndOpenFolder(
-            [source = std::move(source), positions = std::move(positions), label, now] {
-                return writeReportCsv(dueListCsvFileName(now), [&](CsvWriter& csv) {
-                    writeDueListCsv(csv, *source, positions, label, now);
-                });
-            },
-            messageArea);
-        co_await saved;
-    } catch (...) {
-        if (messageArea)
-            showErrorSnack(messageArea, QStringLiteral("مقدرناش نصدّر القايمة: ") +
-                                            friendlyError(std::current_exception()));
-    }
+    auto saving = runOutputAction(
+        reportOutputAction(this, QStringLiteral("مقدرناش نصدّر القايمة: ")),
+        [source = std::move(source), positions = std::move(positions), label, now, messageArea] {
+            return saveReportAndOpenFolder(
+                [source, positions, label, now] {
+                    return writeReportCsv(dueListCsvFileName(now), [&](CsvWriter& csv) {
+                        writeDueListCsv(csv, *source, positions, label, now);
+                    });
+                },
+                messageArea);
+        });
+    co_await std::move(saving);
 }
 
 QCoro::Task<> DueListView::sharePdf() {
@@ -672,7 +694,6 @@ QCoro::Task<> DueListView::sharePdf() {
         SnackBar::show(messageArea, text, QColor::fromRgb(AppColor::darkNavy),
                        SnackDuration::reportSaved);
     };
-    writing(0);
     const auto pageWritten = [messageArea, writing](int pages) {
         constexpr int reportEvery = 20;
         if (pages % reportEvery != 0) return;
@@ -683,33 +704,27 @@ QCoro::Task<> DueListView::sharePdf() {
             },
             Qt::QueuedConnection);
     };
-    try {
-        auto shared = runWithBusyCounter([&]() -> QCoro::Task<> {
-            if (!scope) co_return;
+    auto sharing = sharePdfOutput(
+        reportOutputAction(this, QStringLiteral("مقدرناش نشارك القايمة: ")),
+        [scope, source = std::move(source), positions = std::move(positions), subtitle, now,
+         writing, pageWritten]() -> QCoro::Task<PdfToShare> {
+            writing(0);
+            if (!scope) throw std::runtime_error("scope gone");
             const AppSettings settings = co_await settingsProvider(*scope).read();
             const PdfFonts fonts = loadPdfFonts();
             auto made =
-                runOffUiThread([settings, fonts, source = std::move(source),
-                                positions = std::move(positions), subtitle, now, pageWritten] {
+                runOffUiThread([settings, fonts, source, positions, subtitle, now, pageWritten] {
                     QByteArray bytes = buildDueListPdf(settings, fonts, *source, positions,
                                                        subtitle, now, pageWritten);
                     // The pages' blocks are gone: their memory leaves the process.
                     returnFreeMemory();
                     return bytes;
                 });
-            const QByteArray bytes = co_await made;
-            auto sharing = sharePdfBytes(reportsFolderName(), dueListPdfFileName(), bytes);
-            const SharedFile file = co_await sharing;
-            if (messageArea)
-                showSuccessSnack(messageArea, pdfSavedMessage(QStringLiteral("القايمة اتحفظت"),
-                                                              reportsFolderName(), file.shown));
-        });
-        co_await shared;
-    } catch (...) {
-        if (messageArea)
-            showErrorSnack(messageArea, QStringLiteral("مقدرناش نشارك القايمة: ") +
-                                            friendlyError(std::current_exception()));
-    }
+            QByteArray bytes = co_await std::move(made);
+            co_return PdfToShare{dueListPdfFileName(), std::move(bytes)};
+        },
+        reportsFolderName(), QStringLiteral("القايمة اتحفظت"));
+    co_await std::move(sharing);
 }
 
 // ---- DueListScreen ----

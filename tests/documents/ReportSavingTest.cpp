@@ -6,9 +6,9 @@
 
 #include "documents/CsvText.h"
 #include "documents/ReportFiles.h"
+#include "documents/ui/ReportSaving.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "sales/ui/ReportSaving.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/TempFolders.h"

@@ -1,9 +1,10 @@
-#include "sales/ui/ReportSaving.h"
+#include "documents/ui/ReportSaving.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 
+#include "documents/Delivery.h"
 #include "documents/ReportFiles.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
@@ -39,4 +40,31 @@ QCoro::Task<QString> saveReportAndOpenFolder(std::function<QString()> write,
         SnackBar::show(messageArea, reportSavedMessage(shown),
                        QColor::fromRgb(AppColor::successGreen), SnackDuration::reportSaved);
     co_return path;
+}
+
+OutputAction reportOutputAction(QWidget* view, const QString& errorPrefix, bool holdBusyCounter) {
+    OutputAction action;
+    action.view = view;
+    action.holdBusyCounter = holdBusyCounter;
+    action.errorPrefix = errorPrefix;
+    return action;
+}
+
+QCoro::Task<OutputOutcome<SharedFile>> sharePdfOutput(
+    OutputAction action, std::function<QCoro::Task<PdfToShare>()> makePdf, QString folderName,
+    QString savedPaper) {
+    action.successColour = QColor::fromRgb(AppColor::successGreen);
+    action.successDuration = SnackDuration::standard;
+    auto sharing = runOutputAction(
+        std::move(action),
+        [makePdf = std::move(makePdf), folderName]() -> QCoro::Task<SharedFile> {
+            auto making = makePdf();
+            const PdfToShare pdf = co_await std::move(making);
+            auto handing = sharePdfBytes(folderName, pdf.fileName, pdf.bytes);
+            co_return co_await std::move(handing);
+        },
+        [savedPaper, folderName](const SharedFile& file) {
+            return pdfSavedMessage(savedPaper, folderName, file.shown);
+        });
+    co_return co_await std::move(sharing);
 }

@@ -1,0 +1,62 @@
+#include "kit/OutputAction.h"
+
+#include "security/CurrentUser.h"
+#include "shell/FriendlyError.h"
+
+namespace output_action_detail {
+
+namespace {
+
+bool outputBusy(const OutputAction& action) {
+    return action.busy && *action.busy;
+}
+
+// The first right the signed-in user lacks, or none.
+const OutputAction::Right* rightMissingForOutput(const OutputAction& action) {
+    for (const OutputAction::Right& right : action.rights)
+        if (!action.scope || !hasPermission(*action.scope, right.permission)) return &right;
+    return nullptr;
+}
+
+void setOutputBusy(OutputAction& action, bool busy) {
+    if (action.busy) *action.busy = busy;
+    if (action.showBusy) action.showBusy(busy);
+}
+
+}  // namespace
+
+QCoro::Task<bool> startOutput(OutputAction& action) {
+    const QPointer<QWidget> view(action.view);
+    if (!view || outputBusy(action)) co_return false;
+    if (action.confirm) {
+        auto asking = action.confirm();
+        const bool yes = co_await std::move(asking);
+        if (!yes || !view || outputBusy(action)) co_return false;
+    }
+    if (const OutputAction::Right* missing = rightMissingForOutput(action)) {
+        if (!missing->refusal.isEmpty()) showErrorSnack(view, missing->refusal);
+        co_return false;
+    }
+    setOutputBusy(action, true);
+    co_return true;
+}
+
+void outputFailed(OutputAction& action, const QPointer<QWidget>& view, std::exception_ptr failure) {
+    if (!view) return;
+    setOutputBusy(action, false);
+    showErrorSnack(view, action.errorPrefix + friendlyError(failure));
+}
+
+void outputRefused(OutputAction& action, const QPointer<QWidget>& view, const QString& refusal) {
+    if (!view) return;
+    setOutputBusy(action, false);
+    showErrorSnack(view, refusal);
+}
+
+void outputDone(OutputAction& action, const QPointer<QWidget>& view, const QString& snack) {
+    if (!view) return;
+    setOutputBusy(action, false);
+    if (!snack.isEmpty()) SnackBar::show(view, snack, action.successColour, action.successDuration);
+}
+
+}  // namespace output_action_detail
