@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -983,6 +985,11 @@ TEST_F(CustomerFile, UndoFromTheFileAsksAgainForTheRightAndTheWriteGate) {
     EXPECT_EQ(ModalRoute::topOf(win()), nullptr);
     const QRect undoRect = filePaymentUndoRect(lines, first);
     ASSERT_FALSE(undoRect.isEmpty());
+    // Its name shows over it, as the button's did.
+    QHelpEvent hover(QEvent::ToolTip, undoRect.center(),
+                     lines->viewport()->mapToGlobal(undoRect.center()));
+    QCoreApplication::sendEvent(lines->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("تراجع عن الدفعة دي"));
     ASSERT_TRUE(clickListRow(lines, first, undoRect.center()));
     {
         ModalRoute* asked = dialog();

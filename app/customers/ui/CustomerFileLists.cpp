@@ -1,7 +1,9 @@
 #include "customers/ui/CustomerFileLists.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -228,15 +230,23 @@ struct MonthPlace {
     }
 };
 
-// The amount column at the reading end, as wide as its widest text; gives back where it begins.
+// Where the amount column begins: at the reading end, as wide as its widest text.
+int monthAmountsStart(const MonthAmounts& amounts, int rowWidth) {
+    const int amountWidth =
+        std::max(QFontMetrics(appFont(amounts.style)).horizontalAdvance(amounts.amount),
+                 amounts.paid.isEmpty()
+                     ? 0
+                     : QFontMetrics(appFont(TextToken::caption)).horizontalAdvance(amounts.paid));
+    return rowWidth - amountWidth;
+}
+
+// The amount column; gives back where it begins.
 int paintMonthAmounts(QPainter& p, const MonthPlace& place, const MonthAmounts& amounts,
                       InstallmentStatus status) {
     const QFontMetrics amountMetrics(appFont(amounts.style));
     const QFontMetrics paidMetrics(appFont(TextToken::caption));
-    const int amountWidth =
-        std::max(amountMetrics.horizontalAdvance(amounts.amount),
-                 amounts.paid.isEmpty() ? 0 : paidMetrics.horizontalAdvance(amounts.paid));
-    const int amountX = place.cell.rect.width() - amountWidth;
+    const int amountX = monthAmountsStart(amounts, place.cell.rect.width());
+    const int amountWidth = place.cell.rect.width() - amountX;
     std::vector<int> lines{amountMetrics.height()};
     if (!amounts.paid.isEmpty()) lines.push_back(paidMetrics.height());
     const auto spread = spreadOver(lines, place.main, 0);
@@ -253,10 +263,13 @@ int paintMonthAmounts(QPainter& p, const MonthPlace& place, const MonthAmounts& 
     return amountX;
 }
 
-// The round edit mark of a month that opens its sheet, ending at end.
-void paintEditMark(QPainter& p, const MonthPlace& place, int end) {
+// The round edit mark of a month that opens its sheet, ending at end (before the amounts).
+QRect editMarkAt(const MonthPlace& place, int end) {
     const int mark = IconSize::smallButton;
-    const QRect circle = place.at(end - mark, (place.main - mark) / 2, mark, mark);
+    return place.at(end - mark, (place.main - mark) / 2, mark, mark);
+}
+
+void paintEditMark(QPainter& p, const QRect& circle) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgb(AppColor::softBlueGrey));
     p.drawEllipse(circle);
@@ -303,10 +316,18 @@ void paintMonth(QPainter& p, const FileMonth& m, const QDateTime& today, const L
     paintStatusBox(p, place.at(0, (place.main - side) / 2, side, side), m.status);
     int textEnd = paintMonthAmounts(p, place, amounts, m.status) - monthSpacing;
     if (m.opensSheet) {
-        paintEditMark(p, place, textEnd);
+        paintEditMark(p, editMarkAt(place, textEnd));
         textEnd -= IconSize::smallButton + monthSpacing;
     }
     paintMonthTexts(p, place, lines, side + monthSpacing, textEnd);
+}
+
+// The edit mark's rectangle on a month's row, in the list's viewport (empty without it).
+QRect editMarkOf(const FileMonth& m, const QDateTime& today, const LongListCell& cell) {
+    if (!m.opensSheet) return {};
+    const MonthAmounts amounts = monthAmounts(m);
+    const MonthPlace place{cell, monthMainHeight(monthLines(m, today), amounts)};
+    return editMarkAt(place, monthAmountsStart(amounts, cell.rect.width()) - monthSpacing);
 }
 
 using FileMonths = std::shared_ptr<const std::vector<FileMonth>>;
@@ -332,6 +353,33 @@ LongListLook<FileMonth> monthLook(const QDateTime& today) {
     };
     return look;
 }
+
+// A list whose marks inside a row (a month's edit, a payment's undo) tell their names on hover,
+// as their buttons did.
+class MarkedList : public LongListView {
+  public:
+    // The name of the mark under the point of the row, or nothing.
+    using MarkAt = std::function<QString(int row, QPoint at)>;
+    using LongListView::LongListView;
+    void setMarkAt(MarkAt markAt) { markAt_ = std::move(markAt); }
+
+  protected:
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return LongListView::viewportEvent(event);
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString name =
+            index.isValid() && markAt_ ? markAt_(index.row(), help->pos()) : QString();
+        if (name.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), name, viewport());
+        return true;
+    }
+
+  private:
+    MarkAt markAt_;
+};
 
 // A list that paints on its card's white and is as tall as its rows.
 void sitOnCard(LongListView* list) {
@@ -468,7 +516,12 @@ LongListView* fileMonthsList(const ContractBundle& bundle, const QDateTime& toda
     if (!months->empty()) months->back().last = true;
     auto* rows = new LongListRows<FileMonth>(monthLook(today));
     rows->setRows(FileMonths(std::move(months)));
-    auto* list = new LongListView(rows, QStringLiteral("scheduleMonths"));
+    auto* list = new MarkedList(rows, QStringLiteral("scheduleMonths"));
+    list->setMarkAt([rows, list, today](int row, QPoint at) {
+        return editMarkOf(rows->rowAt(row), today, list->cellOf(row)).contains(at)
+                   ? QStringLiteral("عدّل القسط")
+                   : QString();
+    });
     list->setProperty("contractId", static_cast<qlonglong>(bundle.contract.id));
     sitOnCard(list);
     list->setOnActivate(
@@ -486,7 +539,11 @@ LongListView* filePaymentsList(const std::vector<FilePaymentLine>& lines,
     for (const FilePaymentLine& line : lines) payments->push_back({line, payments->empty()});
     auto* rows = new LongListRows<FilePaymentRow>(paymentLook());
     rows->setRows(std::shared_ptr<const std::vector<FilePaymentRow>>(std::move(payments)));
-    auto* list = new LongListView(rows, QStringLiteral("paymentLines"));
+    auto* list = new MarkedList(rows, QStringLiteral("paymentLines"));
+    list->setMarkAt([list](int row, QPoint at) {
+        return filePaymentUndoRect(list, row).contains(at) ? QStringLiteral("تراجع عن الدفعة دي")
+                                                           : QString();
+    });
     sitOnCard(list);
     list->setOnActivate(
         [rows, list, undo = std::move(undo)](const LongListCell& cell, std::optional<QPoint> at) {
