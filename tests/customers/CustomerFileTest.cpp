@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "customers/CustomerProviders.h"
 #include "customers/CustomerWrites.h"
 #include "customers/ui/ContractCard.h"
+#include "customers/ui/CustomerFileLists.h"
 #include "customers/ui/CustomerFileScreen.h"
 #include "customers/ui/CustomerNoteBlock.h"
 #include "customers/ui/NationalIdQuickField.h"
@@ -27,17 +30,18 @@
 #include "data/QueryHelpers.h"
 #include "engine/ContractStats.h"
 #include "kit/GradientAppBar.h"
+#include "kit/LongList.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SelectionFade.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
-#include "sales/ui/InstallmentTile.h"
 #include "shell/MoneyText.h"
 #include "testkit/HomeShop.h"
 #include "testkit/ScheduleRows.h"
 #include "testkit/Screenshot.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -49,6 +53,14 @@ QString valueOf(const QWidget* root, const char* rowName) {
 QString appBarTitle(const QWidget* screen) {
     auto* bar = dynamic_cast<GradientAppBar*>(findShown(screen, "customerFileAppBar"));
     return bar ? bar->title() : QString();
+}
+
+// The rows of the long lists of that name the screen shows.
+int shownRows(const QWidget* screen, const char* listName) {
+    int rows = 0;
+    for (auto* list : screen->findChildren<LongListView*>(QString::fromLatin1(listName)))
+        if (list->isVisibleTo(screen)) rows += list->rowCount();
+    return rows;
 }
 
 QString textOf(const QWidget* root, const char* labelName) {
@@ -514,12 +526,10 @@ TEST_F(CustomerFile, EveryFigureOfTheFileIsTheSumOfItsRows) {
     saveScreenshot(*win(), QStringLiteral("customer_file_goods"));
 
     tab(screen, "scheduleTabButton");
-    int tiles = 0;
-    for (auto* t : screen->findChildren<InstallmentTile*>(QStringLiteral("installmentTile")))
-        if (t->isVisibleTo(screen)) ++tiles;
-    EXPECT_EQ(tiles, count(QStringLiteral("SELECT COUNT(*) FROM installment_rows WHERE "
-                                          "contract_id IN (?, ?)"),
-                           {fridge, phone}));
+    EXPECT_EQ(shownRows(screen, "scheduleMonths"),
+              count(QStringLiteral("SELECT COUNT(*) FROM installment_rows WHERE "
+                                   "contract_id IN (?, ?)"),
+                    {fridge, phone}));
     // Shown by its card's layout, a turn after the tab's last part is built.
     EXPECT_TRUE(waitUntil([&] { return findShown(screen, "scheduleHint") != nullptr; }));
     waitForAnimations(win());
@@ -530,25 +540,25 @@ TEST_F(CustomerFile, EveryFigureOfTheFileIsTheSumOfItsRows) {
         ASSERT_NE(list, nullptr);
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         runPostedEvents();
-        QWidget* last = nullptr;
-        for (auto* t : screen->findChildren<InstallmentTile*>(QStringLiteral("installmentTile")))
-            if (t->isVisibleTo(screen)) last = t;
+        LongListView* last = nullptr;
+        for (auto* l : screen->findChildren<LongListView*>(QStringLiteral("scheduleMonths")))
+            if (l->isVisibleTo(screen)) last = l;
         auto* fab = findShown(screen, "collectFab");
         ASSERT_NE(last, nullptr);
         ASSERT_NE(fab, nullptr);
-        const QRect lastRect(last->mapTo(win(), QPoint()), last->size());
+        ASSERT_GT(last->rowCount(), 0);
+        const QRect lastRow = last->rowRect(last->rowCount() - 1);
+        const QRect lastRect(last->viewport()->mapTo(win(), lastRow.topLeft()), lastRow.size());
         const QRect fabRect(fab->mapTo(win(), QPoint()), fab->size());
         EXPECT_FALSE(lastRect.intersects(fabRect));
         saveScreenshot(*win(), QStringLiteral("customer_file_schedule_end"));
     }
 
     tab(screen, "paymentsTabButton");
-    int lines = 0;
-    for (auto* l : screen->findChildren<QWidget*>(QStringLiteral("paymentLine")))
-        if (l->isVisibleTo(screen)) ++lines;
-    EXPECT_EQ(lines, count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE contract_id IN "
-                                          "(?, ?)"),
-                           {fridge, phone}));
+    EXPECT_EQ(shownRows(screen, "paymentLines"),
+              count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE contract_id IN "
+                                   "(?, ?)"),
+                    {fridge, phone}));
     waitForAnimations(win());
     saveScreenshot(*win(), QStringLiteral("customer_file_payments"));
     EXPECT_EQ(screen->selectedTab(), CustomerFileScreen::paymentsTab);
@@ -577,12 +587,7 @@ TEST_F(CustomerFile, AReloadKeepsTheTabTheNoteBeingTypedAndMovesTheFigures) {
     const std::int64_t stored =
         count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE contract_id IN (?, ?)"),
               {fridge, phone});
-    ASSERT_TRUE(waitUntil([&] {
-        int n = 0;
-        for (auto* l : screen->findChildren<QWidget*>(QStringLiteral("paymentLine")))
-            if (l->isVisibleTo(screen)) ++n;
-        return n == stored;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return shownRows(screen, "paymentLines") == stored; }));
     EXPECT_EQ(screen->selectedTab(), CustomerFileScreen::paymentsTab);
     tab(screen, "summaryTabButton");
     EXPECT_EQ(findShown<QPlainTextEdit>(screen, "noteField")->toPlainText(),
@@ -698,7 +703,7 @@ TEST_F(CustomerFile, ATabLeftHalfBuiltLeavesNothingBehind) {
                                      : CustomerFileScreen::goodsTab);
         runPostedEvents();
         EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("scheduleSection")).isEmpty());
-        EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("installmentTile")).isEmpty());
+        EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("scheduleMonths")).isEmpty());
         std::vector<std::int64_t> ids;
         for (auto* w : screen->findChildren<QWidget*>(
                  QString::fromLatin1(round == 0 ? "contractCard" : "itemCard")))
@@ -832,13 +837,14 @@ TEST_F(CustomerFile, AMonthOfTheScheduleOpensItsSheet) {
     CustomerFileScreen* screen = open(sameh);
     ASSERT_NE(screen, nullptr);
     tab(screen, "scheduleTabButton");
-    InstallmentTile* tile = nullptr;
-    for (auto* w : screen->findChildren<QWidget*>(QStringLiteral("installmentTile")))
-        if (auto* t = dynamic_cast<InstallmentTile*>(w);
-            t && t->isVisibleTo(screen) && t->property("rowNumber").toLongLong() == 3)
-            tile = t;
-    ASSERT_NE(tile, nullptr);
-    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 12));
+    auto* months = findShown<LongListView>(screen, "scheduleMonths");
+    ASSERT_NE(months, nullptr);
+    int third = -1;
+    for (int row = 0; row < months->rowCount(); ++row)
+        if (months->rows()->index(row).data(fileMonthNumberRole).toLongLong() == 3) third = row;
+    ASSERT_GE(third, 0);
+    EXPECT_EQ(months->textsOf(third).value(0), QStringLiteral("قسط رقم 3"));
+    ASSERT_TRUE(clickListRow(months, third));
     ModalRoute* route = dialog();
     ASSERT_NE(route, nullptr);
     EXPECT_NE(route->findChild<QWidget*>(QStringLiteral("installmentActionsSheet")), nullptr);
@@ -962,12 +968,41 @@ TEST_F(CustomerFile, UndoFromTheFileAsksAgainForTheRightAndTheWriteGate) {
     CustomerFileScreen* screen = open(sameh);
     ASSERT_NE(screen, nullptr);
     tab(screen, "paymentsTabButton");
-    int undoButtons = 0;
-    for (auto* b : screen->findChildren<QToolButton*>(QStringLiteral("undoPaymentButton")))
-        if (b->isVisibleTo(screen)) ++undoButtons;
-    EXPECT_EQ(undoButtons, 2);  // the newest non-down payment of each contract
+    auto* lines = findShown<LongListView>(screen, "paymentLines");
+    ASSERT_NE(lines, nullptr);
+    std::vector<int> undoable;
+    for (int row = 0; row < lines->rowCount(); ++row)
+        if (lines->rows()->index(row).data(filePaymentUndoRole).toBool()) undoable.push_back(row);
+    EXPECT_EQ(undoable.size(), 2u);  // the newest non-down payment of each contract
     saveScreenshot(*win(), QStringLiteral("customer_file_payments_undo"));
     const Payment newest = read(*customerFileProvider(*scope, sameh)).bundles[1].payments.front();
+    ASSERT_FALSE(undoable.empty());
+
+    // A click on the line beside its undo asks nothing; on the undo it asks about that payment.
+    const int first = undoable.front();
+    ASSERT_TRUE(clickListRow(lines, first));
+    runPostedEvents();
+    EXPECT_EQ(ModalRoute::topOf(win()), nullptr);
+    const QRect undoRect = filePaymentUndoRect(lines, first);
+    ASSERT_FALSE(undoRect.isEmpty());
+    // Its name shows over it, as the button's did.
+    QHelpEvent hover(QEvent::ToolTip, undoRect.center(),
+                     lines->viewport()->mapToGlobal(undoRect.center()));
+    QCoreApplication::sendEvent(lines->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("تراجع عن الدفعة دي"));
+    ASSERT_TRUE(clickListRow(lines, first, undoRect.center()));
+    {
+        ModalRoute* asked = dialog();
+        ASSERT_NE(asked, nullptr);
+        const qint64 id = lines->rows()->index(first).data(filePaymentIdRole).toLongLong();
+        const std::int64_t amount =
+            count(QStringLiteral("SELECT amount FROM payments WHERE id = ?"), {std::int64_t(id)});
+        EXPECT_EQ(asked->findChild<QLabel*>(QStringLiteral("confirmUndoPaymentText"))->text(),
+                  QStringLiteral("دفعة ") + formatMoney(amount) +
+                      QStringLiteral(" هتتشال وجدول الأقساط هيرجع زي ما كان قبلها بالظبط.\n\n"
+                                     "العملية دي بتتسجل في سجل العمليات باسمك."));
+    }
+    answer("confirmUndoPaymentYes", false);
 
     // The right is taken away while the confirmation is open: nothing is undone.
     screen->confirmUndoPayment(newest);

@@ -7,6 +7,7 @@
 #include "engine/MonthActions.h"
 #include "engine/RescheduleClosed.h"
 #include "engine/RescheduleOps.h"
+#include "kit/LongList.h"
 #include "sales/ui/InstallmentTile.h"
 
 namespace {
@@ -21,6 +22,23 @@ MovedLines movedLinesOf(const QList<InstallmentTile*>& tiles) {
         out[title.mid(title.lastIndexOf(QLatin1Char(' ')) + 1).toLongLong()] =
             t->textOf("tileMoved");
     }
+    return out;
+}
+
+// The same from the customer file's lists of months: a month's texts are its title, then its
+// lines, the moved difference among them.
+MovedLines movedLinesOf(const QList<LongListView*>& lists) {
+    MovedLines out;
+    for (LongListView* list : lists)
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const QStringList texts = list->textsOf(row);
+            const QString title = texts.value(0);
+            QString moved;
+            for (const QString& t : texts)
+                if (t.startsWith(QStringLiteral("ناقص ")) || t.startsWith(QStringLiteral("زيادة ")))
+                    moved = t;
+            out[title.mid(title.lastIndexOf(QLatin1Char(' ')) + 1).toLongLong()] = moved;
+        }
     return out;
 }
 
@@ -98,12 +116,14 @@ class MovedLineTest : public ContractScreensFixture {
         EXPECT_TRUE(waitUntil([&] { return findShown(screen, "scheduleTabButton") != nullptr; }));
         findShown<QPushButton>(screen, "scheduleTabButton")->click();
         const std::size_t count = storedSchedule(subject).size();
-        QList<InstallmentTile*> tiles;
+        QList<LongListView*> lists;
         EXPECT_TRUE(waitUntil([&] {
-            tiles = screen->findChildren<InstallmentTile*>(QStringLiteral("installmentTile"));
-            return static_cast<std::size_t>(tiles.size()) == count;
+            lists = screen->findChildren<LongListView*>(QStringLiteral("scheduleMonths"));
+            std::size_t months = 0;
+            for (LongListView* list : lists) months += static_cast<std::size_t>(list->rowCount());
+            return !lists.isEmpty() && months == count;
         }));
-        return movedLinesOf(tiles);
+        return movedLinesOf(lists);
     }
 };
 

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCoroFuture>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TextFields.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -34,9 +34,7 @@ void showFormMessage(QWidget* context, const QString& text, bool error) {
         showSuccessSnack(context, text);
 }
 
-namespace {
-
-struct FieldSpec {
+struct CustomerEditForm::FieldSpec {
     const char* name;
     QString label;
     QString hint;
@@ -44,14 +42,15 @@ struct FieldSpec {
     bool digits;
 };
 
+namespace {
+
 QWidget* labelled(const QString& label, QLineEdit* field, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Space::sNudge);
-    auto* l = new QLabel(label, box);
-    styleText(l, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy));
-    v->addWidget(l);
+    v->addWidget(makeLabel(label, TextToken::fieldLabel, QColor::fromRgb(AppColor::darkNavy), box,
+                           {.wrap = false}));
     v->addWidget(field);
     return box;
 }
@@ -67,27 +66,34 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
     outer->addWidget(buildGradientAppBar(QStringLiteral("تعديل بيانات العميل")));
     const ScrollingColumn page = buildScrollingColumn(Space::lNudge, Size::columnMaxWidth, this);
     outer->addWidget(page.scroll, 1);
+    buildSections(page.column);
+    page.column->addSpacing(Space::underFloatingButton);  // room under the floating button
+    page.column->addStretch(1);
+    fillFields();
+    buildSaveButton();
+}
 
-    const CustomerEditFields f = editFieldsOf(customer_);
+void CustomerEditForm::buildSection(QVBoxLayout* column, const QString& title, char16_t glyph,
+                                    std::initializer_list<FieldSlot> fields) {
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(Space::m);
+    for (const auto& [spec, slot] : fields) {
+        QLineEdit* e = field(spec.name, QString(), spec.digits);
+        e->setPlaceholderText(spec.hint);
+        e->addAction(glyphIcon(spec.glyph, IconSize::m, QColor::fromRgb(AppColor::muted)),
+                     QLineEdit::LeadingPosition);
+        *slot = e;
+        v->addWidget(labelled(spec.label, e, body));
+    }
+    column->addWidget(new SectionCard({title, glyph}, body));
+}
+
+void CustomerEditForm::buildSections(QVBoxLayout* column) {
     const QString phoneHint = QStringLiteral("01xxxxxxxxx");
-    auto section = [&](const QString& title, char16_t glyph,
-                       std::initializer_list<std::pair<FieldSpec, QLineEdit**>> fields) {
-        auto* body = new QWidget;
-        auto* v = new QVBoxLayout(body);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(Space::m);
-        for (const auto& [spec, slot] : fields) {
-            QLineEdit* e = field(spec.name, QString(), spec.digits);
-            e->setPlaceholderText(spec.hint);
-            e->addAction(glyphIcon(spec.glyph, IconSize::m, QColor::fromRgb(AppColor::muted)),
-                         QLineEdit::LeadingPosition);
-            *slot = e;
-            v->addWidget(labelled(spec.label, e, body));
-        }
-        page.column->addWidget(new SectionCard({title, glyph}, body));
-    };
-    section(
-        QStringLiteral("البيانات الأساسية"), Glyph::person,
+    buildSection(
+        column, QStringLiteral("البيانات الأساسية"), Glyph::person,
         {{{"editName", QStringLiteral("الاسم"), {}, Glyph::person, false}, &name_},
          {{"editPhone1", QStringLiteral("رقم التليفون"), phoneHint, Glyph::call, true}, &phone1_},
          {{"editPhone2", QStringLiteral("رقم تاني (لو متاح)"), phoneHint, Glyph::call, true},
@@ -95,19 +101,22 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
          {{"editNationalId", QStringLiteral("الرقم القومي"), QStringLiteral("14 رقم"), Glyph::badge,
            true},
           &nationalId_}});
-    section(QStringLiteral("بيانات إضافية"), Glyph::info,
-            {{{"editAddress", QStringLiteral("العنوان"), {}, Glyph::locationOn, false}, &address_},
-             {{"editJob", QStringLiteral("الوظيفة"), {}, Glyph::work, false}, &job_},
-             {{"editNotes", QStringLiteral("ملاحظات"), {}, Glyph::notes, false}, &notes_}});
-    section(QStringLiteral("الضامن"), Glyph::shield,
-            {{{"editGuarantorName", QStringLiteral("اسم الضامن"), {}, Glyph::person, false},
-              &guarantorName_},
-             {{"editGuarantorPhone", QStringLiteral("تليفون الضامن"), phoneHint, Glyph::call, true},
-              &guarantorPhone_}});
-    page.column->addSpacing(Space::underFloatingButton);  // room under the floating button
-    page.column->addStretch(1);
+    buildSection(
+        column, QStringLiteral("بيانات إضافية"), Glyph::info,
+        {{{"editAddress", QStringLiteral("العنوان"), {}, Glyph::locationOn, false}, &address_},
+         {{"editJob", QStringLiteral("الوظيفة"), {}, Glyph::work, false}, &job_},
+         {{"editNotes", QStringLiteral("ملاحظات"), {}, Glyph::notes, false}, &notes_}});
+    buildSection(
+        column, QStringLiteral("الضامن"), Glyph::shield,
+        {{{"editGuarantorName", QStringLiteral("اسم الضامن"), {}, Glyph::person, false},
+          &guarantorName_},
+         {{"editGuarantorPhone", QStringLiteral("تليفون الضامن"), phoneHint, Glyph::call, true},
+          &guarantorPhone_}});
+}
 
-    // Filled once, after the digit filters are in place.
+// Filled once, after the digit filters are in place.
+void CustomerEditForm::fillFields() {
+    const CustomerEditFields f = editFieldsOf(customer_);
     name_->setText(f.name);
     phone1_->setText(f.phone1);
     phone2_->setText(f.phone2);
@@ -120,7 +129,9 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
     const bool manage = hasPermission(scope_, Permission::manageCustomers);
     nationalId_->setReadOnly(!manage);
     notes_->setReadOnly(!manage);
+}
 
+void CustomerEditForm::buildSaveButton() {
     saveButton_ = new QPushButton(this);
     saveButton_->setObjectName(QStringLiteral("saveCustomerButton"));
     markFloatingButton(saveButton_);

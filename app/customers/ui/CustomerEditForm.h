@@ -2,12 +2,15 @@
 
 #include <QCoroTask>
 #include <QWidget>
+#include <initializer_list>
+#include <utility>
 
 #include "data/Rows.h"
 
 class AppScope;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // "تعديل بيانات العميل": nine of the customer's text fields in three sections and the floating
 // save button. A save closes the page; a refusal or a failure keeps it open with what was typed.
@@ -24,6 +27,15 @@ class CustomerEditForm : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // A field of the form (object name, label, hint, glyph, digits only) and the member that
+    // holds it.
+    struct FieldSpec;
+    using FieldSlot = std::pair<FieldSpec, QLineEdit**>;
+    void buildSections(QVBoxLayout* column);
+    void buildSection(QVBoxLayout* column, const QString& title, char16_t glyph,
+                      std::initializer_list<FieldSlot> fields);
+    void fillFields();
+    void buildSaveButton();
     QLineEdit* field(const char* name, const QString& text, bool digits);
     void setSaving(bool saving);
     void placeSaveButton();

@@ -14,6 +14,7 @@
 #include "customers/CustomerProviders.h"
 #include "customers/ui/ContractCard.h"
 #include "customers/ui/CustomerEditForm.h"
+#include "customers/ui/CustomerFileLists.h"
 #include "customers/ui/CustomerGradeCard.h"
 #include "customers/ui/CustomerNoteBlock.h"
 #include "customers/ui/CustomerPhotoViews.h"
@@ -25,6 +26,7 @@
 #include "kit/Dialogs.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
+#include "kit/LongList.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"
 #include "kit/ScrollHold.h"
@@ -39,7 +41,6 @@
 #include "sales/ui/ContractSheets.h"
 #include "sales/ui/ContractViews.h"
 #include "sales/ui/InstallmentActionsSheet.h"
-#include "sales/ui/InstallmentTile.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/ProfitLockGate.h"
@@ -610,41 +611,21 @@ void CustomerFileScreen::fillSchedule(std::vector<TabPart>& parts, const FileSna
     const bool mayCollect = hasPermission(scope_, Permission::recordPayments);
     const bool mayEdit = hasPermission(scope_, Permission::editContracts);
     QPointer<CustomerFileScreen> self(this);
-    // A contract's section, then a month a part, then its hint and actions.
-    for (std::size_t i = 0; i < d->bundles.size(); ++i) {
-        const auto s = std::make_shared<SectionColumn>();
-        parts.push_back([this, d, s, i] {
+    // A contract's section, with the list of its months, then its hint and actions.
+    for (std::size_t i = 0; i < d->bundles.size(); ++i)
+        parts.push_back([this, d, i, today, mayCollect, mayEdit, self] {
             const ContractBundle& b = d->bundles[i];
-            *s = sectionColumn(b.contract.deviceName, Glyph::calendarMonth, "scheduleSection");
-            s->card->setProperty("contractId", static_cast<qlonglong>(b.contract.id));
-            return addToTab(s->card);
+            SectionColumn s =
+                sectionColumn(b.contract.deviceName, Glyph::calendarMonth, "scheduleSection");
+            s.card->setProperty("contractId", static_cast<qlonglong>(b.contract.id));
+            const std::int64_t id = b.contract.id;
+            s.column->addWidget(
+                fileMonthsList(b, today, mayCollect, mayEdit, [self, id](std::int64_t number) {
+                    if (self) self->openMonth(id, number);
+                }));
+            if (mayCollect) addScheduleActions(s, b, self);
+            return addToTab(s.card);
         });
-        for (std::size_t m = 0; m < d->bundles[i].rows.size(); ++m)
-            parts.push_back([this, d, s, i, m, today, mayCollect, mayEdit, self] {
-                const ContractBundle& b = d->bundles[i];
-                const ScheduleRow& r = b.rows[m];
-                InstallmentTile::Options options;
-                options.closedByReschedule = wasClosedByReschedule(b, r.number);
-                if (monthOpensSheet(b, r, mayCollect, mayEdit)) {
-                    const std::int64_t id = b.contract.id;
-                    const std::int64_t number = r.number;
-                    const auto open = [self, id, number] {
-                        if (self) self->openMonth(id, number);
-                    };
-                    options.onTap = open;
-                    options.onEdit = open;
-                }
-                auto* tile = new InstallmentTile(r, today, options);
-                tile->setObjectName(QStringLiteral("installmentTile"));
-                tile->setProperty("rowNumber", static_cast<qlonglong>(r.number));
-                return addToSection(s, tile);
-            });
-        if (mayCollect)
-            parts.push_back([d, s, i, self] {
-                addScheduleActions(*s, d->bundles[i], self);
-                return s->card;
-            });
-    }
 }
 
 // Under a contract's months: the hint, and while something is left the earlier payments and
@@ -707,63 +688,16 @@ void CustomerFileScreen::fillPayments(std::vector<TabPart>& parts, const FileSna
         });
         return;
     }
-    // The card, then a line a part.
-    const auto s = std::make_shared<SectionColumn>();
-    parts.push_back([this, s] {
+    // The card and its list of lines.
+    parts.push_back([this, lines] {
         FileCard card = fileCard("paymentsCard");
         card.column->setSpacing(0);
-        *s = {card.card, card.column};
+        QPointer<CustomerFileScreen> self(this);
+        card.column->addWidget(filePaymentsList(*lines, [self](const Payment& payment) {
+            if (self) self->confirmUndoPayment(payment);
+        }));
         return addToTab(card.card);
     });
-    for (std::size_t i = 0; i < lines->size(); ++i)
-        parts.push_back([this, s, lines, i] {
-            if (i > 0) addToSection(s, makeDivider())->show();
-            return addToSection(s, paymentLine((*lines)[i]));
-        });
-}
-
-QWidget* CustomerFileScreen::paymentLine(const FilePaymentLine& line) {
-    QPointer<CustomerFileScreen> self(this);
-    const Payment& p = line.payment;
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("paymentLine"));
-    row->setProperty("paymentId", static_cast<qlonglong>(p.id));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, Space::mNudge, 0, Space::mNudge);
-    h->setSpacing(Space::m);
-    const bool down = p.kind == PaymentKind::downPayment;
-    h->addWidget(
-        glyphBadge(down ? Glyph::handshake : Glyph::payments, IconSize::rowBadge, IconSize::l,
-                   QColor::fromRgb(down ? AppColor::warningAmber : AppColor::successGreen),
-                   QColor::fromRgb(down ? AppColor::paleAmber : AppColor::paleGreen),
-                   IconSize::rowBadge / 2),
-        0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(Space::xxs);
-    texts->addWidget(makeLabel(formatMoney(p.amount), TextToken::itemTitle, AppColor::darkNavy,
-                               nullptr, {.name = "paymentAmount"}));
-    QString subtitle = (down ? QStringLiteral("مقدم") : QStringLiteral("قسط")) +
-                       QStringLiteral(" • ") + line.deviceName + QStringLiteral("\n") +
-                       formatDateArabic(p.paidAt) + QStringLiteral(" • ") +
-                       paymentMethodLabel(p.method);
-    if (p.note && !p.note->trimmed().isEmpty()) subtitle += QStringLiteral("\n") + *p.note;
-    texts->addWidget(makeLabel(subtitle, TextToken::caption, AppColor::muted, nullptr,
-                               {.name = "paymentSubtitle"}));
-    h->addLayout(texts, 1);
-    if (line.undoable) {
-        auto* undo = new QToolButton;
-        undo->setObjectName(QStringLiteral("undoPaymentButton"));
-        undo->setToolTip(QStringLiteral("تراجع عن الدفعة دي"));
-        undo->setIcon(glyphIcon(Heading::undo, IconSize::xl, QColor::fromRgb(AppColor::errorRed)));
-        undo->setIconSize(QSize(IconSize::xl, IconSize::xl));
-        undo->setAutoRaise(true);
-        const Payment payment = p;
-        connect(undo, &QToolButton::clicked, this, [self, payment] {
-            if (self) self->confirmUndoPayment(payment);
-        });
-        h->addWidget(undo, 0, Qt::AlignVCenter);
-    }
-    return row;
 }
 
 QCoro::Task<void> CustomerFileScreen::confirmUndoPayment(Payment payment) {

@@ -27,8 +27,9 @@ struct SectionColumn;
 // the deletion of a customer without contracts), the goods, the schedule of every contract and
 // the payments with the undo of each contract's newest one. The floating "استلم قسط" leads to
 // the collect page. A reload keeps the selected tab, the scroll position, the note being typed
-// and the photo section. A tab is built a card (a month, a payment) at a time over a few turns
-// (kit/BatchedBuild.h), its first cards at once.
+// and the photo section. A tab is built a card at a time over a few turns (kit/BatchedBuild.h),
+// its first cards at once; the schedule's months and the payments are long lists
+// (CustomerFileLists.h), a list per card.
 class CustomerFileScreen : public ProviderView {
   public:
     enum Tab { summaryTab = 0, goodsTab = 1, scheduleTab = 2, paymentsTab = 3 };
@@ -84,7 +85,6 @@ class CustomerFileScreen : public ProviderView {
     QWidget* itemCard(const ContractBundle& bundle);
     static void addScheduleActions(const SectionColumn& section, const ContractBundle& bundle,
                                    const QPointer<CustomerFileScreen>& self);
-    QWidget* paymentLine(const FilePaymentLine& line);
     void placeCollectButton();
     // Takes the widgets that outlive a reload out of the tab's column before it is cleared.
     void keepLongLived();

@@ -1,13 +1,13 @@
 #include "customers/ui/CustomerGradeCard.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "customers/CustomerProviders.h"
 #include "engine/EnumLabels.h"
 #include "kit/Icons.h"
 #include "kit/SharedControls.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 
@@ -40,15 +40,10 @@ void CustomerGradeCard::buildData(QVBoxLayout* column) {
     row->addWidget(new IconLabel(style.glyph, IconSize::xxxl, style.color, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
-    auto* label = new QLabel(customerGradeLabel(kept_->grade), card);
-    label->setObjectName(QStringLiteral("gradeLabel"));
-    styleText(label, TextToken::gradeLabel, style.color);
-    texts->addWidget(label);
-    auto* reason = new QLabel(scoreReason(*kept_), card);
-    reason->setObjectName(QStringLiteral("gradeReason"));
-    reason->setWordWrap(true);
-    styleText(reason, TextToken::detail, withOpacity(style.color, 0.9));
-    texts->addWidget(reason);
+    texts->addWidget(makeLabel(customerGradeLabel(kept_->grade), TextToken::gradeLabel, style.color,
+                               card, {.name = "gradeLabel", .wrap = false}));
+    texts->addWidget(makeLabel(scoreReason(*kept_), TextToken::detail,
+                               withOpacity(style.color, 0.9), card, {.name = "gradeReason"}));
     row->addLayout(texts, 1);
     column->addWidget(card);
 }

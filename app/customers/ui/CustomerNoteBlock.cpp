@@ -14,6 +14,7 @@
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
 #include "kit/TextFields.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
@@ -76,12 +77,9 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Space::mNudge);
     if (builtEditable_) {
-        auto* help =
-            new QLabel(QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده — بتظهر هنا بس."), body);
-        help->setObjectName(QStringLiteral("noteHelp"));
-        help->setWordWrap(true);
-        styleText(help, TextToken::detail, QColor::fromRgb(AppColor::muted));
-        v->addWidget(help);
+        v->addWidget(makeLabel(QStringLiteral("أي حاجة عايز تفتكرها عن العميل ده — بتظهر هنا بس."),
+                               TextToken::detail, QColor::fromRgb(AppColor::muted), body,
+                               {.name = "noteHelp"}));
         field_ =
             makeTextArea({.hint = QStringLiteral("اكتب ملاحظتك هنا"), .name = "noteField"}, body);
         field_->setPlainText(draft_);
@@ -117,11 +115,8 @@ void CustomerNoteBlock::buildData(QVBoxLayout* column) {
         refreshButtons();
     } else {
         field_ = nullptr;
-        readOnly_ = new QLabel(saved_, body);
-        readOnly_->setObjectName(QStringLiteral("noteText"));
-        readOnly_->setTextFormat(Qt::PlainText);
-        readOnly_->setWordWrap(true);
-        styleText(readOnly_, TextToken::settingsLine, QColor::fromRgb(AppColor::darkNavy));
+        readOnly_ = makeLabel(saved_, TextToken::settingsLine, QColor::fromRgb(AppColor::darkNavy),
+                              body, {.name = "noteText"});
         v->addWidget(readOnly_);
     }
     column->addWidget(new SectionCard({QStringLiteral("ملاحظة"), Glyph::stickyNote}, body));

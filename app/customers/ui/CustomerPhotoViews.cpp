@@ -188,7 +188,13 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, Space::l);
     column->setSpacing(0);
+    column->addWidget(buildBar(title));
+    column->addWidget(buildView(file), 1);
+    if (replace || delete_) column->addLayout(buildButtons(std::move(replace)));
+}
 
+// The black bar: the back button and the title.
+QWidget* PhotoViewerPage::buildBar(const QString& title) {
     auto* bar = new QWidget(this);
     bar->setFixedHeight(GradientAppBar::toolbarHeight);
     auto* barRow = new QHBoxLayout(bar);
@@ -206,8 +212,11 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
     barRow->addWidget(
         makeLabel(title, TextToken::heading, AppColor::white, bar, {.name = "photoViewerTitle"}),
         1);
-    column->addWidget(bar);
+    return bar;
+}
 
+// The picture on black, dragged and pinched to zoom.
+QWidget* PhotoViewerPage::buildView(const QString& file) {
     view_ = new QGraphicsView(this);
     view_->setObjectName(QStringLiteral("photoViewerView"));
     view_->setFrameShape(QFrame::NoFrame);
@@ -222,26 +231,27 @@ PhotoViewerPage::PhotoViewerPage(const QString& file, const QString& title,
     if (!picture.isNull()) item_ = view_->scene()->addPixmap(picture);
     view_->viewport()->installEventFilter(this);
     view_->viewport()->grabGesture(Qt::PinchGesture);
-    column->addWidget(view_, 1);
+    return view_;
+}
 
-    if (replace || delete_) {
-        auto* buttons = new QHBoxLayout();
-        buttons->setContentsMargins(Space::l, Space::m, Space::l, 0);
-        buttons->setSpacing(Space::m);
-        auto* change = new QPushButton(QStringLiteral("غيّرها"), this);
-        change->setObjectName(QStringLiteral("photoViewerReplace"));
-        setButtonLook(change, ButtonVariant::photoViewerAction(false));
-        change->setVisible(static_cast<bool>(replace));
-        connect(change, &QPushButton::clicked, this, [replace] { replace(); });
-        auto* remove = new QPushButton(QStringLiteral("امسحها"), this);
-        remove->setObjectName(QStringLiteral("photoViewerDelete"));
-        setButtonLook(remove, ButtonVariant::photoViewerAction(true));
-        remove->setVisible(static_cast<bool>(delete_));
-        connect(remove, &QPushButton::clicked, this, [this] { deletePhotoAndClose(); });
-        buttons->addWidget(change, 1);
-        buttons->addWidget(remove, 1);
-        column->addLayout(buttons);
-    }
+// "غيّرها" and "امسحها", each shown when the page was given its action.
+QHBoxLayout* PhotoViewerPage::buildButtons(std::function<void()> replace) {
+    auto* buttons = new QHBoxLayout();
+    buttons->setContentsMargins(Space::l, Space::m, Space::l, 0);
+    buttons->setSpacing(Space::m);
+    auto* change = new QPushButton(QStringLiteral("غيّرها"), this);
+    change->setObjectName(QStringLiteral("photoViewerReplace"));
+    setButtonLook(change, ButtonVariant::photoViewerAction(false));
+    change->setVisible(static_cast<bool>(replace));
+    connect(change, &QPushButton::clicked, this, [replace = std::move(replace)] { replace(); });
+    auto* remove = new QPushButton(QStringLiteral("امسحها"), this);
+    remove->setObjectName(QStringLiteral("photoViewerDelete"));
+    setButtonLook(remove, ButtonVariant::photoViewerAction(true));
+    remove->setVisible(static_cast<bool>(delete_));
+    connect(remove, &QPushButton::clicked, this, [this] { deletePhotoAndClose(); });
+    buttons->addWidget(change, 1);
+    buttons->addWidget(remove, 1);
+    return buttons;
 }
 
 void PhotoViewerPage::fit() {
@@ -604,19 +614,15 @@ IdCardPhotosStatus::IdCardPhotosStatus(AppScope& scope, const Customer& customer
 void IdCardPhotosStatus::refreshNotice() {
     clearLayout(noticeHolder_);
     const int missing = missingIdCardSides(front_->storedPath(), back_->storedPath());
-    InfoBox* notice = nullptr;
+    InfoBox* box = nullptr;
     if (missing == 2) {
-        notice =
-            new InfoBox(QStringLiteral("لسه مصورتش بطاقة العميل. الصور دي إثباتك لو حصل أي خلاف."),
-                        Glyph::warning, QColor::fromRgb(AppColor::warningAmber),
-                        QColor::fromRgb(AppColor::paleAmber));
+        box = notice(QStringLiteral("لسه مصورتش بطاقة العميل. الصور دي إثباتك لو حصل أي خلاف."),
+                     NoticeKind::warning);
     } else if (missing == 1) {
-        notice = new InfoBox(QStringLiteral("ناقص 1 صورة."), Glyph::info,
-                             QColor::fromRgb(AppColor::darkNavy),
-                             QColor::fromRgb(AppColor::softBlueGrey));
+        box = notice(QStringLiteral("ناقص 1 صورة."), NoticeKind::info);
     }
-    if (notice) {
-        notice->setObjectName(QStringLiteral("idCardNotice"));
-        noticeHolder_->addWidget(notice);
+    if (box) {
+        box->setObjectName(QStringLiteral("idCardNotice"));
+        noticeHolder_->addWidget(box);
     }
 }

@@ -15,6 +15,7 @@
 class AppScope;
 class InfoBox;
 class QGraphicsView;
+class QHBoxLayout;
 class QGraphicsPixmapItem;
 class QVBoxLayout;
 
@@ -57,6 +58,9 @@ class PhotoViewerPage : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QWidget* buildBar(const QString& title);
+    QWidget* buildView(const QString& file);
+    QHBoxLayout* buildButtons(std::function<void()> replace);
     void fit();
     QGraphicsView* view_;
     QGraphicsPixmapItem* item_ = nullptr;

@@ -185,13 +185,8 @@ class CustomerScoresView : public ProviderView {
         v->addWidget(chipsRow(all, filter, body));
         if (anyGraded) {
             const GradeSummary summary = gradeSummaryText(all);
-            InfoBox* box = summary.allGood
-                               ? new InfoBox(summary.text, Glyph::checkCircle,
-                                             QColor::fromRgb(AppColor::successGreen),
-                                             QColor::fromRgb(AppColor::paleGreen), body)
-                               : new InfoBox(summary.text, Glyph::warning,
-                                             QColor::fromRgb(AppColor::warningAmber),
-                                             QColor::fromRgb(AppColor::paleAmber), body);
+            InfoBox* box = notice(
+                summary.text, summary.allGood ? NoticeKind::success : NoticeKind::warning, body);
             box->setObjectName(QStringLiteral("gradeSummary"));
             v->addWidget(box);
         }

@@ -20,6 +20,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
 #include "kit/TextFields.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "security/CurrentUser.h"
@@ -121,29 +122,22 @@ int customerRowHeight(const CustomerListEntry& e, const QDateTime& today) {
     return h;
 }
 
-void paintCustomerRow(QPainter& painter, const CustomerListEntry& e, const QDateTime& today,
-                      bool collectColumn, const LongListCell& cell) {
-    QPainter* p = &painter;
-    const QRect row = cell.rect;
-    const Qt::LayoutDirection dir = cell.direction;
-    p->setRenderHint(QPainter::Antialiasing);
-    if (cell.index % 2 == 1) p->fillRect(row, QColor::fromRgb(AppColor::listRowTint));
+// The collect circle, in its cell at the reading start.
+void paintCollectCircle(QPainter* p, const QRect& row, Qt::LayoutDirection dir) {
+    const QRect circle = CustomerListModel::collectRect(row, dir);
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor::fromRgb(AppColor::paleGreen));
+    p->drawEllipse(circle);
+    p->drawPixmap(
+        circle.adjusted(10, 10, -10, -10),
+        glyphPixmap(Glyph::payments, IconSize::xl, QColor::fromRgb(AppColor::successGreen)));
+}
 
-    const QRect line(row.left() + padding, row.top(), row.width() - 2 * padding, mainLineHeight);
-    const RowCells cells = cellsOf(line, collectColumn);
+// The main line's cells: the name over the phone, the amount and the date.
+void paintCustomerCells(QPainter* p, const CustomerListEntry& e, const QDateTime& today,
+                        const QRect& row, Qt::LayoutDirection dir, const RowCells& cells) {
     // The painter mirrors a leading alignment by its layout direction.
     const Qt::Alignment start = Qt::AlignLeading;
-
-    if (collectColumn && e.nextContractId) {
-        const QRect circle = CustomerListModel::collectRect(row, dir);
-        p->setPen(Qt::NoPen);
-        p->setBrush(QColor::fromRgb(AppColor::paleGreen));
-        p->drawEllipse(circle);
-        p->drawPixmap(
-            circle.adjusted(10, 10, -10, -10),
-            glyphPixmap(Glyph::payments, IconSize::xl, QColor::fromRgb(AppColor::successGreen)));
-    }
-
     const QRect customer = mirrored(dir, row, cells.customer).adjusted(4, 0, -4, 0);
     const bool withPhone = !e.customer.phone1.isEmpty();
     p->setPen(QColor::fromRgb(AppColor::darkNavy));
@@ -168,7 +162,11 @@ void paintCustomerRow(QPainter& painter, const CustomerListEntry& e, const QDate
     p->setFont(appFont(TextToken::tableDate));
     p->setPen(e.nextRow ? alertColor(alert) : QColor::fromRgb(AppColor::hint));
     p->drawText(mirrored(dir, row, cells.date), Qt::AlignCenter, dateText(e));
+}
 
+// Under the main line, a line each: the next month's alert, then its note.
+void paintCustomerExtraLines(QPainter* p, const CustomerListEntry& e, const QDateTime& today,
+                             const QRect& row, Qt::LayoutDirection dir) {
     int y = row.top() + mainLineHeight;
     const QRect lines(row.left() + padding, 0, row.width() - 2 * padding, extraLineHeight);
     auto drawLine = [&](char16_t glyph, const QString& text, const QColor& color) {
@@ -178,15 +176,27 @@ void paintCustomerRow(QPainter& painter, const CustomerListEntry& e, const QDate
         p->setFont(appFont(TextToken::captionStrong));
         p->setPen(color);
         const QRect textRect = mirrored(dir, row, r.adjusted(26, 0, 0, 0));
-        p->drawText(textRect, start | Qt::AlignVCenter,
+        p->drawText(textRect, Qt::AlignLeading | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(text, Qt::ElideRight, textRect.width()));
         y += extraLineHeight;
     };
-    if (alert)
+    if (const auto alert = nextRowAlert(e, today))
         drawLine(*alert == InstallmentStatus::late ? Glyph::alarm : Glyph::today,
                  statusText(e, today), alertColor(alert));
     if (const QString note = noteText(e); !note.isEmpty())
         drawLine(Glyph::stickyNote, note, QColor::fromRgb(AppColor::warningAmber));
+}
+
+void paintCustomerRow(QPainter& painter, const CustomerListEntry& e, const QDateTime& today,
+                      bool collectColumn, const LongListCell& cell) {
+    QPainter* p = &painter;
+    const QRect row = cell.rect;
+    p->setRenderHint(QPainter::Antialiasing);
+    if (cell.index % 2 == 1) p->fillRect(row, QColor::fromRgb(AppColor::listRowTint));
+    const QRect line(row.left() + padding, row.top(), row.width() - 2 * padding, mainLineHeight);
+    if (collectColumn && e.nextContractId) paintCollectCircle(p, row, cell.direction);
+    paintCustomerCells(p, e, today, row, cell.direction, cellsOf(line, collectColumn));
+    paintCustomerExtraLines(p, e, today, row, cell.direction);
 }
 
 LongListLook<CustomerListEntry> customerRowLook(bool collectColumn,
@@ -248,10 +258,8 @@ void CustomerListModel::setRows(CustomerListRows rows, const QDateTime& today) {
 namespace {
 
 QLabel* headerCell(const QString& text, Qt::Alignment align, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(align | Qt::AlignVCenter);
-    styleText(l, TextToken::tableHeader, QColor::fromRgb(AppColor::muted));
-    return l;
+    return makeLabel(text, TextToken::tableHeader, QColor::fromRgb(AppColor::muted), parent,
+                     {.wrap = false, .alignment = align | Qt::AlignVCenter});
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "kit/ProviderView.h"
 #include "kit/SnackBar.h"
 #include "kit/TextFields.h"
+#include "kit/TextLabel.h"
 #include "kit/Theme.h"
 #include "kit/WriteAction.h"
 #include "security/CurrentUser.h"
@@ -59,10 +59,9 @@ NationalIdQuickField::NationalIdQuickField(AppScope& scope, const Customer& cust
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Space::sNudge);
-    auto* caption = new QLabel(QStringLiteral("الرقم القومي (لو متاح)"), this);
-    caption->setObjectName(QStringLiteral("nationalIdCaption"));
-    styleText(caption, TextToken::fieldCaption, QColor::fromRgb(AppColor::muted));
-    column->addWidget(caption);
+    column->addWidget(makeLabel(QStringLiteral("الرقم القومي (لو متاح)"), TextToken::fieldCaption,
+                                QColor::fromRgb(AppColor::muted), this,
+                                {.name = "nationalIdCaption", .wrap = false}));
 
     auto* row = new QHBoxLayout();
     row->setSpacing(Space::s);
