@@ -599,7 +599,9 @@ TEST_F(CustomerFile, SavingTheNoteKeepsTheSummaryWhereItWasRead) {
     ASSERT_NE(screen, nullptr);
     auto* list = findShown<QScrollArea>(screen, "customerFileList");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return list->verticalScrollBar()->maximum() > 200; }));
+    // The user reads the summary once it is whole (its cards come a few a turn).
+    ASSERT_TRUE(waitUntil(
+        [&] { return !screen->isBuildingTab() && list->verticalScrollBar()->maximum() > 200; }));
     const int place = list->verticalScrollBar()->maximum() / 2;
     list->verticalScrollBar()->setValue(place);
     auto* field = findShown<QPlainTextEdit>(screen, "noteField");

@@ -38,6 +38,8 @@ class CustomerFileScreen : public ProviderView {
     ~CustomerFileScreen() override;
     std::int64_t customerId() const { return customerId_; }
     int selectedTab() const { return selectedTab_; }
+    // True while the shown tab's cards are still being built, a few a turn.
+    bool isBuildingTab() const { return building_.running(); }
     void selectTab(int tab);
     bool isProfitRevealed() const { return profitRevealed_; }
     // A tap on the profit card: hides the figures, or shows them once the profit lock lets it.
