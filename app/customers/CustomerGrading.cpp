@@ -2,11 +2,8 @@
 
 #include <QHash>
 #include <QStringList>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <future>
 #include <numeric>
 
 #include "customers/CustomerSearch.h"
@@ -52,15 +49,6 @@ struct ScoreTally {
         ++late;
         lateDays += days;
         maxDays = std::max(maxDays, days);
-    }
-
-    // The counters of two sets of months, as if this one had been fed the other's months too.
-    void merge(const ScoreTally& other) {
-        onTime += other.onTime;
-        late += other.late;
-        lateDays += other.lateDays;
-        maxDays = std::max(maxDays, other.maxDays);
-        overdue += other.overdue;
     }
 
     void add(const GradedMonth& m, std::int64_t referenceDay) {
@@ -195,12 +183,6 @@ struct CustomerTally {
     ScoreTally score;
 };
 
-// What the months of one part of the table add to each customer's tally.
-struct MonthTallies {
-    std::vector<ScoreTally> scores;
-    std::vector<std::int64_t> remaining;
-};
-
 }  // namespace
 
 namespace gradingStatements {
@@ -217,117 +199,9 @@ const QString& months() {
     return sql;
 }
 
-const QString& monthsBetween() {
-    static const QString sql = months() + QStringLiteral(" WHERE rowid BETWEEN ?1 AND ?2");
-    return sql;
-}
-
 }  // namespace gradingStatements
 
-namespace {
-
-// Which customer (by place in the list) each counted contract belongs to.
-struct MonthsOfContracts {
-    QHash<std::int64_t, std::size_t> customerOf;
-    std::size_t customers = 0;
-};
-
-// Adds the months the statement steps to the tallies of their customers. A month of a contract
-// not counted (an archived customer's) is left out. Calendar days are learnt once per day.
-void tallyMonths(Db& db, const QString& sql, const Db::Binds& binds,
-                 const MonthsOfContracts& ofContract, std::int64_t referenceDay,
-                 MonthTallies& out) {
-    out.scores.assign(ofContract.customers, ScoreTally{});
-    out.remaining.assign(ofContract.customers, 0);
-    LocalDayNumbers days;
-    std::int64_t lastContract = 0;
-    std::size_t current = ofContract.customers;  // none
-    db.stepEach(sql, binds, [&](const SqliteStatement& row) {
-        const std::int64_t contractId = row.integerAt(0);
-        if (contractId != lastContract) {
-            current = ofContract.customerOf.value(contractId, ofContract.customers);
-            lastContract = contractId;
-        }
-        if (current == ofContract.customers) return;
-        GradedMonth m;
-        m.amountDue = row.integerAt(3);
-        m.amountPaid = row.integerAt(4);
-        const bool settled = row.integerAt(5) != 0;
-        m.open = !settled && m.amountPaid < m.amountDue;
-        m.writtenOff = row.integerAt(6);
-        m.dueDay = days.dayOf(row.integerAt(1));
-        if (!row.isNullAt(2)) m.paidDay = days.dayOf(row.integerAt(2));
-        out.scores[current].add(m, referenceDay);
-        if (!settled) out.remaining[current] += openBalance(m.amountDue, m.amountPaid);
-    });
-}
-
-// Below this many months one pass on the worker's connection is quicker than opening more.
-constexpr std::int64_t monthsWorthParts = 40000;
-
-// How many parts the months of this file are read in: one for a small shop, a file with no
-// path (in memory, temporary) or inside a transaction, else one per core, at most four.
-int monthPartsFor(Db& db) {
-    if (db.inTransaction() || db.connection().fileName().isEmpty()) return 1;
-    const std::optional<ResultRow> span =
-        db.queryOne(QStringLiteral("SELECT max(rowid) - min(rowid) FROM installment_rows"));
-    if (!span || int64OrZero(span->at(0)) < monthsWorthParts) return 1;
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
-}
-
-// Every month's counters in `parts` parts of the table by rowid: the first on the worker's own
-// connection, the others at the same time on read-only connections of their own, each on a
-// thread of its own. Every write goes through the worker, which runs this read, so the parts
-// see one state of the file. A part whose connection fails is read again on the worker's.
-std::vector<MonthTallies> tallyMonthsInParts(Db& db, const MonthsOfContracts& ofContract,
-                                             std::int64_t referenceDay, int parts) {
-    std::vector<MonthTallies> out(1);
-    // Connections of their own would not see what an open transaction of the worker's holds.
-    if (parts <= 1 || db.inTransaction() || db.connection().fileName().isEmpty()) {
-        tallyMonths(db, gradingStatements::months(), {}, ofContract, referenceDay, out[0]);
-        return out;
-    }
-    const std::optional<ResultRow> ends =
-        db.queryOne(QStringLiteral("SELECT min(rowid), max(rowid) FROM installment_rows"));
-    const std::int64_t first = ends ? int64OrZero(ends->at(0)) : 0;
-    const std::int64_t last = ends ? int64OrZero(ends->at(1)) : 0;
-    const std::int64_t step = (last - first) / parts + 1;
-    auto rangeOf = [&](int k) -> Db::Binds {
-        const std::int64_t from = first + k * step;
-        return {SqlValue(from), SqlValue(k == parts - 1 ? last : from + step - 1)};
-    };
-    const QString path = db.connection().fileName();
-    out.resize(static_cast<std::size_t>(parts));
-    std::vector<std::future<void>> side;
-    for (int k = 1; k < parts; ++k) {
-        side.push_back(std::async(std::launch::async, [&, k, binds = rangeOf(k)] {
-            Db own(SqliteConnection::openReadOnly(path));
-            own.connection().setBusyTimeout(5000);
-            tallyMonths(own, gradingStatements::monthsBetween(), binds, ofContract, referenceDay,
-                        out[static_cast<std::size_t>(k)]);
-        }));
-    }
-    tallyMonths(db, gradingStatements::monthsBetween(), rangeOf(0), ofContract, referenceDay,
-                out[0]);
-    for (int k = 1; k < parts; ++k) {
-        try {
-            side[static_cast<std::size_t>(k - 1)].get();
-        } catch (const std::exception&) {
-            tallyMonths(db, gradingStatements::monthsBetween(), rangeOf(k), ofContract,
-                        referenceDay, out[static_cast<std::size_t>(k)]);
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& reference) {
-    return loadCustomerScoresInParts(db, reference, monthPartsFor(db));
-}
-
-std::vector<CustomerScoreEntry> loadCustomerScoresInParts(Db& db, const QDateTime& reference,
-                                                          int parts) {
     // The customers go straight into their entries, read as stored; the list's own order ends
     // with the name, so the entries are put in it once, at the end, in place: the customers of a
     // large shop are megabytes, and each further list of them is fresh memory to fill.
@@ -345,27 +219,42 @@ std::vector<CustomerScoreEntry> loadCustomerScoresInParts(Db& db, const QDateTim
     // the contract's months are then added to his tally. The columns are read by their types:
     // the statements name them, and no row is kept.
     const std::int64_t defaulted = enumIndex(ContractStatusKind::defaulted);
-    QHash<std::int64_t, std::size_t> customerOfContract;
+    QHash<std::int64_t, CustomerTally*> tallyOfContract;
     db.stepEach(gradingStatements::contracts(), {}, [&](const SqliteStatement& row) {
         const auto it = customerAt.constFind(row.integerAt(1));
         if (it == customerAt.constEnd()) return;
         CustomerTally& t = tallies[*it];
         ++t.contracts;
         if (row.integerAt(2) == defaulted) ++t.defaulted;
-        customerOfContract.insert(row.integerAt(0), *it);
+        tallyOfContract.insert(row.integerAt(0), &t);
     });
 
-    // Every month, read in parts side by side on a large shop (below), each part's counters
-    // then added to its customers' tallies (the grade does not depend on the order of the
-    // months, and its counters add up).
-    const MonthsOfContracts ofContract{std::move(customerOfContract), count};
-    for (const MonthTallies& part :
-         tallyMonthsInParts(db, ofContract, dateOnly(reference).date().toJulianDay(), parts)) {
-        for (std::size_t i = 0; i < count; ++i) {
-            tallies[i].score.merge(part.scores[i]);
-            tallies[i].remaining += part.remaining[i];
+    // One pass over every month in the order they are stored, reading only what the grade and
+    // the remaining total need (the grade does not depend on the order of the months). A month
+    // of a contract not counted above (an archived customer's) is left out. Calendar days are
+    // learnt once per day.
+    const std::int64_t referenceDay = dateOnly(reference).date().toJulianDay();
+    LocalDayNumbers days;
+    std::int64_t lastContract = 0;
+    CustomerTally* current = nullptr;
+    db.stepEach(gradingStatements::months(), {}, [&](const SqliteStatement& row) {
+        const std::int64_t contractId = row.integerAt(0);
+        if (contractId != lastContract) {
+            current = tallyOfContract.value(contractId, nullptr);
+            lastContract = contractId;
         }
-    }
+        if (!current) return;
+        GradedMonth m;
+        m.amountDue = row.integerAt(3);
+        m.amountPaid = row.integerAt(4);
+        const bool settled = row.integerAt(5) != 0;
+        m.open = !settled && m.amountPaid < m.amountDue;
+        m.writtenOff = row.integerAt(6);
+        m.dueDay = days.dayOf(row.integerAt(1));
+        if (!row.isNullAt(2)) m.paidDay = days.dayOf(row.integerAt(2));
+        current->score.add(m, referenceDay);
+        if (!settled) current->remaining += openBalance(m.amountDue, m.amountPaid);
+    });
 
     for (std::size_t i = 0; i < count; ++i) {
         const CustomerTally& t = tallies[i];

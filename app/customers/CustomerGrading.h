@@ -60,18 +60,12 @@ GradeSummary gradeSummaryText(const std::vector<CustomerScoreEntry>& entries);
 
 // Every customer not archived with his score as of reference, in the order above.
 std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& reference);
-// The same, its months read in the given number of parts side by side (loadCustomerScores
-// chooses it from the file's size and the machine's cores); the same entries whatever the count.
-std::vector<CustomerScoreEntry> loadCustomerScoresInParts(Db& db, const QDateTime& reference,
-                                                          int parts);
 
 // The statement texts of the grading list after the customers are read, for the benchmarks'
-// bare side. contracts answers every contract's id, customer and status; months every stored
-// month's contract, due and paid dates, amounts, settled flag and amount written off, in the
-// order they are stored; neither binds a value. monthsBetween answers the same of the months
-// whose rowid lies between its two values.
+// bare side; neither binds a value. contracts answers every contract's id, customer and status;
+// months every stored month's contract, due and paid dates, amounts, settled flag and amount
+// written off, in the order they are stored.
 namespace gradingStatements {
 const QString& contracts();
 const QString& months();
-const QString& monthsBetween();
 }  // namespace gradingStatements

@@ -60,11 +60,6 @@ SqliteConnection SqliteConnection::openReadOnly(const QString& path, bool immuta
     return SqliteConnection(handle);
 }
 
-QString SqliteConnection::fileName() const {
-    const char* file = handle_ ? sqlite3_db_filename(handle_, "main") : nullptr;
-    return file ? QString::fromUtf8(file) : QString();
-}
-
 void SqliteConnection::close() {
     if (handle_) {
         // Every statement of ours is finalised by its owner; _v2 keeps a stray one harmless.

@@ -46,8 +46,6 @@ class SqliteConnection {
     static SqliteConnection openReadOnly(const QString& path, bool immutable = false);
 
     bool isOpen() const { return handle_ != nullptr; }
-    // The path of the connection's main file; empty for an in-memory or temporary database.
-    QString fileName() const;
     sqlite3* handle() const { return handle_; }
     void close();
 

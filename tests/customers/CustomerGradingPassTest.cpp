@@ -113,7 +113,7 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
     const QDateTime reference = at(QDate(2025, 11, 20), 9, 15);
     const QDate spring(2025, 4, 25);   // in Cairo this day starts at 01:00
     const QDate autumn(2025, 10, 30);  // in Cairo its last hour comes twice
-    const auto [fast, plain, inParts] = fx.run([&](Db& db) {
+    const auto [fast, plain] = fx.run([&](Db& db) {
         const auto onTime = insertTestCustomer(db, QStringLiteral("منتظم"));
         insertMonths(db, contractOf(db, onTime),
                      {{day(2025, 1, 10), 100000, 100000, true, at(QDate(2025, 1, 10), 23, 59), 0},
@@ -159,18 +159,11 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
         const auto gone = insertTestCustomer(db, QStringLiteral("مؤرشف"));
         insertMonths(db, contractOf(db, gone), {openMonth(day(2025, 1, 1))});
         db.execute(QStringLiteral("UPDATE customers SET archived = 1 WHERE id = ?"), {gone});
-        // In 2, 3 and 7 parts by rowid the months of one contract fall into two parts.
-        std::vector<std::vector<CustomerScoreEntry>> inParts;
-        for (int parts : {2, 3, 7})
-            inParts.push_back(loadCustomerScoresInParts(db, reference, parts));
-        return std::tuple(loadCustomerScores(db, reference), gradedOneByOne(db, reference),
-                          inParts);
+        return std::pair(loadCustomerScores(db, reference), gradedOneByOne(db, reference));
     });
     ASSERT_EQ(fast.size(), 9u);
     ASSERT_EQ(fast.size(), plain.size());
     expectSameEntries(fast, plain);
-    // Read in parts side by side on connections of their own, the months give the same list.
-    for (const auto& entries : inParts) expectSameEntries(entries, plain);
     // The fixture reaches every grade, so the comparison covers each rule.
     for (CustomerGrade g : {CustomerGrade::danger, CustomerGrade::risky, CustomerGrade::good,
                             CustomerGrade::excellent})
