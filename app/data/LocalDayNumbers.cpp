@@ -37,16 +37,42 @@ LocalDayNumbers::Spans& LocalDayNumbers::spansOfUtcDay(std::int64_t utcDay) {
     return outside_[utcDay];
 }
 
+std::int64_t LocalDayNumbers::startOf(std::int64_t julianDay) {
+    if (const auto it = starts_.find(julianDay); it != starts_.end()) return it->second;
+    const std::int64_t start = QDate::fromJulianDay(julianDay).startOfDay().toSecsSinceEpoch();
+    starts_.emplace(julianDay, start);
+    return start;
+}
+
 std::int64_t LocalDayNumbers::dayOf(std::int64_t unixSeconds) {
     std::vector<Span>& met = spansOfUtcDay(utcDayOf(unixSeconds));
     for (const Span& s : met)
         if (unixSeconds >= s.from && unixSeconds < s.to) return s.day;
+    constexpr std::int64_t daySeconds = 86'400;
+    constexpr std::int64_t unixEpochJulianDay = 2'440'588;
+    // The day guessed from the offset of the day learnt last, taken when its start and the
+    // next day's hold the instant: the same span the zone's own answer gives, for one question
+    // of the zone instead of three. Instants near the ends of the range take the long way,
+    // which refuses those out of it.
+    if (haveOffset_ && unixSeconds > -maxDateTimeSeconds + 4 * daySeconds &&
+        unixSeconds < maxDateTimeSeconds - 4 * daySeconds) {
+        const std::int64_t guess = utcDayOf(unixSeconds + lastOffset_) + unixEpochJulianDay;
+        const std::int64_t from = startOf(guess);
+        const std::int64_t to = startOf(guess + 1);
+        if (from <= unixSeconds && unixSeconds < to) {
+            met.push_back({from, to, guess});
+            lastOffset_ = (guess - unixEpochJulianDay) * daySeconds - from;
+            return guess;
+        }
+    }
     // The conversion every reader makes; it refuses an instant out of range as they do.
     const QDate date = dateTimeFromUnixSeconds(unixSeconds).date();
     Span span;
     span.day = date.toJulianDay();
-    span.from = date.startOfDay().toSecsSinceEpoch();
-    span.to = date.addDays(1).startOfDay().toSecsSinceEpoch();
+    span.from = startOf(span.day);
+    span.to = startOf(span.day + 1);
+    lastOffset_ = (span.day - unixEpochJulianDay) * daySeconds - span.from;
+    haveOffset_ = true;
     // A span always holds the instant it was learnt from, whatever the zone answers at its ends.
     span.from = std::min(span.from, unixSeconds);
     span.to = std::max(span.to, unixSeconds + 1);

@@ -29,4 +29,13 @@ class LocalDayNumbers {
     std::vector<Spans> window_;
     std::int64_t windowFirst_ = 0;
     std::unordered_map<std::int64_t, Spans> outside_;
+
+    // The first second of a local day (by Julian day number), asked of the zone once: a day's
+    // end is the next day's start, so a pass over consecutive days asks once per day.
+    std::int64_t startOf(std::int64_t julianDay);
+    std::unordered_map<std::int64_t, std::int64_t> starts_;
+    // Seconds from UTC to local time at the start of the day learnt last: a new instant's day
+    // is first guessed with it, and taken only when the day's two starts hold the instant.
+    std::int64_t lastOffset_ = 0;
+    bool haveOffset_ = false;
 };

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "ZoneCheckDays.h"
@@ -47,4 +49,19 @@ TEST(LocalDayNumbers, AnswersTheLocalCalendarDayOfEachInstant) {
 TEST(LocalDayNumbers, RefusesAnInstantOutOfRangeAsTheReadersDo) {
     LocalDayNumbers days;
     EXPECT_THROW(days.dayOf(maxDateTimeSeconds + 1), RangeError);
+}
+
+// Over years of days met in a shuffled order, as a pass over stored months meets them (a new
+// day is first guessed from the last day's offset): every answer is the zone's own, across every
+// clock change of those years.
+TEST(LocalDayNumbers, AnswersEveryDayOfYearsMetInAnyOrder) {
+    const std::int64_t from = QDateTime(QDate(2009, 12, 25), QTime(0, 0)).toSecsSinceEpoch();
+    const std::int64_t to = QDateTime(QDate(2027, 1, 5), QTime(0, 0)).toSecsSinceEpoch();
+    std::vector<std::int64_t> instants;
+    for (std::int64_t s = from; s < to; s += 5 * 3600 + 13 * 60 + 7) instants.push_back(s);
+    // A fixed shuffle: the same on every run.
+    std::shuffle(instants.begin(), instants.end(), std::mt19937(20261217));
+    LocalDayNumbers days;
+    for (const std::int64_t s : instants)
+        ASSERT_EQ(days.dayOf(s), dateTimeFromUnixSeconds(s).date().toJulianDay()) << "at " << s;
 }
