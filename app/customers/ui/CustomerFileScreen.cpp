@@ -215,8 +215,10 @@ bool CustomerFileScreen::updateData() {
     addAppBar(column, data());
     appBar_->show();
     // Back where it was once the tab is whole again (the place read before the first of
-    // several reloads that come while it is built).
-    if (!scrollBack_) scrollBack_ = scroll_->verticalScrollBar()->value();
+    // several reloads that come while it is built, or the one a hold is still bringing the
+    // list back to: until the new content is tall enough the bar stands short of it).
+    if (!scrollBack_)
+        scrollBack_ = scrollHold_ ? scrollHeldAt_ : scroll_->verticalScrollBar()->value();
     fillTab();
     return true;
 }
@@ -308,8 +310,10 @@ void CustomerFileScreen::fillTab() {
         [this] {
             // Held there until the tab's last cards are laid out (a turn or more away).
             if (const std::optional<int> at = std::exchange(scrollBack_, std::nullopt);
-                at && scroll_)
+                at && scroll_) {
+                scrollHeldAt_ = *at;
                 scrollHold_ = holdScrollAt(scroll_, *at);
+            }
         });
     if (contentShown) content->show();
 }
