@@ -44,7 +44,8 @@ QCoro::Task<bool> startOutput(OutputAction& action) {
 void outputFailed(OutputAction& action, const QPointer<QWidget>& view, std::exception_ptr failure) {
     if (!view) return;
     setOutputBusy(action, false);
-    showErrorSnack(view, action.errorPrefix + friendlyError(failure));
+    showErrorSnack(view, action.errorPrefix + (action.describeError ? action.describeError(failure)
+                                                                    : friendlyError(failure)));
 }
 
 void outputRefused(OutputAction& action, const QPointer<QWidget>& view, const QString& refusal) {

@@ -68,6 +68,8 @@ struct OutputAction {
 
     // Before the error's sentence in the red snack bar ("مقدرناش نشارك التقرير: ").
     QString errorPrefix;
+    // The sentence of a caught error; friendlyError when empty.
+    std::function<QString(const std::exception_ptr&)> describeError;
 
     // The look of the success snack; its text comes from the output's answer.
     QColor successColour = QColor::fromRgb(AppColor::successGreen);

@@ -22,6 +22,7 @@
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/LongList.h"
+#include "kit/OutputAction.h"
 #include "kit/SharedControls.h"
 #include "kit/SharedViews.h"
 #include "kit/SnackBar.h"
@@ -253,22 +254,25 @@ QCoro::Task<void> BackupScreen::takeBackupAndShare() {
     QPointer<BackupScreen> self(this);
     auto taking = takeBackup();
     const std::optional<BackupFile> made = co_await std::move(taking);
-    if (self && made) shareBackup(*made);
+    if (!self || !made) co_return;
+    auto sharing = shareBackup(*made);
+    co_await std::move(sharing);
 }
 
-void BackupScreen::shareBackup(const BackupFile& backup) {
-    if (!hasPermission(scope_, Permission::manageBackup)) {
-        showErrorSnack(this, backupRightRefusal());
-        return;
-    }
-    const BusyCounterHold hold;
-    try {
+QCoro::Task<void> BackupScreen::shareBackup(BackupFile backup) {
+    OutputAction action;
+    action.scope = &scope_;
+    action.view = this;
+    action.rights = {{Permission::manageBackup, backupRightRefusal()}};
+    action.holdBusyCounter = true;
+    action.errorPrefix = QStringLiteral("مقدرناش نشارك النسخة: ");
+    action.describeError = backupErrorText;
+    auto sharing = runOutputAction(std::move(action), [backup]() -> QCoro::Task<void> {
         Platform::shareSheet().shareFile(backup.file, shareBackupText(backup),
                                          shareBackupSubject());
-    } catch (...) {
-        showErrorSnack(this, QStringLiteral("مقدرناش نشارك النسخة: ") +
-                                 backupErrorText(std::current_exception()));
-    }
+        co_return;
+    });
+    co_await std::move(sharing);
 }
 
 void BackupScreen::copyBackupFolderPath() {

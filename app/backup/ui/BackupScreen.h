@@ -34,7 +34,8 @@ class BackupScreen : public QWidget {
     QCoro::Task<void> takeBackupAndShare();
     QCoro::Task<void> importBackupFile();
     QCoro::Task<void> restoreFromList(BackupFile backup);
-    void shareBackup(const BackupFile& backup);
+    // Hands a backup to the system's share sheet (the backup right asked at the press).
+    QCoro::Task<void> shareBackup(BackupFile backup);
     void copyBackupFolderPath();
 
   private:
