@@ -1,6 +1,5 @@
 #include "kit/OutputAction.h"
 
-#include "security/CurrentUser.h"
 #include "shell/FriendlyError.h"
 
 namespace output_action_detail {
@@ -11,16 +10,12 @@ bool outputBusy(const OutputAction& action) {
     return action.busy && *action.busy;
 }
 
-// The first right the signed-in user lacks, or none.
 const OutputAction::Right* rightMissingForOutput(const OutputAction& action) {
-    for (const OutputAction::Right& right : action.rights)
-        if (!action.scope || !hasPermission(*action.scope, right.permission)) return &right;
-    return nullptr;
+    return write_action_detail::firstMissingRight(action.scope, action.rights);
 }
 
 void setOutputBusy(OutputAction& action, bool busy) {
-    if (action.busy) *action.busy = busy;
-    if (action.showBusy) action.showBusy(busy);
+    write_action_detail::markBusy(action.busy, action.showBusy, busy);
 }
 
 }  // namespace

@@ -15,19 +15,27 @@ bool heldBack(const WriteAction& action) {
     return (action.busy && *action.busy) || (action.committed && *action.committed);
 }
 
-// The first right the signed-in user lacks, or none.
 const WriteAction::Right* missingRight(const WriteAction& action) {
-    for (const WriteAction::Right& right : action.rights)
-        if (!action.scope || !hasPermission(*action.scope, right.permission)) return &right;
-    return nullptr;
+    return firstMissingRight(action.scope, action.rights);
 }
 
 void setBusy(WriteAction& action, bool busy) {
-    if (action.busy) *action.busy = busy;
-    if (action.showBusy) action.showBusy(busy);
+    markBusy(action.busy, action.showBusy, busy);
 }
 
 }  // namespace
+
+const WriteAction::Right* firstMissingRight(AppScope* scope,
+                                            const std::vector<WriteAction::Right>& rights) {
+    for (const WriteAction::Right& right : rights)
+        if (!scope || !hasPermission(*scope, right.permission)) return &right;
+    return nullptr;
+}
+
+void markBusy(bool* flag, const std::function<void(bool)>& show, bool busy) {
+    if (flag) *flag = busy;
+    if (show) show(busy);
+}
 
 QCoro::Task<bool> startWrite(WriteAction& action) {
     const QPointer<QWidget> view(action.view);

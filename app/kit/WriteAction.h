@@ -183,6 +183,13 @@ WriteOutcome<V> finishWrite(WriteAction& action, const QPointer<QWidget>& view,
     return outcome;
 }
 
+// The first of the rights the scope's signed-in user lacks (all of them without a scope), or
+// none; the write and the output actions ask it at the press.
+const WriteAction::Right* firstMissingRight(AppScope* scope,
+                                            const std::vector<WriteAction::Right>& rights);
+// Sets a view's busy flag, when it has one, and tells its look.
+void markBusy(bool* flag, const std::function<void(bool)>& show, bool busy);
+
 // Holds the busy counter raised for its lifetime when asked to.
 class BusyCounterWhile {
   public:
