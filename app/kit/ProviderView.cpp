@@ -51,6 +51,11 @@ class ScrollHold : public QObject {
         apply();
     }
 
+    // The place the hold brings the bar back to, while it still does.
+    std::optional<int> heldOffset() const {
+        return done_ ? std::nullopt : std::optional<int>(offset_);
+    }
+
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
@@ -151,6 +156,17 @@ class FocusOnHide : public QObject {
 
 QObject* holdScrollAt(QAbstractScrollArea* area, int offset) {
     return new ScrollHold(area->verticalScrollBar(), offset);
+}
+
+int readerScrollPlace(QAbstractScrollArea* area) {
+    QScrollBar* bar = area->verticalScrollBar();
+    // The newest hold still at work: until the content is tall enough, the bar stands short of
+    // the place it is bringing the reader back to.
+    const QObjectList& children = bar->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (const auto* hold = dynamic_cast<const ScrollHold*>(*it))
+            if (const std::optional<int> offset = hold->heldOffset()) return *offset;
+    return bar->value();
 }
 
 void keepFocusWhenHidden(QApplication& application) {
@@ -271,10 +287,9 @@ void ProviderView::restoreFocus() {
 void ProviderView::rememberScroll() {
     scrollPlaces_.clear();
     for (const auto& [area, nth] : innerScrollAreas(this))
-        scrollPlaces_.push_back({area->objectName(), nth, area->verticalScrollBar()->value()});
+        scrollPlaces_.push_back({area->objectName(), nth, readerScrollPlace(area)});
     outerScroll_.reset();
-    if (QAbstractScrollArea* outer = enclosingScrollArea())
-        outerScroll_ = outer->verticalScrollBar()->value();
+    if (QAbstractScrollArea* outer = enclosingScrollArea()) outerScroll_ = readerScrollPlace(outer);
 }
 
 void ProviderView::restoreScroll() {

@@ -217,8 +217,7 @@ bool CustomerFileScreen::updateData() {
     // Back where it was once the tab is whole again (the place read before the first of
     // several reloads that come while it is built, or the one a hold is still bringing the
     // list back to: until the new content is tall enough the bar stands short of it).
-    if (!scrollBack_)
-        scrollBack_ = scrollHold_ ? scrollHeldAt_ : scroll_->verticalScrollBar()->value();
+    if (!scrollBack_) scrollBack_ = readerScrollPlace(scroll_);
     fillTab();
     return true;
 }
@@ -310,10 +309,8 @@ void CustomerFileScreen::fillTab() {
         [this] {
             // Held there until the tab's last cards are laid out (a turn or more away).
             if (const std::optional<int> at = std::exchange(scrollBack_, std::nullopt);
-                at && scroll_) {
-                scrollHeldAt_ = *at;
+                at && scroll_)
                 scrollHold_ = holdScrollAt(scroll_, *at);
-            }
         });
     if (contentShown) content->show();
 }

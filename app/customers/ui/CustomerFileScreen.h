@@ -113,7 +113,6 @@ class CustomerFileScreen : public ProviderView {
     std::map<std::int64_t, double> shownProgress_;
     std::optional<int> scrollBack_;
     QPointer<QObject> scrollHold_;  // brings the list back to scrollBack_ once it is tall enough
-    int scrollHeldAt_ = 0;          // the place scrollHold_ brings it back to
     // A longer share of each turn than the queue's own: every slice lays out and paints the
     // whole tab built so far, so a tab of many cards is whole sooner in fewer, longer slices
     // (each still far from holding the window).
