@@ -1,6 +1,5 @@
 #include "customers/CustomerGrading.h"
 
-#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "customers/CustomerSearch.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
+#include "data/IdPlaces.h"
 #include "data/LocalDayNumbers.h"
 #include "data/RowReaders.h"
 #include "data/TextOrder.h"
@@ -70,6 +70,14 @@ struct ScoreTally {
             addLate(days);
         else
             ++onTime;
+    }
+
+    void merge(const ScoreTally& other) {
+        onTime += other.onTime;
+        late += other.late;
+        lateDays += other.lateDays;
+        maxDays = std::max(maxDays, other.maxDays);
+        overdue += other.overdue;
     }
 
     CustomerScore score(std::int64_t contractCount, std::int64_t defaultedCount) const {
@@ -175,10 +183,18 @@ GradeSummary gradeSummaryText(const std::vector<CustomerScoreEntry>& entries) {
 
 namespace {
 
-// What one customer's entry gathers in the pass over the months.
+// What one customer's entry gathers from his contracts.
 struct CustomerTally {
     std::int64_t contracts = 0;
     std::int64_t defaulted = 0;
+    std::int64_t remaining = 0;
+    ScoreTally score;
+};
+
+// What one contract gathers in the pass over the months, for its customer's entry.
+struct ContractTally {
+    std::uint32_t customer = 0;  // his place in the list
+    bool defaulted = false;
     std::int64_t remaining = 0;
     ScoreTally score;
 };
@@ -192,10 +208,20 @@ const QString& contracts() {
     return sql;
 }
 
+namespace {
+const QString monthColumns =
+    QStringLiteral("contract_id, due_date, paid_at, amount_due, amount_paid, settled, written_off");
+}
+
 const QString& months() {
-    static const QString sql = QStringLiteral(
-        "SELECT contract_id, due_date, paid_at, amount_due, amount_paid, settled, written_off"
-        " FROM installment_rows");
+    static const QString sql =
+        QStringLiteral("SELECT ") + monthColumns + QStringLiteral(" FROM installment_rows");
+    return sql;
+}
+
+const QString& foldedMonths() {
+    static const QString sql = QStringLiteral("SELECT fold_rows(") + monthColumns +
+                               QStringLiteral(") FROM installment_rows");
     return sql;
 }
 
@@ -210,37 +236,40 @@ std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& refe
     readActiveCustomers(db, [&out](Customer&& c) { out.emplace_back().customer = std::move(c); });
     if (out.empty()) return {};
     const std::size_t count = out.size();
-    QHash<std::int64_t, std::size_t> customerAt;
-    customerAt.reserve(static_cast<qsizetype>(count));
-    for (std::size_t i = 0; i < count; ++i) customerAt.insert(out[i].customer.id, i);
-    std::vector<CustomerTally> tallies(count);
+    std::vector<std::int64_t> ids(count);
+    for (std::size_t i = 0; i < count; ++i) ids[i] = out[i].customer.id;
+    const IdPlaces customerAt(ids);
 
-    // Every contract, whatever its state or kind, counted for its customer when he is listed;
-    // the contract's months are then added to his tally. The columns are read by their types:
-    // the statements name them, and no row is kept.
+    // Every contract, whatever its state or kind, kept for its customer when he is listed. The
+    // columns are read by their types: the statements name them, and no row is kept.
     const std::int64_t defaulted = enumIndex(ContractStatusKind::defaulted);
-    QHash<std::int64_t, CustomerTally*> tallyOfContract;
+    std::vector<ContractTally> contracts;
+    ids.clear();
     db.stepEach(gradingStatements::contracts(), {}, [&](const SqliteStatement& row) {
-        const auto it = customerAt.constFind(row.integerAt(1));
-        if (it == customerAt.constEnd()) return;
-        CustomerTally& t = tallies[*it];
-        ++t.contracts;
-        if (row.integerAt(2) == defaulted) ++t.defaulted;
-        tallyOfContract.insert(row.integerAt(0), &t);
+        const std::uint32_t customer = customerAt.placeOf(row.integerAt(1));
+        if (customer == IdPlaces::none) return;
+        ids.push_back(row.integerAt(0));
+        ContractTally& c = contracts.emplace_back();
+        c.customer = customer;
+        c.defaulted = row.integerAt(2) == defaulted;
     });
+    const IdPlaces contractAt(ids);
 
     // One pass over every month in the order they are stored, reading only what the grade and
-    // the remaining total need (the grade does not depend on the order of the months). A month
-    // of a contract not counted above (an archived customer's) is left out. Calendar days are
-    // learnt once per day.
+    // the remaining total need (the grade does not depend on the order of the months), each
+    // month handed over inside the statement's run rather than stepped out of it. The months
+    // of a contract are stored together, so its tally is found once for them. A month of a
+    // contract not kept above (an archived customer's) is left out. Calendar days are learnt
+    // once per day.
     const std::int64_t referenceDay = dateOnly(reference).date().toJulianDay();
     LocalDayNumbers days;
-    std::int64_t lastContract = 0;
-    CustomerTally* current = nullptr;
-    db.stepEach(gradingStatements::months(), {}, [&](const SqliteStatement& row) {
+    std::optional<std::int64_t> lastContract;
+    ContractTally* current = nullptr;
+    db.foldRows(gradingStatements::foldedMonths(), {}, [&](const SqliteArguments& row) {
         const std::int64_t contractId = row.integerAt(0);
         if (contractId != lastContract) {
-            current = tallyOfContract.value(contractId, nullptr);
+            const std::uint32_t at = contractAt.placeOf(contractId);
+            current = at == IdPlaces::none ? nullptr : &contracts[at];
             lastContract = contractId;
         }
         if (!current) return;
@@ -256,33 +285,47 @@ std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& refe
         if (!settled) current->remaining += openBalance(m.amountDue, m.amountPaid);
     });
 
+    std::vector<CustomerTally> tallies(count);
+    for (const ContractTally& c : contracts) {
+        CustomerTally& t = tallies[c.customer];
+        ++t.contracts;
+        if (c.defaulted) ++t.defaulted;
+        t.remaining += c.remaining;
+        t.score.merge(c.score);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const CustomerTally& t = tallies[i];
         out[i].remainingTotal = t.remaining;
         out[i].score = t.score.score(t.contracts, t.defaulted);
     }
-    // Equal names by id, as the customers' own list has them.
+    // In the list's order, equal names by id as the customers' own list has them. The keys
+    // that decide most places are held side by side; the names are read on a tie of keys.
+    struct Key {
+        bool noContracts;
+        int grade;
+        std::int64_t overdue, maxDays;
+        std::uint64_t name;
+    };
+    std::vector<Key> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CustomerScore& s = out[i].score;
+        keys[i] = {s.contractCount == 0, enumIndex(s.grade), s.overdueAmount, s.maxDaysLate,
+                   storedTextKey(out[i].customer.name)};
+    }
     std::vector<std::uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&out](std::uint32_t a, std::uint32_t b) {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Key& x = keys[a];
+        const Key& y = keys[b];
+        // orderCustomerScores's keys in its order.
+        if (x.noContracts != y.noContracts) return y.noContracts;
+        if (x.grade != y.grade) return x.grade > y.grade;
+        if (x.overdue != y.overdue) return x.overdue > y.overdue;
+        if (x.maxDays != y.maxDays) return x.maxDays > y.maxDays;
+        if (x.name != y.name) return x.name < y.name;
         if (const int c = orderCustomerScores(out[a], out[b])) return c < 0;
         return out[a].customer.id < out[b].customer.id;
     });
-    // Place k takes the entry at order[k]: each cycle of the permutation is followed once.
-    std::vector<bool> placed(count);
-    for (std::size_t start = 0; start < count; ++start) {
-        if (placed[start] || order[start] == start) continue;
-        CustomerScoreEntry held = std::move(out[start]);
-        for (std::size_t k = start;;) {
-            placed[k] = true;
-            const std::size_t from = order[k];
-            if (from == start) {
-                out[k] = std::move(held);
-                break;
-            }
-            out[k] = std::move(out[from]);
-            k = from;
-        }
-    }
+    moveIntoOrder(out, order);
     return out;
 }

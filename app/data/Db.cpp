@@ -20,7 +20,62 @@ void requireWhere(const QString& whereSql) {
 
 }  // namespace
 
-Db::Db(SqliteConnection connection) : connection_(std::move(connection)) {}
+// The fold running on the connection, if any, and what its row callback threw.
+struct Db::Fold {
+    void (*call)(void*, const SqliteArguments&) = nullptr;
+    void* context = nullptr;
+    std::exception_ptr failure;
+
+    static void step(sqlite3_context* sqlite, int count, sqlite3_value** values) {
+        Fold& fold = *static_cast<Fold*>(sqlite3_user_data(sqlite));
+        if (!fold.call) {
+            sqlite3_result_error(sqlite, "fold_rows is read by Db::foldRows only", -1);
+            return;
+        }
+        try {
+            fold.call(fold.context, SqliteArguments(values, count));
+        } catch (...) {
+            fold.failure = std::current_exception();
+            fold.call = nullptr;
+            sqlite3_result_error(sqlite, "the fold's reader failed", -1);
+        }
+    }
+    static void done(sqlite3_context* sqlite) { sqlite3_result_null(sqlite); }
+};
+
+Db::Db(SqliteConnection connection)
+    : fold_(std::make_unique<Fold>()), connection_(std::move(connection)) {
+    if (!connection_.isOpen()) return;
+    // Direct only: a view or a trigger of the file cannot call it.
+    const int code = sqlite3_create_function_v2(connection_.handle(), "fold_rows", -1,
+                                                SQLITE_UTF8 | SQLITE_DIRECTONLY, fold_.get(),
+                                                nullptr, &Fold::step, &Fold::done, nullptr);
+    if (code != SQLITE_OK) connection_.throwLastError(code);
+}
+
+Db::Db(Db&&) noexcept = default;
+Db::~Db() = default;
+
+void Db::runFold(const QString& sql, const Binds& binds,
+                 void (*call)(void*, const SqliteArguments&), void* context) {
+    if (fold_->call || fold_->failure)
+        throw StateError(QStringLiteral("a fold is already running on this connection"));
+    const StatementCache::Lease statement = prepared(sql);
+    statement->bindAll(binds);
+    fold_->call = call;
+    fold_->context = context;
+    try {
+        while (statement->step()) {
+        }
+    } catch (...) {
+        // The reader's own failure rather than the statement's word for it.
+        const std::exception_ptr failure =
+            fold_->failure ? fold_->failure : std::current_exception();
+        *fold_ = Fold{};
+        std::rethrow_exception(failure);
+    }
+    *fold_ = Fold{};
+}
 
 Db Db::open(const QString& path) {
     return Db(SqliteConnection::open(path));

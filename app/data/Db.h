@@ -34,7 +34,8 @@ class Db {
     // Opens (and creates when missing) the file at path.
     static Db open(const QString& path);
 
-    Db(Db&&) = default;
+    Db(Db&&) noexcept;
+    ~Db();
     Db& operator=(Db&&) = delete;
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
@@ -64,6 +65,20 @@ class Db {
         const StatementCache::Lease statement = prepared(sql);
         statement->bindAll(binds);
         while (statement->step()) fn(std::as_const(*statement));
+    }
+    // Hands each row of a statement of the form "SELECT fold_rows(a, b, ...) FROM ..." to fn
+    // as the arguments of fold_rows, an aggregate of this connection that calls fn, inside
+    // SQLite's own run of the statement: no row comes out of it, which saves a read of
+    // hundreds of thousands of rows the step and the column calls of each. The rows come in
+    // the order SQLite reads them: an ORDER BY of the statement orders its one result row, not
+    // them. What fn throws stops the statement and goes on to the caller. fn may not use this
+    // Db.
+    template <class F>
+    void foldRows(const QString& sql, const Binds& binds, F&& fn) {
+        using Fn = std::remove_reference_t<F>;
+        runFold(
+            sql, binds, [](void* f, const SqliteArguments& row) { (*static_cast<Fn*>(f))(row); },
+            const_cast<void*>(static_cast<const void*>(&fn)));
     }
     std::int64_t lastInsertRowid() const;
 
@@ -103,10 +118,15 @@ class Db {
     void close();
 
   private:
+    struct Fold;
+    void runFold(const QString& sql, const Binds& binds,
+                 void (*call)(void*, const SqliteArguments&), void* context);
     void begin();
     void commit();
     void rollback() noexcept;
 
+    // Before the connection, whose fold_rows points at it.
+    std::unique_ptr<Fold> fold_;
     SqliteConnection connection_;
     // After the connection, so that its statements are finalised before the connection goes.
     std::unique_ptr<StatementCache> statements_ = std::make_unique<StatementCache>();

@@ -147,6 +147,14 @@ bool SqliteStatement::isNullAt(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
+std::int64_t SqliteArguments::integerAt(int index) const {
+    return sqlite3_value_int64(values_[index]);
+}
+
+bool SqliteArguments::isNullAt(int index) const {
+    return sqlite3_value_type(values_[index]) == SQLITE_NULL;
+}
+
 int SqliteStatement::typeAt(int column) const {
     return sqlite3_column_type(stmt_, column);
 }

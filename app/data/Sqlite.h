@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // A failure reported by SQLite. what() is SQLite's own message ("UNIQUE constraint failed:
 // contracts.lookup_code", "database is locked"), so callers can recognise it by its text.
@@ -61,6 +62,20 @@ class SqliteConnection {
   private:
     explicit SqliteConnection(sqlite3* handle) : handle_(handle) {}
     sqlite3* handle_ = nullptr;
+};
+
+// The values one row hands to a fold (Db::foldRows), in the order its statement names them.
+class SqliteArguments {
+  public:
+    SqliteArguments(sqlite3_value** values, int count) : values_(values), count_(count) {}
+    int count() const { return count_; }
+    // As SqliteStatement::integerAt and isNullAt for a column of a row.
+    std::int64_t integerAt(int index) const;
+    bool isNullAt(int index) const;
+
+  private:
+    sqlite3_value** values_;
+    int count_;
 };
 
 // One prepared statement of a connection; finalised when the object goes, which must be before

@@ -34,3 +34,13 @@ int compareStoredText(const QString& a, const QString& b) {
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
+
+std::uint64_t storedTextKey(const QString& text) {
+    // A text shorter than four units ends in zeros, which only a U+0000 unit matches: the keys
+    // are then equal and the full comparison decides.
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = std::min<qsizetype>(text.size(), 4);
+    std::uint64_t key = 0;
+    for (qsizetype i = 0; i < 4; ++i) key = (key << 16) | (i < n ? rank(p[i]) : 0u);
+    return key;
+}

@@ -18,22 +18,18 @@ inline bool storedTextBefore(const QString& a, const QString& b) {
     return compareStoredText(a, b) < 0;
 }
 
-// Puts the items in the database's order of their names, equal names by id. The order is found
-// on positions and each item then moved once, in place: items can be large, and a second list
-// of them would be fresh memory to fill.
-template <class T, class NameOf, class IdOf>
-void sortByStoredName(std::vector<T>& items, NameOf nameOf, IdOf idOf) {
+// The first four UTF-16 units of a text as one number in the order above: a text with the
+// smaller key comes first, and equal keys leave it to compareStoredText. A sort compares the
+// keys of a list it holds side by side before it reads any of the texts.
+std::uint64_t storedTextKey(const QString& text);
+
+// Moves each item once so that place k holds the item that was at order[k] (order holds each
+// place once): items can be large, and a second list of them would be fresh memory to fill.
+template <class T>
+void moveIntoOrder(std::vector<T>& items, const std::vector<std::uint32_t>& order) {
     const std::size_t n = items.size();
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    const auto before = [&](std::uint32_t a, std::uint32_t b) {
-        if (const int c = compareStoredText(nameOf(items[a]), nameOf(items[b]))) return c < 0;
-        return idOf(items[a]) < idOf(items[b]);
-    };
-    if (std::is_sorted(order.begin(), order.end(), before)) return;
-    std::sort(order.begin(), order.end(), before);
-    // Place k takes the item at order[k]: each cycle of the permutation is followed once.
     std::vector<bool> placed(n);
+    // Each cycle of the permutation is followed once.
     for (std::size_t start = 0; start < n; ++start) {
         if (placed[start] || order[start] == start) continue;
         T held = std::move(items[start]);
@@ -49,4 +45,22 @@ void sortByStoredName(std::vector<T>& items, NameOf nameOf, IdOf idOf) {
             k = from;
         }
     }
+}
+
+// Puts the items in the database's order of their names, equal names by id, in place.
+template <class T, class NameOf, class IdOf>
+void sortByStoredName(std::vector<T>& items, NameOf nameOf, IdOf idOf) {
+    const std::size_t n = items.size();
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<std::uint64_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = storedTextKey(nameOf(items[i]));
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+        if (keys[a] != keys[b]) return keys[a] < keys[b];
+        if (const int c = compareStoredText(nameOf(items[a]), nameOf(items[b]))) return c < 0;
+        return idOf(items[a]) < idOf(items[b]);
+    };
+    if (std::is_sorted(order.begin(), order.end(), before)) return;
+    std::sort(order.begin(), order.end(), before);
+    moveIntoOrder(items, order);
 }

@@ -107,7 +107,8 @@ QDateTime at(const QDate& date, int hour, int minute = 0) {
 // near midnight and across Cairo's clock changes, written off with and without a paid day,
 // settled without a paid day, months of nothing, open months overdue, due today and partly paid,
 // a defaulted contract, a cash sale without months, customers without contracts, ties broken by
-// name and equal names by their order of entry, and an archived customer left out.
+// name and equal names by their order of entry, a contract under id 0, months of two contracts
+// stored in turns, and an archived customer left out.
 TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
     FreshDatabase fx;
     const QDateTime reference = at(QDate(2025, 11, 20), 9, 15);
@@ -156,12 +157,23 @@ TEST(GradingListPass, GivesWhatThePlainRuleGivesMonthByMonth) {
                           {day(2025, 9, 1), 100000, 100000, true, at(QDate(2025, 9, 1), 11), 0},
                           {day(2025, 10, 1), 100000, 100000, true, at(QDate(2025, 10, 6), 11), 0}});
         }
+        // A contract stored under id 0 (a file made elsewhere), and the months of two contracts
+        // stored in turns: each month still counts, for its own contract.
+        const auto turns = insertTestCustomer(db, QStringLiteral("على دفعات"));
+        db.execute(QStringLiteral("UPDATE contracts SET id = 0 WHERE id = ?"),
+                   {contractOf(db, turns)});
+        const auto second = contractOf(db, turns, ContractStatusKind::defaulted);
+        insertMonths(db, 0, {{day(2025, 2, 1), 100000, 100000, true, at(QDate(2025, 2, 9), 9), 0}});
+        insertMonths(db, second, {openMonth(day(2025, 11, 1), 20000)});
+        insertMonths(db, 0,
+                     {{day(2025, 3, 1), 100000, 100000, true, at(QDate(2025, 3, 1), 9), 0},
+                      openMonth(day(2025, 10, 1))});
         const auto gone = insertTestCustomer(db, QStringLiteral("مؤرشف"));
         insertMonths(db, contractOf(db, gone), {openMonth(day(2025, 1, 1))});
         db.execute(QStringLiteral("UPDATE customers SET archived = 1 WHERE id = ?"), {gone});
         return std::pair(loadCustomerScores(db, reference), gradedOneByOne(db, reference));
     });
-    ASSERT_EQ(fast.size(), 9u);
+    ASSERT_EQ(fast.size(), 10u);
     ASSERT_EQ(fast.size(), plain.size());
     expectSameEntries(fast, plain);
     // The fixture reaches every grade, so the comparison covers each rule.

@@ -160,6 +160,86 @@ TEST_F(DbTest, TypedReadsOfAStepGiveWhatTheRowOfValuesHolds) {
     }
 }
 
+// A fold hands the reader each row's values as stepping the plain statement would read them,
+// bound values and NULLs included, and nothing for a statement without rows. The rows come in
+// the order SQLite reads them: an ORDER BY of the statement orders its one result, not them.
+TEST_F(DbTest, FoldHandsTheReaderEveryRowAsAStepReadsIt) {
+    db.execute(QStringLiteral("CREATE TABLE n (a INTEGER, b INTEGER, c TEXT)"));
+    db.execute(
+        QStringLiteral("INSERT INTO n VALUES (1, NULL, 'x'), (-7, 9223372036854775807, "
+                       "'12'), (3, -9223372036854775808, NULL), (4, 0, '2.5')"));
+    using Row = std::vector<std::pair<std::int64_t, bool>>;
+    const auto stepped = [&](const QString& where, const Db::Binds& binds) {
+        std::vector<Row> out;
+        db.stepEach(QStringLiteral("SELECT a, b, c FROM n ") + where, binds,
+                    [&](const SqliteStatement& s) {
+                        Row r;
+                        for (int i = 0; i < 3; ++i) r.emplace_back(s.integerAt(i), s.isNullAt(i));
+                        out.push_back(r);
+                    });
+        return out;
+    };
+    const auto folded = [&](const QString& where, const Db::Binds& binds) {
+        std::vector<Row> out;
+        db.foldRows(QStringLiteral("SELECT fold_rows(a, b, c) FROM n ") + where, binds,
+                    [&](const SqliteArguments& args) {
+                        EXPECT_EQ(args.count(), 3);
+                        Row r;
+                        for (int i = 0; i < 3; ++i)
+                            r.emplace_back(args.integerAt(i), args.isNullAt(i));
+                        out.push_back(r);
+                    });
+        return out;
+    };
+    const std::pair<QString, Db::Binds> cases[] = {
+        {QString(), {}},
+        {QStringLiteral("WHERE a > ?"), {V(std::int64_t{0})}},
+        {QStringLiteral("WHERE c IS NULL OR b = ?"), {V(std::int64_t{0})}},
+    };
+    for (const auto& [where, binds] : cases) {
+        SCOPED_TRACE(where.toStdString());
+        EXPECT_EQ(folded(where, binds), stepped(where, binds));
+    }
+    EXPECT_EQ(folded(QString(), {}).size(), 4u);
+    EXPECT_TRUE(folded(QStringLiteral("WHERE a > 100"), {}).empty());
+}
+
+// What the reader throws stops the statement and reaches the caller as it was thrown; the
+// connection is whole after it. The aggregate answers only its own caller: not a plain read,
+// not a view of the file, not a fold started inside another.
+TEST_F(DbTest, FoldStopsAtTheReadersFailureAndServesNoOtherCaller) {
+    for (int i = 0; i < 5; ++i) add(QString::number(i));
+    int seen = 0;
+    try {
+        db.foldRows(QStringLiteral("SELECT fold_rows(id) FROM t"), {}, [&](const SqliteArguments&) {
+            if (++seen == 2) throw InvalidDataError(QStringLiteral("month 2 is bad"));
+        });
+        ADD_FAILURE() << "the reader's failure was lost";
+    } catch (const InvalidDataError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("month 2 is bad"));
+    }
+    EXPECT_EQ(seen, 2);
+    int again = 0;
+    db.foldRows(QStringLiteral("SELECT fold_rows(id) FROM t"), {},
+                [&](const SqliteArguments&) { ++again; });
+    EXPECT_EQ(again, 5);
+    add(QStringLiteral("after"));
+    EXPECT_EQ(count(), 6);
+
+    EXPECT_THROW(db.query(QStringLiteral("SELECT fold_rows(id) FROM t")), SqliteError);
+    db.execute(QStringLiteral("CREATE VIEW folded AS SELECT fold_rows(id) AS f FROM t"));
+    EXPECT_THROW(db.foldRows(QStringLiteral("SELECT fold_rows(f) FROM folded"), {},
+                             [](const SqliteArguments&) {}),
+                 SqliteError);
+    EXPECT_THROW(db.foldRows(QStringLiteral("SELECT fold_rows(id) FROM t"), {},
+                             [&](const SqliteArguments&) {
+                                 db.foldRows(QStringLiteral("SELECT fold_rows(v) FROM t"), {},
+                                             [](const SqliteArguments&) {});
+                             }),
+                 StateError);
+    EXPECT_EQ(count(), 6);
+}
+
 TEST_F(DbTest, ExecuteCountsOnlyThisStatementsChanges) {
     add(QStringLiteral("a"));
     add(QStringLiteral("b"));
