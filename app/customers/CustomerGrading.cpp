@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <thread>
 
 #include "customers/CustomerSearch.h"
 #include "data/Db.h"
@@ -191,7 +192,14 @@ struct CustomerTally {
     ScoreTally score;
 };
 
-// What one contract gathers in the pass over the months, for its customer's entry.
+// What a stretch of months of one contract gathers in the pass over the months.
+struct MonthRun {
+    std::int64_t contract = 0;
+    std::int64_t remaining = 0;
+    ScoreTally score;
+};
+
+// What one contract gathers from its months, for its customer's entry.
 struct ContractTally {
     std::uint32_t customer = 0;  // his place in the list
     bool defaulted = false;
@@ -208,82 +216,101 @@ const QString& contracts() {
     return sql;
 }
 
-namespace {
-const QString monthColumns =
-    QStringLiteral("contract_id, due_date, paid_at, amount_due, amount_paid, settled, written_off");
+const QString& monthColumns() {
+    static const QString columns = QStringLiteral(
+        "contract_id, due_date, paid_at, amount_due, amount_paid, settled, written_off");
+    return columns;
 }
 
 const QString& months() {
     static const QString sql =
-        QStringLiteral("SELECT ") + monthColumns + QStringLiteral(" FROM installment_rows");
-    return sql;
-}
-
-const QString& foldedMonths() {
-    static const QString sql = QStringLiteral("SELECT fold_rows(") + monthColumns +
-                               QStringLiteral(") FROM installment_rows");
+        QStringLiteral("SELECT ") + monthColumns() + QStringLiteral(" FROM installment_rows");
     return sql;
 }
 
 }  // namespace gradingStatements
 
 std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& reference) {
-    // The customers go straight into their entries, read as stored; the list's own order ends
-    // with the name, so the entries are put in it once, at the end, in place: the customers of a
-    // large shop are megabytes, and each further list of them is fresh memory to fill.
-    std::vector<CustomerScoreEntry> out;
-    out.reserve(customerCountBound(db));
-    readActiveCustomers(db, [&out](Customer&& c) { out.emplace_back().customer = std::move(c); });
-    if (out.empty()) return {};
-    const std::size_t count = out.size();
-    std::vector<std::int64_t> ids(count);
-    for (std::size_t i = 0; i < count; ++i) ids[i] = out[i].customer.id;
-    const IdPlaces customerAt(ids);
-
-    // Every contract, whatever its state or kind, kept for its customer when he is listed. The
-    // columns are read by their types: the statements name them, and no row is kept.
-    const std::int64_t defaulted = enumIndex(ContractStatusKind::defaulted);
-    std::vector<ContractTally> contracts;
-    ids.clear();
-    db.stepEach(gradingStatements::contracts(), {}, [&](const SqliteStatement& row) {
-        const std::uint32_t customer = customerAt.placeOf(row.integerAt(1));
-        if (customer == IdPlaces::none) return;
-        ids.push_back(row.integerAt(0));
-        ContractTally& c = contracts.emplace_back();
-        c.customer = customer;
-        c.defaulted = row.integerAt(2) == defaulted;
-    });
-    const IdPlaces contractAt(ids);
-
-    // One pass over every month in the order they are stored, reading only what the grade and
-    // the remaining total need (the grade does not depend on the order of the months), each
-    // month handed over inside the statement's run rather than stepped out of it. The months
-    // of a contract are stored together, so its tally is found once for them. A month of a
-    // contract not kept above (an archived customer's) is left out. Calendar days are learnt
-    // once per day.
     const std::int64_t referenceDay = dateOnly(reference).date().toJulianDay();
-    LocalDayNumbers days;
-    std::optional<std::int64_t> lastContract;
-    ContractTally* current = nullptr;
-    db.foldRows(gradingStatements::foldedMonths(), {}, [&](const SqliteArguments& row) {
+    // The months are read in parts side by side, each part reading only what the grade and the
+    // remaining total need, every month handed over inside the statement's run rather than
+    // stepped out of it (the grade does not depend on the order of the months). A part keeps a
+    // run of tallies: one for each stretch of months of one contract (its months are stored
+    // together, so mostly one a contract), and learns each calendar day once.
+    struct alignas(64) Part {
+        std::vector<MonthRun> runs;
+        LocalDayNumbers days;
+    };
+    const int partCount = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    std::vector<Part> parts(static_cast<std::size_t>(partCount));
+    // Room for a part's runs made here rather than on its thread, whose heap would keep the
+    // memory after it: the contracts spread over the parts, and a few more where a part starts
+    // or ends inside one. The highest contract id is about their count; past a bound no shop
+    // reaches, the runs grow as they are met.
+    const std::optional<ResultRow> top =
+        db.queryOne(QStringLiteral("SELECT max(id) FROM contracts"));
+    const auto* highest = top ? std::get_if<std::int64_t>(&top->at(0)) : nullptr;
+    const std::int64_t contractBound = highest ? std::clamp<std::int64_t>(*highest, 0, 400'000) : 0;
+    for (Part& p : parts) p.runs.reserve(static_cast<std::size_t>(contractBound / partCount + 16));
+    const auto addMonth = [&parts, referenceDay](std::size_t part, const SqliteArguments& row) {
+        Part& p = parts[part];
         const std::int64_t contractId = row.integerAt(0);
-        if (contractId != lastContract) {
-            const std::uint32_t at = contractAt.placeOf(contractId);
-            current = at == IdPlaces::none ? nullptr : &contracts[at];
-            lastContract = contractId;
-        }
-        if (!current) return;
+        if (p.runs.empty() || p.runs.back().contract != contractId)
+            p.runs.emplace_back().contract = contractId;
+        MonthRun& run = p.runs.back();
         GradedMonth m;
         m.amountDue = row.integerAt(3);
         m.amountPaid = row.integerAt(4);
         const bool settled = row.integerAt(5) != 0;
         m.open = !settled && m.amountPaid < m.amountDue;
         m.writtenOff = row.integerAt(6);
-        m.dueDay = days.dayOf(row.integerAt(1));
-        if (!row.isNullAt(2)) m.paidDay = days.dayOf(row.integerAt(2));
-        current->score.add(m, referenceDay);
-        if (!settled) current->remaining += openBalance(m.amountDue, m.amountPaid);
-    });
+        m.dueDay = p.days.dayOf(row.integerAt(1));
+        if (!row.isNullAt(2)) m.paidDay = p.days.dayOf(row.integerAt(2));
+        run.score.add(m, referenceDay);
+        if (!settled) run.remaining += openBalance(m.amountDue, m.amountPaid);
+    };
+
+    // Meanwhile, on the program's connection: the customers straight into their entries, read as
+    // stored (the list's own order ends with the name, so the entries are put in it once, at the
+    // end, in place: the customers of a large shop are megabytes, and each further list of them
+    // is fresh memory to fill), and every contract, whatever its state or kind, kept for its
+    // customer when he is listed. The columns are read by their types, and no row is kept.
+    std::vector<CustomerScoreEntry> out;
+    std::vector<ContractTally> contracts;
+    std::vector<std::int64_t> contractIds;
+    const auto readCustomersAndContracts = [&] {
+        out.reserve(customerCountBound(db));
+        readActiveCustomers(db,
+                            [&out](Customer&& c) { out.emplace_back().customer = std::move(c); });
+        std::vector<std::int64_t> ids(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) ids[i] = out[i].customer.id;
+        const IdPlaces customerAt(ids);
+        const std::int64_t defaulted = enumIndex(ContractStatusKind::defaulted);
+        db.stepEach(gradingStatements::contracts(), {}, [&](const SqliteStatement& row) {
+            const std::uint32_t customer = customerAt.placeOf(row.integerAt(1));
+            if (customer == IdPlaces::none) return;
+            contractIds.push_back(row.integerAt(0));
+            ContractTally& c = contracts.emplace_back();
+            c.customer = customer;
+            c.defaulted = row.integerAt(2) == defaulted;
+        });
+    };
+    db.foldInParts(QStringLiteral("installment_rows"), gradingStatements::monthColumns(), partCount,
+                   addMonth, readCustomersAndContracts);
+    if (out.empty()) return {};
+    const std::size_t count = out.size();
+
+    // Each run to its contract; a run of a contract not kept (an archived customer's) is left
+    // out.
+    const IdPlaces contractAt(contractIds);
+    for (const Part& p : parts) {
+        for (const MonthRun& run : p.runs) {
+            const std::uint32_t at = contractAt.placeOf(run.contract);
+            if (at == IdPlaces::none) continue;
+            contracts[at].remaining += run.remaining;
+            contracts[at].score.merge(run.score);
+        }
+    }
 
     std::vector<CustomerTally> tallies(count);
     for (const ContractTally& c : contracts) {

@@ -64,10 +64,10 @@ std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& refe
 // The statement texts of the grading list after the customers are read, for the benchmarks'
 // bare side; neither binds a value. contracts answers every contract's id, customer and status;
 // months every stored month's contract, due and paid dates, amounts, settled flag and amount
-// written off, in the order they are stored; foldedMonths is the same read as the list makes it
-// (Db::foldRows).
+// written off, in the order they are stored (monthColumns: the columns it names, which the list
+// folds in parts with Db::foldInParts).
 namespace gradingStatements {
 const QString& contracts();
+const QString& monthColumns();
 const QString& months();
-const QString& foldedMonths();
 }  // namespace gradingStatements

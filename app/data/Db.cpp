@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <thread>
+
+#include "data/AppConnection.h"
 
 #include "data/RowCheck.h"
 
@@ -51,6 +55,141 @@ Db::Db(SqliteConnection connection)
                                                 SQLITE_UTF8 | SQLITE_DIRECTONLY, fold_.get(),
                                                 nullptr, &Fold::step, &Fold::done, nullptr);
     if (code != SQLITE_OK) connection_.throwLastError(code);
+}
+
+namespace {
+
+// Rowids first to last, both included; empty when last < first.
+struct RowidSpan {
+    std::int64_t first = 1;
+    std::int64_t last = 0;
+};
+
+// low..high cut into at most `parts` spans of about the same width, in unsigned arithmetic so
+// that no span of the whole 64-bit range overflows.
+std::vector<RowidSpan> cutSpans(std::int64_t low, std::int64_t high, int parts) {
+    const std::uint64_t width = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+    std::uint64_t n = static_cast<std::uint64_t>(std::max(parts, 1));
+    if (width < n - 1) n = width + 1;
+    const std::uint64_t per = width / n + 1;
+    std::vector<RowidSpan> spans;
+    for (std::uint64_t offset = 0; spans.size() < n; offset += per) {
+        const std::uint64_t end = width - offset < per ? width : offset + per - 1;
+        spans.push_back({static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + offset),
+                         static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + end)});
+        if (end == width) break;
+    }
+    return spans;
+}
+
+// One part's fold: its place and how far it got, on its own thread.
+struct PartRun {
+    void (*call)(void*, std::size_t, const SqliteArguments&) = nullptr;
+    void* context = nullptr;
+    std::size_t part = 0;
+    std::size_t rows = 0;
+    bool started = false;
+    std::exception_ptr failure;
+
+    static void row(void* self, const SqliteArguments& args) {
+        auto& run = *static_cast<PartRun*>(self);
+        ++run.rows;
+        run.call(run.context, run.part, args);
+    }
+};
+
+}  // namespace
+
+void Db::runFoldInParts(const QString& table, const QString& columns, int parts, PartCall call,
+                        void* context, const std::function<void()>& meanwhile) {
+    const QString whole =
+        QStringLiteral("SELECT fold_rows(") + columns + QStringLiteral(") FROM ") + quoted(table);
+    const QString inSpan = whole + QStringLiteral(" WHERE rowid BETWEEN ? AND ?");
+    const char* file = sqlite3_db_filename(connection_.handle(), "main");
+    const QString path = file ? QString::fromUtf8(file) : QString();
+    // The read lock, taken by the first read after BEGIN and held to the end: no one can
+    // commit while it is held. Inside a transaction the outer one holds what it holds.
+    const bool own = !inTransaction();
+    if (own) execute(QStringLiteral("BEGIN"));
+    try {
+        // Each end by its own subquery: SQLite finds a lone min or max at the end of the
+        // table's tree, and scans the whole table for the two in one.
+        const ResultRow ends = *queryOne(
+            QStringLiteral("SELECT (SELECT min(rowid) FROM ") + quoted(table) +
+            QStringLiteral("), (SELECT max(rowid) FROM ") + quoted(table) + QStringLiteral(")"));
+        const auto* low = std::get_if<std::int64_t>(&ends.at(0));
+        const auto* high = std::get_if<std::int64_t>(&ends.at(1));
+        std::vector<RowidSpan> spans;
+        if (low && high && own && !path.isEmpty()) spans = cutSpans(*low, *high, parts);
+        std::vector<PartRun> runs(spans.size() > 1 ? spans.size() : 0);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            runs[i].call = call;
+            runs[i].context = context;
+            runs[i].part = i;
+        }
+        const auto foldSpan = [&](Db& db, std::size_t i) {
+            db.runFold(inSpan, {spans[i].first, spans[i].last}, &PartRun::row, &runs[i]);
+        };
+        std::vector<std::thread> threads;
+        try {
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                threads.emplace_back([&, i] {
+                    PartRun& run = runs[i];
+                    try {
+                        Db side(SqliteConnection::openReadOnly(path));
+                        side.connection().setBusyTimeout(appBusyTimeoutMs);
+                        // A part reads its span once, front to back: a few pages of cache
+                        // serve it, and what this thread allocates stays with its own heap
+                        // after it ends.
+                        side.execute(QStringLiteral("PRAGMA cache_size = -256"));
+                        run.started = true;
+                        foldSpan(side, i);
+                    } catch (...) {
+                        run.failure = std::current_exception();
+                    }
+                });
+        } catch (...) {
+            // No thread for the rest: they are folded here below.
+        }
+        std::exception_ptr failure;
+        try {
+            meanwhile();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (std::thread& t : threads) t.join();
+        // A part that met a failure after its first row has counted some rows: its failure
+        // stands. One that never started, or failed before any row (its connection would not
+        // open, the file was busy), is folded here, under the same lock.
+        for (std::size_t i = 0; i < runs.size() && !failure; ++i) {
+            PartRun& run = runs[i];
+            if (run.failure && run.rows > 0) failure = run.failure;
+        }
+        for (std::size_t i = 0; i < runs.size() && !failure; ++i) {
+            PartRun& run = runs[i];
+            if (i < threads.size() && run.started && !run.failure) continue;
+            run.rows = 0;
+            run.failure = nullptr;
+            foldSpan(*this, i);
+        }
+        if (failure) std::rethrow_exception(failure);
+        if (runs.empty()) {
+            PartRun here;
+            here.call = call;
+            here.context = context;
+            runFold(whole, {}, &PartRun::row, &here);
+        }
+    } catch (...) {
+        if (own) {
+            try {
+                execute(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+                // The failure that brought us here is the one to report.
+            }
+        }
+        throw;
+    }
+    if (own) execute(QStringLiteral("COMMIT"));
 }
 
 Db::Db(Db&&) noexcept = default;

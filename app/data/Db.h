@@ -80,6 +80,25 @@ class Db {
             sql, binds, [](void* f, const SqliteArguments& row) { (*static_cast<Fn*>(f))(row); },
             const_cast<void*>(static_cast<const void*>(&fn)));
     }
+    // The same fold over a table's rows read in parts side by side: its rowids cut into about
+    // `parts` spans, each folded on a read-only connection of its own to this file in a thread
+    // of its own, fn(part, row) called on that thread (part counts from 0; the caller keeps one
+    // state per part). Meanwhile `meanwhile` runs here, reading on this connection. This
+    // connection holds the file's read lock from before the spans are cut until every part is
+    // done, so no write can come between what the parts and `meanwhile` read. Without a file
+    // (in memory), inside a transaction or for one part, and for a part whose connection cannot
+    // start, the rows are folded here instead. columns and table are the program's own names.
+    template <class F>
+    void foldInParts(const QString& table, const QString& columns, int parts, F&& fn,
+                     const std::function<void()>& meanwhile) {
+        using Fn = std::remove_reference_t<F>;
+        runFoldInParts(
+            table, columns, parts,
+            [](void* f, std::size_t part, const SqliteArguments& row) {
+                (*static_cast<Fn*>(f))(part, row);
+            },
+            const_cast<void*>(static_cast<const void*>(&fn)), meanwhile);
+    }
     std::int64_t lastInsertRowid() const;
 
     // Runs fn in a transaction: the outermost one is BEGIN IMMEDIATE ... COMMIT, nested ones
@@ -121,6 +140,9 @@ class Db {
     struct Fold;
     void runFold(const QString& sql, const Binds& binds,
                  void (*call)(void*, const SqliteArguments&), void* context);
+    using PartCall = void (*)(void*, std::size_t, const SqliteArguments&);
+    void runFoldInParts(const QString& table, const QString& columns, int parts, PartCall call,
+                        void* context, const std::function<void()>& meanwhile);
     void begin();
     void commit();
     void rollback() noexcept;

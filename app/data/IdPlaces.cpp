@@ -10,8 +10,7 @@ IdPlaces::IdPlaces(const std::vector<std::int64_t>& ids) {
     const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
     // Compact: a table at most four times as long as the list, plus a little; the difference
     // is taken unsigned, so that ids at both ends of the range cannot overflow it.
-    const std::uint64_t span =
-        static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+    const std::uint64_t span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
     compact_ = span < 4 * static_cast<std::uint64_t>(ids.size()) + 1024;
     const auto count = static_cast<std::uint32_t>(ids.size());
     if (compact_) {

@@ -19,7 +19,8 @@ class IdPlaces {
             return it == spread_.end() ? none : it->second;
         }
         // Unsigned, so that an id below the first wraps past the end.
-        const std::uint64_t at = static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(first_);
+        const std::uint64_t at =
+            static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(first_);
         return at < table_.size() ? table_[at] : none;
     }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <limits>
+
 #include <QTemporaryDir>
 
 #include "data/Db.h"
@@ -238,6 +241,105 @@ TEST_F(DbTest, FoldStopsAtTheReadersFailureAndServesNoOtherCaller) {
                              }),
                  StateError);
     EXPECT_EQ(count(), 6);
+}
+
+// The rows of a table read in parts: every row reaches exactly one part, whatever the parts
+// and however the rowids lie (gaps, below zero, the ends of the 64-bit range); a file in memory
+// and a fold inside a transaction read everything as part 0 here.
+TEST_F(DbTest, FoldInPartsHandsEveryRowToOnePart) {
+    using Rowids = std::vector<std::int64_t>;
+    const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    Rowids spread;
+    for (std::int64_t i = 1; i <= 200; ++i) spread.push_back(i * i * 7 - 3000);
+    const std::pair<const char*, Rowids> tables[] = {
+        {"none", {}},
+        {"one", {5}},
+        {"in a row", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"gaps and below zero", spread},
+        {"the ends of the range", {lowest, -1, 0, 1, highest}},
+    };
+    Db memory = Db::open(QStringLiteral(":memory:"));
+    for (const auto& [what, rowids] : tables) {
+        for (Db* on : {&db, &memory}) {
+            on->execute(QStringLiteral("DROP TABLE IF EXISTS p"));
+            on->execute(QStringLiteral("CREATE TABLE p (v INTEGER)"));
+            for (std::int64_t r : rowids)
+                on->execute(QStringLiteral("INSERT INTO p (rowid, v) VALUES (?, ?)"), {r, r});
+            for (int parts : {1, 2, 3, 4, 7}) {
+                SCOPED_TRACE(std::string(what) + (on == &db ? " on a file, " : " in memory, ") +
+                             std::to_string(parts) + " parts");
+                std::vector<Rowids> seen(static_cast<std::size_t>(parts));
+                bool meanwhile = false;
+                on->foldInParts(
+                    QStringLiteral("p"), QStringLiteral("v"), parts,
+                    [&](std::size_t part, const SqliteArguments& row) {
+                        seen.at(part).push_back(row.integerAt(0));
+                    },
+                    [&] {
+                        meanwhile = true;
+                        EXPECT_EQ(rowCount(*on, QStringLiteral("p")),
+                                  static_cast<std::int64_t>(rowids.size()));
+                    });
+                EXPECT_TRUE(meanwhile);
+                Rowids all;
+                for (const Rowids& part : seen) all.insert(all.end(), part.begin(), part.end());
+                std::sort(all.begin(), all.end());
+                Rowids expected = rowids;
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(all, expected);
+                if (on == &memory || parts == 1 || rowids.size() < 2) {
+                    EXPECT_EQ(seen[0].size(), rowids.size());
+                }
+                EXPECT_FALSE(on->inTransaction());
+            }
+        }
+    }
+    // Inside a transaction: everything here, as part 0, with its own uncommitted rows.
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO p (rowid, v) VALUES (77, 77)"));
+        std::vector<std::size_t> parts;
+        db.foldInParts(
+            QStringLiteral("p"), QStringLiteral("v"), 4,
+            [&](std::size_t part, const SqliteArguments&) { parts.push_back(part); }, [] {});
+        EXPECT_EQ(parts, std::vector<std::size_t>(6, 0));
+    });
+}
+
+// While the parts run no other connection can write, so the parts and what runs meanwhile read
+// one state of the file; afterwards the lock is gone, and a reader's failure in a part reaches
+// the caller with no transaction left open.
+TEST_F(DbTest, FoldInPartsReadsOneStateAndLetsGoAfter) {
+    for (int i = 0; i < 400; ++i) add(QString::number(i));
+    Db other = Db::open(path);
+    std::atomic<int> rows = 0;
+    db.foldInParts(
+        QStringLiteral("t"), QStringLiteral("id"), 4,
+        [&](std::size_t, const SqliteArguments&) { ++rows; },
+        [&] {
+            EXPECT_THROW(other.execute(QStringLiteral("INSERT INTO t (v) VALUES ('late')")),
+                         SqliteError);
+        });
+    EXPECT_EQ(rows.load(), 400);
+    other.execute(QStringLiteral("INSERT INTO t (v) VALUES ('after')"));
+    EXPECT_EQ(count(), 401);
+
+    EXPECT_THROW(db.foldInParts(
+                     QStringLiteral("t"), QStringLiteral("id"), 3,
+                     [&](std::size_t, const SqliteArguments& row) {
+                         if (row.integerAt(0) == 250)
+                             throw InvalidDataError(QStringLiteral("row 250 is bad"));
+                     },
+                     [] {}),
+                 InvalidDataError);
+    EXPECT_THROW(db.foldInParts(
+                     QStringLiteral("t"), QStringLiteral("id"), 3,
+                     [](std::size_t, const SqliteArguments&) {},
+                     [] { throw InvalidDataError(QStringLiteral("meanwhile failed")); }),
+                 InvalidDataError);
+    EXPECT_FALSE(db.inTransaction());
+    db.transaction([&] { add(QStringLiteral("still writable")); });
+    EXPECT_EQ(count(), 402);
 }
 
 TEST_F(DbTest, ExecuteCountsOnlyThisStatementsChanges) {
