@@ -11,7 +11,9 @@
 #include "data/FieldValues.h"
 #include "data/IdPlaces.h"
 #include "data/LocalDayNumbers.h"
+#include "data/QueryHelpers.h"
 #include "data/RowReaders.h"
+#include "data/Schema.h"
 #include "data/TextOrder.h"
 #include "shell/Dates.h"
 #include "shell/MoneyText.h"
@@ -245,13 +247,9 @@ std::vector<CustomerScoreEntry> loadCustomerScores(Db& db, const QDateTime& refe
     std::vector<Part> parts(static_cast<std::size_t>(partCount));
     // Room for a part's runs made here rather than on its thread, whose heap would keep the
     // memory after it: the contracts spread over the parts, and a few more where a part starts
-    // or ends inside one. The highest contract id is about their count; past a bound no shop
-    // reaches, the runs grow as they are met.
-    const std::optional<ResultRow> top =
-        db.queryOne(QStringLiteral("SELECT max(id) FROM contracts"));
-    const auto* highest = top ? std::get_if<std::int64_t>(&top->at(0)) : nullptr;
-    const std::int64_t contractBound = highest ? std::clamp<std::int64_t>(*highest, 0, 400'000) : 0;
-    for (Part& p : parts) p.runs.reserve(static_cast<std::size_t>(contractBound / partCount + 16));
+    // or ends inside one.
+    const std::size_t contractBound = rowCountBound(db, schema::contracts(), 400'000);
+    for (Part& p : parts) p.runs.reserve(contractBound / static_cast<std::size_t>(partCount) + 16);
     const auto addMonth = [&parts, referenceDay](std::size_t part, const SqliteArguments& row) {
         Part& p = parts[part];
         const std::int64_t contractId = row.integerAt(0);

@@ -49,14 +49,7 @@ const QString& customerSearchSql() {
 }
 
 std::size_t customerCountBound(Db& db) {
-    const auto rows = db.query(QStringLiteral("SELECT max(id) FROM customers"));
-    if (rows.empty()) return 0;
-    const auto* top = std::get_if<std::int64_t>(&rows.front().at(0));
-    // Ids are given one after another, so the highest is about the count. Past a bound no
-    // shop reaches (ids left far apart), the list grows as it is read rather than taking room
-    // that would never be filled.
-    constexpr std::int64_t trusted = 100'000;
-    return top && *top > 0 ? static_cast<std::size_t>(std::min(*top, trusted)) : 0;
+    return rowCountBound(db, schema::customers(), 100'000);
 }
 
 const QString& activeCustomersSql() {

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "data/AppConnection.h"
-
 #include "data/RowCheck.h"
 
 namespace {

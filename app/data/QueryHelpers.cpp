@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <algorithm>
 
 #include "data/FieldValues.h"
 #include "data/LocalDateTimeMemo.h"
@@ -57,6 +58,13 @@ std::optional<Row> singleRow(Db& db, const QString& sql, const Db::Binds& binds,
 std::int64_t int64OrZero(const SqlValue& value) {
     if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
     return 0;
+}
+
+std::size_t rowCountBound(Db& db, const TableDef& table, std::int64_t trusted) {
+    const std::optional<ResultRow> row =
+        db.queryOne(QStringLiteral("SELECT max(id) FROM \"") + table.name + QStringLiteral("\""));
+    const auto* top = row ? std::get_if<std::int64_t>(&row->at(0)) : nullptr;
+    return top && *top > 0 ? static_cast<std::size_t>(std::min(*top, trusted)) : 0;
 }
 
 QString columnListOf(const TableDef& table, const QString& qualifier) {

@@ -17,6 +17,11 @@ struct TableDef;
 // other kind of value.
 std::int64_t int64OrZero(const SqlValue& value);
 
+// Room to reserve for a list of a table's rows: its highest id, about their count as ids are
+// given one after another; at most trusted (past it, ids left far apart, the list grows as it
+// is read rather than taking room that would never be filled); 0 for an empty table.
+std::size_t rowCountBound(Db& db, const TableDef& table, std::int64_t trusted);
+
 // The table's columns by name in the table's order, "id, name, ..." (each after "qualifier."
 // when one is given, for a statement that joins tables): the SELECT list of a statement whose
 // rows the stepped readers below read.
