@@ -1,12 +1,12 @@
 #include "customers/CustomerList.h"
 
-#include <QHash>
 #include <algorithm>
 #include <numeric>
 
 #include "customers/CustomerSearch.h"
 #include "data/Db.h"
 #include "data/FieldValues.h"
+#include "data/IdPlaces.h"
 #include "data/LocalDateTimeMemo.h"
 #include "data/QueryHelpers.h"
 #include "data/RowReaders.h"
@@ -333,10 +333,9 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
                     c.customerId = row.integerAt(1);
                     c.installmentAmount = row.integerAt(2);
                 });
-    QHash<std::int64_t, std::size_t> contractAt;
-    contractAt.reserve(static_cast<qsizetype>(contracts.size()));
-    for (std::size_t i = 0; i < contracts.size(); ++i)
-        contractAt.insert(contracts[i].contractId, i);
+    std::vector<std::int64_t> contractIds(contracts.size());
+    for (std::size_t i = 0; i < contracts.size(); ++i) contractIds[i] = contracts[i].contractId;
+    const IdPlaces contractAt(contractIds);
     // The months come in the order of the contract index, each contract's by its number or not;
     // each is fed to its contract's pick with its number as its place, so that no contract's
     // months are kept or put in order. A month becomes a schedule row only when it is the
@@ -344,9 +343,9 @@ std::vector<CustomerListEntry> loadCustomerListEntries(Db& db, const QString& te
     static const MonthColumns at;
     LocalDateTimeMemo memo;
     db.stepEach(customerListStatements::months(everyone), binds, [&](const SqliteStatement& row) {
-        const auto it = contractAt.constFind(row.integerAt(at.contractId));
-        if (it == contractAt.constEnd()) return;
-        MonthPick& months = contracts[*it].months;
+        const std::uint32_t place = contractAt.placeOf(row.integerAt(at.contractId));
+        if (place == IdPlaces::none) return;
+        MonthPick& months = contracts[place].months;
         const std::int64_t number = row.integerAt(at.number);
         if (row.integerAt(at.noteDone) == 0 && !row.isNullAt(at.note)) {
             // A note not marked done: pending unless it is white space alone.
