@@ -46,13 +46,34 @@ std::function<void(const QString&)>& syncObserver() {
 
 }  // namespace
 
-FileSystemError::Cause lastFileFailureCause() {
+namespace {
+
+std::error_code lastSystemError() {
 #ifdef Q_OS_WIN
-    return fileFailureCause(
-        std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
 #else
-    return fileFailureCause(std::error_code(errno, std::generic_category()));
+    return std::error_code(errno, std::generic_category());
 #endif
+}
+
+}  // namespace
+
+FileSystemError::Cause lastFileFailureCause() {
+    return fileFailureCause(lastSystemError());
+}
+
+FileSystemError::Cause sourceFailureCause(const QString& path, const std::error_code& error) {
+    // The system's error is not always the cause (Qt refuses a folder itself), so what is found
+    // at the path decides first.
+    const QFileInfo info(path);
+    if (!info.exists()) return FileSystemError::Cause::notFound;
+    if (info.isDir()) return FileSystemError::Cause::unreadable;
+    if (!info.isReadable()) return FileSystemError::Cause::readDenied;
+    return readFailureCause(error);
+}
+
+FileSystemError::Cause lastSourceFailureCause(const QString& path) {
+    return sourceFailureCause(path, lastSystemError());
 }
 
 void setSyncObserverForTesting(std::function<void(const QString&)> observer) {
@@ -104,9 +125,11 @@ void renameFolder(const QString& from, const QString& to) {
 
 void copyFileSynced(const QString& from, const QString& to) {
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.open(QIODevice::ReadOnly)) {
+        const FileSystemError::Cause cause = lastSourceFailureCause(from);
         throw FileSystemError(QStringLiteral("cannot read a file: ") + source.errorString(), from,
-                              FileSystemError::Cause::missingSource);
+                              cause);
+    }
     QFile target(to);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const FileSystemError::Cause cause = lastFileFailureCause();
@@ -117,7 +140,9 @@ void copyFileSynced(const QString& from, const QString& to) {
     for (;;) {
         const qint64 n = source.read(buffer.data(), buffer.size());
         if (n < 0 || (n > 0 && target.write(buffer.constData(), n) != n)) {
-            const FileSystemError::Cause cause = lastFileFailureCause();
+            // A failed read is the source's fault, never a full disk.
+            const FileSystemError::Cause cause =
+                n < 0 ? FileSystemError::Cause::unreadable : lastFileFailureCause();
             const QString why = n < 0 ? source.errorString() : target.errorString();
             target.close();
             removeFileQuietly(to);

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <system_error>
+
+#include "shell/FileSystemError.h"
 
 // The small file steps of the backup work. Every failure that is raised is a FileSystemError
 // naming the path; the "quietly" forms ignore every error.
@@ -22,6 +25,11 @@ void renameReplacing(const QString& from, const QString& to);
 void makeFolder(const QString& path);
 // Renames a folder to a name that is not taken. Raised on failure.
 void renameFolder(const QString& from, const QString& to);
+// The cause of a file to be read in (a backup to import or send) that could not be opened: not
+// there, a folder, not to be read, else the cause of the system's error (readFailureCause).
+FileSystemError::Cause sourceFailureCause(const QString& path, const std::error_code& error);
+// The same with the system's last error, read first (errno; on Windows the thread's last error).
+FileSystemError::Cause lastSourceFailureCause(const QString& path);
 // Copies a file byte for byte to a new file (replacing one there), synced to disk. Raised on
 // failure; a partly written copy is removed.
 void copyFileSynced(const QString& from, const QString& to);

@@ -12,6 +12,7 @@
 
 #include "platform/Platform.h"
 #include "shell/FileSystemError.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -194,7 +195,11 @@ std::int64_t sizeInKilobytes(std::int64_t bytes) {
 QString sizeText(std::int64_t bytes, const QString& megabyteUnit) {
     if (bytes > 1'048'575)
         return QString::number(static_cast<double>(bytes) / 1'048'576.0, 'f', 1) + megabyteUnit;
-    return QString::number(sizeInKilobytes(bytes)) + QStringLiteral(" كيلوبايت");
+    return kilobytesText(bytes);
+}
+
+QString kilobytesText(std::int64_t bytes) {
+    return countText(sizeInKilobytes(bytes)) + QStringLiteral(" كيلوبايت");
 }
 
 QString backupSizeText(std::int64_t bytes) {

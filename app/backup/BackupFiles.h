@@ -89,5 +89,8 @@ QString sizeText(std::int64_t bytes, const QString& megabyteUnit);
 QString backupSizeText(std::int64_t bytes);
 // The size in whole kilobytes, rounded with halves away from zero (the list's tiles).
 std::int64_t sizeInKilobytes(std::int64_t bytes);
+// That size as the list's tiles and the taken backup's message write it: grouped as every count
+// of the screens, then " كيلوبايت" ("26,998 كيلوبايت").
+QString kilobytesText(std::int64_t bytes);
 // Total bytes of the plain files directly in the customer photos folder; 0 when it is missing.
 std::int64_t photosFolderSize();

@@ -2,6 +2,7 @@
 
 #include "shell/DateText.h"
 #include "shell/Dates.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ QString savedBackupTitle(const BackupFile& backup) {
 
 QString savedBackupSubtitle(const BackupFile& backup) {
     QString text = hourMinuteText(backup.modifiedAt) + QStringLiteral(" • ") +
-                   QString::number(sizeInKilobytes(backup.sizeBytes)) + QStringLiteral(" كيلوبايت");
+                   kilobytesText(backup.sizeBytes);
     if (isSafetyCopy(backup)) text += QStringLiteral("\nنسخة أمان اتاخدت قبل استعادة");
     return text;
 }
@@ -56,8 +57,7 @@ QString savedBackupsHeader(std::size_t count) {
 }
 
 QString backupTakenText(const BackupFile& backup) {
-    return QStringLiteral("اتحفظت نسخة (") + QString::number(sizeInKilobytes(backup.sizeBytes)) +
-           QStringLiteral(" كيلوبايت)");
+    return QStringLiteral("اتحفظت نسخة (") + kilobytesText(backup.sizeBytes) + QLatin1Char(')');
 }
 
 QString shareBackupText(const BackupFile& backup) {
@@ -77,8 +77,8 @@ QString restoreConfirmText(const BackupFile& backup) {
 QString restoreContentsText(const BackupPreview& preview) {
     QString text = QStringLiteral("اللي جوه النسخة: ");
     if (hasVisibleText(preview.businessName)) text += preview.businessName + QStringLiteral(" — ");
-    text += QString::number(preview.customerCount) + QStringLiteral(" عميل و") +
-            QString::number(preview.contractCount) + QStringLiteral(" عقد");
+    text += countText(preview.customerCount) + QStringLiteral(" عميل و") +
+            countText(preview.contractCount) + QStringLiteral(" عقد");
     if (preview.lastActivity)
         text += QStringLiteral("، آخر عملية ") + formatDateArabic(*preview.lastActivity);
     return text + QLatin1Char('.');

@@ -232,6 +232,18 @@ BackupArchive::BackupArchive(const QString& path) : handle_(std::make_unique<Han
         handle_->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (!handle_->archive) zip_source_free(source);
     }
+    if (!handle_->archive && (zip_error_code_zip(&error) == ZIP_ER_NOENT ||
+                              zip_error_system_type(&error) == ZIP_ET_SYS)) {
+        // The file could not be opened or read (not there, not to be read): that is no damage.
+        const QString text = zipErrorText(&error);
+        const FileSystemError::Cause cause =
+            zip_error_code_zip(&error) == ZIP_ER_NOENT
+                ? FileSystemError::Cause::notFound
+                : sourceFailureCause(path, std::error_code(zip_error_code_system(&error),
+                                                           std::generic_category()));
+        zip_error_fini(&error);
+        throw FileSystemError(QStringLiteral("cannot open a backup: ") + text, path, cause);
+    }
     zip_error_fini(&error);
     if (!handle_->archive) throw BackupError(cannotOpenBackupSentence());
 

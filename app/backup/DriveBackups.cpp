@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
 #include "backup/DriveError.h"
 #include "backup/GoogleSignIn.h"
@@ -35,16 +36,21 @@ QString offlineSentence() {
     return QStringLiteral("مفيش إنترنت.");
 }
 
+QString brokenConnectionSentence() {
+    return QStringLiteral("الاتصال بجوجل مكملش — اتأكد من النت وساعة الجهاز وجرّب تاني.");
+}
+
 void rethrowAsDriveError(const QString& prefix, const QString& offline) {
     try {
         throw;
     } catch (const DriveError&) {
         throw;
     } catch (const GoogleApiError& error) {
-        throw DriveError(prefix + error.messageOrStatus());
+        throw DriveError(prefix + error.causeSentence());
     } catch (const NetworkError& error) {
         if (error.isConnectionFailure()) throw DriveError(offline);
-        throw;
+        // A secure connection that could not be made, a protocol error: Qt's text stays out.
+        throw DriveError(prefix + brokenConnectionSentence());
     }
 }
 
@@ -218,10 +224,12 @@ QCoro::Task<DriveUploadResult> uploadBackupToDrive(QString localFile, TransferPr
     try {
         const auto folder = co_await findBackupFolder(*client, true);
         QFile content(localFile);
-        if (!content.open(QIODevice::ReadOnly))
+        if (!content.open(QIODevice::ReadOnly)) {
+            const FileSystemError::Cause cause = lastSourceFailureCause(localFile);
             throw FileSystemError(
                 QStringLiteral("cannot read the backup to upload: ") + content.errorString(),
-                localFile, FileSystemError::Cause::missingSource);
+                localFile, cause);
+        }
         const auto stamp = co_await localDataStamp();
         std::optional<QMap<QString, QString>> properties;
         if (stamp)

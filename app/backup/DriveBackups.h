@@ -89,12 +89,16 @@ bool driveUploadDue(DriveInterval interval, const std::optional<QDateTime>& last
                     const QDateTime& now);
 bool driveUploadDue(DriveInterval interval, const std::optional<QDateTime>& lastUpload);
 
-// The Drive error of a failed Drive step: a Google error answer as prefix + its message (or
-// status); a lost connection as the given offline sentence; a DriveError unchanged; anything
-// else rethrown as it was. Call from inside a catch block.
+// The Drive error of a failed Drive step: a Google error answer as prefix + the sentence of its
+// cause (GoogleApiError::causeSentence; Google's own text stays in the error's text); a lost
+// connection as the given offline sentence; another network failure (a secure connection that
+// could not be made) as prefix + brokenConnectionSentence; a DriveError unchanged; anything else
+// rethrown as it was. Call from inside a catch block.
 [[noreturn]] void rethrowAsDriveError(const QString& prefix, const QString& offlineSentence);
 // "مفيش إنترنت."
 QString offlineSentence();
+// The sentence of a connection to Google that broke other than by a lost network.
+QString brokenConnectionSentence();
 
 // One safe file name (no separators, ".", "..", ":" or control characters, not empty), or none.
 std::optional<QString> safeLocalFileName(const QString& name);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "backup/BackupFileOps.h"
 #include "backup/DeviceIdentity.h"
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
@@ -122,9 +123,10 @@ class GoogleDriveHandover final : public HandoverDrive {
     QCoro::Task<void> uploadHandoverZip(QString file, TransferProgress progress) override {
         try {
             QFile content(file);
-            if (!content.open(QIODevice::ReadOnly))
-                throw FileSystemError(content.errorString(), file,
-                                      FileSystemError::Cause::missingSource);
+            if (!content.open(QIODevice::ReadOnly)) {
+                const FileSystemError::Cause cause = lastSourceFailureCause(file);
+                throw FileSystemError(content.errorString(), file, cause);
+            }
             auto opening = openFolderFile(handoverDataFileName(), true);
             FolderFile at = co_await std::move(opening);
             auto putting = putContent(at, handoverDataFileName(), &content, progress);

@@ -22,7 +22,7 @@
 namespace {
 
 // Google's message in an error answer: Drive's {"error": {"message": ...}} or OAuth's
-// {"error": "...", "error_description": "..."}. Nothing else of the answer is kept.
+// {"error": "...", "error_description": "..."}. Nothing else of the answer is kept but the reason.
 QString googleMessageOf(const QByteArray& body) {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject()) return QString();
@@ -37,8 +37,22 @@ QString googleMessageOf(const QByteArray& body) {
     return QString();
 }
 
+// The reason Drive gave for an error answer: {"error": {"errors": [{"reason": ...}]}}, else the
+// error's "status" ("RESOURCE_EXHAUSTED"...); empty when there is none.
+QString googleReasonOf(const QByteArray& body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject()) return QString();
+    const QJsonObject error = doc.object().value(QLatin1String("error")).toObject();
+    const QJsonArray errors = error.value(QLatin1String("errors")).toArray();
+    for (const QJsonValue& e : errors) {
+        const QString reason = e.toObject().value(QLatin1String("reason")).toString();
+        if (!reason.isEmpty()) return reason;
+    }
+    return error.value(QLatin1String("status")).toString();
+}
+
 [[noreturn]] void throwApiError(const HttpAnswer& answer) {
-    throw GoogleApiError(answer.status, googleMessageOf(answer.body));
+    throw GoogleApiError(answer.status, googleMessageOf(answer.body), googleReasonOf(answer.body));
 }
 
 bool isSuccess(int status) {
@@ -127,15 +141,42 @@ QString expiredGrantSentence() {
 
 }  // namespace
 
-GoogleApiError::GoogleApiError(int status, const QString& apiMessage)
-    : AppError(QStringLiteral("Google answered %1%2")
+GoogleApiError::GoogleApiError(int status, const QString& apiMessage, const QString& reason)
+    : AppError(QStringLiteral("Google answered %1%2%3")
                    .arg(status)
+                   .arg(reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')')
                    .arg(apiMessage.isEmpty() ? QString() : QStringLiteral(": ") + apiMessage)),
       status_(status),
-      apiMessage_(apiMessage) {}
+      apiMessage_(apiMessage),
+      reason_(reason) {}
 
-QString GoogleApiError::messageOrStatus() const {
-    return apiMessage_.isEmpty() ? QString::number(status_) : apiMessage_;
+QString GoogleApiError::causeSentence() const {
+    static const QStringList fullDrive = {QStringLiteral("storageQuotaExceeded"),
+                                          QStringLiteral("quotaExceeded"),
+                                          QStringLiteral("teamDriveFileLimitExceeded")};
+    static const QStringList tooMany = {
+        QStringLiteral("rateLimitExceeded"), QStringLiteral("userRateLimitExceeded"),
+        QStringLiteral("dailyLimitExceeded"), QStringLiteral("sharingRateLimitExceeded"),
+        QStringLiteral("RESOURCE_EXHAUSTED")};
+    if (fullDrive.contains(reason_))
+        return QStringLiteral(
+            "مساحة جوجل درايف خلصت — امسح حاجات من درايف أو زوّد المساحة وجرّب تاني.");
+    if (status_ == 429 || tooMany.contains(reason_))
+        return QStringLiteral("طلبات كتير على جوجل درايف في وقت قصير — استنى شوية وجرّب تاني.");
+    if (status_ == 401) return expiredGrantSentence();
+    if (status_ == 403)
+        return QStringLiteral(
+            "جوجل درايف رفض الطلب — الحساب المربوط ملوش صلاحية على ده. اربط الحساب تاني من "
+            "الإعدادات.");
+    if (status_ == 404)
+        return QStringLiteral("الملف مش موجود على درايف — يمكن اتمسح أو اتنقل. جرّب تاني.");
+    if (status_ == 408 || status_ >= 500) return googleBusySentence();
+    return QStringLiteral(
+        "جوجل درايف رفض الطلب — جرّب تاني، ولو اتكررت اربط الحساب تاني من الإعدادات.");
+}
+
+QString googleBusySentence() {
+    return QStringLiteral("جوجل مش بيرد دلوقتي — جرّب تاني كمان شوية.");
 }
 
 QByteArray encodeHttpFields(const HttpFields& fields) {
@@ -310,7 +351,7 @@ QCoro::Task<void> DriveClient::renewAccess() {
     } catch (const GoogleApiError& error) {
         // Google being busy or down is not a lost grant: the next trigger tries again.
         if (error.status() == 429 || error.status() >= 500)
-            throw DriveError(QStringLiteral("جوجل مش بيرد دلوقتي — جرّب تاني كمان شوية."));
+            throw DriveError(googleBusySentence());
         throw DriveError(expiredGrantSentence());
     } catch (...) {
         throw DriveError(expiredGrantSentence());

@@ -26,20 +26,29 @@ class QNetworkAccessManager;
 // error is built from the answer's status and Google's message only, so no token, code or
 // Authorization header reaches a log or the screen.
 
-// An error answer of Google: its HTTP status and the message Google gave (may be empty). A 429
-// or 5xx answer is such an error too: the operation failed and the next trigger tries again.
+// An error answer of Google: its HTTP status, the message Google gave and the reason Drive named
+// ("storageQuotaExceeded", "rateLimitExceeded"...; both may be empty). A 429 or 5xx answer is
+// such an error too: the operation failed and the next trigger tries again. Google's texts are
+// English: they stay in the error's own text (the debug line); the user reads causeSentence.
 class GoogleApiError : public AppError {
   public:
-    GoogleApiError(int status, const QString& apiMessage);
+    GoogleApiError(int status, const QString& apiMessage, const QString& reason = QString());
     int status() const { return status_; }
     const QString& apiMessage() const { return apiMessage_; }
-    // Google's message, or the status code as text when there is none.
-    QString messageOrStatus() const;
+    const QString& reason() const { return reason_; }
+    // The plain Arabic sentence of the answer's cause: the grant refused (401), a full Drive,
+    // too many requests (429 or a rate-limit reason), access refused (other 403s), a file that
+    // is not there (404), Google down or busy (5xx), any other refusal.
+    QString causeSentence() const;
 
   private:
     int status_;
     QString apiMessage_;
+    QString reason_;
 };
+
+// The sentence of Google being down or busy (a 5xx answer): the next trigger tries again.
+QString googleBusySentence();
 
 // Progress of a transfer: bytes done and the total (-1 when unknown).
 using TransferProgress = std::function<void(std::int64_t done, std::int64_t total)>;

@@ -224,7 +224,7 @@ QCoro::Task<LinkedAccount> linkGoogleAccount(std::chrono::milliseconds limit) {
             std::rethrow_exception(failure);
         } catch (const GoogleApiError& error) {
             throw DriveError(QStringLiteral("مقدرناش نقرا بيانات الحساب: ") +
-                             error.messageOrStatus());
+                             error.causeSentence());
         } catch (const NetworkError& error) {
             if (error.isConnectionFailure()) throw DriveError(offlineSentence());
             throw;

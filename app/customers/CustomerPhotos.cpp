@@ -110,6 +110,11 @@ QString copyIntoFolder(const QString& folder, const QString& source, const QStri
     if (error) {
         QFile::remove(temporary);
         if (!QFileInfo(source).isFile()) throwMissingSource(source);
+        // The copy does not say which side failed: a picture that may not be read is the
+        // source's fault, not a folder that may not be written.
+        if (!QFileInfo(source).isReadable())
+            throw FileSystemError(QStringLiteral("cannot read the picked photo"), source,
+                                  FileSystemError::Cause::readDenied);
         throw FileSystemError(
             QStringLiteral("cannot copy the photo: ") + QString::fromStdString(error.message()),
             temporary, fileFailureCause(error));

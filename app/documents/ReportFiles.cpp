@@ -9,6 +9,7 @@
 #include "documents/Delivery.h"
 #include "documents/DocumentFiles.h"
 #include "platform/Platform.h"
+#include "platform/ShareSheet.h"
 
 QString writeReportFile(const QString& text, const QString& fileName) {
     const QString folder = documentsSubfolder(reportsFolderName());
@@ -35,8 +36,7 @@ QString writeReportFileThrough(const QString& fileName,
     // The temporary name is taken in the same folder, so the rename stays one step of the file
     // system; it is removed with the object unless the rename took it.
     QTemporaryFile aside(folder + QStringLiteral("/.pellomar-XXXXXX.part"));
-    if (!aside.open())
-        throw std::runtime_error("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    if (!aside.open()) throw std::runtime_error(lastSaveFailureSentence().toStdString());
     const QString temporary = aside.fileName();
     aside.close();
     write(temporary);

@@ -99,8 +99,10 @@ std::optional<QString> undoInstallment(Db& db, const Payment& p, const QString& 
                         QStringLiteral("تراجع عن سداد معجّل — العقد رجع شغال بالباقي القديم"),
                         userName, {.contractId = p.contractId, .undoOf = entry->id});
     } else {
-        writeAuditEntry(db, QStringLiteral("undo_payment"),
-                        QStringLiteral("تراجع عن دفعة ") + wholePounds(p.amount, true), userName,
+        // The late fee taken with the payment goes with it, and the line says so.
+        QString details = QStringLiteral("تراجع عن دفعة ") + wholePounds(p.amount, true);
+        if (fee) details += QStringLiteral(" وغرامة ") + wholePounds(fee->amount, true);
+        writeAuditEntry(db, QStringLiteral("undo_payment"), details, userName,
                         {.contractId = p.contractId, .undoOf = entry->id});
     }
     return std::nullopt;

@@ -3,7 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <stdexcept>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "platform/Platform.h"
 
@@ -13,7 +21,41 @@ namespace {
     throw std::runtime_error(sentence);
 }
 
+[[noreturn]] void fail(const QString& sentence) {
+    throw std::runtime_error(sentence.toStdString());
+}
+
 }  // namespace
+
+QString saveFailureSentence(const std::error_code& error) {
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+        error == std::errc::read_only_file_system)
+        return QStringLiteral(
+            "مقدرناش نحفظ الملف — الفولدر ده للقراءة بس أو البرنامج ملوش صلاحية يكتب فيه. اتأكد "
+            "من صلاحياته وجرّب تاني.");
+    if (error == std::errc::no_space_on_device || error == std::errc::file_too_large
+#ifdef EDQUOT
+        || error == std::error_code(EDQUOT, std::generic_category())
+#endif
+    )
+        return QStringLiteral("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+        error == std::errc::file_exists || error == std::errc::is_a_directory)
+        return QStringLiteral(
+            "مقدرناش نحفظ الملف — الفولدر اللي بنحفظ فيه مش موجود، أو فيه ملف أو فولدر تاني بنفس "
+            "الاسم. اتأكد من فولدر المستندات وجرّب تاني.");
+    return QStringLiteral(
+        "مقدرناش نحفظ الملف على الجهاز — جرّب تاني، ولو اتكررت اتأكد إن الهارد أو الفلاشة سليمة.");
+}
+
+QString lastSaveFailureSentence() {
+#ifdef Q_OS_WIN
+    return saveFailureSentence(
+        std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+#else
+    return saveFailureSentence(std::error_code(errno, std::generic_category()));
+#endif
+}
 
 bool isPlainFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
@@ -26,8 +68,7 @@ QString documentsSubfolder(const QString& folderName) {
     const auto documents = Platform::knownFolders().documents();
     if (!documents) fail("مش لاقيين مجلد المستندات على الجهاز.");
     const QString folder = *documents + QLatin1Char('/') + folderName;
-    if (!QDir().mkpath(folder))
-        fail("مقدرناش نعمل المجلد في المستندات — اتأكد إن فيه مساحة فاضية.");
+    if (!QDir().mkpath(folder)) fail(lastSaveFailureSentence());
     return folder;
 }
 
@@ -43,7 +84,7 @@ QString writeFileInFolder(const QString& folder, const QString& fileName,
     // Not committed, the file aside goes with it when write throws.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit())
-        fail("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
+        fail(lastSaveFailureSentence());
     return path;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <system_error>
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -40,13 +42,22 @@ class DesktopShareSheet final : public ShareSheet {
 // "..", and without "/", "\" or NUL.
 bool isPlainFileName(const QString& name);
 
+// The sentence of a file or folder in Documents that could not be saved, by the system's error:
+// a folder that may not be written (or a read-only disk), no space left, a folder that is not
+// there (or another file or folder standing under the name), anything else.
+QString saveFailureSentence(const std::error_code& error);
+// The same for the system's last error (errno; on Windows the thread's last error), read right
+// after the failed call.
+QString lastSaveFailureSentence();
+
 // The folder of that name in Documents, made when missing. Fails with an Arabic sentence when
-// there is no Documents folder, the name is not plain or the folder cannot be made.
+// there is no Documents folder, the name is not plain or the folder cannot be made (the
+// sentence of its cause).
 QString documentsSubfolder(const QString& folderName);
 
 // Writes the bytes as fileName in folder, replacing a file of that name: written aside and
 // renamed, so a failed write leaves nothing behind and the old file untouched. Answers the
-// path. Fails with an Arabic sentence.
+// path. Fails with an Arabic sentence (the sentence of its cause).
 QString writeFileInFolder(const QString& folder, const QString& fileName, const QByteArray& bytes);
 // The same with the file's bytes written by write, in as many pieces as it likes (false, or a
 // throw, when a piece could not be written): a long file need not stand whole in memory.

@@ -75,48 +75,64 @@ QString storageSentence() {
     return QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية.");
 }
 
+// The sentence of a failure SQLite reported, by its result code; none for a code without one.
+std::optional<QString> sqliteSentence(int code) {
+    switch (code) {
+        case SQLITE_READONLY:  // a read-only file or folder
+        case SQLITE_PERM:
+            return readOnlySentence();
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+            return storageSentence();
+        case SQLITE_CANTOPEN:
+            return cannotOpenFileSentence();
+        case SQLITE_NOTADB:
+            return notADatabaseSentence();
+        case SQLITE_CORRUPT:
+            return damagedFileSentence();
+        default:
+            return std::nullopt;
+    }
+}
+
+QString fileSentence(FileSystemError::Cause cause) {
+    switch (cause) {
+        case FileSystemError::Cause::readOnly:
+            return readOnlySentence();
+        case FileSystemError::Cause::missingSource:
+            return missingSourceSentence();
+        case FileSystemError::Cause::busy:
+            return busyFileSentence();
+        case FileSystemError::Cause::notFound:
+            return notFoundSentence();
+        case FileSystemError::Cause::readDenied:
+            return readDeniedSentence();
+        case FileSystemError::Cause::unreadable:
+            return unreadableFileSentence();
+        case FileSystemError::Cause::storage:
+            break;
+    }
+    return storageSentence();
+}
+
 QString sentenceFor(const ErrorFacts& f) {
     qDebug().noquote() << QStringLiteral("friendlyError: ") + f.text;
     if (f.timeout) return QStringLiteral("النت بطيء — جرّب تاني.");
     if (f.connectionFailure) return QStringLiteral("مفيش نت دلوقتي — اتأكد من الاتصال وجرّب تاني.");
+    // A failure the system reported (a file or folder operation, SQLite) is never shown by its
+    // text: that is the system's own, in its language and with paths in it, for the debug line
+    // only. The program's own errors show their Arabic sentence.
+    const bool reportedBySystem = f.fileSystem || f.sqliteCode;
     const QString message = withoutPrefix(f.text);
-    if (hasArabic(message)) return message.trimmed();
+    if (!reportedBySystem && hasArabic(message)) return message.trimmed();
     if (f.text.contains(QStringLiteral("UNIQUE constraint")))
         return QStringLiteral("البيانات دي متسجّلة قبل كده — اقفل الشاشة وافتحها تاني.");
     if (f.text.contains(QStringLiteral("database is locked")) ||
         f.text.contains(QStringLiteral("SQLITE_BUSY")))
         return QStringLiteral("في عملية تانية شغالة على البيانات — استنى ثانية وجرّب تاني.");
-    if (f.sqliteCode) {
-        switch (*f.sqliteCode) {
-            case SQLITE_READONLY:  // a read-only file or folder
-            case SQLITE_PERM:
-                return readOnlySentence();
-            case SQLITE_FULL:
-            case SQLITE_IOERR:
-                return storageSentence();
-            case SQLITE_CANTOPEN:
-                return cannotOpenFileSentence();
-            case SQLITE_NOTADB:
-                return notADatabaseSentence();
-            case SQLITE_CORRUPT:
-                return damagedFileSentence();
-            default:
-                break;
-        }
-    }
-    if (f.fileSystem) {
-        switch (f.fileCause) {
-            case FileSystemError::Cause::readOnly:
-                return readOnlySentence();
-            case FileSystemError::Cause::missingSource:
-                return missingSourceSentence();
-            case FileSystemError::Cause::busy:
-                return busyFileSentence();
-            case FileSystemError::Cause::storage:
-                break;
-        }
-        return storageSentence();
-    }
+    if (f.sqliteCode)
+        if (std::optional<QString> sentence = sqliteSentence(*f.sqliteCode)) return *sentence;
+    if (f.fileSystem) return fileSentence(f.fileCause);
     return QStringLiteral("حصلت مشكلة غير متوقعة. جرّب تاني، ولو اتكررت خد نسخة احتياطية الأول.");
 }
 
@@ -135,6 +151,20 @@ QString busyFileSentence() {
 QString missingSourceSentence() {
     return QStringLiteral(
         "الصورة اللي اخترتها مش موجودة — يمكن اتمسحت أو اتنقلت. اختار صورة تانية.");
+}
+
+QString notFoundSentence() {
+    return QStringLiteral("الملف أو الفولدر ده مش موجود — يمكن اتمسح أو اتنقل. اتأكد منه وجرّب تاني.");
+}
+
+QString readDeniedSentence() {
+    return QStringLiteral(
+        "البرنامج ملوش صلاحية يقرا الملف ده — اتأكد من صلاحياته أو انقله فولدر تاني وجرّب تاني.");
+}
+
+QString unreadableFileSentence() {
+    return QStringLiteral(
+        "مقدرناش نقرا الملف ده للآخر — يمكن يكون بايظ أو على فلاشة اتشالت. جرّب تاني.");
 }
 
 QString cannotOpenFileSentence() {

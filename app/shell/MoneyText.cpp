@@ -178,6 +178,12 @@ QString groupThousands(std::uint64_t n) {
     return out;
 }
 
+QString countText(std::int64_t n) {
+    const std::uint64_t magnitude =
+        n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    return (n < 0 ? QStringLiteral("-") : QString()) + groupThousands(magnitude);
+}
+
 namespace {
 
 std::uint64_t magnitudeOf(std::int64_t v) {

@@ -25,6 +25,9 @@ std::optional<std::int64_t> parseMoneyInput(const QString& text);
 
 // The decimal digits of n with "," between groups of three ("1,234,567").
 QString groupThousands(std::uint64_t n);
+// A count as the screens write one: grouped as money is ("20,000"); a negative count, which no
+// caller passes, is written with "-" before its magnitude.
+QString countText(std::int64_t n);
 
 // Whole pounds (rounded half away from zero), grouped and signed.
 QString formatMoney(std::int64_t piasters, bool withCurrency = true);

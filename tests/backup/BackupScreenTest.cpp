@@ -22,6 +22,7 @@
 #include "kit/SharedViews.h"
 #include "security/SettingsProvider.h"
 #include "shell/DateText.h"
+#include "shell/FriendlyError.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/BackupHome.h"
 #include "testkit/ModalChecks.h"
@@ -155,6 +156,24 @@ TEST_P(BackupBannerTest, TheBannerFollowsTheNewestOrdinaryBackupAndTheListShowsE
 
 INSTANTIATE_TEST_SUITE_P(States, BackupBannerTest, ::testing::ValuesIn(bannerCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Sizes stay in the tile's unit and counts are written as every screen writes them: grouped.
+TEST(BackupScreenTexts, SizesAndCountsAreGroupedAsOnEveryScreen) {
+    const QDateTime at(QDate(2026, 12, 1), QTime(9, 5));
+    const BackupFile big{QStringLiteral("/b/نسخة_2026-12-01_09-05-00.zip"), at, 27'645'952};
+    EXPECT_EQ(savedBackupSubtitle(big), QStringLiteral("09:05 • 26,998 كيلوبايت"));
+    EXPECT_EQ(backupTakenText(big), QStringLiteral("اتحفظت نسخة (26,998 كيلوبايت)"));
+    const BackupFile small{QStringLiteral("/b/نسخة_2026-12-01_09-05-00.zip"), at, 1'048'575};
+    EXPECT_EQ(savedBackupSubtitle(small), QStringLiteral("09:05 • 1,024 كيلوبايت"));
+    BackupPreview preview;
+    preview.customerCount = 20000;
+    preview.contractCount = 40006;
+    EXPECT_EQ(restoreContentsText(preview),
+              QStringLiteral("اللي جوه النسخة: 20,000 عميل و40,006 عقد."));
+    preview.customerCount = 4;
+    preview.contractCount = 999;
+    EXPECT_EQ(restoreContentsText(preview), QStringLiteral("اللي جوه النسخة: 4 عميل و999 عقد."));
+}
 
 TEST_F(BackupScreenTest, TakingABackupShowsItsSizeAndTheNewBackupInTheList) {
     openScreen();
@@ -439,6 +458,28 @@ TEST_F(BackupScreenTest, ImportRefusesAnotherKindOfFileAndCopiesABackupBesideOne
     EXPECT_EQ(imported.size(), 1) << qPrintable(QDir(backupFolder()).entryList().join(u' '));
     EXPECT_EQ(fileBytes(existing.file), kept);
     EXPECT_EQ(picker->picks, 3);
+}
+
+// A chosen file that cannot be read is told by its cause, never as a missing photo or a full
+// disk, and nothing is left in the backup folder.
+TEST_F(BackupScreenTest, ImportingAFileThatCannotBeReadSaysWhy) {
+    QDir().mkpath(folders.root() + QStringLiteral("/in/folder.zip"));
+    openScreen();
+    const QStringList before = QDir(backupFolder()).entryList(QDir::Files);
+    const struct {
+        QString chosen;
+        QString expected;
+    } cases[] = {
+        {folders.root() + QStringLiteral("/in/gone.zip"), notFoundSentence()},
+        {folders.root() + QStringLiteral("/in/folder.zip"), unreadableFileSentence()},
+    };
+    for (const auto& c : cases) {
+        picker->answers = {c.chosen};
+        ASSERT_TRUE(click("importBackupButton"));
+        EXPECT_TRUE(snackSays(QStringLiteral("مقدرناش نقرا الملف: ") + c.expected))
+            << qPrintable(shownSnackText(window()));
+        EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files), before);
+    }
 }
 
 TEST_F(BackupScreenTest, TheIntervalChoiceSavesTheSettingAndWarnsWhileOff) {

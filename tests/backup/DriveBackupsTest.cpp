@@ -15,6 +15,7 @@
 #include "backup/DriveAccount.h"
 #include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
+#include "backup/GoogleHttp.h"
 #include "backup/GoogleSignIn.h"
 #include "backup/Handover.h"
 #include "testkit/AwaitTask.h"
@@ -201,7 +202,7 @@ TEST(DriveBackups, AFailedUploadKeepsTheLocalZipAndCountsNothing) {
 
     fx.google.failNext("POST", "/upload/drive/v3/files", 503);
     EXPECT_EQ(driveErrorOf(uploadBackupToDrive(local)),
-              QStringLiteral("جوجل درايف رفض الرفع: Backend Error"));
+              QStringLiteral("جوجل درايف رفض الرفع: ") + googleBusySentence());
     EXPECT_FALSE(fx.google.fileNamed("نسخة_2026-03-02_10-00-00.zip").has_value());
     EXPECT_TRUE(QFile::exists(local));
 
@@ -209,6 +210,68 @@ TEST(DriveBackups, AFailedUploadKeepsTheLocalZipAndCountsNothing) {
     EXPECT_EQ(driveErrorOf(uploadBackupToDrive(local)),
               QStringLiteral("مفيش إنترنت — النسخة اتحفظت على الجهاز بس."));
     EXPECT_TRUE(QFile::exists(local));
+}
+
+// Drive's error answers are read by their cause: the user reads an Arabic sentence after the
+// step's prefix, never Google's English (which stays in the error's own text for the log).
+TEST(DriveBackups, EachErrorAnswerOfDriveReadsAsTheSentenceOfItsCause) {
+    DriveFixture fx;
+    ASSERT_TRUE(fx.started);
+    awaitTask(linkGoogleAccount(), 20000);
+    const QString expired = QStringLiteral("الصلاحية انتهت — افتح الإعدادات واربط الحساب تاني.");
+    const QString fullDrive =
+        QStringLiteral("مساحة جوجل درايف خلصت — امسح حاجات من درايف أو زوّد المساحة وجرّب تاني.");
+    const QString tooMany =
+        QStringLiteral("طلبات كتير على جوجل درايف في وقت قصير — استنى شوية وجرّب تاني.");
+    const QString refused = QStringLiteral(
+        "جوجل درايف رفض الطلب — الحساب المربوط ملوش صلاحية على ده. اربط الحساب تاني من "
+        "الإعدادات.");
+    const QString notThere =
+        QStringLiteral("الملف مش موجود على درايف — يمكن اتمسح أو اتنقل. جرّب تاني.");
+    const QString other = QStringLiteral(
+        "جوجل درايف رفض الطلب — جرّب تاني، ولو اتكررت اربط الحساب تاني من الإعدادات.");
+    const QString prefix = QStringLiteral("مقدرناش نقرا النسخ: ");
+    struct Case {
+        int status;
+        int count;
+        const char* message;
+        const char* reason;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {500, 1, "Internal Error", "", prefix + googleBusySentence()},
+        {503, 1, "Backend Error", "backendError", prefix + googleBusySentence()},
+        {502, 1, "", "", prefix + googleBusySentence()},
+        // A refused token is refreshed once; refused again, the grant is gone.
+        {401, 2, "Invalid Credentials", "authError", expired},
+        {403, 1, "The user's Drive storage quota has been exceeded.", "storageQuotaExceeded",
+         prefix + fullDrive},
+        {403, 1, "User Rate Limit Exceeded", "userRateLimitExceeded", prefix + tooMany},
+        {429, 1, "Too Many Requests", "", prefix + tooMany},
+        {403, 1, "Insufficient Permission", "insufficientPermissions", prefix + refused},
+        {404, 1, "File not found: x.", "notFound", prefix + notThere},
+        {400, 1, "Invalid Value", "invalid", prefix + other},
+    };
+    for (const Case& c : cases) {
+        fx.google.failNext("GET", "/drive/v3/files", c.status, c.count, c.message, c.reason);
+        QString shown;
+        try {
+            awaitTask(listDriveBackups(), 20000);
+        } catch (const DriveError& error) {
+            shown = error.message();
+        }
+        EXPECT_EQ(shown, c.expected) << c.status << ' ' << c.reason;
+        EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << qPrintable(shown);
+    }
+    // The same for an upload Drive refuses because it is full.
+    const QString local =
+        writeLocalZip(fx.folders, QStringLiteral("نسخة_2026-03-02_10-00-00.zip"), "abc");
+    fx.google.failNext("POST", "/upload/drive/v3/files", 403, 1,
+                       "The user's Drive storage quota has been exceeded.",
+                       "storageQuotaExceeded");
+    EXPECT_EQ(driveErrorOf(uploadBackupToDrive(local)),
+              QStringLiteral("جوجل درايف رفض الرفع: ") + fullDrive);
 }
 
 TEST(DriveBackups, NoFileLogLineOrMessageHoldsAToken) {

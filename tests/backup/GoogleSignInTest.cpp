@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QUrlQuery>
 
+#include "backup/GoogleHttp.h"
 #include "backup/DriveAccount.h"
 #include "backup/DriveError.h"
 #include "backup/GoogleServices.h"
@@ -167,7 +168,8 @@ TEST(GoogleSignIn, ALinkThatCannotReadTheAccountGivesTheGrantBack) {
     ASSERT_TRUE(fx.started);
     fx.google.failNext("GET", "/drive/v3/about", 500);
     EXPECT_TRUE(failsWithDriveError(linkGoogleAccount(),
-                                    QStringLiteral("مقدرناش نقرا بيانات الحساب: Backend Error")));
+                                    QStringLiteral("مقدرناش نقرا بيانات الحساب: ") +
+                                        googleBusySentence()));
     EXPECT_FALSE(QFile::exists(*driveAccountFile()));
     // The refresh token Google gave is revoked, not left working with nothing holding it.
     std::vector<std::string> refresh;

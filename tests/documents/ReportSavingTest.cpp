@@ -9,6 +9,7 @@
 #include "documents/ui/ReportSaving.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "platform/ShareSheet.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/TempFolders.h"
@@ -72,7 +73,13 @@ TEST_F(ReportSaving, FileNamesFromDataStayInTheFolder) {
 TEST_F(ReportSaving, AFailingWriteLeavesNothingUnderTheFinalNameAndNoMessage) {
     // The final name is taken by a folder: the write aside succeeds, the rename cannot.
     ASSERT_TRUE(QDir().mkpath(reportsFolder() + QStringLiteral("/due.csv/inside")));
-    EXPECT_ANY_THROW(save(QStringLiteral("x"), QStringLiteral("due.csv")));
+    try {
+        save(QStringLiteral("x"), QStringLiteral("due.csv"));
+        ADD_FAILURE() << "the save went through";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), saveFailureSentence(std::make_error_code(
+                                                   std::errc::is_a_directory)));
+    }
     EXPECT_EQ(entries(), QStringList{QStringLiteral("due.csv")});
     EXPECT_TRUE(QFileInfo(reportsFolder() + QStringLiteral("/due.csv")).isDir());
     EXPECT_TRUE(fakes.revealer->revealed.isEmpty());
@@ -87,9 +94,37 @@ TEST_F(ReportSaving, AReportsFolderThatCannotBeMadeFailsWithAnArabicSentence) {
         save(QStringLiteral("x"), QStringLiteral("a.csv"));
         FAIL() << "the save went through";
     } catch (const std::exception& e) {
+        // A file where the folder should be is not a full disk.
         EXPECT_EQ(QString::fromUtf8(e.what()),
-                  QStringLiteral("مقدرناش نعمل المجلد في المستندات — اتأكد إن فيه مساحة فاضية."));
+                  QStringLiteral("مقدرناش نحفظ الملف — الفولدر اللي بنحفظ فيه مش موجود، أو فيه ملف "
+                                 "أو فولدر تاني بنفس الاسم. اتأكد من فولدر المستندات وجرّب تاني."));
     }
+}
+
+// Each cause of a save that failed has its own sentence; only a full disk speaks of space.
+TEST(ReportSaveFailure, EachCauseHasItsOwnSentence) {
+    const QString readOnly = QStringLiteral(
+        "مقدرناش نحفظ الملف — الفولدر ده للقراءة بس أو البرنامج ملوش صلاحية يكتب فيه. اتأكد من "
+        "صلاحياته وجرّب تاني.");
+    const QString full = QStringLiteral("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    const QString missing = QStringLiteral(
+        "مقدرناش نحفظ الملف — الفولدر اللي بنحفظ فيه مش موجود، أو فيه ملف أو فولدر تاني بنفس "
+        "الاسم. اتأكد من فولدر المستندات وجرّب تاني.");
+    const QString other = QStringLiteral(
+        "مقدرناش نحفظ الملف على الجهاز — جرّب تاني، ولو اتكررت اتأكد إن الهارد أو الفلاشة سليمة.");
+    const struct {
+        std::errc code;
+        QString expected;
+    } cases[] = {
+        {std::errc::permission_denied, readOnly},     {std::errc::operation_not_permitted, readOnly},
+        {std::errc::read_only_file_system, readOnly}, {std::errc::no_space_on_device, full},
+        {std::errc::file_too_large, full},            {std::errc::no_such_file_or_directory, missing},
+        {std::errc::not_a_directory, missing},        {std::errc::file_exists, missing},
+        {std::errc::is_a_directory, missing},         {std::errc::io_error, other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(saveFailureSentence(std::make_error_code(c.code)), c.expected)
+            << static_cast<int>(c.code);
 }
 
 // The file is saved whatever the file manager does; the message says the folder was opened only

@@ -294,6 +294,21 @@ TEST_F(UndoPaymentTest, NewerPaymentsMustBeUndoneFirst) {
     (void)before;
 }
 
+// Undone from the log, a payment takes the late fee collected with it, and its line says so.
+TEST_F(UndoPaymentTest, TheUndoLineOfAPaymentNamesTheLateFeeItTakesWithIt) {
+    collectPayment(db, 2000, QString(), c, {{3, 4, 150}}, std::nullopt, 150, PaymentMethod::cash,
+                   now);
+    const auto entry = audit().back().id;
+    const std::size_t paid = payments().size();
+    EXPECT_EQ(undoAuditEntry(db, entry, QString()), std::nullopt);
+    EXPECT_EQ(payments().size(), paid - 2);
+    EXPECT_EQ(audit().back().details, QStringLiteral("تراجع عن دفعة 20 ج وغرامة 1 ج"));
+    // Without a late fee the line is the payment's alone.
+    collectPayment(db, 500, QString(), c, {}, std::nullopt, 0, PaymentMethod::cash, now);
+    EXPECT_EQ(undoAuditEntry(db, audit().back().id, QString()), std::nullopt);
+    EXPECT_EQ(audit().back().details, QStringLiteral("تراجع عن دفعة 500 ج"));
+}
+
 TEST_F(UndoPaymentTest, LateFeeUndoLowersTheLatestMonthsFirst) {
     db.execute(
         QStringLiteral("UPDATE installment_rows SET late_fee_paid = 100 WHERE number IN (1, 3)"));

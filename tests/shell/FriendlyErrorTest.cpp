@@ -46,7 +46,7 @@ std::function<std::exception_ptr()> runtime(const QString& text) {
 
 std::function<std::exception_ptr()> sqlite(int code, int extended, const char* message) {
     return [=] {
-        return std::make_exception_ptr(SqliteError(code, extended, QString::fromLatin1(message)));
+        return std::make_exception_ptr(SqliteError(code, extended, QString::fromUtf8(message)));
     };
 }
 
@@ -148,7 +148,46 @@ std::vector<Case> cases() {
          missingPhoto},
         {"standard access denied", fsError("copy", std::errc::permission_denied), readOnly},
         {"standard read-only disk", fsError("copy", std::errc::read_only_file_system), readOnly},
-        {"standard not found", fsError("copy", std::errc::no_such_file_or_directory), storage},
+        {"standard not found", fsError("copy", std::errc::no_such_file_or_directory),
+         notFoundSentence()},
+        {"standard not a folder", fsError("rename", std::errc::not_a_directory),
+         notFoundSentence()},
+        // A file to be read in that is not there, may not be read or broke off is neither a full
+        // disk nor a picked photo.
+        {"source not found",
+         error<FileSystemError>(QStringLiteral("cannot read a file: No such file"),
+                                QStringLiteral("/tmp/x.zip"), FileSystemError::Cause::notFound),
+         notFoundSentence()},
+        {"source may not be read",
+         error<FileSystemError>(QStringLiteral("cannot read a file: Permission denied"),
+                                QStringLiteral("/tmp/x.zip"), FileSystemError::Cause::readDenied),
+         readDeniedSentence()},
+        {"source broke off",
+         error<FileSystemError>(QStringLiteral("cannot copy a file: Input/output error"),
+                                QStringLiteral("/tmp/x.zip"), FileSystemError::Cause::unreadable),
+         unreadableFileSentence()},
+        // The system's own text is in the system's language: on an Arabic Windows it holds
+        // Arabic letters, and still the cause decides.
+        {"system text in Arabic on a read-only folder",
+         error<FileSystemError>(
+             QStringLiteral("cannot copy the photo: تم رفض الوصول."),
+             QStringLiteral("/tmp/x"), FileSystemError::Cause::readOnly),
+         readOnly},
+        {"system text in Arabic on a full disk",
+         error<FileSystemError>(QStringLiteral("cannot write a file: ") + sentence,
+                                QStringLiteral("/tmp/x")),
+         storage},
+        {"standard error with an Arabic system text",
+         [] {
+             return std::make_exception_ptr(std::filesystem::filesystem_error(
+                 "رفض", std::make_error_code(std::errc::permission_denied)));
+         },
+         readOnly},
+        {"SQLite text holding an Arabic path",
+         sqlite(14, 14, "unable to open database file: /home/Ø£Ø­ÙØ¯/x"),
+         cannotOpenFileSentence()},
+        {"other SQLite failure holding an Arabic name",
+         sqlite(1, 1, "no such column: Ø§Ø³Ù"), generic},
         // A file or folder another program holds open has a sentence of its own.
         {"busy file-system error",
          error<FileSystemError>(QStringLiteral("Device or resource busy"), QStringLiteral("/tmp/x"),

@@ -39,6 +39,7 @@ struct FakeGoogle::State {
         int status;
         int count;
         std::string message;
+        std::string reason;
     };
     std::vector<Fault> faults;
     std::vector<File> files;
@@ -61,14 +62,18 @@ void answerJson(httplib::Response& response, int status, const QJsonObject& obje
     response.set_content(body.toStdString(), "application/json; charset=UTF-8");
 }
 
-void driveError(httplib::Response& response, int status, const std::string& message) {
+void driveError(httplib::Response& response, int status, const std::string& message,
+                const std::string& reason = std::string()) {
     if (message.empty()) {
         response.status = status;
         return;
     }
-    answerJson(
-        response, status,
-        {{"error", QJsonObject{{"code", status}, {"message", QString::fromStdString(message)}}}});
+    QJsonObject error{{"code", status}, {"message", QString::fromStdString(message)}};
+    if (!reason.empty())
+        error.insert("errors", QJsonArray{QJsonObject{{"reason", QString::fromStdString(reason)},
+                                                      {"message", QString::fromStdString(message)},
+                                                      {"domain", "global"}}});
+    answerJson(response, status, {{"error", error}});
 }
 
 std::string nowRfc3339() {
@@ -303,9 +308,9 @@ void FakeGoogle::revokeAllGrants() {
 }
 
 void FakeGoogle::failNext(const std::string& method, const std::string& pathPrefix, int status,
-                          int count, const std::string& message) {
+                          int count, const std::string& message, const std::string& reason) {
     std::lock_guard lock(state_->mutex);
-    state_->faults.push_back({method, pathPrefix, status, count, message});
+    state_->faults.push_back({method, pathPrefix, status, count, message, reason});
 }
 
 void FakeGoogle::cutNextDownload() {
@@ -406,7 +411,7 @@ void FakeGoogle::route() {
                 if (fault.count > 0 && fault.method == request.method &&
                     request.path.rfind(fault.prefix, 0) == 0) {
                     --fault.count;
-                    driveError(response, fault.status, fault.message);
+                    driveError(response, fault.status, fault.message, fault.reason);
                     return httplib::Server::HandlerResponse::Handled;
                 }
             }

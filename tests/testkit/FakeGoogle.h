@@ -67,9 +67,11 @@ class FakeGoogle {
     // Refuses every refresh from now on (a revoked or expired grant).
     void revokeAllGrants();
     // Answers the next count requests of the method whose path begins with the prefix with
-    // this status and a Drive-style error message (or an empty body when message is empty).
+    // this status and a Drive-style error message (or an empty body when message is empty),
+    // with the reason in its list of errors when one is given.
     void failNext(const std::string& method, const std::string& pathPrefix, int status,
-                  int count = 1, const std::string& message = "Backend Error");
+                  int count = 1, const std::string& message = "Backend Error",
+                  const std::string& reason = std::string());
 
     // The next download sends its length and half its bytes, then closes the connection.
     void cutNextDownload();
