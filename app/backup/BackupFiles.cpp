@@ -195,7 +195,7 @@ std::int64_t sizeInKilobytes(std::int64_t bytes) {
 QString sizeText(std::int64_t bytes, const QString& megabyteUnit) {
     if (bytes > 1'048'575)
         return QString::number(static_cast<double>(bytes) / 1'048'576.0, 'f', 1) + megabyteUnit;
-    return kilobytesText(bytes);
+    return QString::number(sizeInKilobytes(bytes)) + QStringLiteral(" كيلوبايت");
 }
 
 QString kilobytesText(std::int64_t bytes) {

@@ -46,8 +46,8 @@ QString savedBackupTitle(const BackupFile& backup) {
 }
 
 QString savedBackupSubtitle(const BackupFile& backup) {
-    QString text = hourMinuteText(backup.modifiedAt) + QStringLiteral(" • ") +
-                   kilobytesText(backup.sizeBytes);
+    QString text =
+        hourMinuteText(backup.modifiedAt) + QStringLiteral(" • ") + kilobytesText(backup.sizeBytes);
     if (isSafetyCopy(backup)) text += QStringLiteral("\nنسخة أمان اتاخدت قبل استعادة");
     return text;
 }

@@ -350,8 +350,7 @@ QCoro::Task<void> DriveClient::renewAccess() {
         throw;
     } catch (const GoogleApiError& error) {
         // Google being busy or down is not a lost grant: the next trigger tries again.
-        if (error.status() == 429 || error.status() >= 500)
-            throw DriveError(googleBusySentence());
+        if (error.status() == 429 || error.status() >= 500) throw DriveError(googleBusySentence());
         throw DriveError(expiredGrantSentence());
     } catch (...) {
         throw DriveError(expiredGrantSentence());

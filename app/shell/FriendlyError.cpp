@@ -154,7 +154,8 @@ QString missingSourceSentence() {
 }
 
 QString notFoundSentence() {
-    return QStringLiteral("الملف أو الفولدر ده مش موجود — يمكن اتمسح أو اتنقل. اتأكد منه وجرّب تاني.");
+    return QStringLiteral(
+        "الملف أو الفولدر ده مش موجود — يمكن اتمسح أو اتنقل. اتأكد منه وجرّب تاني.");
 }
 
 QString readDeniedSentence() {

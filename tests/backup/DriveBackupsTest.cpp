@@ -268,8 +268,7 @@ TEST(DriveBackups, EachErrorAnswerOfDriveReadsAsTheSentenceOfItsCause) {
     const QString local =
         writeLocalZip(fx.folders, QStringLiteral("نسخة_2026-03-02_10-00-00.zip"), "abc");
     fx.google.failNext("POST", "/upload/drive/v3/files", 403, 1,
-                       "The user's Drive storage quota has been exceeded.",
-                       "storageQuotaExceeded");
+                       "The user's Drive storage quota has been exceeded.", "storageQuotaExceeded");
     EXPECT_EQ(driveErrorOf(uploadBackupToDrive(local)),
               QStringLiteral("جوجل درايف رفض الرفع: ") + fullDrive);
 }

@@ -81,7 +81,8 @@ std::vector<std::error_code> fileErrorCodes() {
           std::errc::not_a_directory, std::errc::is_a_directory, std::errc::file_exists,
           std::errc::device_or_resource_busy, std::errc::text_file_busy, std::errc::io_error,
           std::errc::too_many_files_open, std::errc::filename_too_long,
-          std::errc::directory_not_empty, std::errc::cross_device_link, std::errc::invalid_argument})
+          std::errc::directory_not_empty, std::errc::cross_device_link,
+          std::errc::invalid_argument})
         codes.push_back(std::make_error_code(code));
     return codes;
 }
@@ -94,28 +95,29 @@ std::vector<Shown> fileFailureTexts() {
           FileSystemError::Cause::notFound, FileSystemError::Cause::readDenied,
           FileSystemError::Cause::unreadable})
         for (const QString& system : {arabicSystemText, englishSystemText})
-            out.push_back({"file cause " + std::to_string(static_cast<int>(cause)),
-                           friendlyOf(FileSystemError(QStringLiteral("cannot copy the photo: ") +
-                                                          system,
-                                                      QStringLiteral("/x/y"), cause))});
+            out.push_back(
+                {"file cause " + std::to_string(static_cast<int>(cause)),
+                 friendlyOf(FileSystemError(QStringLiteral("cannot copy the photo: ") + system,
+                                            QStringLiteral("/x/y"), cause))});
     for (const std::error_code& code : fileErrorCodes()) {
         const std::string name = "errno " + std::to_string(code.value());
         out.push_back({name, friendlyOf(std::filesystem::filesystem_error("copy", code))});
-        out.push_back({name + " (write)", friendlyOf(FileSystemError(englishSystemText,
-                                                                     QStringLiteral("/x"),
-                                                                     fileFailureCause(code)))});
-        out.push_back({name + " (read)", friendlyOf(FileSystemError(arabicSystemText,
-                                                                    QStringLiteral("/x"),
-                                                                    readFailureCause(code)))});
+        out.push_back(
+            {name + " (write)", friendlyOf(FileSystemError(englishSystemText, QStringLiteral("/x"),
+                                                           fileFailureCause(code)))});
+        out.push_back(
+            {name + " (read)", friendlyOf(FileSystemError(arabicSystemText, QStringLiteral("/x"),
+                                                          readFailureCause(code)))});
         out.push_back({name + " (save)", saveFailureSentence(code)});
     }
     // SQLite's failures, with its English text and with an Arabic path inside it.
     for (int code = SQLITE_ERROR; code <= SQLITE_NOTADB; ++code)
         for (const QString& text :
              {QString::fromUtf8(sqlite3_errstr(code)),
-              QStringLiteral("unable to open database file: C:/Users/أحمد/Documents/morvek.sqlite")})
-            out.push_back({"sqlite " + std::to_string(code),
-                           friendlyOf(SqliteError(code, code, text))});
+              QStringLiteral(
+                  "unable to open database file: C:/Users/أحمد/Documents/morvek.sqlite")})
+            out.push_back(
+                {"sqlite " + std::to_string(code), friendlyOf(SqliteError(code, code, text))});
     return out;
 }
 
@@ -141,13 +143,15 @@ std::vector<Shown> zipFailureTexts(const TempFolders& folders) {
             BackupArchive archive(root + QString::fromLatin1(name));
             ADD_FAILURE() << name << " opened as a backup";
         } catch (...) {
-            out.push_back({std::string("opening ") + name, friendlyError(std::current_exception())});
+            out.push_back(
+                {std::string("opening ") + name, friendlyError(std::current_exception())});
         }
         try {
             copyFileSynced(root + QString::fromLatin1(name), root + QStringLiteral("/copy.zip"));
             if (std::string(name) != "/junk.zip") ADD_FAILURE() << name << " was copied";
         } catch (...) {
-            out.push_back({std::string("copying ") + name, friendlyError(std::current_exception())});
+            out.push_back(
+                {std::string("copying ") + name, friendlyError(std::current_exception())});
         }
     }
     return out;
@@ -156,16 +160,17 @@ std::vector<Shown> zipFailureTexts(const TempFolders& folders) {
 std::vector<Shown> networkAndDriveFailureTexts() {
     std::vector<Shown> out;
     const QStringList prefixes = {
-        QStringLiteral("مقدرناش نقرا النسخ: "),     QStringLiteral("مقدرناش ننزّل النسخة: "),
-        QStringLiteral("جوجل درايف رفض الرفع: "),   QStringLiteral("مقدرناش نقرا من درايف: "),
-        QStringLiteral("مقدرناش نقرا الملف: "),     QStringLiteral("مقدرناش نكتب الملف: "),
+        QStringLiteral("مقدرناش نقرا النسخ: "),   QStringLiteral("مقدرناش ننزّل النسخة: "),
+        QStringLiteral("جوجل درايف رفض الرفع: "), QStringLiteral("مقدرناش نقرا من درايف: "),
+        QStringLiteral("مقدرناش نقرا الملف: "),   QStringLiteral("مقدرناش نكتب الملف: "),
         QStringLiteral("مقدرناش ننزّل الملف: "),
     };
     const QMetaEnum codes = QMetaEnum::fromType<QNetworkReply::NetworkError>();
     for (int i = 0; i < codes.keyCount(); ++i) {
         const auto code = static_cast<QNetworkReply::NetworkError>(codes.value(i));
-        const NetworkError error(code, QStringLiteral("Google request failed (network error %1)")
-                                           .arg(static_cast<int>(code)));
+        const NetworkError error(
+            code,
+            QStringLiteral("Google request failed (network error %1)").arg(static_cast<int>(code)));
         out.push_back({std::string("network ") + codes.key(i), friendlyOf(error)});
         out.push_back({std::string("drive network ") + codes.key(i),
                        driveTextOf(prefixes.front(), [&] { throw error; })});
@@ -237,8 +242,8 @@ TEST(FailureTexts, AFileThatCannotBeReadIsToldByItsCause) {
     EXPECT_EQ(textOf("opening /junk.zip"), cannotOpenBackupSentence());
     EXPECT_EQ(textOf("copying /gone.zip"), notFoundSentence());
     EXPECT_EQ(textOf("copying /folder.zip"), unreadableFileSentence());
-    EXPECT_EQ(friendlyOf(FileSystemError(englishSystemText, QStringLiteral("/x"),
-                                         readFailureCause(std::make_error_code(
-                                             std::errc::permission_denied)))),
+    EXPECT_EQ(friendlyOf(FileSystemError(
+                  englishSystemText, QStringLiteral("/x"),
+                  readFailureCause(std::make_error_code(std::errc::permission_denied)))),
               readDeniedSentence());
 }

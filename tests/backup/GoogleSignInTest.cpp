@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QUrlQuery>
 
-#include "backup/GoogleHttp.h"
 #include "backup/DriveAccount.h"
 #include "backup/DriveError.h"
+#include "backup/GoogleHttp.h"
 #include "backup/GoogleServices.h"
 #include "backup/GoogleSignIn.h"
 #include "testkit/AwaitTask.h"
@@ -167,9 +167,9 @@ TEST(GoogleSignIn, ALinkThatCannotReadTheAccountGivesTheGrantBack) {
     DriveFixture fx;
     ASSERT_TRUE(fx.started);
     fx.google.failNext("GET", "/drive/v3/about", 500);
-    EXPECT_TRUE(failsWithDriveError(linkGoogleAccount(),
-                                    QStringLiteral("مقدرناش نقرا بيانات الحساب: ") +
-                                        googleBusySentence()));
+    EXPECT_TRUE(
+        failsWithDriveError(linkGoogleAccount(),
+                            QStringLiteral("مقدرناش نقرا بيانات الحساب: ") + googleBusySentence()));
     EXPECT_FALSE(QFile::exists(*driveAccountFile()));
     // The refresh token Google gave is revoked, not left working with nothing holding it.
     std::vector<std::string> refresh;

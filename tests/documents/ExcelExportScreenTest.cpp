@@ -17,6 +17,7 @@
 #include "kit/SharedControls.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "platform/ShareSheet.h"
 #include "security/CurrentUser.h"
 #include "security/PinLockout.h"
 #include "security/ui/ProfitAccess.h"
@@ -162,8 +163,8 @@ TEST_F(ExcelExportScreenTest, AFailureShowsItsSentenceAndTheTileWorksAgain) {
     ASSERT_TRUE(
         waitUntil([&] { return snackText().startsWith(QStringLiteral("التصدير فشل: ")); }, 60000));
     EXPECT_EQ(snackText(),
-              QStringLiteral("التصدير فشل: مقدرناش نعمل المجلد في المستندات — اتأكد إن فيه مساحة "
-                             "فاضية."));
+              QStringLiteral("التصدير فشل: ") +
+                  saveFailureSentence(std::make_error_code(std::errc::not_a_directory)));
     EXPECT_EQ(SnackBar::current(host->window.get())->background(),
               QColor::fromRgb(AppColor::errorRed));
     EXPECT_FALSE(screen->isBusy());

@@ -77,8 +77,8 @@ TEST_F(ReportSaving, AFailingWriteLeavesNothingUnderTheFinalNameAndNoMessage) {
         save(QStringLiteral("x"), QStringLiteral("due.csv"));
         ADD_FAILURE() << "the save went through";
     } catch (const std::exception& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), saveFailureSentence(std::make_error_code(
-                                                   std::errc::is_a_directory)));
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  saveFailureSentence(std::make_error_code(std::errc::is_a_directory)));
     }
     EXPECT_EQ(entries(), QStringList{QStringLiteral("due.csv")});
     EXPECT_TRUE(QFileInfo(reportsFolder() + QStringLiteral("/due.csv")).isDir());
@@ -106,7 +106,8 @@ TEST(ReportSaveFailure, EachCauseHasItsOwnSentence) {
     const QString readOnly = QStringLiteral(
         "مقدرناش نحفظ الملف — الفولدر ده للقراءة بس أو البرنامج ملوش صلاحية يكتب فيه. اتأكد من "
         "صلاحياته وجرّب تاني.");
-    const QString full = QStringLiteral("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
+    const QString full =
+        QStringLiteral("مقدرناش نحفظ الملف على الجهاز — اتأكد إن فيه مساحة فاضية.");
     const QString missing = QStringLiteral(
         "مقدرناش نحفظ الملف — الفولدر اللي بنحفظ فيه مش موجود، أو فيه ملف أو فولدر تاني بنفس "
         "الاسم. اتأكد من فولدر المستندات وجرّب تاني.");
@@ -116,11 +117,16 @@ TEST(ReportSaveFailure, EachCauseHasItsOwnSentence) {
         std::errc code;
         QString expected;
     } cases[] = {
-        {std::errc::permission_denied, readOnly},     {std::errc::operation_not_permitted, readOnly},
-        {std::errc::read_only_file_system, readOnly}, {std::errc::no_space_on_device, full},
-        {std::errc::file_too_large, full},            {std::errc::no_such_file_or_directory, missing},
-        {std::errc::not_a_directory, missing},        {std::errc::file_exists, missing},
-        {std::errc::is_a_directory, missing},         {std::errc::io_error, other},
+        {std::errc::permission_denied, readOnly},
+        {std::errc::operation_not_permitted, readOnly},
+        {std::errc::read_only_file_system, readOnly},
+        {std::errc::no_space_on_device, full},
+        {std::errc::file_too_large, full},
+        {std::errc::no_such_file_or_directory, missing},
+        {std::errc::not_a_directory, missing},
+        {std::errc::file_exists, missing},
+        {std::errc::is_a_directory, missing},
+        {std::errc::io_error, other},
     };
     for (const auto& c : cases)
         EXPECT_EQ(saveFailureSentence(std::make_error_code(c.code)), c.expected)

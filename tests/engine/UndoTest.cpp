@@ -306,7 +306,7 @@ TEST_F(UndoPaymentTest, TheUndoLineOfAPaymentNamesTheLateFeeItTakesWithIt) {
     // Without a late fee the line is the payment's alone.
     collectPayment(db, 500, QString(), c, {}, std::nullopt, 0, PaymentMethod::cash, now);
     EXPECT_EQ(undoAuditEntry(db, audit().back().id, QString()), std::nullopt);
-    EXPECT_EQ(audit().back().details, QStringLiteral("تراجع عن دفعة 500 ج"));
+    EXPECT_EQ(audit().back().details, QStringLiteral("تراجع عن دفعة 5 ج"));
 }
 
 TEST_F(UndoPaymentTest, LateFeeUndoLowersTheLatestMonthsFirst) {

@@ -24,6 +24,7 @@
 #include "kit/RouteOpeners.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "platform/ShareSheet.h"
 #include "sales/DueReminder.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/CollectScreen.h"
@@ -333,8 +334,8 @@ TEST_F(DueListScreenTest, AFailedCsvExportShowsTheRedMessage) {
     exportButton->menu()->findChild<QAction*>(QStringLiteral("exportCsv"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return !shownSnackText(view).isEmpty(); }));
     EXPECT_EQ(shownSnackText(view),
-              QStringLiteral("مقدرناش نصدّر القايمة: مقدرناش نعمل المجلد في المستندات — اتأكد إن "
-                             "فيه مساحة فاضية."));
+              QStringLiteral("مقدرناش نصدّر القايمة: ") +
+                  saveFailureSentence(std::make_error_code(std::errc::not_a_directory)));
     EXPECT_EQ(SnackBar::current(view)->background(), QColor::fromRgb(AppColor::errorRed));
 }
 

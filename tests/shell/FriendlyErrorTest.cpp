@@ -169,9 +169,8 @@ std::vector<Case> cases() {
         // The system's own text is in the system's language: on an Arabic Windows it holds
         // Arabic letters, and still the cause decides.
         {"system text in Arabic on a read-only folder",
-         error<FileSystemError>(
-             QStringLiteral("cannot copy the photo: تم رفض الوصول."),
-             QStringLiteral("/tmp/x"), FileSystemError::Cause::readOnly),
+         error<FileSystemError>(QStringLiteral("cannot copy the photo: تم رفض الوصول."),
+                                QStringLiteral("/tmp/x"), FileSystemError::Cause::readOnly),
          readOnly},
         {"system text in Arabic on a full disk",
          error<FileSystemError>(QStringLiteral("cannot write a file: ") + sentence,
