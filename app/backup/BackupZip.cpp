@@ -121,6 +121,10 @@ QString cannotOpenBackupSentence() {
     return QStringLiteral("ملف النسخة تالف — مش قادرين نفتحه");
 }
 
+QString missingBackupSentence() {
+    return QStringLiteral("ملف النسخة مش موجود");
+}
+
 QString noDatabaseEntrySentence() {
     return QStringLiteral(
         "الملف ده مش نسخة بيلومار — جوّاه مفيش بيانات التطبيق. اختار ملف اسمه بيبدأ بـ«نسخة» أو "
@@ -232,19 +236,10 @@ BackupArchive::BackupArchive(const QString& path) : handle_(std::make_unique<Han
         handle_->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (!handle_->archive) zip_source_free(source);
     }
-    if (!handle_->archive && (zip_error_code_zip(&error) == ZIP_ER_NOENT ||
-                              zip_error_system_type(&error) == ZIP_ET_SYS)) {
-        // The file could not be opened or read (not there, not to be read): that is no damage.
-        const QString text = zipErrorText(&error);
-        const FileSystemError::Cause cause =
-            zip_error_code_zip(&error) == ZIP_ER_NOENT
-                ? FileSystemError::Cause::notFound
-                : sourceFailureCause(path, std::error_code(zip_error_code_system(&error),
-                                                           std::generic_category()));
-        zip_error_fini(&error);
-        throw FileSystemError(QStringLiteral("cannot open a backup: ") + text, path, cause);
-    }
+    // A file that is not there is not a damaged one.
+    const bool missing = !handle_->archive && zip_error_code_zip(&error) == ZIP_ER_NOENT;
     zip_error_fini(&error);
+    if (missing) throw BackupError(missingBackupSentence());
     if (!handle_->archive) throw BackupError(cannotOpenBackupSentence());
 
     const ZipLimits limits = zipLimits();

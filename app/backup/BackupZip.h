@@ -91,6 +91,7 @@ class BackupArchive {
 
 // The sentences of the refusals of a zip.
 QString cannotOpenBackupSentence();  // "ملف النسخة تالف — مش قادرين نفتحه"
+QString missingBackupSentence();     // "ملف النسخة مش موجود"
 QString noDatabaseEntrySentence();  // "الملف ده مش نسخة بيلومار — جوّاه مفيش بيانات التطبيق. ..."
 QString unsafeEntriesSentence();    // an entry name that could write outside its place
 QString oversizedBackupSentence();  // too many or too large entries, or no room for them

@@ -30,9 +30,6 @@ void openCandidate(std::optional<SideConnection>& side, const QString& path) {
     }
 }
 
-QString missingBackupSentence() {
-    return QStringLiteral("ملف النسخة مش موجود");
-}
 QString damagedContentSentence() {
     return QStringLiteral("ملف النسخة تالف — البيانات اللي جواه مش سليمة");
 }

@@ -124,6 +124,7 @@ std::vector<Shown> fileFailureTexts() {
 std::vector<Shown> zipFailureTexts(const TempFolders& folders) {
     std::vector<Shown> out{
         {"damaged zip", cannotOpenBackupSentence()},
+        {"missing zip", missingBackupSentence()},
         {"zip without data", noDatabaseEntrySentence()},
         {"unsafe zip", unsafeEntriesSentence()},
         {"oversized zip", oversizedBackupSentence()},
@@ -238,7 +239,8 @@ TEST(FailureTexts, AFileThatCannotBeReadIsToldByItsCause) {
             if (s.from == from) return s.text;
         return QString();
     };
-    EXPECT_EQ(textOf("opening /gone.zip"), notFoundSentence());
+    EXPECT_EQ(textOf("opening /gone.zip"), missingBackupSentence());
+    EXPECT_EQ(textOf("opening /folder.zip"), cannotOpenBackupSentence());
     EXPECT_EQ(textOf("opening /junk.zip"), cannotOpenBackupSentence());
     EXPECT_EQ(textOf("copying /gone.zip"), notFoundSentence());
     EXPECT_EQ(textOf("copying /folder.zip"), unreadableFileSentence());
