@@ -489,7 +489,8 @@ QCoro::Task<BackupFile> importChosenBackup(QString chosenPath, ImportNaming nami
     auto copying = runOffUiThread([chosenPath, folder, name = *name, replace] {
         // The backup's own time (its name's, else the chosen file's) stays its time here: the
         // list, the banner, the pruning and the restore's question date it by that.
-        const QDateTime own = backupNameTime(name).value_or(QFileInfo(chosenPath).lastModified());
+        QDateTime own = backupNameTime(name).value_or(QFileInfo(chosenPath).lastModified());
+        if (!own.isValid()) own = Platform::clock().now();
         const QString target =
             folder + QLatin1Char('/') +
             importedBackupName(

@@ -61,9 +61,9 @@ QCoro::Task<void> restoreBackup(BackupFile backup, BackupProgressCallback progre
 void keepOnlyBackup(const QString& file);
 
 // Completes a restore that a crash or a power cut interrupted after its swap began (down to the
-// removal of every backup but its safety copy, which the marker names), or removes
-// the staged files of one that had not reached it. Start-up calls it before the database is
-// opened; failures are swallowed (the next start tries again).
+// removal of every backup but its safety copy, which the marker names), or removes the staged
+// files of one that had not reached it. Start-up calls it before the database is opened;
+// failures are swallowed (the next start tries again).
 void finishInterruptedRestore();
 
 // A file the user chose, copied into the backup folder under importedBackupName (BackupFiles.h)
