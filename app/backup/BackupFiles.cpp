@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -173,6 +174,45 @@ QString backupZipName(const QString& kind, const QDateTime& begunAt, bool damage
                    QLatin1Char('-') + twoDigits(t.second());
     if (damagedSource) name += QLatin1Char('_') + damagedSourceMark;
     return name + QStringLiteral(".zip");
+}
+
+QString numberedBackupName(const QString& name, int n) {
+    if (n < 2) return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString out = name;
+    out.insert(dot < 0 ? out.size() : dot, QLatin1Char('-') + QString::number(n));
+    return out;
+}
+
+std::optional<QDateTime> backupNameTime(const QString& baseName) {
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            "^(?:%1)?(?:%2|%3|%4|%5)_(\\d{4})-(\\d{2})-(\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})")
+            .arg(fromDrivePrefix, backupkind::manual, backupkind::automatic, backupkind::safetyCopy,
+                 backupkind::handover));
+    const QRegularExpressionMatch match = pattern.match(baseName);
+    if (!match.hasMatch()) return std::nullopt;
+    const auto part = [&match](int i) { return match.captured(i).toInt(); };
+    const QDateTime at(QDate(part(1), part(2), part(3)), QTime(part(4), part(5), part(6)));
+    if (!at.isValid()) return std::nullopt;
+    return at;
+}
+
+QString importedBackupName(const QString& chosenName, const QDateTime& ownTime,
+                           const std::function<bool(const QString&)>& taken, bool replaceTaken) {
+    if (isRecognisedBackupName(chosenName)) {
+        if (replaceTaken || !taken(chosenName)) return chosenName;
+        for (int n = 2;; ++n) {
+            const QString name = numberedBackupName(chosenName, n);
+            if (!isRecognisedBackupName(name)) break;
+            if (!taken(name)) return name;
+        }
+    }
+    const QString made = backupZipName(backupkind::manual, ownTime);
+    for (int n = 1;; ++n) {
+        const QString name = numberedBackupName(made, n);
+        if (!taken(name)) return name;
+    }
 }
 
 QString randomHex6() {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,6 +79,19 @@ bool isDamagedSourceBackup(const BackupFile& backup);
 // The name of a backup zip of the kind begun at the local time: kind, "_", the date-time part
 // (yyyy-MM-dd_HH-mm-ss), the damaged-source mark when asked, ".zip".
 QString backupZipName(const QString& kind, const QDateTime& begunAt, bool damagedSource = false);
+// The name with "-n" before its extension (".zip", ".sqlite"); the name itself for n below 2.
+QString numberedBackupName(const QString& name, int n);
+// The local time a backup's name says it was begun: a kind word (after "من_درايف_" for a Drive
+// copy), "_" and the date-time part of backupZipName; none for any other name.
+std::optional<QDateTime> backupNameTime(const QString& baseName);
+// The name a backup chosen by the user is stored under in the backup folder, so that it is
+// listed, counted and pruned like every other backup: its own name when that is recognised and
+// not taken (or taken and replaceTaken); a recognised name that is taken: the same with "-2",
+// "-3" ... before the extension; any other name (or a numbered one that would no longer be
+// recognised): backupZipName of the manual kind at the backup's own time, numbered in the same
+// way when taken.
+QString importedBackupName(const QString& chosenName, const QDateTime& ownTime,
+                           const std::function<bool(const QString&)>& taken, bool replaceTaken);
 // Six lower-case hexadecimal digits from a freshly seeded general-purpose generator.
 QString randomHex6();
 // The decimal text of n, filled on the left with "0" to two characters at least.

@@ -54,9 +54,7 @@ class ReservedName {
         const QString base = backupZipName(kind, begun, damaged);
         std::lock_guard lock(reservedMutex());
         for (int n = 1;; ++n) {
-            QString name = base;
-            if (n > 1) name.insert(name.size() - 4, QLatin1Char('-') + QString::number(n));
-            const QString candidate = folder + QLatin1Char('/') + name;
+            const QString candidate = folder + QLatin1Char('/') + numberedBackupName(base, n);
             if (!reservedPaths().count(candidate) && !QFileInfo::exists(candidate)) {
                 reservedPaths().insert(candidate);
                 path_ = candidate;
@@ -81,8 +79,15 @@ bool isStaleLeftoverName(const QString& name) {
     // libzip writes "<archive>.XXXXXX" before it renames it to the archive's name.
     const qsizetype part = name.lastIndexOf(QLatin1String(".part."));
     if (part >= 0 && name.size() - part == 12) return true;
-    return name.endsWith(QLatin1String(".tmp")) && (name.startsWith(QStringLiteral(".لقطة-")) ||
-                                                    name.startsWith(QStringLiteral(".معاينة")));
+    // A snapshot or a preview, and the journal, log or shared memory SQLite made beside it.
+    QString file = name;
+    for (const char* companion : {"-journal", "-wal", "-shm"})
+        if (file.endsWith(QLatin1String(companion))) {
+            file.chop(static_cast<qsizetype>(qstrlen(companion)));
+            break;
+        }
+    return file.endsWith(QLatin1String(".tmp")) && (file.startsWith(QStringLiteral(".لقطة-")) ||
+                                                    file.startsWith(QStringLiteral(".معاينة")));
 }
 
 // Where the snapshot of the live database is written.

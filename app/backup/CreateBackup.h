@@ -64,8 +64,9 @@ bool fileFailsQuickCheck(const QString& path);
 // vanished. Only a failure to list the folder throws.
 void pruneBackups(const QString& keep);
 
-// Deletes, directly in the backup folder, ".part" files and orphaned snapshot files
-// (".لقطة-…tmp") older than one hour; errors are ignored.
+// Deletes, directly in the backup folder, ".part" files and orphaned snapshot and preview files
+// (".لقطة-…tmp", ".معاينة-…tmp", each with its "-journal", "-wal" and "-shm" companions) older
+// than one hour; errors are ignored.
 void sweepStaleBackupParts();
 // The start's sweep of what a run that ended mid-way left: in the backup folder the same kinds of
 // file, and beside the live file the temporary copies of a damaged file, all only when last

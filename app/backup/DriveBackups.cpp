@@ -70,7 +70,10 @@ std::int64_t sizeOf(const std::optional<QString>& text) {
     return ok && n >= 0 ? n : 0;
 }
 
+// A backup copy's name; the hand-over's data file is taken only through the hand-over, which
+// claims the work as it restores it.
 bool isListedBackupName(const QString& name) {
+    if (name == handoverDataFileName()) return false;
     const QString lower = name.toLower();
     return lower.endsWith(QLatin1String(".zip")) || lower.endsWith(QLatin1String(".sqlite"));
 }

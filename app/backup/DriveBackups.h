@@ -42,8 +42,8 @@ struct DriveUploadResult {
 // The folder's id; created at the top of the account when missing and create is true, else
 // none.
 QCoro::Task<std::optional<QString>> findBackupFolder(DriveClient& client, bool create = true);
-// The copies (names ending, in any case, with ".zip" or ".sqlite"), newest first, at most the
-// 100 newest. No folder yet: the empty list, and none is made.
+// The copies (names ending, in any case, with ".zip" or ".sqlite", but not the hand-over's data
+// file), newest first, at most the 100 newest. No folder yet: the empty list, and none is made.
 QCoro::Task<std::vector<DriveBackupFile>> listDriveBackups();
 // Downloads the copy into the folder as "من_درايف_" + its name and answers that path. The name
 // must be one safe file name (else DriveError), and the path is checked to lie in the folder.

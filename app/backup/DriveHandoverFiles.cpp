@@ -84,7 +84,7 @@ class GoogleDriveHandover final : public HandoverDrive {
             co_await std::move(downloading);
             QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString text = strict.decode(sink.data());
-            // Not UTF-8: as unreadable as a file that is no JSON, so the work reads as free.
+            // Not UTF-8: as unreadable as a file that is no JSON (parseHandoverState).
             if (strict.hasError()) co_return QString();
             co_return text;
         } catch (...) {

@@ -260,11 +260,28 @@ QCoro::Task<HttpAnswer> GoogleHttp::receiveInto(QNetworkRequest request, QIODevi
     co_return answer;
 }
 
-QCoro::Task<HttpAnswer> GoogleHttp::postForm(QString url, HttpFields fields) {
+namespace {
+
+QNetworkRequest formRequest(const QString& url) {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
-    auto sending = send(request, QByteArrayLiteral("POST"), encodeHttpFields(fields));
+    return request;
+}
+
+}  // namespace
+
+QCoro::Task<HttpAnswer> GoogleHttp::postForm(QString url, HttpFields fields) {
+    auto sending = send(formRequest(url), QByteArrayLiteral("POST"), encodeHttpFields(fields));
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<HttpAnswer> GoogleHttp::postFormOnce(QString url, HttpFields fields) {
+    QBuffer bytes;
+    bytes.setData(encodeHttpFields(fields));
+    bytes.open(QIODevice::ReadOnly);
+    NoRewindDevice body(&bytes);
+    auto sending = sendFrom(formRequest(url), QByteArrayLiteral("POST"), &body, {});
     co_return co_await std::move(sending);
 }
 
@@ -294,7 +311,9 @@ QCoro::Task<GoogleTokens> exchangeAuthorizationCode(GoogleHttp& http, QString co
     fields.emplace_back(QStringLiteral("code_verifier"), verifier);
     fields.emplace_back(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
     fields.emplace_back(QStringLiteral("redirect_uri"), redirectUri);
-    auto posting = http.postForm(googleEndpoints().token, fields);
+    // Google takes a code once: sent again after a lost connection it is refused, so the link
+    // fails as lost and the user links anew.
+    auto posting = http.postFormOnce(googleEndpoints().token, fields);
     const HttpAnswer answer = co_await std::move(posting);
     co_return tokensOf(answer);
 }

@@ -85,6 +85,9 @@ class GoogleHttp {
                                         TransferProgress progress);
     // A form POST (application/x-www-form-urlencoded).
     QCoro::Task<HttpAnswer> postForm(QString url, HttpFields fields);
+    // The same, never sent twice: the network layer resends a request whose connection closed
+    // before an answer; this one fails instead, as a lost connection.
+    QCoro::Task<HttpAnswer> postFormOnce(QString url, HttpFields fields);
 
     QNetworkAccessManager& network() { return *network_; }
     // The time a request may go without progress (a minute unless a test shortens it).

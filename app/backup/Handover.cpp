@@ -3,6 +3,7 @@
 #include <QCoroTimer>
 #include <QFileInfo>
 
+#include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
 #include "backup/CreateBackup.h"
 #include "backup/DriveError.h"
@@ -44,7 +45,8 @@ QCoro::Task<HandoverState> readHandoverState(HandoverDrive& drive, HandoverCompu
     HandoverState state = parseHandoverState(text);
     auto looking = drive.handoverZipExists();
     state.dataExists = co_await std::move(looking);
-    writeHandoverRole(roleFromHandoverState(state, isHeldHere(state, here)));
+    if (const auto role = roleFromHandoverState(state, isHeldHere(state, here)))
+        writeHandoverRole(*role);
     co_return state;
 }
 
@@ -56,6 +58,7 @@ QCoro::Task<FetchedHandover> fetchHandoverData(HandoverDrive& drive, HandoverCom
         refuse(
             QStringLiteral("مفيش شغل مرفوع لسه — افتح البرنامج على الجهاز التاني ودوس «سلّم "
                            "الشغل» الأول."));
+    if (state.unreadable) refuse(unreadableStateTakeRefusal());
     if (!state.holder.isEmpty()) {
         // Taking what this computer already holds would only put older data over its own.
         if (isHeldHere(state, here)) refuse(alreadyHeldHereRefusal());
@@ -99,6 +102,7 @@ QCoro::Task<void> giveHandover(HandoverDrive& drive, HandoverComputer here,
                                TransferProgress transfer) {
     auto reading = readHandoverState(drive, here);
     const HandoverState state = co_await std::move(reading);
+    if (state.unreadable) refuse(unreadableStateGiveRefusal());
     if (!state.holder.isEmpty() && !isHeldHere(state, here)) refuse(notHolderRefusal(state));
     if (state.holder.isEmpty() && state.dataExists && !state.fromDevice.isEmpty() &&
         state.fromDevice != here.identity)
@@ -121,16 +125,25 @@ QCoro::Task<HandoffClaim> takeHandover(HandoverDrive& drive, HandoverComputer he
     const FetchedHandover fetched = co_await std::move(fetching);
     const QFileInfo info(fetched.file);
     const BackupFile backup{fetched.file, Platform::clock().now(), info.size()};
-    auto previewing = readBackupPreview(backup);
-    const BackupPreview preview = co_await std::move(previewing);
-    if (preview.isNewerThanThisProgram())
-        refuse(
-            QStringLiteral("نسخة الشغل من إصدار أحدث من التطبيق هنا — حدّث بيلومار الأول "
-                           "وبعدين هات الشغل."));
-    if (committed) *committed = true;
-    if (closeDatabase) closeDatabase();
-    auto restoring = restoreBackup(backup, std::move(progress));
-    co_await std::move(restoring);
+    // A take refused before its restore replaced anything leaves no download behind: under its
+    // name it would be listed as a backup. (Once replaced, the restore keeps only its safety copy.)
+    try {
+        auto previewing = readBackupPreview(backup);
+        const BackupPreview preview = co_await std::move(previewing);
+        if (preview.isNewerThanThisProgram())
+            refuse(
+                QStringLiteral("نسخة الشغل من إصدار أحدث من التطبيق هنا — حدّث بيلومار الأول "
+                               "وبعدين هات الشغل."));
+        if (committed) *committed = true;
+        if (closeDatabase) closeDatabase();
+        auto restoring = restoreBackup(backup, std::move(progress));
+        co_await std::move(restoring);
+    } catch (const RestorePartialError&) {
+        throw;
+    } catch (...) {
+        removeFileQuietly(fetched.file);
+        throw;
+    }
     auto claiming = claimHandover(drive, here, fetched.state, settle);
     co_return co_await std::move(claiming);
 }

@@ -93,8 +93,9 @@ QCoro::Task<void> giveHandover(HandoverDrive& drive, HandoverComputer here,
 // Takes the work here: fetchHandoverData, then the downloaded backup's preview (a backup of a
 // newer program is refused with a DriveError); from there the take is committed (committed is
 // set): closeDatabase, restoreBackup of the data, and claimHandover. Answers the claim's outcome.
-// A failure before the commit changed nothing here. The download reports to transfer as below,
-// the restore to progress.
+// A failure before the commit changed nothing here, and a take refused before its restore
+// replaced the data removes its download from the backup folder. The download reports to transfer
+// as below, the restore to progress.
 QCoro::Task<HandoffClaim> takeHandover(HandoverDrive& drive, HandoverComputer here,
                                        std::function<void()> closeDatabase, bool* committed,
                                        BackupProgressCallback progress = {},

@@ -34,11 +34,17 @@ HandoverState parseHandoverState(const std::optional<QString>& text) {
     HandoverState state;
     if (!text) return state;
     const Json parsed = Json::parse(utf8(*text), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return state;
+    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("holder")) {
+        state.unreadable = true;
+        return state;
+    }
     readText(parsed, "from", state.fromLabel);
     readText(parsed, "from_device", state.fromDevice);
     // Read in order; the first mistyped value ends the reading.
-    if (!readText(parsed, "holder", state.holder)) return state;
+    if (!readText(parsed, "holder", state.holder)) {
+        state.unreadable = true;
+        return state;
+    }
     if (!readText(parsed, "token", state.token)) return state;
     if (!readText(parsed, "device", state.device)) return state;
     QString at;
@@ -75,7 +81,8 @@ bool isHeldHere(const HandoverState& state, const QString& identity, const QStri
     return state.holder == label;
 }
 
-HandoffRole roleFromHandoverState(const HandoverState& state, bool heldHere) {
+std::optional<HandoffRole> roleFromHandoverState(const HandoverState& state, bool heldHere) {
+    if (state.unreadable) return std::nullopt;
     if (!state.holder.isEmpty()) return heldHere ? HandoffRole::holder : HandoffRole::notHolder;
     if (state.dataExists) return HandoffRole::notHolder;
     return HandoffRole::unknown;

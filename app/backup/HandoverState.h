@@ -22,6 +22,9 @@ struct HandoverState {
     // Who gave the work away last ("from" and "from_device" of a give; empty otherwise).
     QString fromLabel{};
     QString fromDevice{};
+    // The state file is there but says nothing that can be read (no JSON object, or no holder
+    // as a text): who holds the work is not known, and it is not free.
+    bool unreadable = false;
 
     // The same claim or give: holder, token, device and time equal (dataExists is not compared).
     bool sameAs(const HandoverState& other) const;
@@ -30,7 +33,8 @@ struct HandoverState {
 // The state file's text read into a state (dataExists false). Fields are read in the order
 // holder, token, device, at, a missing one left empty; a text that is no JSON object, or a value
 // of the wrong type, leaves that field and the ones after it empty. None (no file) gives the
-// free state. "from" and "from_device" are read apart from that order.
+// free state; a text that is no JSON object, or whose holder is missing or not a text, is
+// unreadable. "from" and "from_device" are read apart from that order.
 HandoverState parseHandoverState(const std::optional<QString>& text);
 
 // The state file written by a claim: {"holder", "token", "device", "at"}.
@@ -47,8 +51,9 @@ QString localIsoText(const QDateTime& at);
 bool isHeldHere(const HandoverState& state, const QString& identity, const QString& label);
 
 // The role a read of the state gives this computer: the holder when the work is held here,
-// a non-holder when another holds it or it is free with data on Drive, else unknown.
-HandoffRole roleFromHandoverState(const HandoverState& state, bool heldHere);
+// a non-holder when another holds it or it is free with data on Drive, else unknown. An
+// unreadable state gives none: the role stays as it was.
+std::optional<HandoffRole> roleFromHandoverState(const HandoverState& state, bool heldHere);
 
 // A claim's token: 8 lower-case hexadecimal digits, each drawn from the secure random source.
 QString newHandoverToken();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "backup/BackupFiles.h"
+#include "backup/DriveBackups.h"
 #include "backup/DriveError.h"
 #include "backup/RestoreBackup.h"
 #include "shell/DateText.h"
@@ -14,6 +15,12 @@ namespace {
 
 QString sinceText(const std::optional<QDateTime>& at) {
     return at ? QStringLiteral(" من ") + formatDateArabic(*at) : QString();
+}
+
+// "مقدرناش نقرا ملف حالة الشغل («الشغل-مع.json») على درايف"
+QString unreadableStateText() {
+    return QStringLiteral("مقدرناش نقرا ملف حالة الشغل («") + handoverStateFileName() +
+           QStringLiteral("») على درايف");
 }
 
 }  // namespace
@@ -47,6 +54,12 @@ QString backupRightRefusal() {
 }
 
 HandoverStatus handoverStatus(const HandoverState& state, bool heldHere) {
+    if (state.unreadable)
+        return {HandoverStatusTone::unreadable,
+                unreadableStateText() +
+                    QStringLiteral("، فمش عارفين الشغل مع أنهي جهاز. التسليم والاستلام واقفين "
+                                   "لحد ما الملف ده يتصلّح أو يتمسح من فولدر «") +
+                    driveFolderName() + QStringLiteral("».")};
     if (!state.dataExists)
         return {HandoverStatusTone::noData,
                 QStringLiteral("أول مرة؟ دوس «سلّم الشغل» من الجهاز اللي عليه بياناتك، وبعدين «هات "
@@ -68,6 +81,16 @@ HandoverStatus handoverStatus(const HandoverState& state, bool heldHere) {
 QString heldElsewhereRefusal(const HandoverState& state) {
     return QStringLiteral("الشغل دلوقتي مع «") + state.holder + QStringLiteral("»") +
            sinceText(state.at) + QStringLiteral(" — لازم يسلّمه الأول من عنده.");
+}
+
+QString unreadableStateTakeRefusal() {
+    return unreadableStateText() +
+           QStringLiteral("، فمش هنجيب الشغل — ممكن يكون لسه مع جهاز تاني بيسجّل عليه.");
+}
+
+QString unreadableStateGiveRefusal() {
+    return unreadableStateText() +
+           QStringLiteral("، فمش هنسلّم الشغل — ممكن يكون مع جهاز تاني ونكتب فوق شغله.");
 }
 
 QString alreadyHeldHereRefusal() {

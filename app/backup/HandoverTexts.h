@@ -11,9 +11,9 @@
 
 // The sentences of the hand-over card and of the Drive section of the backup screen.
 
-// The hand-over card's status box: no data on Drive yet, the work free, held here, or held by
-// another computer.
-enum class HandoverStatusTone { noData, free, here, elsewhere };
+// The hand-over card's status box: no data on Drive yet, the work free, held here, held by
+// another computer, or not known because the state file could not be read.
+enum class HandoverStatusTone { noData, free, here, elsewhere, unreadable };
 struct HandoverStatus {
     HandoverStatusTone tone = HandoverStatusTone::noData;
     QString text;
@@ -38,6 +38,9 @@ QString alreadyHeldHereRefusal();
 QString notHolderRefusal(const HandoverState& state);
 // The refusal of giving while the work on Drive is free and was given by another computer.
 QString givenByAnotherRefusal(const HandoverState& state);
+// The refusals of taking and of giving while the state file on Drive cannot be read.
+QString unreadableStateTakeRefusal();
+QString unreadableStateGiveRefusal();
 // The restart dialog's text after a take, by the claim's outcome.
 QString handoverTakenText(HandoffClaim claim);
 

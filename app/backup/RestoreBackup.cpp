@@ -73,6 +73,13 @@ struct RestorePlaces {
     }
 };
 
+// Gives the file that modification time; a file system that refuses keeps the time of the copy.
+void setModificationTimeQuietly(const QString& path, const QDateTime& at) {
+    QFile file(path);
+    if (at.isValid() && file.open(QIODevice::ReadWrite))
+        file.setFileTime(at, QFileDevice::FileModificationTime);
+}
+
 bool tableExists(SideConnection& side, const QString& name) {
     return !side.query(
                     QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
@@ -259,6 +266,16 @@ void swapIn(const RestorePlaces& p) {
                 throw FileSystemError(QStringLiteral("cannot remove the old photos"), p.oldPhotos);
         }
         syncToDisk(photosParent);
+    } catch (...) {
+        throw RestorePartialError(partialPrefix() + backupErrorText(std::current_exception()));
+    }
+}
+
+// The end of a swap: every backup but the safety copy goes (none without one), and only then the
+// marker, so that a restore cut short between the two is pruned at the next start.
+void endSwap(const RestorePlaces& p, const std::optional<QString>& kept) {
+    if (kept && QFileInfo(*kept).isFile()) keepOnlyBackup(*kept);
+    try {
         removeFileIfThere(p.marker);
         // Durably gone: a marker back after a power cut would make a later start take this
         // finished restore for one cut short and remove every backup made since.
@@ -407,12 +424,11 @@ QCoro::Task<void> restoreBackup(BackupFile backup, BackupProgressCallback progre
                     throw;
                 }
                 swapIn(places);
+                // 5. Only now the other backups go, and then the marker.
+                endSwap(places, kept.isEmpty() ? std::nullopt : std::optional<QString>(kept));
                 return true;
             });
         co_await std::move(swapping);
-
-        // 5. Only now the other backups go.
-        if (safety) keepOnlyBackup(safety->file);
         report({BackupProgress::Stage::done});
     } catch (const RestorePartialError&) {
         throw;
@@ -440,7 +456,7 @@ void finishInterruptedRestore() {
             const std::optional<QString> kept = safetyCopyInMarker(places.marker);
             swapIn(places);
             // As at the end of a restore that was not cut short: only its safety copy stays.
-            if (kept && QFileInfo(*kept).isFile()) keepOnlyBackup(*kept);
+            endSwap(places, kept);
             return;
         }
         removeDatabaseFilesQuietly(places.staged);
@@ -466,15 +482,22 @@ QCoro::Task<BackupFile> importChosenBackup(QString chosenPath, ImportNaming nami
     const std::optional<QString> name = chosenBackupName(chosenPath);
     if (!name) throw BackupError(notABackupFileSentence());
     const QString folder = backupFolder();
-    QString target = folder + QLatin1Char('/') + *name;
-    if (naming == ImportNaming::keepExisting && QFileInfo::exists(target))
-        target = folder + QStringLiteral("/مستورد_") +
-                 QString::number(Platform::clock().now().toMSecsSinceEpoch()) + QLatin1Char('-') +
-                 *name;
-    auto copying = runOffUiThread([chosenPath, target] {
+    const bool replace = naming == ImportNaming::replaceExisting;
+    auto copying = runOffUiThread([chosenPath, folder, name = *name, replace] {
+        // The backup's own time (its name's, else the chosen file's) stays its time here: the
+        // list, the banner, the pruning and the restore's question date it by that.
+        QDateTime own = backupNameTime(name).value_or(QFileInfo(chosenPath).lastModified());
+        if (!own.isValid()) own = Platform::clock().now();
+        const QString target =
+            folder + QLatin1Char('/') +
+            importedBackupName(
+                name, own,
+                [&folder](const QString& n) { return QFileInfo::exists(folder + u'/' + n); },
+                replace);
         const QString temporary =
             target + QLatin1Char('.') + randomHex6() + QStringLiteral(".part");
         copyFileSynced(chosenPath, temporary);
+        setModificationTimeQuietly(temporary, own);
         try {
             renameReplacing(temporary, target);
         } catch (...) {
@@ -499,11 +522,24 @@ QString backupErrorText(const std::exception_ptr& error) {
     return friendlyError(error);
 }
 
+QString liveFileChosenSentence() {
+    return QStringLiteral(
+        "ده ملف البيانات اللي البرنامج شغال عليه دلوقتي، مش نسخة احتياطية — اختار ملف نسخة.");
+}
+
 QCoro::Task<PickedBackupFile> pickBackupFileToOpen() {
     std::optional<QString> chosen;
     std::exception_ptr failure;
+    // The live database and its companions are no backups: not offered, and refused when named.
+    QStringList live;
     try {
-        auto picking = Platform::backupFilePicker().pickBackupFile();
+        const QString database = databaseFile();
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            live << database + QString::fromLatin1(suffix);
+    } catch (...) {
+    }
+    try {
+        auto picking = Platform::backupFilePicker().pickBackupFile(live);
         chosen = co_await std::move(picking);
     } catch (...) {
         failure = std::current_exception();
@@ -512,6 +548,12 @@ QCoro::Task<PickedBackupFile> pickBackupFileToOpen() {
         co_return PickedBackupFile{std::nullopt, QStringLiteral("مقدرناش نفتح اختيار الملفات: ") +
                                                      backupErrorText(failure)};
     if (!chosen) co_return PickedBackupFile{};
+    const QString chosenFile = QFileInfo(*chosen).absoluteFilePath();
+    const QString canonical = QFileInfo(*chosen).canonicalFilePath();
+    for (const QString& path : live)
+        if (QFileInfo(path).absoluteFilePath() == chosenFile ||
+            (!canonical.isEmpty() && QFileInfo(path).canonicalFilePath() == canonical))
+            co_return PickedBackupFile{std::nullopt, liveFileChosenSentence()};
     if (!chosenBackupName(*chosen))
         co_return PickedBackupFile{std::nullopt, notABackupFileSentence()};
     co_return PickedBackupFile{chosen, std::nullopt};

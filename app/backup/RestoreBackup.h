@@ -60,16 +60,18 @@ QCoro::Task<void> restoreBackup(BackupFile backup, BackupProgressCallback progre
 // Deletes every recognised file of the backup folder but the given one; never throws.
 void keepOnlyBackup(const QString& file);
 
-// Completes a restore that a crash or a power cut interrupted after its swap began, or removes
-// the staged files of one that had not reached it. Start-up calls it before the database is
-// opened; failures are swallowed (the next start tries again).
+// Completes a restore that a crash or a power cut interrupted after its swap began (down to the
+// removal of every backup but its safety copy, which the marker names), or removes the staged
+// files of one that had not reached it. Start-up calls it before the database is opened;
+// failures are swallowed (the next start tries again).
 void finishInterruptedRestore();
 
-// A file the user chose, copied into the backup folder. keepExisting: when the name is taken,
-// the copy is named "مستورد_" + milliseconds + "-" + name (the backup screen); replaceExisting:
-// a file of that name is replaced (the first-run restore). Off the UI thread. Throws a
-// BackupError(notABackupFileSentence) unless the name ends with ".zip" or ".sqlite" (any case),
-// or the file error of the copy.
+// A file the user chose, copied into the backup folder under importedBackupName (BackupFiles.h)
+// and with the backup's own time (the time its name says, else the chosen file's) as its
+// modification time. keepExisting: a name that is taken is numbered (the backup screen);
+// replaceExisting: a file of that name is replaced (the first-run restore). Off the UI thread.
+// Throws a BackupError(notABackupFileSentence) unless the name ends with ".zip" or ".sqlite"
+// (any case), or the file error of the copy.
 enum class ImportNaming { keepExisting, replaceExisting };
 QCoro::Task<BackupFile> importChosenBackup(QString chosenPath, ImportNaming naming);
 // The last part of a chosen path (after its last "/" or "\") when it names a backup file.
@@ -77,12 +79,14 @@ std::optional<QString> chosenBackupName(const QString& chosenPath);
 QString notABackupFileSentence();  // "الملف ده مش نسخة بيلومار — النسخة بتكون ملف .zip"
 
 // The backup file the user picks to open: its path, or the sentence to show when the picker
-// failed or the file is not a backup (neither when the user closed the picker).
+// failed or the file is not a backup (neither when the user closed the picker). The live
+// database and its companions are not offered, and refused (liveFileChosenSentence) when named.
 struct PickedBackupFile {
     std::optional<QString> path;
     std::optional<QString> refusal;
 };
 QCoro::Task<PickedBackupFile> pickBackupFileToOpen();
+QString liveFileChosenSentence();
 
 // The text a screen shows after its prefix for a failed backup, preview or restore: the
 // Arabic sentence the error carries, else friendlyError of it.

@@ -451,13 +451,82 @@ TEST_F(BackupScreenTest, ImportRefusesAnotherKindOfFileAndCopiesABackupBesideOne
     // The copy's preview leads to the confirmation.
     ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
     ASSERT_TRUE(click("restoreConfirmNo"));
-    QStringList imported;
-    for (const QString& f : QDir(backupFolder()).entryList(QDir::Files))
-        if (f.startsWith(QStringLiteral("مستورد_")) && f.endsWith(QStringLiteral("-") + name))
-            imported << f;
-    EXPECT_EQ(imported.size(), 1) << qPrintable(QDir(backupFolder()).entryList().join(u' '));
+    // The copy beside it carries a name the list knows: listed, counted by the banner, pruned.
+    const QString copy = numberedBackupName(name, 2);
+    QStringList inFolder = QDir(backupFolder()).entryList(QDir::Files);
+    inFolder.sort();
+    QStringList expected{name, copy};
+    expected.sort();
+    EXPECT_EQ(inFolder, expected);
+    EXPECT_TRUE(isRecognisedBackupName(copy));
+    EXPECT_EQ(fileBytes(backupFolder() + u'/' + copy), kept);
     EXPECT_EQ(fileBytes(existing.file), kept);
     EXPECT_EQ(picker->picks, 3);
+    EXPECT_EQ(listBackups().size(), 2u);
+    const QString banner = backupStatusBanner(listBackups(), now()).text;
+    EXPECT_TRUE(banner.endsWith(QStringLiteral(" • عندك 2 نسخة محفوظة"))) << qPrintable(banner);
+    awaitTask(createBackup());
+    EXPECT_FALSE(QFileInfo::exists(backupFolder() + u'/' + copy));
+}
+
+// The live database is no backup: the chooser is told not to offer it (nor its companions), and
+// naming it all the same is refused before anything is copied.
+TEST_F(BackupScreenTest, TheLiveDatabaseIsNeitherOfferedNorTakenAsABackup) {
+    const QString live = folders.documentsFile(QStringLiteral("morvek.sqlite"));
+    openScreen();
+    const auto before = documentsTree();
+    picker->answers = {live};
+    ASSERT_TRUE(click("importBackupButton"));
+    EXPECT_TRUE(snackSays(liveFileChosenSentence()));
+    ASSERT_EQ(picker->notOffers.size(), 1u);
+    const QStringList notOffered = picker->notOffers.front();
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        EXPECT_TRUE(notOffered.contains(live + QString::fromLatin1(suffix))) << suffix;
+    EXPECT_EQ(shown("restoreConfirmDialog"), nullptr);
+    EXPECT_EQ(documentsTree(), before);
+}
+
+// An imported backup keeps the time it was made, whatever day it arrived: by its name when that
+// says it, else by the chosen file's time; a name the list would not know is replaced by one it
+// knows, made of that time.
+TEST_F(BackupScreenTest, AnImportedBackupIsDatedByItsOwnTime) {
+    const BackupFile made = takeRealBackup(now());
+    const QDateTime tenDaysAgo = QDateTime(daysAgo(10).date(), QTime(9, 5, 3));
+    const QDateTime sixteenDaysAgo = QDateTime(daysAgo(16).date(), QTime(18, 30, 0));
+    struct ImportCase {
+        const char* what;
+        QString chosenName;
+        QDateTime fileTime;
+        QDateTime own;
+        QString storedAs;
+    };
+    const ImportCase cases[] = {
+        {"named by its time, arrived today", backupZipName(backupkind::automatic, tenDaysAgo),
+         now(), tenDaysAgo, backupZipName(backupkind::automatic, tenDaysAgo)},
+        {"renamed, with the time it was made", QStringLiteral("backup.zip"), sixteenDaysAgo,
+         sixteenDaysAgo, backupZipName(backupkind::manual, sixteenDaysAgo)},
+    };
+    QDir().mkpath(folders.root() + QStringLiteral("/in"));
+    openScreen();
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString outside = folders.root() + QStringLiteral("/in/") + c.chosenName;
+        ASSERT_TRUE(QFile::copy(made.file, outside));
+        setModified(outside, c.fileTime);
+        picker->answers = {outside};
+        ASSERT_TRUE(click("importBackupButton"));
+        ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") != nullptr; }));
+        EXPECT_EQ(shown<QLabel>("restoreConfirmText")->text(),
+                  QStringLiteral(
+                      "كل البيانات اللي عندك دلوقتي هتتشال، وهيرجع مكانها اللي كان موجود يوم ") +
+                      formatDateArabic(c.own) + QLatin1Char('.'));
+        ASSERT_TRUE(click("restoreConfirmNo"));
+        ASSERT_TRUE(waitUntil([&] { return shown("restoreConfirmDialog") == nullptr; }));
+        const QFileInfo stored(backupFolder() + u'/' + c.storedAs);
+        ASSERT_TRUE(stored.isFile()) << qPrintable(QDir(backupFolder()).entryList().join(u' '));
+        EXPECT_EQ(stored.lastModified().toSecsSinceEpoch(), c.own.toSecsSinceEpoch());
+    }
+    EXPECT_EQ(listBackups().size(), 3u);
 }
 
 // A chosen file that cannot be read is told by its cause, never as a missing photo or a full

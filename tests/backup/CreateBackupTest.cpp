@@ -370,12 +370,19 @@ TEST_F(CreateBackupTest, TheStartSweepsWhatACrashLeftBeforeItAndNothingOfItsOwnR
         folder + QStringLiteral("تلقائية_2026-12-16_09-05-03.zip.a1b2c3.part"),
         folder + QStringLiteral("تلقائية_2026-12-16_09-05-03.zip.a1b2c3.part.Xy12Zq"),
         folder + QStringLiteral(".معاينة-abcdef.tmp"),
+        // What SQLite wrote beside a snapshot or a preview.
+        folder + QStringLiteral(".لقطة-1765000000000-abcdef.tmp-journal"),
+        folder + QStringLiteral(".لقطة-1765000000000-abcdef.tmp-wal"),
+        folder + QStringLiteral(".لقطة-1765000000000-abcdef.tmp-shm"),
+        folder + QStringLiteral(".معاينة-abcdef.tmp-wal"),
         documents + QStringLiteral("morvek.sqlite.تالف-2026-12-16_09-05-03-0123abcd.a1b2c3.part"),
         documents + QStringLiteral("morvek.sqlite.استعادة-جارية.tmp"),
     };
     const QStringList kept{
         folder + QStringLiteral("تلقائية_2026-12-16_09-05-03.zip"),
         folder + QStringLiteral("notes.tmp"),
+        folder + QStringLiteral("notes.tmp-wal"),
+        folder + QStringLiteral("تلقائية_2026-12-16_09-05-03.zip-wal"),
         documents + QStringLiteral("morvek.sqlite.تالف-2026-12-16_09-05-03-0123abcd"),
         documents + QStringLiteral("other.part"),
     };

@@ -152,6 +152,9 @@ TEST(DriveBackups, UploadListGuardAndDownloadAgainstTheFake) {
     add("db.SQLITE", std::nullopt);
     add("state.json", std::nullopt);
     add("half.zip.part", std::nullopt);
+    // The hand-over's files are not backups to restore from the list.
+    add("شغل-بيلومار.zip", std::nullopt);
+    add("الشغل-مع.json", std::nullopt);
     const auto listed = awaitTask(listDriveBackups());
     QStringList names;
     for (const auto& f : listed) names << f.name;
@@ -527,8 +530,8 @@ TEST(DriveBackups, ATokenRefusedMidwayIsRenewedOnceAndTheStepGoesOn) {
         {"list",
          [&] {
              refuseOnce("GET", "/drive/v3/files");
-             // The copy and the hand-over file.
-             EXPECT_EQ(awaitTask(listDriveBackups(), 20000).size(), 2u);
+             // The copy (the hand-over file is no backup of the list).
+             EXPECT_EQ(awaitTask(listDriveBackups(), 20000).size(), 1u);
          }},
         {"download",
          [&] {

@@ -236,6 +236,8 @@ TEST_F(DriveSectionOverGoogleTest, LinkTurnsUploadsOnAndListsTheCopies) {
     google.addToBackupFolder("نسخة_2024-06-10_09-05-03.zip", QByteArray(1048576, 'x'),
                              "2024-06-10T07:05:03Z");
     google.addToBackupFolder("ملاحظات.json", "{}", "2024-06-11T07:05:03Z");
+    // The hand-over's data is taken through the hand-over only, never restored from this list.
+    google.addToBackupFolder("شغل-بيلومار.zip", QByteArray(2048, 'h'), "2024-06-12T07:05:03Z");
     linkThroughTheSection();
     const AppSettings settings = loadedSettings(*scope);
     EXPECT_EQ(settings.driveEmail, QStringLiteral("owner@example.com"));
@@ -259,6 +261,36 @@ TEST_F(DriveSectionOverGoogleTest, ASignInThatGoesWrongSaysSoInItsOwnWords) {
     EXPECT_TRUE(snackSays(QStringLiteral("الربط مع جوجل مكملش — جرّب تاني.")))
         << qPrintable(shownSnackText(window()));
     EXPECT_FALSE(isDriveLinked(loadedSettings(*scope)));
+}
+
+// Google takes a sign-in code once: after the connection went while Google took it, the code is
+// not sent again (Google would refuse it and the link would read as gone wrong); the section says
+// the connection went, and pressing the button again links.
+TEST_F(DriveSectionOverGoogleTest, ALinkCutOffAtTheCodeExchangeSendsTheCodeOnceAndLinksAtTheRetry) {
+    google.dropAfterExchangingCode();
+    openBackup(*scope, navigator->topPage());
+    ASSERT_TRUE(waitUntil([&] { return shown("driveLinkButton") != nullptr; }));
+    ASSERT_TRUE(click("driveLinkButton"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !shownSnackText(window()).isEmpty() &&
+                   shown<QPushButton>("driveLinkButton")->isEnabled();
+        },
+        20000));
+    const auto exchanges = [&] {
+        int n = 0;
+        for (const FakeGoogle::Request& r : google.requests())
+            if (r.method == "POST" && r.path == "/token") ++n;
+        return n;
+    };
+    EXPECT_EQ(exchanges(), 1);
+    EXPECT_NE(shownSnackText(window()), QStringLiteral("الربط مع جوجل مكملش — جرّب تاني."));
+    EXPECT_EQ(SnackBar::current(window())->background(), rgb(AppColor::errorRed));
+    EXPECT_FALSE(isDriveLinked(loadedSettings(*scope)));
+    ASSERT_TRUE(click("driveLinkButton"));
+    ASSERT_TRUE(snackSays(QStringLiteral("اتربط بحساب owner@example.com")))
+        << qPrintable(shownSnackText(window()));
+    EXPECT_TRUE(isDriveLinked(loadedSettings(*scope)));
 }
 
 TEST_F(DriveSectionOverGoogleTest, AnAccountKeptWithoutTheSystemsProtectionIsSaidSo) {

@@ -154,6 +154,20 @@ TEST_F(HandoverCardTest, StatusFollowsTheStateOnDrive) {
                                   "سلّمه عشان الجهاز التاني ياخده.")));
     EXPECT_EQ(cachedHandoverRole(), HandoffRole::holder);
 
+    // A state file that is no JSON: not free; the card says what it could not read, the role
+    // stays, and giving is refused in its own words.
+    folder->state = QByteArray("{holder: ");
+    ASSERT_TRUE(click("handoverRefresh"));
+    EXPECT_TRUE(statusSays(handoverStatus(HandoverState{.unreadable = true}, false).text));
+    EXPECT_EQ(shown<InfoBox>("handoverStatus")->property("tone").toInt(),
+              int(HandoverStatusTone::unreadable));
+    EXPECT_EQ(cachedHandoverRole(), HandoffRole::holder);
+    shootTall(QStringLiteral("handover-card-unreadable-state"));
+    const int uploads = folder->dataUploads;
+    ASSERT_TRUE(click("giveWorkButton"));
+    EXPECT_TRUE(snackSays(unreadableStateGiveRefusal())) << qPrintable(shownSnackText(window()));
+    EXPECT_EQ(folder->dataUploads, uploads);
+
     folder->offline = true;
     ASSERT_TRUE(click("handoverRefresh"));
     EXPECT_TRUE(waitUntil([&] { return shown<InfoBox>("handoverError") != nullptr; }));

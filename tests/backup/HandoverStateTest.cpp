@@ -50,19 +50,29 @@ struct ParseCase {
     std::optional<QString> text;
     QString holder, token, device;
     bool hasAt;
+    bool unreadable = false;  // who holds the work cannot be read: not free
 };
 
 TEST(HandoverStateTest, BrokenTextsReadAsFarAsTheyAreWellTyped) {
     const ParseCase cases[] = {
         {"no file", std::nullopt, {}, {}, {}, false},
-        {"not json", QStringLiteral("{holder: x"), {}, {}, {}, false},
-        {"an array", QStringLiteral(R"(["x"])"), {}, {}, {}, false},
+        {"not json", QStringLiteral("{holder: x"), {}, {}, {}, false, true},
+        {"not UTF-8 (read as empty)", QString(), {}, {}, {}, false, true},
+        {"an array", QStringLiteral(R"(["x"])"), {}, {}, {}, false, true},
+        {"no holder",
+         QStringLiteral(R"({"from":"x","at":"2025-03-07T09:05:00"})"),
+         {},
+         {},
+         {},
+         false,
+         true},
         {"holder a number",
          QStringLiteral(R"({"holder":5,"token":"t","at":"2025-03-07T09:05:00"})"),
          {},
          {},
          {},
-         false},
+         false,
+         true},
         {"token mistyped",
          QStringLiteral(R"({"holder":"A","token":7,"device":"d","at":"2025-03-07T09:05:00"})"),
          QStringLiteral("A"),
@@ -95,6 +105,15 @@ TEST(HandoverStateTest, BrokenTextsReadAsFarAsTheyAreWellTyped) {
         EXPECT_EQ(s.token, c.token);
         EXPECT_EQ(s.device, c.device);
         EXPECT_EQ(s.at.has_value(), c.hasAt);
+        EXPECT_EQ(s.unreadable, c.unreadable);
+        // An unreadable state leaves the role as it was; the card says it could not read it.
+        EXPECT_EQ(roleFromHandoverState(s, false).has_value(), !c.unreadable);
+        if (c.unreadable) {
+            const HandoverStatus status = handoverStatus(s, false);
+            EXPECT_EQ(status.tone, HandoverStatusTone::unreadable);
+            EXPECT_TRUE(status.text.startsWith(
+                QStringLiteral("مقدرناش نقرا ملف حالة الشغل («الشغل-مع.json») على درايف")));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,65 @@ TEST_F(HandoverTest, TakeRefusals) {
                                 formatDateArabic(at) +
                                 QStringLiteral(" — لازم يسلّمه الأول من عنده."));
     EXPECT_EQ(cachedHandoverRole(), HandoffRole::notHolder);
+}
+
+// A state file that cannot be read says nothing of who holds the work: it is not free. Giving
+// and taking refuse with their own sentences, touch nothing on Drive, and the role stays.
+TEST_F(HandoverTest, AnUnreadableStateIsNotFreeAndStopsGiveAndTake) {
+    give(shop);
+    const std::optional<QByteArray> data = folder->data;
+    const int uploads = folder->dataUploads;
+    const int writes = folder->stateWrites;
+    for (const QByteArray& broken :
+         {QByteArrayLiteral("{holder: x"), QByteArrayLiteral("[]"), QByteArrayLiteral("\xff\xfe"),
+          QByteArrayLiteral(R"({"holder":7})"), QByteArrayLiteral(R"({"from":"x"})")}) {
+        SCOPED_TRACE(broken.toStdString());
+        folder->state = broken;
+        for (SimulatedComputer* c : {&shop, &home}) {
+            act(*c);
+            const HandoffRole before = loadHandoverRole();
+            const HandoverState read = awaitTask(readHandoverState(*c->drive, c->self));
+            EXPECT_TRUE(read.unreadable);
+            EXPECT_EQ(handoverStatus(read, false).tone, HandoverStatusTone::unreadable);
+            EXPECT_EQ(cachedHandoverRole(), before);
+            expectRefusal([c] { return giveHandover(*c->drive, c->self); },
+                          unreadableStateGiveRefusal());
+            expectRefusal(
+                [c]() -> QCoro::Task<void> {
+                    bool committed = false;
+                    auto taking = takeHandover(*c->drive, c->self, {}, &committed, {}, {}, 10ms);
+                    co_await std::move(taking);
+                    EXPECT_FALSE(committed);
+                },
+                unreadableStateTakeRefusal());
+        }
+    }
+    EXPECT_EQ(folder->data, data);
+    EXPECT_EQ(folder->dataUploads, uploads);
+    EXPECT_EQ(folder->stateWrites, writes);
+}
+
+// A take refused after the download (the data is no backup, or one of a newer program) leaves
+// nothing of it in the backup folder, where its name would list it as a backup.
+TEST_F(HandoverTest, ARefusedTakeLeavesNoDownloadBehind) {
+    give(shop);
+    act(home);
+    const auto backupsBefore = listBackups();
+    const QString download = backupFolder() + u'/' + handoverZipName;
+    for (const QByteArray& data : {QByteArrayLiteral("not a zip at all"), QByteArray()}) {
+        folder->data = data;
+        bool committed = false;
+        std::exception_ptr failure;
+        try {
+            awaitTask(takeHandover(*home.drive, home.self, {}, &committed, {}, {}, 10ms), 30000);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EXPECT_TRUE(failure);
+        EXPECT_FALSE(committed);
+        EXPECT_FALSE(QFileInfo::exists(download));
+        EXPECT_EQ(listBackups(), backupsBefore);
+    }
 }
 
 TEST_F(HandoverTest, GiveFromANonHolderUploadsNothing) {

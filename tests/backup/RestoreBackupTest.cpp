@@ -524,6 +524,38 @@ TEST_F(RestoreBackupTest, TheMarkerIsDurablyGoneOnceTheSwapIsOver) {
     }
 }
 
+// A restore cut short after its swap but before the other backups went must leave its marker,
+// so that the next start prunes them: at no moment the marker is gone while another backup
+// than the safety copy is still in the folder (every sync is such a moment a cut can come).
+TEST_F(RestoreBackupTest, TheMarkerOutlivesThePruningOfTheOtherBackups) {
+    const QString marker = home.databasePath() + QStringLiteral(".استعادة-جارية");
+    writeBytes(inBackups(QStringLiteral("تلقائية_2026-12-14_08-00-00.zip")), "older");
+    writeBytes(inBackups(QStringLiteral("old.sqlite")), "older still");
+    writeTestZip(inBackups(QStringLiteral("نسخة_prune.zip")),
+                 {{QStringLiteral("morvek.sqlite"), live},
+                  {QStringLiteral("صور/a.jpg"), QByteArrayLiteral("a")}});
+    const auto othersThere = [&] {
+        for (const BackupFile& b : listBackups())
+            if (!isSafetyCopy(b)) return true;
+        return false;
+    };
+    bool markerSeen = false, goneTooEarly = false;
+    std::mutex seenMutex;
+    setSyncObserverForTesting([&](const QString&) {
+        std::lock_guard lock(seenMutex);
+        const bool there = QFileInfo::exists(marker);
+        markerSeen = markerSeen || there;
+        if (markerSeen && !there && othersThere()) goneTooEarly = true;
+    });
+    awaitTask(restoreBackup(fileAt(inBackups(QStringLiteral("نسخة_prune.zip")))), 30000);
+    setSyncObserverForTesting({});
+    EXPECT_TRUE(markerSeen);
+    EXPECT_FALSE(goneTooEarly) << "the marker went before the other backups";
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    ASSERT_EQ(listBackups().size(), 1u);
+    EXPECT_TRUE(isSafetyCopy(listBackups().front()));
+}
+
 TEST_F(RestoreBackupTest, ARestoreCompletedAtTheNextStartLeavesOnlyItsSafetyCopy) {
     const QString stagedPhotos = home.photosFolder() + QStringLiteral(".استعادة");
     const QString marker = home.databasePath() + QStringLiteral(".استعادة-جارية");

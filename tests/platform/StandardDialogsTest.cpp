@@ -216,6 +216,47 @@ TEST_F(StandardDialogs, TheBackupChooserOpensInDownloadsElseDocuments) {
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
 }
 
+// Opening in Documents, the chooser shows the backups and folders there but not the live database
+// it is told not to offer, in either type group; the file model keeps its order, folders first.
+TEST_F(StandardDialogs, TheBackupChooserLeavesOutTheFilesItMustNotOffer) {
+    TempFolders home;
+    const QString documents = home.documents();
+    const QString live = documents + QStringLiteral("/morvek.sqlite");
+    for (const QString& name :
+         {QStringLiteral("morvek.sqlite"), QStringLiteral("morvek.sqlite-wal"),
+          QStringLiteral("old.sqlite"), QStringLiteral("نسخة_1.zip")}) {
+        QFile f(documents + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    ASSERT_TRUE(QDir().mkpath(documents + QStringLiteral("/zzz")));
+    std::unique_ptr<QFileDialog> dialog(
+        newBackupFileDialog(window(), {live, live + QStringLiteral("-wal")}));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->show();
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(files, nullptr);
+    QAbstractItemModel* model = files->model();
+    const auto names = [&] {
+        QStringList out;
+        const QModelIndex root = files->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            out << model->index(r, 0, root).data().toString();
+        return out;
+    };
+    for (const QString& group : dialog->nameFilters()) {
+        SCOPED_TRACE(group.toStdString());
+        dialog->selectNameFilter(group);
+        ASSERT_TRUE(waitUntil([&] {
+            return names().contains(QStringLiteral("old.sqlite")) &&
+                   names().contains(QStringLiteral("نسخة_1.zip"));
+        })) << names().join(u' ').toStdString();
+        EXPECT_FALSE(names().contains(QStringLiteral("morvek.sqlite")));
+        EXPECT_FALSE(names().contains(QStringLiteral("morvek.sqlite-wal")));
+        EXPECT_EQ(names().value(0), QStringLiteral("zzz")) << names().join(u' ').toStdString();
+    }
+}
+
 // The file list of Qt's own chooser speaks the program's Arabic, with Latin digits: sizes,
 // the kind of a folder and the dates; and Qt's texts carry no Alt-key marks under their letters.
 TEST_F(StandardDialogs, TheChoosersFileListIsArabicWithLatinDigits) {

@@ -45,6 +45,7 @@ struct FakeGoogle::State {
     std::vector<File> files;
     std::vector<Request> requests;
     bool cutDownload = false;
+    bool dropExchange = false;
     std::vector<std::string> dropAfterCreate;
     std::map<std::string, std::chrono::milliseconds> lateAfterCreate;
     int serial = 0;
@@ -313,6 +314,11 @@ void FakeGoogle::failNext(const std::string& method, const std::string& pathPref
     state_->faults.push_back({method, pathPrefix, status, count, message, reason});
 }
 
+void FakeGoogle::dropAfterExchangingCode() {
+    std::lock_guard lock(state_->mutex);
+    state_->dropExchange = true;
+}
+
 void FakeGoogle::cutNextDownload() {
     std::lock_guard lock(state_->mutex);
     state_->cutDownload = true;
@@ -453,6 +459,11 @@ void FakeGoogle::route() {
                 return;
             }
             s.codes.erase(it);
+            if (s.dropExchange) {
+                s.dropExchange = false;
+                dropConnectionOf(request);
+                return;
+            }
             s.accessTokens.push_back(access);
             QJsonObject answer{{"access_token", QString::fromStdString(access)},
                                {"expires_in", s.accessLifetime},

@@ -73,6 +73,9 @@ class FakeGoogle {
                   int count = 1, const std::string& message = "Backend Error",
                   const std::string& reason = std::string());
 
+    // The next code exchange takes the code (it cannot be used again), then closes the
+    // connection before any answer.
+    void dropAfterExchangingCode();
     // The next download sends its length and half its bytes, then closes the connection.
     void cutNextDownload();
     // The next media upload that creates a file of this name keeps the file, then closes the

@@ -195,6 +195,7 @@ void HandoverCard::buildStatus(QVBoxLayout* col, QWidget* body, const HandoverCa
             kind = NoticeKind::success;
             break;
         case HandoverStatusTone::elsewhere:
+        case HandoverStatusTone::unreadable:
             kind = NoticeKind::warning;
             break;
     }

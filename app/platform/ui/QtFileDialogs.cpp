@@ -8,16 +8,17 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -26,15 +27,21 @@ enum FileColumn { nameColumn, sizeColumn, kindColumn, dateColumn };
 
 // Qt writes the sizes and dates of its file list in the system's locale (English on most Linux
 // desktops: "KiB", "Dec") and the kind of a folder without a translation: the program's own
-// texts take their place.
-class ArabicFileColumns : public QIdentityProxyModel {
+// texts take their place. The files the dialog must not offer are left out; the rows keep the
+// file model's own order (folders first), which sorts itself.
+class ArabicFileColumns : public QSortFilterProxyModel {
   public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    ArabicFileColumns(std::function<bool(const QString&)> hidden, QObject* parent)
+        : QSortFilterProxyModel(parent), hidden_(std::move(hidden)) {}
+
+    void sort(int column, Qt::SortOrder order) override {
+        QAbstractProxyModel::sort(column, order);
+    }
 
     QVariant data(const QModelIndex& index, int role) const override {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (role != Qt::DisplayRole || !files || index.column() == nameColumn)
-            return QIdentityProxyModel::data(index, role);
+            return QSortFilterProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
         switch (index.column()) {
             case sizeColumn:
@@ -47,8 +54,19 @@ class ArabicFileColumns : public QIdentityProxyModel {
             default:
                 break;
         }
-        return QIdentityProxyModel::data(index, role);
+        return QSortFilterProxyModel::data(index, role);
     }
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!hidden_ || !files) return true;
+        const QModelIndex source = files->index(row, nameColumn, parent);
+        return files->isDir(source) || !hidden_(files->filePath(source));
+    }
+
+  private:
+    std::function<bool(const QString&)> hidden_;
 };
 
 // Qt's own dialog opens with its places list squeezed to a sliver at the reading start and the
@@ -146,8 +164,8 @@ QString fileDateText(const QDateTime& at) {
            QLocale::c().toString(local.time(), QStringLiteral("HH:mm"));
 }
 
-void dressQtFileDialog(QFileDialog* dialog) {
-    auto* columns = new ArabicFileColumns(dialog);
+void dressQtFileDialog(QFileDialog* dialog, std::function<bool(const QString&)> hidden) {
+    auto* columns = new ArabicFileColumns(std::move(hidden), dialog);
     dialog->setProxyModel(columns);
     // The sizes, kinds and dates whole, once a folder's files are in.
     auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
