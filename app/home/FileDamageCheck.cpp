@@ -38,11 +38,14 @@ bool checkLiveFile(const QString& path, const QDateTime& now, int check) {
     const CheckEnding ending(check);
     std::optional<QString> report;
     std::optional<QString> copy;
-    // No file yet: nothing to check (the opening makes a new one).
-    if (!QFileInfo::exists(path)) {
+    // No file yet: nothing to check (the opening makes a new one). Something else in its place
+    // (a folder) says nothing about a file: the check cannot run, and the opening fails alone.
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
         recordLiveFileSound();
         return false;
     }
+    if (!info.isFile()) throw StateError(QStringLiteral("the shop's file is not a plain file"));
     {
         Db db(SqliteConnection::openReadOnly(path));
         db.connection().setBusyTimeout(appBusyTimeoutMs);
