@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include "data/Errors.h"
+
 namespace {
 
 bool vfsAccess(sqlite3_vfs* vfs, const QByteArray& path, int flags) {
@@ -72,6 +74,8 @@ bool isPassingOpenFailure(const std::exception_ptr& failure) {
             default:
                 return false;
         }
+    } catch (const OpeningHeldError&) {
+        return true;
     } catch (...) {
         return false;
     }

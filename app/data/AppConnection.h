@@ -21,7 +21,8 @@ Db openAppConnection(const QString& path);
 // Whether a failure to open the file comes from its surroundings and may pass: a lock held by
 // another connection, a read-only or full disk, a folder that cannot be reached. The worker does
 // not keep such a failure, so a later statement tries again. A file of a newer program, a file
-// that is not a database and a failing schema step are no such failures.
+// that is not a database and a failing schema step are no such failures; an opening held before
+// its first write (OpeningHeldError) is one.
 bool isPassingOpenFailure(const std::exception_ptr& failure);
 // Whether the failure is a lock another connection held past the busy wait: it passes by itself
 // once that connection lets go.

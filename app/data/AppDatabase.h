@@ -32,6 +32,11 @@ class AppDatabase {
     // First ends change announcements, then closes the connection and its worker. Statements
     // after it fail; the file is not opened again.
     void close();
+    // Asked on the worker before the opening writes anything into the file (a create, an
+    // upgrade); it throws to hold the opening (DatabaseConnection::setOpeningGate).
+    void setOpeningGate(std::function<void()> gate) {
+        connection_->setOpeningGate(std::move(gate));
+    }
     bool isClosed() const { return connection_->isClosed(); }
     // Called once, on the closing thread, when close() begins (before the connection closes):
     // what holds on to this object (a snapshot hook) lets go of it there.

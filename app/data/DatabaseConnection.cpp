@@ -81,7 +81,7 @@ class DatabaseWorker : public QObject {
         if (openFailure_) return false;
         try {
             Db db = openAppConnection(path_);
-            runOpeningSequence(db, owner_->migrationPlan());
+            runOpeningSequence(db, owner_->openingPlan());
             db.setUpdateListener(
                 [owner = owner_](const TableUpdateSet& updates) { owner->announce(updates); });
             db_.emplace(std::move(db));
@@ -224,6 +224,18 @@ void DatabaseConnection::setMigrationPlan(MigrationPlan plan) {
 MigrationPlan DatabaseConnection::migrationPlan() const {
     std::lock_guard lock(mutex_);
     return plan_;
+}
+
+void DatabaseConnection::setOpeningGate(std::function<void()> gate) {
+    std::lock_guard lock(mutex_);
+    openingGate_ = std::move(gate);
+}
+
+MigrationPlan DatabaseConnection::openingPlan() const {
+    std::lock_guard lock(mutex_);
+    MigrationPlan plan = plan_;
+    if (openingGate_) plan.beforeWriting = openingGate_;
+    return plan;
 }
 
 void DatabaseConnection::setUpdateListener(Db::UpdateListener listener) {

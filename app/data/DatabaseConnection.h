@@ -54,6 +54,9 @@ class DatabaseConnection : public QObject {
     // The plan the opening runs; takes effect when it is given before the first request.
     void setMigrationPlan(MigrationPlan plan);
     MigrationPlan migrationPlan() const;
+    // The plan's beforeWriting at every try to open (a gate that throws holds the opening:
+    // an OpeningHeldError passes, so a later request tries again). Empty: none.
+    void setOpeningGate(std::function<void()> gate);
 
     // Receives the widened table updates after each write, on the worker thread.
     void setUpdateListener(Db::UpdateListener listener);
@@ -71,6 +74,8 @@ class DatabaseConnection : public QObject {
     DatabaseConnection();
     void start();
     void post(Request request);
+    // The plan with the opening gate in it.
+    MigrationPlan openingPlan() const;
     void announce(const TableUpdateSet& updates);
 
     enum class State { starting, running, failed, closed };
@@ -80,6 +85,7 @@ class DatabaseConnection : public QObject {
     std::exception_ptr startFailure_;
     std::vector<Request> waiting_;
     MigrationPlan plan_;
+    std::function<void()> openingGate_;
     QString path_;
     Db::UpdateListener listener_;
     std::atomic<bool> announcing_{true};

@@ -38,6 +38,12 @@ class IndexError : public AppError {
     using AppError::AppError;
 };
 
+// The opening of the file was held before its first write (the create or upgrade step): the
+// file waits for a choice of the user. A later request tries the opening again.
+class OpeningHeldError : public AppError {
+    using AppError::AppError;
+};
+
 // A text that does not parse.
 class FormatError : public AppError {
     using AppError::AppError;

@@ -122,6 +122,7 @@ int readUserVersion(Db& db) {
 void runOpeningSequence(Db& db, const MigrationPlan& plan) {
     const int stored = readUserVersion(db);
     const std::optional<int> storedOrNone = stored == 0 ? std::nullopt : std::optional<int>(stored);
+    if (stored != schemaVersion && plan.beforeWriting) plan.beforeWriting();
     if (!storedOrNone)
         plan.onCreate(db);
     else if (stored != schemaVersion)

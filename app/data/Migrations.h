@@ -14,6 +14,9 @@ struct MigrationPlan {
     std::function<void(Db&)> onCreate;                                            // createSchema
     std::function<void(Db&, int stored, int current)> onUpgrade;                  // upgradeSchema
     std::function<void(Db&, std::optional<int> stored, int current)> beforeOpen;  // checkBeforeOpen
+    // Asked before the opening writes anything (the create or upgrade step, the version); it
+    // throws to hold the opening. Empty: nothing to ask.
+    std::function<void()> beforeWriting = {};
 };
 
 MigrationPlan buildMigrationPlan();
@@ -39,5 +42,6 @@ bool columnNameMatches(const ResultRow& tableInfoRow, const QString& columnName)
 int readUserVersion(Db& db);
 
 // What runs at the first statement of a connection: read the stored version, create or
-// upgrade, check, and write the current version when it differs.
+// upgrade, check, and write the current version when it differs. A file at the current
+// version is not written; any other asks beforeWriting first.
 void runOpeningSequence(Db& db, const MigrationPlan& plan);

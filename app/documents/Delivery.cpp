@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <stdexcept>
 
 #include "platform/Platform.h"
@@ -41,23 +42,44 @@ std::vector<QImage> rasterisePdf(const QByteArray& pdf, int dpi) {
 
 namespace {
 
-QByteArray pngOf(const QImage& image) {
+// The text chunk of a picture that carries its mark.
+const QString pictureMarkKey = QStringLiteral("Pellomar");
+
+QByteArray pngOf(const QImage& image, const QString& mark) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
+    QImage marked = image;
+    if (!mark.isEmpty()) marked.setText(pictureMarkKey, mark);
+    if (image.isNull() || !marked.save(&buffer, "PNG"))
         throw std::runtime_error("مقدرناش نحوّل الصفحة لصورة.");
     return bytes;
 }
 
 }  // namespace
 
+std::optional<QString> savedPictureMark(const QString& path) {
+    QImageReader reader(path, "PNG");
+    if (!reader.canRead()) return std::nullopt;
+    const QString mark = reader.text(pictureMarkKey);
+    if (mark.isEmpty()) return std::nullopt;
+    return mark;
+}
+
+std::optional<QString> savedPdfMark(const QString& path) {
+    // A receipt is a page of a few hundred kilobytes; a larger file is none of the papers.
+    constexpr qint64 largestPaper = 16 * 1024 * 1024;
+    QFile file(path);
+    if (file.size() > largestPaper || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return pdfMarkOf(file.readAll());
+}
+
 SavedImages saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
                                     const QString& folderName) {
     // Every picture is encoded before the first file is written, so a picture that cannot be
     // made replaces none of the files of an earlier save.
     std::vector<QByteArray> pngs;
-    for (const NamedImage& named : images) pngs.push_back(pngOf(named.image));
+    for (const NamedImage& named : images) pngs.push_back(pngOf(named.image, named.mark));
     const QString folder = documentsSubfolder(folderName);
     SavedImages saved;
     for (std::size_t i = 0; i < images.size(); ++i)

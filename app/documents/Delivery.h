@@ -33,11 +33,18 @@ QCoro::Task<SharedFile> sharePdfBytes(QString folderName, QString fileName, QByt
 // The pages of the document as pictures at the resolution, composed over white.
 std::vector<QImage> rasterisePdf(const QByteArray& pdf, int dpi = 200);
 
-// A picture to save and the name it is saved under (made of safeFileName pieces, ".png").
+// A picture to save and the name it is saved under (made of safeFileName pieces, ".png"), with
+// the mark its file carries (a text chunk; none when empty).
 struct NamedImage {
     QString fileName;
     QImage image;
+    QString mark = {};
 };
+
+// The mark a saved picture's file carries, or a saved PDF file's (pdfMarkOf); none for a file
+// without one or that cannot be read.
+std::optional<QString> savedPictureMark(const QString& path);
+std::optional<QString> savedPdfMark(const QString& path);
 
 // The pictures saved: their paths in order, and whether their folder was opened.
 struct SavedImages {

@@ -81,3 +81,21 @@ QString fileInFolder(const QString& folder, const QString& fileName) {
 QString receiptFileStem(const QString& customerName) {
     return QStringLiteral("وصل-سداد-") + safeFileName(customerName);
 }
+
+QString paperFileName(const QString& folder, const QString& stem, const QString& tag,
+                      const QString& extension, const QString& key,
+                      const std::function<std::optional<QString>(const QString& path)>& keyOf) {
+    const QDir dir(folder);
+    const auto mayTake = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return true;
+        return QFileInfo(path).isFile() && keyOf(path) == key;
+    };
+    if (const QString first = stem + extension; mayTake(first)) return first;
+    const QString tagged = stem + u'-' + tag;
+    if (mayTake(tagged + extension)) return tagged + extension;
+    // A folder holds finitely many files, so a free name comes.
+    for (int n = 2;; ++n)
+        if (const QString name = tagged + u'-' + QString::number(n) + extension; mayTake(name))
+            return name;
+}

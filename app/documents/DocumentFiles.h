@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 // Names and places of the files the program writes for the user. Every file name made from
 // data (a customer's name, say) goes through safeFileName, and every such file is placed with
@@ -28,3 +30,12 @@ QString fileInFolder(const QString& folder, const QString& fileName);
 // "وصل-سداد-" and the customer's safe name, without extension: the receipt image and the shared
 // receipt PDF of one customer.
 QString receiptFileStem(const QString& customerName);
+
+// The name a paper that carries `key` is saved under in folder, so that it never replaces
+// another paper: stem + extension unless a file of that name holds another paper; else
+// stem + "-" + tag + extension, then with "-2", "-3" ... after the tag, the first name that is
+// free or holds this paper (which it may replace). keyOf reads the key a file holds: none
+// when it holds none or cannot be read, and such a file counts as another paper's.
+QString paperFileName(const QString& folder, const QString& stem, const QString& tag,
+                      const QString& extension, const QString& key,
+                      const std::function<std::optional<QString>(const QString& path)>& keyOf);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "documents/ArabicWords.h"
+#include "documents/Delivery.h"
+#include "documents/DocumentFiles.h"
 #include "documents/PdfDocs.h"
 #include "engine/ContractBundle.h"
 #include "lookup/LookupLink.h"
@@ -277,7 +279,24 @@ PaperPagesPtr rollReceiptPages(const ReceiptData& r) {
 }
 
 QByteArray buildA5Receipt(const ReceiptData& receipt) {
-    return a5ReceiptPages(receipt)->pdf();
+    return a5ReceiptPages(receipt)->pdf(receiptKey(receipt));
+}
+
+QString receiptKey(const ReceiptData& r) {
+    return QStringLiteral("receipt/%1/%2/%3/%4/%5")
+        .arg(r.contract.id)
+        .arg(r.paidAt.toMSecsSinceEpoch())
+        .arg(r.amount)
+        .arg(r.lateFee)
+        .arg(r.installmentNumber ? QString::number(*r.installmentNumber) : QStringLiteral("-"));
+}
+
+QString receiptFileName(const QString& folder, const ReceiptData& receipt,
+                        const QString& extension) {
+    const bool picture = extension == QLatin1String(".png");
+    return paperFileName(folder, receiptFileStem(receipt.customer.name),
+                         receipt.paidAt.date().toString(QStringLiteral("yyyy-MM-dd")), extension,
+                         receiptKey(receipt), picture ? &savedPictureMark : &savedPdfMark);
 }
 
 QByteArray buildRollReceipt(const ReceiptData& receipt) {

@@ -72,7 +72,19 @@ ReceiptData makeReceiptData(const ReceiptRequest& request, const AppSettings& se
 std::optional<ReceiptRequest> receiptRequestForPayment(const ContractBundle& bundle,
                                                        std::int64_t paymentId);
 
-// The A5 page (one page, PDF bytes).
+// What tells one payment's receipt from another's in the files it is saved in: the contract,
+// the moment of the payment, its amount, late fee and month. Carried by the saved PDF (its
+// metadata) and picture (a text chunk).
+QString receiptKey(const ReceiptData& receipt);
+
+// The name of the receipt's file of that extension (".png", ".pdf") in folder: "وصل-سداد-" and
+// the customer's safe name, or, when a file of that name holds another payment's receipt (or
+// a file that is no receipt of this program), the day of the payment after it, "-2" ... after
+// that when that is taken too (paperFileName). The same payment's own file is replaced.
+QString receiptFileName(const QString& folder, const ReceiptData& receipt,
+                        const QString& extension);
+
+// The A5 page (one page, PDF bytes), carrying receiptKey.
 QByteArray buildA5Receipt(const ReceiptData& receipt);
 // The same page laid out, for the printer.
 PaperPagesPtr a5ReceiptPages(const ReceiptData& receipt);

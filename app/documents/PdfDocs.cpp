@@ -16,13 +16,28 @@ namespace {
 constexpr double pointsPerMm = 72.0 / 25.4;
 
 // Writes pages of one size into PDF bytes.
+// The metadata packet that carries a paper's mark: one attribute of the program's own
+// namespace, found again by pdfMarkOf.
+const QByteArray markAttribute = QByteArrayLiteral("pellomar:mark=\"");
+
+QByteArray markPacket(const QString& mark) {
+    return QByteArrayLiteral(
+               "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "<rdf:Description rdf:about=\"\" xmlns:pellomar=\"urn:pellomar:paper\" ") +
+           markAttribute + mark.toHtmlEscaped().toUtf8() +
+           QByteArrayLiteral("\"/>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>");
+}
+
 class PdfPages {
   public:
-    explicit PdfPages(const QSizeF& page) {
+    explicit PdfPages(const QSizeF& page, const QString& mark = {}) {
         buffer_.open(QIODevice::WriteOnly);
         writer_.emplace(&buffer_);
         writer_->setResolution(72);  // one device unit is one point
         writer_->setCreator(QStringLiteral("بيلومار"));
+        if (!mark.isEmpty()) writer_->setDocumentXmpMetadata(markPacket(mark));
         writer_->setPageLayout(
             QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch),
                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
@@ -269,13 +284,29 @@ void PaperPages::paintPage(int page, QPainter& painter) const {
         placed.block->paint(painter, placed.rect);
 }
 
-QByteArray PaperPages::pdf() const {
-    PdfPages pages(size_);
+QByteArray PaperPages::pdf(const QString& mark) const {
+    PdfPages pages(size_, mark);
     for (int i = 0; i < pageCount(); ++i) {
         if (i > 0) pages.newPage();
         paintPage(i, pages.painter());
     }
     return pages.finish();
+}
+
+std::optional<QString> pdfMarkOf(const QByteArray& pdf) {
+    if (!pdf.startsWith("%PDF-")) return std::nullopt;
+    const qsizetype at = pdf.indexOf(markAttribute);
+    if (at < 0) return std::nullopt;
+    const qsizetype from = at + markAttribute.size();
+    const qsizetype to = pdf.indexOf('"', from);
+    if (to < 0) return std::nullopt;
+    // The marks written are plain: no entity to undo but those toHtmlEscaped makes.
+    QString mark = QString::fromUtf8(pdf.mid(from, to - from));
+    mark.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return mark;
 }
 
 struct PdfFlowWriter::State {

@@ -120,14 +120,19 @@ class PaperPages final : public VectorPages {
     // Paints the page white, then its blocks.
     void paintPage(int page, QPainter& painter) const override;
 
-    // The pages as the bytes of a PDF file of pages of this size.
-    QByteArray pdf() const;
+    // The pages as the bytes of a PDF file of pages of this size; a mark, when given, goes into
+    // the file's metadata, where pdfMarkOf finds it.
+    QByteArray pdf(const QString& mark = {}) const;
 
   private:
     QSizeF size_;
     std::vector<std::vector<Placed>> pages_;
 };
 using PaperPagesPtr = std::shared_ptr<const PaperPages>;
+
+// The mark PaperPages::pdf wrote into a PDF file's metadata; none for a file without one (or
+// not a PDF).
+std::optional<QString> pdfMarkOf(const QByteArray& pdf);
 
 // The pages of a flow written as its blocks come, each page drawn into the file and let go once
 // the next block does not fit on it: the pages renderFlow makes of the same blocks with no

@@ -1,6 +1,7 @@
 #include "home/FileDamageCheck.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QPointer>
 
 #include "backup/BackupFiles.h"
@@ -37,6 +38,14 @@ bool checkLiveFile(const QString& path, const QDateTime& now, int check) {
     const CheckEnding ending(check);
     std::optional<QString> report;
     std::optional<QString> copy;
+    // No file yet: nothing to check (the opening makes a new one). Something else in its place
+    // (a folder) says nothing about a file: the check cannot run, and the opening fails alone.
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        recordLiveFileSound();
+        return false;
+    }
+    if (!info.isFile()) throw StateError(QStringLiteral("the shop's file is not a plain file"));
     {
         Db db(SqliteConnection::openReadOnly(path));
         db.connection().setBusyTimeout(appBusyTimeoutMs);
@@ -68,9 +77,8 @@ std::unique_ptr<FutureProvider<bool>> FileDamageProviderTag::create(AppScope& sc
         const int check = beginLiveFileCheck();
         const CheckEnding ending(check);
         const QDateTime now = Platform::clock().now();
-        // The worker's first turn: the file is open (made, upgraded) before it is read.
-        auto opening = guarded->database().run([](Db&) {});
-        co_await std::move(opening);
+        // The file as found, before the worker's opening may write to it (an upgrade of an
+        // older version waits for the answer: AppScope's opening gate).
         auto checking = runOffUiThread(
             [path = databaseFile(), now, check] { return checkLiveFile(path, now, check); });
         co_return co_await std::move(checking);

@@ -6,15 +6,17 @@
 #include "shell/Providers.h"
 
 // Whether the shop's file is damaged, by SQLite's quick check run once per run on a read-only
-// connection of its own, beside the database worker, so that the first screen's reads do not
-// wait for it. It begins when the provider is first read, which the root gate does before it
-// reads anything else; until it answers, the writes no user started and the write gate wait
-// for it (backup/DamagedFile.h), and its read lock keeps other writes from the file. When it finds
-// damage, a copy of the file as found is kept beside it (keepDamagedFileCopy, one per damage)
-// and the damage is recorded for the write gate and for the writes no user started
-// (backup/DamagedFile.h), which leave the file alone until the user has chosen.
-// A check that cannot run (a lock held too long) leaves the provider in its error state, which
-// says nothing about the file.
+// connection of its own, on the file as found, beside the database worker, so that the first
+// screen's reads do not wait for it; the worker's opening writes nothing (an older version is
+// not upgraded) until the check has answered, nor into a damaged file until the user has
+// chosen (shell/LiveFileCondition.h, holdOpeningOfDamagedFile). No file: sound. It begins when
+// the provider is first read, which the root gate does before it reads anything else; until it
+// answers, the writes no user started and the write gate wait for it (backup/DamagedFile.h),
+// and its read lock keeps other writes from the file. When it finds damage, a copy of the file
+// as found is kept beside it (keepDamagedFileCopy, one per damage) and the damage is recorded for
+// the write gate and for the writes no user started (backup/DamagedFile.h), which leave the file
+// alone until the user has chosen. A check that cannot run (a lock held too long) leaves the
+// provider in its error state, which says nothing about the file.
 struct FileDamageProviderTag {
     using Provider = FutureProvider<bool>;
     static std::unique_ptr<Provider> create(AppScope& scope);

@@ -61,7 +61,7 @@ bool& questionOpen() {
 
 }  // namespace
 
-QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope) {
+QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope, bool fromScratch) {
     QPointer<QWidget> guard(context);
     {
         // A write pressed while the start-up check still reads the file waits for its answer.
@@ -83,7 +83,12 @@ QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope) {
     questionRounds().update([](int n) { return n + 1; });
     if (answer && !*answer) {
         QPointer<AppScope> guardedScope(scope);
-        if (guard && guardedScope) openBackup(*guardedScope, guard);
+        if (guard && guardedScope) {
+            if (fromScratch)
+                openRestore(*guardedScope, guard);
+            else
+                openBackup(*guardedScope, guard);
+        }
     }
     co_return guard&& answer&&* answer;
 }

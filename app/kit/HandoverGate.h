@@ -13,7 +13,9 @@ class QWidget;
 // backup now (opens the backup screen; the write does not go ahead) or go on writing in this
 // file knowingly (remembered for the run). Writes started while the question is open wait for
 // the same answer. A dismissed question, or a context that went away, answers false.
-QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope);
+// fromScratch: the restore is the first run's restore screen, which needs nothing of the live
+// file (asked at the start, while the file's opening waits for the answer).
+QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope, bool fromScratch = false);
 
 // The hand-over question, after the damaged-file one: whether the write may proceed on this
 // computer, by the role the hand-over role file holds (backup/HandoverRole.h). On a computer

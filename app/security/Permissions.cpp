@@ -85,6 +85,10 @@ QString profitRightRefusal() {
     return QStringLiteral("الأرباح مش من صلاحياتك.");
 }
 
+QString settingsRightRefusal() {
+    return QStringLiteral("تعديل الإعدادات مش من صلاحياتك.");
+}
+
 PermissionSet permissionSetOf(const SignedInUser& user) {
     if (user.user.role == UserRole::manager) return allPermissions();
     return PermissionSet(user.user.permissions);

@@ -43,6 +43,8 @@ bool isSensitivePermission(Permission permission);
 // The red sentence of a user without viewProfit, where a screen of the profit or the cost prices
 // refuses him.
 QString profitRightRefusal();
+// The red sentence of a user without manageSettings, where a write of the settings refuses him.
+QString settingsRightRefusal();
 
 // Every permission for a manager, whatever his stored bits; the stored bits otherwise.
 PermissionSet permissionSetOf(const SignedInUser& user);

@@ -1,6 +1,7 @@
 #include "shell/AppScope.h"
 
 #include "data/AppDatabase.h"
+#include "shell/LiveFileCondition.h"
 
 AppScope::AppScope(QObject* parent) : QObject(parent) {}
 
@@ -10,7 +11,12 @@ AppScope::~AppScope() {
 }
 
 AppDatabase& AppScope::database() {
-    if (!database_) database_ = std::make_unique<AppDatabase>(openAppDatabase());
+    if (!database_) {
+        database_ = std::make_unique<AppDatabase>(openAppDatabase());
+        // The opening writes nothing into a damaged file (the upgrade of an older version)
+        // until the user has chosen what to do with it.
+        database_->setOpeningGate(&holdOpeningOfDamagedFile);
+    }
     return *database_;
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "data/Errors.h"
+
 namespace {
 
 std::mutex& stateMutex() {
@@ -119,6 +121,16 @@ bool ownWritesHeld() {
     std::unique_lock lock(stateMutex());
     waitForCheckLocked(lock);
     return questionPendingLocked();
+}
+
+void holdOpeningOfDamagedFile() {
+    if (ownWritesHeld()) throw OpeningHeldError(heldOpeningSentence());
+}
+
+QString heldOpeningSentence() {
+    return QStringLiteral(
+        "ملف البيانات فيه تلف، ومش هنفتحه ولا نكتب فيه غير لما تختار: ترجّع نسخة احتياطية ولا "
+        "تكمّل عليه.");
 }
 
 bool liveFileKnownDamaged() {

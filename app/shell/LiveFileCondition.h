@@ -42,6 +42,11 @@ bool damagedFileQuestionPending();
 // alone: damaged and the user has not chosen to go on. Off the UI thread it waits for a running
 // check's result: asked on the database worker, before the write.
 bool ownWritesHeld();
+// The database's opening gate (AppDatabase::setOpeningGate), on the worker: while
+// ownWritesHeld, throws an OpeningHeldError with heldOpeningSentence, so that the opening of a
+// damaged file writes nothing (no upgrade of an older version) until the user has chosen.
+void holdOpeningOfDamagedFile();
+QString heldOpeningSentence();
 // True when the check found damage (backups made now say so in their name). Off the UI thread it
 // waits for a running check's result.
 bool liveFileKnownDamaged();

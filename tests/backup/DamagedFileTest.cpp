@@ -20,12 +20,15 @@
 #include "home/ui/RootGate.h"
 #include "kit/HandoverGate.h"
 #include "kit/ModalRoute.h"
+#include "kit/Navigator.h"
 #include "platform/Platform.h"
 #include "security/PinLockout.h"
+#include "security/SettingsProvider.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/DamagedFiles.h"
 #include "testkit/Fakes.h"
+#include "testkit/OldDatabases.h"
 #include "testkit/PhotoFiles.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/Screenshot.h"
@@ -33,6 +36,7 @@
 #include "testkit/SqlHelpers.h"
 #include "testkit/UiHost.h"
 #include "testkit/Wait.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -253,5 +257,103 @@ TEST_F(DamagedFileTest, ChoosingTheRestoreHoldsTheWriteAndTheRestoreBringsASound
     EXPECT_FALSE(quickCheckFindsDamage(db));
     EXPECT_EQ(intScalar(db, QStringLiteral("SELECT COUNT(*) FROM payments")), 1);
 }
+
+// The damaged files a start may meet: an older version's and the current one's with a damaged
+// page, and files cut short.
+struct DamagedStart {
+    const char* name;
+    int version;       // of the file as found
+    bool pageDamaged;  // the payments' root page; else the file is cut short
+    // The start cannot read it before the user's choice (an upgrade waits for it, or the file
+    // does not open): he is asked at once.
+    bool askedAtStart;
+};
+
+class DamagedStartTest : public DamagedFileTest,
+                         public ::testing::WithParamInterface<DamagedStart> {};
+
+TEST_P(DamagedStartTest, TheFileStaysAsFoundUntilTheUserChoosesAndTheCopyEqualsIt) {
+    const DamagedStart& c = GetParam();
+    scope.reset();
+    runPostedEvents();
+    resetDamagedFileState();
+    if (c.version < 15) {
+        ASSERT_TRUE(QFile::remove(file()));
+        oldversions::buildDatabaseFile(file(), c.version);
+        Db db = Db::open(file());
+        oldversions::insertSampleRows(db);
+        db.close();
+        if (c.pageDamaged) damageTablePage(file(), QStringLiteral("payments"), folders.temporary());
+    } else if (!c.pageDamaged) {
+        // A sound file of the current version, made by the program.
+        ASSERT_TRUE(QFile::remove(file()));
+        scope = std::make_unique<AppScope>();
+        run([](Db& db) {
+            const std::int64_t customer = insertTestCustomer(db);
+            insertTestContract(db, testContractCompanion(customer));
+        });
+        scope.reset();
+        runPostedEvents();
+    }
+    if (!c.pageDamaged) {
+        // Cut short, as a copy that stopped part way.
+        const QByteArray whole = fileBytes(file());
+        writeBytes(file(), whole.left(whole.size() * 3 / 5 + 100));
+    }
+    asFound = fileBytes(file());
+    ASSERT_FALSE(asFound.isEmpty());
+
+    scope = std::make_unique<AppScope>();
+    Navigator* nav = fillWithNavigator(window());
+    nav->push(new RootGate(*scope));
+    window()->resize(720, 1024);
+    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasData(); }));
+    EXPECT_TRUE(*fileDamageProvider(*scope).state().value());
+    ASSERT_TRUE(damagedFileState().keptCopy);
+    EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+    if (c.askedAtStart) {
+        ASSERT_TRUE(waitUntil([&] { return button("damagedFileGoOn") != nullptr; }));
+        waitForAnimations(window());
+        screenshot = saveScreenshot(*window(), QStringLiteral("damaged-old-file-at-start"));
+    } else {
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& settings = settingsProvider(*scope).state();
+            return settings.hasData() || settings.hasError();
+        }));
+    }
+    // Everything the start sent has been answered (or refused: the opening waits, or fails).
+    try {
+        run([](Db&) {});
+    } catch (...) {
+        EXPECT_TRUE(c.askedAtStart);
+    }
+    EXPECT_EQ(fileBytes(file()), asFound);
+
+    if (c.askedAtStart && c.pageDamaged) {
+        // Going on opens the file: the upgrade runs now, and the start goes on.
+        QTest::mouseClick(button("damagedFileGoOn"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return settingsProvider(*scope).state().hasData(); }));
+        EXPECT_EQ(oldversions::userVersionOfFile(file()), 15);
+        EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+    } else if (c.askedAtStart) {
+        // The restore is the first run's, which needs nothing of the file; it is left as found.
+        QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* restore = window()->findChild<QWidget*>(QStringLiteral("restoreScreen"));
+            return restore && restore->isVisible();
+        }));
+        runPostedEvents();
+        EXPECT_EQ(fileBytes(file()), asFound);
+    }
+    delete nav;
+    runPostedEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedStartTest,
+                         ::testing::Values(DamagedStart{"version10DamagedPage", 10, true, true},
+                                           DamagedStart{"version15DamagedPage", 15, true, false},
+                                           DamagedStart{"version15CutShort", 15, false, true},
+                                           DamagedStart{"version10CutShort", 10, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

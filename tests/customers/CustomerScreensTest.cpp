@@ -390,8 +390,11 @@ TEST_F(CustomerScreens, EditFormRefusesSavesTrimmedAndCloses) {
     EXPECT_EQ(after, expected);
 }
 
-TEST_F(CustomerScreens, EditFormWithoutManageCustomersKeepsTheNationalIdAndNotes) {
-    signIn(UserRole::employee, 1);  // payments only
+TEST_F(CustomerScreens, EditFormAsksManageCustomersAgainAtThePressAndWritesNothingWithout) {
+    // Opened by an employee who may manage customers; the manager takes the right away while
+    // the form is open.
+    const std::int64_t managing = std::int64_t{1} << static_cast<int>(Permission::manageCustomers);
+    signIn(UserRole::employee, 1 | managing);
     const auto mona = customerNamed(QStringLiteral("منى عادل"));
     Customer before = run([mona](Db& db) {
         db.execute(QStringLiteral("UPDATE customers SET notes = 'قديمة' WHERE id = ?"), {mona});
@@ -400,15 +403,23 @@ TEST_F(CustomerScreens, EditFormWithoutManageCustomersKeepsTheNationalIdAndNotes
     auto* form = new CustomerEditForm(*scope, before);
     navigator->push(form);
     runPostedEvents();
-    EXPECT_TRUE(findShown<QLineEdit>(form, "editNationalId")->isReadOnly());
-    EXPECT_TRUE(findShown<QLineEdit>(form, "editNotes")->isReadOnly());
-    findShown<QLineEdit>(form, "editNotes")->setText(QStringLiteral("جديدة"));
+    EXPECT_FALSE(findShown<QLineEdit>(form, "editNationalId")->isReadOnly());
+    findShown<QLineEdit>(form, "editName")->setText(QStringLiteral("منى عادل حسن"));
+    findShown<QLineEdit>(form, "editPhone1")->setText(QStringLiteral("0122"));
     findShown<QLineEdit>(form, "editJob")->setText(QStringLiteral("نجار"));
+    signIn(UserRole::employee, 1);  // payments only
     findShown<QPushButton>(form, "saveCustomerButton")->click();
-    ASSERT_TRUE(waitUntil([&] { return top() != form; }));
-    const Customer after = run([mona](Db& db) { return *customerById(db, mona); });
-    EXPECT_EQ(after.notes, QStringLiteral("قديمة"));
-    EXPECT_EQ(after.job, QStringLiteral("نجار"));
+    ASSERT_TRUE(waitUntil([&] { return !shownSnackText(form).isEmpty(); }));
+    EXPECT_EQ(shownSnackText(form), QStringLiteral("إدارة العملاء مش من صلاحياتك."));
+    EXPECT_EQ(top(), form);
+    EXPECT_FALSE(form->isSaving());
+    EXPECT_EQ(run([mona](Db& db) { return *customerById(db, mona); }), before);
+    // What the form shows a user without the right: the national id and the notes read-only.
+    auto* shownWithout = new CustomerEditForm(*scope, before);
+    navigator->push(shownWithout);
+    runPostedEvents();
+    EXPECT_TRUE(findShown<QLineEdit>(shownWithout, "editNationalId")->isReadOnly());
+    EXPECT_TRUE(findShown<QLineEdit>(shownWithout, "editNotes")->isReadOnly());
 }
 
 TEST_F(CustomerScreens, NoteCardSavesClearsRevertsAndFollowsReloads) {

@@ -9,6 +9,7 @@
 #include "documents/ui/DocumentActions.h"
 #include "documents/ui/PaymentDoneDialog.h"
 #include "lookup/LookupLink.h"
+#include "platform/ShareSheet.h"
 #include "security/CurrentUser.h"
 #include "shell/BusyCounter.h"
 #include "testkit/FakeDelivery.h"
@@ -19,6 +20,7 @@
 #include "testkit/ScopeFixture.h"
 #include "testkit/ScopeSettings.h"
 #include "testkit/ShopRows.h"
+#include "testkit/SqlHelpers.h"
 #include "testkit/UiHost.h"
 #include "testkit/Wait.h"
 #include "testkit/Widgets.h"
@@ -173,7 +175,7 @@ TEST_F(DocumentActionsTest, PrintedSharedAndSavedReceiptsShowTheSameAmount) {
     EXPECT_EQ(fakes.shareSheet->shared.front().folderName, receiptsFolderName());
     EXPECT_EQ(fakes.shareSheet->shared.front().fileName,
               QStringLiteral("وصل-سداد-") + trickySafe + QStringLiteral(".pdf"));
-    // Two pictures of one customer's receipt leave one file, the newer.
+    // Two pictures of one payment's receipt leave one file, the newer.
     EXPECT_EQ(filesIn(receipts()),
               QStringList{QStringLiteral("وصل-سداد-") + trickySafe + QStringLiteral(".png")});
     EXPECT_TRUE(fakes.clipboard->text().contains(QStringLiteral("160.50")))
@@ -181,6 +183,46 @@ TEST_F(DocumentActionsTest, PrintedSharedAndSavedReceiptsShowTheSameAmount) {
     EXPECT_EQ(shownSnackText(context()),
               QStringLiteral("الوصل اتحفظ صورة والمجلد اتفتح. اسحب الصورة على واتساب — والكلام "
                              "اتنسخ جاهز تلزقه."));
+}
+
+// Each payment's receipt, as a picture and as a PDF kept in the receipts folder as the desktop
+// does, gets a file of its own: the first the customer's name, a later one the day after it;
+// saving a payment's receipt again replaces its own file only, and a file of no receipt of the
+// program is left alone.
+TEST_F(DocumentActionsTest, ASecondPaymentsReceiptIsSavedBesideTheFirstNeverOverIt) {
+    Platform::setShareSheet(std::make_shared<DesktopShareSheet>());
+    const std::int64_t id = sale(QStringLiteral("سامي"), 3);
+    const ReceiptRequest first = collected(id);
+    const ReceiptRequest second{id, 20025, 0, 2, QDate(2026, 2, 12).startOfDay()};
+    const ReceiptRequest third{id, 30075, 0, 3, QDate(2026, 2, 12).startOfDay().addSecs(3600)};
+    for (const ReceiptRequest& r : {first, second, third, first, third}) {
+        awaitTask(saveReceiptImage(*scope, context(), r));
+        awaitTask(shareReceiptPdf(*scope, context(), r));
+    }
+    const QString stem = receipts() + QStringLiteral("/وصل-سداد-سامي");
+    const std::vector<std::pair<QString, QString>> expected{
+        {QString(), QStringLiteral("160.50")},
+        {QStringLiteral("-2026-02-12"), QStringLiteral("200.25")},
+        {QStringLiteral("-2026-02-12-2"), QStringLiteral("300.75")}};
+    QStringList names;
+    for (const auto& [tag, amount] : expected) {
+        const QString pdf = stem + tag + QStringLiteral(".pdf");
+        const QString png = stem + tag + QStringLiteral(".png");
+        names << QFileInfo(pdf).fileName() << QFileInfo(png).fileName();
+        EXPECT_TRUE(pdfText(fileBytes(pdf)).contains(amount)) << pdf;
+        // The picture is of the same payment as the PDF beside it.
+        ASSERT_TRUE(savedPdfMark(pdf)) << pdf;
+        EXPECT_EQ(savedPictureMark(png), savedPdfMark(pdf)) << png;
+    }
+    names.sort();
+    EXPECT_EQ(filesIn(receipts()), names);
+
+    // A file of that name that no receipt of the program made is not replaced.
+    const std::int64_t mona = sale(QStringLiteral("منى"), 3);
+    touch(receipts() + QStringLiteral("/وصل-سداد-منى.png"));
+    awaitTask(saveReceiptImage(*scope, context(), collected(mona)));
+    EXPECT_EQ(fileBytes(receipts() + QStringLiteral("/وصل-سداد-منى.png")), QByteArray("old"));
+    EXPECT_TRUE(QFileInfo::exists(receipts() + QStringLiteral("/وصل-سداد-منى-2026-01-15.png")));
 }
 
 TEST_F(DocumentActionsTest, TheSavedReceiptPictureCarriesTheCustomersLinkAsAQrCode) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <map>
+#include <optional>
 
 #include "documents/DocumentFiles.h"
 #include "testkit/QtPrinters.h"
@@ -94,5 +97,58 @@ TEST(DocumentFiles, DataNeverLeavesTheFolder) {
     EXPECT_EQ(fileInFolder(folder, QStringLiteral("..")),
               QDir(folder).filePath(QStringLiteral("بدون-اسم")));
 }
+
+// The files of the folder by name and the key each holds (none: a file of no paper).
+struct HeldFiles {
+    std::vector<std::pair<QString, std::optional<QString>>> files;
+};
+
+struct PaperNameCase {
+    const char* name;
+    HeldFiles held;
+    QString expected;
+};
+
+class PaperFileNames : public ::testing::TestWithParam<PaperNameCase> {};
+
+TEST_P(PaperFileNames, NeverReplaceAnotherPapersFile) {
+    QTemporaryDir folder;
+    std::map<QString, std::optional<QString>> keys;
+    for (const auto& [file, key] : GetParam().held.files) {
+        QFile f(QDir(folder.path()).filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        keys[f.fileName()] = key;
+    }
+    const auto keyOf = [&keys](const QString& path) -> std::optional<QString> {
+        return keys.at(path);
+    };
+    EXPECT_EQ(
+        paperFileName(folder.path(), QStringLiteral("وصل-سداد-منى"), QStringLiteral("2026-02-12"),
+                      QStringLiteral(".png"), QStringLiteral("mine"), keyOf),
+        GetParam().expected);
+}
+
+const QString plain = QStringLiteral("وصل-سداد-منى.png");
+const QString dated = QStringLiteral("وصل-سداد-منى-2026-02-12.png");
+const QString second = QStringLiteral("وصل-سداد-منى-2026-02-12-2.png");
+const std::optional<QString> mine = QStringLiteral("mine");
+const std::optional<QString> other = QStringLiteral("other");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaperFileNames,
+    ::testing::Values(
+        PaperNameCase{"anEmptyFolder", {}, plain},
+        PaperNameCase{"itsOwnFileIsReplaced", {{{plain, mine}}}, plain},
+        PaperNameCase{"anotherPapersFileIsLeft", {{{plain, other}}}, dated},
+        // A file of no paper (the user's own, an older program's) is left as well.
+        PaperNameCase{"aFileOfNoPaperIsLeft", {{{plain, std::nullopt}}}, dated},
+        PaperNameCase{"itsOwnDatedFile", {{{plain, other}, {dated, mine}}}, dated},
+        PaperNameCase{"aSecondOfTheDay", {{{plain, other}, {dated, other}}}, second},
+        PaperNameCase{"aThirdOfTheDay",
+                      {{{plain, other}, {dated, std::nullopt}, {second, other}}},
+                      QStringLiteral("وصل-سداد-منى-2026-02-12-3.png")},
+        // Another extension is another file.
+        PaperNameCase{"aPdfOfTheSameName", {{{QStringLiteral("وصل-سداد-منى.pdf"), other}}}, plain}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -444,3 +444,22 @@ TEST(PrintedReceipt, TheRollReceiptPrintsWholeInsideTheRollsMargins) {
         QRectF(0, 0, job.width, length) -
             QMarginsF(job.marginLeft, job.marginTop, job.marginRight, job.marginBottom)));
 }
+
+// The saved PDF says which payment it is the receipt of, in its metadata, and still reads as
+// the receipt: the payment's own key, another payment's another one.
+TEST(PaymentReceipt, TheA5FileCarriesItsPaymentsKey) {
+    const ReceiptData r = receiptOf(50000, 0);
+    const QByteArray pdf = buildA5Receipt(r);
+    EXPECT_EQ(pdfMarkOf(pdf), receiptKey(r));
+    EXPECT_TRUE(hasLine(pdfText(pdf), money(50000)));
+    ReceiptData later = r;
+    later.paidAt = later.paidAt.addDays(31);
+    ReceiptData more = r;
+    more.amount += 1;
+    ReceiptData otherMonth = r;
+    otherMonth.installmentNumber = 4;
+    for (const ReceiptData& another : {later, more, otherMonth})
+        EXPECT_NE(receiptKey(another), receiptKey(r));
+    EXPECT_EQ(pdfMarkOf(buildRollReceipt(r)), std::nullopt);
+    EXPECT_EQ(pdfMarkOf(QByteArray("pellomar:mark=\"x\"")), std::nullopt);
+}

@@ -223,6 +223,24 @@ TEST_F(ProfitReportScreenTest, AMergeSwitchThatCannotBeSavedSaysSoAndShowsTheSto
     EXPECT_TRUE(shown("profitCashCard"));
 }
 
+// The report's right taken away while it is shown: the merge switch pressed before the screen
+// follows is refused with the report's sentence, and the setting stays as it was.
+TEST_F(ProfitReportScreenTest, TheMergeSwitchAsksTheRightAgainAtThePress) {
+    bothKinds();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return shown("profitInstallmentCard"); }));
+    auto* merge = findShown<SwitchRow>(navigator, "profitMergeSwitch");
+    ASSERT_NE(merge, nullptr);
+    signIn(0, UserRole::employee);
+    merge->toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return shownSnackText(navigator) == profitRightRefusal(); }));
+    EXPECT_EQ(SnackBar::current(navigator)->background(), QColor::fromRgb(AppColor::errorRed));
+    run([](Db&) {});  // a write sent at the press would have run by now
+    EXPECT_FALSE(read(settingsProvider(*scope)).mergeProfitKinds);
+    EXPECT_FALSE(awaitFuture(loadSettingsMap(scope->database()))
+                     .contains(QStringLiteral("merge_profit_kinds")));
+}
+
 TEST_F(ProfitReportScreenTest, OneKindOnlyHidesTheSwitchAndALossSaysSo) {
     const auto i = contract(100000, 80000, day(2025, 3, 2), SaleKind::installment);
     payment(i, 100000, day(2025, 3, 2));

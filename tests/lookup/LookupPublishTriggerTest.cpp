@@ -54,6 +54,8 @@ void pointAtFake(LookupPublisher& publisher, const FakeLookupServer& fake) {
 
 // The publishing section of the settings on a shown window.
 LookupUploadSection* showUploadSection(UiHost& host, AppScope& scope, const AppSettings& settings) {
+    // The section is the settings': its writes are a manager's.
+    signInTestUser(scope, UserRole::manager);
     auto* section = new LookupUploadSection(scope, settings, host.window.get());
     auto* layout = new QVBoxLayout(host.window.get());
     layout->addWidget(section);

@@ -283,6 +283,119 @@ TEST_F(SettingsScreenTest, EverySettingChosenIsStoredInItsTextFormAndReadBackAft
     EXPECT_FALSE(s.privacyMode);
 }
 
+// A right taken away while the screen is open: the press that comes before the list follows
+// the change is refused with the settings' sentence, and nothing is written.
+TEST_F(SettingsScreenTest, EverySectionAsksTheRightAgainAtThePress) {
+    const std::int64_t clerk = addUser(QStringLiteral("سمير"), UserRole::employee, QString(),
+                                       bit(Permission::manageSettings));
+    auto* screen = [&] {
+        signInAs(clerk);
+        return openScreen();
+    }();
+    const auto takeTheRightAway = [&] {
+        AppUser without = userRow(clerk);
+        without.permissions = 0;
+        users().setValue(SignedInUser{without});
+    };
+    const auto input = [](QWidget* in, const char* name) {
+        return in->findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    struct Press {
+        const char* name;
+        SettingsEntry entry;
+        const char* key;
+        std::function<void(QWidget*)> prepare;  // while the right is held
+        std::function<void(QWidget*)> press;    // right after it went
+    };
+    QLineEdit* months = nullptr;
+    const std::vector<Press> presses{
+        {"shopSaveButton", E::shopData, SettingKey::businessName,
+         [&](QWidget* s) { setText(input(s, "shopNameInput"), QStringLiteral("محل جديد")); },
+         [&](QWidget* s) { tap(findIn<QPushButton>(s, QStringLiteral("shopSaveButton"))); }},
+        {"shopPhoneEnter", E::shopData, SettingKey::businessPhone,
+         [&](QWidget* s) { setText(input(s, "shopPhoneInput"), QStringLiteral("0100")); },
+         [&](QWidget* s) { QTest::keyClick(input(s, "shopPhoneInput"), Qt::Key_Return); }},
+        {"profitMethodCard",
+         E::profitMethod,
+         SettingKey::profitMethod,
+         {},
+         [&](QWidget* s) {
+             tap(findIn<QWidget>(s, QStringLiteral("profitMethodCard_proportional")));
+         }},
+        {"saleDefaultLeft", E::saleDefaults, SettingKey::defaultMonths,
+         [&](QWidget* s) {
+             months =
+                 findIn<QLineEdit>(findIn<QWidget>(s, QStringLiteral("numberSetting_") +
+                                                          QLatin1String(SettingKey::defaultMonths)),
+                                   QStringLiteral("numberInput"));
+             setText(months, QStringLiteral("17"));
+         },
+         [&](QWidget*) { months->clearFocus(); }},
+        {"roundingTile",
+         E::rounding,
+         SettingKey::roundingUnit,
+         {},
+         [&](QWidget* s) { tap(tileLabelled(s, QStringLiteral("5 جنيه"))); }},
+        {"lateFeeTile",
+         E::lateFee,
+         SettingKey::lateFeeMode,
+         {},
+         [&](QWidget* s) { tap(tileLabelled(s, QStringLiteral("مبلغ كل يوم"))); }},
+        {"receiptPaperTile",
+         E::receiptPaper,
+         SettingKey::receiptPaper,
+         {},
+         [&](QWidget* s) { tap(tileLabelled(s, QStringLiteral("وصل حراري 58مم"))); }},
+        {"lockTile",
+         E::lock,
+         SettingKey::autoLockMinutes,
+         {},
+         [&](QWidget* s) { tap(tileLabelled(s, QStringLiteral("5 دقايق"))); }},
+        {"profitLockSwitch",
+         E::lock,
+         SettingKey::profitLock,
+         {},
+         [&](QWidget* s) {
+             tap(findIn<QWidget>(findIn<QWidget>(s, QStringLiteral("profitLockRow")),
+                                 QStringLiteral("switch")));
+         }},
+        {"lookupSyncSwitch",
+         E::lookupUpload,
+         SettingKey::lookupSyncEnabled,
+         {},
+         [&](QWidget* s) {
+             tap(findIn<QWidget>(findIn<QWidget>(s, QStringLiteral("lookupSyncRow")),
+                                 QStringLiteral("switch")));
+         }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        signInAs(clerk);
+        ASSERT_TRUE(waitUntil([&] {
+            const std::vector<SettingsEntry> shown = screen->entries();
+            return std::find(shown.begin(), shown.end(), p.entry) != shown.end() &&
+                   entry(screen, p.entry) != nullptr;
+        }));
+        runPostedEvents();
+        QWidget* section = entry(screen, p.entry);
+        if (p.prepare) p.prepare(section);
+        const SettingsMap before = stored();
+        const QPointer<SnackBar> earlier(SnackBar::current(window()));
+        takeTheRightAway();
+        p.press(section);
+        ASSERT_TRUE(waitUntil([&] {
+            SnackBar* shown = SnackBar::current(window());
+            return shown && shown != earlier.data() && shown->text() == settingsRightRefusal();
+        }));
+        EXPECT_EQ(snackColor(), QColor::fromRgb(AppColor::errorRed));
+        run([](Db&) {});  // a write sent at the press would have run by now
+        EXPECT_EQ(stored().value(QString::fromLatin1(p.key)),
+                  before.value(QString::fromLatin1(p.key)));
+        // The list follows the change: the section is gone.
+        EXPECT_TRUE(waitUntil([&] { return entry(screen, p.entry) == nullptr; }));
+    }
+}
+
 TEST_F(SettingsScreenTest, ShopDataEnterSavesOneBoxAndAFailedSaveRestoresAndSaysWhy) {
     awaitFuture(
         writeSetting(database(), QStringLiteral("business_name"), QStringLiteral("القديم")));
@@ -472,6 +585,8 @@ TEST_F(SettingsScreenTest, TheSaleDefaultBoxesShowTheirNumbersIn24Bold) {
 
 class SettingFieldWidgets : public SettingsUiTest {
   protected:
+    // The fields are the settings sections': they save for a user who may change the settings.
+    SettingFieldWidgets() { signInAs(addUser(QStringLiteral("عم حسن"), UserRole::manager)); }
     std::int64_t baseline = 0;
     // Waits until every write a field has started is answered and has raised the revision:
     // the worker answers in order, so a later statement's answer comes after them.

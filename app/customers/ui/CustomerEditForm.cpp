@@ -181,21 +181,19 @@ QCoro::Task<void> CustomerEditForm::save() {
     action.busy = &saving_;
     action.committed = &saved_;
     action.showBusy = [this](bool on) { setSaving(on); };
+    // The form is opened only with the right; it is asked again at the press, since the
+    // manager may have taken it away while the form was open.
+    action.rights = {
+        {Permission::manageCustomers, QStringLiteral("إدارة العملاء مش من صلاحياتك.")}};
     action.errorPrefix = QStringLiteral("مقدرناش نحفظ: ");
     action.successText = QStringLiteral("البيانات اتحفظت");
     auto writing = runWriteAction(
         std::move(action),
         [this] {
-            CustomerEditFields fields{
+            const CustomerEditFields fields{
                 name_->text(),       phone1_->text(),        phone2_->text(),
                 nationalId_->text(), address_->text(),       job_->text(),
                 notes_->text(),      guarantorName_->text(), guarantorPhone_->text()};
-            // Without the right at the save, the national id and the notes stay as stored.
-            if (!hasPermission(scope_, Permission::manageCustomers)) {
-                const CustomerEditFields stored = editFieldsOf(customer_);
-                fields.nationalId = stored.nationalId;
-                fields.notes = stored.notes;
-            }
             return saveCustomerEdit(scope_.database(), customer_, fields);
         },
         [this] {

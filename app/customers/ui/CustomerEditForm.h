@@ -14,8 +14,8 @@ class QVBoxLayout;
 
 // "تعديل بيانات العميل": nine of the customer's text fields in three sections and the floating
 // save button. A save closes the page; a refusal or a failure keeps it open with what was typed.
-// The national id and the notes are read-only for a user who may not manage customers, and
-// his save keeps their stored values.
+// Every save needs manageCustomers, asked again at the press: without it nothing is written
+// (the national id and the notes are shown read-only to a user who lacks it).
 class CustomerEditForm : public QWidget {
   public:
     CustomerEditForm(AppScope& scope, Customer customer, QWidget* parent = nullptr);

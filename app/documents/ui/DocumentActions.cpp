@@ -91,9 +91,12 @@ QCoro::Task<> saveReceiptImage(AppScope& scope, QWidget* context, ReceiptRequest
             const ReceiptData receipt = co_await std::move(loading);
             const std::vector<QImage> pages = rasterisePdf(buildA5Receipt(receipt));
             if (pages.empty()) throw std::runtime_error("مقدرناش نطلّع الصورة");
+            // Beside the pictures of the customer's other payments, never over one of them.
+            const QString folder = documentsSubfolder(receiptsFolderName());
             co_return saveImagesAndOpenFolder(
                 receiptMessageText(receipt),
-                {{receiptFileStem(receipt.customer.name) + QStringLiteral(".png"), pages.front()}},
+                {{receiptFileName(folder, receipt, QStringLiteral(".png")), pages.front(),
+                  receiptKey(receipt)}},
                 receiptsFolderName());
         },
         [](const SavedImages& saved) {
@@ -109,7 +112,9 @@ QCoro::Task<> shareReceiptPdf(AppScope& scope, QWidget* context, ReceiptRequest 
         [ref = ScopeRef(scope), request]() -> QCoro::Task<PdfToShare> {
             auto loading = loadReceiptData(ref, request);
             const ReceiptData receipt = co_await std::move(loading);
-            co_return PdfToShare{receiptFileStem(receipt.customer.name) + QStringLiteral(".pdf"),
+            // The PDF is kept in the receipts folder: beside the customer's other receipts.
+            const QString folder = documentsSubfolder(receiptsFolderName());
+            co_return PdfToShare{receiptFileName(folder, receipt, QStringLiteral(".pdf")),
                                  buildA5Receipt(receipt)};
         },
         receiptsFolderName(), QStringLiteral("الوصل اتحفظ"));

@@ -86,14 +86,17 @@ QLabel* figureLabel(std::int64_t amount, QColor colour, const char* name) {
 
 constexpr int chartNameRoom = 28;  // the month names under the plot
 
-// Saves the merge switch as every setting is saved; a failure shows its red snack bar, and the
-// switch shows the stored value again once the settings are read again.
+// Saves the merge switch as every setting is saved, with the report's right asked again at the
+// press; a failure or a refusal shows its red snack bar, and the switch shows the stored value
+// again once the settings are read again.
 void saveMergeProfitKinds(AppScope& scope, QWidget* context, bool merge) {
     QPointer<AppScope> guarded(&scope);
     saveSettingOrReport(scope, context, QString::fromLatin1(SettingKey::mergeProfitKinds),
-                        merge ? QStringLiteral("true") : QStringLiteral("false"), [guarded] {
+                        merge ? QStringLiteral("true") : QStringLiteral("false"),
+                        [guarded] {
                             if (guarded) settingsProvider(*guarded).refresh();
-                        });
+                        },
+                        {{Permission::viewProfit, profitRightRefusal()}});
 }
 
 }  // namespace

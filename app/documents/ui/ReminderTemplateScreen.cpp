@@ -320,8 +320,7 @@ QCoro::Task<> ReminderTemplateScreen::saveReminderTemplate() {
     WriteAction action;
     action.scope = &scope_;
     action.view = this;
-    action.rights = {
-        {Permission::manageSettings, QStringLiteral("تعديل الإعدادات مش من صلاحياتك.")}};
+    action.rights = {{Permission::manageSettings, settingsRightRefusal()}};
     action.askHandOver = false;
     action.busy = &saving_;
     action.showBusy = [this](bool on) { showSaving(on); };

@@ -8,6 +8,7 @@
 #include "home/FileDamageCheck.h"
 #include "home/StartupProviders.h"
 #include "kit/DarkPage.h"
+#include "kit/HandoverGate.h"
 #include "kit/Icons.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
@@ -21,6 +22,7 @@
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
 #include "shell/FriendlyError.h"
+#include "shell/LiveFileCondition.h"
 #include "shell/ui/MerchantShell.h"
 #include "shell/ui/OwnerSetupScreen.h"
 
@@ -52,10 +54,11 @@ RootGate::RootGate(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(&
     fileDamageProvider(scope).state();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The damage check's answer too: a file that cannot be read asks the question once it is in.
     for (ProviderBase* p : std::initializer_list<ProviderBase*>{
-             &settingsProvider(scope), &driveStartupCheckProvider(scope),
-             &needsOwnerSetupProvider(scope), &currentUserProvider(scope),
-             &usersListProvider(scope)})
+             &fileDamageProvider(scope), &settingsProvider(scope),
+             &driveStartupCheckProvider(scope), &needsOwnerSetupProvider(scope),
+             &currentUserProvider(scope), &usersListProvider(scope)})
         connect(p, &ProviderBase::changed, this, &RootGate::scheduleRebuild);
     lockRetry_ = new QTimer(this);
     lockRetry_->setSingleShot(true);
@@ -121,6 +124,15 @@ GateInputs RootGate::readInputs() {
 
 void RootGate::rebuild() {
     if (!scope_) return;
+    // A damaged file that cannot be read on (its opening waits for the user's choice before it
+    // writes, as the upgrade of an older version would, or fails): the question now, over the
+    // page that says so, with the first run's restore as the way out.
+    if (const auto& settings = settingsProvider(*scope_).state();
+        settings.hasError() && damagedFileQuestionPending() && !heldFileAsked_) {
+        // Once per try of the start: after a restore was chosen, the restore screen stays.
+        heldFileAsked_ = true;
+        QTimer::singleShot(0, this, [this] { askAboutHeldFile(); });
+    }
     const GateDecision decision = decideRootScreen(readInputs());
     if (decision.screen == RootScreen::autoSignIn && !autoSignInUser_) {
         const auto* users = usersListProvider(*scope_).currentValue();
@@ -184,8 +196,17 @@ QCoro::Task<void> RootGate::signInLoneUser(AppUser user) {
     }
 }
 
+QCoro::Task<void> RootGate::askAboutHeldFile() {
+    if (!scope_) co_return;
+    QPointer<RootGate> self(this);
+    auto asking = passDamagedFileGate(this, scope_, true);
+    const bool goOn = co_await std::move(asking);
+    if (self && goOn) self->retryFailedStart();
+}
+
 void RootGate::retryFailedStart() {
     if (!scope_) return;
+    heldFileAsked_ = false;
     AppScope& scope = *scope_;
     const auto refreshFailed = [](auto& provider) {
         if (provider.started() && provider.state().hasError()) provider.refresh();

@@ -48,6 +48,9 @@ class RootGate : public QWidget {
     GateInputs readInputs();
     QWidget* makeView(const GateDecision& decision);
     QCoro::Task<void> signInLoneUser(AppUser user);
+    // The damaged-file question, while the file cannot be read on before the user's choice;
+    // going on tries the start again.
+    QCoro::Task<void> askAboutHeldFile();
     // "جرّب تاني": the failed start-up values load again, the automatic sign-in is tried again.
     void retryFailedStart();
 
@@ -55,6 +58,7 @@ class RootGate : public QWidget {
     GateDecision shown_;
     QPointer<QWidget> view_;
     bool rebuildPending_ = false;
+    bool heldFileAsked_ = false;                  // the damaged-file question was asked in this try
     std::optional<std::int64_t> autoSignInUser_;  // the lone user tried, while not signed in
     bool autoSignInFailed_ = false;
     std::optional<QString> autoSignInError_;

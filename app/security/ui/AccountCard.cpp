@@ -305,8 +305,10 @@ QCoro::Task<void> AccountCard::flipPrivacyMode() {
             co_return;
         }
     }
-    auto saving = saveSettingOrReport(*scope, self, QString::fromLatin1(SettingKey::privacyMode),
-                                      hiddenNow ? QStringLiteral("false") : QStringLiteral("true"));
+    // Every user's own switch: no right asked.
+    auto saving =
+        saveSettingOrReport(*scope, self, QString::fromLatin1(SettingKey::privacyMode),
+                            hiddenNow ? QStringLiteral("false") : QStringLiteral("true"), {}, {});
     const bool saved = co_await std::move(saving);
     if (!saved && self) self->rebuild();
 }

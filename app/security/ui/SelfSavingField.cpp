@@ -17,23 +17,29 @@
 #include "kit/WidgetLooks.h"
 #include "kit/WriteAction.h"
 #include "security/AppSettings.h"
+#include "security/Permissions.h"
 #include "security/SettingFieldSave.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
 
+WriteAction::Right settingsSectionRight() {
+    return {Permission::manageSettings, settingsRightRefusal()};
+}
+
 QCoro::Task<bool> saveSettingOrReport(AppScope& scope, QWidget* contextWidget, QString key,
-                                      QString value, std::function<void()> onFailure) {
+                                      QString value, std::function<void()> onFailure,
+                                      std::vector<WriteAction::Right> rights) {
     WriteAction action;
     action.scope = &scope;
     action.view = contextWidget;
+    action.rights = std::move(rights);
     action.askHandOver = false;
     // saveSetting announces the new settings itself.
     action.raisesDataRevision = false;
     auto writing = runWriteAction(std::move(action),
                                   [&scope, key, value] { return saveSetting(scope, key, value); });
     const auto outcome = co_await std::move(writing);
-    if (outcome.end == WriteOutcome<WriteDone>::End::failed && outcome.shown && onFailure)
-        onFailure();
+    if (!outcome.committed() && outcome.shown && onFailure) onFailure();
     co_return outcome.committed();
 }
 

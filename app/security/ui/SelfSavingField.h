@@ -6,16 +6,27 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "kit/WriteAction.h"
 
 class AppScope;
 class MoneyField;
 class QLabel;
 class QLineEdit;
 
-// saveSetting, and on failure the red snack bar with friendlyError in the window of context
-// (while it exists) and onFailure. True when the write went through.
+// The right of every write of the settings sections, with its red sentence.
+WriteAction::Right settingsSectionRight();
+
+// saveSetting through the write action: the rights asked again at the press (those of the
+// settings sections unless others are given; a missing one stops with its red sentence), and on
+// failure the red snack bar with friendlyError in the window of context. onFailure runs, while
+// context exists, whenever nothing was saved (a failure, or a save that did not start), so a box
+// can show the stored value again. True when the write went through.
 QCoro::Task<bool> saveSettingOrReport(AppScope& scope, QWidget* contextWidget, QString key,
-                                      QString value, std::function<void()> onFailure = {});
+                                      QString value, std::function<void()> onFailure = {},
+                                      std::vector<WriteAction::Right> rights = {
+                                          settingsSectionRight()});
 
 // Amounts typed in pounds and stored in piasters (late fee amount and cap). Saves when the
 // field loses focus or Enter is pressed.

@@ -682,6 +682,7 @@ QWidget* LookupUploadSection::buildSwitch(QWidget* body) {
             WriteAction action;
             action.scope = &self->scope_;
             action.view = self;
+            action.rights = {settingsSectionRight()};
             action.askHandOver = false;
             action.raisesDataRevision = false;
             runWriteAction(std::move(action), [scope = &self->scope_, on] {
@@ -789,6 +790,7 @@ QCoro::Task<void> LookupUploadSection::saveKey() {
     action.scope = &scope_;
     action.view = this;
     action.askHandOver = false;
+    action.rights = {settingsSectionRight()};
     action.askDamagedFile = false;
     action.raisesDataRevision = false;
     action.successText = QStringLiteral("مفتاح الرفع اتحفظ");
