@@ -69,8 +69,8 @@ TEST(CompactJsonTest, WritesTheBytesRowJsonDumps) {
     members["emptyList"] = RowJson::array();
     members["nested"] = RowJson::array({RowJson::object(), RowJson::array({1, nullptr, "x"})});
     const std::vector<RowJson> cases = {
-        members, texts, RowJson::array(), RowJson::object(), RowJson(nullptr), RowJson(42),
-        RowJson(-7.25), RowJson("نص")};
+        members,          texts,       RowJson::array(), RowJson::object(),
+        RowJson(nullptr), RowJson(42), RowJson(-7.25),   RowJson("نص")};
     for (const RowJson& value : cases) {
         CompactJsonWriter out;
         writeValue(out, value);
@@ -96,7 +96,8 @@ TEST(StatementTextTest, TextsAreDecodedAsQtDecodesThem) {
         QByteArray("plain ascii"),
         QStringLiteral("استلم 6218 ج — قسط 6").toUtf8(),
         QStringLiteral("🎉 تم").toUtf8(),
-        QByteArray("\xEF\xBB\xBF" "after a byte order mark"),
+        QByteArray("\xEF\xBB\xBF"
+                   "after a byte order mark"),
         QByteArray("lone \x80 continuation"),
         QByteArray("overlong \xC0\x80 and \xE0\x80\x80"),
         QByteArray("surrogate \xED\xA0\x80 half"),
@@ -124,13 +125,11 @@ TEST(StatementTextTest, TextsAreDecodedAsQtDecodesThem) {
                         EXPECT_EQ(s.repeatedTextAt(1), expected) << bytes.toHex().constData();
                         EXPECT_EQ(s.optionalTextAt(1), expected) << bytes.toHex().constData();
                     });
-        db.queryEach(QStringLiteral("SELECT n, v FROM t ORDER BY n"), {},
-                     [&](const ResultRow& r) {
-                         const QByteArray& bytes =
-                             stored[static_cast<std::size_t>(std::get<std::int64_t>(r.at(0)))];
-                         EXPECT_EQ(r.at(1), SqlValue(QString::fromUtf8(bytes)))
-                             << bytes.toHex().constData();
-                     });
+        db.queryEach(QStringLiteral("SELECT n, v FROM t ORDER BY n"), {}, [&](const ResultRow& r) {
+            const QByteArray& bytes =
+                stored[static_cast<std::size_t>(std::get<std::int64_t>(r.at(0)))];
+            EXPECT_EQ(r.at(1), SqlValue(QString::fromUtf8(bytes))) << bytes.toHex().constData();
+        });
     }
     db.stepEach(QStringLiteral("SELECT NULL, 5"), {}, [](const SqliteStatement& s) {
         EXPECT_EQ(s.optionalTextAt(0), std::nullopt);

@@ -69,8 +69,10 @@ class SnapshotWriterTest : public OpsFixture {
         plain = contractWithRows(customer(QStringLiteral("منى")), {500, 700});
         // Every column of a month set one way or another: dates (one at each of Cairo's clock
         // changes of 2024), notes with what JSON escapes, flags, write-offs.
-        const std::int64_t springForward = QDateTime(QDate(2024, 4, 26), QTime(1, 0)).toSecsSinceEpoch();
-        const std::int64_t fallBack = QDateTime(QDate(2024, 10, 31), QTime(23, 30)).toSecsSinceEpoch();
+        const std::int64_t springForward =
+            QDateTime(QDate(2024, 4, 26), QTime(1, 0)).toSecsSinceEpoch();
+        const std::int64_t fallBack =
+            QDateTime(QDate(2024, 10, 31), QTime(23, 30)).toSecsSinceEpoch();
         db.execute(QStringLiteral("UPDATE contracts SET status = 1, closed_at = ?, closure_kind = "
                                   "1, write_off = 125 WHERE id = ?"),
                    {fallBack, awkward});
