@@ -8,16 +8,73 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+// The bare side's own kept statements of one connection, as the program keeps its own: each
+// text is prepared at its first use and handed out again, reset and its values cleared, at the
+// next. Found by the text (hashed as the program hashes its statement texts); one statement of
+// a text is out at a time. Goes before its connection closes.
+class BareStatements {
+  public:
+    explicit BareStatements(sqlite3* db) : db_(db) {}
+    ~BareStatements() {
+        for (auto& [sql, place] : kept_) sqlite3_finalize(place.stmt);
+    }
+    BareStatements(const BareStatements&) = delete;
+    BareStatements& operator=(const BareStatements&) = delete;
+
+    sqlite3* db() const { return db_; }
+    // The place of sql's statement: the one kept there (taken out, the place left empty), or
+    // none when there is none to hand out yet (the caller prepares one and gives it back to
+    // the place). The place stays while this does.
+    struct Place {
+        sqlite3_stmt* stmt = nullptr;
+    };
+    std::pair<Place*, sqlite3_stmt*> take(std::string_view sql) {
+        auto found = kept_.find(sql);
+        if (found == kept_.end()) found = kept_.emplace(std::string(sql), Place{}).first;
+        return {&found->second, std::exchange(found->second.stmt, nullptr)};
+    }
+    void giveBack(Place& place, sqlite3_stmt* stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        // A second statement of the same text (prepared while the first was out): one is kept.
+        if (place.stmt)
+            sqlite3_finalize(stmt);
+        else
+            place.stmt = stmt;
+    }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    sqlite3* db_;
+    std::unordered_map<std::string, Place, Hash, std::equal_to<>> kept_;
+};
 
 // A raw SQLite statement for the generator and for the bare-SQL side of the benchmarks: the
-// statement text prepared as it is, values bound by position, columns read straight from
-// SQLite. No row objects, no checks beyond SQLite's own.
+// statement text prepared as it is (or taken from the kept ones), values bound by position,
+// columns read straight from SQLite. No row objects, no checks beyond SQLite's own.
 class BareStatement {
   public:
-    BareStatement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
+    BareStatement(sqlite3* db, const char* sql) : db_(db) { prepare(sql); }
+    // The kept statement of sql, prepared only at its first use; handed back when this goes.
+    BareStatement(BareStatements& kept, const char* sql) : db_(kept.db()), kept_(&kept) {
+        std::tie(place_, stmt_) = kept.take(sql);
+        if (!stmt_) prepare(sql);
     }
-    ~BareStatement() { sqlite3_finalize(stmt_); }
+    ~BareStatement() {
+        if (kept_ && stmt_)
+            kept_->giveBack(*place_, stmt_);
+        else
+            sqlite3_finalize(stmt_);
+    }
     BareStatement(const BareStatement&) = delete;
     BareStatement& operator=(const BareStatement&) = delete;
 
@@ -99,6 +156,9 @@ class BareStatement {
     }
 
   private:
+    void prepare(const char* sql) {
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
+    }
     void check(int rc) {
         if (rc != SQLITE_OK) fail();
     }
@@ -106,6 +166,8 @@ class BareStatement {
         throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_));
     }
     sqlite3* db_;
+    BareStatements* kept_ = nullptr;
+    BareStatements::Place* place_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };
 

@@ -18,7 +18,8 @@ class Db;
 struct BenchShop {
     Db* db = nullptr;
     sqlite3* h = nullptr;
-    QDateTime today;  // the shop's last day, at local midnight
+    BareStatements* bare = nullptr;  // the bare side's kept statements on h
+    QDateTime today;                 // the shop's last day, at local midnight
     std::vector<std::int64_t> customers;
     std::vector<std::int64_t> contracts;
     std::vector<std::int64_t> openContracts;  // active, with an open month
@@ -34,9 +35,20 @@ struct Picker {
     }
 };
 
-// Registers a benchmark in microseconds; name + "/bareSql" names the bare twin of name.
+// Runs a statement without result through the bare side's kept statements.
+inline void bareRun(const char* sql) {
+    BareStatement(*shop.bare, sql).run();
+}
+
+// Registers a benchmark in microseconds; name + "/bareSql" names the bare twin of name. With
+// PELLOMAR_BENCH_ITERATIONS=N each run is exactly N iterations (for counting instructions
+// under callgrind: the count of the benchmark's function divided by N).
 inline void addBenchmark(const std::string& name, std::function<void(benchmark::State&)> fn) {
-    benchmark::RegisterBenchmark(name.c_str(), std::move(fn))->Unit(benchmark::kMicrosecond);
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), std::move(fn));
+    b->Unit(benchmark::kMicrosecond);
+    bool ok = false;
+    const int iterations = qEnvironmentVariableIntValue("PELLOMAR_BENCH_ITERATIONS", &ok);
+    if (ok && iterations > 0) b->Iterations(iterations);
 }
 
 // The operations that write: createSale, collectPayment, undoPayment; and the reads of one

@@ -43,7 +43,7 @@ std::int64_t activeStatus() {
 // Steps every row of a prepared statement with the values bound, touching each column.
 template <class... Values>
 void touchAll(const char* sql, Values... values) {
-    BareStatement s(shop.h, sql);
+    BareStatement s(*shop.bare, sql);
     int i = 1;
     (s.bind(i++, values), ...);
     benchmark::DoNotOptimize(s.touchAll());
@@ -133,12 +133,12 @@ void dueCardBare(benchmark::State& state) {
     const QByteArray partiesSql = utf8(dueStatements::parties());
     const int contractColumn = contractIdColumn();
     for (auto _ : state) {
-        BareStatement first(shop.h, idsSql.constData());
+        BareStatement first(*shop.bare, idsSql.constData());
         first.bind(1, unixSecondsOf(shop.today))
             .bind(2, std::get<std::int64_t>(toSqlValue(ContractStatusKind::active)))
             .bind(3, dueTodayCardRows);
         const QByteArray monthIds = idListOf(first, 0);
-        BareStatement months(shop.h, monthsSql.constData());
+        BareStatement months(*shop.bare, monthsSql.constData());
         months.bind(1, monthIds);
         const QByteArray contractIds = idListOf(months, contractColumn);
         touchAll(partiesSql.constData(), contractIds);
@@ -171,10 +171,10 @@ void dueListBare(benchmark::State& state) {
     const std::int64_t bound = unixSecondsOf(shop.today.date().addDays(7).startOfDay());
     const int contractColumn = contractIdColumn();
     for (auto _ : state) {
-        BareStatement due(shop.h, monthsSql.constData());
+        BareStatement due(*shop.bare, monthsSql.constData());
         due.bind(1, bound).bind(2, activeStatus());
         touchAll(partiesSql.constData(), idListOf(due, contractColumn));
-        BareStatement promised(shop.h, promisedSql.constData());
+        BareStatement promised(*shop.bare, promisedSql.constData());
         promised.bind(1, unixSecondsOf(shop.today)).bind(2, activeStatus());
         touchAll(partiesSql.constData(), idListOf(promised, contractColumn));
     }
@@ -216,7 +216,7 @@ void collectTodayBare(benchmark::State& state) {
     const QByteArray partiesSql = utf8(dueStatements::parties());
     const int contractColumn = contractIdColumn();
     for (auto _ : state) {
-        BareStatement months(shop.h, monthsSql.constData());
+        BareStatement months(*shop.bare, monthsSql.constData());
         months.bind(1, unixSecondsOf(shop.today)).bind(2, activeStatus());
         touchAll(partiesSql.constData(), idListOf(months, contractColumn));
     }
@@ -327,7 +327,7 @@ void profitProgram(benchmark::State& state, ProfitSpan span) {
 // Whether the period holds most of the payments, as the bare statement answers it: the figures
 // then read the payments in one pass.
 bool holdsMostPaymentsBare(std::int64_t from, std::int64_t to) {
-    BareStatement s(shop.h, utf8(profitStatements::holdsMostPayments()).constData());
+    BareStatement s(*shop.bare, utf8(profitStatements::holdsMostPayments()).constData());
     s.bind(1, from).bind(2, to);
     return s.step() && s.integer(0) != 0;
 }
@@ -396,7 +396,7 @@ void backfillBare(benchmark::State& state) {
 // for the column that may be NULL, -1 for none), the values bound in order.
 template <class... Values>
 void touchIntegers(const char* sql, int nullable = -1, Values... values) {
-    BareStatement s(shop.h, sql);
+    BareStatement s(*shop.bare, sql);
     int i = 1;
     (s.bind(i++, values), ...);
     const int n = s.columns();
@@ -468,7 +468,7 @@ void customerScoresBare(benchmark::State& state) {
 // The customer with the most contracts.
 std::int64_t busiestCustomer() {
     BareStatement s(
-        shop.h,
+        *shop.bare,
         "SELECT customer_id, COUNT(*) AS n FROM contracts GROUP BY customer_id ORDER BY "
         "n DESC, customer_id LIMIT 1");
     s.step();
@@ -477,7 +477,7 @@ std::int64_t busiestCustomer() {
 
 // The customer whose number of contracts is nearest ten.
 std::int64_t tenContractCustomer() {
-    BareStatement s(shop.h,
+    BareStatement s(*shop.bare,
                     "SELECT customer_id FROM contracts GROUP BY customer_id ORDER BY "
                     "ABS(COUNT(*) - 10), customer_id LIMIT 1");
     s.step();

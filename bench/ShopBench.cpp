@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ const QStringList kSearches = {QStringLiteral("أحمد"),     QStringLiteral("0
 
 std::vector<std::int64_t> ids(const char* sql) {
     std::vector<std::int64_t> out;
-    BareStatement s(shop.h, sql);
+    BareStatement s(*shop.bare, sql);
     while (s.step()) out.push_back(s.integer(0));
     return out;
 }
@@ -78,10 +79,10 @@ void createSaleBare(benchmark::State& state) {
         QStringLiteral("عقد جديد: تلاجة — إجمالي 25000 ج على 12 شهر").toUtf8();
     const std::int64_t sale = unixSecondsOf(shop.today);
     for (auto _ : state) {
-        bareExec(shop.h, "BEGIN IMMEDIATE");
+        bareRun("BEGIN IMMEDIATE");
         {
             BareStatement s(
-                shop.h,
+                *shop.bare,
                 "INSERT INTO contracts (customer_id, device_name, device_serial, "
                 "supplier_name, sale_date, cost, margin_type, margin_value, margin, "
                 "cash_price, down_payment, financed, interest_mode, interest_value, "
@@ -100,16 +101,16 @@ void createSaleBare(benchmark::State& state) {
         const std::int64_t id = sqlite3_last_insert_rowid(shop.h);
         const QString code = generateLookupCode([](const QString&) { return false; });
         {
-            BareStatement s(shop.h, "SELECT 1 FROM contracts WHERE lookup_code = ? LIMIT 1");
+            BareStatement s(*shop.bare, "SELECT 1 FROM contracts WHERE lookup_code = ? LIMIT 1");
             s.bind(1, code);
             benchmark::DoNotOptimize(s.step());
         }
         {
-            BareStatement s(shop.h, "UPDATE contracts SET lookup_code = ? WHERE id = ?");
+            BareStatement s(*shop.bare, "UPDATE contracts SET lookup_code = ? WHERE id = ?");
             s.bind(1, code).bind(2, id).run();
         }
         for (std::size_t k = 0; k < plan.schedule.size(); ++k) {
-            BareStatement s(shop.h,
+            BareStatement s(*shop.bare,
                             "INSERT INTO installment_rows (contract_id, number, due_date, "
                             "amount_due, original_amount) VALUES (?, ?, ?, ?, ?)");
             s.bind(1, id).bind(2, static_cast<std::int64_t>(k) + 1);
@@ -117,19 +118,19 @@ void createSaleBare(benchmark::State& state) {
             s.bind(4, plan.schedule[k]).bind(5, plan.schedule[k]).run();
         }
         {
-            BareStatement s(shop.h,
+            BareStatement s(*shop.bare,
                             "INSERT INTO payments (contract_id, amount, paid_at, kind, method) "
                             "VALUES (?, ?, ?, 0, 0)");
             s.bind(1, id).bind(2, plan.downPayment).bind(3, sale).run();
         }
         {
-            BareStatement s(shop.h,
+            BareStatement s(*shop.bare,
                             "INSERT INTO audit_log (action, details, user_name, contract_id, "
                             "payment_id, snapshot, undo_of) VALUES ('contract', ?, 'bench', ?, "
                             "NULL, NULL, NULL)");
             s.bind(1, details).bind(2, id).run();
         }
-        bareExec(shop.h, "COMMIT");
+        bareRun("COMMIT");
     }
 }
 
@@ -151,7 +152,7 @@ void collectProgram(benchmark::State& state) {
 [[gnu::noinline]] void collectBareStatements(std::int64_t contractId, const QByteArray& snapshot) {
     std::int64_t firstOpen = 0;
     {
-        BareStatement s(shop.h,
+        BareStatement s(*shop.bare,
                         "SELECT * FROM installment_rows WHERE contract_id = ? ORDER BY number ASC");
         s.bind(1, contractId);
         const int settled = s.column("settled");
@@ -164,27 +165,27 @@ void collectProgram(benchmark::State& state) {
         }
     }
     {
-        BareStatement s(shop.h, "SELECT * FROM contracts WHERE id = ?");
+        BareStatement s(*shop.bare, "SELECT * FROM contracts WHERE id = ?");
         s.bind(1, contractId);
         benchmark::DoNotOptimize(s.touchAll());
     }
     std::int64_t paymentId = 0;
     {
-        BareStatement s(shop.h,
+        BareStatement s(*shop.bare,
                         "INSERT INTO payments (contract_id, amount, paid_at, kind, method, note, "
                         "installment_number) VALUES (?, 1000, ?, 1, 0, NULL, 1)");
         s.bind(1, contractId).bind(2, unixSecondsOf(shop.today)).run();
         paymentId = sqlite3_last_insert_rowid(shop.h);
     }
     {
-        BareStatement s(shop.h,
+        BareStatement s(*shop.bare,
                         "INSERT INTO audit_log (action, details, user_name, contract_id, "
                         "payment_id, snapshot, undo_of) VALUES ('payment', 'استلم 10 ج — قسط 1', "
                         "'bench', ?, ?, ?, NULL)");
         s.bind(1, contractId).bind(2, paymentId).bind(3, snapshot).run();
     }
     {
-        BareStatement s(shop.h,
+        BareStatement s(*shop.bare,
                         "UPDATE installment_rows SET due_date = due_date, amount_due = amount_due, "
                         "original_amount = original_amount, amount_paid = amount_paid, settled = "
                         "settled, paid_at = paid_at, late_fee_paid = late_fee_paid, note = note, "
@@ -198,16 +199,16 @@ void collectBare(benchmark::State& state) {
     Picker pick;
     const QByteArray snapshot = shop.snapshotSample.toUtf8();
     for (auto _ : state) {
-        bareExec(shop.h, "BEGIN IMMEDIATE");
+        bareRun("BEGIN IMMEDIATE");
         collectBareStatements(pick.from(shop.openContracts), snapshot);
-        bareExec(shop.h, "COMMIT");
+        bareRun("COMMIT");
     }
 }
 
 // ---- undoPayment ----
 
 std::int64_t lastPaymentId() {
-    BareStatement s(shop.h, "SELECT max(id) FROM payments WHERE kind = 1");
+    BareStatement s(*shop.bare, "SELECT max(id) FROM payments WHERE kind = 1");
     s.step();
     return s.integer(0);
 }
@@ -234,9 +235,9 @@ void undoBare(benchmark::State& state) {
                        PaymentMethod::cash, shop.today);
         const std::int64_t paymentId = lastPaymentId();
         state.ResumeTiming();
-        bareExec(shop.h, "BEGIN IMMEDIATE");
+        bareRun("BEGIN IMMEDIATE");
         const auto one = [](const char* sql, std::initializer_list<std::int64_t> values) {
-            BareStatement s(shop.h, sql);
+            BareStatement s(*shop.bare, sql);
             int i = 1;
             for (auto v : values) s.bind(i++, v);
             benchmark::DoNotOptimize(s.touchAll());
@@ -249,7 +250,8 @@ void undoBare(benchmark::State& state) {
         std::int64_t entryId = 0;
         {
             BareStatement s(
-                shop.h, "SELECT * FROM audit_log WHERE payment_id = ? ORDER BY id DESC LIMIT 1");
+                *shop.bare,
+                "SELECT * FROM audit_log WHERE payment_id = ? ORDER BY id DESC LIMIT 1");
             s.bind(1, paymentId);
             if (s.step()) entryId = s.integer(0);
         }
@@ -264,7 +266,7 @@ void undoBare(benchmark::State& state) {
             {contractId});
         std::vector<std::int64_t> rowIds;
         {
-            BareStatement s(shop.h,
+            BareStatement s(*shop.bare,
                             "SELECT * FROM installment_rows WHERE contract_id = ? ORDER "
                             "BY number ASC");
             s.bind(1, contractId);
@@ -287,7 +289,7 @@ void undoBare(benchmark::State& state) {
             "snapshot, undo_of) VALUES ('undo_payment', 'تراجع', 'bench', ?, NULL, NULL, NULL)",
             {contractId});
         // The bare side only runs the statements; the months keep the posting.
-        bareExec(shop.h, "COMMIT");
+        bareRun("COMMIT");
     }
 }
 
@@ -307,7 +309,7 @@ void bundleBare(benchmark::State& state) {
         const std::int64_t id = pick.from(shop.contracts);
         std::int64_t customerId = 0;
         {
-            BareStatement s(shop.h, "SELECT * FROM contracts WHERE id = ?");
+            BareStatement s(*shop.bare, "SELECT * FROM contracts WHERE id = ?");
             s.bind(1, id);
             if (s.step()) {
                 benchmark::DoNotOptimize(s.touchRow());
@@ -315,18 +317,19 @@ void bundleBare(benchmark::State& state) {
             }
         }
         {
-            BareStatement s(shop.h, "SELECT * FROM customers WHERE id = ?");
+            BareStatement s(*shop.bare, "SELECT * FROM customers WHERE id = ?");
             s.bind(1, customerId);
             benchmark::DoNotOptimize(s.touchAll());
         }
         {
             BareStatement s(
-                shop.h, "SELECT * FROM installment_rows WHERE contract_id = ? ORDER BY number ASC");
+                *shop.bare,
+                "SELECT * FROM installment_rows WHERE contract_id = ? ORDER BY number ASC");
             s.bind(1, id);
             benchmark::DoNotOptimize(s.touchAll());
         }
         {
-            BareStatement s(shop.h,
+            BareStatement s(*shop.bare,
                             "SELECT * FROM payments WHERE contract_id = ? ORDER BY paid_at DESC");
             s.bind(1, id);
             benchmark::DoNotOptimize(s.touchAll());
@@ -357,7 +360,7 @@ void dueBare(benchmark::State& state) {
     for (auto _ : state) {
         QByteArray ids = "[";
         {
-            BareStatement s(shop.h, monthsSql.constData());
+            BareStatement s(*shop.bare, monthsSql.constData());
             s.bind(1, unixSecondsOf(shop.today))
                 .bind(2, std::get<std::int64_t>(toSqlValue(ContractStatusKind::active)));
             while (s.step()) {
@@ -367,7 +370,7 @@ void dueBare(benchmark::State& state) {
             }
         }
         ids += ']';
-        BareStatement s(shop.h, partiesSql.constData());
+        BareStatement s(*shop.bare, partiesSql.constData());
         s.bind(1, ids);
         benchmark::DoNotOptimize(s.touchAll());
     }
@@ -384,7 +387,7 @@ void searchProgram(benchmark::State& state) {
 void searchBare(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
-        BareStatement s(shop.h,
+        BareStatement s(*shop.bare,
                         "SELECT * FROM customers WHERE archived = 0 AND (name LIKE ?1 ESCAPE '\\' "
                         "OR phone1 LIKE ?1 ESCAPE '\\' OR phone2 LIKE ?1 ESCAPE '\\' OR "
                         "national_id LIKE ?1 ESCAPE '\\') ORDER BY name ASC LIMIT 50");
@@ -489,9 +492,11 @@ int main(int argc, char** argv) {
     runOpeningSequence(db, buildMigrationPlan());
     shop.db = &db;
     shop.h = db.connection().handle();
+    auto bare = std::make_unique<BareStatements>(shop.h);
+    shop.bare = bare.get();
     {
         // The shop's own today: the day of its last payment, where its history ends.
-        BareStatement s(shop.h, "SELECT max(paid_at) FROM payments");
+        BareStatement s(*shop.bare, "SELECT max(paid_at) FROM payments");
         s.step();
         shop.today = dateOnly(dateTimeFromUnixSeconds(s.integer(0)));
     }
@@ -513,6 +518,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
+    // The bare side's statements go before their connection.
+    shop.bare = nullptr;
+    bare.reset();
     db.close();
     return 0;
 }

@@ -35,11 +35,15 @@ QDateTime dateTimeFromUnixMillis(std::int64_t millis) {
     return d;
 }
 
-QDateTime dateTimeFromUnixSeconds(std::int64_t seconds) {
+std::int64_t unixMillisOfSeconds(std::int64_t seconds) {
     if (seconds < -maxDateTimeSeconds || seconds > maxDateTimeSeconds)
         throw RangeError(
             QStringLiteral("Date-time out of range: %1 s since the epoch").arg(seconds));
-    return dateTimeFromUnixMillis(seconds * 1000);
+    return seconds * 1000;
+}
+
+QDateTime dateTimeFromUnixSeconds(std::int64_t seconds) {
+    return dateTimeFromUnixMillis(unixMillisOfSeconds(seconds));
 }
 
 QString dateTimeText(const QDateTime& dateTime) {

@@ -20,6 +20,10 @@ std::int64_t unixMillisOf(const QDateTime& dateTime);
 // Whole Unix seconds of the instant: its milliseconds divided by 1000, truncated toward zero.
 std::int64_t unixSecondsOf(const QDateTime& dateTime);
 
+// The milliseconds of an instant stored as Unix seconds, refused as dateTimeFromUnixSeconds
+// refuses it: unixMillisOf(dateTimeFromUnixSeconds(seconds)) without the date-time between.
+std::int64_t unixMillisOfSeconds(std::int64_t seconds);
+
 // The local date-time of the instant.
 QDateTime dateTimeFromUnixMillis(std::int64_t millis);
 QDateTime dateTimeFromUnixSeconds(std::int64_t seconds);

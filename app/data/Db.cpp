@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "data/AppConnection.h"
@@ -262,11 +263,42 @@ std::int64_t Db::lastInsertRowid() const {
     return sqlite3_last_insert_rowid(connection_.handle());
 }
 
+namespace {
+
+// The statements of the savepoint of a nesting level ("SAVEPOINT s1", "RELEASE s1",
+// "ROLLBACK TO s1"), made once for the levels most transactions reach.
+struct SavepointTexts {
+    QString savepoint;
+    QString release;
+    QString rollbackTo;
+
+    static SavepointTexts of(int level) {
+        const QString name = QStringLiteral(" s%1").arg(level);
+        return {QStringLiteral("SAVEPOINT") + name, QStringLiteral("RELEASE") + name,
+                QStringLiteral("ROLLBACK TO") + name};
+    }
+};
+
+const SavepointTexts& savepointTexts(int level) {
+    constexpr int keptLevels = 8;
+    static const std::vector<SavepointTexts> kept = [] {
+        std::vector<SavepointTexts> out;
+        for (int i = 0; i < keptLevels; ++i) out.push_back(SavepointTexts::of(i));
+        return out;
+    }();
+    if (level >= 0 && level < keptLevels) return kept[static_cast<std::size_t>(level)];
+    thread_local SavepointTexts deeper;
+    deeper = SavepointTexts::of(level);
+    return deeper;
+}
+
+}  // namespace
+
 void Db::begin() {
     if (depth_ == 0)
         execute(QStringLiteral("BEGIN IMMEDIATE"));
     else
-        execute(QStringLiteral("SAVEPOINT s%1").arg(depth_));
+        execute(savepointTexts(depth_).savepoint);
     pendingMarks_.push_back(pending_.size());
     ++depth_;
 }
@@ -280,7 +312,7 @@ void Db::commit() {
         pending_.clear();
         if (!updates.empty()) notifyTableUpdates(TableUpdateSet(updates.begin(), updates.end()));
     } else {
-        execute(QStringLiteral("RELEASE s%1").arg(depth_ - 1));
+        execute(savepointTexts(depth_ - 1).release);
         --depth_;
         pendingMarks_.pop_back();
     }
@@ -302,8 +334,8 @@ void Db::rollback() noexcept {
         if (level == 0) {
             execute(QStringLiteral("ROLLBACK"));
         } else {
-            execute(QStringLiteral("ROLLBACK TO s%1").arg(level));
-            execute(QStringLiteral("RELEASE s%1").arg(level));
+            execute(savepointTexts(level).rollbackTo);
+            execute(savepointTexts(level).release);
         }
     } catch (...) {
         // The caller's exception is the one that matters; it propagates unchanged.
@@ -318,23 +350,62 @@ std::int64_t Db::batch(const std::vector<BatchStatement>& statements) {
     });
 }
 
+namespace {
+
+// INSERT INTO "t" ("a", "b") VALUES (?, ?) of the columns given, in their order.
+QString insertTextOf(const TableDef& table, const ColumnValues& values) {
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(table.name);
+    if (values.empty()) return sql + QStringLiteral(" DEFAULT VALUES");
+    QStringList names, marks;
+    for (const auto& [name, value] : values) {
+        names << quoted(name);
+        marks << QStringLiteral("?");
+    }
+    return sql + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The columns given as bits of their places in the table, when they come in the table's order
+// (as a companion gives them) among its first 64; none otherwise.
+std::optional<std::uint64_t> columnBitsOf(const TableDef& table, const ColumnValues& values) {
+    constexpr std::size_t bits = 64;
+    std::uint64_t out = 0;
+    std::size_t k = 0;
+    const std::size_t end = std::min(table.columns.size(), bits);
+    for (const auto& [name, value] : values) {
+        while (k < end && table.columns[k].name != name) ++k;
+        if (k == end) return std::nullopt;
+        out |= std::uint64_t{1} << k;
+        ++k;
+    }
+    return out;
+}
+
+}  // namespace
+
+const QString& Db::insertText(const TableDef& table, const ColumnValues& values) {
+    const std::optional<std::uint64_t> columns = columnBitsOf(table, values);
+    if (!columns) {
+        uncachedText_ = insertTextOf(table, values);
+        return uncachedText_;
+    }
+    const InsertShape shape{table.name, *columns};
+    const auto found = insertTexts_.constFind(shape);
+    if (found != insertTexts_.constEnd()) return *found;
+    // The program writes a few dozen shapes; a bound keeps a caller of ever new ones in check.
+    if (insertTexts_.size() >= maxInsertShapes) insertTexts_.clear();
+    return *insertTexts_.insert(shape, insertTextOf(table, values));
+}
+
 std::int64_t Db::insert(const TableDef& table, const ColumnValues& values) {
     checkRow(table, values, true);
-    QString sql = QStringLiteral("INSERT INTO ") + quoted(table.name);
-    Binds binds;
-    if (values.empty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList names, marks;
-        for (const auto& [name, value] : values) {
-            names << quoted(name);
-            marks << QStringLiteral("?");
-            binds.push_back(value);
+    {
+        const StatementCache::Lease statement = prepared(insertText(table, values));
+        int position = 1;
+        for (const auto& [name, value] : values) statement->bind(position++, value);
+        while (statement->step()) {
         }
-        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-               QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    execute(sql, binds);
     const std::int64_t rowid = lastInsertRowid();
     notifyTableUpdates({{table.name, UpdateKind::insert}});
     return rowid;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -137,6 +138,18 @@ class Db {
     void close();
 
   private:
+    // The shape of an INSERT: its table and the columns it gives (Db::insert's columnBitsOf).
+    struct InsertShape {
+        QString table;
+        std::uint64_t columns = 0;
+        bool operator==(const InsertShape&) const = default;
+        friend std::size_t qHash(const InsertShape& shape, std::size_t seed = 0) {
+            return qHashMulti(seed, shape.table, shape.columns);
+        }
+    };
+    static constexpr qsizetype maxInsertShapes = 256;
+    // The INSERT text of these columns, made at the first insert of their shape and kept.
+    const QString& insertText(const TableDef& table, const ColumnValues& values);
     struct Fold;
     void runFold(const QString& sql, const Binds& binds,
                  void (*call)(void*, const SqliteArguments&), void* context);
@@ -156,6 +169,8 @@ class Db {
     std::vector<std::size_t> pendingMarks_;  // pending_ size at each open level
     std::vector<TableUpdate> pending_;
     UpdateListener listener_;
+    QHash<InsertShape, QString> insertTexts_;
+    QString uncachedText_;  // an INSERT text of a shape that is not kept
 };
 
 template <class F>

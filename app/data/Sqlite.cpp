@@ -159,12 +159,83 @@ int SqliteStatement::typeAt(int column) const {
     return sqlite3_column_type(stmt_, column);
 }
 
+namespace {
+
+// QString::fromUtf8 of the bytes. The short texts the program stores (names, kinds, details:
+// ASCII, Arabic and the punctuation of the first planes) are decoded here, with none of Qt's
+// set-up for long texts; a longer text, and one with any other sequence (four bytes, a
+// surrogate, the private and special ranges, a malformed one), is left to Qt whole.
+QString textOfUtf8(const char* data, int size) {
+    constexpr int shortText = 64;
+    if (size == 0 || size > shortText) return QString::fromUtf8(data, size);
+    QString out(size, Qt::Uninitialized);
+    auto* to = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const first = to;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const unsigned char* const end = p + size;
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *to++ = static_cast<char16_t>(c);
+            p += 1;
+            continue;
+        }
+        // A continuation byte, with its top bits taken off, is below 0x40.
+        if (c - 0xC2 < 0x1E && end - p >= 2) {
+            const unsigned d = p[1] ^ 0x80u;
+            if (d < 0x40) {
+                *to++ = static_cast<char16_t>(((c & 0x1F) << 6) | d);
+                p += 2;
+                continue;
+            }
+        } else if (c - 0xE0 < 0x0D && end - p >= 3) {
+            const unsigned d1 = p[1] ^ 0x80u;
+            const unsigned d2 = p[2] ^ 0x80u;
+            if (d1 < 0x40 && d2 < 0x40 && (c != 0xE0 || d1 >= 0x20)) {
+                *to++ = static_cast<char16_t>(((c & 0x0F) << 12) | (d1 << 6) | d2);
+                p += 3;
+                continue;
+            }
+        }
+        return QString::fromUtf8(data, size);
+    }
+    out.truncate(to - first);
+    return out;
+}
+
+// The text bytes of a column's value and their count (the text first: asking for it may
+// convert the value, and the count is that of the converted bytes). The value's own readers
+// take no lock: one call into the statement in all.
+std::pair<const char*, int> textBytesOf(sqlite3_value* value) {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return {data ? data : "", sqlite3_value_bytes(value)};
+}
+
+}  // namespace
+
 QString SqliteStatement::textAt(int column) const {
-    // The text first, then its length: asking for the text may convert the value, and the
-    // length is that of the converted bytes.
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    const int size = sqlite3_column_bytes(stmt_, column);
-    return QString::fromUtf8(data ? data : "", size);
+    const auto [data, size] = textBytesOf(sqlite3_column_value(stmt_, column));
+    return textOfUtf8(data, size);
+}
+
+std::optional<QString> SqliteStatement::optionalTextAt(int column) const {
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    const auto [data, size] = textBytesOf(value);
+    return textOfUtf8(data, size);
+}
+
+std::optional<std::int64_t> SqliteStatement::optionalIntegerAt(int column) const {
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_value_int64(value);
+}
+
+QString SqliteStatement::repeatedTextAt(int column) const {
+    const auto [data, size] = textBytesOf(sqlite3_column_value(stmt_, column));
+    const auto place = static_cast<std::size_t>(column);
+    if (columnTexts_.size() <= place) columnTexts_.resize(place + 1);
+    return textOf(columnTexts_[place], data, static_cast<std::size_t>(size));
 }
 
 namespace {
@@ -244,7 +315,7 @@ const QString& SqliteStatement::textOf(ColumnTexts& column, const char* data, st
     column.next = (column.next + 1) % column.known.size();
     column.used = std::min(column.used + 1, column.known.size());
     slot.bytes.assign(bytes);
-    slot.text = QString::fromUtf8(data, static_cast<qsizetype>(size));
+    slot.text = textOfUtf8(data, static_cast<int>(size));
     return slot.text;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,12 +105,20 @@ class SqliteStatement {
     // of the columns it asked for and keeps no row.
     std::int64_t integerAt(int column) const;
     bool isNullAt(int column) const;
+    // The integer of a column, none for NULL: one call into SQLite for both.
+    std::optional<std::int64_t> optionalIntegerAt(int column) const;
     // The SQLite type of a column of the current row (SQLITE_INTEGER, SQLITE_FLOAT,
     // SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL).
     int typeAt(int column) const;
     // A column of the current row as text, made straight from SQLite's UTF-8 bytes and their
     // length (an empty text for NULL; a number as SQLite writes it), with no value in between.
     QString textAt(int column) const;
+    // The same for a column whose texts come again down the rows (a user's name, a kind of
+    // entry): one of the last few texts read from this column is shared when its bytes come
+    // again, instead of being converted and allocated again (as readRow does with every text).
+    QString repeatedTextAt(int column) const;
+    // textAt, none for NULL.
+    std::optional<QString> optionalTextAt(int column) const;
     // A column of the current row as the value a row would hold (texts not shared): for a typed
     // reader that meets a column of another type than it expects.
     SqlValue valueAt(int column) const;
@@ -134,6 +143,7 @@ class SqliteStatement {
         std::size_t used = 0;
         std::size_t next = 0;  // the entry replaced by the next new text
     };
-    const QString& textOf(ColumnTexts& column, const char* data, std::size_t size);
-    std::vector<ColumnTexts> columnTexts_;
+    static const QString& textOf(ColumnTexts& column, const char* data, std::size_t size);
+    // Kept across steps by the const readers too (repeatedTextAt): a memo of what was read.
+    mutable std::vector<ColumnTexts> columnTexts_;
 };

@@ -8,7 +8,6 @@
 #include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/LocalOffsets.h"
-#include "data/RowReaders.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
 #include "shell/ScopedProvider.h"
@@ -16,11 +15,26 @@
 std::vector<AuditLogData> latestAuditEntries(Db& db) {
     std::vector<AuditLogData> out;
     out.reserve(200);
-    // Each row is read as it is stepped: no list of result rows is kept. The entries of a page
-    // fall on a few days; each day's offset from UTC is asked of the zone once.
+    // Each column is read by its type straight from the stepped statement: no result rows, no
+    // values in between. The entries of a page fall on a few days; each day's offset from UTC
+    // is asked of the zone once. The user names and the actions come again and again and are
+    // shared; the details and the snapshots are each an entry's own.
     LocalOffsets offsets;
-    db.queryEach(QStringLiteral("SELECT * FROM audit_log ORDER BY id DESC LIMIT 200"), {},
-                 [&](const ResultRow& r) { out.push_back(readAuditLogRow(r, offsets)); });
+    db.stepEach(QStringLiteral("SELECT id, at, user_name, action, contract_id, payment_id, "
+                               "details, snapshot, undo_of FROM audit_log ORDER BY id DESC "
+                               "LIMIT 200"),
+                {}, [&](const SqliteStatement& s) {
+                    AuditLogData& e = out.emplace_back();
+                    e.id = s.integerAt(0);
+                    e.at = offsets.dateTimeOf(s.integerAt(1));
+                    e.userName = s.repeatedTextAt(2);
+                    e.action = s.repeatedTextAt(3);
+                    e.contractId = s.optionalIntegerAt(4);
+                    e.paymentId = s.optionalIntegerAt(5);
+                    e.details = s.textAt(6);
+                    e.snapshot = s.optionalTextAt(7);
+                    e.undoOf = s.optionalIntegerAt(8);
+                });
     return out;
 }
 

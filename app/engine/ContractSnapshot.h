@@ -19,10 +19,13 @@ RowJson contractSnapshotJson(Db& db, std::int64_t contractId, bool includeTerms 
 
 // contractSnapshotJson as compact JSON text.
 QString buildContractSnapshot(Db& db, std::int64_t contractId, bool includeTerms = false);
-// The same text without terms, from the contract's months as installmentsOfContract read them in
-// the caller's transaction (so they are not read again).
-QString buildContractSnapshot(Db& db, std::int64_t contractId,
-                              const std::vector<InstallmentRow>& storedRows);
+// The contract's months as installmentsOfContract reads them, and from the same read the text of
+// buildContractSnapshot without terms (so that a posting reads its months once).
+struct MonthsAndSnapshot {
+    std::vector<InstallmentRow> months;
+    QString snapshot;
+};
+MonthsAndSnapshot monthsWithSnapshot(Db& db, std::int64_t contractId);
 
 // The item snapshot {"item": {"deviceName", "deviceSerial", "supplierName", "notes"}} of the
 // contract's values, as compact JSON text.

@@ -42,7 +42,8 @@ PaymentAllocation postInstallmentPayment(Db& db, std::int64_t amount, const QStr
                                          const QDateTime& paidAt,
                                          const PostPaymentOptions& options) {
     return db.transaction([&] {
-        const std::vector<InstallmentRow> stored = installmentsOfContract(db, contractId);
+        const MonthsAndSnapshot read = monthsWithSnapshot(db, contractId);
+        const std::vector<InstallmentRow>& stored = read.months;
         PaymentAllocation allocation =
             allocatePayment(amount, scheduleOf(stored), paidAt, options.installmentNumber);
         const std::int64_t applied = safemath::sub(amount, allocation.leftover);
@@ -53,7 +54,6 @@ PaymentAllocation postInstallmentPayment(Db& db, std::int64_t amount, const QStr
             allocation.leftover = leftover;
         }
         if (applied > 0 && allocation.targetNumber) {
-            const QString snapshot = buildContractSnapshot(db, contractId, stored);
             PaymentsCompanion p;
             p.contractId = contractId;
             p.amount = applied;
@@ -67,7 +67,8 @@ PaymentAllocation postInstallmentPayment(Db& db, std::int64_t amount, const QStr
                 db, QStringLiteral("payment"),
                 QStringLiteral("استلم ") + wholePounds(applied, true) + QStringLiteral(" — قسط ") +
                     QString::number(*allocation.targetNumber),
-                userName, {.contractId = contractId, .paymentId = paymentId, .snapshot = snapshot});
+                userName,
+                {.contractId = contractId, .paymentId = paymentId, .snapshot = read.snapshot});
         }
         const Schedule newRows =
             applyPaymentNote(allocation.rows, allocation.targetNumber, options.rowNote);

@@ -583,4 +583,32 @@ TEST(ConnectionOpening, NoConnectionTakesSqlitesConnectionMutex) {
     EXPECT_EQ(side.query(QStringLiteral("SELECT count(*) FROM t")).size(), 1u);
 }
 
+TEST_F(DbTest, InsertsOfOneShapeShareTheirTextAndEachShapeWritesItsOwnColumns) {
+    const TableDef& customers = schema::customers();
+    db.execute(customers.createSql());
+    const auto name = [](const char* v) {
+        return std::pair{QStringLiteral("name"), V(QString::fromUtf8(v))};
+    };
+    const auto notes = [](const char* v) {
+        return std::pair{QStringLiteral("notes"), V(QString::fromUtf8(v))};
+    };
+    db.insert(customers, {name("a")});
+    const std::size_t prepared = db.statements().prepared();
+    db.insert(customers, {name("b")});
+    EXPECT_EQ(db.statements().prepared(), prepared);
+    // Other shapes of the same table: the columns in the table's order, and out of it.
+    db.insert(customers, {name("c"), notes("n")});
+    db.insert(customers, {notes("m"), name("d")});
+    db.insert(customers, {name("e")});
+    db.insert(customers, {notes("l"), name("f")});
+    EXPECT_EQ(db.statements().prepared(), prepared + 2);
+    std::vector<QString> rows;
+    for (const ResultRow& r :
+         db.query(QStringLiteral("SELECT id, name, coalesce(notes, '-') FROM customers ORDER BY "
+                                 "id")))
+        rows.push_back(QString::number(std::get<std::int64_t>(r.at(0))) + QLatin1Char(' ') +
+                       std::get<QString>(r.at(1)) + QLatin1Char(' ') + std::get<QString>(r.at(2)));
+    EXPECT_EQ(rows, (std::vector<QString>{"1 a -", "2 b -", "3 c n", "4 d m", "5 e -", "6 f l"}));
+}
+
 }  // namespace
