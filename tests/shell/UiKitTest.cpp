@@ -1297,6 +1297,30 @@ TEST_F(UiKitTest, NavigatorPushPopReplaceAndPopToFirst) {
     EXPECT_EQ(Navigator::of(first), nav);
 }
 
+// A page closed by name goes with every page above it, wherever it stands; the first page and a
+// page the stack does not hold are never closed. The page of any widget inside it is found.
+TEST_F(UiKitTest, NavigatorClosesAPageWithThePagesAboveIt) {
+    auto* nav = place(new Navigator());
+    auto* first = new QLabel(QStringLiteral("1"));
+    nav->push(first);
+    auto* second = new QWidget();
+    auto* inside = new QLabel(QStringLiteral("2"), new QWidget(second));
+    nav->push(second);
+    nav->push(new QLabel(QStringLiteral("3")));
+    EXPECT_EQ(nav->pageHolding(inside), second);
+    EXPECT_EQ(nav->pageHolding(first), first);
+    QLabel stray(QStringLiteral("x"));
+    EXPECT_EQ(nav->pageHolding(&stray), nullptr);
+    EXPECT_FALSE(nav->closePage(&stray));
+    EXPECT_FALSE(nav->closePage(nullptr));
+    EXPECT_FALSE(nav->closePage(first));
+    EXPECT_EQ(nav->depth(), 3);
+    EXPECT_TRUE(nav->closePage(second));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(nav->topPage(), first);
+    EXPECT_TRUE(first->isVisible());
+}
+
 TEST_F(UiKitTest, PlaceholderPagesTakeTheirOptions) {
     auto* nav = place(new Navigator());
     nav->push(new QLabel(QStringLiteral("first")));
