@@ -11,6 +11,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -967,6 +968,44 @@ class CountingView : public ProviderView {
     }
     void afterRebuild() override { ++builds; }
 };
+
+// A view whose data slot is a card that fades in.
+class FadingView : public ProviderView {
+  public:
+    explicit FadingView(ProviderBase* provider) {
+        watch(provider);
+        rebuild();
+    }
+
+  protected:
+    void buildData(QVBoxLayout* column) override {
+        column->addWidget(new FadeInItem(0, new AppCard(new QLabel(QStringLiteral("بطاقة")))));
+    }
+};
+
+// A card fades in when its view first shows it; built again in its place with new data, it
+// stands at once (a fade renders the whole item again at every step).
+TEST_F(UiKitTest, AFadeInItemBuiltAgainInPlaceStandsAtOnce) {
+    StateProvider<int> data(0);
+    // The card in the view's shown item, and whether it is fading (its opacity effect is set at
+    // the show, before any turn of the event loop).
+    const auto shownCard = [](QWidget* view) -> QWidget* {
+        for (QWidget* item : view->findChildren<QWidget*>(QStringLiteral("fadeInItem")))
+            if (item->isVisible())
+                return item->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return nullptr;
+    };
+    auto* view = place(new FadingView(&data));
+    ASSERT_NE(shownCard(view), nullptr);
+    const auto fading = [](QWidget* card) {
+        return qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect()) != nullptr;
+    };
+    EXPECT_TRUE(fading(shownCard(view)));
+    QWidget* first = shownCard(view);
+    data.set(1);
+    ASSERT_TRUE(waitUntil([&] { return shownCard(view) && shownCard(view) != first; }));
+    EXPECT_FALSE(fading(shownCard(view)));
+}
 
 TEST_F(UiKitTest, ProvidersChangingInOneTurnRebuildTheViewOnce) {
     StateProvider<int> a(0), b(0), c(0);
