@@ -63,12 +63,8 @@ void OutputProgress::begin(QWidget* view) {
 }
 
 void OutputProgress::end() {
-    if (SnackBar* snack = shared_->snack) {
-        // Taken away at once; an output that has nothing to say leaves the window clear.
-        snack->hide();
-        snack->setObjectName(QString());
-        snack->deleteLater();
-    }
+    // Taken away at once; an output that has nothing to say leaves the window clear.
+    if (SnackBar* snack = shared_->snack) snack->dismiss();
     shared_->snack = nullptr;
 }
 

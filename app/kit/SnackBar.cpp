@@ -51,26 +51,24 @@ QString SnackBar::text() const {
     return label_->text();
 }
 
+void SnackBar::dismiss() {
+    hide();
+    setObjectName(QString());
+    deleteLater();
+}
+
 SnackBar* SnackBar::show(QWidget* context, const QString& text, QColor background,
                          std::chrono::milliseconds duration) {
     if (!context) return nullptr;
     QWidget* window = context->window();
-    if (SnackBar* old = current(window)) {
-        old->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
-    }
+    if (SnackBar* old = current(window)) old->dismiss();
     return new SnackBar(window, text, background, duration);
 }
 
 SnackBar* SnackBar::showProgress(QWidget* context, const QString& text) {
     if (!context) return nullptr;
     QWidget* window = context->window();
-    if (SnackBar* old = current(window)) {
-        old->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
-    }
+    if (SnackBar* old = current(window)) old->dismiss();
     return new SnackBar(window, text, QColor::fromRgb(AppColor::darkNavy), {}, true);
 }
 

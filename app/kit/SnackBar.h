@@ -45,6 +45,8 @@ class SnackBar : public QWidget {
     void setProgress(const QString& text, std::int64_t done, std::int64_t total);
     // Whether it shows a bar of progress.
     bool showsProgress() const { return progress_ != nullptr; }
+    // Takes it away now (deleted on a later turn); no longer the window's snack bar.
+    void dismiss();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
