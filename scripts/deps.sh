@@ -12,7 +12,7 @@ packages=(
   python3-openpyxl
   g++-mingw-w64-x86-64-posix
   clang-14 libclang-rt-14-dev
-  fonts-noto-core
+  fonts-noto-core fonts-noto-color-emoji
 )
 
 missing=()

@@ -62,6 +62,22 @@ void Navigator::popToFirst() {
     emit pagesChanged();
 }
 
+bool Navigator::closePage(QWidget* page) {
+    const int at = page ? indexOf(page) : -1;
+    if (at < 1) return false;
+    while (count() > at) dropPage(widget(count() - 1));
+    setCurrentIndex(count() - 1);
+    emit pagesChanged();
+    return true;
+}
+
+QWidget* Navigator::pageHolding(const QWidget* widget) const {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->parentWidget() == this && indexOf(const_cast<QWidget*>(w)) >= 0)
+            return const_cast<QWidget*>(w);
+    return nullptr;
+}
+
 Navigator* Navigator::of(const QWidget* context) {
     for (const QWidget* w = context; w; w = w->parentWidget()) {
         if (auto* nav = qobject_cast<Navigator*>(const_cast<QWidget*>(w))) return nav;

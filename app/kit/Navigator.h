@@ -19,6 +19,11 @@ class Navigator : public QStackedWidget {
     void replace(QWidget* page);
     // Closes every page above the first.
     void popToFirst();
+    // Closes the page and every page above it (the first page is never closed). False when the
+    // page is not in the stack above the first.
+    bool closePage(QWidget* page);
+    // The page of the stack that holds the widget, or null.
+    QWidget* pageHolding(const QWidget* widget) const;
 
     int depth() const { return count(); }
     bool canPop() const { return count() > 1; }

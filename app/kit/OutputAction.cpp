@@ -1,6 +1,72 @@
 #include "kit/OutputAction.h"
 
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
+
 #include "shell/FriendlyError.h"
+
+struct OutputProgress::Shared {
+    QMutex mutex;
+    QString text;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    bool posted = false;  // a turn is asked for that shows the newest report
+    QPointer<SnackBar> snack;
+};
+
+OutputProgress::OutputProgress(QString startText)
+    : shared_(std::make_shared<Shared>()), startText_(std::move(startText)) {}
+
+namespace {
+
+// Shows the newest report, while the progress is still shown (not ended, not replaced by
+// another snack bar). UI thread only.
+void showNewest(OutputProgress::Shared& shared) {
+    QString text;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    {
+        const QMutexLocker lock(&shared.mutex);
+        shared.posted = false;
+        text = shared.text;
+        done = shared.done;
+        total = shared.total;
+    }
+    if (shared.snack && SnackBar::current(shared.snack) == shared.snack)
+        shared.snack->setProgress(text, done, total);
+}
+
+}  // namespace
+
+void OutputProgress::report(QString text, std::int64_t done, std::int64_t total) {
+    const std::shared_ptr<Shared> shared = shared_;
+    {
+        const QMutexLocker lock(&shared->mutex);
+        shared->text = std::move(text);
+        shared->done = done;
+        shared->total = total;
+        if (shared->posted) return;
+        shared->posted = true;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    if (QThread::currentThread() == application->thread()) {
+        showNewest(*shared);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application, [shared] { showNewest(*shared); }, Qt::QueuedConnection);
+}
+
+void OutputProgress::begin(QWidget* view) {
+    if (view) shared_->snack = SnackBar::showProgress(view, startText_);
+}
+
+void OutputProgress::end() {
+    // Taken away at once; an output that has nothing to say leaves the window clear.
+    if (SnackBar* snack = shared_->snack) snack->dismiss();
+    shared_->snack = nullptr;
+}
 
 namespace output_action_detail {
 

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -20,6 +22,29 @@
 #include "kit/WriteAction.h"
 
 class AppScope;
+class SnackBar;
+
+// What a long output has done so far, told from any thread while it is made (a report written
+// a page at a time on a worker): a sentence and a share of the whole. runOutputAction shows it
+// from the press until the output ends, as a snack bar in the view's window with a bar under
+// the sentence (one that runs without an end while the whole is not known); reports that come
+// faster than the window's turns are taken together, the newest shown.
+class OutputProgress {
+  public:
+    explicit OutputProgress(QString startText);
+
+    void report(QString text, std::int64_t done, std::int64_t total);
+
+    // Shown over the view (runOutputAction), and taken away.
+    void begin(QWidget* view);
+    void end();
+
+    struct Shared;
+
+  private:
+    std::shared_ptr<Shared> shared_;
+    QString startText_;
+};
 
 // What a paper's button or a report's menu hands out.
 enum class Output {
@@ -70,6 +95,9 @@ struct OutputAction {
     QString errorPrefix;
     // The sentence of a caught error; friendlyError when empty.
     std::function<QString(const std::exception_ptr&)> describeError;
+
+    // Told while the output is made, when set (see OutputProgress).
+    std::shared_ptr<OutputProgress> progress;
 
     // The look of the success snack; its text comes from the output's answer.
     QColor successColour = QColor::fromRgb(AppColor::successGreen);
@@ -148,6 +176,7 @@ auto runOutputAction(OutputAction action, Make makeOutput, Say say = {}) -> QCor
     std::optional<V> value;
     if (!failure) {
         const write_action_detail::BusyCounterWhile counter(action.holdBusyCounter);
+        if (action.progress) action.progress->begin(view);
         try {
             auto pending = makeOutput();
             if constexpr (std::is_void_v<T>) {
@@ -160,6 +189,7 @@ auto runOutputAction(OutputAction action, Make makeOutput, Say say = {}) -> QCor
             failure = std::current_exception();
         }
     }
+    if (action.progress) action.progress->end();
     outcome.shown = !view.isNull();
     if (failure) {
         output_action_detail::outputFailed(action, view, failure);

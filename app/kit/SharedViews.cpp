@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "kit/Icons.h"
+#include "kit/ProviderView.h"
 #include "kit/StatusColors.h"
 #include "shell/MoneyText.h"
 
@@ -402,6 +403,9 @@ void FadeInItem::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (started_ || !child_) return;
     started_ = true;
+    // Built again in place of the same content (new data for a card already on screen), it
+    // stands at once: a fade renders the whole item again at every step.
+    if (isRebuiltInPlace(this)) return;
     auto* effect = new QGraphicsOpacityEffect(child_);
     effect->setOpacity(0);
     child_->setGraphicsEffect(effect);
@@ -761,6 +765,12 @@ void AnimatedNumberText::showNumber(double piasters) {
 // ---------------------------------------------------------------------------------------------
 
 QPainterPath BrandLogoPainter::markPath() {
+    // Made once: the outline's unions and difference take longer than drawing it.
+    static const QPainterPath path = makeMarkPath();
+    return path;
+}
+
+QPainterPath BrandLogoPainter::makeMarkPath() {
     const QPointF centre(12.05, 11.9);
     // The ring: a near circle with a pointed tail at the lower left, minus the inner outline.
     QPainterPath outer;

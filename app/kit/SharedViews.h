@@ -267,6 +267,9 @@ struct BrandLogoPainter {
     QColor color;
     void paint(QPainter& painter, const QRectF& square) const;
     static QPainterPath markPath();  // on the 24 × 24 grid
+
+  private:
+    static QPainterPath makeMarkPath();
 };
 
 // The colour when given; else the "iconColor" property of the nearest ancestor; else #25D366.

@@ -1,20 +1,23 @@
 #include "kit/SnackBar.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "kit/WidgetLooks.h"
 
 SnackBar::SnackBar(QWidget* window, const QString& text, QColor background,
-                   std::chrono::milliseconds duration)
+                   std::chrono::milliseconds duration, bool withProgress)
     : QWidget(window), background_(background), duration_(duration) {
     setObjectName(QStringLiteral("snackBar"));
     setLayoutDirection(Qt::RightToLeft);
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 14, 20, 14);
+    layout->setSpacing(Space::s);
     label_ = new QLabel(text, this);
     label_->setObjectName(QStringLiteral("snackBarText"));
     label_->setTextFormat(Qt::PlainText);
@@ -27,7 +30,16 @@ SnackBar::SnackBar(QWidget* window, const QString& text, QColor background,
     timer_->setSingleShot(true);
     timer_->setInterval(duration);
     connect(timer_, &QTimer::timeout, this, &QObject::deleteLater);
-    timer_->start();
+    if (withProgress) {
+        progress_ = new QProgressBar(this);
+        progress_->setObjectName(QStringLiteral("snackBarProgress"));
+        progress_->setTextVisible(false);
+        progress_->setRange(0, 0);
+        progress_->setFixedHeight(Size::progressBar);
+        layout->addWidget(progress_);
+    } else {
+        timer_->start();
+    }
 
     window->installEventFilter(this);
     place();
@@ -39,16 +51,36 @@ QString SnackBar::text() const {
     return label_->text();
 }
 
+void SnackBar::dismiss() {
+    hide();
+    setObjectName(QString());
+    deleteLater();
+}
+
 SnackBar* SnackBar::show(QWidget* context, const QString& text, QColor background,
                          std::chrono::milliseconds duration) {
     if (!context) return nullptr;
     QWidget* window = context->window();
-    if (SnackBar* old = current(window)) {
-        old->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
-    }
+    if (SnackBar* old = current(window)) old->dismiss();
     return new SnackBar(window, text, background, duration);
+}
+
+SnackBar* SnackBar::showProgress(QWidget* context, const QString& text) {
+    if (!context) return nullptr;
+    QWidget* window = context->window();
+    if (SnackBar* old = current(window)) old->dismiss();
+    return new SnackBar(window, text, QColor::fromRgb(AppColor::darkNavy), {}, true);
+}
+
+void SnackBar::setProgress(const QString& text, std::int64_t done, std::int64_t total) {
+    if (label_->text() != text) label_->setText(text);
+    if (!progress_) return;
+    if (total > 0 && done < total) {
+        progress_->setRange(0, 1000);
+        progress_->setValue(static_cast<int>(std::max<std::int64_t>(0, done) * 1000 / total));
+    } else {
+        progress_->setRange(0, 0);
+    }
 }
 
 SnackBar* SnackBar::current(const QWidget* context) {

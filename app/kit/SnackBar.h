@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 
 #include "kit/Theme.h"
 
 class QLabel;
+class QProgressBar;
 class QTimer;
 
 // The fixed lengths and colours of the program's snack bars.
@@ -36,6 +38,15 @@ class SnackBar : public QWidget {
                           std::chrono::milliseconds duration = SnackDuration::standard);
     // The snack bar now shown in the window of context, or null.
     static SnackBar* current(const QWidget* context);
+    // A snack bar with a bar of progress under its text, shown until it is replaced or closed
+    // (a long output while it is made); the bar runs without an end until setProgress gives one.
+    static SnackBar* showProgress(QWidget* context, const QString& text);
+    // The progress snack bar's text and its share done of total (no end while total is 0).
+    void setProgress(const QString& text, std::int64_t done, std::int64_t total);
+    // Whether it shows a bar of progress.
+    bool showsProgress() const { return progress_ != nullptr; }
+    // Takes it away now (deleted on a later turn); no longer the window's snack bar.
+    void dismiss();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,10 +55,11 @@ class SnackBar : public QWidget {
 
   private:
     SnackBar(QWidget* window, const QString& text, QColor background,
-             std::chrono::milliseconds duration);
+             std::chrono::milliseconds duration, bool withProgress = false);
     void place();
     QLabel* label_;
     QTimer* timer_;
+    QProgressBar* progress_ = nullptr;
     QColor background_;
     std::chrono::milliseconds duration_;
 };

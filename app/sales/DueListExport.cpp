@@ -1,5 +1,7 @@
 #include "sales/DueListExport.h"
 
+#include <algorithm>
+
 #include "documents/CsvText.h"
 #include "documents/PdfDocs.h"
 #include "documents/PdfFonts.h"
@@ -67,6 +69,16 @@ QString dueListPdfSubtitle(const QString& filterLabel) {
     return QStringLiteral("فلتر: ") + filterLabel;
 }
 
+QString dueListPdfProgressText(int pages, std::int64_t monthsLaidOut, std::int64_t months) {
+    if (monthsLaidOut >= months) return QStringLiteral("بنقفل الملف…");
+    if (pages < 1 || monthsLaidOut < 1) return QStringLiteral("بنكتب الصفحات…");
+    // The pages ahead as many as the months ahead take at the pace so far (the first page,
+    // under the heading and the total, holds fewer).
+    const std::int64_t whole = std::max<std::int64_t>(
+        pages + 1, (static_cast<std::int64_t>(pages) * months + monthsLaidOut - 1) / monthsLaidOut);
+    return QStringLiteral("بنكتب الصفحات: %1 من حوالي %2").arg(pages).arg(whole);
+}
+
 QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
                            const std::vector<DueRow>& rows, const QString& subtitle,
                            const QDateTime& today) {
@@ -78,7 +90,8 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
 QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
                            const std::vector<DueRow>& rows,
                            const std::vector<std::int32_t>& positions, const QString& subtitle,
-                           const QDateTime& today, const std::function<void(int)>& pageWritten) {
+                           const QDateTime& today,
+                           const std::function<void(int, std::int64_t)>& pageWritten) {
     using namespace pdf;
     const PdfPageFormat format = PdfPageFormat::a4Document();
     const PdfPageTheme theme =
@@ -146,7 +159,8 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
         file.addRow(line);
         if (pageWritten && file.pagesWritten() != reported) {
             reported = file.pagesWritten();
-            pageWritten(reported);
+            // The month that opened the new page is not on a written page yet.
+            pageWritten(reported, static_cast<std::int64_t>(i));
         }
     }
     return file.finish();

@@ -46,9 +46,14 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
                            const QDateTime& today);
 // The same PDF of the months at positions in rows (the list's own order), each page written
 // into the file as soon as it is full, so the months' blocks never sit in memory all at once;
-// pageWritten(n) is called after each page with the number written so far.
-QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
-                           const std::vector<DueRow>& rows,
-                           const std::vector<std::int32_t>& positions, const QString& subtitle,
-                           const QDateTime& today,
-                           const std::function<void(int pages)>& pageWritten = {});
+// pageWritten(pages, months) is called after each page with the pages written so far and the
+// months laid out by then.
+QByteArray buildDueListPdf(
+    const AppSettings& settings, const PdfFonts& fonts, const std::vector<DueRow>& rows,
+    const std::vector<std::int32_t>& positions, const QString& subtitle, const QDateTime& today,
+    const std::function<void(int pages, std::int64_t months)>& pageWritten = {});
+
+// What the PDF's progress says while it is written: the pages laid out of the pages the whole
+// list will take, as far as the months laid out so far tell ("بنكتب الصفحات: 120 من حوالي
+// 573"), then that the file is being closed once every month is in.
+QString dueListPdfProgressText(int pages, std::int64_t monthsLaidOut, std::int64_t months);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoroFuture>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <memory>
 
 #include "documents/ui/PaymentDoneDialog.h"
@@ -223,4 +226,36 @@ TEST_F(PaymentDoneDialogTest, EachLabelStandsBesideItsIcon) {
     EXPECT_NEAR(pdf, image, 4) << "PDF " << pdf << ", picture " << image;
     saveScreenshot(*window(), QStringLiteral("payment_done_receipt_buttons"));
     button("paymentDoneClose")->click();
+}
+
+// The finished contract's "🎉" is drawn from a font that has it, never as the empty box of a
+// missing glyph; and the dialog takes the keys, so Enter presses "تمام".
+TEST_F(PaymentDoneDialogTest, TheFinishedNoteDrawsItsEmojiAndEnterPressesDone) {
+    PaymentDoneSummary finished = ahmed;
+    finished.remaining = 0;
+    PaymentDoneDialog* dialog = open(finished);
+    ASSERT_NE(dialog, nullptr);
+    auto* note = findShown<InfoBox>(dialog, "contractFinishedNote");
+    ASSERT_NE(note, nullptr);
+    QLabel* text = nullptr;
+    for (QLabel* l : note->findChildren<QLabel*>())
+        if (l->text() == note->text()) text = l;
+    ASSERT_NE(text, nullptr);
+    QTextLayout layout(QStringLiteral("🎉"), text->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& run : runs)
+        for (const quint32 glyph : run.glyphIndexes())
+            EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+    saveScreenshot(*window(), QStringLiteral("payment_done_dialog_finished"));
+
+    ASSERT_TRUE(
+        waitUntil([&] { return QApplication::focusWidget() == button("paymentDoneClose"); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(
+        waitUntil([&] { return !findShown<PaymentDoneDialog>(window(), "paymentDoneDialog"); }));
+    EXPECT_TRUE(waitUntil([&] { return task_.isReady(); }));
 }

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include "ContractScreensFixture.h"
@@ -916,4 +917,93 @@ TEST_F(CollectScreenTest, ThePaymentDoneDialogSaysWhereTheSurplusWent) {
         answer("paymentDoneClose");
         ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
     }
+}
+
+// ---- the return after the done dialog ----
+
+// "تمام" pressed the moment a payoff's dialog shows lands where the collect screen was opened
+// from, every time, whatever comes meanwhile: the page's reload into "العقد ده خلص خلاص", another
+// write with its reload still on the worker, a snack bar over the dialog, a page opened above
+// the collect screen.
+TEST_F(CollectScreenTest, TheDoneDialogOfAPayoffAlwaysReturnsWhereCollectingBegan) {
+    enum class Meanwhile { nothing, reload, writeInFlight, snack, pageAbove };
+    const Meanwhile all[] = {Meanwhile::nothing, Meanwhile::reload, Meanwhile::writeInFlight,
+                             Meanwhile::snack, Meanwhile::pageAbove};
+    QWidget* home = navigator->firstPage();
+    for (int round = 0; round < 20; ++round) {
+        const Meanwhile meanwhile = all[round % std::size(all)];
+        SCOPED_TRACE(testing::Message() << "round " << round << ", case " << round % 5);
+        const std::int64_t c = customer(QStringLiteral("عميل ") + QString::number(round),
+                                        QStringLiteral("70") + QString::number(round));
+        const std::int64_t id = sale(c, QStringLiteral("مروحة"), 100000, 0, 1, day(2024, 5, 1));
+        bumpDataRevision(*scope);
+        CollectPaymentPage* page = openPage(id);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(storedRemaining(id), 100000);
+        // The next reload waits on the worker behind a slow job: it lands after the press.
+        if (meanwhile == Meanwhile::writeInFlight)
+            (void)scope->database().run([](Db&) {
+                QThread::msleep(200);
+                return 0;
+            });
+        QTest::mouseClick(confirmButton(page), Qt::LeftButton);
+        ModalRoute* route = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            route = ModalRoute::topOf(window());
+            return route && route->findChild<QWidget*>(QStringLiteral("contractFinishedNote"));
+        }));
+        switch (meanwhile) {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::reload:
+                bumpDataRevision(*scope);
+                break;
+            case Meanwhile::writeInFlight:
+                (void)scope->database().run([this](Db& db) {
+                    collectPayment(db, 1000, QStringLiteral("المدير"), tv, {}, std::nullopt, 0,
+                                   PaymentMethod::cash, day(2024, 6, 15));
+                    return 0;
+                });
+                bumpDataRevision(*scope);
+                break;
+            case Meanwhile::snack:
+                showInfoSnack(window(), QStringLiteral("اتعملت نسخة احتياطية"));
+                break;
+            case Meanwhile::pageAbove:
+                navigator->push(new QWidget());
+                break;
+        }
+        auto* close = route->findChild<QPushButton*>(QStringLiteral("paymentDoneClose"));
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return !ModalRoute::topOf(window()) && navigator->depth() == 1 &&
+                   navigator->topPage() == home;
+        })) << "depth "
+            << navigator->depth();
+        runPostedEvents();
+        for (QWidget* w : window()->findChildren<QWidget*>())
+            ASSERT_FALSE(dynamic_cast<CollectScreen*>(w) && w->isVisible());
+        EXPECT_EQ(storedRemaining(id), 0);
+    }
+}
+
+// Once the payment is stored the confirm's circle stops: the dialog shows over a page that only
+// waits to leave, its confirm still off.
+TEST_F(CollectScreenTest, TheConfirmStopsTurningWhenTheDoneDialogShows) {
+    CollectPaymentPage* page = openPage(phone);
+    typeAmount(page, QStringLiteral("1000"));
+    confirmButton(page)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        ModalRoute* top = ModalRoute::topOf(window());
+        return top && top->findChild<QWidget*>(QStringLiteral("paymentDoneDialog"));
+    }));
+    runPostedEvents();
+    auto* spinner = page->findChild<QWidget*>(QStringLiteral("collectConfirmSpinner"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_FALSE(confirmButton(page)->isEnabled());
+    EXPECT_TRUE(page->isSaving());
+    answer("paymentDoneClose");
+    ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
 }

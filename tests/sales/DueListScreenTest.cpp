@@ -568,10 +568,12 @@ class SnackReadingShareSheet final : public ShareSheet {
     SharedFile share(const QString& folder, const QString& file, const QByteArray&) override {
         const SnackBar* bar = SnackBar::current(window_);
         snackDuringShare = bar ? bar->text() : QStringLiteral("(none)");
+        barDuringShare = bar && bar->showsProgress();
         return SharedFile{folder + QLatin1Char('/') + file, true};
     }
     void shareFile(const QString&, const QString&, const QString&) override {}
     QString snackDuringShare;
+    bool barDuringShare = false;
 
   private:
     QPointer<QWidget> window_;
@@ -579,20 +581,29 @@ class SnackReadingShareSheet final : public ShareSheet {
 
 }  // namespace
 
-// While the PDF is written and handed over, a snack bar says it is being written; the saved
-// message takes its place after.
-TEST_F(DueListScreenTest, WhileThePdfIsWrittenASnackBarSaysSo) {
+// From the press, before anything is read or laid out, a snack bar with a bar of progress says
+// the PDF is being made; it stays until the file is handed over and the saved message takes
+// its place.
+TEST_F(DueListScreenTest, WhileThePdfIsWrittenItsProgressShowsFromThePress) {
     monthDueIn(-1, QStringLiteral("امبارح"));
     DueListView* view = open();
     auto sheet = std::make_shared<SnackReadingShareSheet>(view->window());
     Platform::setShareSheet(sheet);
     auto task = view->sharePdf();
+    const SnackBar* atPress = SnackBar::current(view);
+    ASSERT_NE(atPress, nullptr);
+    EXPECT_TRUE(atPress->showsProgress());
+    EXPECT_EQ(atPress->text(), QStringLiteral("بنجهّز ملف الـ PDF…"));
+    auto* bar = atPress->findChild<QWidget*>(QStringLiteral("snackBarProgress"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !sheet->snackDuringShare.isEmpty(); }, 30000));
-    EXPECT_TRUE(sheet->snackDuringShare.startsWith(QStringLiteral("بنكتب ملف الـ PDF")))
-        << sheet->snackDuringShare.toStdString();
+    EXPECT_EQ(sheet->snackDuringShare, QStringLiteral("بنقفل الملف…"));
+    EXPECT_TRUE(sheet->barDuringShare);
     ASSERT_TRUE(waitUntil([&] {
-        const SnackBar* bar = SnackBar::current(view);
-        return bar && bar->text().startsWith(QStringLiteral("القايمة اتحفظت"));
+        const SnackBar* shown = SnackBar::current(view);
+        return shown && shown->text().startsWith(QStringLiteral("القايمة اتحفظت")) &&
+               !shown->showsProgress();
     }));
 }
 

@@ -262,6 +262,44 @@ TEST(DueListPdf, TextReadBackWithDaysLateAndTotals) {
     savePdfImages(pdf, QStringLiteral("due-list-pdf"));
 }
 
+// The progress tells the pages laid out of the pages the whole list will take at the pace so
+// far (never fewer than one more while months are left), and the closing once all are in.
+TEST(DueListPdf, ProgressTellsThePagesOfTheWhole) {
+    const struct {
+        int pages;
+        std::int64_t laidOut, months;
+        const char* text;
+    } cases[] = {
+        {0, 0, 15333, "بنكتب الصفحات…"},
+        {1, 20, 15333, "بنكتب الصفحات: 1 من حوالي 767"},
+        {120, 3205, 15333, "بنكتب الصفحات: 120 من حوالي 575"},
+        {572, 15330, 15333, "بنكتب الصفحات: 572 من حوالي 573"},
+        {572, 15333, 15333, "بنقفل الملف…"},
+        {0, 0, 0, "بنقفل الملف…"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dueListPdfProgressText(c.pages, c.laidOut, c.months), QString::fromUtf8(c.text))
+            << c.pages << " " << c.laidOut;
+}
+
+// The pages reported as they are written, each with the months laid out before it ends.
+TEST(DueListPdf, EachWrittenPageIsReportedWithTheMonthsBeforeIt) {
+    const QDateTime t(QDate(2024, 6, 15), QTime(12, 0));
+    std::vector<DueRow> rows;
+    for (int i = 0; i < 120; ++i) rows.push_back(twoMonths(t).front());
+    std::vector<std::int32_t> positions(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) positions[i] = static_cast<std::int32_t>(i);
+    std::vector<std::pair<int, std::int64_t>> reports;
+    buildDueListPdf(AppSettings{}, loadPdfFonts(), rows, positions, QStringLiteral("فلتر: الكل"), t,
+                    [&](int pages, std::int64_t months) { reports.emplace_back(pages, months); });
+    ASSERT_GE(reports.size(), 2u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].first, static_cast<int>(i) + 1);
+        EXPECT_GT(reports[i].second, i ? reports[i - 1].second : 0);
+        EXPECT_LT(reports[i].second, 120);
+    }
+}
+
 TEST(DueListPdf, EmptyListSaysSo) {
     const QDateTime t = cairoDay(2026, 3, 5);
     const QByteArray pdf = buildDueListPdf(AppSettings{}, loadPdfFonts(), {},

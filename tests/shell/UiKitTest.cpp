@@ -11,6 +11,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -968,6 +969,44 @@ class CountingView : public ProviderView {
     void afterRebuild() override { ++builds; }
 };
 
+// A view whose data slot is a card that fades in.
+class FadingView : public ProviderView {
+  public:
+    explicit FadingView(ProviderBase* provider) {
+        watch(provider);
+        rebuild();
+    }
+
+  protected:
+    void buildData(QVBoxLayout* column) override {
+        column->addWidget(new FadeInItem(0, new AppCard(new QLabel(QStringLiteral("بطاقة")))));
+    }
+};
+
+// A card fades in when its view first shows it; built again in its place with new data, it
+// stands at once (a fade renders the whole item again at every step).
+TEST_F(UiKitTest, AFadeInItemBuiltAgainInPlaceStandsAtOnce) {
+    StateProvider<int> data(0);
+    // The card in the view's shown item, and whether it is fading (its opacity effect is set at
+    // the show, before any turn of the event loop).
+    const auto shownCard = [](QWidget* view) -> QWidget* {
+        for (QWidget* item : view->findChildren<QWidget*>(QStringLiteral("fadeInItem")))
+            if (item->isVisible())
+                return item->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return nullptr;
+    };
+    auto* view = place(new FadingView(&data));
+    ASSERT_NE(shownCard(view), nullptr);
+    const auto fading = [](QWidget* card) {
+        return qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect()) != nullptr;
+    };
+    EXPECT_TRUE(fading(shownCard(view)));
+    QWidget* first = shownCard(view);
+    data.set(1);
+    ASSERT_TRUE(waitUntil([&] { return shownCard(view) && shownCard(view) != first; }));
+    EXPECT_FALSE(fading(shownCard(view)));
+}
+
 TEST_F(UiKitTest, ProvidersChangingInOneTurnRebuildTheViewOnce) {
     StateProvider<int> a(0), b(0), c(0);
     auto* view = place(new CountingView({&a, &b, &c}));
@@ -1295,6 +1334,30 @@ TEST_F(UiKitTest, NavigatorPushPopReplaceAndPopToFirst) {
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(nav->topPage(), first);
     EXPECT_EQ(Navigator::of(first), nav);
+}
+
+// A page closed by name goes with every page above it, wherever it stands; the first page and a
+// page the stack does not hold are never closed. The page of any widget inside it is found.
+TEST_F(UiKitTest, NavigatorClosesAPageWithThePagesAboveIt) {
+    auto* nav = place(new Navigator());
+    auto* first = new QLabel(QStringLiteral("1"));
+    nav->push(first);
+    auto* second = new QWidget();
+    auto* inside = new QLabel(QStringLiteral("2"), new QWidget(second));
+    nav->push(second);
+    nav->push(new QLabel(QStringLiteral("3")));
+    EXPECT_EQ(nav->pageHolding(inside), second);
+    EXPECT_EQ(nav->pageHolding(first), first);
+    QLabel stray(QStringLiteral("x"));
+    EXPECT_EQ(nav->pageHolding(&stray), nullptr);
+    EXPECT_FALSE(nav->closePage(&stray));
+    EXPECT_FALSE(nav->closePage(nullptr));
+    EXPECT_FALSE(nav->closePage(first));
+    EXPECT_EQ(nav->depth(), 3);
+    EXPECT_TRUE(nav->closePage(second));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(nav->topPage(), first);
+    EXPECT_TRUE(first->isVisible());
 }
 
 TEST_F(UiKitTest, PlaceholderPagesTakeTheirOptions) {

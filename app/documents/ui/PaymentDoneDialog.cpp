@@ -69,6 +69,9 @@ PaymentDoneDialog::PaymentDoneDialog(PaymentDoneSummary summary, ReceiptActions 
     done_->setObjectName(QStringLiteral("paymentDoneClose"));
     done_->setMinimumHeight(ControlHeight::large);
     connect(done_, &QPushButton::clicked, this, [this] { popWithTrue(this); });
+    // Enter (or Space) presses it: it takes the keys once the dialog shows.
+    done_->setAutoDefault(true);
+    focusWhenFirstShown(done_);
     column->addWidget(done_);
     refresh();
 }

@@ -588,8 +588,10 @@ void CollectPaymentPage::refreshDerived() {
     confirmLabel_->setText(bar.label);
     confirmLine_->setText(bar.secondLine);
     confirmLine_->setVisible(!bar.secondLine.isEmpty());
-    confirmIcon_->setVisible(!saving_);
-    confirmSpinner_->setVisible(saving_);
+    // Once the write went through the page only waits to leave: the circle stops.
+    const bool spinning = saving_ && !committed_;
+    confirmIcon_->setVisible(!spinning);
+    confirmSpinner_->setVisible(spinning);
     if (noteSection_) setEnabledKeepingFocus(noteSection_, !saving_);
 }
 
@@ -626,10 +628,8 @@ QCoro::Task<> CollectPaymentPage::pickPaymentDate() {
 }
 
 void CollectPaymentPage::leave() {
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator) return;
-    QWidget* top = navigator->topPage();
-    if (top && (top == this || top->isAncestorOf(this))) navigator->pop();
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->closePage(navigator->pageHolding(this));
 }
 
 QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
@@ -644,6 +644,13 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
     const ContractBundle b = *loaded;
     QPointer<CollectPaymentPage> self(this);
     const QPointer<QWidget> window = this->window();
+    // The screen that closes after the payment, as the navigator holds it: the page in it may be
+    // built again meanwhile, and whatever else comes on screen does not change which it is.
+    const QPointer<Navigator> navigator = Navigator::of(this);
+    const QPointer<QWidget> screen = navigator ? navigator->pageHolding(this) : nullptr;
+    const auto closeScreen = [navigator, screen] {
+        if (navigator && screen) navigator->closePage(screen);
+    };
     const LateFeeSummary fees = currentLateFees(b);
     const std::int64_t feeTaken = takeLateFee_ ? fees.total : 0;
     const OptText note = noteArgument();
@@ -660,6 +667,8 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
     const auto outcome = co_await std::move(writing);
     if (!outcome.committedHere()) co_return;
     const PaymentAllocation allocation = *outcome.value;
+    // Stored: the confirm's circle stops while the page waits to leave.
+    refreshDerived();
     try {
         const std::int64_t applied = a - allocation.leftover;
         const ContractStats after = computeContractStats(allocation.rows, today());
@@ -667,7 +676,10 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
         if (allocation.shortOnLast) {
             auto offering = offerRescheduleIfShort(scope_, this, contractId_, allocation);
             spreadOver = co_await std::move(offering);
-            if (!self) co_return;
+            if (!self) {
+                closeScreen();
+                co_return;
+            }
         }
         const PaymentDoneSummary summary =
             paymentDoneSummaryOf(b, allocation, applied, after.remaining, spreadOver);
@@ -682,7 +694,7 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
         const std::exception_ptr failure = std::current_exception();
         if (window) showErrorSnack(window, friendlyError(failure));
     }
-    if (self) leave();
+    closeScreen();
 }
 
 QCoro::Task<> CollectPaymentPage::recordMissedOrLostMonth() {

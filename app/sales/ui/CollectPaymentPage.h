@@ -81,7 +81,7 @@ class CollectPaymentPage : public ProviderView {
     LateFeeSummary currentLateFees(const ContractBundle& b) const;
     std::int64_t lateFeeTaken(const ContractBundle& b) const;
     OptText noteArgument() const;
-    // Closes the collect screen this page is shown in.
+    // Closes the collect screen this page is shown in (with whatever stands above it).
     void leave();
 
     AppScope& scope_;

@@ -677,7 +677,6 @@ QCoro::Task<> DueListView::exportCsv() {
 }
 
 QCoro::Task<> DueListView::sharePdf() {
-    QPointer<QWidget> messageArea(this);
     QPointer<AppScope> scope = scope_;
     const QDateTime now = today();
     // The shown months as they are held and their places, as the CSV takes them: no copy.
@@ -685,30 +684,18 @@ QCoro::Task<> DueListView::sharePdf() {
     if (!source) source = std::make_shared<const std::vector<DueRow>>();
     std::vector<std::int32_t> positions = shown_;
     const QString subtitle = dueListPdfSubtitle(dueFilterLabel(filter_));
-    // While the pages are written, a snack bar says so and counts them.
-    const auto writing = [messageArea](int pages) {
-        if (!messageArea) return;
-        QString text = QStringLiteral("بنكتب ملف الـ PDF…");
-        if (pages > 0)
-            text += QStringLiteral(" خلصنا ") + QString::number(pages) + QStringLiteral(" صفحة");
-        SnackBar::show(messageArea, text, QColor::fromRgb(AppColor::darkNavy),
-                       SnackDuration::reportSaved);
-    };
-    const auto pageWritten = [messageArea, writing](int pages) {
-        constexpr int reportEvery = 20;
-        if (pages % reportEvery != 0) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [messageArea, writing, pages] {
-                if (messageArea && SnackBar::current(messageArea)) writing(pages);
-            },
-            Qt::QueuedConnection);
+    // From the press until the file is handed on, the pages laid out of the whole, with a bar.
+    OutputAction action = reportOutputAction(this, QStringLiteral("مقدرناش نشارك القايمة: "));
+    auto progress = std::make_shared<OutputProgress>(QStringLiteral("بنجهّز ملف الـ PDF…"));
+    action.progress = progress;
+    const auto months = static_cast<std::int64_t>(positions.size());
+    const auto pageWritten = [progress, months](int pages, std::int64_t laidOut) {
+        progress->report(dueListPdfProgressText(pages, laidOut, months), laidOut, months);
     };
     auto sharing = sharePdfOutput(
-        reportOutputAction(this, QStringLiteral("مقدرناش نشارك القايمة: ")),
+        std::move(action),
         [scope, source = std::move(source), positions = std::move(positions), subtitle, now,
-         writing, pageWritten]() -> QCoro::Task<PdfToShare> {
-            writing(0);
+         pageWritten, progress, months]() -> QCoro::Task<PdfToShare> {
             if (!scope) throw std::runtime_error("scope gone");
             const AppSettings settings = co_await settingsProvider(*scope).read();
             const PdfFonts fonts = loadPdfFonts();
@@ -721,6 +708,7 @@ QCoro::Task<> DueListView::sharePdf() {
                     return bytes;
                 });
             QByteArray bytes = co_await std::move(made);
+            progress->report(dueListPdfProgressText(0, months, months), months, months);
             co_return PdfToShare{dueListPdfFileName(), std::move(bytes)};
         },
         reportsFolderName(), QStringLiteral("القايمة اتحفظت"));
