@@ -174,6 +174,10 @@ QByteArray workbookText(const QString& text, bool* cut) {
     // writers do, so the run reads back as it was typed. The cell's limit counts characters as
     // the file holds them, the escapes included: the text ends before the first character that
     // would pass it, never inside a surrogate pair.
+    if (safe.size() <= mostCellCharacters && !safe.contains(QLatin1String("_x"))) {
+        if (cut) *cut = false;
+        return safe.toUtf8();
+    }
     static const QString escapedUnderscore = QStringLiteral("_x005F_");
     QString out;
     qsizetype written = 0;
