@@ -443,10 +443,14 @@ inline constexpr int columnMaxWidth = 760;    // a page's reading column
 inline constexpr int darkColumn = 440;        // the column of a dark start-up page
 inline constexpr int darkColumnWide = 480;    // the mode choice's
 inline constexpr int darkColumnWidest = 520;  // the update notice's
-inline constexpr int homeMaxWidth = 1280;     // the home's two columns together
-inline constexpr int sheetMaxHeight = 720;    // the most a sheet's scrolling body grows to
-inline constexpr int chartPlot = 172;         // the plot area of the profit report's month chart
-inline constexpr int chartBarSpan = 150;      // the longest bar of that chart, up and down together
+// The smallest main window: every page, dialog and sheet shows whole in it (a dialog taller than
+// the room scrolls its text and keeps its title and buttons in view).
+inline constexpr int windowMinWidth = 568;
+inline constexpr int windowMinHeight = 440;
+inline constexpr int homeMaxWidth = 1280;   // the home's two columns together
+inline constexpr int sheetMaxHeight = 720;  // the most a sheet's scrolling body grows to
+inline constexpr int chartPlot = 172;       // the plot area of the profit report's month chart
+inline constexpr int chartBarSpan = 150;    // the longest bar of that chart, up and down together
 }  // namespace Size
 
 // The family name of the program's text font and of the icon font.
