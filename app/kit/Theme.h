@@ -41,6 +41,10 @@ inline constexpr QRgb appBarStripDeep = 0xff2e8b25;
 inline constexpr QRgb cardShadow = 0xff0f1f2b;  // drawn at a low alpha under every card
 }  // namespace AppColor
 
+// The alpha of an icon button's own colour behind it while the pointer is over it or it is
+// pressed (0 to 255): a faint tint, so the icon still reads on any background.
+inline constexpr int iconButtonTintAlpha = 46;
+
 // ---- Colours by role: the home, the start-up pages, the operations log and the installment
 // statuses (each an alias of a base colour where one fits) ----
 namespace AppColor {
