@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -831,6 +832,64 @@ TEST_F(UiKitTest, DatePickerSpeaksWesternDigitsAndTheEgyptianWeekend) {
     saveScreenshot(*window(), QStringLiteral("kit_date_picker"));
     QTest::mouseClick(find<QPushButton>("datePickerCancel"), Qt::LeftButton);
     EXPECT_EQ(awaitTask(std::move(pending)), std::nullopt);
+}
+
+// A range across months and years in a few taps: the year from its menu (Western digits, no
+// editor of Qt's own), a day, the month arrows, another day. The arrows turn the page only (they
+// used to move the selected day and count as a tap, so the second day gave a range of one day).
+TEST_F(UiKitTest, ARangeAcrossMonthsAndYearsIsPickedInAFewTaps) {
+    window()->resize(720, 900);
+    window()->show();
+    auto pending = pickDateRange(window(), QDate(2020, 1, 1), QStringLiteral("اختار الفترة"),
+                                 QDate(2026, 3, 1), QDate(2026, 3, 10), QDate(2026, 12, 31));
+    auto* calendar = window()->findChild<DatePickerCalendar*>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    waitForAnimations(window());
+    auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    ASSERT_NE(year, nullptr);
+    // The year's menu: every year of the range, in Western digits; 2024 is chosen.
+    QStringList offered;
+    QTimer::singleShot(0, window(), [&] {
+        QMenu* menu = nullptr;
+        if (!waitUntil([&] {
+                menu = window()->findChild<QMenu*>(QStringLiteral("datePickerYears"));
+                if (!menu) menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            }))
+            return;
+        for (QAction* a : menu->actions()) offered << a->text();
+        menu->setActiveAction(menu->findChild<QAction*>(QStringLiteral("year_2024")));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(year, Qt::LeftButton);
+    EXPECT_EQ(offered, (QStringList{"2020", "2021", "2022", "2023", "2024", "2025", "2026"}));
+    EXPECT_EQ(calendar->yearShown(), 2024);
+    EXPECT_EQ(year->text(), QStringLiteral("2024"));
+    for (QSpinBox* editor : calendar->findChildren<QSpinBox*>())
+        EXPECT_FALSE(editor->isVisible()) << editor->objectName().toStdString();
+    calendar->setCurrentPage(2024, 11);
+    const auto tap = [&](QDate day) {
+        calendar->grab();  // the cells are drawn where a tap finds them
+        const QPoint at = calendar->dayCellCentre(day);
+        ASSERT_GE(at.x(), 0) << day.toString(Qt::ISODate).toStdString();
+        QTest::mouseClick(calendar->dayGrid(), Qt::LeftButton, {}, at);
+    };
+    tap(QDate(2024, 11, 20));
+    for (const char* name : {"qt_calendar_nextmonth", "qt_calendar_nextmonth"})
+        QTest::mouseClick(calendar->findChild<QToolButton*>(QString::fromLatin1(name)),
+                          Qt::LeftButton);
+    EXPECT_EQ(calendar->monthShown(), 1);
+    EXPECT_EQ(calendar->yearShown(), 2025);
+    EXPECT_EQ(year->text(), QStringLiteral("2025"));
+    tap(QDate(2025, 1, 5));
+    EXPECT_EQ(calendar->markedFirst(), QDate(2024, 11, 20));
+    EXPECT_EQ(calendar->markedLast(), QDate(2025, 1, 5));
+    saveScreenshot(*window(), QStringLiteral("kit_date_range_across_years"));
+    QTest::mouseClick(find<QPushButton>("datePickerOk"), Qt::LeftButton);
+    const auto picked = awaitTask(std::move(pending));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->first, QDate(2024, 11, 20));
+    EXPECT_EQ(picked->second, QDate(2025, 1, 5));
 }
 
 // ---- snack bars -------------------------------------------------------------------------------
