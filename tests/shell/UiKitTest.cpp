@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
@@ -890,6 +891,37 @@ TEST_F(UiKitTest, ARangeAcrossMonthsAndYearsIsPickedInAFewTaps) {
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(picked->first, QDate(2024, 11, 20));
     EXPECT_EQ(picked->second, QDate(2025, 1, 5));
+}
+
+// A drop-down's open list (the Drive interval's, for one) marks its current item with a soft
+// fill under the navy text: the fields' navy selection made it a dark bar without words.
+TEST_F(UiKitTest, ADropDownsCurrentItemReadsInItsOpenList) {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* box = new QComboBox;
+    box->setObjectName(QStringLiteral("kitCombo"));
+    for (const char* text : {"مقفول", "مع كل تغيير", "كل يوم", "كل أسبوع", "كل شهر"})
+        box->addItem(QString::fromUtf8(text));
+    box->setCurrentIndex(2);
+    column->addWidget(box);
+    column->addStretch(1);
+    place(holder);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    runPostedEvents();
+    const QRect current = list->visualRect(list->model()->index(2, 0));
+    ASSERT_FALSE(current.isEmpty());
+    const QImage shot = list->viewport()->grab(current).toImage();
+    const int all = shot.width() * shot.height();
+    // The current row: mostly its soft fill, and navy ink where its words stand.
+    const int soft = pixelsLike(shot, QColor::fromRgb(AppColor::softBlueGrey), 12, shot.rect());
+    const int navy = pixelsLike(shot, QColor::fromRgb(AppColor::darkNavy), 60, shot.rect());
+    EXPECT_GT(soft, all / 2) << soft << " of " << all;
+    EXPECT_GT(navy, 0);
+    EXPECT_LT(navy, all / 4) << navy << " of " << all;
+    saveScreenshot(*list->window(), QStringLiteral("kit_drop_down_open"));
+    box->hidePopup();
 }
 
 // ---- snack bars -------------------------------------------------------------------------------
