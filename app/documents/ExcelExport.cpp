@@ -21,6 +21,7 @@
 #include "documents/Delivery.h"
 #include "documents/ReportFiles.h"
 #include "engine/EnumLabels.h"
+#include "shell/MoneyText.h"
 #include "shell/OffUiThread.h"
 
 namespace {
@@ -107,9 +108,6 @@ bool forbiddenInXml(char16_t c) {
     return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
-// A cell holds at most this many characters; a longer text is cut (between characters).
-constexpr qsizetype mostCellCharacters = 32767;
-
 void check(lxw_error error) {
     if (error == LXW_NO_ERROR) return;
     if (error == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
@@ -152,19 +150,65 @@ QString xmlSafeText(const QString& text) {
     return kept;
 }
 
-QByteArray workbookText(const QString& text) {
-    QString safe = xmlSafeText(text);
-    if (safe.size() > mostCellCharacters) {
-        const qsizetype cut = safe[mostCellCharacters - 1].isHighSurrogate()
-                                  ? mostCellCharacters - 1
-                                  : mostCellCharacters;
-        safe.truncate(cut);
+namespace {
+
+// Whether text[i] opens a run "_xHHHH_" (four hex digits), which a spreadsheet reader takes for
+// the character of that code.
+bool opensCodeRun(const QString& text, qsizetype i) {
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const char16_t c = text[k].unicode();
+        const bool hex =
+            (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!hex) return false;
     }
-    return safe.toUtf8();
+    return true;
+}
+
+}  // namespace
+
+QByteArray workbookText(const QString& text, bool* cut) {
+    const QString safe = xmlSafeText(text);
+    // The "_" that opens a code run is written as its own code, "_x005F_", as spreadsheet
+    // writers do, so the run reads back as it was typed. The cell's limit counts characters as
+    // the file holds them, the escapes included: the text ends before the first character that
+    // would pass it, never inside a surrogate pair.
+    if (safe.size() <= mostCellCharacters && !safe.contains(QLatin1String("_x"))) {
+        if (cut) *cut = false;
+        return safe.toUtf8();
+    }
+    static const QString escapedUnderscore = QStringLiteral("_x005F_");
+    QString out;
+    qsizetype written = 0;
+    bool wasCut = false;
+    for (qsizetype i = 0; i < safe.size();) {
+        const bool escape = opensCodeRun(safe, i);
+        const bool pair = safe[i].isHighSurrogate() && i + 1 < safe.size();
+        const qsizetype width = escape ? escapedUnderscore.size() : 1;
+        if (written + width > mostCellCharacters) {
+            wasCut = true;
+            break;
+        }
+        if (escape)
+            out.append(escapedUnderscore);
+        else
+            out.append(safe.constData() + i, pair ? 2 : 1);
+        written += width;
+        i += pair ? 2 : 1;
+    }
+    if (cut) *cut = wasCut;
+    return out.toUtf8();
 }
 
 void WorkbookRow::text(const QString& text) {
-    utf8Text(text.isEmpty() ? QByteArray() : workbookText(text));
+    if (text.isEmpty()) {
+        utf8Text(QByteArray());
+        return;
+    }
+    bool cut = false;
+    utf8Text(workbookText(text, &cut));
+    if (cut) ++cutTexts_;
 }
 
 QString isoDateOrEmpty(const std::optional<QDateTime>& moment) {
@@ -453,11 +497,23 @@ void readExportTables(Db& db, ExportTablesFeed& feed) {
 
 namespace {
 
+// A text made once for many cells, and whether it was cut to a cell's limit.
+struct SharedText {
+    QByteArray utf8;
+    bool cut = false;
+};
+
+SharedText sharedText(const QString& text) {
+    SharedText shared;
+    shared.utf8 = workbookText(text, &shared.cut);
+    return shared;
+}
+
 // The texts that come again on many rows, made safe and UTF-8 once and shared by the sheets'
 // threads, which only read them.
 struct SheetTexts {
     // customer id → name; contract id → the name of its customer ("" when there is none).
-    std::unordered_map<std::int64_t, QByteArray> customerNames, contractNames;
+    std::unordered_map<std::int64_t, SharedText> customerNames, contractNames;
     QByteArray yes = workbookText(QStringLiteral("أيوة"));
     std::vector<QByteArray> statuses, kinds, methods;
 };
@@ -472,12 +528,12 @@ std::shared_ptr<const SheetTexts> sheetTextsOf(const ExportTables& tables) {
     auto texts = std::make_shared<SheetTexts>();
     texts->customerNames.reserve(tables.customers.size());
     for (const CustomerLine& c : tables.customers)
-        texts->customerNames.emplace(c.id, workbookText(c.name));
+        texts->customerNames.emplace(c.id, sharedText(c.name));
     texts->contractNames.reserve(tables.contracts.size());
     for (const ContractLine& c : tables.contracts) {
         const auto it = texts->customerNames.find(c.customerId);
         texts->contractNames.emplace(c.id,
-                                     it == texts->customerNames.end() ? QByteArray() : it->second);
+                                     it == texts->customerNames.end() ? SharedText() : it->second);
     }
     texts->statuses = labelTexts(&statusText, 4);
     texts->kinds = labelTexts(&paymentKindText, enumCount<PaymentKind>());
@@ -494,9 +550,13 @@ struct SheetCells {
 
     void yesIf(bool yes) { row.utf8Text(yes ? texts.yes : QByteArray()); }
     void day(std::int64_t unixSeconds) { row.utf8Text(days.of(unixSeconds)); }
+    void shared(const SharedText& text) {
+        row.utf8Text(text.utf8);
+        if (text.cut) row.countCutText();
+    }
     void contractName(std::int64_t contractId) {
         const auto it = texts.contractNames.find(contractId);
-        row.utf8Text(it == texts.contractNames.end() ? QByteArray() : it->second);
+        shared(it == texts.contractNames.end() ? SharedText() : it->second);
     }
     // The label of a stored value among the known ones; another value as `other` says it.
     void label(const std::vector<QByteArray>& known, std::int64_t value,
@@ -544,7 +604,7 @@ void yesCell(const auto& line, SheetCells& cells) {
 
 // The cells that read more than one field, or a shared text.
 void customerNameCell(const CustomerLine& c, SheetCells& cells) {
-    cells.row.utf8Text(cells.texts.customerNames.at(c.id));
+    cells.shared(cells.texts.customerNames.at(c.id));
 }
 // The contract's customer by name; by the id in digits when the customer row is missing.
 void contractCustomerCell(const ContractLine& c, SheetCells& cells) {
@@ -552,7 +612,7 @@ void contractCustomerCell(const ContractLine& c, SheetCells& cells) {
     if (it == cells.texts.customerNames.end())
         cells.row.text(QString::number(c.customerId));
     else
-        cells.row.utf8Text(it->second);
+        cells.shared(it->second);
 }
 void contractStatusCell(const ContractLine& c, SheetCells& cells) {
     cells.label(cells.texts.statuses, c.status, &statusText);
@@ -789,11 +849,13 @@ std::vector<lxw_worksheet*> addSheetsWithHeaders(lxw_workbook* workbook,
 
 // Each sheet's rows under its header, on a thread of its own. In this mode a sheet's rows go to
 // its own temporary file, and nothing of the workbook is shared between sheets but the header's
-// format, already placed. Throws the first sheet's failure once every thread is done.
-void writeSheetRows(const std::vector<WorkbookSheet>& sheets,
-                    const std::vector<lxw_worksheet*>& worksheets, std::int64_t total,
-                    const WorkbookProgress& progress) {
+// format, already placed. Throws the first sheet's failure once every thread is done; answers
+// how many texts were cut to a cell's limit.
+std::int64_t writeSheetRows(const std::vector<WorkbookSheet>& sheets,
+                            const std::vector<lxw_worksheet*>& worksheets, std::int64_t total,
+                            const WorkbookProgress& progress) {
     std::atomic<std::int64_t> done{0};
+    std::atomic<std::int64_t> cut{0};
     constexpr std::int64_t reportEvery = 4096;
     std::vector<std::exception_ptr> failures(sheets.size());
     const auto writeRows = [&](std::size_t s) {
@@ -812,6 +874,7 @@ void writeSheetRows(const std::vector<WorkbookSheet>& sheets,
                 }
             }
             done += unreported;
+            cut += row.cutTexts();
         } catch (...) {
             failures[s] = std::current_exception();
         }
@@ -824,12 +887,13 @@ void writeSheetRows(const std::vector<WorkbookSheet>& sheets,
     }
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
+    return cut.load();
 }
 
 }  // namespace
 
-void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& path,
-                       const WorkbookProgress& progress) {
+std::int64_t writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& path,
+                               const WorkbookProgress& progress) {
     std::int64_t total = 0;
     for (const WorkbookSheet& sheet : sheets) {
         if (sheet.rowCount + 1 > LXW_ROW_MAX)
@@ -840,21 +904,29 @@ void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& 
     WorkbookCloser closer{newWorkbook(path, temporaryFolder)};
     const std::vector<lxw_worksheet*> worksheets = addSheetsWithHeaders(closer.workbook, sheets);
     if (progress) progress(0, total);
-    writeSheetRows(sheets, worksheets, total, progress);
+    const std::int64_t cut = writeSheetRows(sheets, worksheets, total, progress);
     // Every row is in; what is left is packing the sheets into the file.
     if (progress) progress(total, total);
     lxw_workbook* workbook = closer.workbook;
     closer.workbook = nullptr;
     check(workbook_close(workbook));
+    return cut;
 }
 
 QString excelExportFileName(const QDateTime& now) {
     return QStringLiteral("بيانات-بيلومار-") + isoDateOrEmpty(now) + QStringLiteral(".xlsx");
 }
 
-QString excelExportDoneMessage(bool shown) {
-    return QStringLiteral("اتصدّر ملف Excel ") + savedPlaceText(reportsFolderName(), shown) +
-           QStringLiteral(" — ابعته للمحاسب براحتك.");
+QString excelExportDoneMessage(bool shown, std::int64_t cutTexts) {
+    QString message = QStringLiteral("اتصدّر ملف Excel ") +
+                      savedPlaceText(reportsFolderName(), shown) +
+                      QStringLiteral(" — ابعته للمحاسب براحتك.");
+    if (cutTexts > 0)
+        message += QStringLiteral("\nخانة Excel مبتشيلش أكتر من ") +
+                   groupThousands(mostCellCharacters) +
+                   QStringLiteral(" حرف، فاتقصّ آخر النص في خانات عددها ") +
+                   groupThousands(static_cast<std::uint64_t>(cutTexts)) + QStringLiteral(".");
+    return message;
 }
 
 QCoro::Task<ExcelExportResult> exportExcel(AppDatabase& database, QDateTime now,
@@ -873,9 +945,12 @@ QCoro::Task<ExcelExportResult> exportExcel(AppDatabase& database, QDateTime now,
     const QString fileName = excelExportFileName(now);
     auto writing = runOffUiThread([feed, report, fileName] {
         const std::vector<WorkbookSheet> sheets = collectExcelSheets(feed);
-        return writeReportFileThrough(fileName, [&sheets, &report](const QString& temporary) {
-            writeWorkbookFile(sheets, temporary, report);
-        });
+        std::int64_t cut = 0;
+        QString path =
+            writeReportFileThrough(fileName, [&sheets, &report, &cut](const QString& temporary) {
+                cut = writeWorkbookFile(sheets, temporary, report);
+            });
+        return std::pair{std::move(path), cut};
     });
     auto reading = database.run([feed](Db& db) {
         readExportTables(db, *feed);
@@ -888,13 +963,13 @@ QCoro::Task<ExcelExportResult> exportExcel(AppDatabase& database, QDateTime now,
     } catch (...) {
         readFailure = std::current_exception();
     }
-    QString path;
+    std::pair<QString, std::int64_t> written;
     try {
-        path = co_await std::move(writing);
+        written = co_await std::move(writing);
     } catch (...) {
         if (!readFailure) throw;
     }
     if (readFailure) std::rethrow_exception(readFailure);
-    const bool shown = revealReportFile(path);
-    co_return ExcelExportResult{path, excelExportDoneMessage(shown)};
+    const bool shown = revealReportFile(written.first);
+    co_return ExcelExportResult{written.first, excelExportDoneMessage(shown, written.second)};
 }

@@ -36,10 +36,17 @@ class WorkbookRow {
     virtual void utf8Text(const QByteArray& utf8) = 0;
     virtual void number(double value) = 0;
 
+    // Writes the text as workbookText makes it, counting it when it was cut.
     void text(const QString& text);
+    // Texts this row writer cut to a cell's limit so far.
+    std::int64_t cutTexts() const { return cutTexts_; }
+    void countCutText() { ++cutTexts_; }
     void whole(std::int64_t value) { number(static_cast<double>(value)); }
     // Piasters as pounds: 750 → 7.5.
     void money(std::int64_t piasters) { number(static_cast<double>(piasters) / 100.0); }
+
+  private:
+    std::int64_t cutTexts_ = 0;
 };
 
 // One worksheet: its tab name, its header row and its rows. Each row is made as it is written
@@ -204,17 +211,21 @@ QString isoDateOrEmpty(const std::optional<QDateTime>& moment);
 // and carriage return; U+FFFE, U+FFFF) and without unpaired surrogates, so a workbook with any
 // stored text still opens.
 QString xmlSafeText(const QString& text);
-// xmlSafeText as a cell takes it: cut to the 32,767 characters a cell holds, in UTF-8.
-QByteArray workbookText(const QString& text);
+// A cell holds at most this many characters.
+inline constexpr int mostCellCharacters = 32767;
+// xmlSafeText as a cell takes it, in UTF-8: each "_xHHHH_" run kept as typed (its "_" written
+// "_x005F_", which readers turn back into "_"), and cut, between characters, to the
+// mostCellCharacters a cell holds as the file writes them; *cut tells whether it was.
+QByteArray workbookText(const QString& text, bool* cut = nullptr);
 
 // Writes the sheets as an .xlsx file at path (made or replaced), each sheet's rows on a thread
 // of its own. progress(done, total) is called now and then, from those threads, with the data
 // rows written so far; done equals total when every row is in and the sheets are being packed
-// into the file. Fails with an
+// into the file. Answers how many texts were cut to a cell's limit. Fails with an
 // Arabic sentence. Touches no widget: it runs off the UI thread.
 using WorkbookProgress = std::function<void(std::int64_t done, std::int64_t total)>;
-void writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& path,
-                       const WorkbookProgress& progress = {});
+std::int64_t writeWorkbookFile(const std::vector<WorkbookSheet>& sheets, const QString& path,
+                               const WorkbookProgress& progress = {});
 
 // "بيانات-بيلومار-" + the day of now + ".xlsx".
 QString excelExportFileName(const QDateTime& now);
@@ -225,8 +236,8 @@ struct ExcelExportResult {
     QString message;
 };
 // The green message: that the folder was opened, or, when no file manager came up, where the
-// file is.
-QString excelExportDoneMessage(bool shown);
+// file is; with a line more when texts were cut to a cell's limit, saying how many.
+QString excelExportDoneMessage(bool shown, std::int64_t cutTexts = 0);
 
 // Reads the tables on the database worker, writes the workbook into the reports folder off the
 // UI thread and shows it in the file manager (a file manager that fails is ignored). progress

@@ -1,15 +1,17 @@
 #include "kit/Dialogs.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSpinBox>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -223,19 +225,57 @@ DatePickerCalendar::DatePickerCalendar(QWidget* parent) : QCalendarWidget(parent
     const Qt::LayoutDirection direction = layoutDirection();
     const QColor arrow = QColor::fromRgb(AppColor::white);
     // No panel of their own when hovered or pressed: the white arrow stays on the navy bar.
+    // The arrows only turn the page: Qt's own also moved the selected day by a month and told
+    // it as a tap on that day, which ended a range begun the month before on a day never tapped.
     if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         b->setIcon(glyphIcon(Heading::back, 24, arrow, direction));
         setButtonLook(b, ButtonVariant::bareIcon());
+        disconnect(b, nullptr, this, nullptr);
+        connect(b, &QToolButton::clicked, this, &QCalendarWidget::showPreviousMonth);
     }
     if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
         b->setIcon(glyphIcon(Heading::forward, 24, arrow, direction));
         setButtonLook(b, ButtonVariant::bareIcon());
+        disconnect(b, nullptr, this, nullptr);
+        connect(b, &QToolButton::clicked, this, &QCalendarWidget::showNextMonth);
     }
-    if (auto* year = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
-        year->setLocale(QLocale::c());
+    // The year is chosen from a menu of the calendar's years in Western digits: Qt's year
+    // editor showed as a blank box and wrote the year back in the locale's Eastern digits.
+    if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"))) {
+        disconnect(b, nullptr, this, nullptr);
+        connect(b, &QToolButton::clicked, this, [this] { chooseYear(); });
+    }
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { refreshYear(); });
     connect(this, &QCalendarWidget::clicked, this, [this](QDate day) { takeRangeTap(day); });
     refreshYear();
+}
+
+void DatePickerCalendar::chooseYear() {
+    auto* button = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    if (!button) return;
+    QMenu menu(button);
+    menu.setObjectName(QStringLiteral("datePickerYears"));
+    setMenuLook(&menu);
+    for (int year = minimumDate().year(); year <= maximumDate().year(); ++year) {
+        QAction* action = menu.addAction(QString::number(year));
+        action->setObjectName(QStringLiteral("year_") + QString::number(year));
+        action->setData(year);
+        action->setCheckable(true);
+        action->setChecked(year == yearShown());
+    }
+    QPointer<DatePickerCalendar> self(this);
+    const QAction* chosen = menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+    if (self && chosen) setCurrentPage(chosen->data().toInt(), monthShown());
+}
+
+QPoint DatePickerCalendar::dayCellCentre(QDate day) const {
+    const auto it = drawnCells_.find(day);
+    return it == drawnCells_.end() ? QPoint(-1, -1) : it->second.center();
+}
+
+QWidget* DatePickerCalendar::dayGrid() const {
+    auto* view = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    return view ? view->viewport() : nullptr;
 }
 
 void DatePickerCalendar::refreshYear() {
@@ -261,6 +301,7 @@ void DatePickerCalendar::setMarkedRange(QDate first, QDate last) {
 }
 
 void DatePickerCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+    drawnCells_[date] = rect;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool shownMonth = date.year() == yearShown() && date.month() == monthShown();

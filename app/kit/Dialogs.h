@@ -3,8 +3,10 @@
 #include <QCalendarWidget>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QRect>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "kit/Icons.h"
@@ -83,6 +85,10 @@ class DatePickerCalendar : public QCalendarWidget {
     void setPicksRange(bool picksRange) { picksRange_ = picksRange; }
     QDate markedFirst() const { return markedFirst_; }
     QDate markedLast() const { return markedLast_; }
+    // The middle of a day's cell where it was last drawn, in dayGrid's coordinates ((-1, -1)
+    // when it was not drawn): where a tap on that day lands.
+    QPoint dayCellCentre(QDate day) const;
+    QWidget* dayGrid() const;
 
   protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
@@ -90,7 +96,9 @@ class DatePickerCalendar : public QCalendarWidget {
   private:
     // The year in the month bar, in Western digits.
     void refreshYear();
+    void chooseYear();
     void takeRangeTap(QDate day);
+    mutable std::map<QDate, QRect> drawnCells_;
     QDate markedFirst_;
     QDate markedLast_;
     bool picksRange_ = false;

@@ -63,7 +63,7 @@ QToolButton* reportMenuButton(const QString& objectName, const QString& menuName
     button->setAutoRaise(true);
     button->setIconSize(QSize(IconSize::xl, IconSize::xl));
     button->setIcon(glyphIcon(Glyph::share, IconSize::xl, color));
-    setMenuButtonLook(button);  // opens at a press, with no menu arrow beside the icon
+    setMenuButtonLook(button, color);  // opens at a press, with no menu arrow beside the icon
     auto* menu = new QMenu(button);
     menu->setObjectName(menuName);
     setMenuLook(menu);

@@ -368,9 +368,24 @@ void ProviderView::rebuild() {
         QWidget* w = column_->itemAt(i)->widget();
         if (w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
     }
+    settleSizes();
     if (now.slot == ViewState::Slot::data) restoreScroll();
     if (now.slot != ViewState::Slot::loading) restoreFocus();
     afterRebuild();
+}
+
+void ProviderView::settleSizes() {
+    // A layout keeps the sizes its widgets asked for until each tells it that they changed, which
+    // a new widget does a turn of the event loop after its own content came in, one level a
+    // turn: the new content stood shrunk to its first parts (a card to its title) for a few
+    // frames, and everything under it jumped up and back. Every new widget tells its layout now,
+    // the deepest first, so the next layout pass sees the whole content at once.
+    const QList<QWidget*> inside = findChildren<QWidget*>();
+    for (auto it = inside.rbegin(); it != inside.rend(); ++it) (*it)->updateGeometry();
+    updateGeometry();
+    // And the layouts above lay it out now, up to the window: no frame shows the old sizes.
+    for (QWidget* w = this; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (QLayout* l = w->layout()) l->activate();
 }
 
 void ProviderView::buildLoading(QVBoxLayout* column) {

@@ -136,6 +136,7 @@ class ProviderView : public QWidget {
     void restoreFocus();
     // Notes where the scroll areas of the shown data slot stand.
     void rememberScroll();
+    void settleSizes();
     // Brings the scroll areas of the new data slot back to the noted offsets.
     void restoreScroll();
 

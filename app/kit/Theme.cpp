@@ -224,9 +224,14 @@ QString fieldRules() {
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2.5px solid %2;"
                " padding: 13px 17px; }\n"
                "QLineEdit[hasError=\"true\"] { border: 2px solid %5; }\n"
-               "QLineEdit[hasError=\"true\"]:focus { border: 2.5px solid %5; }\n")
+               "QLineEdit[hasError=\"true\"]:focus { border: 2.5px solid %5; }\n"
+               // A drop-down's open list marks its current item softly (its items are drawn in
+               // the drop-down's own colours): the fields' navy selection under their navy text
+               // was a dark bar that could not be read.
+               "QComboBox, QComboBox QAbstractItemView { selection-background-color: %6;"
+               " selection-color: %2; }\n")
         .arg(themeFamily(), hexColor(AppColor::darkNavy), hexColor(AppColor::border), px(19),
-             hexColor(AppColor::errorRed));
+             hexColor(AppColor::errorRed), hexColor(AppColor::softBlueGrey));
 }
 
 // The tool tips, the scroll areas and bars, and the progress bars.

@@ -41,6 +41,10 @@ inline constexpr QRgb appBarStripDeep = 0xff2e8b25;
 inline constexpr QRgb cardShadow = 0xff0f1f2b;  // drawn at a low alpha under every card
 }  // namespace AppColor
 
+// The alpha of an icon button's own colour behind it while the pointer is over it or it is
+// pressed (0 to 255): a faint tint, so the icon still reads on any background.
+inline constexpr int iconButtonTintAlpha = 46;
+
 // ---- Colours by role: the home, the start-up pages, the operations log and the installment
 // statuses (each an alias of a base colour where one fits) ----
 namespace AppColor {
@@ -443,10 +447,14 @@ inline constexpr int columnMaxWidth = 760;    // a page's reading column
 inline constexpr int darkColumn = 440;        // the column of a dark start-up page
 inline constexpr int darkColumnWide = 480;    // the mode choice's
 inline constexpr int darkColumnWidest = 520;  // the update notice's
-inline constexpr int homeMaxWidth = 1280;     // the home's two columns together
-inline constexpr int sheetMaxHeight = 720;    // the most a sheet's scrolling body grows to
-inline constexpr int chartPlot = 172;         // the plot area of the profit report's month chart
-inline constexpr int chartBarSpan = 150;      // the longest bar of that chart, up and down together
+// The smallest main window: every page, dialog and sheet shows whole in it (a dialog taller than
+// the room scrolls its text and keeps its title and buttons in view).
+inline constexpr int windowMinWidth = 568;
+inline constexpr int windowMinHeight = 440;
+inline constexpr int homeMaxWidth = 1280;   // the home's two columns together
+inline constexpr int sheetMaxHeight = 720;  // the most a sheet's scrolling body grows to
+inline constexpr int chartPlot = 172;       // the plot area of the profit report's month chart
+inline constexpr int chartBarSpan = 150;    // the longest bar of that chart, up and down together
 }  // namespace Size
 
 // The family name of the program's text font and of the icon font.

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -367,7 +368,18 @@ void setMenuLook(QMenu* menu) {
                                  cssFont(TextToken::menuItem), appFontFamily()));
 }
 
-void setMenuButtonLook(QToolButton* button) {
+void setMenuButtonLook(QToolButton* button, const QColor& ink) {
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    QColor tint = ink;
+    tint.setAlpha(iconButtonTintAlpha);
+    // A round button of a finger's reach around the icon.
+    const int side = std::max(
+        {button->iconSize().width(), button->iconSize().height(), int(IconSize::smallButton)});
+    button->setMinimumSize(side, side);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; border-radius: %1; }"
+                       "QToolButton:hover, QToolButton:pressed, QToolButton:open { background: "
+                       "%2; }"
+                       "QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(pixels(side / 2), cssColor(tint)));
 }

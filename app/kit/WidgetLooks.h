@@ -130,5 +130,8 @@ void setTransparentScrollArea(QScrollArea* area);
 void setChipStripLook(QScrollArea* bar, QWidget* strip);
 // A drop-down menu with rows of a finger's height.
 void setMenuLook(QMenu* menu);
-// A tool button that opens its menu at a tap, drawn as its icon alone (without Qt's arrow).
-void setMenuButtonLook(QToolButton* button);
+// A tool button that opens its menu at a tap, drawn as its icon alone (without Qt's arrow) in
+// the colour ink: under the pointer and while pressed, a faint round tint of ink stands behind it
+// (the style's own hover panel is white, and a white icon on it was a blank square that stayed
+// after the menu closed, since the pointer never left the button).
+void setMenuButtonLook(QToolButton* button, const QColor& ink);

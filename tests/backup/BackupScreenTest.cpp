@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -339,6 +340,47 @@ void newerProgramsDatabase(const QString& path) {
                                .arg(schemaVersion + 1)
                                .toUtf8();
     ASSERT_EQ(sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// Taking a backup moves nothing on the screen but by what changed: no card stands shrunk for a
+// moment while its data is read again (the cards fell to their titles and the buttons below
+// jumped about 240 px up and back).
+TEST_F(BackupScreenTest, TakingABackupLeavesTheCardsStandingWhileTheyReload) {
+    BackupScreen* screen = openScreen();
+    ASSERT_TRUE(waitUntil([&] {
+        return shown("autoBackupChoice") && shown("backupFolderBox") && shown("driveSection");
+    }));
+    runPostedEvents();
+    const QStringList cards{QStringLiteral("autoBackupCard"), QStringLiteral("driveSection"),
+                            QStringLiteral("backupLocationCard")};
+    const auto heights = [&] {
+        std::map<QString, int> out;
+        for (const QString& name : cards) out[name] = screen->findChild<QWidget*>(name)->height();
+        return out;
+    };
+    const std::map<QString, int> before = heights();
+    // Every turn of the event loop while the backup is taken and the screen reads again.
+    std::map<QString, int> lowest = before;
+    QTimer everyTurn;
+    everyTurn.setInterval(0);
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] {
+        for (const auto& [name, height] : heights()) lowest[name] = std::min(lowest[name], height);
+    });
+    everyTurn.start();
+    // A few backups: each reload is a new chance for a frame of the old sizes.
+    for (int taken = 1; taken <= 3; ++taken) {
+        ASSERT_TRUE(click("takeBackupButton"));
+        ASSERT_FALSE(shown<QPushButton>("takeBackupButton")->isEnabled()) << taken;
+        ASSERT_TRUE(waitUntil([&] { return list() && list()->rowCount() >= 1; }));
+        ASSERT_TRUE(waitUntil([&] { return shown<QPushButton>("takeBackupButton")->isEnabled(); }));
+        runPostedEvents();
+    }
+    everyTurn.stop();
+    const std::map<QString, int> after = heights();
+    for (const QString& name : cards)
+        EXPECT_GE(lowest[name], std::min(before.at(name), after.at(name)))
+            << name.toStdString() << ": " << before.at(name) << " then " << lowest[name] << " then "
+            << after.at(name);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -345,6 +346,88 @@ TEST(ExcelText, OnlyWhatXmlForbidsIsLeftOut) {
         {QStringLiteral("😀") + QChar(0xD800) + QStringLiteral("z"), QStringLiteral("😀z")},
     };
     for (const auto& c : cases) EXPECT_EQ(xmlSafeText(c.in), c.out) << c.in.toStdString();
+}
+
+// What a spreadsheet shows of a cell's text as openpyxl reads it from the file: every run
+// "_xHHHH_" stands for the character of its code (openpyxl hands inline texts over as the file
+// has them).
+QString spreadsheetShows(const QString& fileText) {
+    static const QRegularExpression run(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString shown;
+    qsizetype from = 0;
+    for (auto it = run.globalMatch(fileText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        shown += fileText.mid(from, m.capturedStart() - from);
+        shown += QChar(static_cast<char16_t>(m.captured(1).toUInt(nullptr, 16)));
+        from = m.capturedEnd();
+    }
+    return shown + fileText.mid(from);
+}
+
+// A run "_xHHHH_" in a stored text reads back as typed, not as the character of its code, and a
+// text over a cell's limit is cut there and counted, with the run's escape inside the limit.
+TEST_F(ExcelExportTest, CodeRunsReadBackAsTypedAndCutTextsAreCounted) {
+    const QString limitFull =
+        QString(mostCellCharacters - 7, QChar(u'ب')) + QStringLiteral("_x0041_");
+    const QString pastEscape =
+        QString(mostCellCharacters - 3, QChar(u'ب')) + QStringLiteral("_x0041_");
+    const struct {
+        QString stored;
+        QString readBack;
+        bool cut;
+    } cases[] = {
+        {QStringLiteral("قبل_x000D_بعد"), QStringLiteral("قبل_x000D_بعد"), false},
+        {QStringLiteral("_x0041_"), QStringLiteral("_x0041_"), false},
+        {QStringLiteral("_x005F_x0041_"), QStringLiteral("_x005F_x0041_"), false},
+        {QStringLiteral("__x00e9__ _x12_ _X0041_ _x004G_"),
+         QStringLiteral("__x00e9__ _x12_ _X0041_ _x004G_"), false},
+        {QString(mostCellCharacters, QChar(u'ا')), QString(mostCellCharacters, QChar(u'ا')), false},
+        // The run's escape takes the cell's last characters: its "_" stays and the rest goes;
+        // with no room for the escape, the run goes whole.
+        {limitFull, limitFull.left(mostCellCharacters - 6), true},
+        {pastEscape, pastEscape.left(mostCellCharacters - 3), true},
+        {QString(40000, QChar(u'ج')), QString(mostCellCharacters, QChar(u'ج')), true},
+        // A surrogate pair at the limit goes whole.
+        {QString(mostCellCharacters - 1, QChar(u'د')) + QStringLiteral("😀😀"),
+         QString(mostCellCharacters - 1, QChar(u'د')) + QStringLiteral("😀"), true},
+    };
+    run([&cases](Db& db) {
+        for (const auto& c : cases)
+            db.execute(QStringLiteral("INSERT INTO expenses (date, amount, category, description) "
+                                      "VALUES (?, 100, ?, ?)"),
+                       {localSeconds(2024, 4, 1), QStringLiteral("نثريات"), c.stored});
+        return 0;
+    });
+    auto feed = std::make_shared<ExportTablesFeed>();
+    run([feed](Db& db) {
+        readExportTables(db, *feed);
+        return 0;
+    });
+    const QString path = folders.documentsFile(QStringLiteral("دفتر.xlsx"));
+    const std::int64_t cut = writeWorkbookFile(collectExcelSheets(feed), path);
+    const json book = readWorkbookCells(path);
+    const CellsByHeader expenses(book["sheets"][4]);
+    std::int64_t expectedCut = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const QString read = QString::fromStdString(
+            expenses.value(u"تفاصيل", static_cast<int>(i) + 2).get<std::string>());
+        EXPECT_EQ(spreadsheetShows(read).toStdString(), cases[i].readBack.toStdString());
+        bool wasCut = false;
+        workbookText(cases[i].stored, &wasCut);
+        EXPECT_EQ(wasCut, cases[i].cut);
+        expectedCut += cases[i].cut ? 1 : 0;
+    }
+    EXPECT_EQ(cut, expectedCut);
+}
+
+TEST(ExcelText, TheDoneMessageSaysHowManyTextsWereCut) {
+    EXPECT_EQ(excelExportDoneMessage(true, 0),
+              QStringLiteral("اتصدّر ملف Excel والمجلد اتفتح — ابعته للمحاسب براحتك."));
+    EXPECT_EQ(excelExportDoneMessage(true, 1234),
+              QStringLiteral("اتصدّر ملف Excel والمجلد اتفتح — ابعته للمحاسب براحتك.\n"
+                             "خانة Excel مبتشيلش أكتر من 32,767 حرف، فاتقصّ آخر النص في خانات "
+                             "عددها 1,234."));
 }
 
 TEST(ExcelText, DatesAreTheLocalDayWithTwoDigitMonthAndDay) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "data/DateTimeValues.h"
@@ -127,6 +128,52 @@ class ExpensesScreenTest : public ScopeFixture {
     std::optional<UiHost> host;
     Navigator* navigator = nullptr;
 };
+
+// The share button keeps its icon once its menu was used: the pointer stays over it when the
+// menu closes, and under the pointer, as while its menu is open, only a faint tint stands behind
+// the white glyph (the style's hover panel was white: a blank white square).
+TEST_F(ExpensesScreenTest, TheShareButtonKeepsItsIconAfterItsMenuWasUsed) {
+    expense(day(2025, 4, 3), 150000, QStringLiteral("إيجار"), QString());
+    open();
+    auto* button = findShown<QToolButton>(navigator, "expensesExportButton");
+    ASSERT_NE(button, nullptr);
+    runPostedEvents();
+    // The share of the button's pixels that are near white: the glyph's alone at rest.
+    const auto whiteShare = [](QToolButton* b) {
+        const QImage image =
+            b->window()->grab(QRect(b->mapTo(b->window(), QPoint()), b->size())).toImage();
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightness() > 240) ++white;
+        return double(white) / (image.width() * image.height());
+    };
+    const double atRest = whiteShare(button);
+    ASSERT_GT(atRest, 0.02);
+    ASSERT_LT(atRest, 0.2);
+    double whileOpen = -1;
+    QMenu* menu = button->menu();
+    QTimer::singleShot(0, menu, [&] {
+        if (!waitUntil([&] { return menu->isVisible(); })) return;
+        whileOpen = whiteShare(button);
+        menu->setActiveAction(menu->findChild<QAction*>(QStringLiteral("exportCsv")));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);  // returns once the menu is closed
+    ASSERT_TRUE(waitUntil([&] { return !fakes.revealer->revealed.isEmpty(); }));
+    EXPECT_GE(whileOpen, 0);
+    EXPECT_LT(whileOpen, 0.2);
+    button = findShown<QToolButton>(navigator, "expensesExportButton");
+    ASSERT_NE(button, nullptr);
+    // Where the menu was chosen the pointer still stands over the button.
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    button->update();
+    runPostedEvents();
+    EXPECT_LT(whiteShare(button), 0.2);
+    EXPECT_GT(whiteShare(button), 0.02);
+    saveScreenshot(*findShown(navigator, "gradientAppBar"),
+                   QStringLiteral("expenses_share_button_under_pointer"));
+}
 
 }  // namespace
 

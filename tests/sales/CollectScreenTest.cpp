@@ -3,7 +3,6 @@
 // not paid, the note and promise, and the guards of every write.
 #include <QCoroTask>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
@@ -148,6 +147,25 @@ class CollectScreenTest : public ContractScreensFixture {
         setting(QStringLiteral("late_fee_grace"), QStringLiteral("3"));
     }
 };
+
+// The late fee's switch: its short title stands on one line beside the switch, in both states.
+TEST_F(CollectScreenTest, TheLateFeeSwitchTitleStaysOnOneLine) {
+    lateFeesOf1500PerMonth();
+    CollectPaymentPage* page = openPage(phone);
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "takeLateFeeSwitch") != nullptr; }));
+    for (const char* title : {"هسامحه في الغرامة", "هاخد الغرامة"}) {
+        ASSERT_TRUE(waitUntil([&] {
+            auto* row = findShown<SwitchRow>(page, "takeLateFeeSwitch");
+            return row && row->titleLabel()->text() == QString::fromUtf8(title);
+        }));
+        runPostedEvents();
+        QLabel* label = findShown<SwitchRow>(page, "takeLateFeeSwitch")->titleLabel();
+        EXPECT_LT(label->height(), 2 * QFontMetrics(label->font()).lineSpacing() * 3 / 4)
+            << title << " " << label->width() << "x" << label->height();
+        if (!page->takesLateFee())
+            findShown<SwitchRow>(page, "takeLateFeeSwitch")->toggle()->click();
+    }
+}
 
 }  // namespace
 

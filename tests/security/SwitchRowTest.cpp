@@ -31,20 +31,27 @@ class SwitchRowTest : public WidgetFixture {
     }
 };
 
+// Every short title the program gives a switch, with and without its mark: some end in letters
+// whose ink passes their advance ("يعمل بيع جديد", "هسامحه في الغرامة"), which the wrap counts.
 TEST_F(SwitchRowTest, ATitleThatFitsBesideTheSwitchStaysOnOneLine) {
     window()->resize(720, 700);
-    const QStringList titles{
-        QStringLiteral("أحدد القسط الشهري بنفسي"), QStringLiteral("اضم الكاش مع التقسيط"),
-        permissionLabel(Permission::recordPayments), permissionLabel(Permission::viewProfit)};
-    for (const QString& title : titles) {
-        SwitchRow* row = rowOf(title, QStringLiteral("تحت العنوان"), 600);
-        QLabel* label = row->titleLabel();
-        const int textWidth = QFontMetrics(label->font()).horizontalAdvance(title);
-        ASSERT_LT(textWidth + row->toggle()->width() + 2 * Space::l, row->width())
-            << title.toStdString();
-        EXPECT_EQ(lines(label), 1) << title.toStdString() << " " << label->height();
-        EXPECT_GE(label->width(), textWidth) << title.toStdString();
-    }
+    QStringList titles{QStringLiteral("أحدد القسط الشهري بنفسي"),
+                       QStringLiteral("اضم الكاش مع التقسيط"), QStringLiteral("هسامحه في الغرامة"),
+                       QStringLiteral("هاخد الغرامة")};
+    for (int i = 0; i < permissionKinds; ++i) titles << permissionLabel(static_cast<Permission>(i));
+    for (const bool marked : {false, true})
+        for (const QString& title : titles) {
+            SCOPED_TRACE(marked);
+            SwitchRow* row = rowOf(title, QStringLiteral("تحت العنوان"), 600);
+            if (marked) row->setTitleMark(Glyph::warning, QColor::fromRgb(AppColor::warningAmber));
+            runPostedEvents();
+            QLabel* label = row->titleLabel();
+            const int textWidth = QFontMetrics(label->font()).horizontalAdvance(title);
+            ASSERT_LT(textWidth + row->toggle()->width() + 2 * Space::l, row->width())
+                << title.toStdString();
+            EXPECT_EQ(lines(label), 1) << title.toStdString() << " " << label->height();
+            EXPECT_GE(label->width(), textWidth) << title.toStdString();
+        }
     saveScreenshot(*window(), QStringLiteral("switch_rows_one_line"));
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -43,6 +44,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/Fakes.h"
 #include "testkit/FileCallFaults.h"
+#include "testkit/ModalChecks.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"
 #include "testkit/TempFolders.h"
@@ -148,6 +150,70 @@ class StartupPath : public ::testing::Test {
     TempFolders folders;
     std::unique_ptr<QMainWindow> window;
 };
+
+// The window keeps the size at which every dialog shows whole: shrunk below it, it stays at it,
+// and there each kind of dialog keeps its title and its buttons in view.
+TEST_F(StartupPath, TheWindowStopsAtTheSizeWhereEveryDialogShowsWhole) {
+    start();
+    QMainWindow* w = window.get();
+    const QSize smallest(Size::windowMinWidth, Size::windowMinHeight);
+    EXPECT_EQ(w->minimumSize(), smallest);
+    w->resize(136, 133);
+    runPostedEvents();
+    EXPECT_EQ(w->size(), smallest);
+    const QString longText =
+        QStringLiteral("الكلام ده طويل عشان يبان إن الرسالة بتتلف على سطور كتير جوه الشاشة. ")
+            .repeated(12);
+    const QDateTime first(QDate(2026, 1, 1), QTime(0, 0));
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    const QDateTime last(QDate(2026, 12, 31), QTime(0, 0));
+    const std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> dialogs = {
+        {"confirm",
+         [&]() -> QCoro::Task<> {
+             co_await confirmDialog(w, QStringLiteral("تأكيد"), longText, QStringLiteral("لأ"),
+                                    QStringLiteral("أيوة"));
+         }},
+        {"date",
+         [&]() -> QCoro::Task<> {
+             co_await pickDate(w, first, QStringLiteral("اختار اليوم"), day, last);
+         }},
+        {"range",
+         [&]() -> QCoro::Task<> {
+             co_await pickDateRange(w, first.date(), QStringLiteral("اختار الفترة"), day.date(),
+                                    day.date(), last.date());
+         }},
+        {"months", [&]() -> QCoro::Task<> { co_await pickMonthCount(w, 12); }},
+    };
+    for (const auto& [name, open] : dialogs) {
+        SCOPED_TRACE(name);
+        QCoro::Task<> shown = open();
+        ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(w) != nullptr; }));
+        waitForAnimations(w);
+        runPostedEvents();
+        EXPECT_TRUE(routeButtonsStandWhole(w));
+        for (QLabel* title :
+             ModalRoute::topOf(w)->panel()->findChildren<QLabel*>(QStringLiteral("dialogTitle"))) {
+            if (!title->isVisibleTo(w)) continue;
+            const QRect at(title->mapTo(w, QPoint()), title->size());
+            EXPECT_TRUE(w->rect().contains(at)) << at.x() << "," << at.y();
+        }
+        // Nothing of the dialog runs out of its panel sideways (the calendar's seven columns).
+        QWidget* panel = ModalRoute::topOf(w)->panel();
+        for (QWidget* part : panel->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(panel) || part->width() == 0 ||
+                qobject_cast<QScrollBar*>(part) || part->objectName().startsWith(u"qt_"))
+                continue;
+            const QRect at(part->mapTo(panel, QPoint()), part->size());
+            EXPECT_TRUE(at.left() >= 0 && at.right() < panel->width())
+                << part->metaObject()->className() << " " << part->objectName().toStdString() << " "
+                << at.left() << ".." << at.right() << " in " << panel->width();
+        }
+        saveScreenshot(*w, QStringLiteral("smallest_window_") + QString::fromLatin1(name));
+        closeRoutesAboveFirst(w);
+        awaitTask(std::move(shown));
+        ASSERT_TRUE(waitUntil([&] { return ModalRoute::topOf(w) == nullptr; }));
+    }
+}
 
 TEST_F(StartupPath, FreshInstallLeadsThroughTheChooserAndTheOwnerToTheShell) {
     start();

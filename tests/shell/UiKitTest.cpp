@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -832,6 +834,95 @@ TEST_F(UiKitTest, DatePickerSpeaksWesternDigitsAndTheEgyptianWeekend) {
     saveScreenshot(*window(), QStringLiteral("kit_date_picker"));
     QTest::mouseClick(find<QPushButton>("datePickerCancel"), Qt::LeftButton);
     EXPECT_EQ(awaitTask(std::move(pending)), std::nullopt);
+}
+
+// A range across months and years in a few taps: the year from its menu (Western digits, no
+// editor of Qt's own), a day, the month arrows, another day. The arrows turn the page only (they
+// used to move the selected day and count as a tap, so the second day gave a range of one day).
+TEST_F(UiKitTest, ARangeAcrossMonthsAndYearsIsPickedInAFewTaps) {
+    window()->resize(720, 900);
+    window()->show();
+    auto pending = pickDateRange(window(), QDate(2020, 1, 1), QStringLiteral("اختار الفترة"),
+                                 QDate(2026, 3, 1), QDate(2026, 3, 10), QDate(2026, 12, 31));
+    auto* calendar = window()->findChild<DatePickerCalendar*>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    waitForAnimations(window());
+    auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    ASSERT_NE(year, nullptr);
+    // The year's menu: every year of the range, in Western digits; 2024 is chosen.
+    QStringList offered;
+    QTimer::singleShot(0, window(), [&] {
+        QMenu* menu = nullptr;
+        if (!waitUntil([&] {
+                menu = window()->findChild<QMenu*>(QStringLiteral("datePickerYears"));
+                if (!menu) menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            }))
+            return;
+        for (QAction* a : menu->actions()) offered << a->text();
+        menu->setActiveAction(menu->findChild<QAction*>(QStringLiteral("year_2024")));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(year, Qt::LeftButton);
+    EXPECT_EQ(offered, (QStringList{"2020", "2021", "2022", "2023", "2024", "2025", "2026"}));
+    EXPECT_EQ(calendar->yearShown(), 2024);
+    EXPECT_EQ(year->text(), QStringLiteral("2024"));
+    for (QSpinBox* editor : calendar->findChildren<QSpinBox*>())
+        EXPECT_FALSE(editor->isVisible()) << editor->objectName().toStdString();
+    calendar->setCurrentPage(2024, 11);
+    const auto tap = [&](QDate day) {
+        calendar->grab();  // the cells are drawn where a tap finds them
+        const QPoint at = calendar->dayCellCentre(day);
+        ASSERT_GE(at.x(), 0) << day.toString(Qt::ISODate).toStdString();
+        QTest::mouseClick(calendar->dayGrid(), Qt::LeftButton, {}, at);
+    };
+    tap(QDate(2024, 11, 20));
+    for (const char* name : {"qt_calendar_nextmonth", "qt_calendar_nextmonth"})
+        QTest::mouseClick(calendar->findChild<QToolButton*>(QString::fromLatin1(name)),
+                          Qt::LeftButton);
+    EXPECT_EQ(calendar->monthShown(), 1);
+    EXPECT_EQ(calendar->yearShown(), 2025);
+    EXPECT_EQ(year->text(), QStringLiteral("2025"));
+    tap(QDate(2025, 1, 5));
+    EXPECT_EQ(calendar->markedFirst(), QDate(2024, 11, 20));
+    EXPECT_EQ(calendar->markedLast(), QDate(2025, 1, 5));
+    saveScreenshot(*window(), QStringLiteral("kit_date_range_across_years"));
+    QTest::mouseClick(find<QPushButton>("datePickerOk"), Qt::LeftButton);
+    const auto picked = awaitTask(std::move(pending));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->first, QDate(2024, 11, 20));
+    EXPECT_EQ(picked->second, QDate(2025, 1, 5));
+}
+
+// A drop-down's open list (the Drive interval's, for one) marks its current item with a soft
+// fill under the navy text: the fields' navy selection made it a dark bar without words.
+TEST_F(UiKitTest, ADropDownsCurrentItemReadsInItsOpenList) {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* box = new QComboBox;
+    box->setObjectName(QStringLiteral("kitCombo"));
+    for (const char* text : {"مقفول", "مع كل تغيير", "كل يوم", "كل أسبوع", "كل شهر"})
+        box->addItem(QString::fromUtf8(text));
+    box->setCurrentIndex(2);
+    column->addWidget(box);
+    column->addStretch(1);
+    place(holder);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    runPostedEvents();
+    const QRect current = list->visualRect(list->model()->index(2, 0));
+    ASSERT_FALSE(current.isEmpty());
+    const QImage shot = list->viewport()->grab(current).toImage();
+    const int all = shot.width() * shot.height();
+    // The current row: mostly its soft fill, and navy ink where its words stand.
+    const int soft = pixelsLike(shot, QColor::fromRgb(AppColor::softBlueGrey), 12, shot.rect());
+    const int navy = pixelsLike(shot, QColor::fromRgb(AppColor::darkNavy), 60, shot.rect());
+    EXPECT_GT(soft, all / 2) << soft << " of " << all;
+    EXPECT_GT(navy, 0);
+    EXPECT_LT(navy, all / 4) << navy << " of " << all;
+    saveScreenshot(*list->window(), QStringLiteral("kit_drop_down_open"));
+    box->hidePopup();
 }
 
 // ---- snack bars -------------------------------------------------------------------------------

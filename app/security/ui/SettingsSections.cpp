@@ -63,17 +63,37 @@ void saveChoice(AppScope& scope, QWidget* context, const char* key, const QStrin
 // A switch row's title: it asks for the width of its text on one line, so that the row gives it
 // all the room beside the switch and it wraps only where that room ends (a wrapping label asks
 // for a quarter of a long line, and the title broke into two to four short lines), with its mark
-// right after the text.
+// right after the text. The width is the one the wrap itself needs for one line: the wrap counts
+// the ink a glyph draws past its advance at a line's end, so a text whose last letters overhang
+// ("يعمل بيع جديد", 115 px of advance) breaks in a box as wide as its advance.
 class SwitchTitleLabel : public WrapLabel {
   public:
     using WrapLabel::WrapLabel;
     QSize sizeHint() const override {
-        const QMargins m = contentsMargins();
-        // A pixel over the measure: the shaped line and the wrap's measure differ now and then.
-        const int line = fontMetrics().horizontalAdvance(text()) + 1 + m.left() + m.right() +
-                         2 * margin() + std::max(0, indent());
-        return {line, heightForWidth(line)};
+        if (text() != hintText_ || font() != hintFont_ || hintWidth_ < 0) {
+            hintText_ = text();
+            hintFont_ = font();
+            hintWidth_ = oneLineWidth();
+        }
+        return {hintWidth_, heightForWidth(hintWidth_)};
     }
+
+  private:
+    int oneLineWidth() const {
+        const QMargins m = contentsMargins();
+        const int frame = m.left() + m.right() + 2 * margin() + std::max(0, indent());
+        const QFontMetrics metrics = fontMetrics();
+        const int advance = metrics.horizontalAdvance(text());
+        const int oneLine = heightForWidth(frame + 2 * advance + metrics.height());
+        // The overhang is a part of a glyph: within a line's height of the advance.
+        int width = frame + advance;
+        while (heightForWidth(width) > oneLine && width < frame + advance + metrics.height())
+            ++width;
+        return width;
+    }
+    mutable QString hintText_;
+    mutable QFont hintFont_;
+    mutable int hintWidth_ = -1;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "home/ui/RootGate.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
+#include "kit/Theme.h"
 #include "security/IdleLock.h"
 #include "shell/AppScope.h"
 #include "shell/ui/AppRoot.h"
@@ -32,6 +33,8 @@ void appMain(QMainWindow& window, const QStringList& /*arguments*/) {
     auto* scope = new AppScope(&window);
     scope->setObjectName(QStringLiteral("appScope"));
     installAutomaticBackup(*scope);
+    // Below this the dialogs lost their titles and buttons.
+    window.setMinimumSize(Size::windowMinWidth, Size::windowMinHeight);
     auto* root = new AppRoot(&window);
     window.setCentralWidget(root);
     loadHandoverRoleQuietly();
