@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,6 +48,7 @@
 #include "backup/AutomaticBackups.h"
 #include "backup/CreateBackup.h"
 #include "customers/CustomerProviders.h"
+#include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
 #include "documents/ExcelExport.h"
@@ -63,10 +65,12 @@
 #include "sales/SalesProviders.h"
 #include "sales/ui/DueListScreen.h"
 #include "sales/ui/SaleFormPieces.h"
+#include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
 #include "security/ui/SettingsScreen.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
+#include "shell/LiveFileCondition.h"
 #include "shell/ui/AppMain.h"
 
 namespace {
@@ -311,8 +315,13 @@ int main(int argc, char** argv) {
     }
     // The home's cards built from their data: the due card's pill and the near-finishing list.
     // (The income card is not shown while privacy mode is on, as in the generated shop.)
+    // On the way: when the user was signed in, when the start-up check of the file answered.
+    qint64 signedInAt = -1;
+    qint64 checkedAt = -1;
     const bool homeShown = waitFor([&] {
         if (!scope) return false;
+        if (signedInAt < 0 && currentUserProvider(*scope).signedIn()) signedInAt = clock.elapsed();
+        if (checkedAt < 0 && liveFileCheckEnded().isFinished()) checkedAt = clock.elapsed();
         const auto ready = [](auto& provider) {
             return provider.started() && provider.state().hasValue() &&
                    !provider.state().isLoading();
@@ -322,6 +331,11 @@ int main(int argc, char** argv) {
                pill && pill->isVisible();
     });
     if (!homeShown) std::fprintf(stderr, "the home's cards never showed\n");
+    std::printf("%-34s %8lld ms\n", "  signed in", signedInAt - t);
+    if (checkedAt >= 0)
+        std::printf("%-34s %8lld ms\n", "  the file's check answered", checkedAt - t);
+    else
+        std::printf("%-34s\n", "  the file's check answered later");
     step("sign-in to the home's cards", t);
     std::printf("%-34s %8lld ms\n", "start to the home's cards", clock.elapsed());
 
