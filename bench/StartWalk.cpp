@@ -67,6 +67,7 @@
 #include "sales/ui/SaleFormPieces.h"
 #include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
 #include "security/ui/SettingsScreen.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
@@ -525,6 +526,7 @@ int main(int argc, char** argv) {
         std::int64_t soldTo = 0;
         std::int64_t soldToContracts = 0;
         qint64 contentTook = -1;
+        qint64 reachedFile = -1;
         const auto fileCardsShown = [&](std::int64_t contracts) {
             QWidget* file = findNamed(&window, "customerFileScreen");
             return file && file->isVisible() &&
@@ -607,7 +609,9 @@ int main(int argc, char** argv) {
             const qint64 lookedUp = clock.elapsed() - asked;
             waitFor([&] { return fileCardsShown(soldToContracts); });
             contentTook = clock.elapsed() - began - lookedUp;
+            reachedFile = took;
             std::printf("%-34s %8lld ms\n", "  to his file's content", contentTook);
+            std::printf("%-34s %8lld ms\n", "  his file empty", contentTook - took);
             // The write's automatic backup holds the database for a few seconds: the steps
             // after it wait for it, and its own turns are a step.
             const qint64 backing = clock.elapsed();
@@ -652,15 +656,32 @@ int main(int argc, char** argv) {
             return took;
         };
         if (afterProfit > 0) {
-            // The profit report of this month, opened until its figures show, and closed.
+            // The profit report of this month, opened until its figures show, and closed. Its
+            // lock is taken off first: the walk types no PIN into its dialog.
+            bool unlocked = false;
+            auto unlocking = [](AppScope* scope, bool* unlocked) -> QCoro::Task<> {
+                auto writing = writeSetting(scope->database(),
+                                            QString::fromLatin1(SettingKey::profitLock),
+                                            QStringLiteral("false"));
+                co_await writing;
+                *unlocked = true;
+            }(scope, &unlocked);
+            waitFor([&] { return unlocked; });
+            bumpDataRevision(*scope);
+            waitFor([&] {
+                const AppSettings* settings = settingsProvider(*scope).currentValue();
+                return settings && !settings->profitLock;
+            });
             t = clock.elapsed();
             openProfit(*scope, navigator);
-            waitFor([&] {
-                return profitReportProvider(*scope).state().hasData() &&
-                       previousPeriodProfitProvider(*scope).state().hasData() &&
-                       monthlyNetProvider(*scope).state().hasData() &&
-                       findNamed(&window, "profitNetCard");
-            });
+            if (!waitFor([&] {
+                    QWidget* card = findNamed(&window, "profitNetCard");
+                    return card && card->isVisible() &&
+                           !profitReportProvider(*scope).heldState().isLoading() &&
+                           previousPeriodProfitProvider(*scope).heldState().hasData() &&
+                           monthlyNetProvider(*scope).heldState().hasData();
+                }))
+                std::fprintf(stderr, "the profit report never showed its figures\n");
             step("the profit report", t);
             closePage();
             waitFor([] { return false; }, 500);
@@ -671,13 +692,16 @@ int main(int argc, char** argv) {
             for (int round = 0; round < afterProfit; ++round) {
                 std::printf("round %d\n", round + 1);
                 if (saleRound(true) < 0 || soldTo == 0) return 1;
-                fromSale.push_back(contentTook);
+                fromSale.push_back(contentTook - reachedFile);
                 waitFor([] { return false; }, 300);
                 // The same file from the home, as a tap on his row of the customers list opens it.
                 t = clock.elapsed();
                 openCustomerFile(*scope, navigator, soldTo);
+                const qint64 pushed = clock.elapsed();
                 waitFor([&] { return fileCardsShown(soldToContracts); });
-                fromHome.push_back(clock.elapsed() - t);
+                fromHome.push_back(clock.elapsed() - pushed);
+                std::printf("%-34s %8lld ms\n", "  the same file empty, from the home",
+                            clock.elapsed() - pushed);
                 step("  the same file from the home", t);
                 // What a write pressed now (an edit, an undo) would wait for on the worker: the
                 // time to the answer of an empty request sent right after a raise of the
@@ -705,7 +729,7 @@ int main(int argc, char** argv) {
             const double sale = median(fromSale);
             const double home = median(fromHome);
             std::printf("%-34s %5.0f ms  from the home %5.0f ms  %.2fx\n",
-                        "cash sale to his file's content", sale, home, home > 0 ? sale / home : 0);
+                        "his file empty after a cash sale", sale, home, home > 0 ? sale / home : 0);
             std::printf("%-34s %5.0f ms\n", "the worker after a raise", median(wakes));
             return 0;
         }
