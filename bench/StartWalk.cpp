@@ -660,9 +660,9 @@ int main(int argc, char** argv) {
             // lock is taken off first: the walk types no PIN into its dialog.
             bool unlocked = false;
             auto unlocking = [](AppScope* scope, bool* unlocked) -> QCoro::Task<> {
-                auto writing = writeSetting(scope->database(),
-                                            QString::fromLatin1(SettingKey::profitLock),
-                                            QStringLiteral("false"));
+                auto writing =
+                    writeSetting(scope->database(), QString::fromLatin1(SettingKey::profitLock),
+                                 QStringLiteral("false"));
                 co_await writing;
                 *unlocked = true;
             }(scope, &unlocked);
