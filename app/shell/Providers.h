@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -173,7 +174,7 @@ class FutureProvider : public ProviderBase {
     }
 
     // The current state; the first call, and the first after a change made it stale, starts the
-    // computation.
+    // computation (a reader that comes to a stale provider starts it on the next turn).
     const AsyncValue<T>& state() {
         ensureCurrent();
         return state_;
@@ -217,7 +218,12 @@ class FutureProvider : public ProviderBase {
     void readersGained() override {
         for (const QPointer<ProviderBase>& w : watched_)
             if (w) w->addReader();
-        bringUpToDate();
+        if (!started_ || !stale_) return;
+        // On the next turn, if it is still read then: a page shown for no turn at all (one
+        // passed on the way back, one covered at once) computes nothing.
+        QTimer::singleShot(0, this, [this] {
+            if (readers() > 0) bringUpToDate();
+        });
     }
     void readersLost() override {
         for (const QPointer<ProviderBase>& w : watched_)

@@ -102,11 +102,17 @@ TEST(FutureProvider, WithoutAReaderAChangeMarksItStaleAndTheNextUseComputes) {
     c.answer(1, 20);
     EXPECT_EQ(*p.currentValue(), 20);
 
-    // A reader that comes to a stale provider brings it up to date.
+    // A reader that comes to a stale provider brings it up to date on the next turn, if it still
+    // reads it then.
     revision.set(3);
+    EXPECT_EQ(c.started, 2);
+    ProviderReader(&p).reset();
+    runPostedEvents();
     EXPECT_EQ(c.started, 2);
     {
         ProviderReader reader(&p);
+        EXPECT_EQ(c.started, 2);
+        runPostedEvents();
         EXPECT_EQ(c.started, 3);
         c.answer(2, 30);
     }
@@ -149,6 +155,7 @@ TEST(FutureProvider, AWatchingProviderReadsWhatItWatchesOnlyWhileItIsRead) {
 
     auto reader = std::make_unique<ProviderReader>(&b);
     EXPECT_EQ(a.readers(), 1);
+    runPostedEvents();
     // What it watches computes first, and it waits for that.
     EXPECT_EQ(inner.started, 2);
     EXPECT_EQ(outer.started, 1);
