@@ -11,10 +11,13 @@
 // page has closed.
 //   QT_QPA_PLATFORM=offscreen PELLOMAR_BENCH_DB=bench-shop/morvek.sqlite pellomar_walk
 // PELLOMAR_WALK_WRITES=<n> walks only n rounds of a cash sale and a payment, with the automatic
-// backup off and then on, and compares the two.
+// backup off and then on, and compares the two. PELLOMAR_WALK_AFTER_PROFIT=<n> opens and closes
+// the profit report, then walks n rounds of a cash sale to his file's content against the same
+// file opened from the home, and times the worker's answer after a raise of the data revision.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,9 +48,11 @@
 #include "backup/AutomaticBackups.h"
 #include "backup/CreateBackup.h"
 #include "customers/CustomerProviders.h"
+#include "data/AppDatabase.h"
 #include "data/Db.h"
 #include "data/RowReaders.h"
 #include "documents/ExcelExport.h"
+#include "documents/ProfitReport.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "home/HomeProviders.h"
 #include "kit/LongList.h"
@@ -60,10 +65,13 @@
 #include "sales/SalesProviders.h"
 #include "sales/ui/DueListScreen.h"
 #include "sales/ui/SaleFormPieces.h"
+#include "security/CurrentUser.h"
 #include "security/SettingsProvider.h"
+#include "security/SettingsStore.h"
 #include "security/ui/SettingsScreen.h"
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
+#include "shell/LiveFileCondition.h"
 #include "shell/ui/AppMain.h"
 
 namespace {
@@ -308,8 +316,13 @@ int main(int argc, char** argv) {
     }
     // The home's cards built from their data: the due card's pill and the near-finishing list.
     // (The income card is not shown while privacy mode is on, as in the generated shop.)
+    // On the way: when the user was signed in, when the start-up check of the file answered.
+    qint64 signedInAt = -1;
+    qint64 checkedAt = -1;
     const bool homeShown = waitFor([&] {
         if (!scope) return false;
+        if (signedInAt < 0 && currentUserProvider(*scope).signedIn()) signedInAt = clock.elapsed();
+        if (checkedAt < 0 && liveFileCheckEnded().isFinished()) checkedAt = clock.elapsed();
         const auto ready = [](auto& provider) {
             return provider.started() && provider.state().hasValue() &&
                    !provider.state().isLoading();
@@ -319,6 +332,11 @@ int main(int argc, char** argv) {
                pill && pill->isVisible();
     });
     if (!homeShown) std::fprintf(stderr, "the home's cards never showed\n");
+    std::printf("%-34s %8lld ms\n", "  signed in", signedInAt - t);
+    if (checkedAt >= 0)
+        std::printf("%-34s %8lld ms\n", "  the file's check answered", checkedAt - t);
+    else
+        std::printf("%-34s\n", "  the file's check answered later");
     step("sign-in to the home's cards", t);
     std::printf("%-34s %8lld ms\n", "start to the home's cards", clock.elapsed());
 
@@ -331,9 +349,12 @@ int main(int argc, char** argv) {
     // them alone, again and again).
     const int fileOnly = qEnvironmentVariableIntValue("PELLOMAR_WALK_FILE_ONLY");
     const int writeRounds = qEnvironmentVariableIntValue("PELLOMAR_WALK_WRITES");
+    const int afterProfit = qEnvironmentVariableIntValue("PELLOMAR_WALK_AFTER_PROFIT");
+    // Only the writes, or only the sales after the profit report: the reading steps are left out.
+    const bool readingSteps = writeRounds == 0 && afterProfit == 0;
     if (fileOnly == 0) {
         // The reading steps, left out when only the writes are timed.
-        if (writeRounds == 0) {
+        if (readingSteps) {
             t = clock.elapsed();
             openSettings(*scope, navigator);
             waitFor([&] { return findNamed(&window, "settingsScreen") != nullptr; });
@@ -462,7 +483,7 @@ int main(int argc, char** argv) {
             auto* list = qobject_cast<QAbstractItemView*>(findNamed(&window, "customersTable"));
             return list ? list->model()->index(0, 0).data().toString() : QString();
         };
-        if (writeRounds == 0) {
+        if (readingSteps) {
             t = clock.elapsed();
             openCustomers(*scope, navigator);
             waitFor([&] { return tableRows("customersTable") > 0; });
@@ -500,6 +521,17 @@ int main(int argc, char** argv) {
         // price, then the save; on the wizard the customer step, the device with its cost and
         // down payment (the shop's default months and margin), the review and its save. Until
         // the screen gives way to his file.
+        // The customer of the last sale, his contracts, the time to his file's content, and
+        // whether the customer file shows a card per contract.
+        std::int64_t soldTo = 0;
+        std::int64_t soldToContracts = 0;
+        qint64 contentTook = -1;
+        qint64 reachedFile = -1;
+        const auto fileCardsShown = [&](std::int64_t contracts) {
+            QWidget* file = findNamed(&window, "customerFileScreen");
+            return file && file->isVisible() &&
+                   file->findChildren<QWidget*>(QStringLiteral("contractCard")).size() == contracts;
+        };
         const auto sell = [&](bool cash) -> qint64 {
             const char* what = cash ? "the cash sale" : "the sale wizard";
             const auto fail = [&](const char* sentence) -> qint64 {
@@ -561,6 +593,25 @@ int main(int argc, char** argv) {
             const qint64 took = clock.elapsed() - began;
             step(cash ? "  sold for cash, to his file" : "  sold in installments, to his file",
                  began);
+            // Until his file shows a card per contract, the new one with them (less the time the
+            // walk takes to look his contracts up).
+            const qint64 asked = clock.elapsed();
+            {
+                Db db = Db::open(shopPath);
+                const auto last = db.query(QStringLiteral(
+                    "SELECT c.customer_id, (SELECT COUNT(*) FROM contracts k WHERE k.customer_id "
+                    "= c.customer_id) FROM contracts c ORDER BY c.id DESC LIMIT 1"));
+                if (!last.empty()) {
+                    soldTo = std::get<std::int64_t>(last.front().at(0));
+                    soldToContracts = std::get<std::int64_t>(last.front().at(1));
+                }
+            }
+            const qint64 lookedUp = clock.elapsed() - asked;
+            waitFor([&] { return fileCardsShown(soldToContracts); });
+            contentTook = clock.elapsed() - began - lookedUp;
+            reachedFile = took;
+            std::printf("%-34s %8lld ms\n", "  to his file's content", contentTook);
+            std::printf("%-34s %8lld ms\n", "  his file empty", contentTook - took);
             // The write's automatic backup holds the database for a few seconds: the steps
             // after it wait for it, and its own turns are a step.
             const qint64 backing = clock.elapsed();
@@ -604,7 +655,85 @@ int main(int argc, char** argv) {
             closePage();
             return took;
         };
-        if (writeRounds == 0)
+        if (afterProfit > 0) {
+            // The profit report of this month, opened until its figures show, and closed. Its
+            // lock is taken off first: the walk types no PIN into its dialog.
+            bool unlocked = false;
+            auto unlocking = [](AppScope* scope, bool* unlocked) -> QCoro::Task<> {
+                auto writing =
+                    writeSetting(scope->database(), QString::fromLatin1(SettingKey::profitLock),
+                                 QStringLiteral("false"));
+                co_await writing;
+                *unlocked = true;
+            }(scope, &unlocked);
+            waitFor([&] { return unlocked; });
+            bumpDataRevision(*scope);
+            waitFor([&] {
+                const AppSettings* settings = settingsProvider(*scope).currentValue();
+                return settings && !settings->profitLock;
+            });
+            t = clock.elapsed();
+            openProfit(*scope, navigator);
+            if (!waitFor([&] {
+                    QWidget* card = findNamed(&window, "profitNetCard");
+                    return card && card->isVisible() &&
+                           !profitReportProvider(*scope).heldState().isLoading() &&
+                           previousPeriodProfitProvider(*scope).heldState().hasData() &&
+                           monthlyNetProvider(*scope).heldState().hasData();
+                }))
+                std::fprintf(stderr, "the profit report never showed its figures\n");
+            step("the profit report", t);
+            closePage();
+            waitFor([] { return false; }, 500);
+            scope->setAfterWriteBackup({});
+            std::vector<qint64> fromSale;
+            std::vector<qint64> fromHome;
+            std::vector<qint64> wakes;
+            for (int round = 0; round < afterProfit; ++round) {
+                std::printf("round %d\n", round + 1);
+                if (saleRound(true) < 0 || soldTo == 0) return 1;
+                fromSale.push_back(contentTook - reachedFile);
+                waitFor([] { return false; }, 300);
+                // The same file from the home, as a tap on his row of the customers list opens it.
+                t = clock.elapsed();
+                openCustomerFile(*scope, navigator, soldTo);
+                const qint64 pushed = clock.elapsed();
+                waitFor([&] { return fileCardsShown(soldToContracts); });
+                fromHome.push_back(clock.elapsed() - pushed);
+                std::printf("%-34s %8lld ms\n", "  the same file empty, from the home",
+                            clock.elapsed() - pushed);
+                step("  the same file from the home", t);
+                // What a write pressed now (an edit, an undo) would wait for on the worker: the
+                // time to the answer of an empty request sent right after a raise of the
+                // revision, his file shown.
+                QElapsedTimer wake;
+                wake.start();
+                bumpDataRevision(*scope);
+                bool answered = false;
+                auto asking = [](AppScope* scope, bool* answered) -> QCoro::Task<> {
+                    auto empty = scope->database().run([](Db&) {});
+                    co_await empty;
+                    *answered = true;
+                }(scope, &answered);
+                waitFor([&] { return answered; });
+                wakes.push_back(wake.elapsed());
+                std::printf("%-34s %8lld ms\n", "  the worker after a raise", wake.elapsed());
+                waitFor([] { return false; }, 300);
+                closePage();
+                waitFor([] { return false; }, 300);
+            }
+            const auto median = [](std::vector<qint64> v) {
+                std::sort(v.begin(), v.end());
+                return v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]);
+            };
+            const double sale = median(fromSale);
+            const double home = median(fromHome);
+            std::printf("%-34s %5.0f ms  from the home %5.0f ms  %.2fx\n",
+                        "his file empty after a cash sale", sale, home, home > 0 ? sale / home : 0);
+            std::printf("%-34s %5.0f ms\n", "the worker after a raise", median(wakes));
+            return 0;
+        }
+        if (readingSteps)
             for (const bool cash : {false, true}) saleRound(cash);
 
         // PELLOMAR_WALK_WRITES=<n>: n rounds of a cash sale and a payment made with the

@@ -50,7 +50,11 @@ bool checkLiveFile(const QString& path, const QDateTime& now, int check) {
         Db db(SqliteConnection::openReadOnly(path));
         db.connection().setBusyTimeout(appBusyTimeoutMs);
         db.execute(QStringLiteral("BEGIN"));
-        if (pauseHook()) pauseHook()();
+        if (pauseHook()) {
+            // Held inside the read, its shared lock taken, as a slow disk would hold the check.
+            db.queryOne(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+            pauseHook()();
+        }
         report = quickCheckDamageReport(db);
         if (report) try {
                 copy = keepDamagedFileCopy(path, now, *report);

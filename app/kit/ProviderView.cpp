@@ -216,7 +216,33 @@ ProviderView::ProviderView(QWidget* parent) : QWidget(parent), column_(new QVBox
 void ProviderView::watch(ProviderBase* provider) {
     if (!provider) return;
     watched_.emplace_back(provider);
+    if (onScreen_) reading_.emplace_back(provider);
     connect(provider, &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
+}
+
+void ProviderView::unwatch(ProviderBase* provider) {
+    if (!provider) return;
+    disconnect(provider, &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
+    std::erase_if(watched_, [provider](const QPointer<ProviderBase>& p) { return p == provider; });
+    std::erase_if(reading_,
+                  [provider](const ProviderReader& r) { return r.provider() == provider; });
+}
+
+void ProviderView::setOnScreen(bool onScreen) {
+    if (onScreen == onScreen_) return;
+    onScreen_ = onScreen;
+    reading_.clear();
+    if (!onScreen) return;
+    for (const QPointer<ProviderBase>& provider : watched_)
+        if (provider) reading_.emplace_back(provider.data());
+}
+
+bool ProviderView::event(QEvent* event) {
+    if (event->type() == QEvent::Show)
+        setOnScreen(true);
+    else if (event->type() == QEvent::Hide)
+        setOnScreen(false);
+    return QWidget::event(event);
 }
 
 void ProviderView::scheduleRebuild() {

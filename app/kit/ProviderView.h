@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "shell/AsyncValue.h"
+#include "shell/Providers.h"
 
-class ProviderBase;
 class QAbstractScrollArea;
 class QApplication;
 class QLayout;
@@ -81,7 +81,9 @@ QWidget* makeSpinner(QWidget* parent = nullptr);
 
 // A view that shows provider data. It watches the providers it is given and rebuilds once per
 // turn of the event loop however many of them changed; while it is not shown it only marks
-// itself stale and rebuilds when it is shown again. Each rebuild clears the view's column and
+// itself stale and rebuilds when it is shown again. It is its providers' reader while it is
+// shown (from its show event to its hide event: a page under another one is not), so they
+// compute on a change only while somebody sees them. Each rebuild clears the view's column and
 // fills one slot: loading (the spinner), error (the error box with the friendly text), empty or
 // data. A screen says which slot applies in state() and writes the data slot; it may dress the
 // other slots by overriding them. A screen whose widgets keep state of their own (typed text)
@@ -98,6 +100,8 @@ class ProviderView : public QWidget {
 
     // Rebuilds whenever the provider changes, for as long as both live.
     void watch(ProviderBase* provider);
+    // Watches the provider no longer (one followed for a while: a search's, say).
+    void unwatch(ProviderBase* provider);
     // Rebuilds now; nothing happens once a watched provider is gone (there is nothing to read).
     void rebuild();
     // Rebuilds on the next turn of the event loop (once, however often it is asked).
@@ -124,8 +128,12 @@ class ProviderView : public QWidget {
     virtual void afterRebuild() {}
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
+    // Reads the watched providers while shown, and none while hidden.
+    void setOnScreen(bool onScreen);
+
     // The nearest ancestor that was hidden on purpose (a page under another one), or null.
     QWidget* hiddenAncestor() const;
     // The scroll area whose viewport holds the view, or null.
@@ -155,6 +163,8 @@ class ProviderView : public QWidget {
     std::vector<QPointer<QObject>> scrollHolds_;
 
     std::vector<QPointer<ProviderBase>> watched_;
+    std::vector<ProviderReader> reading_;  // one per watched provider while shown
+    bool onScreen_ = false;
     QPointer<QWidget> watchedAncestor_;
     QVBoxLayout* column_;
     std::optional<ViewState::Slot> shown_;

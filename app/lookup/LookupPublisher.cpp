@@ -108,8 +108,17 @@ QCoro::Task<std::int64_t> runLookupPublishing(LookupPublisher& publisher) {
     publisher.pending = false;
     std::int64_t total = 0;
     try {
-        auto counting =
-            publisher.database().run([](Db& db) { return pendingLookupContractCount(db); });
+        // Nothing is counted while the portal is not set up: no pass would send anything, and
+        // the count reads every contract.
+        auto loading = loadSettingsMap(publisher.database());
+        const AppSettings settings = parseSettings(co_await loading);
+        requireAlive(self);
+        if (!settings.lookupSyncEnabled || !isAcceptedLookupBase(self->base())) {
+            self->running = false;
+            self->continuing = false;
+            co_return 0;
+        }
+        auto counting = self->database().run([](Db& db) { return pendingLookupContractCount(db); });
         const std::int64_t pendingNow = co_await counting;
         requireAlive(self);
         const LookupPublishProgress before = self->progress();

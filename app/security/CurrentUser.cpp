@@ -8,11 +8,26 @@
 #include "security/PinHash.h"
 #include "security/PinLockout.h"
 #include "shell/AppScope.h"
+#include "shell/LiveFileCondition.h"
 
 namespace {
 
 [[noreturn]] void gone() {
     throw StateError(QStringLiteral("the signed-in user holder is gone"));
+}
+
+// The sign-in's stamp, written once the start-up check has answered (and not at all into a
+// damaged file the user has not chosen to go on with); the sign-in does not wait for it.
+QCoro::Task<void> stampOnceChecked(ScopeRef scope, std::int64_t id) {
+    try {
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
+        if (!scope.alive()) co_return;
+        auto stamping = stampLastLogin(scope->database(), id);
+        co_await std::move(stamping);
+    } catch (...) {
+        // A stamp that could not be written is the next sign-in's to write.
+    }
 }
 
 }  // namespace
@@ -32,8 +47,15 @@ QCoro::Task<std::optional<QString>> CurrentUserController::signIn(AppUser user) 
     if (!self) gone();
     if (!before) co_return PinTexts::removedUser();
     if (!before->active) co_return PinTexts::suspended();
-    co_await stampLastLogin(self->scope_->database(), user.id);
-    if (!self) gone();
+    // While the start-up check reads the whole file, the stamp would hold the database worker
+    // for its answer, and the home's reads behind it: it follows the answer on its own then.
+    // Once the check has answered it is written before the row is read again, as always.
+    if (liveFileCheckEnded().isFinished()) {
+        co_await stampLastLogin(self->scope_->database(), user.id);
+        if (!self) gone();
+    } else {
+        stampOnceChecked(self->scope_, user.id);
+    }
     const std::optional<AppUser> row = co_await findUserById(self->scope_->database(), user.id);
     if (!self) gone();
     if (!row) co_return PinTexts::removedUser();

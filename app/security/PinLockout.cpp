@@ -217,7 +217,9 @@ QCoro::Task<std::optional<QString>> checkPinAttempt(AppDatabase& database, AppUs
         const bool right = co_await verified;
         if (!right) co_return co_await recordPinFailure(database, row, PinTexts::wrongPin());
     }
-    co_await resetPinFailures(database, row.id);
+    // Nothing to reset, nothing written: at the start a write would wait for the start-up
+    // check's read of the whole file, and the sign-in with it.
+    if (row.pinFails != 0 || row.pinLockedUntil) co_await resetPinFailures(database, row.id);
     co_return std::nullopt;
 }
 

@@ -28,6 +28,8 @@ std::unique_ptr<StateProvider<bool>> PrivacyModeProviderTag::create(AppScope& sc
     StateProvider<bool>* raw = provider.get();
     QObject::connect(&settings, &ProviderBase::changed, raw,
                      [raw, &settings] { raw->set(privacyOf(settings)); });
+    // The flag follows the settings for the whole run: they load again after every change.
+    keepReading(raw, &settings);
     return provider;
 }
 

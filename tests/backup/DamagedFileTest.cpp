@@ -22,6 +22,7 @@
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
 #include "platform/Platform.h"
+#include "security/CurrentUser.h"
 #include "security/PinLockout.h"
 #include "security/SettingsProvider.h"
 #include "testkit/AwaitFuture.h"
@@ -35,6 +36,7 @@
 #include "testkit/ShopRows.h"
 #include "testkit/SqlHelpers.h"
 #include "testkit/UiHost.h"
+#include "testkit/UserRows.h"
 #include "testkit/Wait.h"
 #include "testkit/Widgets.h"
 
@@ -160,26 +162,9 @@ TEST_F(DamagedFileTest, StartingOnADamagedFileLeavesItAsFoundUntilTheUserChooses
 
 TEST_F(DamagedFileTest, TheStartCheckLeavesTheWorkerToTheReadsAndTheOwnWritesWaitForItsAnswer) {
     // The check is held once it has begun, as a slow disk would hold it.
-    std::atomic<bool> paused = false;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    setFileDamageCheckPauseForTests([&paused, released] {
-        paused = true;
-        released.wait();
-    });
-    struct Releasing {
-        std::promise<void>& release;
-        ~Releasing() {
-            try {
-                release.set_value();
-            } catch (...) {
-            }
-            setFileDamageCheckPauseForTests({});
-        }
-    } releasing{release};
-
+    HeldFileCheck held;
     fileDamageProvider(*scope).state();
-    ASSERT_TRUE(waitUntil([&] { return paused.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return held.paused(); }));
     EXPECT_EQ(damagedFileState().condition, LiveFileCondition::checking);
     EXPECT_FALSE(liveFileCheckEnded().isFinished());
     // A screen's read is answered while the check runs.
@@ -194,7 +179,7 @@ TEST_F(DamagedFileTest, TheStartCheckLeavesTheWorkerToTheReadsAndTheOwnWritesWai
     auto gate = passDamagedFileGate(window(), scope.get());
     EXPECT_FALSE(fileDamageProvider(*scope).state().hasData());
 
-    release.set_value();
+    held.release();
     ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasData(); }));
     EXPECT_TRUE(*fileDamageProvider(*scope).state().value());
     EXPECT_TRUE(liveFileCheckEnded().isFinished());
@@ -206,6 +191,31 @@ TEST_F(DamagedFileTest, TheStartCheckLeavesTheWorkerToTheReadsAndTheOwnWritesWai
     EXPECT_EQ(fileBytes(file()), asFound);
     ASSERT_TRUE(damagedFileState().keptCopy);
     EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+}
+
+// The sign-in goes on while the start-up check reads the file, and the reads after it are
+// answered; its stamp follows the check's answer, which leaves the damaged file alone.
+TEST_F(DamagedFileTest, TheSignInGoesOnWhileTheStartCheckRunsAndItsStampFollowsTheAnswer) {
+    const std::int64_t id =
+        insertUserRow(scope->database(), QStringLiteral("سارة"), UserRole::employee, QString(), 0);
+    const AppUser user = awaitFuture(findUserById(scope->database(), id)).value();
+    HeldFileCheck held;
+    fileDamageProvider(*scope).state();
+    ASSERT_TRUE(waitUntil([&] { return held.paused(); }));
+
+    EXPECT_EQ(awaitTask(currentUserProvider(*scope).signIn(user)), std::nullopt);
+    EXPECT_TRUE(currentUserProvider(*scope).signedIn());
+    EXPECT_FALSE(fileDamageProvider(*scope).state().hasData());
+    const auto lastLogin = [&] {
+        return awaitFuture(findUserById(scope->database(), id)).value().lastLoginAt;
+    };
+    EXPECT_FALSE(lastLogin().has_value());
+
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasData(); }));
+    runPostedEvents();
+    run([](Db&) {});
+    EXPECT_FALSE(lastLogin().has_value());
 }
 
 TEST_F(DamagedFileTest, WritesWaitBehindOneQuestionAndGoOnOnceTheUserAccepts) {

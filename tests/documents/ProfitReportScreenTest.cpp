@@ -411,3 +411,39 @@ TEST_F(ProfitReportScreenTest, WithoutTheRightNothingIsReadOrExported) {
     QCoro::waitFor(screen->view()->exportProfitCsv());
     EXPECT_TRUE(fakes.revealer->revealed.isEmpty());
 }
+
+// Closed, the report's figures are computed no more after a write: they only go stale, and the
+// report opened again shows the figures of the write.
+TEST_F(ProfitReportScreenTest, ClosedItComputesNothingAfterAWriteAndOpenedAgainShowsItsFigures) {
+    bothKinds();
+    host.emplace();
+    navigator = fillWithNavigator(host->window.get());
+    navigator->push(new QLabel(QStringLiteral("home")));
+    const auto netShown = [&](std::int64_t piasters) {
+        auto* net = findShown<AnimatedNumberText>(navigator, "profitNet");
+        return net && net->value() == piasters &&
+               previousPeriodProfitProvider(*scope).state().hasData() &&
+               monthlyNetProvider(*scope).state().hasData();
+    };
+    openProfit(*scope, navigator);
+    ASSERT_TRUE(waitUntil([&] { return netShown(650000); }));
+    navigator->pop();
+    runPostedEvents();
+
+    const auto i = contract(1000000, 800000, day(2025, 3, 10), SaleKind::installment);
+    payment(i, 1000000, day(2025, 3, 10));
+    bumpDataRevision(*scope);
+    run([](Db&) {});  // what the write set going on the worker has run
+    runPostedEvents();
+    run([](Db&) {});
+    runPostedEvents();
+    const auto untouched = [](auto& provider) {
+        return provider.isStale() && provider.heldState().hasData();
+    };
+    EXPECT_TRUE(untouched(profitReportProvider(*scope)));
+    EXPECT_TRUE(untouched(previousPeriodProfitProvider(*scope)));
+    EXPECT_TRUE(untouched(monthlyNetProvider(*scope)));
+
+    openProfit(*scope, navigator);
+    EXPECT_TRUE(waitUntil([&] { return netShown(850000); }));
+}

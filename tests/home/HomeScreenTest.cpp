@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+#include <future>
 
 #include "data/DateTimeValues.h"
 #include "engine/ui/AuditLogScreen.h"
@@ -25,6 +26,7 @@
 #include "shell/MoneyText.h"
 #include "shell/ui/AppRoot.h"
 #include "shell/ui/MerchantHome.h"
+#include "testkit/AwaitFuture.h"
 #include "testkit/HomeShop.h"
 #include "testkit/Screenshot.h"
 #include "testkit/Widgets.h"
@@ -393,6 +395,43 @@ TEST_F(HomeScreenTest, DueCardRowsAreBuiltAgainOnlyWhenWhatTheyShowChanges) {
 
 // The due card's months open the collect page of their contract; the menu's tile
 // "الأقساط والمتأخرات" opens the due list with the same months under "الكل".
+// Under another page the home reads nothing: a write leaves its figures stale. Back on top it
+// shows the figures it had at once, and the new ones once they are read.
+TEST_F(HomeScreenTest, UnderAnotherPageItComputesNothingAndBackItShowsItsFiguresAtOnce) {
+    prepare();
+    showHome();
+    const auto shownNow = [this] {
+        return home->findChild<QWidget*>(QStringLiteral("incomeMainFigure")) &&
+               !home->findChildren<QWidget*>(QStringLiteral("nearFinishingRow")).isEmpty() &&
+               home->findChild<QWidget*>(QStringLiteral("incomeLoading")) == nullptr;
+    };
+    ASSERT_TRUE(shownNow());
+    navigator->push(new QLabel(QStringLiteral("above")));
+    runPostedEvents();
+    bumpDataRevision(*scope);
+    run([](Db&) {});
+    runPostedEvents();
+    EXPECT_TRUE(homeIncomeFiguresProvider(*scope).isStale());
+    EXPECT_TRUE(nearFinishingProvider(*scope).isStale());
+    EXPECT_TRUE(dueTodayCardProvider(*scope).isStale());
+
+    // The worker held, so that the home's reads are still on their way when it shows.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QFuture<void> holding = scope->database().run([released](Db&) { released.wait(); });
+    navigator->pop();
+    runPostedEvents();
+    runPostedEvents();
+    EXPECT_TRUE(homeIncomeFiguresProvider(*scope).heldState().isLoading());
+    EXPECT_TRUE(nearFinishingProvider(*scope).heldState().isLoading());
+    EXPECT_TRUE(shownNow());
+    release.set_value();
+    awaitFuture(holding);
+    settle();
+    EXPECT_FALSE(homeIncomeFiguresProvider(*scope).isStale());
+    EXPECT_TRUE(shownNow());
+}
+
 TEST_F(HomeScreenTest, TheDueCardAndTheInstallmentsTileLeadToTheirScreens) {
     prepare();
     showHome();

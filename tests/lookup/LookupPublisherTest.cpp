@@ -109,13 +109,20 @@ class LookupPublishing : public ::testing::Test {
     std::unique_ptr<LookupPublisher> publisher;
 };
 
+// Off, or at an address that gets nothing, the portal is not set up: a run sends and writes
+// nothing, and counts nothing either (the count reads every contract): it shows no progress.
 TEST_F(LookupPublishing, OffSendsNothingAndWritesNothing) {
     addContracts(2);
     setSettings({{"lookup_sync_enabled", "false"}});
     const SettingsMap before = settings();
+    int announced = 0;
+    QObject::connect(publisher.get(), &ProviderBase::changed, [&] { ++announced; });
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(fake.syncRequests().empty());
     EXPECT_EQ(settings(), before);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(publisher->progress().pending, 0);
+    EXPECT_FALSE(publisher->running);
 }
 
 TEST_F(LookupPublishing, WithoutATokenNothingIsSentAndTheSettingsSayWhy) {
@@ -398,6 +405,7 @@ TEST_F(LookupPublishing, AForeignAddressGetsNothing) {
     plain.credentials = publisher->credentials;
     EXPECT_EQ(awaitTask(runLookupPublishing(plain)), 0);
     EXPECT_EQ(pendingCount(), 1u);
+    EXPECT_EQ(plain.progress().pending, 0);  // not counted
 }
 
 }  // namespace

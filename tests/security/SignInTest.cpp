@@ -1,5 +1,10 @@
 #include "SecurityFixture.h"
 
+#include "home/FileDamageCheck.h"
+#include "shell/LiveFileCondition.h"
+#include "testkit/DamagedFiles.h"
+#include "testkit/Wait.h"
+
 namespace {
 
 const QString wrongPinText = QStringLiteral("الرقم السري غلط");
@@ -290,4 +295,21 @@ TEST_F(SignIn, StoredPinsMatchTheIndependentImplementationBothWays) {
     EXPECT_EQ(withPin(id, "1234"), wrongPinText + QStringLiteral(" (فاضل 4 محاولات)"));
     EXPECT_EQ(withPin(id, "9876"), std::nullopt);
     EXPECT_TRUE(users().signedIn());
+}
+
+// While the start-up check reads the file the sign-in does not wait for it (the home's reads
+// go first); the stamp is written once the check has found the file sound.
+TEST_F(SignIn, GoesOnWhileTheStartCheckRunsAndStampsOnceItHasAnswered) {
+    const auto id = addUser(QStringLiteral("سارة"), UserRole::employee, QStringLiteral("1357"));
+    resetDamagedFileState();
+    HeldFileCheck held;
+    fileDamageProvider(*scope).state();
+    ASSERT_TRUE(waitUntil([&] { return held.paused(); }));
+    EXPECT_EQ(withPin(id, "1357"), std::nullopt);
+    EXPECT_TRUE(users().signedIn());
+    EXPECT_FALSE(userRow(id).lastLoginAt.has_value());
+
+    held.release();
+    EXPECT_TRUE(waitUntil([&] { return userRow(id).lastLoginAt == clock->now(); }));
+    resetDamagedFileState();
 }

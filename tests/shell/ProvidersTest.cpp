@@ -55,7 +55,7 @@ TEST(StateProvider, AnnouncesOnlyChanges) {
     EXPECT_EQ(heard, 2);
 }
 
-TEST(FutureProvider, ComputesAtFirstUseAndAgainWhenAWatchedProviderChanges) {
+TEST(FutureProvider, ComputesAtFirstUseAndAgainWhenAWatchedProviderChangesWhileRead) {
     ControlledCompute c;
     StateProvider<int> revision(0);
     FutureProvider<int> p(c.compute(), {&revision});
@@ -67,6 +67,7 @@ TEST(FutureProvider, ComputesAtFirstUseAndAgainWhenAWatchedProviderChanges) {
     ASSERT_TRUE(p.state().hasData());
     EXPECT_EQ(*p.currentValue(), 10);
 
+    ProviderReader reader(&p);
     revision.set(2);
     EXPECT_EQ(c.started, 2);
     EXPECT_TRUE(p.state().isLoading());
@@ -74,6 +75,149 @@ TEST(FutureProvider, ComputesAtFirstUseAndAgainWhenAWatchedProviderChanges) {
     EXPECT_EQ(*p.state().valueOrNull(), 10);
     c.answer(1, 20);
     EXPECT_EQ(*p.currentValue(), 20);
+}
+
+// Without a reader a change only marks the provider stale, and says so; the next use computes,
+// once however many changes came.
+TEST(FutureProvider, WithoutAReaderAChangeMarksItStaleAndTheNextUseComputes) {
+    ControlledCompute c;
+    StateProvider<int> revision(0);
+    FutureProvider<int> p(c.compute(), {&revision});
+    p.state();
+    c.answer(0, 10);
+    int heard = 0;
+    QObject::connect(&p, &ProviderBase::changed, [&] { ++heard; });
+
+    revision.set(1);
+    revision.set(2);
+    EXPECT_EQ(c.started, 1);
+    EXPECT_TRUE(p.isStale());
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(*p.heldState().valueOrNull(), 10);  // looked at without computing
+    EXPECT_EQ(c.started, 1);
+
+    EXPECT_TRUE(p.state().isLoading());
+    EXPECT_EQ(c.started, 2);
+    EXPECT_FALSE(p.isStale());
+    c.answer(1, 20);
+    EXPECT_EQ(*p.currentValue(), 20);
+
+    // A reader that comes to a stale provider brings it up to date on the next turn, if it still
+    // reads it then.
+    revision.set(3);
+    EXPECT_EQ(c.started, 2);
+    ProviderReader(&p).reset();
+    runPostedEvents();
+    EXPECT_EQ(c.started, 2);
+    {
+        ProviderReader reader(&p);
+        EXPECT_EQ(c.started, 2);
+        runPostedEvents();
+        EXPECT_EQ(c.started, 3);
+        c.answer(2, 30);
+    }
+    EXPECT_EQ(*p.currentValue(), 30);
+    EXPECT_EQ(p.readers(), 0);
+
+    // A change that comes while a computation nobody reads runs leaves it stale: its result is
+    // kept, and the next use computes again.
+    revision.set(4);
+    p.state();
+    EXPECT_EQ(c.started, 4);
+    revision.set(5);
+    c.answer(3, 40);
+    EXPECT_EQ(*p.heldState().valueOrNull(), 40);
+    EXPECT_TRUE(p.isStale());
+    p.state();
+    EXPECT_EQ(c.started, 5);
+}
+
+// A provider that watches another reads it only while it is read itself.
+TEST(FutureProvider, AWatchingProviderReadsWhatItWatchesOnlyWhileItIsRead) {
+    ControlledCompute inner;
+    ControlledCompute outer;
+    StateProvider<int> revision(0);
+    FutureProvider<int> a(inner.compute(), {&revision});
+    FutureProvider<int> b(outer.compute(), {&a});
+    a.state();
+    inner.answer(0, 1);
+    b.state();
+    outer.answer(0, 2);
+    ASSERT_EQ(inner.started, 1);
+    ASSERT_EQ(outer.started, 1);
+    EXPECT_EQ(a.readers(), 0);
+
+    revision.set(1);  // nobody reads either: both stale (a says so to b), nothing computes
+    EXPECT_TRUE(a.isStale());
+    EXPECT_TRUE(b.isStale());
+    EXPECT_EQ(inner.started, 1);
+    EXPECT_EQ(outer.started, 1);
+
+    auto reader = std::make_unique<ProviderReader>(&b);
+    EXPECT_EQ(a.readers(), 1);
+    runPostedEvents();
+    // What it watches computes first, and it waits for that.
+    EXPECT_EQ(inner.started, 2);
+    EXPECT_EQ(outer.started, 1);
+    inner.answer(1, 3);
+    EXPECT_EQ(outer.started, 2);
+    outer.answer(1, 4);
+    EXPECT_EQ(*b.currentValue(), 4);
+
+    revision.set(2);  // read through b: both compute, b once a has its value
+    EXPECT_EQ(inner.started, 3);
+    EXPECT_EQ(outer.started, 2);
+    inner.answer(2, 5);
+    EXPECT_EQ(outer.started, 3);
+
+    reader.reset();
+    EXPECT_EQ(a.readers(), 0);
+    revision.set(3);
+    EXPECT_EQ(inner.started, 3);
+}
+
+// One change that reaches a provider along several ways (the revision, and a provider that
+// itself watches the revision) computes it once, after what it watches has its value.
+TEST(FutureProvider, OneChangeAlongSeveralWaysComputesOnce) {
+    ControlledCompute inner;
+    ControlledCompute outer;
+    StateProvider<int> revision(0);
+    FutureProvider<int> settings(inner.compute(), {&revision});
+    FutureProvider<int> figures(outer.compute(), {&revision, &settings});
+    const ProviderReader reader(&figures);
+    settings.state();
+    figures.state();
+    inner.answer(0, 1);
+    outer.answer(0, 1);
+    ASSERT_EQ(outer.started, 1);
+
+    revision.set(1);
+    EXPECT_EQ(inner.started, 2);
+    EXPECT_EQ(outer.started, 1);
+    EXPECT_TRUE(figures.state().isLoading());
+    inner.answer(1, 2);
+    EXPECT_EQ(outer.started, 2);
+    outer.answer(1, 2);
+    EXPECT_EQ(outer.started, 2);
+    EXPECT_EQ(*figures.currentValue(), 2);
+}
+
+// A read waits as a reader: a change while it waits computes again, and it gives the newer value.
+TEST(FutureProvider, AReadThatWaitsGetsTheValueOfTheLatestChange) {
+    ControlledCompute c;
+    StateProvider<int> revision(0);
+    FutureProvider<int> p(c.compute(), {&revision});
+    int got = 0;
+    auto reader = [&]() -> QCoro::Task<void> { got = co_await p.read(); };
+    auto task = reader();
+    EXPECT_EQ(p.readers(), 1);
+    revision.set(1);
+    EXPECT_EQ(c.started, 2);
+    c.answer(0, 7);  // overtaken
+    c.answer(1, 8);
+    waitUntil([&] { return got != 0; });
+    EXPECT_EQ(got, 8);
+    EXPECT_EQ(p.readers(), 0);
 }
 
 TEST(FutureProvider, DropsTheResultOfAnOvertakenComputation) {

@@ -1149,6 +1149,49 @@ TEST_F(UiKitTest, AViewUnderAnotherPageRebuildsWhenShownAgain) {
     EXPECT_EQ(view->builds, 2);
 }
 
+// A view reads its providers while it is shown: a page under another one, or one closed, leaves
+// them stale, and they compute when it is shown again.
+TEST_F(UiKitTest, AViewReadsItsProvidersOnlyWhileShown) {
+    StateProvider<int> revision(0);
+    int computed = 0;
+    FutureProvider<int> figures([&]() -> QCoro::Task<int> { co_return ++computed; }, {&revision});
+    auto* nav = place(new Navigator());
+    nav->push(new QLabel(QStringLiteral("first")));
+    auto* page = new QWidget();
+    auto* view = new CountingView({&figures});
+    (new QVBoxLayout(page))->addWidget(view);
+    nav->push(page);
+    figures.state();
+    runPostedEvents();
+    ASSERT_EQ(computed, 1);
+    EXPECT_EQ(figures.readers(), 1);
+
+    revision.set(1);  // read: computed at once
+    EXPECT_EQ(computed, 2);
+
+    nav->push(new QLabel(QStringLiteral("above")));
+    EXPECT_EQ(figures.readers(), 0);
+    revision.set(2);
+    revision.set(3);
+    runPostedEvents();
+    EXPECT_EQ(computed, 2);  // nothing computed under the other page
+    EXPECT_TRUE(figures.isStale());
+
+    nav->pop();
+    EXPECT_EQ(figures.readers(), 1);
+    runPostedEvents();
+    EXPECT_EQ(computed, 3);  // once, for both changes
+    EXPECT_EQ(*figures.heldState().valueOrNull(), 3);
+    EXPECT_FALSE(view->isStale());
+
+    nav->pop();  // the page closed
+    runPostedEvents();
+    EXPECT_EQ(figures.readers(), 0);
+    revision.set(4);
+    runPostedEvents();
+    EXPECT_EQ(computed, 3);
+}
+
 TEST_F(UiKitTest, EachStateFillsItsOneSlot) {
     StateProvider<int> a(0);
     auto* view = place(new CountingView({&a}));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <utility>
 
 #include "data/Db.h"
+#include "home/FileDamageCheck.h"
 #include "testkit/SqlHelpers.h"
 
 void damageTablePage(const QString& file, const QString& table, const QString& scratchFolder) {
@@ -32,4 +34,22 @@ void damageTablePage(const QString& file, const QString& table, const QString& s
     }
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QFile::rename(copy, file));
+}
+
+HeldFileCheck::HeldFileCheck() {
+    std::shared_future<void> released = release_.get_future().share();
+    setFileDamageCheckPauseForTests([paused = paused_, released] {
+        *paused = true;
+        released.wait();
+    });
+}
+
+HeldFileCheck::~HeldFileCheck() {
+    release();
+    setFileDamageCheckPauseForTests({});
+}
+
+void HeldFileCheck::release() {
+    if (std::exchange(released_, true)) return;
+    release_.set_value();
 }

@@ -280,13 +280,11 @@ class CustomersListView : public ProviderView {
                                                        options.sort);
         if (next == handle_) return;
         if (handle_) {
-            disconnect(handle_.get(), nullptr, this, nullptr);
-            if (handle_->state().hasValue()) previous_ = handle_;
+            unwatch(handle_.get());
+            if (handle_->heldState().hasValue()) previous_ = handle_;
         }
         handle_ = std::move(next);
-        // Followed by hand rather than watched: a watched provider must outlive the view, and
-        // this one goes with the next keystroke.
-        connect(handle_.get(), &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
+        watch(handle_.get());
         scheduleRebuild();
     }
 
@@ -299,7 +297,8 @@ class CustomersListView : public ProviderView {
             previous_.reset();
             return now.valueOrNull();
         }
-        return previous_ ? previous_->state().valueOrNull() : nullptr;
+        // What the list showed before, as it was: nobody reads it now.
+        return previous_ ? previous_->heldState().valueOrNull() : nullptr;
     }
 
     ViewState state() override {

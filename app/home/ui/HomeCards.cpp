@@ -237,7 +237,9 @@ IncomeCard::IncomeCard(AppScope& s, QWidget* parent) : HomeSection(s, parent) {
 
 ViewState IncomeCard::state() {
     if (privacyModeProvider(scope()).get()) return ViewState::empty();
-    return stateOfAll(homeIncomeFiguresProvider(scope()).state());
+    const AsyncValue<HomeIncomeFigures>& figures = homeIncomeFiguresProvider(scope()).state();
+    if (figuresPeriod_ == homePeriodProvider(scope()).get()) return stateKeepingData(figures);
+    return stateOfAll(figures);
 }
 
 void IncomeCard::buildLoading(QVBoxLayout* column) {
@@ -336,6 +338,7 @@ QHBoxLayout* incomeSmallFigures(const HomeIncomeFigures& f, QWidget* parent) {
 void IncomeCard::buildData(QVBoxLayout* layout) {
     const HomeIncomeFigures f = *homeIncomeFiguresProvider(scope()).state().value();
     const HomePeriodSelection selection = homePeriodProvider(scope()).get();
+    figuresPeriod_ = selection;
 
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
@@ -386,8 +389,9 @@ NearFinishingSection::NearFinishingSection(AppScope& s, QWidget* parent) : HomeS
 
 ViewState NearFinishingSection::state() {
     if (!hasPermission(scope(), Permission::createSales)) return ViewState::empty();
+    // The entries it had stay while they load again (back from another page).
     const auto& entries = nearFinishingProvider(scope()).state();
-    if (stateOfAll(entries).slot != ViewState::Slot::data || entries.value()->empty())
+    if (stateKeepingData(entries).slot != ViewState::Slot::data || entries.value()->empty())
         return ViewState::empty();
     return ViewState::data();
 }

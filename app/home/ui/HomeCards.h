@@ -94,6 +94,9 @@ class IncomeCard : public HomeSection {
     // The period whose chip was selected when the chips were last built: a chip built anew
     // fades from that look to its own.
     std::optional<HomePeriod> shownPeriod_;
+    // The period of the figures last built: back from another page the card shows them while
+    // they load again, a new period waits for its own.
+    std::optional<HomePeriodSelection> figuresPeriod_;
 };
 
 // The customers one or two months from the end of a contract, for a user who may sell.
