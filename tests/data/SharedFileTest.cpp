@@ -40,12 +40,15 @@ TEST_F(SharedFileTest, ASaveWaitsForAReaderThatHoldsTheFileAndThenSucceeds) {
     Db reader = Db::open(fresh.filePath());
     reader.execute(QStringLiteral("BEGIN"));
     reader.query(QStringLiteral("SELECT count(*) FROM app_settings"));  // holds the file now
-    QTimer::singleShot(1000, [&reader] { reader.execute(QStringLiteral("COMMIT")); });
-    QElapsedTimer waited;
-    waited.start();
+    bool letGo = false;
+    QTimer::singleShot(1000, [&reader, &letGo] {
+        reader.execute(QStringLiteral("COMMIT"));
+        letGo = true;
+    });
     awaitFuture(
         writeSetting(fresh.database(), QStringLiteral("business_name"), QStringLiteral("محل")));
-    EXPECT_GE(waited.elapsed(), 900);
+    // Saved only once the reader let go, not failed at once nor written past its lock.
+    EXPECT_TRUE(letGo);
     EXPECT_EQ(storedName(), QStringLiteral("محل"));
 }
 

@@ -5,7 +5,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -522,9 +521,11 @@ TEST_F(StartupFailure, ALockHeldAtStartUpIsWaitedFor) {
     Db holder = Db::open(file());
     runOpeningSequence(holder, buildMigrationPlan());
     holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
-    QElapsedTimer waited;
-    waited.start();
-    QTimer::singleShot(2000, [&holder] { holder.execute(QStringLiteral("COMMIT")); });
+    bool letGo = false;
+    QTimer::singleShot(2000, [&holder, &letGo] {
+        holder.execute(QStringLiteral("COMMIT"));
+        letGo = true;
+    });
     start();
     bool sawError = false;
     ASSERT_TRUE(waitUntil(
@@ -534,7 +535,8 @@ TEST_F(StartupFailure, ALockHeldAtStartUpIsWaitedFor) {
         },
         15000));
     EXPECT_FALSE(sawError);
-    EXPECT_GE(waited.elapsed(), 1900);
+    // The chooser came only once the holder let go: the start waited for the lock.
+    EXPECT_TRUE(letGo);
 }
 
 // The error page of a lock goes on by itself once the lock is let go: no tap needed. A
