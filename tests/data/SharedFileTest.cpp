@@ -53,7 +53,7 @@ TEST_F(SharedFileTest, ASaveWaitsForAReaderThatHoldsTheFileAndThenSucceeds) {
 }
 
 TEST_F(SharedFileTest, SavesInARowAllSucceedWhileAnotherConnectionKeepsCopyingTheFile) {
-    // What a backup's side connection does after every write, many times faster.
+    // Another program copying the file while the shop works, many times a second.
     std::atomic<bool> stop{false};
     std::atomic<int> copies{0};
     const QString source = fresh.filePath();
