@@ -24,7 +24,7 @@ struct CheckCase {
     const char* lastUpload;
 };
 
-// Nothing linked, nothing due, or no account stored here: the check settles at once with no
+// Nothing linked, nothing due, or no account stored here: the check settles false with no
 // account loaded.
 TEST_F(DriveStartupCheckTest, SettlesWithoutAnAccount) {
     const CheckCase cases[] = {
