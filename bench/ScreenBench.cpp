@@ -1,10 +1,10 @@
 // The data behind each screen, read as its provider reads it, next to the same statements
 // run bare: the home's income figures of every period, its near-finishing list and due-today
 // card, the due list (its rows and index, and its six filters), the operations log, the settings,
-// the user lists and the lookup-code check of every start; the customers list (read, and put in
-// another order), the sale screens' customer list (every customer), the grading list and the
-// customer file of the customer with the most contracts and of one with about ten; the profit
-// report's data of one display.
+// the user lists and the lookup-code check of every start; customer mode's key and identifier
+// of a code; the customers list (read, and put in another order), the sale screens' customer
+// list (every customer), the grading list and the customer file of the customer with the most
+// contracts and of one with about ten; the profit report's data of one display.
 #include <QByteArray>
 #include <QStringList>
 
@@ -23,6 +23,7 @@
 #include "home/HomeProviders.h"
 #include "home/HomeQueries.h"
 #include "lookup/LookupCodeStore.h"
+#include "lookup/LookupCrypto.h"
 #include "sales/DueFilter.h"
 #include "sales/DueRows.h"
 #include "security/AppSettings.h"
@@ -390,6 +391,18 @@ void backfillBare(benchmark::State& state) {
             " > (SELECT COUNT(*) FROM contracts WHERE lookup_code IS NOT NULL)");
 }
 
+// ---- customer mode's key and identifier of a code, which it derives on worker threads ----
+
+void lookupKeyProgram(benchmark::State& state) {
+    const QString code = QStringLiteral("ZR-ABCD-EFG-HJK");
+    for (auto _ : state) benchmark::DoNotOptimize(deriveLookupKeyBlocking(code));
+}
+
+void lookupIdProgram(benchmark::State& state) {
+    const QString code = QStringLiteral("ZR-ABCD-EFG-HJK");
+    for (auto _ : state) benchmark::DoNotOptimize(deriveLookupIdBlocking(code));
+}
+
 // ---- the customers list, the grading list, the customer file ----
 
 // Steps a statement of integer columns, reading each by its type (one call a column; one more
@@ -564,6 +577,8 @@ void registerScreenBenchmarks() {
     addBenchmark("userList/bareSql", usersBare);
     addBenchmark("lookupBackfill", backfillProgram);
     addBenchmark("lookupBackfill/bareSql", backfillBare);
+    addBenchmark("lookupKey", lookupKeyProgram);
+    addBenchmark("lookupId", lookupIdProgram);
     addBenchmark("expenses/month", [](benchmark::State& s) { expensesProgram(s, false); });
     addBenchmark("expenses/month/bareSql", [](benchmark::State& s) { expensesBare(s, false); });
     addBenchmark("expenses/tenYears", [](benchmark::State& s) { expensesProgram(s, true); });

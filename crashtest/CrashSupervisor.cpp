@@ -12,10 +12,10 @@
 //     pellomar_crash_supervisor DRIVER WORK-FOLDER backup-cuts COUNT [SEED]
 //
 // "copies" runs COUNT settings saves in a row in the driver while this process copies the file
-// with VACUUM INTO every 0.3 s, as a backup's side connection does after every write; every
-// save must succeed. The driver pauses a few milliseconds between saves, as a user's saves are
-// apart, so that the saves run through many copies; at least one copy must be made for every
-// second of saving.
+// with VACUUM INTO every 0.3 s, as another program reading the file would (the backups copy
+// its pages with SQLite's online backup instead); every save must succeed. The driver pauses
+// a few milliseconds between saves, as a user's saves are apart, so that the saves run through
+// many copies; at least one copy must be made for every second of saving.
 //
 // "backups" runs backups and restores of two shops in turn in the driver and kills it COUNT
 // times; after each kill the live files must be one shop whole (its database with exactly its

@@ -16,7 +16,7 @@ clang=$(command -v "${PELLOMAR_CLANG:-clang++-14}")
 build="$root/build/fuzz"
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER="$clang" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$("$root/scripts/build-jobs.sh")"
 
 seconds=${1:-10}
 shift || true

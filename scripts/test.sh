@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-jobs=$(nproc)
+jobs=$("$root/scripts/build-jobs.sh")  # one a core, as far as the memory goes
 if [ "${PELLOMAR_SANITIZE:-1}" = 0 ]; then
   build="$root/build/plain"
   sanitize=OFF

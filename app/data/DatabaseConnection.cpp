@@ -57,7 +57,8 @@ class DatabaseWorker : public QObject {
     void handle(const DatabaseConnection::Request& request, std::uint64_t sequence) {
         ++owner_->begun_;
         // A request sent while the last try to open was failing for a passing cause (a lock
-        // held past the busy wait) fails with it at once instead of waiting as long again.
+        // held past the busy wait) fails with it at once instead of waiting as long again (see
+        // ensureOpen for which requests).
         if (!db_ && !openFailure_ && passingFailure_ && sequence <= passingFailedUpTo_) {
             request(nullptr, passingFailure_);
             return;
@@ -79,6 +80,7 @@ class DatabaseWorker : public QObject {
     bool ensureOpen() {
         if (db_) return true;
         if (openFailure_) return false;
+        const std::uint64_t postedBefore = owner_->posted_.load();
         try {
             Db db = openAppConnection(path_);
             runOpeningSequence(db, owner_->openingPlan());
@@ -89,10 +91,13 @@ class DatabaseWorker : public QObject {
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             if (isPassingOpenFailure(failure)) {
-                // A lock, a full or read-only disk: the requests sent until now fail, a later
-                // one tries to open the file again.
+                // A lock, a full or read-only disk: the requests sent until then fail, a later
+                // one tries to open the file again. A lock was still held when the try ended,
+                // so that is every request sent until now; a full or read-only disk was met
+                // somewhere inside the try, so a request sent during it (a tap on "try again"
+                // once the disk has room) gets a try of its own.
                 passingFailure_ = failure;
-                passingFailedUpTo_ = owner_->posted_.load();
+                passingFailedUpTo_ = isLockFailure(failure) ? owner_->posted_.load() : postedBefore;
                 return false;
             }
             // Kept for the rest of the run; the file is not touched again.
@@ -106,7 +111,7 @@ class DatabaseWorker : public QObject {
     std::optional<Db> db_;
     std::exception_ptr openFailure_;
     std::exception_ptr passingFailure_;    // of the last try to open, when it may pass
-    std::uint64_t passingFailedUpTo_ = 0;  // the requests posted before that try ended
+    std::uint64_t passingFailedUpTo_ = 0;  // the requests that fail with it
 };
 
 DatabaseConnection::DatabaseConnection() : plan_(buildMigrationPlan()) {}

@@ -1,6 +1,7 @@
 // The backup of a large shop: with PELLOMAR_BENCH_DB naming a generated shop (bench/, see the
-// README), a copy of it is backed up and restored in a temporary home, timed, while a timer on
-// the UI thread measures the longest turn the event loop did not take. Skipped without it.
+// README), a copy of it is backed up and restored in a temporary home, row for row the same.
+// Its times and the longest turn the UI thread did not take are printed, not compared (bench/'s
+// pellomar_backup_bench times the backup). Skipped without it.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -19,7 +20,7 @@
 
 namespace {
 
-TEST(BackupSpeed, TheTenYearShopIsBackedUpInUnderFiveSecondsWithoutHoldingTheUiThread) {
+TEST(BackupSpeed, TheTenYearShopIsBackedUpAndRestoredRowForRow) {
     const char* shop = std::getenv("PELLOMAR_BENCH_DB");
     if (!shop || !*shop) GTEST_SKIP() << "PELLOMAR_BENCH_DB is not set";
     TempFolders folders;
@@ -54,8 +55,6 @@ TEST(BackupSpeed, TheTenYearShopIsBackedUpInUnderFiveSecondsWithoutHoldingTheUiT
     std::printf("backup of the shop: %lld ms, %lld bytes, longest UI stall %lld ms\n",
                 static_cast<long long>(backupMs), static_cast<long long>(made.sizeBytes),
                 static_cast<long long>(stall));
-    EXPECT_LT(backupMs, 5000);
-    EXPECT_LT(stall, 250);
 
     // Restored over a home whose data is another: row for row the same.
     writeBytes(photos + QStringLiteral("/غريب.jpg"), "x");

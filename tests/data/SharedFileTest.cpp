@@ -40,17 +40,20 @@ TEST_F(SharedFileTest, ASaveWaitsForAReaderThatHoldsTheFileAndThenSucceeds) {
     Db reader = Db::open(fresh.filePath());
     reader.execute(QStringLiteral("BEGIN"));
     reader.query(QStringLiteral("SELECT count(*) FROM app_settings"));  // holds the file now
-    QTimer::singleShot(1000, [&reader] { reader.execute(QStringLiteral("COMMIT")); });
-    QElapsedTimer waited;
-    waited.start();
+    bool letGo = false;
+    QTimer::singleShot(1000, [&reader, &letGo] {
+        reader.execute(QStringLiteral("COMMIT"));
+        letGo = true;
+    });
     awaitFuture(
         writeSetting(fresh.database(), QStringLiteral("business_name"), QStringLiteral("محل")));
-    EXPECT_GE(waited.elapsed(), 900);
+    // Saved only once the reader let go, not failed at once nor written past its lock.
+    EXPECT_TRUE(letGo);
     EXPECT_EQ(storedName(), QStringLiteral("محل"));
 }
 
 TEST_F(SharedFileTest, SavesInARowAllSucceedWhileAnotherConnectionKeepsCopyingTheFile) {
-    // What a backup's side connection does after every write, many times faster.
+    // Another program copying the file while the shop works, many times a second.
     std::atomic<bool> stop{false};
     std::atomic<int> copies{0};
     const QString source = fresh.filePath();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <nlohmann/json.hpp>
 
 #include "documents/ui/ShareImageButton.h"
 #include "kit/Navigator.h"
@@ -435,9 +436,20 @@ TEST_F(LookupScreenFixture, TheBackgroundRefreshReplacesOrTakesAwayACachedResult
     LookupContract otherPaid = otherCached;
     otherPaid.remaining = 100000;
     publishLookupRecord(server, otherPaid);
+    // The server's answer to the refresh (the newer record) is held until the field has changed,
+    // so it cannot land while the code is still the one asked for.
+    const std::string payload =
+        server.stored().at(deriveLookupIdBlocking(other).toStdString()).payload;
+    FakeLookupServer::Answer held;
+    held.body = nlohmann::json{{"ok", true}, {"payload", payload}}.dump();
+    held.hold = true;
+    server.queueLookupAnswer(held);
     type(screen, other);
     ASSERT_TRUE(waitUntil([&] { return screen->result().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([this] { return server.held() == 1; }, 20000));
+    EXPECT_TRUE(screen->isFromCache());
     screen->codeField()->setText(QStringLiteral("ZR-2345-678-9AB"));
+    server.release();
     ASSERT_TRUE(
         waitUntil([this] { return lookupServiceProvider(*scope).refreshesRunning() == 0; }, 20000));
     runPostedEvents();

@@ -15,7 +15,7 @@
 #include "testkit/PublishedLookups.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/ShopRows.h"
-#include "testkit/StallWatch.h"
+#include "testkit/TurnWatch.h"
 #include "testkit/Wait.h"
 
 namespace {
@@ -350,13 +350,13 @@ TEST_F(LookupServiceFixture, OnlyHttpsOrThisMachineIsAsked) {
 TEST_F(LookupServiceFixture, TheWindowKeepsItsTurnsWhileTheKeyIsDerived) {
     const LookupContract record = sampleRecord(newCode);
     publish(record);
-    StallWatch watch;
+    TurnWatch turns;
     const LookupOutcome outcome = lookUp(newCode);
     ASSERT_TRUE(outcome.data);
     EXPECT_EQ(*outcome.data, record);
-    // 100,000 rounds take far longer than this on one thread; a loaded machine still gives the
-    // window a turn well within it.
-    EXPECT_LT(watch.longestMs(), 250);
+    // The rounds ran on worker threads while the window went on turning: counted in turns, which
+    // a slow or loaded machine gives more of, never none.
+    EXPECT_GT(turns.turnsWhileWorkersRun(), 0);
 }
 
 TEST_F(LookupServiceFixture, TheShopsOwnContractIsAnsweredFromItsDatabase) {

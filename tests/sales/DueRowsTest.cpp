@@ -33,12 +33,11 @@ std::int64_t contractWith(Db& db, std::int64_t customer, ContractStatusKind stat
     const auto id = insertTestContract(db, c);
     for (const auto& m : months) {
         const auto row = insertTestInstallment(db, id, m.number, inDays(m.dueInDays), m.due);
-        db.execute(
-            QStringLiteral("UPDATE installment_rows SET amount_paid = ?, settled = ?, "
-                           "written_off = ?, promised_at = ? WHERE id = ?"),
-            {m.paid, std::int64_t{m.settled}, m.writtenOff,
-             m.promiseInDays ? SqlValue(unixSecondsOf(inDays(*m.promiseInDays))) : SqlValue{},
-             row});
+        Db::Binds binds{m.paid, std::int64_t{m.settled}, m.writtenOff, SqlNull{}, row};
+        if (m.promiseInDays) binds[3] = unixSecondsOf(inDays(*m.promiseInDays));
+        db.execute(QStringLiteral("UPDATE installment_rows SET amount_paid = ?, settled = ?, "
+                                  "written_off = ?, promised_at = ? WHERE id = ?"),
+                   binds);
     }
     return id;
 }

@@ -5,7 +5,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -452,6 +451,15 @@ class StartupFailure : public StartupPath {
     QPushButton* retryButton() { return find<QPushButton>(QStringLiteral("startupRetryButton")); }
     // The error page, reached without the gate ever leaving the loading page for another one.
     bool waitForErrorPage(int ms = 15000) { return waitForScreen(RootScreen::error, ms); }
+    // Until every request sent to the database worker so far is answered: the page can show
+    // while a try of the start is still going on, and a fault ends only once none is.
+    void waitUntilTheWorkerIsIdle() {
+        try {
+            awaitFuture(scope().database().run([](Db&) {}));
+        } catch (const std::exception&) {
+            // It fails as the start did; only its answer is waited for.
+        }
+    }
 };
 
 struct StartFailureCase {
@@ -498,6 +506,7 @@ TEST_F(StartupFailure, EachFailureOfTheFileHasItsOwnArabicSentence) {
         EXPECT_EQ(retryButton() != nullptr, c.retry);
         if (c.retry) {
             // The failure was not kept for the run: once its cause is gone, a tap goes on.
+            waitUntilTheWorkerIsIdle();
             fault.reset();
             if (c.mend) c.mend(file());
             QTest::mouseClick(retryButton(), Qt::LeftButton);
@@ -507,6 +516,33 @@ TEST_F(StartupFailure, EachFailureOfTheFileHasItsOwnArabicSentence) {
         stop();
         fault.reset();
     }
+}
+
+// A tap on "جرّب تاني" once the disk has room again is a try of its own, even while a try that
+// met the full disk before the room was made is still going on: it is not failed with that try's
+// failure.
+TEST_F(StartupFailure, ATapOnceTheDiskHasRoomTriesAgainWhileAnOlderTryIsStillFailing) {
+    struct LetGoAtTheEnd {
+        ~LetGoAtTheEnd() { FileCallFaults::letGo(); }
+    } letGoAtTheEnd;
+    auto fault =
+        std::make_unique<FileCallFaults>(FileCallFaults::Fault::fullDisk, folders.documents());
+    start();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(errorText(), settingsPrefix + storageText);
+    waitUntilTheWorkerIsIdle();
+    // A request in the background tries to open the file and is held where the disk refuses it.
+    FileCallFaults::holdNextFailure();
+    QFuture<void> background = scope().database().run([](Db&) {});
+    ASSERT_TRUE(FileCallFaults::waitUntilHeld());
+    // The disk has room again, and the tap comes while that try is still going on.
+    fault.reset();
+    QTest::mouseClick(retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return scope().database().connection().requestsWaiting() > 0; }));
+    FileCallFaults::letGo();
+    EXPECT_THROW(awaitFuture(background), std::exception);
+    EXPECT_TRUE(waitForScreen(RootScreen::modeChooser));
+    EXPECT_EQ(oldversions::userVersionOfFile(file()), 15);
 }
 
 // A start in merchant mode clears what a killed run left in the photos folder.
@@ -551,9 +587,11 @@ TEST_F(StartupFailure, ALockHeldAtStartUpIsWaitedFor) {
     Db holder = Db::open(file());
     runOpeningSequence(holder, buildMigrationPlan());
     holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
-    QElapsedTimer waited;
-    waited.start();
-    QTimer::singleShot(2000, [&holder] { holder.execute(QStringLiteral("COMMIT")); });
+    bool letGo = false;
+    QTimer::singleShot(2000, [&holder, &letGo] {
+        holder.execute(QStringLiteral("COMMIT"));
+        letGo = true;
+    });
     start();
     bool sawError = false;
     ASSERT_TRUE(waitUntil(
@@ -563,7 +601,8 @@ TEST_F(StartupFailure, ALockHeldAtStartUpIsWaitedFor) {
         },
         15000));
     EXPECT_FALSE(sawError);
-    EXPECT_GE(waited.elapsed(), 1900);
+    // The chooser came only once the holder let go: the start waited for the lock.
+    EXPECT_TRUE(letGo);
 }
 
 // The error page of a lock goes on by itself once the lock is let go: no tap needed. A

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +27,30 @@ OpenCall realOpen = nullptr;
 AccessCall realAccess = nullptr;
 UnlinkCall realUnlink = nullptr;
 bool active = false;
+
+// A failing call held by holdNextFailure, until letGo.
+struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool held = false;
+};
+
+Hold& hold() {
+    static Hold h;
+    return h;
+}
+
+// Called by each faked call just before it fails.
+void waitIfHeld() {
+    Hold& h = hold();
+    std::unique_lock lock(h.mutex);
+    if (!h.armed) return;
+    h.held = true;
+    h.changed.notify_all();
+    h.changed.wait(lock, [&h] { return !h.armed; });
+    h.held = false;
+}
 
 sqlite3_vfs* unixVfs() {
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
@@ -51,6 +78,7 @@ int fakeOpen(const char* path, int flags, int mode) {
         const bool creates = (flags & O_CREAT) != 0 && !exists(path);
         if ((activeFault == FileCallFaults::Fault::readOnlyFile && writes) ||
             (activeFault == FileCallFaults::Fault::readOnlyFolder && creates)) {
+            waitIfHeld();
             errno = EACCES;
             return -1;
         }
@@ -62,6 +90,7 @@ int fakeAccess(const char* path, int mode) {
     if ((mode & W_OK) &&
         ((activeFault == FileCallFaults::Fault::readOnlyFolder && isFolder(path)) ||
          (activeFault == FileCallFaults::Fault::readOnlyFile && underFolder(path)))) {
+        waitIfHeld();
         errno = EACCES;
         return -1;
     }
@@ -70,6 +99,7 @@ int fakeAccess(const char* path, int mode) {
 
 int fakeUnlink(const char* path) {
     if (underFolder(path)) {
+        waitIfHeld();
         errno = EACCES;
         return -1;
     }
@@ -77,11 +107,13 @@ int fakeUnlink(const char* path) {
 }
 
 ssize_t fullWrite(int, const void*, size_t) {
+    waitIfHeld();
     errno = ENOSPC;
     return -1;
 }
 
 ssize_t fullPwrite(int, const void*, size_t, off_t) {
+    waitIfHeld();
     errno = ENOSPC;
     return -1;
 }
@@ -123,4 +155,24 @@ FileCallFaults::~FileCallFaults() {
     for (const char* name : {"open", "access", "unlink", "write", "pwrite", "pwrite64"})
         vfs->xSetSystemCall(vfs, name, nullptr);  // back to SQLite's own
     active = false;
+}
+
+void FileCallFaults::holdNextFailure() {
+    std::lock_guard lock(hold().mutex);
+    hold().armed = true;
+}
+
+bool FileCallFaults::waitUntilHeld(int timeoutMs) {
+    Hold& h = hold();
+    std::unique_lock lock(h.mutex);
+    return h.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&h] { return h.held; });
+}
+
+void FileCallFaults::letGo() {
+    Hold& h = hold();
+    {
+        std::lock_guard lock(h.mutex);
+        h.armed = false;
+    }
+    h.changed.notify_all();
 }

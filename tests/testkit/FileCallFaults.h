@@ -17,6 +17,15 @@ class FileCallFaults {
 
     FileCallFaults(Fault fault, const QString& folder);
     ~FileCallFaults();
+
+    // The next call the fault fails waits inside SQLite until letGo(), whether or not the fault
+    // has ended by then: a test can act while a connection is in the middle of a failing try
+    // (the one time a fault may end while a connection is busy: the call waiting fails as it
+    // would have, and the calls after it meet the file as it is).
+    static void holdNextFailure();
+    // Waits until a call is held (false when none came within timeoutMs).
+    static bool waitUntilHeld(int timeoutMs = 15000);
+    static void letGo();
     FileCallFaults(const FileCallFaults&) = delete;
     FileCallFaults& operator=(const FileCallFaults&) = delete;
 };
