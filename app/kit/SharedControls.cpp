@@ -90,8 +90,19 @@ QWidget* diagonalGradientBox(const QColor& from, const QColor& to, qreal radius,
     return box;
 }
 
+namespace {
+
+// A page's scroll area, whose viewport may stop short of its foot.
+class PageScrollArea : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+    void setRoomUnder(int room) { setViewportMargins(0, 0, 0, room); }
+};
+
+}  // namespace
+
 ScrollingColumn buildScrollingColumn(int spacing, int maxWidth, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
+    auto* scroll = new PageScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget;
@@ -100,6 +111,10 @@ ScrollingColumn buildScrollingColumn(int spacing, int maxWidth, QWidget* parent)
     column->setSpacing(spacing);
     scroll->setWidget(new PageBody(list, maxWidth));
     return {scroll, column};
+}
+
+void keepRoomUnderFloatingButton(const ScrollingColumn& list, int room) {
+    if (auto* page = dynamic_cast<PageScrollArea*>(list.scroll)) page->setRoomUnder(room);
 }
 
 void paintOnlyWhatGrows(const ScrollingColumn& list) {

@@ -35,6 +35,10 @@ struct ScrollingColumn {
 };
 ScrollingColumn buildScrollingColumn(int spacing, int maxWidth = Size::columnMaxWidth,
                                      QWidget* parent = nullptr);
+// For a page with a button floating at the window's foot: the scrolling area ends the given
+// room above the foot, so nothing the page shows ever stands under the button, at first view
+// or scrolled to its end.
+void keepRoomUnderFloatingButton(const ScrollingColumn& list, int room);
 // For a column filled over a few turns (kit/BatchedBuild.h): its page body and column repaint
 // only the room they gain when they grow, not all they show. Without it, each card put in
 // under the screen repaints every card on screen, and each card's shadow with it.

@@ -223,3 +223,32 @@ TEST_F(WizardDeviceStep, MoneyFieldsStandStillWhileTheCostIsTyped) {
 }
 
 }  // namespace
+
+// A page with a floating button: its scrolling area stops the button's room above its foot, so
+// at first view and scrolled to the end its last line stands whole above that room.
+TEST(FloatingButtonRoom, TheScrollingAreaStopsAboveTheButtonsRoom) {
+    UiHost host;
+    auto* page = new QWidget(host.window.get());
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const ScrollingColumn list = buildScrollingColumn(Space::m);
+    QWidget* last = nullptr;
+    for (int i = 0; i < 30; ++i)
+        list.column->addWidget(
+            last = new MoneyField({.label = QStringLiteral("حقل ") + QString::number(i)}));
+    list.column->addStretch(1);
+    keepRoomUnderFloatingButton(list, Space::underFloatingButton);
+    layout->addWidget(list.scroll);
+    page->resize(host.window->size());
+    page->show();
+    runPostedEvents();
+    const auto viewportFoot = [&] {
+        return list.scroll->viewport()
+            ->mapTo(page, QPoint(0, list.scroll->viewport()->height()))
+            .y();
+    };
+    EXPECT_EQ(viewportFoot(), page->height() - Space::underFloatingButton);
+    list.scroll->verticalScrollBar()->setValue(list.scroll->verticalScrollBar()->maximum());
+    runPostedEvents();
+    EXPECT_LE(last->mapTo(page, QPoint(0, last->height())).y(), viewportFoot());
+}

@@ -2,13 +2,16 @@
 // picker opening where the user keeps pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
@@ -17,6 +20,7 @@
 #include <QStyleOptionComboBox>
 #include <QTreeView>
 #include <memory>
+#include <vector>
 
 #include "platform/BackupFilePicker.h"
 #include "platform/ImagePicker.h"
@@ -167,10 +171,10 @@ TEST_F(StandardDialogs, ThePrintDialogReadsRightToLeftInArabic) {
     EXPECT_FALSE(awaitTask(std::move(task)));
 }
 
-// Opened at its own size, the picker has room for the folder's path in its "look in" box, the
-// path drawn whole beside its icon in the box's text field (or, where the screen is too narrow
-// for it, the dialog as wide as the screen and the whole path in the box's tool tip), and room
-// for the name, size and type columns. Wherever the temporary folder is (TMPDIR of 80 letters).
+// Opened at its own size, the picker stands within the screen, its "look in" box draws the
+// folder's path left to right beside its icon, whole where it has the room, else cut at folder
+// boundaries with the whole path in the box's tool tip, and it has room for the name, size and
+// type columns. Wherever the temporary folder is (TMPDIR of 80 letters).
 TEST_F(StandardDialogs, ThePicturePickerOpensWithRoomForThePathAndColumns) {
     TempFolders home;
     const std::unique_ptr<QFileDialog> dialog = showQtPicker(home);
@@ -191,11 +195,34 @@ TEST_F(StandardDialogs, ThePicturePickerOpensWithRoomForThePathAndColumns) {
     option.editable = lookIn->isEditable();
     const QRect field = lookIn->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                         QStyle::SC_ComboBoxEditField, lookIn);
-    const int needed =
-        lookIn->iconSize().width() + 4 + lookIn->fontMetrics().horizontalAdvance(path);
-    const int screenWidth = dialog->screen()->availableGeometry().width();
-    if (dialog->width() < screenWidth) {
-        EXPECT_GE(field.width(), needed) << path.toStdString();
+    // The dialog within the screen (the offscreen one is 800 wide), and the box shows the path
+    // left to right from its root: whole where it has the room, else cut at folder boundaries.
+    EXPECT_LE(dialog->frameGeometry().width(), dialog->screen()->availableGeometry().width());
+    lookIn->repaint();
+    const QString shown = lookIn->property("shownPath").toString();
+    EXPECT_EQ(shown, folderPathFitting(path, lookIn->fontMetrics(),
+                                       field.width() - lookIn->iconSize().width() - 4));
+    EXPECT_TRUE(shown.startsWith(QDir::separator())) << shown.toStdString();
+    EXPECT_LE(lookIn->iconSize().width() + 4 + lookIn->fontMetrics().horizontalAdvance(shown),
+              field.width())
+        << shown.toStdString();
+    // As drawn: the text's first ink (the root's "/") right after the icon, not pushed along by
+    // a right-to-left layout that sends the "/" to the far end and cuts the last folder.
+    const QImage drawn = lookIn->grab().toImage();
+    const int textStart = field.left() + lookIn->iconSize().width() + 4;
+    int firstInk = -1;
+    for (int x = textStart; x <= field.right() && firstInk < 0; ++x)
+        for (int y = field.top(); y <= field.bottom(); ++y)
+            if (QColor(drawn.pixel(x, y)).lightness() < 128) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, textStart);
+    EXPECT_LE(firstInk, textStart + 6) << shown.toStdString();
+    if (shown != path) {
+        EXPECT_TRUE(shown.contains(QChar(u'\u2026'))) << shown.toStdString();
+        EXPECT_TRUE(path.endsWith(shown.mid(shown.indexOf(QChar(u'\u2026')) + 1)))
+            << shown.toStdString();
     }
     auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(files, nullptr);
@@ -203,6 +230,33 @@ TEST_F(StandardDialogs, ThePicturePickerOpensWithRoomForThePathAndColumns) {
     for (int c = 0; c < 3; ++c) columns += files->header()->sectionSize(c);
     EXPECT_LE(columns, files->viewport()->width());
     saveScreenshot(*dialog, QStringLiteral("image_picker_dialog_opened"));
+}
+
+// A path too long for the box loses whole folders from its middle, never its root's "/" or a
+// folder's end, until only the root and the last folder are left; the last folder is cut last.
+TEST(FolderPathFitting, CutsWholeFoldersFromTheMiddle) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString path = QStringLiteral("/tmp/platform_tests-tFMory/nested/Pictures");
+    const auto wide = [&](const QString& t) { return metrics.horizontalAdvance(t); };
+    const QString e(QChar(u'\u2026'));
+    struct Case {
+        int width;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {wide(path), path},
+        {wide(path) - 1, QStringLiteral("/tmp/") + e + QStringLiteral("/nested/Pictures")},
+        {wide(QStringLiteral("/tmp/") + e + QStringLiteral("/Pictures")),
+         QStringLiteral("/tmp/") + e + QStringLiteral("/Pictures")},
+        {wide(QStringLiteral("/tmp/") + e + QStringLiteral("/Pictures")) - 1,
+         QStringLiteral("/") + e + QStringLiteral("/Pictures")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(folderPathFitting(path, metrics, c.width), c.shown) << c.width;
+    const QString tiny = folderPathFitting(path, metrics, wide(QStringLiteral("/…/Pic")));
+    EXPECT_TRUE(tiny.startsWith(QStringLiteral("/") + e + QStringLiteral("/P")))
+        << tiny.toStdString();
+    EXPECT_LE(wide(tiny), wide(QStringLiteral("/…/Pic")));
 }
 
 TEST_F(StandardDialogs, TheBackupChooserOpensInDownloadsElseDocuments) {

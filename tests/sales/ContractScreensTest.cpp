@@ -1,4 +1,5 @@
 // The contract page and the contract edit screen on a small shop, driven through their widgets.
+#include <QScrollBar>
 #include <QTest>
 
 #include "ContractScreensFixture.h"
@@ -170,6 +171,39 @@ TEST_F(ContractScreensTest, SavePathsWriteTheirOwnEntries) {
 
 // What must hold when the edit lands: the saved schedule is the preview the screen showed, the
 // paid months stay exactly as they were, and the log's undo brings every row back.
+// The floating "احفظ" stands under the list, never over it: at first view and scrolled to the
+// end nothing of the form (the profit field's "ج" among it) is under the button, whatever the
+// window's height.
+TEST_F(ContractScreensTest, NothingOfTheEditStandsUnderTheFloatingSave) {
+    for (const int height : {1024, 640}) {
+        SCOPED_TRACE(height);
+        window()->resize(720, height);
+        ContractEditScreen* screen = openEdit(phone);
+        auto* list = findShown<QScrollArea>(screen, "contractEditList");
+        auto* save = findShown<QPushButton>(screen, "editSaveButton");
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(save, nullptr);
+        runPostedEvents();
+        const auto viewportFoot = [&] {
+            return list->viewport()->mapTo(window(), QPoint(0, list->viewport()->height())).y();
+        };
+        const int saveTop = save->mapTo(window(), QPoint(0, 0)).y();
+        EXPECT_LE(viewportFoot(), saveTop);
+        auto* margin = findShown<QWidget>(screen, "edit-margin");
+        ASSERT_NE(margin, nullptr);
+        const QRect seen = margin->visibleRegion().boundingRect();
+        if (!seen.isEmpty()) {
+            EXPECT_LE(margin->mapTo(window(), seen.bottomLeft()).y(), saveTop);
+        }
+        if (height == 1024) snap(QStringLiteral("contract_edit_first_view"));
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        runPostedEvents();
+        EXPECT_LE(viewportFoot(), save->mapTo(window(), QPoint(0, 0)).y());
+        navigator->pop();
+        runPostedEvents();
+    }
+}
+
 TEST_F(ContractScreensTest, TermsEditSavesThePreviewShownAndUndoesFromTheLog) {
     const auto before = run([](Db& db) { return dumpTables(db, false, false); });
     const auto paidMonths = [this] {

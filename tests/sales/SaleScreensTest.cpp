@@ -496,6 +496,30 @@ TEST_F(SaleScreensTest, EveryWizardStepOpensAtItsTop) {
     EXPECT_EQ(findShown<QLineEdit>(w, "deviceName")->text(), QStringLiteral("موبايل سامسونج A55"));
 }
 
+// The sale price line shows once the cost and the margin are typed, in a place kept for it: the
+// down payment under it does not move.
+TEST_F(SaleScreensTest, TheSalePriceLineMovesNothingUnderItWhenItShows) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("سارة حسن"), QStringLiteral("01012345678"));
+    auto* w = open<InstallmentSaleWizard>();
+    pickFirstCustomer(w);
+    pressNext(w);
+    type(w, "costField", QStringLiteral("10000"));
+    auto* down = findShown<MoneyField>(w, "downField");
+    ASSERT_NE(down, nullptr);
+    runPostedEvents();
+    auto* price = w->findChild<QLabel*>(QStringLiteral("salePriceBox"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_FALSE(price->isVisible());
+    const QPoint before = down->mapTo(win(), QPoint(0, 0));
+    type(w, "marginField", QStringLiteral("1500"));
+    ASSERT_TRUE(waitUntil([&] { return price->isVisible(); }));
+    runPostedEvents();
+    EXPECT_EQ(down->mapTo(win(), QPoint(0, 0)), before);
+    EXPECT_LT(price->mapTo(win(), QPoint(0, price->height())).y(), before.y());
+    saveScreenshot(*win(), QStringLiteral("sale_wizard_price_line"));
+}
+
 // The app bar's back arrow closes the wizard at once while nothing is typed, and asks first once
 // a sale is under way: "كمّل البيعة" keeps it where it was.
 TEST_F(SaleScreensTest, TheAppBarsBackAsksBeforeATypedSaleIsThrownAway) {
@@ -947,6 +971,46 @@ TEST_F(SaleScreensTest, ACashSaleIsCompletedWithTheWholePrice) {
     EXPECT_EQ(payments[0].amount, 1200000);
     EXPECT_EQ(payments[0].method, PaymentMethod::wallet);
     EXPECT_EQ(log.back().details, QStringLiteral("بيعة كاش: لابتوب — 12000 ج"));
+}
+
+// The profit shows under the page in a place kept for it: the page keeps its height, so the
+// fields and the payment chips stay where they were, and its text stands off the window's edge.
+TEST_F(SaleScreensTest, TheCashProfitBarCoversNothingAndKeepsOffTheEdge) {
+    signIn(UserRole::manager);
+    customer(QStringLiteral("يوسف"), QString());
+    for (const int height : {1024, 760, 600}) {
+        SCOPED_TRACE(height);
+        win()->resize(720, height);
+        auto* s = open<CashSaleScreen>();
+        pickFirstCustomer(s);
+        type(s, "deviceName", QStringLiteral("لابتوب"));
+        type(s, "costField", QStringLiteral("10000"));
+        auto* picker = findShown<PaymentMethodPicker>(s, "cashMethodPicker");
+        ASSERT_NE(picker, nullptr);
+        auto* scroll = picker->parentWidget();
+        while (scroll && !qobject_cast<QScrollArea*>(scroll)) scroll = scroll->parentWidget();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* viewport = static_cast<QScrollArea*>(scroll)->viewport();
+        runPostedEvents();
+        const auto foot = [&] { return viewport->mapTo(win(), QPoint(0, viewport->height())).y(); };
+        const int footBefore = foot();
+        const QPoint chipsBefore = picker->mapTo(win(), QPoint(0, 0));
+        type(s, "priceField", QStringLiteral("12000"));
+        auto* text = findShown<QLabel>(s, "cashProfitText");
+        ASSERT_NE(text, nullptr);
+        runPostedEvents();
+        EXPECT_EQ(foot(), footBefore);
+        EXPECT_EQ(picker->mapTo(win(), QPoint(0, 0)), chipsBefore);
+        auto* banner = findShown(s, "cashProfitBanner");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_GE(banner->mapTo(win(), QPoint(0, 0)).y(), foot());
+        const QRect inWindow(text->mapTo(win(), QPoint(0, 0)), text->size());
+        EXPECT_GE(win()->width() - 1 - inWindow.right(), Space::l);
+        EXPECT_GE(inWindow.left(), Space::l);
+        if (height == 600) saveScreenshot(*win(), QStringLiteral("cash_sale_profit_bar_small"));
+        navigator->pop();
+        runPostedEvents();
+    }
 }
 
 // A sale that fails leaves no new customer behind, on either screen's path.

@@ -67,7 +67,7 @@ CustomerEditForm::CustomerEditForm(AppScope& scope, Customer customer, QWidget* 
     const ScrollingColumn page = buildScrollingColumn(Space::lNudge, Size::columnMaxWidth, this);
     outer->addWidget(page.scroll, 1);
     buildSections(page.column);
-    page.column->addSpacing(Space::underFloatingButton);  // room under the floating button
+    keepRoomUnderFloatingButton(page, Space::underFloatingButton);
     page.column->addStretch(1);
     fillFields();
     buildSaveButton();

@@ -199,7 +199,6 @@ void ExpensesView::buildData(QVBoxLayout* column) {
         card->setObjectName(QStringLiteral("expensesDetails"));
         column->addWidget(card);
     }
-    column->addSpacing(Space::underFloatingButton);
     column->addStretch(1);
 }
 
@@ -269,6 +268,7 @@ ExpensesScreen::ExpensesScreen(AppScope& scope, QWidget* parent) : QWidget(paren
     outer->setSpacing(0);
     ScrollingColumn body = buildScrollingColumn(Space::none, Size::columnMaxWidth, this);
     body.scroll->setObjectName(QStringLiteral("expensesScroll"));
+    keepRoomUnderFloatingButton(body, Space::underFloatingButton);
     view_ = new ExpensesView(scope, body.scroll);
     body.column->addWidget(view_);
     QPointer<ExpensesView> view(view_);

@@ -168,7 +168,6 @@ void ReminderTemplateView::buildData(QVBoxLayout* column) {
                         NoticeKind::info);
     note->setObjectName(QStringLiteral("reminderNote"));
     column->addWidget(note);
-    column->addSpacing(Space::underFloatingButton);
     column->addStretch(1);
     refreshParts();
 }
@@ -274,6 +273,7 @@ ReminderTemplateScreen::ReminderTemplateScreen(AppScope& scope, QWidget* parent)
     outer->addWidget(buildGradientAppBar(QStringLiteral("رسالة الواتساب"), {}, false, this));
     ScrollingColumn body = buildScrollingColumn(Space::none, Size::columnMaxWidth, this);
     body.scroll->setObjectName(QStringLiteral("reminderTemplateScroll"));
+    keepRoomUnderFloatingButton(body, Space::underFloatingButton);
     view_ = new ReminderTemplateView(scope, body.scroll);
     body.column->addWidget(view_);
     outer->addWidget(body.scroll, 1);

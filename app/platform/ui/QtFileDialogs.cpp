@@ -9,11 +9,13 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
@@ -81,6 +83,7 @@ class RoomyFileDialog : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != dialog_ || event->type() != QEvent::Show || done_) return false;
         done_ = true;
+        fitToScreen();
         if (auto* splitter = dialog_->findChild<QSplitter*>(QStringLiteral("splitter"))) {
             const int width = splitter->width();
             const int places = std::clamp(width / 4, 140, 220);
@@ -92,6 +95,24 @@ class RoomyFileDialog : public QObject {
     }
 
   private:
+    // The dialog within its screen, frame and all: what its rows ask for beyond the screen's
+    // width comes off the "look in" box, which then cuts its path. Done as it shows, with the
+    // sizes its polished style gives.
+    void fitToScreen() {
+        const QScreen* screen = dialog_->screen();
+        auto* lookIn = dialog_->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        if (!screen || !lookIn || !dialog_->layout()) return;
+        const int frame = std::max(dialog_->frameGeometry().width() - dialog_->width(), 0);
+        const QSize room = screen->availableGeometry().size() - QSize(frame, frame);
+        const int over = dialog_->minimumSizeHint().width() - room.width();
+        if (over > 0) {
+            lookIn->setMinimumWidth(std::max(lookIn->minimumWidth() - over, 0));
+            dialog_->layout()->activate();
+        }
+        if (dialog_->width() > room.width() || dialog_->height() > room.height())
+            dialog_->resize(dialog_->size().boundedTo(room).expandedTo(dialog_->minimumSize()));
+    }
+
     QFileDialog* dialog_;
     bool done_ = false;
 };
@@ -108,6 +129,45 @@ int lookInRowRest(const QFileDialog* dialog) {
     // The row's spacing and the dialog's margins.
     return rest + 8 * dialog->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) + 48;
 }
+
+// Qt's box draws its text in the program's reading direction, whatever its own: a path laid right
+// to left loses its leading "/" to the far end, where the box cuts it with the last folder's
+// end. The box is drawn here as the style draws it, but its path left to right, whole or cut at
+// folder boundaries (folderPathFitting); the text drawn is kept in the box's "shownPath".
+class LeftToRightPathBox : public QObject {
+  public:
+    explicit LeftToRightPathBox(QComboBox* box) : QObject(box), box_(box) {
+        box->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_ || event->type() != QEvent::Paint || box_->isEditable()) return false;
+        QStyleOptionComboBox option;
+        option.initFrom(box_);
+        option.direction = Qt::LeftToRight;
+        option.editable = false;
+        option.frame = box_->hasFrame();
+        option.subControls = QStyle::SC_All;
+        option.iconSize = box_->iconSize();
+        option.currentIcon = box_->itemIcon(box_->currentIndex());
+        const QRect field = box_->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, box_);
+        const int iconRoom = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+        option.currentText =
+            folderPathFitting(box_->currentText(), box_->fontMetrics(), field.width() - iconRoom);
+        box_->setProperty("shownPath", option.currentText);
+        QStylePainter painter(box_);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        painter.setPen(box_->palette().color(QPalette::Text));
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+
+  private:
+    QComboBox* box_;
+};
 
 // Room in the "look in" box for the folder's path (at least a usual one) beside its icon, as
 // the style measures a box for a text; on a screen too narrow for it the path is cut, and the
@@ -133,6 +193,7 @@ void fitLookInToPath(QFileDialog* dialog, QComboBox* lookIn, const QScreen* scre
     lookIn->setMinimumWidth(std::max(width, 0));
     // A path reads left to right ("/tmp/..."), even in a dialog that reads right to left.
     lookIn->setLayoutDirection(Qt::LeftToRight);
+    new LeftToRightPathBox(lookIn);
     lookIn->setToolTip(path);
     QObject::connect(dialog, &QFileDialog::directoryEntered, lookIn, [lookIn](const QString& to) {
         lookIn->setToolTip(QDir::toNativeSeparators(to));
@@ -140,6 +201,28 @@ void fitLookInToPath(QFileDialog* dialog, QComboBox* lookIn, const QScreen* scre
 }
 
 }  // namespace
+
+QString folderPathFitting(const QString& path, const QFontMetrics& metrics, int width) {
+    const auto fits = [&](const QString& t) { return metrics.horizontalAdvance(t) <= width; };
+    if (fits(path)) return path;
+    const QChar separator = QDir::separator();
+    const QStringList parts = path.split(separator);
+    const QString gap = QString(u'\u2026');
+    // The root and the first folder ("/tmp"), then the root alone ("/"), each with as many of the
+    // last folders as fit after a "…".
+    for (const qsizetype head : {qsizetype(2), qsizetype(1)}) {
+        if (parts.size() <= head) continue;
+        const QString start = parts.mid(0, head).join(separator) + separator + gap;
+        for (qsizetype from = head + 1; from < parts.size(); ++from) {
+            const QString cut = start + separator + parts.mid(from).join(separator);
+            if (fits(cut)) return cut;
+        }
+    }
+    // Not even the last folder fits after the root: the last folder is cut at its end.
+    const QString root = parts.size() > 1 ? parts.first() + separator + gap + separator : QString();
+    return root + metrics.elidedText(parts.last(), Qt::ElideRight,
+                                     std::max(width - metrics.horizontalAdvance(root), 0));
+}
 
 QString fileSizeText(qint64 bytes) {
     if (bytes < 1024) return QString::number(std::max<qint64>(bytes, 0)) + QStringLiteral(" بايت");
@@ -180,8 +263,10 @@ void dressQtFileDialog(QFileDialog* dialog, std::function<bool(const QString&)> 
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     // Qt's own dialog opens narrow: its "look in" box shows a bare folder icon, not where the
     // user is.
-    if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo")))
+    if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
         fitLookInToPath(dialog, lookIn, screen);
+        // The dialog within the screen: what the rest of its rows ask for comes off the box.
+    }
     QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
     if (screen) size = size.boundedTo(screen->availableGeometry().size());
     dialog->resize(size);

@@ -227,7 +227,13 @@ QWidget* CashSaleScreen::buildProfitAndSave(QVBoxLayout* col) {
     banner_ = new QWidget;
     banner_->setObjectName(QStringLiteral("cashProfitBanner"));
     banner_->setAttribute(Qt::WA_StyledBackground);
+    // Its place under the page is kept while it is hidden: the page does not shrink under the
+    // fields and the payment chips as the profit shows.
+    QSizePolicy keepPlace = banner_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    banner_->setSizePolicy(keepPlace);
     auto* bh = new QHBoxLayout(banner_);
+    bh->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
     bannerText_ = makeLabel(QString(), TextToken::amount, QColor::fromRgb(AppColor::white), nullptr,
                             {.name = "cashProfitText", .wrap = false});
     bh->addWidget(bannerText_);

@@ -253,7 +253,7 @@ void ContractEditScreen::buildData(QVBoxLayout* column) {
                         NoticeKind::info);
     list.column->addWidget(info);
     placeFloatingSave();
-    list.column->addSpacing(Space::underFloatingSave);
+    keepRoomUnderFloatingButton(list, Space::underFloatingSave);
     list.column->addStretch(1);
     built_ = true;
     refreshDerived();
@@ -374,7 +374,7 @@ void ContractEditScreen::addTermsFields(QVBoxLayout* column, const Contract& c, 
 }
 
 // The floating save button over the list, at the reading end's bottom corner; the list
-// keeps room under its last line.
+// stops above it.
 void ContractEditScreen::placeFloatingSave() {
     if (saveButton_) saveButton_->deleteLater();
     saveButton_ = filledButton(QStringLiteral("احفظ"), AppColor::successGreen, Glyph::check, this);

@@ -339,6 +339,11 @@ void InstallmentSaleWizard::buildFigureLines() {
     setBoxLook(
         priceBox_,
         {.fill = rgb(AppColor::softBlueGrey), .radius = Radius::l, .padding = Space::mNudge});
+    // Hidden until there is a cost and a margin, its place kept: the fields under it stay where
+    // they are as the user types the margin.
+    QSizePolicy keepPlace = priceBox_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    priceBox_->setSizePolicy(keepPlace);
     financedNote_ = makeLabel(QString(), TextToken::caption, AppColor::muted, nullptr,
                               {.name = "financedNote"});
     interestLine_ = makeLabel(QString(), TextToken::detailStrong, AppColor::darkNavy, nullptr,

@@ -130,7 +130,7 @@ class EmployeesListView : public ProviderView {
         const ScrollingColumn list = buildScrollingColumn(Space::m, Size::columnMaxWidth, this);
         list.scroll->setObjectName(QStringLiteral("employeesList"));
         fill(list.column);
-        list.column->addSpacing(Space::underFloatingButton);  // room under the floating button
+        keepRoomUnderFloatingButton(list, Space::underFloatingButton);
         list.column->addStretch(1);
         column->addWidget(list.scroll);
     }
