@@ -46,6 +46,10 @@ QDateTime dateTimeFromUnixSeconds(std::int64_t seconds) {
     return dateTimeFromUnixMillis(unixMillisOfSeconds(seconds));
 }
 
+QDateTime utcDateTimeFromUnixSeconds(std::int64_t seconds) {
+    return QDateTime::fromMSecsSinceEpoch(unixMillisOfSeconds(seconds), Qt::UTC);
+}
+
 QString dateTimeText(const QDateTime& dateTime) {
     if (!dateTime.isValid()) return QStringLiteral("Invalid date-time");
     return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

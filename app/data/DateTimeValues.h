@@ -27,6 +27,10 @@ std::int64_t unixMillisOfSeconds(std::int64_t seconds);
 // The local date-time of the instant.
 QDateTime dateTimeFromUnixMillis(std::int64_t millis);
 QDateTime dateTimeFromUnixSeconds(std::int64_t seconds);
+// The same instant in UTC, refused alike: a date-time that holds it without an allocation of
+// its own and without a look-up in the zone, for many instants read and few shown
+// (toLocalTime() gives the local date-time above).
+QDateTime utcDateTimeFromUnixSeconds(std::int64_t seconds);
 
 // The text form of rows: local "yyyy-MM-dd HH:mm:ss.zzz".
 QString dateTimeText(const QDateTime& dateTime);

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "data/AppDatabase.h"
+#include "data/DateTimeValues.h"
 #include "data/Db.h"
-#include "data/LocalOffsets.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
 #include "shell/ScopedProvider.h"
@@ -16,24 +16,19 @@ std::vector<AuditLogData> latestAuditEntries(Db& db) {
     std::vector<AuditLogData> out;
     out.reserve(200);
     // Each column is read by its type straight from the stepped statement: no result rows, no
-    // values in between. The entries of a page fall on a few days; each day's offset from UTC
-    // is asked of the zone once. The user names and the actions come again and again and are
-    // shared; the details and the snapshots are each an entry's own.
-    LocalOffsets offsets;
+    // values in between. The moment is kept in UTC, which a date-time holds without an
+    // allocation of its own; the local date and time are worked out only for the rows shown
+    // (auditEntrySubtitle). The user names and the actions come again and again and are shared;
+    // the details and the snapshots are each an entry's own.
     db.stepEach(QStringLiteral("SELECT id, at, user_name, action, contract_id, payment_id, "
                                "details, snapshot, undo_of FROM audit_log ORDER BY id DESC "
                                "LIMIT 200"),
                 {}, [&](const SqliteStatement& s) {
-                    AuditLogData& e = out.emplace_back();
-                    e.id = s.integerAt(0);
-                    e.at = offsets.dateTimeOf(s.integerAt(1));
-                    e.userName = s.repeatedTextAt(2);
-                    e.action = s.repeatedTextAt(3);
-                    e.contractId = s.optionalIntegerAt(4);
-                    e.paymentId = s.optionalIntegerAt(5);
-                    e.details = s.textAt(6);
-                    e.snapshot = s.optionalTextAt(7);
-                    e.undoOf = s.optionalIntegerAt(8);
+                    // Each member made in its place (the columns are read in any order).
+                    out.emplace_back(s.integerAt(0), utcDateTimeFromUnixSeconds(s.integerAt(1)),
+                                     s.repeatedTextAt(2), s.repeatedTextAt(3),
+                                     s.optionalIntegerAt(4), s.optionalIntegerAt(5), s.textAt(6),
+                                     s.optionalTextAt(7), s.optionalIntegerAt(8));
                 });
     return out;
 }
@@ -115,8 +110,9 @@ QString undoEffectText(const QString& action) {
 QString auditEntrySubtitle(const AuditLogData& entry) {
     QStringList parts;
     if (!entry.userName.isEmpty()) parts << entry.userName;
-    const QTime t = entry.at.time();
-    parts << formatDateArabic(entry.at) + QStringLiteral(" • ") +
+    const QDateTime local = entry.at.toLocalTime();
+    const QTime t = local.time();
+    parts << formatDateArabic(local) + QStringLiteral(" • ") +
                  QStringLiteral("%1:%2")
                      .arg(t.hour(), 2, 10, QLatin1Char('0'))
                      .arg(t.minute(), 2, 10, QLatin1Char('0'));

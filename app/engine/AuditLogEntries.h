@@ -17,7 +17,8 @@ class Db;
 // Reading the operations log: its newest entries, which of them may still be undone, and the
 // texts the log shows of an entry.
 
-// The newest 200 entries of the operations log, newest first.
+// The newest 200 entries of the operations log, newest first, each moment in UTC (the same
+// instant as the row readers' local date-time; auditEntrySubtitle shows it in local time).
 std::vector<AuditLogData> latestAuditEntries(Db& db);
 QFuture<std::vector<AuditLogData>> latestAuditEntries(AppDatabase& database);
 

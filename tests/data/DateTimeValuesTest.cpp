@@ -31,6 +31,10 @@ TEST(DateTimeValues, ReadBackAsLocalDateTimeOfTheInstant) {
     EXPECT_EQ(d.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(d, QDateTime::fromSecsSinceEpoch(1'709'640'000, Qt::UTC));
     EXPECT_EQ(dateTimeFromUnixMillis(-86'400'000).toMSecsSinceEpoch(), -86'400'000);
+    const QDateTime utc = utcDateTimeFromUnixSeconds(1'709'640'000);
+    EXPECT_EQ(utc.timeSpec(), Qt::UTC);
+    EXPECT_EQ(utc, d);
+    EXPECT_EQ(utc.toLocalTime().time(), d.time());
 }
 
 // Every second around Egypt's clock changes (spring jump at midnight, autumn fall back) maps
@@ -54,6 +58,8 @@ TEST(DateTimeValues, OutOfRangeAndInvalidAreRefused) {
     EXPECT_THROW(unixMillisOf(QDateTime(QDate(300000, 1, 1), QTime(0, 0), Qt::UTC)), RangeError);
     EXPECT_THROW(dateTimeFromUnixSeconds(maxDateTimeSeconds + 1), RangeError);
     EXPECT_THROW(dateTimeFromUnixSeconds(std::numeric_limits<std::int64_t>::min()), RangeError);
+    EXPECT_THROW(utcDateTimeFromUnixSeconds(maxDateTimeSeconds + 1), RangeError);
+    EXPECT_THROW(utcDateTimeFromUnixSeconds(-maxDateTimeSeconds - 1), RangeError);
     EXPECT_THROW(dateTimeFromUnixMillis(maxDateTimeMillis + 1), RangeError);
     EXPECT_THROW(dateTimeFromUnixMillis(-maxDateTimeMillis - 1), RangeError);
     EXPECT_EQ(unixMillisOf(dateTimeFromUnixMillis(maxDateTimeMillis)), maxDateTimeMillis);

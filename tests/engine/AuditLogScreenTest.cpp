@@ -61,6 +61,9 @@ TEST(AuditEntryTexts, SubtitleAndEffect) {
     e.userName = QStringLiteral("سعيد");
     e.contractId = 7;
     EXPECT_EQ(auditEntrySubtitle(e), QStringLiteral("سعيد • 15 يونيو 2024 • 09:05 • عقد 7"));
+    // The log's entries carry their moments in UTC: the row shows the local day and time.
+    e.at = QDateTime(QDate(2024, 6, 15), QTime(0, 30)).toUTC();
+    EXPECT_EQ(auditEntrySubtitle(e), QStringLiteral("سعيد • 15 يونيو 2024 • 00:30 • عقد 7"));
     EXPECT_EQ(undoEffectText(QStringLiteral("contract")),
               QStringLiteral("العقد هيرجع زي ما كان قبل العملية دي."));
     EXPECT_EQ(auditEntryLook(QStringLiteral("undo_settle")).glyph, IconGlyph(Heading::undo));

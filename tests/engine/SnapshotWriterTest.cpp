@@ -141,9 +141,12 @@ TEST_F(SnapshotWriterTest, TheLogsNewestEntriesAreThoseOfThePlainReader) {
     const std::vector<AuditLogData> read = latestAuditEntries(db);
     ASSERT_EQ(read.size(), 200u);
     EXPECT_EQ(read, expected);
+    // The same instants (compared above), kept in UTC, and the same texts on the log's rows.
     for (std::size_t i = 0; i < read.size(); ++i) {
-        EXPECT_EQ(read[i].at.date(), expected[i].at.date()) << i;
-        EXPECT_EQ(read[i].at.time(), expected[i].at.time()) << i;
+        EXPECT_EQ(read[i].at.timeSpec(), Qt::UTC) << i;
+        EXPECT_EQ(read[i].at.toLocalTime().date(), expected[i].at.date()) << i;
+        EXPECT_EQ(read[i].at.toLocalTime().time(), expected[i].at.time()) << i;
+        EXPECT_EQ(auditEntrySubtitle(read[i]), auditEntrySubtitle(expected[i])) << i;
     }
 }
 
