@@ -38,6 +38,7 @@
 #include "security/ui/SignInScreen.h"
 #include "shell/AppScope.h"
 #include "shell/FriendlyError.h"
+#include "shell/LiveFileCondition.h"
 #include "shell/ui/AppMain.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
@@ -65,6 +66,10 @@ class StartupPath : public ::testing::Test {
     }
 
     void start() {
+        // Each start is a new run of the program: what the last run's start-up check learnt of
+        // the file (kept for the process) goes with it, once a check still running has ended.
+        awaitFuture(liveFileCheckEnded());
+        resetDamagedFileState();
         window = std::make_unique<QMainWindow>();
         window->resize(720, 1024);
         appMain(*window, {});
