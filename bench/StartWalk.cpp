@@ -34,6 +34,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -100,6 +102,17 @@ qint64 threadCpuNs() {
 
 // The longest gap between two turns of the event loop while a step runs, in wall-clock time and
 // in the UI thread's CPU time.
+// The events of the UI thread's current turn that took a millisecond or more (with
+// PELLOMAR_WALK_TRACE set): printed with the turn when it is longer than the trace's bound.
+struct TurnTrace {
+    qint64 fromNs = -1;
+    std::vector<std::string> events;
+};
+TurnTrace& turnTrace() {
+    static TurnTrace trace;
+    return trace;
+}
+
 class StallWatch : public QObject {
   public:
     StallWatch() {
@@ -138,7 +151,15 @@ class StallWatch : public QObject {
         if (last_ > 0) {
             longest_ = std::max(longest_, now - last_);
             longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+            TurnTrace& trace = turnTrace();
+            if (trace.fromNs >= 0 && now - last_ > trace.fromNs) {
+                std::printf("    a turn of %.1f ms (CPU %.1f):\n",
+                            static_cast<double>(now - last_) / 1e6,
+                            static_cast<double>(cpu - lastCpu_) / 1e6);
+                for (const std::string& e : trace.events) std::printf("      %s\n", e.c_str());
+            }
         }
+        turnTrace().events.clear();
         last_ = now;
         lastCpu_ = cpu;
     }
@@ -161,7 +182,9 @@ class WalkApplication : public QApplication {
         : QApplication(argc, argv),
           traceFromNs_(qEnvironmentVariableIsSet("PELLOMAR_WALK_TRACE")
                            ? qEnvironmentVariableIntValue("PELLOMAR_WALK_TRACE") * 1000000LL
-                           : -1) {}
+                           : -1) {
+        turnTrace().fromNs = traceFromNs_;
+    }
 
     bool notify(QObject* receiver, QEvent* event) override {
         // The UI thread's events only: the workers' loops hand theirs out through here too.
@@ -170,6 +193,10 @@ class WalkApplication : public QApplication {
         const QEvent::Type type = event->type();
         const QString name = receiver->objectName();
         const char* className = receiver->metaObject()->className();
+        // Read before the event: the receiver may be gone after it.
+        const QObject* parent = receiver->parent();
+        const char* parentClass = parent ? parent->metaObject()->className() : "-";
+        const QString parentName = parent ? parent->objectName() : QString();
         QElapsedTimer t;
         t.start();
         const qint64 nestedBefore = nestedNs_;
@@ -180,6 +207,14 @@ class WalkApplication : public QApplication {
         const qint64 ns = t.nsecsElapsed();
         const qint64 own = ns - nestedNs_;
         nestedNs_ = nestedBefore + ns;
+        if (depth_ == 0 && ns >= 1000000) {
+            turnTrace().events.push_back(
+                QStringLiteral("event %1 to %2 \"%3\" (in %4 \"%5\"): %6 ms")
+                    .arg(static_cast<int>(type))
+                    .arg(QLatin1String(className), name, QLatin1String(parentClass), parentName)
+                    .arg(static_cast<double>(ns) / 1e6, 0, 'f', 1)
+                    .toStdString());
+        }
         if (ns > traceFromNs_)
             std::printf("    %*sevent %d to %s \"%s\": %.1f ms, %.1f ms its own\n", 2 * depth_, "",
                         static_cast<int>(type), className, qPrintable(name),

@@ -16,7 +16,7 @@
 #include "kit/TurnQueue.h"
 #include "shell/Providers.h"
 
-void clearLayout(QLayout* layout) {
+void clearLayout(QLayout* layout, std::vector<QPointer<QWidget>>* setAside) {
     if (!layout) return;
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -27,10 +27,14 @@ void clearLayout(QLayout* layout) {
             if (focused && (focused == w || w->isAncestorOf(focused)) && layout->parentWidget())
                 layout->parentWidget()->setFocus(Qt::OtherFocusReason);
             w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+            if (setAside && deletableInTurn(w)) {
+                setAside->emplace_back(w);
+            } else {
+                w->setParent(nullptr);
+                w->deleteLater();
+            }
         } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
+            clearLayout(inner, setAside);
         }
         delete item;
     }
@@ -372,7 +376,10 @@ void ProviderView::rebuild() {
         scrollPlaces_.clear();
         outerScroll_.reset();
     }
-    clearLayout(column_);
+    // The old content is read by the new one's build (a list stands where the one it replaces
+    // stood), then deleted before anything looks for the new content by name.
+    std::vector<QPointer<QWidget>> replaced;
+    clearLayout(column_, &replaced);
     shown_ = now.slot;
     switch (now.slot) {
         case ViewState::Slot::loading:
@@ -388,6 +395,7 @@ void ProviderView::rebuild() {
             buildData(column_);
             break;
     }
+    for (const QPointer<QWidget>& w : replaced) delete w.data();
     // The new slot shows at once rather than on a later turn of the event loop, so the view
     // never stands empty for a frame.
     for (int i = 0; i < column_->count(); ++i) {

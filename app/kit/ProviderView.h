@@ -56,7 +56,14 @@ ViewState stateKeepingData(const AsyncValue<T>&... values) {
 // Removes every item of the layout; the widgets leave the widget tree at once (so nothing finds
 // the old content before it goes) and are deleted on a later turn of the event loop. Nested
 // layouts are cleared and deleted with them.
-void clearLayout(QLayout* layout);
+// With setAside, a widget that can be deleted before the running code ends (see
+// deletableInTurn) only hides and goes into setAside instead, still in the tree, for the caller
+// to delete once it has read what it needs of it: taken out of the window to be deleted later,
+// every widget inside would resolve its style and the window's focus chain again, which for a
+// card of forty months costs more than building it. Code that runs while such a widget is
+// deleted in the tree (an event filter on it) must not look through the tree: Qt's half-deleted
+// parents hold empty places among their children.
+void clearLayout(QLayout* layout, std::vector<QPointer<QWidget>>* setAside = nullptr);
 
 // Installs, once, the application's rule for a focused widget that hides (a button that goes once
 // its work is done): the focus stays on its parent instead of passing to the next field in Tab

@@ -9,6 +9,7 @@ namespace {
 
 QElapsedTimer turnClock;  // valid while the queue runs a turn
 bool inTurn = false;
+QPointer<QObject> runningOwner;  // the owner of the task that runs now (null once it is gone)
 
 class TurnQueue : public QObject {
   public:
@@ -38,7 +39,11 @@ class TurnQueue : public QObject {
         while (!waiting_.empty()) {
             Waiting next = std::move(waiting_.front());
             waiting_.pop_front();
-            if (next.owner) next.task();
+            if (next.owner) {
+                runningOwner = next.owner;
+                next.task();
+                runningOwner = nullptr;
+            }
             if (turnClock.elapsed() >= turnBudgetMs) break;
         }
         inTurn = false;
@@ -61,6 +66,13 @@ void runInTurns(QObject* owner, std::function<void()> task) {
 
 bool turnQueueIdle() {
     return TurnQueue::instance().idle();
+}
+
+bool deletableInTurn(const QObject* widget) {
+    if (!inTurn || !runningOwner) return false;
+    for (const QObject* o = runningOwner; o; o = o->parent())
+        if (o == widget) return false;
+    return true;
 }
 
 TurnBudget::TurnBudget(std::int64_t shareMs) : shareMs_(shareMs) {

@@ -16,6 +16,12 @@ void runInTurns(QObject* owner, std::function<void()> task);
 // True when no queued task waits.
 bool turnQueueIdle();
 
+// Whether widget can be deleted at once from the code running now: a queued task runs straight
+// from the event loop, where no handler of the window is on the stack (none that a deletion on
+// the loop's next pass would spare), and the task's owner is neither widget nor inside it. False
+// outside a queued task.
+bool deletableInTurn(const QObject* widget);
+
 // The share of one turn, in milliseconds.
 inline constexpr std::int64_t turnBudgetMs = 8;
 

@@ -1229,6 +1229,62 @@ TEST_F(UiKitTest, EachStateFillsItsOneSlot) {
     EXPECT_EQ(box->text(), friendlyError(failure));
 }
 
+// A view that notes, as each rebuild ends, what became of the content it replaced.
+class ReplacingView : public CountingView {
+  public:
+    using CountingView::CountingView;
+    QPointer<QWidget> old;
+    bool oldAliveAtRebuild = false;
+    bool oldInTheViewAtRebuild = false;
+
+  protected:
+    void afterRebuild() override {
+        CountingView::afterRebuild();
+        oldAliveAtRebuild = !old.isNull();
+        oldInTheViewAtRebuild = old && isAncestorOf(old);
+    }
+};
+
+// A rebuild on a queued turn deletes the content it replaces at once: taken out of the window to
+// be deleted later, every widget in it resolves its style and the window's focus chain again,
+// which for a card of forty months held the window longer than building it. Where the old
+// content may still be running (outside a queued turn, or the turn's own owner is inside it), it
+// leaves the view at once and is deleted later.
+TEST_F(UiKitTest, ARebuildDeletesTheOldContentAtOnceOnlyWhereNothingOfItRuns) {
+    StateProvider<int> data(0);
+    auto* view = place(new ReplacingView({&data}));
+    const auto shownLabel = [view] {
+        return view->findChild<QWidget*>(QStringLiteral("viewData"));
+    };
+
+    // A change heard on a queued turn.
+    view->old = shownLabel();
+    ASSERT_NE(view->old, nullptr);
+    data.set(1);
+    runPostedEvents();
+    ASSERT_EQ(view->builds, 2);
+    EXPECT_FALSE(view->oldAliveAtRebuild);
+
+    // Rebuilt from outside a queued turn (a handler, a test): deleted later.
+    view->old = shownLabel();
+    view->rebuild();
+    EXPECT_TRUE(view->oldAliveAtRebuild);
+    EXPECT_FALSE(view->oldInTheViewAtRebuild);
+    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("viewData")).size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->old.isNull());
+
+    // A queued turn owned by a widget of the old content rebuilds the view itself.
+    view->old = shownLabel();
+    runInTurns(view->old, [view] { view->rebuild(); });
+    runPostedEvents();
+    ASSERT_EQ(view->builds, 4);
+    EXPECT_TRUE(view->oldAliveAtRebuild);
+    EXPECT_FALSE(view->oldInTheViewAtRebuild);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->old.isNull());
+}
+
 TEST_F(UiKitTest, AViewWhoseProviderIsGoneBuildsNoMore) {
     StateProvider<int> kept(0);
     auto gone = std::make_unique<StateProvider<int>>(0);

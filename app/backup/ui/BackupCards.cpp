@@ -354,8 +354,11 @@ void SavedBackupsView::buildData(QVBoxLayout* column) {
 }
 
 bool SavedBackupsView::eventFilter(QObject* watched, QEvent* event) {
+    // Only a tool tip looks the list up: the viewport's other events come while the list is
+    // being built or deleted too, when its widgets are half made or half gone.
+    if (event->type() != QEvent::ToolTip) return ProviderView::eventFilter(watched, event);
     LongListView* l = list();
-    if (event->type() == QEvent::ToolTip && l && watched == l->viewport()) {
+    if (l && watched == l->viewport()) {
         const QPoint at = static_cast<QHelpEvent*>(event)->pos();
         const QModelIndex index = l->indexAt(at);
         if (index.isValid() && shareButtonRect(index.row()).contains(at)) {
