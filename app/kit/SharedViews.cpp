@@ -406,9 +406,11 @@ void FadeInItem::showEvent(QShowEvent* event) {
     // Built again in place of the same content (new data for a card already on screen), it
     // stands at once: a fade renders the whole item again at every step.
     if (isRebuiltInPlace(this)) return;
-    auto* effect = new QGraphicsOpacityEffect(child_);
+    // The fade is the item's own effect: a widget holds one effect, and the child's may be its
+    // shadow, which it keeps.
+    auto* effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(0);
-    child_->setGraphicsEffect(effect);
+    setGraphicsEffect(effect);
     auto* animation = new QVariantAnimation(this);
     animation->setDuration(duration_);
     animation->setStartValue(0.0);
@@ -416,16 +418,13 @@ void FadeInItem::showEvent(QShowEvent* event) {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1), QPointF(1, 1));
     animation->setEasingCurve(curve);
-    QPointer<QWidget> child = child_;
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, child](const QVariant& v) {
-        if (!child) return;
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         const double t = v.toDouble();
-        if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(child->graphicsEffect()))
-            e->setOpacity(t);
+        if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) e->setOpacity(t);
         layout()->setContentsMargins(0, static_cast<int>(std::lround(14 * (1 - t))), 0, 0);
     });
-    connect(animation, &QVariantAnimation::finished, this, [this, child] {
-        if (child) child->setGraphicsEffect(nullptr);
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        setGraphicsEffect(nullptr);
         layout()->setContentsMargins(0, 0, 0, 0);
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);

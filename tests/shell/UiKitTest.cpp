@@ -1074,28 +1074,39 @@ class FadingView : public ProviderView {
     }
 };
 
-// A card fades in when its view first shows it; built again in its place with new data, it
-// stands at once (a fade renders the whole item again at every step).
-TEST_F(UiKitTest, AFadeInItemBuiltAgainInPlaceStandsAtOnce) {
+// A card fades in when its view first shows it, keeping its own shadow through the fade and
+// after it; built again in its place with new data, it stands at once (a fade renders the whole
+// item again at every step).
+TEST_F(UiKitTest, AFadeInItemKeepsItsCardsShadowAndBuiltAgainInPlaceStandsAtOnce) {
     StateProvider<int> data(0);
-    // The card in the view's shown item, and whether it is fading (its opacity effect is set at
-    // the show, before any turn of the event loop).
-    const auto shownCard = [](QWidget* view) -> QWidget* {
+    // The view's shown item (its fade is set at the show, before any turn of the event loop).
+    const auto shownItem = [](QWidget* view) -> QWidget* {
         for (QWidget* item : view->findChildren<QWidget*>(QStringLiteral("fadeInItem")))
-            if (item->isVisible())
-                return item->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            if (item->isVisible()) return item;
         return nullptr;
     };
-    auto* view = place(new FadingView(&data));
-    ASSERT_NE(shownCard(view), nullptr);
-    const auto fading = [](QWidget* card) {
-        return qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect()) != nullptr;
+    const auto cardOf = [](QWidget* item) {
+        return item->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     };
-    EXPECT_TRUE(fading(shownCard(view)));
-    QWidget* first = shownCard(view);
+    const auto fading = [](QWidget* item) {
+        return qobject_cast<QGraphicsOpacityEffect*>(item->graphicsEffect()) != nullptr;
+    };
+    // The card's shadow is its own effect, not a fade.
+    const auto shadowed = [](QWidget* card) {
+        return card->graphicsEffect() &&
+               !qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+    };
+    auto* view = place(new FadingView(&data));
+    QWidget* first = shownItem(view);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(fading(first));
+    EXPECT_TRUE(shadowed(cardOf(first)));
+    ASSERT_TRUE(waitUntil([&] { return !fading(first); }));
+    EXPECT_TRUE(shadowed(cardOf(first)));
     data.set(1);
-    ASSERT_TRUE(waitUntil([&] { return shownCard(view) && shownCard(view) != first; }));
-    EXPECT_FALSE(fading(shownCard(view)));
+    ASSERT_TRUE(waitUntil([&] { return shownItem(view) && shownItem(view) != first; }));
+    EXPECT_FALSE(fading(shownItem(view)));
+    EXPECT_TRUE(shadowed(cardOf(shownItem(view))));
 }
 
 TEST_F(UiKitTest, ProvidersChangingInOneTurnRebuildTheViewOnce) {
