@@ -205,6 +205,36 @@ TEST_F(CollectScreenTest, PickerListsTodaysMonthsAndOpensThePaymentPage) {
     EXPECT_FALSE(screen->chosenContract());
 }
 
+// Back on top after a payment, the picker keeps today's months on screen while it reads them
+// again, and then shows the new ones: no spinner in between.
+TEST_F(CollectScreenTest, ThePickerKeepsTodaysMonthsWhileItReadsThemAgain) {
+    CollectScreen* screen = openCollect();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* shown = findShown<DueRowsList>(screen, "todayDueList");
+        return shown && shown->rowCount() == 2;
+    }));
+    bool spinnerSeen = false;
+    QTimer everyTurn;
+    everyTurn.setInterval(0);
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] {
+        if (findShown(screen, "spinner")) spinnerSeen = true;
+    });
+    everyTurn.start();
+    // The phone's May paid elsewhere: June is left.
+    run([this](Db& db) {
+        db.execute(QStringLiteral("UPDATE installment_rows SET amount_paid = amount_due, settled = "
+                                  "1 WHERE contract_id = ? AND number = 2"),
+                   {phone});
+    });
+    bumpDataRevision(*scope);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* shown = findShown<DueRowsList>(screen, "todayDueList");
+        return shown && shown->rowCount() == 1;
+    }));
+    everyTurn.stop();
+    EXPECT_FALSE(spinnerSeen);
+}
+
 TEST_F(CollectScreenTest, SearchFindsCustomersAfterThePause) {
     // An archived customer never shows, not even by his exact phone.
     const std::int64_t archived = customer(QStringLiteral("أرشيف"), QStringLiteral("01000000001"));

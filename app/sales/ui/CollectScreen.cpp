@@ -163,7 +163,8 @@ DueRowsList* TodayDueView::list() const {
 
 ViewState TodayDueView::state() {
     const AsyncValue<SharedDueRows>& rows = rows_->state();
-    const ViewState s = stateOfAll(rows);
+    // Read again after a write (a payment, back on top): the months stay until the new ones come.
+    const ViewState s = stateKeepingData(rows);
     if (s.slot == ViewState::Slot::data && (*rows.valueOrNull())->empty())
         return ViewState::empty();
     return s;
