@@ -14,6 +14,10 @@
 // backup off and then on, and compares the two. PELLOMAR_WALK_AFTER_PROFIT=<n> opens and closes
 // the profit report, then walks n rounds of a cash sale to his file's content against the same
 // file opened from the home, and times the worker's answer after a raise of the data revision.
+// PELLOMAR_WALK_EDITS=<n> opens and closes the profit report, then walks n rounds of a contract's
+// item renamed on its edit screen and saved, and that edit undone from the operations log.
+// PELLOMAR_WALK_TRACE=<ms> prints the UI thread's long events and turns, PELLOMAR_WALK_SQL=<ms>
+// the database worker's long statements.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -39,6 +43,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sqlite3.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define PELLOMAR_WALK_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
@@ -57,12 +62,14 @@
 #include "documents/ProfitReport.h"
 #include "engine/ui/AuditLogScreen.h"
 #include "home/HomeProviders.h"
+#include "kit/GradientAppBar.h"
 #include "kit/LongList.h"
 #include "kit/Navigator.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedControls.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "kit/TurnQueue.h"
 #include "platform/Platform.h"
 #include "sales/SalesProviders.h"
 #include "sales/ui/DueListScreen.h"
@@ -116,6 +123,7 @@ TurnTrace& turnTrace() {
 class StallWatch : public QObject {
   public:
     StallWatch() {
+        timer_.setObjectName(QStringLiteral("walkStallTimer"));
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] { note(); });
         clock_.start();
@@ -241,6 +249,22 @@ bool waitFor(const std::function<bool()>& done, int limitMs = 60000) {
 
 QWidget* findNamed(QWidget* root, const char* name) {
     return root->findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+// With PELLOMAR_WALK_SQL=<ms> set, every statement of the database worker that runs longer than
+// that is printed as it ends: when it ended on the walk's clock, how long, and its text.
+struct SqlTrace {
+    const QElapsedTimer* clock;
+    qint64 fromNs;
+};
+int traceStatement(unsigned type, void* context, void* statement, void* nanoseconds) {
+    const auto* trace = static_cast<const SqlTrace*>(context);
+    const auto ns = static_cast<qint64>(*static_cast<const sqlite3_int64*>(nanoseconds));
+    if (type == SQLITE_TRACE_PROFILE && ns >= trace->fromNs)
+        std::printf("    sql at %lld ms: %.1f ms  %s\n", trace->clock->elapsed(),
+                    static_cast<double>(ns) / 1e6,
+                    sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
 }
 
 }  // namespace
@@ -380,13 +404,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no scope or navigator\n");
         return 1;
     }
+    const SqlTrace sqlTrace{&clock, qEnvironmentVariableIntValue("PELLOMAR_WALK_SQL") * 1000000LL};
+    if (qEnvironmentVariableIsSet("PELLOMAR_WALK_SQL")) {
+        bool traced = false;
+        auto tracing = [](AppScope* scope, const SqlTrace* trace, bool* traced) -> QCoro::Task<> {
+            auto installing = scope->database().run([trace](Db& db) {
+                sqlite3_trace_v2(db.connection().handle(), SQLITE_TRACE_PROFILE, traceStatement,
+                                 const_cast<SqlTrace*>(trace));
+            });
+            co_await installing;
+            *traced = true;
+        }(scope, &sqlTrace, &traced);
+        waitFor([&] { return traced; });
+    }
     // PELLOMAR_WALK_FILE_ONLY=<n>: only the customer file and his contract, n times (to time
     // them alone, again and again).
     const int fileOnly = qEnvironmentVariableIntValue("PELLOMAR_WALK_FILE_ONLY");
     const int writeRounds = qEnvironmentVariableIntValue("PELLOMAR_WALK_WRITES");
     const int afterProfit = qEnvironmentVariableIntValue("PELLOMAR_WALK_AFTER_PROFIT");
-    // Only the writes, or only the sales after the profit report: the reading steps are left out.
-    const bool readingSteps = writeRounds == 0 && afterProfit == 0;
+    const int editRounds = qEnvironmentVariableIntValue("PELLOMAR_WALK_EDITS");
+    // Only the writes, only the sales after the profit report or only the edits after it: the
+    // reading steps are left out.
+    const bool readingSteps = writeRounds == 0 && afterProfit == 0 && editRounds == 0;
     if (fileOnly == 0) {
         // The reading steps, left out when only the writes are timed.
         if (readingSteps) {
@@ -690,9 +729,9 @@ int main(int argc, char** argv) {
             closePage();
             return took;
         };
-        if (afterProfit > 0) {
-            // The profit report of this month, opened until its figures show, and closed. Its
-            // lock is taken off first: the walk types no PIN into its dialog.
+        // The profit report of this month, opened until its figures show, and closed. Its lock
+        // is taken off first: the walk types no PIN into its dialog.
+        const auto profitOpenedAndClosed = [&] {
             bool unlocked = false;
             auto unlocking = [](AppScope* scope, bool* unlocked) -> QCoro::Task<> {
                 auto writing =
@@ -720,6 +759,9 @@ int main(int argc, char** argv) {
             step("the profit report", t);
             closePage();
             waitFor([] { return false; }, 500);
+        };
+        if (afterProfit > 0) {
+            profitOpenedAndClosed();
             scope->setAfterWriteBackup({});
             std::vector<qint64> fromSale;
             std::vector<qint64> fromHome;
@@ -766,6 +808,175 @@ int main(int argc, char** argv) {
             std::printf("%-34s %5.0f ms  from the home %5.0f ms  %.2fx\n",
                         "his file empty after a cash sale", sale, home, home > 0 ? sale / home : 0);
             std::printf("%-34s %5.0f ms\n", "the worker after a raise", median(wakes));
+            return 0;
+        }
+        // PELLOMAR_WALK_EDITS=<n>: after the profit report, n rounds of an edit and its undo. The
+        // item of the file customer's contract renamed on its edit screen (reached from his file
+        // and the contract's page) and saved, until the page shows the new name; then that edit
+        // undone from the operations log, until its row says so.
+        if (editRounds > 0) {
+            if (!fileCustomer || !pageContract) return 1;
+            profitOpenedAndClosed();
+            scope->setAfterWriteBackup({});
+            const auto fail = [](const char* sentence) {
+                std::fprintf(stderr, "the edit and its undo: %s\n", sentence);
+                return 1;
+            };
+            const auto snackSays = [&](const QString& text) {
+                const SnackBar* bar = SnackBar::current(&window);
+                return bar && bar->isVisible() && bar->text().startsWith(text);
+            };
+            std::vector<qint64> edits;
+            std::vector<qint64> undos;
+            for (int round = 0; round < editRounds; ++round) {
+                std::printf("round %d\n", round + 1);
+                stalls.restart();
+                t = clock.elapsed();
+                openCustomerFile(*scope, navigator, fileCustomer);
+                waitFor([&] { return fileCardsShown(fileContracts); });
+                openContract(*scope, navigator, pageContract, pageContractTitle);
+                QAbstractButton* editButton = nullptr;
+                if (!waitFor([&] {
+                        QWidget* page = navigator->topPage();
+                        editButton = page && page->objectName() == QLatin1String("contractPage")
+                                         ? page->findChild<QAbstractButton*>(
+                                               QStringLiteral("editContractButton"))
+                                         : nullptr;
+                        return editButton && editButton->isVisible();
+                    }))
+                    return fail("the contract's page never showed its edit button");
+                // Whole, a tile per month, before the user taps on: the pages' parts are built
+                // over a few turns.
+                waitFor([&] {
+                    QWidget* page = navigator->topPage();
+                    return page->findChildren<QWidget*>(QStringLiteral("installmentTile")).size() ==
+                               pageContractMonths &&
+                           turnQueueIdle();
+                });
+                step("  his file and the contract", t);
+
+                t = clock.elapsed();
+                editButton->click();
+                QLineEdit* itemName = nullptr;
+                QAbstractButton* save = nullptr;
+                if (!waitFor([&] {
+                        QWidget* edit = navigator->topPage();
+                        if (!edit || edit->objectName() != QLatin1String("contractEditScreen"))
+                            return false;
+                        itemName = edit->findChild<QLineEdit*>(QStringLiteral("editItemName"));
+                        save = edit->findChild<QAbstractButton*>(QStringLiteral("editSaveButton"));
+                        return itemName && itemName->isVisible() && save && save->isVisible() &&
+                               save->isEnabled();
+                    }))
+                    return fail("the edit screen never showed its form");
+                waitFor([] { return turnQueueIdle(); });
+                step("  the edit screen", t);
+                const QString before = itemName->text();
+                const QString renamed = QStringLiteral("شاشة 50 بوصة %1").arg(round + 1);
+                itemName->setFocus();
+                itemName->selectAll();
+                typeInto("editItemName", renamed);
+                if (itemName->text() != renamed) return fail("the new name was not typed");
+                waitFor([] { return false; }, 30);
+                waitFor([] { return turnQueueIdle(); });
+                stalls.restart();
+
+                // From the press on the save until the contract's page is back on top with the
+                // new name in its bar, and the snack says the edit was saved.
+                const qint64 pressed = clock.elapsed();
+                save->click();
+                if (!waitFor([&] {
+                        QWidget* page = navigator->topPage();
+                        if (!page || page->objectName() != QLatin1String("contractPage") ||
+                            !page->isVisible())
+                            return false;
+                        auto* bar = page->findChild<GradientAppBar*>();
+                        return bar && bar->title() == renamed &&
+                               snackSays(QStringLiteral("بيانات السلعة اتحفظت"));
+                    }))
+                    return fail("the saved name never showed on the contract's page");
+                edits.push_back(clock.elapsed() - pressed);
+                step("  saved, to the new name shown", pressed);
+                waitFor([] { return false; }, 300);
+                while (navigator->depth() > 1) closePage();
+                waitFor([] { return false; }, 300);
+
+                // The operations log, until its newest row is this edit and offers its undo.
+                stalls.restart();
+                t = clock.elapsed();
+                openOperationsLog(*scope, navigator);
+                OperationsLogRows* rows = nullptr;
+                std::int64_t entry = 0;
+                if (!waitFor([&] {
+                        rows = window.findChild<OperationsLogRows*>(
+                            QStringLiteral("operationsLogRows"));
+                        if (!rows || !rows->isVisible() || rows->rows().empty()) return false;
+                        const OperationsLogRows::Row& newest = rows->rows().front();
+                        entry = newest.entry.id;
+                        return newest.entry.action == QLatin1String("edit_item") &&
+                               newest.entry.contractId == pageContract &&
+                               newest.end == OperationsLogRows::End::undo && newest.undoEnabled;
+                    }))
+                    return fail("the log's newest row is not the edit, or offers no undo");
+                step("  the operations log", t);
+
+                // Its undo button tapped, until the dialog asks.
+                t = clock.elapsed();
+                const QPoint at = rows->undoRect(entry).center();
+                for (const QEvent::Type type :
+                     {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    QMouseEvent click(
+                        type, at, rows->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+                    QCoreApplication::sendEvent(rows, &click);
+                }
+                QAbstractButton* yes = nullptr;
+                if (!waitFor([&] {
+                        QWidget* dialog = findNamed(&window, "undoConfirmDialog");
+                        yes = dialog ? dialog->findChild<QAbstractButton*>(
+                                           QStringLiteral("undoConfirmYes"))
+                                     : nullptr;
+                        return yes && yes->isVisible();
+                    }))
+                    return fail("the undo was never asked");
+                step("  its undo asked", t);
+                waitFor([] { return false; }, 30);
+                stalls.restart();
+
+                // From the press on the dialog's yes until the row shows the edit undone and the
+                // snack says so.
+                const qint64 confirmed = clock.elapsed();
+                yes->click();
+                if (!waitFor([&] {
+                        auto* shown = window.findChild<OperationsLogRows*>(
+                            QStringLiteral("operationsLogRows"));
+                        const OperationsLogRows::Row* row = shown ? shown->rowOf(entry) : nullptr;
+                        return shown && shown->isVisible() && row &&
+                               row->end == OperationsLogRows::End::undone &&
+                               snackSays(QStringLiteral("اتراجعنا عن العملية"));
+                    }))
+                    return fail("the undo never showed on its row");
+                undos.push_back(clock.elapsed() - confirmed);
+                step("  undone, to its row marked", confirmed);
+                waitFor([] { return false; }, 300);
+                closePage();
+                waitFor([] { return false; }, 300);
+                {
+                    Db db = Db::open(shopPath);
+                    const auto name =
+                        db.query(QStringLiteral("SELECT device_name FROM contracts WHERE id = ?"),
+                                 {pageContract});
+                    if (name.empty() || std::get<QString>(name.front().at(0)) != before)
+                        return fail("the undo did not give the item its name back");
+                }
+            }
+            const auto median = [](std::vector<qint64> v) {
+                std::sort(v.begin(), v.end());
+                return v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]);
+            };
+            std::printf("%-34s %5.0f ms  undo %5.0f ms\n", "an edit saved, to its page",
+                        median(edits), median(undos));
             return 0;
         }
         if (readingSteps)

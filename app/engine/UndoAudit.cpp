@@ -48,8 +48,11 @@ QString contractChangeDetails(const QString& action) {
 }  // namespace
 
 bool isEntryUndone(Db& db, std::int64_t entryId) {
+    // An undo is written after the entry it undoes: only the entries after it are read (the
+    // whole log was, a hundred thousand rows on a shop of ten years).
     return db
-        .queryOne(QStringLiteral("SELECT 1 FROM audit_log WHERE undo_of = ? LIMIT 1"), {entryId})
+        .queryOne(QStringLiteral("SELECT 1 FROM audit_log WHERE id > ?1 AND undo_of = ?1 LIMIT 1"),
+                  {entryId})
         .has_value();
 }
 

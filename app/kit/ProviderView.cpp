@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -221,12 +222,13 @@ void ProviderView::watch(ProviderBase* provider) {
     if (!provider) return;
     watched_.emplace_back(provider);
     if (onScreen_) reading_.emplace_back(provider);
-    connect(provider, &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
+    connect(provider, &ProviderBase::changed, this,
+            [this, provider] { providerChanged(provider); });
 }
 
 void ProviderView::unwatch(ProviderBase* provider) {
     if (!provider) return;
-    disconnect(provider, &ProviderBase::changed, this, &ProviderView::scheduleRebuild);
+    disconnect(provider, &ProviderBase::changed, this, nullptr);
     std::erase_if(watched_, [provider](const QPointer<ProviderBase>& p) { return p == provider; });
     std::erase_if(reading_,
                   [provider](const ProviderReader& r) { return r.provider() == provider; });
@@ -249,29 +251,62 @@ bool ProviderView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void ProviderView::providerChanged(const ProviderBase* provider) {
+    // A computation that has only begun brings nothing the view does not show yet: its answer
+    // announces itself again. Hidden, the view only notes it (a page that shows before a queued
+    // turn came, as one does when the form over it saves and closes, is not built for it).
+    if (!provider->settling()) {
+        behind_ = true;
+    } else if (QWidget* hidden = hiddenAncestor()) {
+        markStale(hidden);
+        return;
+    }
+    queueRebuild();
+}
+
 void ProviderView::scheduleRebuild() {
+    behind_ = true;
+    queueRebuild();
+}
+
+bool ProviderView::answerOnItsWay() const {
+    return std::any_of(watched_.begin(), watched_.end(),
+                       [](const QPointer<ProviderBase>& p) { return p && p->settling(); });
+}
+
+void ProviderView::queueRebuild() {
     if (pending_) return;
     pending_ = true;
     // Through the turn queue: one change can rebuild many views at once.
     runInTurns(this, [this] {
         pending_ = false;
         if (QWidget* hidden = hiddenAncestor()) {
-            // Not on screen: rebuilt when the page that hides it is shown again.
-            stale_ = true;
-            if (hidden != watchedAncestor_) {
-                if (watchedAncestor_) watchedAncestor_->removeEventFilter(this);
-                watchedAncestor_ = hidden;
-                hidden->installEventFilter(this);
-            }
+            markStale(hidden);
             return;
         }
         rebuild();
     });
 }
 
+void ProviderView::markStale(QWidget* hidden) {
+    // Not on screen: rebuilt when the page that hides it is shown again.
+    stale_ = true;
+    if (hidden != watchedAncestor_) {
+        if (watchedAncestor_) watchedAncestor_->removeEventFilter(this);
+        watchedAncestor_ = hidden;
+        hidden->installEventFilter(this);
+    }
+}
+
 QWidget* ProviderView::hiddenAncestor() const {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()) return w;
+    // The view itself first when it is a page of a stack (a screen that is a view is the
+    // navigator's page, which the page over it hides); a view that hides itself while it has
+    // nothing to show is built still.
+    const QWidget* from =
+        qobject_cast<const QStackedWidget*>(parentWidget()) ? this : parentWidget();
+    for (const QWidget* w = from; w; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden())
+            return const_cast<QWidget*>(w);
     }
     return nullptr;
 }
@@ -340,7 +375,13 @@ bool ProviderView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedAncestor_ && event->type() == QEvent::Show) {
         watchedAncestor_->removeEventFilter(this);
         watchedAncestor_ = nullptr;
-        if (stale_) scheduleRebuild();
+        // What changed while it was hidden is only a computation that began: the view shows
+        // the data it has, and is built again once, when the answer comes. (Built now, a page
+        // of many parts was built twice over, and the answer waited behind the first build.)
+        if (stale_ && !behind_ && answerOnItsWay())
+            stale_ = false;
+        else if (stale_)
+            scheduleRebuild();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -349,6 +390,7 @@ void ProviderView::rebuild() {
     for (const QPointer<ProviderBase>& provider : watched_)
         if (!provider) return;
     stale_ = false;
+    behind_ = false;
     if (watchedAncestor_) {
         watchedAncestor_->removeEventFilter(this);
         watchedAncestor_ = nullptr;

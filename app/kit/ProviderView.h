@@ -88,7 +88,9 @@ QWidget* makeSpinner(QWidget* parent = nullptr);
 
 // A view that shows provider data. It watches the providers it is given and rebuilds once per
 // turn of the event loop however many of them changed; while it is not shown it only marks
-// itself stale and rebuilds when it is shown again. It is its providers' reader while it is
+// itself stale and rebuilds when it is shown again (when all that came meanwhile is a computation
+// that began, it shows what it has and rebuilds when the answer comes). It is its providers'
+// reader while it is
 // shown (from its show event to its hide event: a page under another one is not), so they
 // compute on a change only while somebody sees them. Each rebuild clears the view's column and
 // fills one slot: loading (the spinner), error (the error box with the friendly text), empty or
@@ -140,8 +142,16 @@ class ProviderView : public QWidget {
   private:
     // Reads the watched providers while shown, and none while hidden.
     void setOnScreen(bool onScreen);
+    // A watched provider announced a change; the view rebuilds on a later turn.
+    void providerChanged(const ProviderBase* provider);
+    void queueRebuild();
+    // Hidden (by itself or by the given ancestor): rebuilt when shown again.
+    void markStale(QWidget* hidden);
+    // Whether a watched provider is computing a value that it will announce when it comes.
+    bool answerOnItsWay() const;
 
-    // The nearest ancestor that was hidden on purpose (a page under another one), or null.
+    // The view when it is a page of a stack, or else its nearest ancestor, when hidden on purpose
+    // (a page under another one); null when neither is.
     QWidget* hiddenAncestor() const;
     // The scroll area whose viewport holds the view, or null.
     QAbstractScrollArea* enclosingScrollArea() const;
@@ -177,5 +187,8 @@ class ProviderView : public QWidget {
     std::optional<ViewState::Slot> shown_;
     bool pending_ = false;
     bool stale_ = false;
+    // Since the last rebuild a watched provider brought a value (or error), or a rebuild was
+    // asked for: the content shown is behind.
+    bool behind_ = false;
     bool newPage_ = false;
 };

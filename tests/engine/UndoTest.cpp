@@ -1,5 +1,6 @@
 // Operation then undo, for every action the undo knows: every table but the log is back to the
 // exact earlier rows, the entry counts as undone and the undo entry cannot be undone.
+#include <sqlite3.h>
 #include <QRegularExpression>
 #include <functional>
 
@@ -423,6 +424,47 @@ TEST_F(UndoPaymentTest, DownPaymentRecordRestore) {
 // ---- undoing logged operations ----
 
 using UndoAuditTest = UndoFixture;
+
+// Whether an entry was undone reads only the entries after it (an undo is written after what it
+// undoes), by the log's key: the check read the whole log at every undo, a hundred thousand
+// rows on a shop of ten years.
+TEST_F(UndoAuditTest, WhetherAnEntryIsUndoneReadsOnlyTheEntriesAfterIt) {
+    std::vector<std::int64_t> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.push_back(writeAuditEntry(db, QStringLiteral("due_day"),
+                                          QStringLiteral("موعد السداد اتغيّر"), QString()));
+    const std::int64_t undoOfSecond = writeAuditEntry(
+        db, QStringLiteral("undo"), QStringLiteral("تراجع"), QString(), {.undoOf = entries[1]});
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(isEntryUndone(db, entries[i]), i == 1) << i;
+    EXPECT_FALSE(isEntryUndone(db, undoOfSecond));
+
+    QStringList statements;
+    sqlite3_trace_v2(
+        db.connection().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* out, void* statement, void*) {
+            static_cast<QStringList*>(out)->append(
+                QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+            return 0;
+        },
+        &statements);
+    isEntryUndone(db, entries[3]);
+    sqlite3_trace_v2(db.connection().handle(), 0, nullptr, nullptr);
+    ASSERT_FALSE(statements.isEmpty());
+    for (const QString& sql : statements) {
+        const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
+        sqlite3_stmt* plan = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db.connection().handle(), text.constData(), -1, &plan, nullptr),
+            SQLITE_OK);
+        while (sqlite3_step(plan) == SQLITE_ROW) {
+            const QString line =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+            EXPECT_FALSE(line.startsWith(QLatin1String("SCAN"))) << qPrintable(line);
+        }
+        sqlite3_finalize(plan);
+    }
+}
 
 TEST_F(UndoAuditTest, EntryRefusals) {
     const auto before = allTables();

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,7 +32,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "kit/Actions.h"
 #include "kit/BatchedBuild.h"
@@ -1128,79 +1132,184 @@ TEST_F(UiKitTest, ProvidersChangingInOneTurnRebuildTheViewOnce) {
     EXPECT_EQ(view->builds, 3);
 }
 
+// A view whose state is its provider's: a rebuild reads the provider.
+class ReadingView : public CountingView {
+  public:
+    explicit ReadingView(FutureProvider<int>* provider)
+        : CountingView({provider}), provider_(provider) {}
+
+  protected:
+    ViewState state() override { return stateKeepingData(provider_->state()); }
+
+  private:
+    FutureProvider<int>* provider_;
+};
+
+// The view as a page: the navigator's page itself (a screen that is a view), or inside one.
+template <class View>
+View* pushAsPage(Navigator* nav, View* view, bool viewIsPage) {
+    if (viewIsPage) {
+        nav->push(view);
+    } else {
+        auto* page = new QWidget();
+        (new QVBoxLayout(page))->addWidget(view);
+        nav->push(page);
+    }
+    return view;
+}
+
 TEST_F(UiKitTest, AViewUnderAnotherPageRebuildsWhenShownAgain) {
-    StateProvider<int> a(0), b(0);
-    auto* nav = place(new Navigator());
-    auto* page = new QWidget();
-    auto* view = new CountingView({&a, &b});
-    (new QVBoxLayout(page))->addWidget(view);
-    nav->push(page);
-    runPostedEvents();
-    ASSERT_EQ(view->builds, 1);
-    EXPECT_FALSE(view->isStale());
+    for (const bool viewIsPage : {false, true}) {
+        SCOPED_TRACE(viewIsPage ? "the view is the page" : "the view is inside the page");
+        StateProvider<int> a(0), b(0);
+        auto* nav = place(new Navigator());
+        auto* view = pushAsPage(nav, new CountingView({&a, &b}), viewIsPage);
+        runPostedEvents();
+        ASSERT_EQ(view->builds, 1);
+        EXPECT_FALSE(view->isStale());
 
-    nav->push(new QLabel(QStringLiteral("above")));
-    a.set(1);
-    runPostedEvents();
-    b.set(1);
-    runPostedEvents();
-    EXPECT_EQ(view->builds, 1);  // nothing built while hidden
-    EXPECT_TRUE(view->isStale());
+        nav->push(new QLabel(QStringLiteral("above")));
+        a.set(1);
+        runPostedEvents();
+        b.set(1);
+        runPostedEvents();
+        EXPECT_EQ(view->builds, 1);  // nothing built while hidden
+        EXPECT_TRUE(view->isStale());
 
-    nav->pop();
-    runPostedEvents();
-    EXPECT_EQ(view->builds, 2);  // once, for both changes
-    EXPECT_FALSE(view->isStale());
+        nav->pop();
+        runPostedEvents();
+        EXPECT_EQ(view->builds, 2);  // once, for both changes
+        EXPECT_FALSE(view->isStale());
 
-    // Shown again without a change in between: nothing to rebuild.
-    nav->push(new QLabel(QStringLiteral("above")));
-    runPostedEvents();
-    nav->pop();
-    runPostedEvents();
-    EXPECT_EQ(view->builds, 2);
+        // Shown again without a change in between: nothing to rebuild.
+        nav->push(new QLabel(QStringLiteral("above")));
+        runPostedEvents();
+        nav->pop();
+        runPostedEvents();
+        EXPECT_EQ(view->builds, 2);
+        delete nav;
+    }
 }
 
 // A view reads its providers while it is shown: a page under another one, or one closed, leaves
 // them stale, and they compute when it is shown again.
 TEST_F(UiKitTest, AViewReadsItsProvidersOnlyWhileShown) {
+    for (const bool viewIsPage : {false, true}) {
+        SCOPED_TRACE(viewIsPage ? "the view is the page" : "the view is inside the page");
+        StateProvider<int> revision(0);
+        int computed = 0;
+        FutureProvider<int> figures([&]() -> QCoro::Task<int> { co_return ++computed; },
+                                    {&revision});
+        auto* nav = place(new Navigator());
+        nav->push(new QLabel(QStringLiteral("first")));
+        auto* view = pushAsPage(nav, new ReadingView(&figures), viewIsPage);
+        figures.state();
+        runPostedEvents();
+        ASSERT_EQ(computed, 1);
+        EXPECT_EQ(figures.readers(), 1);
+
+        revision.set(1);  // read: computed at once
+        EXPECT_EQ(computed, 2);
+
+        nav->push(new QLabel(QStringLiteral("above")));
+        EXPECT_EQ(figures.readers(), 0);
+        revision.set(2);
+        revision.set(3);
+        runPostedEvents();
+        EXPECT_EQ(computed, 2);  // nothing computed under the other page
+        EXPECT_TRUE(figures.isStale());
+
+        nav->pop();
+        EXPECT_EQ(figures.readers(), 1);
+        runPostedEvents();
+        EXPECT_EQ(computed, 3);  // once, for both changes
+        EXPECT_EQ(*figures.heldState().valueOrNull(), 3);
+        EXPECT_FALSE(view->isStale());
+
+        nav->pop();  // the page closed
+        runPostedEvents();
+        EXPECT_EQ(figures.readers(), 0);
+        revision.set(4);
+        runPostedEvents();
+        EXPECT_EQ(computed, 3);
+        delete nav;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A page under another one whose provider only began to compute again (the screen over it reads
+// the same provider, and saved) shows what it has when it comes back, and is built again once,
+// when the answer comes. Built at once as well, a page of many parts was built twice over, and
+// the answer waited behind the first build. An answer that came while it was hidden is built as
+// soon as it shows.
+TEST_F(UiKitTest, AViewShownAgainWhileItsProviderComputesIsBuiltWhenTheAnswerComes) {
     StateProvider<int> revision(0);
-    int computed = 0;
-    FutureProvider<int> figures([&]() -> QCoro::Task<int> { co_return ++computed; }, {&revision});
+    std::vector<std::shared_ptr<QPromise<int>>> asked;
+    FutureProvider<int> figures(
+        [&]() -> QCoro::Task<int> {
+            auto promise = std::make_shared<QPromise<int>>();
+            promise->start();
+            asked.push_back(promise);
+            QFuture<int> answer = promise->future();
+            co_return co_await answer;
+        },
+        {&revision});
+    const auto answer = [&](int value) {
+        asked.back()->addResult(value);
+        asked.back()->finish();
+        return waitUntil([&] {
+            const int* held = figures.heldState().valueOrNull();
+            return !figures.heldState().isLoading() && held && *held == value;
+        });
+    };
     auto* nav = place(new Navigator());
-    nav->push(new QLabel(QStringLiteral("first")));
     auto* page = new QWidget();
     auto* view = new CountingView({&figures});
     (new QVBoxLayout(page))->addWidget(view);
     nav->push(page);
     figures.state();
+    ASSERT_TRUE(answer(1));
     runPostedEvents();
-    ASSERT_EQ(computed, 1);
-    EXPECT_EQ(figures.readers(), 1);
 
-    revision.set(1);  // read: computed at once
-    EXPECT_EQ(computed, 2);
+    // Only a computation that began while hidden: nothing built when shown, once at the answer;
+    // also when the form closes in the same turn as its save raised the revision.
+    std::optional<ProviderReader> form;
+    int value = 1;
+    int before = view->builds;
+    for (const bool turnBetween : {true, false}) {
+        SCOPED_TRACE(turnBetween ? "a turn between the save and the close" : "in one turn");
+        form.emplace(&figures);
+        nav->push(new QLabel(QStringLiteral("above")));
+        runPostedEvents();
+        const std::size_t computations = asked.size();
+        revision.set(value);
+        ASSERT_EQ(asked.size(), computations + 1);
+        if (turnBetween) runPostedEvents();
+        EXPECT_TRUE(view->isStale());
+        before = view->builds;
+        form.reset();
+        nav->pop();
+        runPostedEvents();
+        EXPECT_EQ(view->builds, before);
+        EXPECT_FALSE(view->isStale());
+        EXPECT_EQ(asked.size(), computations + 1);  // the computation under way goes on
+        ASSERT_TRUE(answer(++value));
+        runPostedEvents();
+        EXPECT_EQ(view->builds, before + 1);
+    }
 
+    // The answer came while hidden: built when shown.
+    form.emplace(&figures);
     nav->push(new QLabel(QStringLiteral("above")));
-    EXPECT_EQ(figures.readers(), 0);
-    revision.set(2);
-    revision.set(3);
+    revision.set(++value);
+    ASSERT_TRUE(answer(++value));
     runPostedEvents();
-    EXPECT_EQ(computed, 2);  // nothing computed under the other page
-    EXPECT_TRUE(figures.isStale());
-
+    before = view->builds;
+    form.reset();
     nav->pop();
-    EXPECT_EQ(figures.readers(), 1);
     runPostedEvents();
-    EXPECT_EQ(computed, 3);  // once, for both changes
-    EXPECT_EQ(*figures.heldState().valueOrNull(), 3);
+    EXPECT_EQ(view->builds, before + 1);
     EXPECT_FALSE(view->isStale());
-
-    nav->pop();  // the page closed
-    runPostedEvents();
-    EXPECT_EQ(figures.readers(), 0);
-    revision.set(4);
-    runPostedEvents();
-    EXPECT_EQ(computed, 3);
 }
 
 TEST_F(UiKitTest, EachStateFillsItsOneSlot) {
