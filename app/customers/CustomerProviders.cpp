@@ -5,6 +5,7 @@
 
 #include "data/AppDatabase.h"
 #include "platform/Platform.h"
+#include "platform/WorkPool.h"
 #include "security/SettingsProvider.h"
 #include "shell/Dates.h"
 #include "shell/ScopedProvider.h"
@@ -57,10 +58,11 @@ CustomerListFamily::CustomerListFamily(AppScope& scope)
               *family, {search.get()},
               [search, options](ScopeRef) -> QCoro::Task<CustomerListRows> {
                   CustomerEntries read = co_await search->read();
-                  auto ordering = QtConcurrent::run([read = std::move(read), options]() mutable {
-                      return std::make_shared<CustomerListRows>(
-                          keepAndOrderEntries(std::move(read), options));
-                  });
+                  auto ordering = QtConcurrent::run(
+                      &workThreadPool(), [read = std::move(read), options]() mutable {
+                          return std::make_shared<CustomerListRows>(
+                              keepAndOrderEntries(std::move(read), options));
+                      });
                   const auto box = co_await ordering;
                   co_return std::move(*box);
               });

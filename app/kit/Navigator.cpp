@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include "platform/FreeMemory.h"
+#include "platform/WorkPool.h"
 
 namespace {
 // Long enough for a page's deferred deletion and the providers it let go (deleted a turn
@@ -16,7 +17,7 @@ Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
     release_.setInterval(releaseDelayMs);
     // On a worker: going through a large heap takes tens of milliseconds the window would wait.
     connect(&release_, &QTimer::timeout, this,
-            [] { QThreadPool::globalInstance()->start([] { returnFreeMemory(); }); });
+            [] { workThreadPool().start([] { returnFreeMemory(); }); });
 }
 
 void Navigator::push(QWidget* page) {

@@ -16,6 +16,7 @@
 #include "lookup/LookupCrypto.h"
 #include "lookup/LookupLink.h"
 #include "platform/Platform.h"
+#include "platform/WorkPool.h"
 #include "security/SettingsProvider.h"
 #include "security/SettingsStore.h"
 #include "shell/AppScope.h"
@@ -271,9 +272,9 @@ QCoro::Task<LookupFetchResult> LookupService::fetchRemoteLookup(QString code) {
         // worker threads, so the screen keeps every turn; the bytes are those of the paced
         // derivation on the UI thread.
         QFuture<QByteArray> key =
-            QtConcurrent::run([code] { return deriveLookupKeyBlocking(code); });
+            QtConcurrent::run(&workThreadPool(), [code] { return deriveLookupKeyBlocking(code); });
         QFuture<QString> deriving =
-            QtConcurrent::run([code] { return deriveLookupIdBlocking(code); });
+            QtConcurrent::run(&workThreadPool(), [code] { return deriveLookupIdBlocking(code); });
         const QString lookupId = co_await deriving;
         if (!self) co_return withStatus(LookupFetchStatus::offline);
         LookupFetchResult answer = co_await queryLookup(lookupId);

@@ -15,6 +15,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/Platform.h"
+#include "platform/WorkPool.h"
 
 void writeImageAsJpeg(const QString& source, const QString& target, int maxWidth, int quality) {
     QImageReader reader(source);
@@ -67,7 +68,7 @@ QCoro::Task<std::optional<QString>> FileDialogImagePicker::pickImage(QString tit
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> writing = promise->future();
-    QThreadPool::globalInstance()->start([promise, source = *chosen, copy] {
+    workThreadPool().start([promise, source = *chosen, copy] {
         try {
             writeImageAsJpeg(source, copy);
         } catch (...) {

@@ -7,9 +7,11 @@
 #include <type_traits>
 #include <utility>
 
-// Runs work on Qt's thread pool and answers its result on the awaiting (UI) thread, or rethrows
-// its error as it was thrown (a future of its own would wrap it in another type). The work must
-// not touch widgets or the platform services.
+#include "platform/WorkPool.h"
+
+// Runs work on the program's thread pool and answers its result on the awaiting (UI) thread, or
+// rethrows its error as it was thrown (a future of its own would wrap it in another type). The work
+// must not touch widgets or the platform services.
 template <class Work>
 QCoro::Task<std::invoke_result_t<Work&>> runOffUiThread(Work work) {
     using Result = std::invoke_result_t<Work&>;
@@ -17,7 +19,7 @@ QCoro::Task<std::invoke_result_t<Work&>> runOffUiThread(Work work) {
         std::optional<Result> value;
         std::exception_ptr failure;
     };
-    auto future = QtConcurrent::run([work = std::move(work)]() mutable {
+    auto future = QtConcurrent::run(&workThreadPool(), [work = std::move(work)]() mutable {
         try {
             return Outcome{work(), nullptr};
         } catch (...) {

@@ -4,8 +4,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "platform/WorkPool.h"
+
 // Counts the turns this thread's event loop takes while the watch lives (a 1 ms timer fires at
-// most once a turn), and of those the turns taken while the global thread pool was running work.
+// most once a turn), and of those the turns taken while the program's thread pool was running
+// work.
 // A window that keeps its turns while work runs on worker threads shows the second above zero;
 // work done on this thread instead takes its turns away, however fast or loaded the machine.
 class TurnWatch {
@@ -14,7 +17,7 @@ class TurnWatch {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             ++turns_;
-            if (QThreadPool::globalInstance()->activeThreadCount() > 0) ++turnsWhileWorkersRun_;
+            if (workThreadPool().activeThreadCount() > 0) ++turnsWhileWorkersRun_;
         });
         timer_.start(1);
     }

@@ -8,6 +8,7 @@
 #include "documents/ReportFiles.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
+#include "platform/WorkPool.h"
 
 QCoro::Task<QString> saveReportAndOpenFolder(QString documentText, QString fileName,
                                              QPointer<QWidget> messageArea) {
@@ -25,7 +26,7 @@ QCoro::Task<QString> saveReportAndOpenFolder(std::function<QString()> write,
         QString path;
         std::exception_ptr failure;
     };
-    auto future = QtConcurrent::run([write = std::move(write)] {
+    auto future = QtConcurrent::run(&workThreadPool(), [write = std::move(write)] {
         try {
             return Written{write(), nullptr};
         } catch (...) {
