@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ with clang's libFuzzer and the address and undefined-behaviour
-# sanitizers, then runs each one for a while, starting from its committed seeds.
+# sanitizers, then runs each one for a while, starting from its committed seeds, as many side by
+# side as there are cores.
 #
 #     scripts/fuzz.sh                   every target for 10 seconds
 #     scripts/fuzz.sh 3600              every target for an hour
@@ -25,17 +26,36 @@ if ((${#targets[@]} == 0)); then
   targets=(money_input digits lookup_code lookup_payload settings iso_date row_json snapshot_json)
 fi
 mkdir -p "$build/crashes"
-for target in "${targets[@]}"; do
-  corpus="$build/corpus/$target"
+# The targets run side by side, one a core: each still has its own core for its whole time.
+parallel=$("$root/scripts/build-jobs.sh")
+fuzz_target() {
+  local target=$1
+  local corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  echo "fuzzing $target for ${seconds} s"
+  local status=0
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
     "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$target-" "$corpus" "$root/fuzz/seeds/$target" \
-    2>"$build/$target.log" || {
+    2>"$build/$target.log" || status=$?
+  echo "$status" >"$build/$target.status"
+}
+echo "fuzzing ${targets[*]} for ${seconds} s each, $parallel at a time"
+for target in "${targets[@]}"; do
+  rm -f "$build/$target.status"
+  while (($(jobs -rp | wc -l) >= parallel)); do
+    wait -n || true
+  done
+  fuzz_target "$target" &
+done
+wait
+failed=0
+for target in "${targets[@]}"; do
+  if [ "$(cat "$build/$target.status" 2>/dev/null)" != 0 ]; then
     tail -n 40 "$build/$target.log"
     echo "fuzz_$target failed; the input is in $build/crashes/" >&2
-    exit 1
-  }
-  grep -E "^stat::number_of_executed_units" "$build/$target.log" || true
+    failed=1
+    continue
+  fi
+  grep -E "^stat::number_of_executed_units" "$build/$target.log" | sed "s/^/$target: /" || true
 done
+exit "$failed"

@@ -2,6 +2,7 @@
 
 #include "lookup/LocalLookupContract.h"
 #include "security/SettingsStore.h"
+#include "testkit/Dates.h"
 #include "testkit/FreshDatabase.h"
 #include "testkit/QtPrinters.h"
 #include "testkit/ShopRows.h"
@@ -9,10 +10,6 @@
 namespace {
 
 const QDateTime today(QDate(2024, 4, 20), QTime(12, 0));
-
-QDateTime day(int y, int m, int d) {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
-}
 
 struct LookupShop {
     std::int64_t contractId = 0;
