@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "data/AppDatabase.h"
 #include "data/CompanionForms.h"
@@ -44,6 +45,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/Fakes.h"
 #include "testkit/FileCallFaults.h"
+#include "testkit/HeldLock.h"
 #include "testkit/ModalChecks.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"
@@ -588,15 +590,14 @@ TEST_F(StartupFailure, AReadOnlyFolderStopsTheAutomaticSignInWithTheReadOnlySent
     EXPECT_TRUE(waitForScreen(RootScreen::merchantShell));
 }
 
+// A lock another program holds as the start reads the file is waited for: let go while the
+// start waits (right after the start first met it), the chooser comes without an error page.
 TEST_F(StartupFailure, ALockHeldAtStartUpIsWaitedFor) {
-    Db holder = Db::open(file());
-    runOpeningSequence(holder, buildMigrationPlan());
-    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
-    bool letGo = false;
-    QTimer::singleShot(2000, [&holder, &letGo] {
-        holder.execute(QStringLiteral("COMMIT"));
-        letGo = true;
-    });
+    {
+        Db opened = Db::open(file());
+        runOpeningSequence(opened, buildMigrationPlan());
+    }
+    std::optional<HeldLock> lock(std::in_place, file());
     start();
     bool sawError = false;
     ASSERT_TRUE(waitUntil(
@@ -606,8 +607,9 @@ TEST_F(StartupFailure, ALockHeldAtStartUpIsWaitedFor) {
         },
         15000));
     EXPECT_FALSE(sawError);
-    // The chooser came only once the holder let go: the start waited for the lock.
-    EXPECT_TRUE(letGo);
+    // The start met the lock, and the chooser came after it was let go: the start waited.
+    EXPECT_TRUE(lock->metThenLetGo());
+    lock.reset();
 }
 
 // The error page of a lock goes on by itself once the lock is let go: no tap needed. A

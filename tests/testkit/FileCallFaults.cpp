@@ -52,13 +52,6 @@ void waitIfHeld() {
     h.held = false;
 }
 
-sqlite3_vfs* unixVfs() {
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    if (!vfs || !vfs->xSetSystemCall)
-        throw std::runtime_error("SQLite's file layer has no system-call hooks");
-    return vfs;
-}
-
 bool underFolder(const char* path) {
     return path && std::string(path).rfind(folderPath, 0) == 0;
 }
@@ -125,9 +118,16 @@ void hook(sqlite3_vfs* vfs, const char* name, sqlite3_syscall_ptr call) {
 
 }  // namespace
 
+sqlite3_vfs* sqliteUnixLayer() {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs || !vfs->xSetSystemCall)
+        throw std::runtime_error("SQLite's file layer has no system-call hooks");
+    return vfs;
+}
+
 FileCallFaults::FileCallFaults(Fault fault, const QString& folder) {
     if (active) throw std::runtime_error("only one FileCallFaults at a time");
-    sqlite3_vfs* vfs = unixVfs();
+    sqlite3_vfs* vfs = sqliteUnixLayer();
     activeFault = fault;
     folderPath = QDir(folder).absolutePath().toStdString() + "/";
     realOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
@@ -151,7 +151,7 @@ FileCallFaults::FileCallFaults(Fault fault, const QString& folder) {
 }
 
 FileCallFaults::~FileCallFaults() {
-    sqlite3_vfs* vfs = unixVfs();
+    sqlite3_vfs* vfs = sqliteUnixLayer();
     for (const char* name : {"open", "access", "unlink", "write", "pwrite", "pwrite64"})
         vfs->xSetSystemCall(vfs, name, nullptr);  // back to SQLite's own
     active = false;

@@ -2,6 +2,12 @@
 
 #include <QString>
 
+struct sqlite3_vfs;
+
+// SQLite's Unix file layer, whose system calls the test helpers below replace; throws when this
+// SQLite has no such hooks.
+sqlite3_vfs* sqliteUnixLayer();
+
 // Makes SQLite's file layer meet a read-only file, a read-only folder or a full disk for the
 // lifetime of the object, for the files under one folder. It works through SQLite's own hooks
 // for the system calls of its Unix file layer, so SQLite answers exactly as it does in the field
