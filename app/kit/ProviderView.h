@@ -90,19 +90,18 @@ QWidget* makeSpinner(QWidget* parent = nullptr);
 // turn of the event loop however many of them changed; while it is not shown it only marks
 // itself stale and rebuilds when it is shown again (when all that came meanwhile is a computation
 // that began, it shows what it has and rebuilds when the answer comes). It is its providers'
-// reader while it is
-// shown (from its show event to its hide event: a page under another one is not), so they
-// compute on a change only while somebody sees them. Each rebuild clears the view's column and
-// fills one slot: loading (the spinner), error (the error box with the friendly text), empty or
-// data. A screen says which slot applies in state() and writes the data slot; it may dress the
-// other slots by overriding them. A screen whose widgets keep state of their own (typed text)
-// may take new data into the data slot it shows instead (updateData).
-// A rebuild keeps the user's focus on the widget of the same object name in the new content
-// (the first control inside it when the focus was on an unnamed part), else on the view.
-// A rebuild keeps the reader's place: the widget scroll areas of the data slot (matched by object
-// name and order; item views keep their rows' place themselves) and the scroll area the view
-// itself sits in come back at the offset they had when the data slot was last shown (as near as
-// the new content's height lets them), unless the user scrolls first.
+// reader while it is shown (from its show event to its hide event: a page under another one is
+// not), so they compute on a change only while somebody sees them. Each rebuild clears the
+// view's column and fills one slot: loading (the spinner), error (the error box with the friendly
+// text), empty or data. A screen says which slot applies in state() and writes the data slot; it
+// may dress the other slots by overriding them. A screen whose widgets keep state of their own
+// (typed text) may take new data into the data slot it shows instead (updateData). A rebuild keeps
+// the user's focus on the widget of the same object name in the new content (the first control
+// inside it when the focus was on an unnamed part), else on the view. A rebuild keeps the reader's
+// place: the widget scroll areas of the data slot (matched by object name and order; item views
+// keep their rows' place themselves) and the scroll area the view itself sits in come back at the
+// offset they had when the data slot was last shown (as near as the new content's height lets
+// them), unless the user scrolls first.
 class ProviderView : public QWidget {
   public:
     explicit ProviderView(QWidget* parent = nullptr);
