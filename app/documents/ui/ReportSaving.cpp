@@ -1,14 +1,10 @@
 #include "documents/ui/ReportSaving.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-#include <exception>
-
 #include "documents/Delivery.h"
 #include "documents/ReportFiles.h"
 #include "kit/SnackBar.h"
 #include "kit/Theme.h"
-#include "platform/WorkPool.h"
+#include "shell/OffUiThread.h"
 
 QCoro::Task<QString> saveReportAndOpenFolder(QString documentText, QString fileName,
                                              QPointer<QWidget> messageArea) {
@@ -21,21 +17,8 @@ QCoro::Task<QString> saveReportAndOpenFolder(QString documentText, QString fileN
 
 QCoro::Task<QString> saveReportAndOpenFolder(std::function<QString()> write,
                                              QPointer<QWidget> messageArea) {
-    // The error travels back as it was thrown (a future would wrap it in another type).
-    struct Written {
-        QString path;
-        std::exception_ptr failure;
-    };
-    auto future = QtConcurrent::run(&workThreadPool(), [write = std::move(write)] {
-        try {
-            return Written{write(), nullptr};
-        } catch (...) {
-            return Written{QString(), std::current_exception()};
-        }
-    });
-    const Written written = co_await future;
-    if (written.failure) std::rethrow_exception(written.failure);
-    const QString path = written.path;
+    auto writing = runOffUiThread(std::move(write));
+    const QString path = co_await std::move(writing);
     const bool shown = revealReportFile(path);
     if (messageArea)
         SnackBar::show(messageArea, reportSavedMessage(shown),
