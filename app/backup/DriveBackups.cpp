@@ -36,11 +36,27 @@ QString offlineSentence() {
     return QStringLiteral("مفيش إنترنت.");
 }
 
+QString lostConnectionSentence() {
+    return QStringLiteral("الاتصال بجوجل اتقطع قبل ما يكمّل — جرّب تاني.");
+}
+
 QString brokenConnectionSentence() {
     return QStringLiteral("الاتصال بجوجل مكملش — اتأكد من النت وساعة الجهاز وجرّب تاني.");
 }
 
-void rethrowAsDriveError(const QString& prefix, const QString& offline) {
+bool isLostConnection(const NetworkError& error) {
+    return error.code() == QNetworkReply::RemoteHostClosedError ||
+           error.code() == QNetworkReply::ProxyConnectionClosedError;
+}
+
+std::optional<QString> connectionFailureSentence(const NetworkError& error, const QString& offline,
+                                                 const QString& lost) {
+    if (isLostConnection(error)) return lost;
+    if (error.isConnectionFailure()) return offline;
+    return std::nullopt;
+}
+
+void rethrowAsDriveError(const QString& prefix, const QString& offline, const QString& lost) {
     try {
         throw;
     } catch (const DriveError&) {
@@ -48,7 +64,8 @@ void rethrowAsDriveError(const QString& prefix, const QString& offline) {
     } catch (const GoogleApiError& error) {
         throw DriveError(prefix + error.causeSentence());
     } catch (const NetworkError& error) {
-        if (error.isConnectionFailure()) throw DriveError(offline);
+        if (const auto sentence = connectionFailureSentence(error, offline, lost))
+            throw DriveError(*sentence);
         // A secure connection that could not be made, a protocol error: Qt's text stays out.
         throw DriveError(prefix + brokenConnectionSentence());
     }
@@ -61,13 +78,6 @@ using Client = std::unique_ptr<DriveClient>;
 
 QString inFolderQuery(const QString& folderId) {
     return driveQueryLiteral(folderId) + QStringLiteral(" in parents and trashed = false");
-}
-
-std::int64_t sizeOf(const std::optional<QString>& text) {
-    if (!text) return 0;
-    bool ok = false;
-    const qlonglong n = text->toLongLong(&ok);
-    return ok && n >= 0 ? n : 0;
 }
 
 // A backup copy's name; the hand-over's data file is taken only through the hand-over, which
@@ -141,8 +151,8 @@ QCoro::Task<std::vector<DriveBackupFile>> listDriveBackups() {
         const auto files = co_await std::move(listing);
         for (const auto& file : files) {
             if (file.id.isEmpty() || !file.name || !isListedBackupName(*file.name)) continue;
-            out.push_back(
-                DriveBackupFile{file.id, *file.name, sizeOf(file.size), file.modifiedTime});
+            out.push_back(DriveBackupFile{file.id, *file.name, listedSize(file).value_or(0),
+                                          file.modifiedTime});
         }
     } catch (...) {
         rethrowAsDriveError(QStringLiteral("مقدرناش نقرا النسخ: "), offlineSentence());
@@ -173,7 +183,8 @@ std::optional<QString> pathInsideFolder(const QString& folder, const QString& na
 }
 
 QCoro::Task<QString> saveMediaToFile(DriveClient& client, QString fileId, QString target,
-                                     TransferProgress progress) {
+                                     TransferProgress progress,
+                                     std::optional<std::int64_t> expectedSize) {
     const QString part = target + QStringLiteral(".part");
     try {
         QFile out(part);
@@ -182,7 +193,7 @@ QCoro::Task<QString> saveMediaToFile(DriveClient& client, QString fileId, QStrin
                 QStringLiteral("cannot write the download: ") + out.errorString(), part,
                 out.error() == QFileDevice::PermissionsError ? FileSystemError::Cause::readOnly
                                                              : FileSystemError::Cause::storage);
-        co_await client.download(fileId, &out, progress);
+        co_await client.download(fileId, &out, progress, expectedSize);
         if (!out.flush()) throw FileSystemError(QStringLiteral("cannot write the download"), part);
         out.close();
         if (QFile::exists(target) && !QFile::remove(target))
@@ -205,8 +216,11 @@ QCoro::Task<QString> downloadDriveBackup(DriveBackupFile file, QString folder,
         throw DriveError(QStringLiteral("اسم النسخة اللي على درايف مش سليم — مقدرناش ننزّلها."));
     Client client = co_await openDriveClient();
     QString saved;
+    // Drive's size 0 may stand for a size it did not give.
+    const auto expected =
+        file.sizeBytes > 0 ? std::optional<std::int64_t>(file.sizeBytes) : std::nullopt;
     try {
-        saved = co_await saveMediaToFile(*client, file.id, *target, progress);
+        saved = co_await saveMediaToFile(*client, file.id, *target, progress, expected);
     } catch (...) {
         rethrowAsDriveError(QStringLiteral("مقدرناش ننزّل النسخة: "), offlineSentence());
     }
@@ -214,13 +228,16 @@ QCoro::Task<QString> downloadDriveBackup(DriveBackupFile file, QString folder,
 }
 
 QCoro::Task<DriveUploadResult> uploadBackupToDrive(QString localFile, TransferProgress progress) {
-    const QString offline = QStringLiteral("مفيش إنترنت — النسخة اتحفظت على الجهاز بس.");
+    const QString kept = QStringLiteral(" — النسخة اتحفظت على الجهاز بس.");
+    const QString offline = QStringLiteral("مفيش إنترنت") + kept;
+    const QString lost = QStringLiteral("الاتصال بجوجل اتقطع قبل ما يكمّل") + kept;
     Client client;
     try {
         client = co_await openDriveClient();
     } catch (const DriveError& error) {
-        // The client's own offline sentence says nothing of the local copy; this one does.
+        // The client's own sentences of the connection say nothing of the local copy; these do.
         if (error.message() == offlineSentence()) throw DriveError(offline);
+        if (error.message() == lostConnectionSentence()) throw DriveError(lost);
         throw;
     }
     DriveUploadResult result;
@@ -243,7 +260,7 @@ QCoro::Task<DriveUploadResult> uploadBackupToDrive(QString localFile, TransferPr
         const DriveFileEntry created = co_await std::move(creating);
         result.notice = co_await pruneDriveCopies(*client, *folder, created.id, stamp);
     } catch (...) {
-        rethrowAsDriveError(QStringLiteral("جوجل درايف رفض الرفع: "), offline);
+        rethrowAsDriveError(QStringLiteral("جوجل درايف رفض الرفع: "), offline, lost);
     }
     co_return result;
 }

@@ -10,6 +10,7 @@
 #include "backup/GoogleHttp.h"
 #include "security/DriveInterval.h"
 
+class NetworkError;
 class SideConnection;
 
 // The backups on Google Drive: one folder of the linked account, its list of copies,
@@ -50,12 +51,15 @@ QCoro::Task<std::vector<DriveBackupFile>> listDriveBackups();
 QCoro::Task<QString> downloadDriveBackup(DriveBackupFile file, QString folder,
                                          TransferProgress progress = {});
 // Writes a Drive file's content into target + ".part", then puts it in the target's place. On
-// any failure the ".part" file is removed and the target is left as it was.
+// any failure the ".part" file is removed and the target is left as it was; a content of another
+// length than the expected size (when given) is a lost connection (DriveClient::download).
 QCoro::Task<QString> saveMediaToFile(DriveClient& client, QString fileId, QString target,
-                                     TransferProgress progress = {});
+                                     TransferProgress progress = {},
+                                     std::optional<std::int64_t> expectedSize = std::nullopt);
 // Uploads a local backup into the folder (made when missing) with the data stamp, then runs the
-// conflict guard. Offline: DriveError "مفيش إنترنت — النسخة اتحفظت على الجهاز بس." and the
-// local file stays as it is.
+// conflict guard. Offline: DriveError "مفيش إنترنت — النسخة اتحفظت على الجهاز بس."; the
+// connection lost midway (an answer cut short): "الاتصال بجوجل اتقطع قبل ما يكمّل — النسخة
+// اتحفظت على الجهاز بس."; the local file stays as it is.
 QCoro::Task<DriveUploadResult> uploadBackupToDrive(QString localFile,
                                                    TransferProgress progress = {});
 // The conflict guard: deletes the older copies and keeps, and reports, one with newer work
@@ -89,14 +93,28 @@ bool driveUploadDue(DriveInterval interval, const std::optional<QDateTime>& last
                     const QDateTime& now);
 bool driveUploadDue(DriveInterval interval, const std::optional<QDateTime>& lastUpload);
 
-// The Drive error of a failed Drive step: a Google error answer as prefix + the sentence of its
-// cause (GoogleApiError::causeSentence; Google's own text stays in the error's text); a lost
-// connection as the given offline sentence; another network failure (a secure connection that
-// could not be made) as prefix + brokenConnectionSentence; a DriveError unchanged; anything else
-// rethrown as it was. Call from inside a catch block.
-[[noreturn]] void rethrowAsDriveError(const QString& prefix, const QString& offlineSentence);
 // "مفيش إنترنت."
 QString offlineSentence();
+// "الاتصال بجوجل اتقطع قبل ما يكمّل — جرّب تاني."
+QString lostConnectionSentence();
+
+// The Drive error of a failed Drive step: a Google error answer as prefix + the sentence of its
+// cause (GoogleApiError::causeSentence; Google's own text stays in the error's text); a
+// connection that could not be made as the given offline sentence, one made and lost midway (an
+// answer cut short among them) as the given lost sentence; another network failure (a secure
+// connection that could not be made) as prefix + brokenConnectionSentence; a DriveError
+// unchanged; anything else rethrown as it was. Call from inside a catch block.
+[[noreturn]] void rethrowAsDriveError(const QString& prefix, const QString& offline,
+                                      const QString& lost = lostConnectionSentence());
+// Whether the connection was made and then lost: closed before the answer's end, or an answer
+// cut short (GoogleHttp.h), as against one that could not be made.
+bool isLostConnection(const NetworkError& error);
+// The sentence of a connection that failed: lost (isLostConnection) or offline (no connection
+// made); none for another network failure.
+std::optional<QString> connectionFailureSentence(const NetworkError& error,
+                                                 const QString& offline = offlineSentence(),
+                                                 const QString& lost = lostConnectionSentence());
+
 // The sentence of a connection to Google that broke other than by a lost network.
 QString brokenConnectionSentence();
 

@@ -80,7 +80,8 @@ class GoogleDriveHandover final : public HandoverDrive {
             if (!at.file) co_return std::nullopt;
             QBuffer sink;
             sink.open(QIODevice::WriteOnly);
-            auto downloading = at.client->download(at.file->id, &sink);
+            // The listing's size tells a state file cut short from a whole one.
+            auto downloading = at.client->download(at.file->id, &sink, {}, listedSize(*at.file));
             co_await std::move(downloading);
             QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString text = strict.decode(sink.data());
@@ -113,7 +114,8 @@ class GoogleDriveHandover final : public HandoverDrive {
             const FolderFile at = co_await std::move(opening);
             if (!at.file) co_return std::nullopt;
             auto saving = saveMediaToFile(*at.client, at.file->id,
-                                          QDir(folder).filePath(handoverDataFileName()), progress);
+                                          QDir(folder).filePath(handoverDataFileName()), progress,
+                                          listedSize(*at.file));
             co_return co_await std::move(saving);
         } catch (...) {
             rethrowAsDriveError(QStringLiteral("مقدرناش ننزّل الملف: "), offlineSentence());

@@ -59,18 +59,47 @@ bool isSuccess(int status) {
     return status >= 200 && status < 300;
 }
 
-// The reply's outcome once it finished: the answer when the server sent a status, else the
-// failure of the connection (a description of the code only, never the URL or a header).
-HttpAnswer answerOf(QNetworkReply* reply, bool stalled, QByteArray body) {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() > 0) return HttpAnswer{status.toInt(), std::move(body)};
-    if (stalled) throw TimeoutError(QStringLiteral("Google request made no progress in time"));
+// Whether the reply's error says its connection failed (could not be made, or went before the
+// answer's end, also after its status came) rather than naming an error status of the answer.
+bool connectionFailed(QNetworkReply::NetworkError code) {
+    return (code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied) ||
+           code == QNetworkReply::ProtocolFailure;
+}
+
+// The reply's outcome once it finished: the answer when the server sent a status and the
+// connection held to the answer's end; else the failure of the connection (a description of the
+// code only, never the URL or a header). What came of an answer broken off is not the answer.
+HttpAnswer answerOf(QNetworkReply* reply, QByteArray body) {
     auto code = reply->error();
+    // The transfer's time limit aborts a request that makes no progress.
+    if (code == QNetworkReply::OperationCanceledError)
+        throw TimeoutError(QStringLiteral("Google request made no progress in time"));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 0 && !connectionFailed(code))
+        return HttpAnswer{status.toInt(), std::move(body)};
     // A body that may not be sent twice (NoRewindDevice): the connection closed before an answer.
     if (code == QNetworkReply::ContentReSendError) code = QNetworkReply::RemoteHostClosedError;
     throw NetworkError(
         code,
         QStringLiteral("Google request failed (network error %1)").arg(static_cast<int>(code)));
+}
+
+// A successful answer whose body is not the whole JSON asked for: the connection went before its
+// end (or something on the way dropped the rest), so it is a lost connection too.
+[[noreturn]] void throwCutAnswer() {
+    throw NetworkError(QNetworkReply::RemoteHostClosedError,
+                       QStringLiteral("Google's answer was cut short"));
+}
+
+// The JSON object of a successful answer, which must hold the key with a value of that type (a
+// text not empty); else the answer was cut short.
+QJsonObject wholeAnswerOf(const HttpAnswer& answer, QLatin1String key, QJsonValue::Type type) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) throwCutAnswer();
+    const QJsonValue value = doc.object().value(key);
+    if (value.type() != type || (value.isString() && value.toString().isEmpty())) throwCutAnswer();
+    return doc.object();
 }
 
 // Deletes the reply whatever happens after it was sent.
@@ -199,8 +228,7 @@ QCoro::Task<HttpAnswer> GoogleHttp::send(QNetworkRequest request, QByteArray ver
     request.setTransferTimeout(static_cast<int>(stallLimit_.count()));
     ReplyOwner owner{network_->sendCustomRequest(request, verb, body)};
     co_await qCoro(owner.reply).waitForFinished();
-    const bool stalled = owner.reply->error() == QNetworkReply::OperationCanceledError;
-    co_return answerOf(owner.reply, stalled, owner.reply->readAll());
+    co_return answerOf(owner.reply, owner.reply->readAll());
 }
 
 QCoro::Task<HttpAnswer> GoogleHttp::sendFrom(QNetworkRequest request, QByteArray verb,
@@ -212,8 +240,7 @@ QCoro::Task<HttpAnswer> GoogleHttp::sendFrom(QNetworkRequest request, QByteArray
         QObject::connect(owner.reply, &QNetworkReply::uploadProgress, owner.reply,
                          [progress](qint64 done, qint64 total) { progress(done, total); });
     co_await qCoro(owner.reply).waitForFinished();
-    const bool stalled = owner.reply->error() == QNetworkReply::OperationCanceledError;
-    co_return answerOf(owner.reply, stalled, owner.reply->readAll());
+    co_return answerOf(owner.reply, owner.reply->readAll());
 }
 
 QCoro::Task<HttpAnswer> GoogleHttp::receiveInto(QNetworkRequest request, QIODevice* sink,
@@ -244,18 +271,18 @@ QCoro::Task<HttpAnswer> GoogleHttp::receiveInto(QNetworkRequest request, QIODevi
     if (*writeFailed)
         throw FileSystemError(QStringLiteral("the downloaded bytes could not be written"),
                               QString());
+    // What came after the last readyRead goes where the rest went.
+    const QByteArray rest = reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // A body cut short after a 2xx status is a failed connection, not a whole answer.
-    if (status.isValid() && isSuccess(status.toInt()) && reply->error() != QNetworkReply::NoError) {
-        const auto code = reply->error();
-        if (code == QNetworkReply::OperationCanceledError)
-            throw TimeoutError(QStringLiteral("Google download made no progress in time"));
-        throw NetworkError(code, QStringLiteral("Google download broke off (network error %1)")
-                                     .arg(static_cast<int>(code)));
+    if (status.isValid() && isSuccess(status.toInt())) {
+        if (sink->write(rest) != rest.size())
+            throw FileSystemError(QStringLiteral("the downloaded bytes could not be written"),
+                                  QString());
+    } else {
+        errorBody->append(rest);
     }
-    const bool stalled = reply->error() == QNetworkReply::OperationCanceledError;
-    errorBody->append(reply->readAll());
-    HttpAnswer answer = answerOf(reply, stalled, *errorBody);
+    // A body cut short after a 2xx status fails here as its connection did.
+    HttpAnswer answer = answerOf(reply, *errorBody);
     if (isSuccess(answer.status)) answer.body.clear();
     co_return answer;
 }
@@ -289,13 +316,12 @@ namespace {
 
 GoogleTokens tokensOf(const HttpAnswer& answer) {
     if (answer.status != 200) throwApiError(answer);
-    const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
+    const QJsonObject json =
+        wholeAnswerOf(answer, QLatin1String("access_token"), QJsonValue::String);
     GoogleTokens tokens;
     tokens.access = json.value(QLatin1String("access_token")).toString();
     tokens.expiresInSeconds = json.value(QLatin1String("expires_in")).toInteger(3600);
     tokens.refresh = json.value(QLatin1String("refresh_token")).toString();
-    if (tokens.access.isEmpty())
-        throw GoogleApiError(answer.status, QStringLiteral("no access token in the answer"));
     return tokens;
 }
 
@@ -344,6 +370,14 @@ QCoro::Task<void> revokeGoogleToken(GoogleHttp& http, QString token,
     http.setStallLimit(before);
 }
 
+std::optional<std::int64_t> listedSize(const DriveFileEntry& file) {
+    if (!file.size) return std::nullopt;
+    bool ok = false;
+    const qlonglong n = file.size->toLongLong(&ok);
+    if (!ok || n < 0) return std::nullopt;
+    return n;
+}
+
 QString driveQueryLiteral(const QString& text) {
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
@@ -362,9 +396,9 @@ QCoro::Task<void> DriveClient::refresh() {
 QCoro::Task<void> DriveClient::renewAccess() {
     try {
         co_await refresh();
-    } catch (const NetworkError& error) {
-        if (error.isConnectionFailure()) throw DriveError(offlineSentence());
-        throw DriveError(expiredGrantSentence());
+    } catch (const NetworkError&) {
+        // A connection that failed says nothing of the grant.
+        rethrowAsDriveError(QString(), offlineSentence());
     } catch (const TimeoutError&) {
         throw;
     } catch (const GoogleApiError& error) {
@@ -417,8 +451,9 @@ QCoro::Task<DriveAbout> DriveClient::about() {
     });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
-    const QJsonObject user =
-        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("user")).toObject();
+    const QJsonObject user = wholeAnswerOf(answer, QLatin1String("user"), QJsonValue::Object)
+                                 .value(QLatin1String("user"))
+                                 .toObject();
     DriveAbout about;
     about.emailAddress = user.value(QLatin1String("emailAddress")).toString();
     const QJsonValue name = user.value(QLatin1String("displayName"));
@@ -440,9 +475,12 @@ QCoro::Task<std::vector<DriveFileEntry>> DriveClient::listFiles(DriveListQuery q
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
     std::vector<DriveFileEntry> files;
-    const QJsonArray list =
-        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("files")).toArray();
+    // A list cut short is never read as fewer files, or none.
+    const QJsonArray list = wholeAnswerOf(answer, QLatin1String("files"), QJsonValue::Array)
+                                .value(QLatin1String("files"))
+                                .toArray();
     for (const QJsonValue& value : list) {
+        if (!value.isObject()) throwCutAnswer();
         const QJsonObject file = value.toObject();
         DriveFileEntry entry;
         entry.id = file.value(QLatin1String("id")).toString();
@@ -500,11 +538,9 @@ QCoro::Task<QString> DriveClient::createFolder(QString name) {
                                   });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
-    const QString id =
-        QJsonDocument::fromJson(answer.body).object().value(QLatin1String("id")).toString();
-    if (id.isEmpty())
-        throw GoogleApiError(answer.status, QStringLiteral("no folder id in the answer"));
-    co_return id;
+    co_return wholeAnswerOf(answer, QLatin1String("id"), QJsonValue::String)
+        .value(QLatin1String("id"))
+        .toString();
 }
 
 QCoro::Task<HttpAnswer> DriveClient::sendCreate(QNetworkRequest request, QByteArray metadata,
@@ -532,8 +568,7 @@ QCoro::Task<HttpAnswer> DriveClient::sendCreate(QNetworkRequest request, QByteAr
         QObject::connect(owner.reply, &QNetworkReply::uploadProgress, owner.reply,
                          [progress](qint64 done, qint64 total) { progress(done, total); });
     co_await qCoro(owner.reply).waitForFinished();
-    const bool stalled = owner.reply->error() == QNetworkReply::OperationCanceledError;
-    co_return answerOf(owner.reply, stalled, owner.reply->readAll());
+    co_return answerOf(owner.reply, owner.reply->readAll());
 }
 
 QCoro::Task<DriveFileEntry> DriveClient::createFile(
@@ -566,13 +601,12 @@ QCoro::Task<DriveFileEntry> DriveClient::createFile(
             auto sending = sendAuthorised(QString::fromUtf8(url.toEncoded()), sendOnce);
             const HttpAnswer answer = co_await std::move(sending);
             if (!isSuccess(answer.status)) throwApiError(answer);
-            const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
+            // An answer cut short is a lost connection, looked up below like one.
+            const QJsonObject json = wholeAnswerOf(answer, QLatin1String("id"), QJsonValue::String);
             DriveFileEntry created;
             created.id = json.value(QLatin1String("id")).toString();
             if (json.value(QLatin1String("name")).isString())
                 created.name = json.value(QLatin1String("name")).toString();
-            if (created.id.isEmpty())
-                throw GoogleApiError(answer.status, QStringLiteral("no file id in the answer"));
             co_return created;
         } catch (const NetworkError&) {
             dropped = std::current_exception();
@@ -610,10 +644,13 @@ QCoro::Task<void> DriveClient::updateContent(QString fileId, QIODevice* content,
         });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
+    // Drive answers with the file: an answer cut short does not tell the content was replaced.
+    wholeAnswerOf(answer, QLatin1String("id"), QJsonValue::String);
 }
 
-QCoro::Task<void> DriveClient::download(QString fileId, QIODevice* sink,
-                                        TransferProgress progress) {
+QCoro::Task<void> DriveClient::download(QString fileId, QIODevice* sink, TransferProgress progress,
+                                        std::optional<std::int64_t> expectedSize) {
+    const qint64 start = sink->pos();
     const QUrl url =
         urlOf(googleEndpoints().driveApi, QStringLiteral("files/") + percentPath(fileId),
               {{QStringLiteral("alt"), QStringLiteral("media")}});
@@ -624,6 +661,7 @@ QCoro::Task<void> DriveClient::download(QString fileId, QIODevice* sink,
         [http, sink, progress](QNetworkRequest r) { return http->receiveInto(r, sink, progress); });
     const HttpAnswer answer = co_await std::move(sending);
     if (!isSuccess(answer.status)) throwApiError(answer);
+    if (expectedSize && sink->pos() - start != *expectedSize) throwCutAnswer();
 }
 
 QCoro::Task<void> DriveClient::deleteFile(QString fileId) {

@@ -22,9 +22,11 @@ class QNetworkAccessManager;
 // The HTTP side of Google sign-in and Drive: a base client over QNetworkAccessManager, the
 // OAuth token calls and the authorised Drive client with the requests the program makes.
 // Failures: a connection that could not be made or kept throws NetworkError (NetworkError.h),
-// a request without progress for a minute TimeoutError, an error answer GoogleApiError. Every
-// error is built from the answer's status and Google's message only, so no token, code or
-// Authorization header reaches a log or the screen.
+// a request without progress for a minute TimeoutError, an error answer GoogleApiError. An
+// answer is only what came whole: one whose connection went before its end (after its status,
+// too), or a success whose body is not the whole JSON the request asks for, is a NetworkError of
+// a closed connection, never a shorter answer. Every error is built from the answer's status and
+// Google's message only, so no token, code or Authorization header reaches a log or the screen.
 
 // An error answer of Google: its HTTP status, the message Google gave and the reason Drive named
 // ("storageQuotaExceeded", "rateLimitExceeded"...; both may be empty). A 429 or 5xx answer is
@@ -132,6 +134,9 @@ struct DriveFileEntry {
     std::optional<QMap<QString, QString>> appProperties;
 };
 
+// The file's size as the listing gave it; none when missing or not a number.
+std::optional<std::int64_t> listedSize(const DriveFileEntry& file);
+
 // A Drive files listing: q, pageSize, fields and, when not empty, orderBy (spaces "drive").
 struct DriveListQuery {
     QString q;
@@ -158,7 +163,8 @@ class DriveClient {
     QCoro::Task<void> refresh();
     // A new access token now (openDriveClient calls it before handing the client out, and every
     // request when the token expired or Google refused it); a failure is a DriveError: no
-    // connection, Google busy, or a grant that no longer holds (revoked or expired). A stall
+    // connection, a connection lost midway or an answer cut short, a secure connection that
+    // failed, Google busy, or (only when Google refuses it) a grant that no longer holds. A stall
     // passes as TimeoutError.
     QCoro::Task<void> renewAccess();
     // Takes the access token of a code exchange (the link's first request).
@@ -184,8 +190,10 @@ class DriveClient {
     // Replaces a file's content (a media upload with PATCH, no metadata).
     QCoro::Task<void> updateContent(QString fileId, QIODevice* content,
                                     TransferProgress progress = {});
-    // The file's content (alt=media) written into the sink as it arrives.
-    QCoro::Task<void> download(QString fileId, QIODevice* sink, TransferProgress progress = {});
+    // The file's content (alt=media) written into the sink as it arrives. When the size the
+    // listing gave is passed, a content of another length is an answer cut short.
+    QCoro::Task<void> download(QString fileId, QIODevice* sink, TransferProgress progress = {},
+                               std::optional<std::int64_t> expectedSize = std::nullopt);
     QCoro::Task<void> deleteFile(QString fileId);
 
     GoogleHttp& http() { return http_; }

@@ -192,7 +192,7 @@ QCoro::Task<LinkedAccount> linkGoogleAccount(std::chrono::milliseconds limit) {
     } catch (const ConsentRefused&) {
         throw DriveError(QStringLiteral("اتلغى."));
     } catch (const NetworkError& error) {
-        if (error.isConnectionFailure()) throw DriveError(offlineSentence());
+        if (const auto sentence = connectionFailureSentence(error)) throw DriveError(*sentence);
         throw;
     }
     if (tokens.refresh.isEmpty())
@@ -226,7 +226,7 @@ QCoro::Task<LinkedAccount> linkGoogleAccount(std::chrono::milliseconds limit) {
             throw DriveError(QStringLiteral("مقدرناش نقرا بيانات الحساب: ") +
                              error.causeSentence());
         } catch (const NetworkError& error) {
-            if (error.isConnectionFailure()) throw DriveError(offlineSentence());
+            if (const auto sentence = connectionFailureSentence(error)) throw DriveError(*sentence);
             throw;
         }
     }

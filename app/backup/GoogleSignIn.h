@@ -37,9 +37,11 @@ QCoro::Task<LinkedAccount> linkGoogleAccount(
     std::chrono::milliseconds limit = std::chrono::seconds(300));
 // An authorised client from the stored account, its access token refreshed at once. DriveError
 // "مفيش حساب جوجل مربوط." without an account (and without any traffic), the not-set-up sentence
-// in a build without an OAuth client, "مفيش إنترنت." offline, "الصلاحية انتهت — افتح الإعدادات
-// واربط الحساب تاني." when Google refuses the grant, "جوجل مش بيرد دلوقتي — جرّب تاني كمان
-// شوية." for a 429 or 5xx answer (the next trigger tries again); a time-out is passed on.
+// in a build without an OAuth client, "مفيش إنترنت." offline, lostConnectionSentence when the
+// connection went midway or the answer came cut short (DriveBackups.h), "الصلاحية انتهت — افتح
+// الإعدادات واربط الحساب تاني." only when Google refuses the grant, "جوجل مش بيرد دلوقتي — جرّب
+// تاني كمان شوية." for a 429 or 5xx answer (the next trigger tries again); a time-out is passed
+// on.
 QCoro::Task<std::unique_ptr<DriveClient>> openDriveClient();
 // Revokes the stored refresh token (at most 10 seconds, failures ignored) and deletes the
 // stored account. Never fails.

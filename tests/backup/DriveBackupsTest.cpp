@@ -184,16 +184,20 @@ TEST(DriveBackups, UploadListGuardAndDownloadAgainstTheFake) {
     EXPECT_FALSE(QFile::exists(QDir(backupFolder()).filePath("من_درايف_other.zip")));
     EXPECT_FALSE(QFile::exists(QDir(backupFolder()).filePath("من_درايف_other.zip.part")));
 
-    // A download cut off half way is no copy: nothing is left, and the earlier file stays.
-    fx.google.cutNextDownload();
-    try {
-        awaitTask(downloadDriveBackup(mine, backupFolder()), 20000);
-        ADD_FAILURE() << "a half download was taken for a whole one";
-    } catch (const DriveError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("مفيش إنترنت."));
+    // A download cut off half way is no copy: nothing is left, and the earlier file stays. Its
+    // connection closed before the length it announced, or an answer shorter than the size
+    // listed: the connection was lost.
+    for (const auto how : {FakeGoogle::Cut::connection, FakeGoogle::Cut::body}) {
+        fx.google.cutNextAnswer("GET", "/drive/v3/files/", how);
+        try {
+            awaitTask(downloadDriveBackup(mine, backupFolder()), 20000);
+            ADD_FAILURE() << "a half download was taken for a whole one";
+        } catch (const DriveError& error) {
+            EXPECT_EQ(error.message(), lostConnectionSentence());
+        }
+        EXPECT_EQ(fileBytes(got), QByteArray(3000, 'z'));
+        EXPECT_FALSE(QFile::exists(got + QStringLiteral(".part")));
     }
-    EXPECT_EQ(fileBytes(got), QByteArray(3000, 'z'));
-    EXPECT_FALSE(QFile::exists(got + QStringLiteral(".part")));
 }
 
 TEST(DriveBackups, AFailedUploadKeepsTheLocalZipAndCountsNothing) {

@@ -10,6 +10,7 @@
 #include "backup/DriveBackups.h"
 #include "backup/DriveSettings.h"
 #include "backup/GoogleServices.h"
+#include "backup/HandoverState.h"
 #include "backup/ui/BackupScreen.h"
 #include "backup/ui/DriveSection.h"
 #include "kit/SharedControls.h"
@@ -326,6 +327,48 @@ TEST_F(DriveSectionOverGoogleTest, UploadOfflineKeepsTheLocalBackupAndSaysSo) {
     EXPECT_TRUE(snackSays(QStringLiteral("مفيش إنترنت — النسخة اتحفظت على الجهاز بس.")));
     EXPECT_EQ(listBackups().size(), before + 1);
     EXPECT_TRUE(loadedSettings(*scope).driveLastUpload.isEmpty());
+}
+
+// Drive's answers cut off in their body: the copies' list and the hand-over card say the
+// connection was lost, never an empty folder or a free work without a date; read again whole,
+// they show what Drive holds.
+TEST_F(DriveSectionOverGoogleTest, AnswersCutOffShowALostConnectionNotAnEmptyListOrAFreeWork) {
+    google.addToBackupFolder("نسخة_2024-06-10_09-05-03.zip", "zip", "2024-06-10T07:05:03Z");
+    google.addToBackupFolder(handoverDataFileName().toStdString(), "data", "2024-06-12T07:05:03Z");
+    google.addToBackupFolder(
+        handoverStateFileName().toStdString(),
+        handoverClaimText(QStringLiteral("كمبيوتر البيت"), QStringLiteral("0a1b2c3d"),
+                          QStringLiteral("ffffffffffffffff"),
+                          QDateTime(QDate(2024, 6, 12), QTime(9, 0)))
+            .toUtf8(),
+        "2024-06-12T07:05:04Z");
+    google.cutNextAnswer("GET", "/drive/v3/files", FakeGoogle::Cut::connection,
+                         "in parents and trashed");
+    google.cutNextAnswer("GET", "/drive/v3/files", FakeGoogle::Cut::body,
+                         handoverStateFileName().toStdString());
+    linkThroughTheSection();
+    EXPECT_TRUE(waitUntil([&] {
+        auto* box = shown<InfoBox>("driveCopiesError");
+        return box && box->text() == lostConnectionSentence();
+    })) << qPrintable(shown<InfoBox>("driveCopiesError")
+                          ? shown<InfoBox>("driveCopiesError")->text()
+                          : QString());
+    EXPECT_TRUE(waitUntil([&] {
+        auto* box = shown<InfoBox>("handoverError");
+        return box && box->text() == lostConnectionSentence();
+    }));
+    EXPECT_EQ(shown("driveCopiesEmpty"), nullptr);
+    EXPECT_EQ(shown("handoverStatus"), nullptr);
+    shootTall(QStringLiteral("drive-section-answers-cut"));
+
+    ASSERT_TRUE(click("driveCopiesRefresh"));
+    EXPECT_TRUE(waitUntil([&] { return shown("driveCopyRow") != nullptr; }));
+    ASSERT_TRUE(click("handoverRefresh"));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* box = shown<InfoBox>("handoverStatus");
+        return box && box->text().startsWith(QStringLiteral("الشغل دلوقتي مع «كمبيوتر البيت» من 12 "
+                                                            "يونيو 2024"));
+    }));
 }
 
 TEST_F(DriveSectionOverGoogleTest, RestoringACopyAsksThenEndsInTheRestartDialog) {

@@ -205,6 +205,7 @@ std::vector<Shown> networkAndDriveFailureTexts() {
                                              FileSystemError::Cause::readDenied);
                    })});
     out.push_back({"drive offline", offlineSentence()});
+    out.push_back({"drive lost connection", lostConnectionSentence()});
     out.push_back({"drive busy", googleBusySentence()});
     out.push_back({"drive broken connection", brokenConnectionSentence()});
     return out;

@@ -151,6 +151,61 @@ TEST_F(HandoverOverGoogleTest, OfflineTheGiveSaysSoAndTheRoleStays) {
     EXPECT_EQ(cachedHandoverRole(), HandoffRole::unknown);
 }
 
+// The holder's state read in part (each of the readings a take starts with, cut either way):
+// the take fails as a lost connection before it downloads or replaces anything, and the work
+// stays with its holder.
+TEST_F(HandoverOverGoogleTest, ATakeWhoseHolderIsReadInPartReplacesNothing) {
+    give(shop);
+    EXPECT_EQ(take(home), HandoffClaim::taken);
+    act(shop);
+    runOn(*shop.database, [](Db& db) { insertTestCustomer(db, QStringLiteral("شغل المحل")); });
+    const QStringList before = customerNames(shop);
+    const auto role = cachedHandoverRole();
+    const auto backupNames = [] {
+        return QDir(backupFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList backups = backupNames();
+    const std::string listing = "/drive/v3/files";
+    const std::vector<std::pair<const char*, std::pair<std::string, std::string>>> readings{
+        {"the folder search", {listing, driveFolderMimeType}},
+        {"the state file's lookup", {listing, handoverStateFileName().toStdString()}},
+        {"the state file", {listing + "/", std::string()}},
+        {"the data file's lookup", {listing, handoverDataFileName().toStdString()}},
+    };
+    for (const auto how : {FakeGoogle::Cut::connection, FakeGoogle::Cut::body}) {
+        for (const auto& [what, at] : readings) {
+            SCOPED_TRACE(std::string(what) +
+                         (how == FakeGoogle::Cut::body ? ", body short" : ", connection"));
+            google.cutNextAnswer("GET", at.first, how, at.second);
+            bool committed = false;
+            AppDatabase* database = shop.database.get();
+            try {
+                awaitTask(takeHandover(
+                              *shop.drive, shop.self, [database] { database->close(); }, &committed,
+                              {}, {}, Ms(50)),
+                          30000);
+                ADD_FAILURE() << "the take went ahead";
+            } catch (const DriveError& e) {
+                EXPECT_EQ(e.message(), lostConnectionSentence());
+            }
+            EXPECT_FALSE(committed);
+            if (shop.database->isClosed()) openDatabase(shop);
+            EXPECT_EQ(customerNames(shop), before);
+            EXPECT_EQ(backupNames(), backups);
+            EXPECT_EQ(cachedHandoverRole(), role);
+            EXPECT_EQ(stateOnDrive().device, home.self.identity);
+        }
+    }
+    // Read whole, the holder refuses the take.
+    try {
+        awaitTask(fetchHandoverData(*shop.drive, shop.self), 30000);
+        ADD_FAILURE() << "no refusal";
+    } catch (const DriveError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("الشغل دلوقتي مع «كمبيوتر البيت»")))
+            << qPrintable(e.message());
+    }
+}
+
 // What a transfer over Drive reported: bytes growing to a whole of one total (total the body
 // sent or the data received, at least the data's size), and last the end, with no size. The
 // whole total, or 0 when no report had a size.

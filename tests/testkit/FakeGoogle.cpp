@@ -42,9 +42,16 @@ struct FakeGoogle::State {
         std::string reason;
     };
     std::vector<Fault> faults;
+    struct PlannedCut {
+        std::string method;
+        std::string prefix;
+        std::string holds;
+        Cut how;
+        int count;
+    };
+    std::vector<PlannedCut> cuts;
     std::vector<File> files;
     std::vector<Request> requests;
-    bool cutDownload = false;
     bool dropExchange = false;
     std::vector<std::string> dropAfterCreate;
     std::map<std::string, std::chrono::milliseconds> lateAfterCreate;
@@ -115,6 +122,35 @@ void dropConnectionOf(const httplib::Request& request) {
             shutdown(fd, SHUT_RDWR);
     }
     closedir(fds);
+}
+
+// Whether the request's decoded query or form holds the text.
+bool requestHolds(const httplib::Request& request, const std::string& text) {
+    if (text.empty()) return true;
+    for (const auto& [name, value] : request.params)
+        if (value.find(text) != std::string::npos) return true;
+    for (const auto& [name, value] : formOf(request.body))
+        if (value.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Cuts the answer's body as planned: half of it goes out, under the whole length (and the
+// connection closes) or as the whole answer.
+void cutAnswer(httplib::Response& response, FakeGoogle::Cut how) {
+    const std::string whole = std::move(response.body);
+    const std::string half = whole.substr(0, whole.size() / 2);
+    response.body.clear();
+    if (how == FakeGoogle::Cut::body) {
+        response.body = half;
+        return;
+    }
+    const std::string type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    response.set_content_provider(whole.size(), type,
+                                  [half](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset == 0) sink.write(half.data(), half.size());
+                                      return false;
+                                  });
 }
 
 // One clause of a Drive query as the program writes them.
@@ -319,9 +355,14 @@ void FakeGoogle::dropAfterExchangingCode() {
     state_->dropExchange = true;
 }
 
-void FakeGoogle::cutNextDownload() {
+void FakeGoogle::cutNextAnswer(const std::string& method, const std::string& pathPrefix, Cut how,
+                               const std::string& holds, int count) {
     std::lock_guard lock(state_->mutex);
-    state_->cutDownload = true;
+    state_->cuts.push_back({method, pathPrefix, holds, how, count});
+}
+
+void FakeGoogle::cutNextDownload() {
+    cutNextAnswer("GET", "/drive/v3/files/");
 }
 
 void FakeGoogle::dropAfterCreating(const std::string& name) {
@@ -434,6 +475,20 @@ void FakeGoogle::route() {
                 }
             }
             return httplib::Server::HandlerResponse::Unhandled;
+        });
+    // A planned cut takes the answer its handler made.
+    http.set_post_routing_handler(
+        [&s](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(s.mutex);
+            if (response.status < 200 || response.status >= 300 || response.body.empty()) return;
+            for (auto& cut : s.cuts) {
+                if (cut.count > 0 && cut.method == request.method &&
+                    request.path.rfind(cut.prefix, 0) == 0 && requestHolds(request, cut.holds)) {
+                    --cut.count;
+                    cutAnswer(response, cut.how);
+                    return;
+                }
+            }
         });
 
     http.Post("/token", [&s](const httplib::Request& request, httplib::Response& response) {
@@ -606,29 +661,18 @@ void FakeGoogle::route() {
                    driveError(response, 404, "File not found");
                });
 
-    http.Get(R"(/drive/v3/files/([^/]+))", [&s](const httplib::Request& request,
-                                                httplib::Response& response) {
-        std::lock_guard lock(s.mutex);
-        for (const auto& f : s.files) {
-            if (f.id == request.matches[1] && request.get_param_value("alt") == "media") {
-                response.status = 200;
-                if (s.cutDownload) {
-                    s.cutDownload = false;
-                    const std::string half = f.content.left(f.content.size() / 2).toStdString();
-                    response.set_content_provider(
-                        size_t(f.content.size()), "application/octet-stream",
-                        [half](size_t offset, size_t, httplib::DataSink& sink) {
-                            if (offset == 0) sink.write(half.data(), half.size());
-                            return false;
-                        });
-                    return;
-                }
-                response.set_content(f.content.toStdString(), "application/octet-stream");
-                return;
-            }
-        }
-        driveError(response, 404, "File not found");
-    });
+    http.Get(R"(/drive/v3/files/([^/]+))",
+             [&s](const httplib::Request& request, httplib::Response& response) {
+                 std::lock_guard lock(s.mutex);
+                 for (const auto& f : s.files) {
+                     if (f.id == request.matches[1] && request.get_param_value("alt") == "media") {
+                         response.status = 200;
+                         response.set_content(f.content.toStdString(), "application/octet-stream");
+                         return;
+                     }
+                 }
+                 driveError(response, 404, "File not found");
+             });
 
     http.Delete(R"(/drive/v3/files/([^/]+))", [&s](const httplib::Request& request,
                                                    httplib::Response& response) {

@@ -76,6 +76,15 @@ class FakeGoogle {
     // The next code exchange takes the code (it cannot be used again), then closes the
     // connection before any answer.
     void dropAfterExchangingCode();
+    // How a successful answer is cut off in its body: `connection` announces the whole body's
+    // length, sends half of it and closes the connection; `body` sends the first half as a whole
+    // answer of that length (as a proxy that lost the rest would).
+    enum class Cut { connection, body };
+    // Cuts the next count successful answers with a body to requests of the method whose path
+    // begins with the prefix and whose decoded query or form holds the text (any when empty).
+    void cutNextAnswer(const std::string& method, const std::string& pathPrefix,
+                       Cut how = Cut::connection, const std::string& holds = std::string(),
+                       int count = 1);
     // The next download sends its length and half its bytes, then closes the connection.
     void cutNextDownload();
     // The next media upload that creates a file of this name keeps the file, then closes the
