@@ -206,6 +206,36 @@ TEST_F(HandoverOverGoogleTest, ATakeWhoseHolderIsReadInPartReplacesNothing) {
     }
 }
 
+// The answers of the hand-over's uploads cut off: a data file Drive made is found and kept
+// alone; a claim whose write was answered in part is not confirmed, and the card's read then
+// finds it; a give whose data upload was answered in part stops before it frees the work.
+TEST_F(HandoverOverGoogleTest, AnUploadAnsweredInPartIsNeitherDoneTwiceNorTakenForDone) {
+    google.cutNextAnswer("POST", "/upload/drive/v3/files", FakeGoogle::Cut::connection,
+                         std::string());
+    give(shop);
+    EXPECT_EQ(dataFiles(), 1);
+    EXPECT_TRUE(stateOnDrive().holder.isEmpty());
+
+    google.cutNextAnswer("PATCH", "/upload/drive/v3/files/", FakeGoogle::Cut::body);
+    EXPECT_EQ(take(home), HandoffClaim::unknown);
+    EXPECT_EQ(cachedHandoverRole(), HandoffRole::unknown);
+    EXPECT_EQ(awaitTask(readHandoverState(*home.drive, home.self), 20000).device,
+              home.self.identity);
+    EXPECT_EQ(cachedHandoverRole(), HandoffRole::holder);
+
+    google.cutNextAnswer("PATCH", "/upload/drive/v3/files/", FakeGoogle::Cut::connection);
+    act(home);
+    try {
+        awaitTask(giveHandover(*home.drive, home.self), 30000);
+        ADD_FAILURE() << "the give went on";
+    } catch (const DriveError& e) {
+        EXPECT_EQ(e.message(), lostConnectionSentence());
+    }
+    EXPECT_EQ(stateOnDrive().device, home.self.identity);
+    EXPECT_EQ(cachedHandoverRole(), HandoffRole::holder);
+    EXPECT_EQ(dataFiles(), 1);
+}
+
 // What a transfer over Drive reported: bytes growing to a whole of one total (total the body
 // sent or the data received, at least the data's size), and last the end, with no size. The
 // whole total, or 0 when no report had a size.
