@@ -31,8 +31,9 @@ QUrl buildConsentUrl(const QString& verifier, const QString& redirectUri, const 
 void openConsentPage(const QUrl& url);
 
 // The whole link: consent, code exchange, the account's identity, saveDriveAccount. Fails with
-// DriveError (refused, closed page, offline, no lasting grant, unreadable account) or passes
-// other failures on. The flow is given limit in all (300 seconds).
+// DriveError (refused, closed page, offline, connection lost midway or an answer cut short, no
+// lasting grant, unreadable account) or passes other failures on. The flow is given limit in all
+// (300 seconds).
 QCoro::Task<LinkedAccount> linkGoogleAccount(
     std::chrono::milliseconds limit = std::chrono::seconds(300));
 // An authorised client from the stored account, its access token refreshed at once. DriveError
