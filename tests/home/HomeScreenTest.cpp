@@ -549,6 +549,14 @@ TEST_F(HomeScreenTest, APaymentKeepsTheDueCardsOtherMonthsAndItLooksAsBuiltAfres
             EXPECT_EQ(after[j], before[j + 1]) << j;
     }
     EXPECT_TRUE(std::find(before.begin(), before.end(), after[39]) == before.end());
+    // The months built in place stand at once, as the months around them do.
+    for (std::size_t j : {std::size_t{3}, std::size_t{39}}) {
+        QWidget* item = after[j];
+        while (item && item->objectName() != QLatin1String("fadeInItem"))
+            item = item->parentWidget();
+        ASSERT_NE(item, nullptr) << j;
+        EXPECT_EQ(item->graphicsEffect(), nullptr) << j;
+    }
     EXPECT_FALSE(before[0]) << "the paid month's tile is gone";
     EXPECT_FALSE(before[4]) << "the tile of the month paid in part is gone";
     EXPECT_EQ(moreText(), QStringLiteral("شوف الباقي (1) في شاشة التحصيل"));
