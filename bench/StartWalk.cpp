@@ -16,6 +16,8 @@
 // file opened from the home, and times the worker's answer after a raise of the data revision.
 // PELLOMAR_WALK_EDITS=<n> opens and closes the profit report, then walks n rounds of a contract's
 // item renamed on its edit screen and saved, and that edit undone from the operations log.
+// PELLOMAR_WALK_PAY_AT_TILES=<n> walks n payments made with the home scrolled down to its
+// due-today card, and the home's turns after each done dialog.
 // PELLOMAR_WALK_TRACE=<ms> prints the UI thread's long events and turns, PELLOMAR_WALK_SQL=<ms>
 // the database worker's long statements.
 #include <QAbstractButton>
@@ -30,6 +32,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -145,9 +149,12 @@ class StallWatch : public QObject {
         longest_ = longestCpu_ = 0;
         return longest;
     }
+    // How many gaps since the last restart took 50 ms or more of the UI thread's CPU time.
+    int longTurns() const { return longTurns_; }
     // A step's gaps begin here: what came before (the printing of the last step) is not one.
     void restart() {
         longest_ = longestCpu_ = 0;
+        longTurns_ = 0;
         last_ = clock_.nsecsElapsed();
         lastCpu_ = stepCpu_ = threadCpuNs();
     }
@@ -159,6 +166,7 @@ class StallWatch : public QObject {
         if (last_ > 0) {
             longest_ = std::max(longest_, now - last_);
             longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+            if (cpu - lastCpu_ >= 50000000) ++longTurns_;
             TurnTrace& trace = turnTrace();
             if (trace.fromNs >= 0 && now - last_ > trace.fromNs) {
                 std::printf("    a turn of %.1f ms (CPU %.1f):\n",
@@ -179,6 +187,7 @@ class StallWatch : public QObject {
     qint64 stepCpu_ = 0;
     qint64 longest_ = 0;
     qint64 longestCpu_ = 0;
+    int longTurns_ = 0;
 };
 
 // With PELLOMAR_WALK_TRACE=<ms> set, every event that takes longer than that is printed: the
@@ -264,6 +273,25 @@ int traceStatement(unsigned type, void* context, void* statement, void* nanoseco
         std::printf("    sql at %lld ms: %.1f ms  %s\n", trace->clock->elapsed(),
                     static_cast<double>(ns) / 1e6,
                     sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
+}
+
+// Scrolls the home so that its due-today card stands at the top of the page; answers the
+// contract of the card's first month then on screen (0: none shown).
+std::int64_t scrollHomeToDueCard(QWidget& window) {
+    QWidget* card = findNamed(&window, "dueTodayCard");
+    QScrollArea* area = nullptr;
+    for (QWidget* w = card ? card->parentWidget() : nullptr; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    if (!area || !area->widget()) return 0;
+    area->verticalScrollBar()->setValue(card->mapTo(area->widget(), QPoint()).y());
+    QCoreApplication::processEvents();
+    const QRect view = area->viewport()->rect();
+    for (QWidget* tile : card->findChildren<QWidget*>(QStringLiteral("installmentTile"))) {
+        const QRect at(tile->mapTo(area->viewport(), QPoint()), tile->size());
+        if (tile->isVisible() && view.intersects(at))
+            return tile->property("contractId").toLongLong();
+    }
     return 0;
 }
 
@@ -423,9 +451,11 @@ int main(int argc, char** argv) {
     const int writeRounds = qEnvironmentVariableIntValue("PELLOMAR_WALK_WRITES");
     const int afterProfit = qEnvironmentVariableIntValue("PELLOMAR_WALK_AFTER_PROFIT");
     const int editRounds = qEnvironmentVariableIntValue("PELLOMAR_WALK_EDITS");
+    const int tilesRounds = qEnvironmentVariableIntValue("PELLOMAR_WALK_PAY_AT_TILES");
     // Only the writes, only the sales after the profit report or only the edits after it: the
     // reading steps are left out.
-    const bool readingSteps = writeRounds == 0 && afterProfit == 0 && editRounds == 0;
+    const bool readingSteps =
+        writeRounds == 0 && afterProfit == 0 && editRounds == 0 && tilesRounds == 0;
     if (fileOnly == 0) {
         // The reading steps, left out when only the writes are timed.
         if (readingSteps) {
@@ -985,13 +1015,17 @@ int main(int argc, char** argv) {
         // PELLOMAR_WALK_WRITES=<n>: n rounds of a cash sale and a payment made with the
         // automatic backup off, then the same with it on, each after the last one's backup has
         // ended; the median of each against its twin at the end.
+        // With a contract chosen (the home at its due-today card), that one is paid and the home's
+        // turns after the done dialog are watched for two seconds.
         std::int64_t paidContract = 0;
-        const auto pay = [&]() -> qint64 {
+        const auto pay = [&](std::int64_t chosen = 0) -> qint64 {
             const auto fail = [&](const char* sentence) -> qint64 {
                 std::fprintf(stderr, "the payment: %s\n", sentence);
                 return -1;
             };
-            {
+            if (chosen) {
+                paidContract = chosen;
+            } else {
                 Db db = Db::open(shopPath);
                 const auto open = db.query(
                     QStringLiteral("SELECT r.contract_id FROM installment_rows r JOIN contracts c "
@@ -1036,8 +1070,10 @@ int main(int argc, char** argv) {
                 close->click();
             const qint64 backing = clock.elapsed();
             waitFor([] { return backupsRunning() == 0; });
-            waitFor([] { return false; }, 50);
-            step("  its automatic backup", backing);
+            waitFor([] { return false; }, chosen ? 2000 : 50);
+            const int longTurns = stalls.longTurns();
+            step(chosen ? "  the home after its done dialog" : "  its automatic backup", backing);
+            if (chosen) std::printf("%-34s %8d\n", "  its turns of 50 ms or more", longTurns);
             while (navigator->depth() > 1) closePage();
             return took;
         };
@@ -1064,6 +1100,24 @@ int main(int argc, char** argv) {
                 const double on = median(times[1]);
                 std::printf("%-34s off %5.0f ms  on %5.0f ms  %.2fx\n", name, off, on,
                             off > 0 ? on / off : 0.0);
+            }
+            return 0;
+        }
+
+        // PELLOMAR_WALK_PAY_AT_TILES=<n>: n payments, the automatic backup off, each of the
+        // contract of the first month on screen once the home is scrolled to its due-today card.
+        if (tilesRounds > 0) {
+            scope->setAfterWriteBackup({});
+            for (int round = 0; round < tilesRounds; ++round) {
+                std::printf("round %d, the home at its due-today card\n", round + 1);
+                waitFor([] { return false; }, 300);
+                const std::int64_t contract = scrollHomeToDueCard(window);
+                if (!contract) {
+                    std::fprintf(stderr, "no month on the due-today card\n");
+                    return 1;
+                }
+                stalls.restart();
+                if (pay(contract) < 0) return 1;
             }
             return 0;
         }

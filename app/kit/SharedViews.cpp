@@ -2,12 +2,14 @@
 
 #include <qdrawutil.h>
 #include <QApplication>
+#include <QBackingStore>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -101,10 +103,16 @@ QPixmap roundedShadowSlices(const QColor& color, double blur, double radius, int
 // A drop shadow under a rounded rectangle, drawn from the nine-slice of its look, with the
 // widget's picture over it. Unlike a drop shadow made from the widget's picture, nothing is
 // blurred again when the widget or a child inside it repaints.
+// On screen the picture is made of the part of the widget that the paint covers (the part in
+// view of a card taller than its scroll area, the row that changed), not of the whole widget: a
+// picture of a card of forty months costs more than the rest of a turn. Drawn into anything
+// else (a grab, the picture of a fading item around it), or where the painter turns, scales or
+// moves it by part of a pixel, the whole picture is made, as Qt makes it.
 class RoundedShadowEffect final : public QGraphicsEffect {
   public:
-    RoundedShadowEffect(const BoxShadow& shadow, double radius, QObject* parent)
-        : QGraphicsEffect(parent),
+    RoundedShadowEffect(const BoxShadow& shadow, double radius, QWidget* widget)
+        : QGraphicsEffect(widget),
+          widget_(widget),
           shadow_(shadow),
           radius_(radius),
           pad_(static_cast<int>(std::ceil(shadow.blur))) {}
@@ -115,15 +123,35 @@ class RoundedShadowEffect final : public QGraphicsEffect {
     }
 
     void draw(QPainter* painter) override {
-        // The widget's own picture, kept by Qt until something in it repaints, in device pixels.
-        QPoint at;
-        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &at, NoPad);
-        if (picture.isNull()) return;
         const QTransform kept = painter->worldTransform();
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QBackingStore* store = widget_ ? widget_->window()->backingStore() : nullptr;
+        const bool onScreen = store && painter->device() == store->paintDevice();
+        const bool wholePixels = onScreen && kept.type() <= QTransform::TxTranslate &&
+                                 kept.dx() == std::round(kept.dx()) &&
+                                 kept.dy() == std::round(kept.dy()) && ratio == std::round(ratio);
+        // The widget's picture and where it goes, in the device's coordinates.
+        // (None when the paint covers only the shadow beside it.)
+        QPoint at;
+        QPixmap picture;
+        if (wholePixels) {
+            if (widget_->rect().isEmpty()) return;
+            const QPoint origin(static_cast<int>(kept.dx()), static_cast<int>(kept.dy()));
+            const QRect part = paintedPart(painter, origin, static_cast<int>(ratio));
+            if (!part.isEmpty()) {
+                picture = QPixmap(part.size() * static_cast<int>(ratio));
+                picture.setDevicePixelRatio(ratio);
+                picture.fill(Qt::transparent);
+                widget_->render(&picture, QPoint(), QRegion(part), QWidget::DrawChildren);
+                at = origin + part.topLeft();
+            }
+        } else {
+            picture = sourcePixmap(Qt::DeviceCoordinates, &at, NoPad);
+            if (picture.isNull()) return;
+        }
+        const QRect shape = kept.mapRect(sourceBoundingRect()).toAlignedRect();
         painter->setWorldTransform(QTransform());
         if (shadow_.color.alpha() > 0) {
-            const qreal ratio = picture.devicePixelRatio();
-            const QRect shape(at, (QSizeF(picture.size()) / ratio).toSize());
             const QPixmap slices = roundedShadowSlices(shadow_.color, shadow_.blur, radius_, pad_);
             const int corner = pad_ + static_cast<int>(std::ceil(radius_)) + 1;
             const QMargins margins(corner, corner, corner, corner);
@@ -132,11 +160,27 @@ class RoundedShadowEffect final : public QGraphicsEffect {
             qDrawBorderPixmap(painter, target, margins, slices, slices.rect(), margins,
                               QTileRules(Qt::StretchTile));
         }
-        painter->drawPixmap(at, picture);
+        if (!picture.isNull()) painter->drawPixmap(at, picture);
         painter->setWorldTransform(kept);
     }
 
   private:
+    // The part of the widget (in its own coordinates) inside the clip Qt gave this paint, in
+    // the device's pixels; the whole widget when there is none.
+    QRect paintedPart(QPainter* painter, QPoint origin, int ratio) const {
+        QRect part = widget_->rect();
+        const QRegion clip =
+            painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+        if (clip.isEmpty()) return part;
+        const QRect pixels = clip.boundingRect();
+        // Device pixels to the device's coordinates, outward.
+        const QRect covered(
+            QPoint(pixels.left() / ratio, pixels.top() / ratio),
+            QPoint((pixels.right() + ratio) / ratio - 1, (pixels.bottom() + ratio) / ratio - 1));
+        return part & covered.translated(-origin);
+    }
+
+    QPointer<QWidget> widget_;
     BoxShadow shadow_;
     double radius_;
     int pad_;

@@ -133,6 +133,9 @@ class FadeInItem : public QWidget {
     // 260 ms + 45 ms × min(index, 8).
     static int durationFor(int index);
     int duration() const { return duration_; }
+    // Shows without the fade (an item taken into a list already on screen), when called before
+    // it first shows.
+    void standAtOnce() { started_ = true; }
 
   protected:
     void showEvent(QShowEvent* event) override;

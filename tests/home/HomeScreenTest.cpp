@@ -146,6 +146,22 @@ class HomeScreenTest : public HomeShopFixture {
             << step;
     }
 
+    // The shop's open months replaced by k months of contract 1 of 10 EGP each, the first due
+    // on the fixture's today and each next one a day earlier.
+    void replaceDueMonths(int k) {
+        run([k](Db& db) {
+            db.execute(QStringLiteral("DELETE FROM installment_rows"));
+            for (int i = 0; i < k; ++i)
+                db.execute(
+                    QStringLiteral(
+                        "INSERT INTO installment_rows (contract_id, number, due_date, "
+                        "amount_due, amount_paid, original_amount) VALUES (?, ?, ?, ?, 0, ?)"),
+                    {std::int64_t{1}, std::int64_t{i + 1},
+                     unixSecondsOf(day(2024, 6, 15).addDays(-i)), std::int64_t{1000},
+                     std::int64_t{1000}});
+        });
+    }
+
     TourOverlay* tourOverlay() {
         return static_cast<TourOverlay*>(
             host->window->findChild<QWidget*>(QStringLiteral("tourOverlay")));
@@ -459,17 +475,7 @@ TEST_F(HomeScreenTest, TheDueCardAndTheInstallmentsTileLeadToTheirScreens) {
 TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
     prepare();
     for (int k : {40, 41}) {
-        run([k](Db& db) {
-            db.execute(QStringLiteral("DELETE FROM installment_rows"));
-            for (int i = 0; i < k; ++i)
-                db.execute(
-                    QStringLiteral(
-                        "INSERT INTO installment_rows (contract_id, number, due_date, "
-                        "amount_due, amount_paid, original_amount) VALUES (?, ?, ?, ?, 0, ?)"),
-                    {std::int64_t{1}, std::int64_t{i + 1},
-                     unixSecondsOf(day(2024, 6, 15).addDays(-i)), std::int64_t{1000},
-                     std::int64_t{1000}});
-        });
+        replaceDueMonths(k);
         bumpDataRevision(*scope);
         if (!home) showHome();
         settle();
@@ -494,6 +500,101 @@ TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
             EXPECT_FALSE(collect->chosenContract());
         }
     }
+}
+
+// After a payment the due card keeps the widgets of the months it still shows, in their new
+// places; only the month paid in part is built again, and the month that comes up from under
+// the card is built at the end; the pill and the rest button take the new counts. The card then
+// looks as the card of a home opened afresh on the same months.
+TEST_F(HomeScreenTest, APaymentKeepsTheDueCardsOtherMonthsAndItLooksAsBuiltAfresh) {
+    prepare();
+    replaceDueMonths(42);
+    showHome();
+    auto* card = home->findChild<QWidget*>(QStringLiteral("dueTodayCard"));
+    ASSERT_NE(card, nullptr);
+    // The card's months top to bottom.
+    const auto shownTiles = [&] {
+        QList<QWidget*> tiles = card->findChildren<QWidget*>(QStringLiteral("installmentTile"));
+        tiles.removeIf([&](QWidget* t) { return !t->isVisibleTo(card); });
+        std::sort(tiles.begin(), tiles.end(), [&](QWidget* a, QWidget* b) {
+            return a->mapTo(card, QPoint()).y() < b->mapTo(card, QPoint()).y();
+        });
+        return std::vector<QPointer<QWidget>>(tiles.begin(), tiles.end());
+    };
+    const auto moreText = [&] {
+        auto* more = card->findChild<QPushButton*>(QStringLiteral("dueMoreButton"));
+        return more && more->isVisibleTo(card) ? more->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownTiles().size() == 40 && !moreText().isEmpty(); }));
+    runPostedEvents();
+    const std::vector<QPointer<QWidget>> before = shownTiles();
+    EXPECT_EQ(moreText(), QStringLiteral("شوف الباقي (2) في شاشة التحصيل"));
+
+    // The oldest month (the card's first) paid whole, its fifth in part.
+    run([](Db& db) {
+        db.execute(
+            QStringLiteral("UPDATE installment_rows SET amount_paid = 1000 WHERE number = 42"));
+        db.execute(
+            QStringLiteral("UPDATE installment_rows SET amount_paid = 400 WHERE number = 38"));
+    });
+    bumpDataRevision(*scope);
+    ASSERT_TRUE(waitUntil([&] { return labelText(home, "duePill") == QStringLiteral("41"); }));
+    settle();
+    const std::vector<QPointer<QWidget>> after = shownTiles();
+    ASSERT_EQ(after.size(), 40u);
+    for (std::size_t j = 0; j < 39; ++j) {
+        if (j == 3)
+            EXPECT_TRUE(std::find(before.begin(), before.end(), after[j]) == before.end());
+        else
+            EXPECT_EQ(after[j], before[j + 1]) << j;
+    }
+    EXPECT_TRUE(std::find(before.begin(), before.end(), after[39]) == before.end());
+    // The months built in place stand at once, as the months around them do.
+    for (std::size_t j : {std::size_t{3}, std::size_t{39}}) {
+        QWidget* item = after[j];
+        while (item && item->objectName() != QLatin1String("fadeInItem"))
+            item = item->parentWidget();
+        ASSERT_NE(item, nullptr) << j;
+        EXPECT_EQ(item->graphicsEffect(), nullptr) << j;
+    }
+    EXPECT_FALSE(before[0]) << "the paid month's tile is gone";
+    EXPECT_FALSE(before[4]) << "the tile of the month paid in part is gone";
+    EXPECT_EQ(moreText(), QStringLiteral("شوف الباقي (1) في شاشة التحصيل"));
+    // The card's dividers: under the header, between two months, above the rest button.
+    const auto dividers = [&] {
+        const QList<QFrame*> frames = card->findChildren<QFrame*>();
+        return std::count_if(frames.begin(), frames.end(), [&](QFrame* f) {
+            return f->metaObject() == &QFrame::staticMetaObject &&
+                   f->maximumHeight() == Size::hairline && f->isVisibleTo(card);
+        });
+    };
+    EXPECT_EQ(dividers(), 41);
+
+    // One more paid whole: every month is on the card, the rest button and its divider go.
+    run([](Db& db) {
+        db.execute(
+            QStringLiteral("UPDATE installment_rows SET amount_paid = 1000 WHERE number = 41"));
+    });
+    bumpDataRevision(*scope);
+    ASSERT_TRUE(waitUntil([&] { return labelText(home, "duePill") == QStringLiteral("40"); }));
+    settle();
+    EXPECT_EQ(shownTiles().size(), 40u);
+    EXPECT_EQ(shownTiles()[0], after[1]);
+    EXPECT_EQ(moreText(), QString());
+    EXPECT_EQ(card->findChild<QPushButton*>(QStringLiteral("dueMoreButton")), nullptr);
+    EXPECT_EQ(dividers(), 40);
+    waitForAnimations(host->window.get());
+    const QImage updated = card->grab().toImage();
+    saveScreenshot(*card, QStringLiteral("home_due_card_after_payments"));
+
+    host.reset();
+    showHome();
+    card = home->findChild<QWidget*>(QStringLiteral("dueTodayCard"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shownTiles().size() == 40; }));
+    runPostedEvents();
+    waitForAnimations(host->window.get());
+    EXPECT_TRUE(card->grab().toImage() == updated);
 }
 
 TEST_F(HomeScreenTest, TilesOpenThePagesOfTheirScreens) {

@@ -1,9 +1,11 @@
 #include "home/ui/HomeCards.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -30,6 +32,7 @@
 #include "kit/SnackBar.h"
 #include "kit/TextLabel.h"
 #include "kit/Theme.h"
+#include "kit/TurnQueue.h"
 #include "kit/WidgetLooks.h"
 #include "platform/Platform.h"
 #include "sales/ui/DueListScreen.h"
@@ -656,16 +659,45 @@ DueTodayCard::Shown DueTodayCard::wanted() {
 }
 
 bool DueTodayCard::updateData() {
-    return shown_ && *shown_ == wanted();
+    Shown now = wanted();
+    if (shown_ && *shown_ == now) return true;
+    return takeNewMonths(std::move(now));
 }
+
+namespace {
+
+QString duePillText(std::int64_t total) {
+    return QString::number(total);
+}
+
+// Takes a widget of the card out of it for good: hidden at once, deleted now when the running
+// code allows it, else on a later turn; the focus inside it stays on the card.
+void retireFromCard(QWidget* widget, QWidget* card) {
+    if (!widget) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == widget || widget->isAncestorOf(focused)))
+        card->setFocus(Qt::OtherFocusReason);
+    widget->hide();
+    if (deletableInTurn(widget)) {
+        delete widget;
+    } else {
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
+}
+
+}  // namespace
 
 void DueTodayCard::buildData(QVBoxLayout* layout) {
     QVBoxLayout* column = addCard(layout, this);
     QWidget* content = column->parentWidget();
     shown_ = wanted();
+    placed_.clear();
+    cardColumn_ = column;
+    cardContent_ = content;
+    moreDivider_ = more_ = nullptr;
     const auto& page = shown_->page;
     const std::vector<DueEntry>& entries = page.rows;
-    const std::int64_t total = page.total;
 
     auto* header = new QWidget(content);
     auto* headerRow = new QHBoxLayout(header);
@@ -682,7 +714,7 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
                                    QColor::fromRgb(AppColor::darkNavy), header, {.wrap = false}),
                          1);
     auto* pill =
-        makeLabel(QString::number(total), TextToken::countPill, QColor::fromRgb(AppColor::white),
+        makeLabel(duePillText(page.total), TextToken::countPill, QColor::fromRgb(AppColor::white),
                   header, {.name = "duePill", .wrap = false});
     pill->setAlignment(Qt::AlignCenter);
     pill->setMinimumWidth(IconSize::smallButton);
@@ -690,6 +722,7 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
                       .radius = Radius::l,
                       .padX = Space::mNudge,
                       .padY = Space::xxs});
+    pill_ = pill;
     headerRow->addWidget(pill);
     column->addWidget(header);
     column->addWidget(makeDivider(content));
@@ -698,27 +731,40 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
     // hold the window; each fades in after the one above it anyway.
     const std::size_t shown = std::min<std::size_t>(entries.size(), shownLimit);
     building_.start(
-        shown, [this, column, content](std::size_t i) { return addDueTile(column, content, i); },
-        [this, column, content, total] {
-            if (total <= shownLimit) return;
-            auto* more = new QPushButton(QStringLiteral("شوف الباقي (") +
-                                             QString::number(total - shownLimit) +
-                                             QStringLiteral(") في شاشة التحصيل"),
-                                         content);
-            more->setObjectName(QStringLiteral("dueMoreButton"));
-            more->setProperty("variant", QStringLiteral("text"));
-            more->setIcon(
-                glyphIcon(Heading::forward, IconSize::s, QColor::fromRgb(AppColor::darkNavy)));
-            more->setIconSize(QSize(IconSize::s, IconSize::s));
-            setIconAfterText(more);
-            connect(more, &QPushButton::clicked, more,
-                    routeOpener([](AppScope& scope, QWidget* from) { openCollect(scope, from); }));
-            column->addWidget(makeDivider(content));
-            column->addWidget(more);
-        });
+        shown, [this](std::size_t i) { return addDueTile(i); }, [this] { placeMoreButton(); });
 }
 
-QWidget* DueTodayCard::addDueTile(QVBoxLayout* column, QWidget* content, std::size_t i) {
+void DueTodayCard::placeMoreButton() {
+    if (!cardColumn_ || !cardContent_) return;
+    const std::int64_t total = shown_->page.total;
+    if (total <= shownLimit) {
+        retireFromCard(moreDivider_, this);
+        retireFromCard(more_, this);
+        return;
+    }
+    const QString text = QStringLiteral("شوف الباقي (") + QString::number(total - shownLimit) +
+                         QStringLiteral(") في شاشة التحصيل");
+    if (auto* shownMore = qobject_cast<QPushButton*>(more_.data())) {
+        shownMore->setText(text);
+        cardColumn_->addWidget(moreDivider_);
+        cardColumn_->addWidget(shownMore);
+        return;
+    }
+    auto* more = new QPushButton(text, cardContent_);
+    more->setObjectName(QStringLiteral("dueMoreButton"));
+    more->setProperty("variant", QStringLiteral("text"));
+    more->setIcon(glyphIcon(Heading::forward, IconSize::s, QColor::fromRgb(AppColor::darkNavy)));
+    more->setIconSize(QSize(IconSize::s, IconSize::s));
+    setIconAfterText(more);
+    connect(more, &QPushButton::clicked, more,
+            routeOpener([](AppScope& scope, QWidget* from) { openCollect(scope, from); }));
+    moreDivider_ = makeDivider(cardContent_);
+    more_ = more;
+    cardColumn_->addWidget(moreDivider_);
+    cardColumn_->addWidget(more);
+}
+
+FadeInItem* DueTodayCard::makeDueItem(std::size_t i) {
     const DueEntry& e = shown_->page.rows[i];
     const ScheduleRow row = scheduleRowFromInstallmentRow(e.row);
     const std::optional<QString> phone = contactPhoneOf(e.customer);
@@ -744,15 +790,103 @@ QWidget* DueTodayCard::addDueTile(QVBoxLayout* column, QWidget* content, std::si
     auto* tile = new InstallmentTile(row, shown_->today, options);
     tile->setProperty("contractId", static_cast<qlonglong>(e.contract.id));
     if (shown_->privacy) maskAmountsIn(tile);
-    if (i > 0) column->addWidget(makeDivider(content));
     // The month keeps off the card's edges, as the header above it does.
-    auto* padded = new QWidget(content);
+    auto* padded = new QWidget(cardContent_);
     auto* paddedLayout = new QVBoxLayout(padded);
     paddedLayout->setContentsMargins(Space::l, Space::xxs, Space::l, Space::xxs);
     paddedLayout->addWidget(tile);
-    auto* item = new FadeInItem(static_cast<int>(i), padded, content);
-    column->addWidget(item);
-    return item;
+    return new FadeInItem(static_cast<int>(i), padded, cardContent_);
+}
+
+QWidget* DueTodayCard::addDueTile(std::size_t i) {
+    Placed placed;
+    if (i > 0) {
+        placed.divider = makeDivider(cardContent_);
+        cardColumn_->addWidget(placed.divider);
+    }
+    placed.item = makeDueItem(i);
+    cardColumn_->addWidget(placed.item);
+    placed_.push_back(placed);
+    return placed.item;
+}
+
+bool DueTodayCard::takeNewMonths(Shown now) {
+    if (!shown_ || building_.running() || !cardColumn_ || !cardContent_ || !pill_) return false;
+    const std::vector<DueEntry>& before = shown_->page.rows;
+    const std::vector<DueEntry>& after = now.page.rows;
+    const std::size_t count = std::min<std::size_t>(after.size(), shownLimit);
+    if (count == 0 || placed_.size() != std::min<std::size_t>(before.size(), shownLimit))
+        return false;
+    // Everything but the months themselves as it was.
+    Shown sameMonths = now;
+    sameMonths.page = shown_->page;
+    if (!(sameMonths == *shown_)) return false;
+    // Each month of the new page that is on the card as it is now keeps its widgets.
+    QHash<std::int64_t, std::size_t> placedOf;
+    for (std::size_t i = 0; i < placed_.size(); ++i) placedOf.insert(before[i].row.id, i);
+    std::vector<std::optional<std::size_t>> kept(count);
+    std::vector<bool> stays(placed_.size(), false);
+    std::size_t fresh = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto found = placedOf.constFind(after[j].row.id);
+        if (found != placedOf.cend() && !stays[*found] && before[*found] == after[j] &&
+            placed_[*found].item) {
+            kept[j] = *found;
+            stays[*found] = true;
+        } else {
+            ++fresh;
+        }
+    }
+    if (fresh > inPlaceLimit) return false;
+
+    // Out of the column (kept in the card, shown) until they go back in the new order.
+    std::vector<QPointer<QWidget>> spareDividers;
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+        if (placed_[i].divider) cardColumn_->removeWidget(placed_[i].divider);
+        if (placed_[i].item) cardColumn_->removeWidget(placed_[i].item);
+        if (placed_[i].divider) spareDividers.push_back(placed_[i].divider);
+        if (!stays[i]) retireFromCard(placed_[i].item, this);
+    }
+    if (moreDivider_) cardColumn_->removeWidget(moreDivider_);
+    if (more_) cardColumn_->removeWidget(more_);
+
+    std::vector<Placed> old = std::move(placed_);
+    placed_.clear();
+    shown_ = std::move(now);
+    std::vector<QWidget*> built;
+    for (std::size_t j = 0; j < count; ++j) {
+        Placed placed;
+        if (j > 0) {
+            if (!spareDividers.empty()) {
+                placed.divider = spareDividers.back();
+                spareDividers.pop_back();
+            } else {
+                placed.divider = makeDivider(cardContent_);
+                built.push_back(placed.divider);
+            }
+            cardColumn_->addWidget(placed.divider);
+        }
+        if (kept[j]) {
+            placed.item = old[*kept[j]].item;
+        } else {
+            FadeInItem* item = makeDueItem(j);
+            // Taken into a card already on screen, it stands at once as the months around it.
+            item->standAtOnce();
+            placed.item = item;
+            built.push_back(item);
+        }
+        cardColumn_->addWidget(placed.item);
+        placed_.push_back(placed);
+    }
+    for (const QPointer<QWidget>& divider : spareDividers) retireFromCard(divider, this);
+    placeMoreButton();
+    for (QWidget* w : built) {
+        w->ensurePolished();
+        w->show();
+    }
+    if (auto* pill = qobject_cast<QLabel*>(pill_.data()))
+        pill->setText(duePillText(shown_->page.total));
+    return true;
 }
 
 QWidget* findTourTarget(QWidget* root, const QString& key) {

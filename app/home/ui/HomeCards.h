@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "home/HomeProviders.h"
 #include "home/HomeQueries.h"
@@ -14,6 +16,7 @@
 #include "kit/ProviderView.h"
 
 class AppScope;
+class FadeInItem;
 class QVBoxLayout;
 
 // ---- Phone actions of the due-today card ----
@@ -137,7 +140,8 @@ class DueTodayCard : public HomeSection {
     void buildError(QVBoxLayout* column, const std::exception_ptr& failure) override;
     void buildEmpty(QVBoxLayout* column) override;
     // The rows on screen stay when nothing they show has changed (another settings record, a
-    // reload with the same rows): building them again is the costliest work of the home.
+    // reload with the same rows): building them again is the costliest work of the home. When
+    // only some months changed (a payment), the others stay and the new ones are built in place.
     bool updateData() override;
 
   private:
@@ -151,10 +155,31 @@ class DueTodayCard : public HomeSection {
         QString reminder;
         bool operator==(const Shown&) const = default;
     };
+    // The widgets of a month on the card: its item and the divider above it (none above the
+    // first month).
+    struct Placed {
+        QPointer<QWidget> divider;
+        QPointer<QWidget> item;
+    };
+    // New months of a page taken in place at most; more are built afresh a few at a time.
+    static constexpr std::size_t inPlaceLimit = 6;
     Shown wanted();
+    // The item of one month of the page shown (not yet in the column).
+    FadeInItem* makeDueItem(std::size_t i);
     // One month of the page shown, after the ones above it.
-    QWidget* addDueTile(QVBoxLayout* column, QWidget* content, std::size_t i);
+    QWidget* addDueTile(std::size_t i);
+    // The rest button under the months, or its new count, or none when every month is shown.
+    void placeMoreButton();
+    // The card's months for a page that differs from the one shown only in its months: false
+    // (and nothing changed) when more than that differs or too many months are new.
+    bool takeNewMonths(Shown now);
     std::optional<Shown> shown_;
+    std::vector<Placed> placed_;
+    QPointer<QVBoxLayout> cardColumn_;
+    QPointer<QWidget> cardContent_;
+    QPointer<QWidget> pill_;
+    QPointer<QWidget> moreDivider_;
+    QPointer<QWidget> more_;
     BatchedBuild building_{this};
 };
 
