@@ -198,6 +198,13 @@ std::optional<QDateTime> backupNameTime(const QString& baseName) {
     return at;
 }
 
+QDateTime importedBackupTime(const QString& chosenName, const QDateTime& fileTime,
+                             const QDateTime& arrivedAt) {
+    const QDateTime own = backupNameTime(chosenName).value_or(fileTime);
+    if (!own.isValid() || own > arrivedAt) return arrivedAt;
+    return own;
+}
+
 QString importedBackupName(const QString& chosenName, const QDateTime& ownTime,
                            const std::function<bool(const QString&)>& taken, bool replaceTaken) {
     if (isRecognisedBackupName(chosenName)) {

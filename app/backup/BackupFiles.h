@@ -84,6 +84,11 @@ QString numberedBackupName(const QString& name, int n);
 // The local time a backup's name says it was begun: a kind word (after "من_درايف_" for a Drive
 // copy), "_" and the date-time part of backupZipName; none for any other name.
 std::optional<QDateTime> backupNameTime(const QString& baseName);
+// The time a backup chosen by the user is dated by once it arrived (at arrivedAt): the time its
+// name says (backupNameTime), else the chosen file's modification time; an invalid time, or one
+// later than its arrival (a clock set wrong where it was made), gives way to arrivedAt.
+QDateTime importedBackupTime(const QString& chosenName, const QDateTime& fileTime,
+                             const QDateTime& arrivedAt);
 // The name a backup chosen by the user is stored under in the backup folder, so that it is
 // listed, counted and pruned like every other backup: its own name when that is recognised and
 // not taken (or taken and replaceTaken); a recognised name that is taken: the same with "-2",

@@ -9,9 +9,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <mutex>
 
 #include "BackupScreensFixture.h"
+#include "backup/AutomaticBackups.h"
+#include "backup/BackupFileOps.h"
 #include "backup/BackupScreenTexts.h"
+#include "backup/BackupZip.h"
 #include "backup/RestoreBackup.h"
 #include "backup/ui/BackupCards.h"
 #include "backup/ui/BackupScreen.h"
@@ -542,11 +546,15 @@ TEST_F(BackupScreenTest, AnImportedBackupIsDatedByItsOwnTime) {
         QDateTime own;
         QString storedAs;
     };
+    // A name made on a computer whose clock ran years ahead.
+    const QDateTime ahead = QDateTime(QDate(2030, 1, 1), QTime(8, 0));
     const ImportCase cases[] = {
         {"named by its time, arrived today", backupZipName(backupkind::automatic, tenDaysAgo),
          now(), tenDaysAgo, backupZipName(backupkind::automatic, tenDaysAgo)},
         {"renamed, with the time it was made", QStringLiteral("backup.zip"), sixteenDaysAgo,
          sixteenDaysAgo, backupZipName(backupkind::manual, sixteenDaysAgo)},
+        {"named by a time to come: dated when it arrived", backupZipName(backupkind::manual, ahead),
+         ahead, now(), backupZipName(backupkind::manual, ahead)},
     };
     QDir().mkpath(folders.root() + QStringLiteral("/in"));
     openScreen();
@@ -568,7 +576,88 @@ TEST_F(BackupScreenTest, AnImportedBackupIsDatedByItsOwnTime) {
         ASSERT_TRUE(stored.isFile()) << qPrintable(QDir(backupFolder()).entryList().join(u' '));
         EXPECT_EQ(stored.lastModified().toSecsSinceEpoch(), c.own.toSecsSinceEpoch());
     }
-    EXPECT_EQ(listBackups().size(), 3u);
+    EXPECT_EQ(listBackups().size(), 4u);
+    // The banner and the days without a backup read the one named ahead as one of today.
+    EXPECT_EQ(backupStatusBanner(listBackups(), now()).text,
+              QStringLiteral("آخر نسخة: ") + relativeDayText(now(), now()) + QStringLiteral(" — ") +
+                  formatDateArabic(now()) + QStringLiteral(" • عندك 4 نسخة محفوظة"));
+    EXPECT_EQ(daysSinceNewestRegularBackup(now().addDays(8)), 8);
+    // Pruned as a backup of today: a backup taken later keeps none of the imported ones.
+    clock->advanceSeconds(60);
+    const BackupFile later = awaitTask(createBackup());
+    std::vector<QString> left;
+    for (const BackupFile& b : listBackups()) left.push_back(b.file);
+    EXPECT_EQ(left, std::vector<QString>{later.file});
+}
+
+// A chosen file whose copy the preview refuses leaves nothing behind: no copy in the backup
+// folder, durably (the folder synced once it went), and the list and the banner as they were.
+TEST_F(BackupScreenTest, ARefusedImportLeavesNothingInTheBackupFolder) {
+    takeRealBackup(daysAgo(2));
+    const QString notOurs = folders.root() + QStringLiteral("/notours.sqlite");
+    {
+        const SqliteConnection db = SqliteConnection::open(notOurs);
+        ASSERT_EQ(
+            sqlite3_exec(db.handle(), "CREATE TABLE notes (text TEXT);", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    const QString noDatabase = folders.root() + QStringLiteral("/nodata.zip");
+    writeTestZip(noDatabase, {{QStringLiteral("صور/a.jpg"), QByteArrayLiteral("a")}});
+    const struct {
+        const char* what;
+        QString chosen;
+        QString sentence;
+    } cases[] = {
+        {"not a zip, under a name the list would not know",
+         outsideFile(QStringLiteral("backup.zip"), QByteArray(2048, 'z')),
+         QStringLiteral("ملف النسخة تالف — مش قادرين نفتحه")},
+        {"not a zip, under a backup's name",
+         outsideFile(QStringLiteral("نسخة_2024-06-01_10-00-00.zip"), QByteArray(2048, 'z')),
+         QStringLiteral("ملف النسخة تالف — مش قادرين نفتحه")},
+        {"a zip without the data",
+         outsideFile(QStringLiteral("نسخة_2024-06-02_10-00-00.zip"), fileBytes(noDatabase)),
+         noDatabaseEntrySentence()},
+        {"a database of another program",
+         outsideFile(QStringLiteral("data.sqlite"), fileBytes(notOurs)),
+         QStringLiteral("الملف ده مش نسخة بيلومار")},
+    };
+    BackupScreen* screen = openScreen();
+    ASSERT_TRUE(waitUntil([&] { return bannerTone() >= 0; }));
+    const QString banner = bannerText();
+    const QStringList rows = [&] {
+        QStringList texts;
+        for (int i = 0; list() && i < list()->rowCount(); ++i)
+            texts << list()->textsOf(i).join(u'|');
+        return texts;
+    }();
+    ASSERT_EQ(rows.size(), 1);
+    const QStringList before = QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden);
+    const std::vector<BackupFile> listed = listBackups();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex seenMutex;
+        std::optional<QStringList> atLastSync;
+        setSyncObserverForTesting([&](const QString& path) {
+            if (QFileInfo(path).absoluteFilePath() != QFileInfo(backupFolder()).absoluteFilePath())
+                return;
+            std::lock_guard lock(seenMutex);
+            atLastSync = QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden);
+        });
+        picker->answers = {c.chosen};
+        ASSERT_TRUE(click("importBackupButton"));
+        EXPECT_TRUE(snackSays(c.sentence)) << qPrintable(shownSnackText(window()));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+        setSyncObserverForTesting({});
+        EXPECT_EQ(shown("restoreConfirmDialog"), nullptr);
+        EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), before);
+        ASSERT_TRUE(atLastSync.has_value()) << "the folder was not synced";
+        EXPECT_EQ(*atLastSync, before) << "the folder was last synced with the copy in it";
+        EXPECT_EQ(listBackups(), listed);
+        runPostedEvents();
+        EXPECT_TRUE(waitUntil([&] { return list() && list()->rowCount() == 1; }));
+        EXPECT_EQ(list()->textsOf(0).join(u'|'), rows.front());
+        EXPECT_EQ(bannerText(), banner);
+    }
 }
 
 // A chosen file that cannot be read is told by its cause, never as a missing photo or a full
