@@ -101,8 +101,8 @@ QString importedBackupName(const QString& chosenName, const QDateTime& ownTime,
 QString randomHex6();
 // The decimal text of n, filled on the left with "0" to two characters at least.
 QString twoDigits(int n);
-// n bytes as the screens show a size: "x.y" and the unit given from 1,048,576 bytes, else whole
-// "n كيلوبايت" (rounded, halves away from zero).
+// n bytes as the screens show a size: from 1,048,576 bytes the megabytes with one decimal
+// ("1,229.5", the whole part grouped as every count) and the unit given, else kilobytesText.
 QString sizeText(std::int64_t bytes, const QString& megabyteUnit);
 // The backup list's size: sizeText with " ميجا".
 QString backupSizeText(std::int64_t bytes);

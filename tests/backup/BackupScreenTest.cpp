@@ -16,6 +16,7 @@
 #include "backup/BackupFileOps.h"
 #include "backup/BackupScreenTexts.h"
 #include "backup/BackupZip.h"
+#include "backup/HandoverTexts.h"
 #include "backup/RestoreBackup.h"
 #include "backup/ui/BackupCards.h"
 #include "backup/ui/BackupScreen.h"
@@ -178,6 +179,57 @@ TEST(BackupScreenTexts, SizesAndCountsAreGroupedAsOnEveryScreen) {
     preview.customerCount = 4;
     preview.contractCount = 999;
     EXPECT_EQ(restoreContentsText(preview), QStringLiteral("اللي جوه النسخة: 4 عميل و999 عقد."));
+}
+
+// One size, one text: the photos box, a tile, the taken backup's message and a Drive copy write
+// the same bytes alike, grouped as counts are.
+TEST(BackupScreenTexts, ASizeReadsTheSameInEveryPlace) {
+    const struct {
+        std::int64_t bytes;
+        const char* backupList;  // the photos box
+        const char* drive;       // a Drive copy's row
+    } cases[] = {
+        {0, "0 كيلوبايت", ""},
+        {511, "0 كيلوبايت", "0 كيلوبايت"},
+        {512, "1 كيلوبايت", "1 كيلوبايت"},
+        {999 * 1024, "999 كيلوبايت", "999 كيلوبايت"},
+        {1016 * 1024, "1,016 كيلوبايت", "1,016 كيلوبايت"},
+        {1'048'575, "1,024 كيلوبايت", "1,024 كيلوبايت"},
+        {1'048'576, "1.0 ميجا", "1.0 ميجابايت"},
+        {1'572'864, "1.5 ميجا", "1.5 ميجابايت"},
+        {std::int64_t(1234) * 1'048'576 + 943'718, "1,234.9 ميجا", "1,234.9 ميجابايت"},
+        {std::int64_t(1023) * 1'048'576 + 1'048'000, "1,024.0 ميجا", "1,024.0 ميجابايت"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(backupSizeText(c.bytes), QString::fromUtf8(c.backupList)) << c.bytes;
+        EXPECT_EQ(driveCopySizeText(c.bytes), QString::fromUtf8(c.drive)) << c.bytes;
+        if (c.bytes <= 1'048'575) {
+            const BackupFile b{QStringLiteral("/b/نسخة_2026-12-01_09-05-00.zip"), QDateTime(),
+                               c.bytes};
+            EXPECT_EQ(backupTakenText(b),
+                      QStringLiteral("اتحفظت نسخة (") + QString::fromUtf8(c.backupList) + u')');
+        }
+    }
+}
+
+// A backup's counts read the same in the restore question, the first run's preview, the banner
+// and the list's header.
+TEST(BackupScreenTexts, TheSameBackupsCountsReadTheSameOnEveryScreen) {
+    BackupPreview preview;
+    preview.customerCount = 1203;
+    preview.contractCount = 15065;
+    preview.photoCount = 2400;
+    EXPECT_EQ(restoreContentsText(preview),
+              QStringLiteral("اللي جوه النسخة: 1,203 عميل و15,065 عقد."));
+    const QStringList lines = previewLines(preview, QDateTime(QDate(2026, 12, 1), QTime(9, 5)));
+    EXPECT_EQ(lines.mid(0, 3),
+              (QStringList{QStringLiteral("1,203 عميل"), QStringLiteral("15,065 عقد"),
+                           QStringLiteral("2,400 صورة")}));
+    const QDateTime now(QDate(2026, 12, 1), QTime(9, 5));
+    std::vector<BackupFile> many(1200, BackupFile{QStringLiteral("/b/نسخة.zip"), now, 2048});
+    EXPECT_TRUE(
+        backupStatusBanner(many, now).text.endsWith(QStringLiteral(" • عندك 1,200 نسخة محفوظة")));
+    EXPECT_EQ(savedBackupsHeader(1200), QStringLiteral("النسخ المحفوظة (1,200)"));
 }
 
 TEST_F(BackupScreenTest, TakingABackupShowsItsSizeAndTheNewBackupInTheList) {

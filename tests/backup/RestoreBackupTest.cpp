@@ -639,7 +639,7 @@ TEST(BackupNames, RecognisedNamesKindsAndTexts) {
         QStringLiteral("تلقائية_2025-12-31_23-59-59.zip"));
     EXPECT_EQ(twoDigits(7), QStringLiteral("07"));
     EXPECT_EQ(twoDigits(12), QStringLiteral("12"));
-    EXPECT_EQ(backupSizeText(1'048'575), QStringLiteral("1024 كيلوبايت"));
+    EXPECT_EQ(backupSizeText(1'048'575), QStringLiteral("1,024 كيلوبايت"));
     EXPECT_EQ(backupSizeText(1'048'576), QStringLiteral("1.0 ميجا"));
     EXPECT_EQ(sizeInKilobytes(512), 1);
     EXPECT_EQ(sizeInKilobytes(511), 0);
