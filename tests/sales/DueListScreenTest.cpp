@@ -280,6 +280,7 @@ TEST_F(DueListScreenTest, TheHeadersCountIsGroupedAsItsTotal) {
     EXPECT_TRUE(waitUntil([&] {
         return headerText() == QStringLiteral("1,203 قسط • إجمالي 1,203,000\u00a0ج");
     })) << qPrintable(headerText());
+    saveScreenshot(*host->window, QStringLiteral("due_list_grouped_counts"));
 }
 
 // A refresh builds the list again where it was scrolled to while the rows above stay; once a
