@@ -217,6 +217,11 @@ TEST_F(GeneratedShopScreens, BothScreensOnTheTenYearShop) {
     ASSERT_TRUE(tap("newestLocalOption"));
     ASSERT_TRUE(waitUntil([&] { return shown("previewCard") != nullptr; }, 60000));
     EXPECT_TRUE(screen->candidate()->preview.customerCount > 10000);
+    // Its counts read as the backup screen's restore question writes them ("20,000 عميل").
+    const QString question = restoreContentsText(screen->candidate()->preview);
+    EXPECT_TRUE(
+        question.contains(previewLines().value(0) + QStringLiteral(" و") + previewLines().value(1)))
+        << qPrintable(question) << " / " << qPrintable(previewLines().join(u'|'));
     shootTall(QStringLiteral("restore_first_run_preview_generated_shop"), 1200);
 }
 

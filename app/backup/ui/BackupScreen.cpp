@@ -294,7 +294,11 @@ QCoro::Task<void> BackupScreen::importBackupFile() {
     auto writing = runWriteAction(
         std::move(action), [path] { return importChosenBackup(path, ImportNaming::keepExisting); });
     const auto outcome = co_await std::move(writing);
-    if (!self || !outcome.committedHere()) co_return;
+    if (!self || !outcome.committedHere()) {
+        // A copy made while the screen went is listed as it is, unchecked as any other file.
+        if (outcome.committed() && scope) bumpDataRevision(*scope);
+        co_return;
+    }
     auto restoring = previewThenRestore(*outcome.value, CopyOrigin::imported);
     co_await std::move(restoring);
 }
