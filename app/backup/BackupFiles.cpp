@@ -198,6 +198,13 @@ std::optional<QDateTime> backupNameTime(const QString& baseName) {
     return at;
 }
 
+QDateTime importedBackupTime(const QString& chosenName, const QDateTime& fileTime,
+                             const QDateTime& arrivedAt) {
+    const QDateTime own = backupNameTime(chosenName).value_or(fileTime);
+    if (!own.isValid() || own > arrivedAt) return arrivedAt;
+    return own;
+}
+
 QString importedBackupName(const QString& chosenName, const QDateTime& ownTime,
                            const std::function<bool(const QString&)>& taken, bool replaceTaken) {
     if (isRecognisedBackupName(chosenName)) {
@@ -233,9 +240,11 @@ std::int64_t sizeInKilobytes(std::int64_t bytes) {
 }
 
 QString sizeText(std::int64_t bytes, const QString& megabyteUnit) {
-    if (bytes > 1'048'575)
-        return QString::number(static_cast<double>(bytes) / 1'048'576.0, 'f', 1) + megabyteUnit;
-    return QString::number(sizeInKilobytes(bytes)) + QStringLiteral(" كيلوبايت");
+    if (bytes <= 1'048'575) return kilobytesText(bytes);
+    // Tenths of a megabyte, halves away from zero; the whole megabytes grouped as a count is.
+    const auto tenths =
+        static_cast<std::int64_t>(std::llround(static_cast<double>(bytes) * 10.0 / 1'048'576.0));
+    return countText(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10) + megabyteUnit;
 }
 
 QString kilobytesText(std::int64_t bytes) {

@@ -84,6 +84,11 @@ QString numberedBackupName(const QString& name, int n);
 // The local time a backup's name says it was begun: a kind word (after "من_درايف_" for a Drive
 // copy), "_" and the date-time part of backupZipName; none for any other name.
 std::optional<QDateTime> backupNameTime(const QString& baseName);
+// The time a backup chosen by the user is dated by once it arrived (at arrivedAt): the time its
+// name says (backupNameTime), else the chosen file's modification time; an invalid time, or one
+// later than its arrival (a clock set wrong where it was made), gives way to arrivedAt.
+QDateTime importedBackupTime(const QString& chosenName, const QDateTime& fileTime,
+                             const QDateTime& arrivedAt);
 // The name a backup chosen by the user is stored under in the backup folder, so that it is
 // listed, counted and pruned like every other backup: its own name when that is recognised and
 // not taken (or taken and replaceTaken); a recognised name that is taken: the same with "-2",
@@ -96,8 +101,8 @@ QString importedBackupName(const QString& chosenName, const QDateTime& ownTime,
 QString randomHex6();
 // The decimal text of n, filled on the left with "0" to two characters at least.
 QString twoDigits(int n);
-// n bytes as the screens show a size: "x.y" and the unit given from 1,048,576 bytes, else whole
-// "n كيلوبايت" (rounded, halves away from zero).
+// n bytes as the screens show a size: from 1,048,576 bytes the megabytes with one decimal
+// ("1,229.5", the whole part grouped as every count) and the unit given, else kilobytesText.
 QString sizeText(std::int64_t bytes, const QString& megabyteUnit);
 // The backup list's size: sizeText with " ميجا".
 QString backupSizeText(std::int64_t bytes);

@@ -29,8 +29,8 @@ BackupBanner backupStatusBanner(const std::vector<BackupFile>& backups, const QD
             if (!isSafetyCopy(o)) ++ordinary;
         return {BackupBannerTone::fresh,
                 QStringLiteral("آخر نسخة: ") + relativeDayText(t, now) + QStringLiteral(" — ") +
-                    formatDateArabic(t) + QStringLiteral(" • عندك ") + QString::number(ordinary) +
-                    QStringLiteral(" نسخة محفوظة")};
+                    formatDateArabic(t) + QStringLiteral(" • عندك ") +
+                    countText(std::int64_t(ordinary)) + QStringLiteral(" نسخة محفوظة")};
     }
     return {BackupBannerTone::noBackup,
             QStringLiteral("لسه ماخدتش أي نسخة احتياطية. لو حصل أي حاجة للجهاز هتضيع بيانات كل "
@@ -53,7 +53,7 @@ QString savedBackupSubtitle(const BackupFile& backup) {
 }
 
 QString savedBackupsHeader(std::size_t count) {
-    return QStringLiteral("النسخ المحفوظة (") + QString::number(count) + QLatin1Char(')');
+    return QStringLiteral("النسخ المحفوظة (") + countText(std::int64_t(count)) + QLatin1Char(')');
 }
 
 QString backupTakenText(const BackupFile& backup) {
@@ -99,10 +99,9 @@ QString previewTitle(const BackupPreview& preview) {
 }
 
 QStringList previewLines(const BackupPreview& preview, const QDateTime& now) {
-    QStringList lines{QString::number(preview.customerCount) + QStringLiteral(" عميل"),
-                      QString::number(preview.contractCount) + QStringLiteral(" عقد")};
-    if (preview.photoCount > 0)
-        lines << QString::number(preview.photoCount) + QStringLiteral(" صورة");
+    QStringList lines{countText(preview.customerCount) + QStringLiteral(" عميل"),
+                      countText(preview.contractCount) + QStringLiteral(" عقد")};
+    if (preview.photoCount > 0) lines << countText(preview.photoCount) + QStringLiteral(" صورة");
     if (preview.lastActivity)
         lines << QStringLiteral("آخر عملية: ") + relativeDayText(*preview.lastActivity, now) +
                      QStringLiteral(" — ") + formatDateArabic(*preview.lastActivity);

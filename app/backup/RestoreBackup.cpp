@@ -322,6 +322,27 @@ QCoro::Task<BackupPreview> readBackupPreview(BackupFile backup) {
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<BackupPreview> previewImportedCopy(BackupFile copy) {
+    std::exception_ptr refusal;
+    try {
+        auto reading = readBackupPreview(copy);
+        co_return co_await std::move(reading);
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    auto removing = runOffUiThread([file = copy.file] {
+        removeFileQuietly(file);
+        // Durably gone: after a power cut a refused file back under its name would be listed.
+        try {
+            syncToDisk(QFileInfo(file).absolutePath());
+        } catch (...) {
+        }
+        return true;
+    });
+    co_await std::move(removing);
+    std::rethrow_exception(refusal);
+}
+
 void validateRestoreCandidate(const QString& path) {
     std::optional<SideConnection> side;
     openCandidate(side, path);
@@ -484,10 +505,10 @@ QCoro::Task<BackupFile> importChosenBackup(QString chosenPath, ImportNaming nami
     const QString folder = backupFolder();
     const bool replace = naming == ImportNaming::replaceExisting;
     auto copying = runOffUiThread([chosenPath, folder, name = *name, replace] {
-        // The backup's own time (its name's, else the chosen file's) stays its time here: the
-        // list, the banner, the pruning and the restore's question date it by that.
-        QDateTime own = backupNameTime(name).value_or(QFileInfo(chosenPath).lastModified());
-        if (!own.isValid()) own = Platform::clock().now();
+        // The backup's own time stays its time here: the list, the banner, the pruning and the
+        // restore's question date it by that.
+        const QDateTime own =
+            importedBackupTime(name, QFileInfo(chosenPath).lastModified(), Platform::clock().now());
         const QString target =
             folder + QLatin1Char('/') +
             importedBackupName(

@@ -41,6 +41,12 @@ int newestRestorableSchemaVersion();
 // BackupError with the Arabic sentence of the refusal.
 QCoro::Task<BackupPreview> readBackupPreview(BackupFile backup);
 
+// The preview of a copy of a chosen file just brought into the backup folder. A copy whose
+// preview is refused or cannot be read is no backup: it is removed, the folder synced, and the
+// preview's error thrown on, so that it is never listed, counted, pruned or offered. (The chosen
+// file itself is not touched.)
+QCoro::Task<BackupPreview> previewImportedCopy(BackupFile copy);
+
 // Checks a database file before it may replace the live one: it opens, its integrity check
 // says "ok", it holds the program's tables and its user_version is at most the program's.
 // Throws a BackupError with the sentence of the first failure. The file is not modified.
@@ -67,11 +73,11 @@ void keepOnlyBackup(const QString& file);
 void finishInterruptedRestore();
 
 // A file the user chose, copied into the backup folder under importedBackupName (BackupFiles.h)
-// and with the backup's own time (the time its name says, else the chosen file's) as its
-// modification time. keepExisting: a name that is taken is numbered (the backup screen);
-// replaceExisting: a file of that name is replaced (the first-run restore). Off the UI thread.
-// Throws a BackupError(notABackupFileSentence) unless the name ends with ".zip" or ".sqlite"
-// (any case), or the file error of the copy.
+// and with the backup's own time (importedBackupTime: the time its name says, else the chosen
+// file's, never later than its arrival) as its modification time. keepExisting: a name that is
+// taken is numbered (the backup screen); replaceExisting: a file of that name is replaced (the
+// first-run restore). Off the UI thread. Throws a BackupError(notABackupFileSentence) unless the
+// name ends with ".zip" or ".sqlite" (any case), or the file error of the copy.
 enum class ImportNaming { keepExisting, replaceExisting };
 QCoro::Task<BackupFile> importChosenBackup(QString chosenPath, ImportNaming naming);
 // The last part of a chosen path (after its last "/" or "\") when it names a backup file.

@@ -132,7 +132,7 @@ QString scoreReason(const CustomerScore& score) {
     if (score.defaultedCount == 1)
         parts << QStringLiteral("اتعثر في عقد قبل كده");
     else if (score.defaultedCount > 1)
-        parts << QStringLiteral("اتعثر في ") + QString::number(score.defaultedCount) +
+        parts << QStringLiteral("اتعثر في ") + countText(score.defaultedCount) +
                      QStringLiteral(" عقود");
     const std::int64_t closed = score.onTimeCount + score.lateCount;
     if (closed > 0) {
@@ -141,7 +141,7 @@ QString scoreReason(const CustomerScore& score) {
                          QString::number(static_cast<qint64>(std::round(score.averageDaysLate))) +
                          QStringLiteral(" يوم");
         else
-            parts << QStringLiteral("دفع ") + QString::number(closed) +
+            parts << QStringLiteral("دفع ") + countText(closed) +
                          QStringLiteral(" قسط كلهم في معادهم");
     }
     if (score.overdueAmount > 0) parts << QStringLiteral("عليه متأخرات دلوقتي");

@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 #include "engine/AuditLog.h"
 #include "engine/ContractSnapshot.h"
+#include "shell/MoneyText.h"
 
 bool updateCustomer(Db& db, const Customer& customer) {
     return db.transaction([&] {
@@ -72,7 +73,7 @@ std::optional<QString> deleteCustomer(Db& db, const QString& userName, std::int6
         const auto contracts = contractsOfCustomer(db, customerId);
         if (!contracts.empty()) {
             const auto count = static_cast<qint64>(contracts.size());
-            return QStringLiteral("العميل ده عليه ") + QString::number(count) + QLatin1Char(' ') +
+            return QStringLiteral("العميل ده عليه ") + countText(count) + QLatin1Char(' ') +
                    (count == 1 ? QStringLiteral("عقد") : QStringLiteral("عقود")) +
                    QStringLiteral(" — احذفهم الأول من كارت العقد، وبعدها تقدر تحذفه.");
         }

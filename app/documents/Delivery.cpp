@@ -8,6 +8,7 @@
 
 #include "platform/Platform.h"
 #include "shell/BusyCounter.h"
+#include "shell/MoneyText.h"
 
 PrintPageFormat printFormatOf(const PdfPageFormat& format) {
     const double m = format.formatMargin;
@@ -100,7 +101,7 @@ QString savedImagesMessage(const QString& noun, qsizetype count, const QString& 
     if (count == 1)
         return noun + QStringLiteral(" اتحفظ صورة ") + place +
                QStringLiteral(". اسحب الصورة على واتساب — والكلام اتنسخ جاهز تلزقه.");
-    return noun + QStringLiteral(" اتحفظ %1 صور ").arg(count) + place +
+    return noun + QStringLiteral(" اتحفظ %1 صور ").arg(countText(count)) + place +
            QStringLiteral(". اسحبهم على واتساب — والكلام اتنسخ جاهز تلزقه.");
 }
 

@@ -20,7 +20,7 @@ namespace {
 // "n", or "n من months" when the contract has months.
 QString installmentText(std::int64_t number, std::int64_t months) {
     QString text = QString::number(number);
-    if (months >= 1) text += QStringLiteral(" من ") + QString::number(months);
+    if (months >= 1) text += QStringLiteral(" من ") + countText(months);
     return text;
 }
 

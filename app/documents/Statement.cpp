@@ -71,7 +71,7 @@ BlockPtr contractBox(const StatementData& d, const PdfFonts& fonts) {
                                            QStringLiteral("كاش — مدفوع بالكامل")));
     } else {
         item.push_back(PdfDocs::pdfInfoRow(QStringLiteral("عدد الأقساط"),
-                                           QStringLiteral("%1 قسط").arg(c.months)));
+                                           QStringLiteral("%1 قسط").arg(countText(c.months))));
         if (const QString code = textOf(c.lookupCode); !code.isEmpty())
             item.push_back(PdfDocs::pdfLookupCodeLine(code, fonts.bold));
     }
@@ -216,7 +216,7 @@ TableRow scheduleRow(const ScheduleRow& r, const QDateTime& today) {
     if (r.paidAt) {
         paidOn = formatDateArabic(*r.paidAt);
         if (const std::int64_t late = daysPaidLate(r); late >= 1) {
-            paidOn += QStringLiteral(" • متأخر %1").arg(late);
+            paidOn += QStringLiteral(" • متأخر %1").arg(countText(late));
             paidOnColour = PdfPalette::amber;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "engine/Calendar.h"
 #include "engine/SafeMath.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ PlanResult computePlan(const PlanInput& in) {
     if (r.downPayment == 0 && r.cashPrice >= 1)
         r.warnings << QStringLiteral("من غير مقدم — كل المبلغ على أقساط");
     if (in.months > 36)
-        r.warnings << QStringLiteral("مدة طويلة جدًا (") + QString::number(in.months) +
+        r.warnings << QStringLiteral("مدة طويلة جدًا (") + countText(in.months) +
                           QStringLiteral(" شهر)");
 
     r.profit = safemath::sub(r.totalPaid, r.cost);

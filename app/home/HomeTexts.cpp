@@ -17,14 +17,14 @@ QString incomeSubtitle(const HomeIncomeFigures& f) {
     if (f.lateFees > 0) parts << QStringLiteral("غرامات ") + formatMoney(f.lateFees);
     if (!parts.isEmpty()) return QStringLiteral("منها ") + parts.join(QStringLiteral(" و"));
     if (f.activeContracts == 1) return QStringLiteral("عقد واحد شغال");
-    return QString::number(f.activeContracts) + QStringLiteral(" عقود شغالة");
+    return countText(f.activeContracts) + QStringLiteral(" عقود شغالة");
 }
 
 std::optional<QString> noBackupBannerText(const BackupAge& age) {
     if (!age.known) return std::nullopt;
     if (!age.days) return QStringLiteral("مفيش أي نسخة احتياطية لبياناتك. اضغط هنا وخد نسخة.");
     if (*age.days < 7) return std::nullopt;
-    return QStringLiteral("بقى لك ") + QString::number(*age.days) +
+    return QStringLiteral("بقى لك ") + countText(*age.days) +
            QStringLiteral(" يوم من غير نسخة احتياطية. اضغط هنا.");
 }
 

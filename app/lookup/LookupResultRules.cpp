@@ -1,6 +1,7 @@
 #include "lookup/LookupResultRules.h"
 
 #include "shell/Dates.h"
+#include "shell/MoneyText.h"
 
 bool isLookupFinished(const LookupContract& record) {
     return record.done || record.remaining <= 0;
@@ -38,9 +39,9 @@ std::int64_t daysUntilLookupDue(const QDateTime& nextDue, const QDateTime& today
 QString nextDueDistanceText(std::int64_t days) {
     if (days == 0) return QStringLiteral("مستحق النهاردة");
     if (days == 1) return QStringLiteral("بكرة");
-    if (days > 1) return QStringLiteral("باقي ") + QString::number(days) + QStringLiteral(" يوم");
+    if (days > 1) return QStringLiteral("باقي ") + countText(days) + QStringLiteral(" يوم");
     if (days == -1) return QStringLiteral("متأخر يوم");
-    return QStringLiteral("متأخر ") + QString::number(-days) + QStringLiteral(" يوم");
+    return QStringLiteral("متأخر ") + countText(-days) + QStringLiteral(" يوم");
 }
 
 QString lookupShareTitleLine(const LookupContract& record) {

@@ -142,8 +142,8 @@ std::optional<QString> editContractTerms(Db& db, const QString& userName, std::i
                    wholePounds(plan.totalDeferred, true) +
                    QStringLiteral(") — زوّد الإجمالي أو اتراجع عن دفعة الأول.");
         if (p.minMonths)
-            return QStringLiteral("عدد الشهور لازم يكون ") + QString::number(*p.minMonths) +
-                   QStringLiteral(" على الأقل — فيه ") + QString::number(p.keptCount) +
+            return QStringLiteral("عدد الشهور لازم يكون ") + countText(*p.minMonths) +
+                   QStringLiteral(" على الأقل — فيه ") + countText(p.keptCount) +
                    QStringLiteral(" شهر اتدفع فيهم فلوس بيفضلوا زي ما هم") +
                    (p.remainder >= 1 ? QStringLiteral(" والباقي محتاج شهر فاضل") : QString()) +
                    QStringLiteral(".");

@@ -112,7 +112,7 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
     file.add(vspace(12));
     file.add(box(
         column(
-            {text(QStringLiteral("المطلوب تحصيله (") + QString::number(positions.size()) +
+            {text(QStringLiteral("المطلوب تحصيله (") + countText(std::int64_t(positions.size())) +
                       QStringLiteral(" قسط)"),
                   PdfDocs::style(11, PdfPalette::grey)),
              vspace(4),
@@ -152,8 +152,7 @@ QByteArray buildDueListPdf(const AppSettings& settings, const PdfFonts& fonts,
             cell(r.customer.phone1, phone),
             cell(r.contract.deviceName, body),
             cell(formatDateArabic(r.row.dueDate), body),
-            cell(late > 0 ? QString::number(late) + QStringLiteral(" يوم") : QStringLiteral("—"),
-                 body),
+            cell(late > 0 ? countText(late) + QStringLiteral(" يوم") : QStringLiteral("—"), body),
             cell(formatMoneyExact(r.remaining(), false), body)};
         if (late > 0) line.background = PdfPalette::redBackground;
         file.addRow(line);

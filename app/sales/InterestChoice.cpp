@@ -59,8 +59,7 @@ QString monthlyInterestExplanation(const QString& text, std::int64_t months) {
     if (!(v > 0)) return QString();
     const double m = static_cast<double>(months < 1 ? 1 : months);
     return QStringLiteral("يعني ") + wholeOrPlainText(roundedTo4(v * m)) +
-           QStringLiteral("% على المبلغ كله لمدة ") + QString::number(months) +
-           QStringLiteral(" شهر");
+           QStringLiteral("% على المبلغ كله لمدة ") + countText(months) + QStringLiteral(" شهر");
 }
 
 QList<InterestPreset> interestPresets(InterestMode mode) {

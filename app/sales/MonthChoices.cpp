@@ -3,9 +3,10 @@
 #include "engine/Calendar.h"
 #include "shell/DateText.h"
 #include "shell/Dates.h"
+#include "shell/MoneyText.h"
 
 QString monthCountLabel(int n) {
-    const QString base = QString::number(n) + QStringLiteral(" شهر");
+    const QString base = countText(n) + QStringLiteral(" شهر");
     if (n < 12 || n % 12 != 0) return base;
     QString years;
     if (n == 12)
@@ -13,7 +14,7 @@ QString monthCountLabel(int n) {
     else if (n == 24)
         years = QStringLiteral("سنتين");
     else
-        years = QString::number(n / 12) + QStringLiteral(" سنين");
+        years = countText(n / 12) + QStringLiteral(" سنين");
     return base + QStringLiteral(" (") + years + QStringLiteral(")");
 }
 

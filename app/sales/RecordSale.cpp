@@ -105,16 +105,16 @@ QString wizardSummaryText(const QString& customerName, const QString& deviceName
     };
     if (months.empty() || allEqualFirst(months.size())) {
         monthly = formatMoney(plan.firstInstallment) + QStringLiteral(" كل شهر لمدة ") +
-                  QString::number(plan.months) + QStringLiteral(" شهر");
+                  countText(plan.months) + QStringLiteral(" شهر");
     } else if (months.size() >= 3 && allEqualFirst(months.size() - 1)) {
         monthly = formatMoney(months.front()) + QStringLiteral(" كل شهر لمدة ") +
-                  QString::number(months.size() - 1) + QStringLiteral(" شهر، والقسط الأخير ") +
-                  formatMoney(months.back());
+                  countText(std::int64_t(months.size() - 1)) +
+                  QStringLiteral(" شهر، والقسط الأخير ") + formatMoney(months.back());
     } else {
         std::int64_t total = 0;
         for (const std::int64_t a : months) total = safemath::add(total, a);
-        monthly = formatMoney(total) + QStringLiteral(" على ") + QString::number(months.size()) +
-                  QStringLiteral(" شهر");
+        monthly = formatMoney(total) + QStringLiteral(" على ") +
+                  countText(std::int64_t(months.size())) + QStringLiteral(" شهر");
     }
     return customerName + QStringLiteral(" هياخد ") + deviceName + QStringLiteral("\nدفع مقدم ") +
            formatMoney(plan.downPayment) + QStringLiteral("\nوهيدفع ") + monthly;
@@ -164,9 +164,9 @@ CalculatorSuggestionText calculatorSuggestionText(const RoundingSuggestion& s,
 
 CalculatorCardText calculatorCardText(const PlanResult& p, std::int64_t chosenMonths) {
     CalculatorCardText text;
-    text.months = QStringLiteral("لمدة ") + QString::number(p.months) + QStringLiteral(" شهر");
-    text.chosen = QStringLiteral("بدل ") + QString::number(chosenMonths) +
-                  QStringLiteral(" شهر — القسط المخصص");
+    text.months = QStringLiteral("لمدة ") + countText(p.months) + QStringLiteral(" شهر");
+    text.chosen =
+        QStringLiteral("بدل ") + countText(chosenMonths) + QStringLiteral(" شهر — القسط المخصص");
     text.showsChosen = p.months != chosenMonths;
     text.last = QStringLiteral("والأخير ") + formatMoney(p.lastInstallment);
     text.showsLast = lastDiffersFromFirst(p);
@@ -178,7 +178,7 @@ QString calculatorShareText(const PlanResult& p, const QDateTime& today) {
     lines << QStringLiteral("سعر الجهاز: ") + formatMoney(p.cashPrice);
     if (p.downPayment > 0) lines << QStringLiteral("المقدم: ") + formatMoney(p.downPayment);
     lines << QStringLiteral("القسط الشهري: ") + formatMoney(p.firstInstallment);
-    lines << QStringLiteral("عدد الأقساط: ") + QString::number(p.months) + QStringLiteral(" شهر");
+    lines << QStringLiteral("عدد الأقساط: ") + countText(p.months) + QStringLiteral(" شهر");
     if (lastDiffersFromFirst(p))
         lines << QStringLiteral("القسط الأخير: ") + formatMoney(p.lastInstallment);
     lines << QStringLiteral("أول قسط: ") + formatDateArabic(addMonths(today, 1));

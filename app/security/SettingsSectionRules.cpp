@@ -142,14 +142,15 @@ QString lookupUploadKeyRefusal() {
 }
 
 QString lookupSyncRejectedText(std::int64_t contracts) {
-    return QString::number(contracts) + QStringLiteral(
-                                            " عقد مرفعوش في آخر مزامنة. عملاء العقود دي مش "
-                                            "هيلاقوا بياناتهم لو استعلموا. كلّمنا عشان نشوف "
-                                            "السبب.");
+    return countText(contracts) + QStringLiteral(
+                                      " عقد مرفعوش في آخر مزامنة. عملاء العقود دي مش "
+                                      "هيلاقوا بياناتهم لو استعلموا. كلّمنا عشان نشوف "
+                                      "السبب.");
 }
 
 QString lookupPublishProgressText(std::int64_t sent, std::int64_t pending) {
-    return QStringLiteral("بيترفع دلوقتي: %1 من %2 عقد").arg(sent).arg(std::max(sent, pending));
+    return QStringLiteral("بيترفع دلوقتي: %1 من %2 عقد")
+        .arg(countText(sent), countText(std::max(sent, pending)));
 }
 
 // ---- usage mode ----------------------------------------------------------------------------

@@ -9,9 +9,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <mutex>
 
 #include "BackupScreensFixture.h"
+#include "backup/AutomaticBackups.h"
+#include "backup/BackupFileOps.h"
 #include "backup/BackupScreenTexts.h"
+#include "backup/BackupZip.h"
+#include "backup/HandoverTexts.h"
 #include "backup/RestoreBackup.h"
 #include "backup/ui/BackupCards.h"
 #include "backup/ui/BackupScreen.h"
@@ -174,6 +179,57 @@ TEST(BackupScreenTexts, SizesAndCountsAreGroupedAsOnEveryScreen) {
     preview.customerCount = 4;
     preview.contractCount = 999;
     EXPECT_EQ(restoreContentsText(preview), QStringLiteral("اللي جوه النسخة: 4 عميل و999 عقد."));
+}
+
+// One size, one text: the photos box, a tile, the taken backup's message and a Drive copy write
+// the same bytes alike, grouped as counts are.
+TEST(BackupScreenTexts, ASizeReadsTheSameInEveryPlace) {
+    const struct {
+        std::int64_t bytes;
+        const char* backupList;  // the photos box
+        const char* drive;       // a Drive copy's row
+    } cases[] = {
+        {0, "0 كيلوبايت", ""},
+        {511, "0 كيلوبايت", "0 كيلوبايت"},
+        {512, "1 كيلوبايت", "1 كيلوبايت"},
+        {999 * 1024, "999 كيلوبايت", "999 كيلوبايت"},
+        {1016 * 1024, "1,016 كيلوبايت", "1,016 كيلوبايت"},
+        {1'048'575, "1,024 كيلوبايت", "1,024 كيلوبايت"},
+        {1'048'576, "1.0 ميجا", "1.0 ميجابايت"},
+        {1'572'864, "1.5 ميجا", "1.5 ميجابايت"},
+        {std::int64_t(1234) * 1'048'576 + 943'718, "1,234.9 ميجا", "1,234.9 ميجابايت"},
+        {std::int64_t(1023) * 1'048'576 + 1'048'000, "1,024.0 ميجا", "1,024.0 ميجابايت"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(backupSizeText(c.bytes), QString::fromUtf8(c.backupList)) << c.bytes;
+        EXPECT_EQ(driveCopySizeText(c.bytes), QString::fromUtf8(c.drive)) << c.bytes;
+        if (c.bytes <= 1'048'575) {
+            const BackupFile b{QStringLiteral("/b/نسخة_2026-12-01_09-05-00.zip"), QDateTime(),
+                               c.bytes};
+            EXPECT_EQ(backupTakenText(b),
+                      QStringLiteral("اتحفظت نسخة (") + QString::fromUtf8(c.backupList) + u')');
+        }
+    }
+}
+
+// A backup's counts read the same in the restore question, the first run's preview, the banner
+// and the list's header.
+TEST(BackupScreenTexts, TheSameBackupsCountsReadTheSameOnEveryScreen) {
+    BackupPreview preview;
+    preview.customerCount = 1203;
+    preview.contractCount = 15065;
+    preview.photoCount = 2400;
+    EXPECT_EQ(restoreContentsText(preview),
+              QStringLiteral("اللي جوه النسخة: 1,203 عميل و15,065 عقد."));
+    const QStringList lines = previewLines(preview, QDateTime(QDate(2026, 12, 1), QTime(9, 5)));
+    EXPECT_EQ(lines.mid(0, 3),
+              (QStringList{QStringLiteral("1,203 عميل"), QStringLiteral("15,065 عقد"),
+                           QStringLiteral("2,400 صورة")}));
+    const QDateTime now(QDate(2026, 12, 1), QTime(9, 5));
+    std::vector<BackupFile> many(1200, BackupFile{QStringLiteral("/b/نسخة.zip"), now, 2048});
+    EXPECT_TRUE(
+        backupStatusBanner(many, now).text.endsWith(QStringLiteral(" • عندك 1,200 نسخة محفوظة")));
+    EXPECT_EQ(savedBackupsHeader(1200), QStringLiteral("النسخ المحفوظة (1,200)"));
 }
 
 TEST_F(BackupScreenTest, TakingABackupShowsItsSizeAndTheNewBackupInTheList) {
@@ -542,11 +598,15 @@ TEST_F(BackupScreenTest, AnImportedBackupIsDatedByItsOwnTime) {
         QDateTime own;
         QString storedAs;
     };
+    // A name made on a computer whose clock ran years ahead.
+    const QDateTime ahead = QDateTime(QDate(2030, 1, 1), QTime(8, 0));
     const ImportCase cases[] = {
         {"named by its time, arrived today", backupZipName(backupkind::automatic, tenDaysAgo),
          now(), tenDaysAgo, backupZipName(backupkind::automatic, tenDaysAgo)},
         {"renamed, with the time it was made", QStringLiteral("backup.zip"), sixteenDaysAgo,
          sixteenDaysAgo, backupZipName(backupkind::manual, sixteenDaysAgo)},
+        {"named by a time to come: dated when it arrived", backupZipName(backupkind::manual, ahead),
+         ahead, now(), backupZipName(backupkind::manual, ahead)},
     };
     QDir().mkpath(folders.root() + QStringLiteral("/in"));
     openScreen();
@@ -568,7 +628,88 @@ TEST_F(BackupScreenTest, AnImportedBackupIsDatedByItsOwnTime) {
         ASSERT_TRUE(stored.isFile()) << qPrintable(QDir(backupFolder()).entryList().join(u' '));
         EXPECT_EQ(stored.lastModified().toSecsSinceEpoch(), c.own.toSecsSinceEpoch());
     }
-    EXPECT_EQ(listBackups().size(), 3u);
+    EXPECT_EQ(listBackups().size(), 4u);
+    // The banner and the days without a backup read the one named ahead as one of today.
+    EXPECT_EQ(backupStatusBanner(listBackups(), now()).text,
+              QStringLiteral("آخر نسخة: ") + relativeDayText(now(), now()) + QStringLiteral(" — ") +
+                  formatDateArabic(now()) + QStringLiteral(" • عندك 4 نسخة محفوظة"));
+    EXPECT_EQ(daysSinceNewestRegularBackup(now().addDays(8)), 8);
+    // Pruned as a backup of today: a backup taken later keeps none of the imported ones.
+    clock->advanceSeconds(60);
+    const BackupFile later = awaitTask(createBackup());
+    std::vector<QString> left;
+    for (const BackupFile& b : listBackups()) left.push_back(b.file);
+    EXPECT_EQ(left, std::vector<QString>{later.file});
+}
+
+// A chosen file whose copy the preview refuses leaves nothing behind: no copy in the backup
+// folder, durably (the folder synced once it went), and the list and the banner as they were.
+TEST_F(BackupScreenTest, ARefusedImportLeavesNothingInTheBackupFolder) {
+    takeRealBackup(daysAgo(2));
+    const QString notOurs = folders.root() + QStringLiteral("/notours.sqlite");
+    {
+        const SqliteConnection db = SqliteConnection::open(notOurs);
+        ASSERT_EQ(
+            sqlite3_exec(db.handle(), "CREATE TABLE notes (text TEXT);", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    const QString noDatabase = folders.root() + QStringLiteral("/nodata.zip");
+    writeTestZip(noDatabase, {{QStringLiteral("صور/a.jpg"), QByteArrayLiteral("a")}});
+    const struct {
+        const char* what;
+        QString chosen;
+        QString sentence;
+    } cases[] = {
+        {"not a zip, under a name the list would not know",
+         outsideFile(QStringLiteral("backup.zip"), QByteArray(2048, 'z')),
+         QStringLiteral("ملف النسخة تالف — مش قادرين نفتحه")},
+        {"not a zip, under a backup's name",
+         outsideFile(QStringLiteral("نسخة_2024-06-01_10-00-00.zip"), QByteArray(2048, 'z')),
+         QStringLiteral("ملف النسخة تالف — مش قادرين نفتحه")},
+        {"a zip without the data",
+         outsideFile(QStringLiteral("نسخة_2024-06-02_10-00-00.zip"), fileBytes(noDatabase)),
+         noDatabaseEntrySentence()},
+        {"a database of another program",
+         outsideFile(QStringLiteral("data.sqlite"), fileBytes(notOurs)),
+         QStringLiteral("الملف ده مش نسخة بيلومار")},
+    };
+    BackupScreen* screen = openScreen();
+    ASSERT_TRUE(waitUntil([&] { return bannerTone() >= 0; }));
+    const QString banner = bannerText();
+    const QStringList rows = [&] {
+        QStringList texts;
+        for (int i = 0; list() && i < list()->rowCount(); ++i)
+            texts << list()->textsOf(i).join(u'|');
+        return texts;
+    }();
+    ASSERT_EQ(rows.size(), 1);
+    const QStringList before = QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden);
+    const std::vector<BackupFile> listed = listBackups();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex seenMutex;
+        std::optional<QStringList> atLastSync;
+        setSyncObserverForTesting([&](const QString& path) {
+            if (QFileInfo(path).absoluteFilePath() != QFileInfo(backupFolder()).absoluteFilePath())
+                return;
+            std::lock_guard lock(seenMutex);
+            atLastSync = QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden);
+        });
+        picker->answers = {c.chosen};
+        ASSERT_TRUE(click("importBackupButton"));
+        EXPECT_TRUE(snackSays(c.sentence)) << qPrintable(shownSnackText(window()));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+        setSyncObserverForTesting({});
+        EXPECT_EQ(shown("restoreConfirmDialog"), nullptr);
+        EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), before);
+        ASSERT_TRUE(atLastSync.has_value()) << "the folder was not synced";
+        EXPECT_EQ(*atLastSync, before) << "the folder was last synced with the copy in it";
+        EXPECT_EQ(listBackups(), listed);
+        runPostedEvents();
+        EXPECT_TRUE(waitUntil([&] { return list() && list()->rowCount() == 1; }));
+        EXPECT_EQ(list()->textsOf(0).join(u'|'), rows.front());
+        EXPECT_EQ(bannerText(), banner);
+    }
 }
 
 // A chosen file that cannot be read is told by its cause, never as a missing photo or a full

@@ -72,6 +72,15 @@ class BackupScreensTest : public HomeShopFixture {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << qPrintable(path);
         ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
     }
+    // A file outside the backup folder, as the user would pick it.
+    QString outsideFile(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(folders.root() + QStringLiteral("/picked"));
+        const QString path = folders.root() + QStringLiteral("/picked/") + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
     // A real backup of the shop as it is now, dated as given.
     BackupFile takeRealBackup(const QDateTime& modified) {
         BackupFile made = awaitTask(createBackup(BackupOptions{.prune = false}));

@@ -176,7 +176,7 @@ TEST(HandoverStateTest, DriveCopyRowTexts) {
     EXPECT_EQ(driveCopyTitle(QStringLiteral("نسخة_2025-03-07_09-05-03.zip")),
               QStringLiteral("نسخة 2025-03-07 09-05-03"));
     EXPECT_EQ(driveCopySizeText(1048576), QStringLiteral("1.0 ميجابايت"));
-    EXPECT_EQ(driveCopySizeText(1048575), QStringLiteral("1024 كيلوبايت"));
+    EXPECT_EQ(driveCopySizeText(1048575), QStringLiteral("1,024 كيلوبايت"));
     EXPECT_EQ(driveCopySizeText(0), QString());
     EXPECT_EQ(driveCopySubtitle(localAt(2025, 3, 7, 9, 5), 2048),
               QStringLiteral("7 مارس 2025 • 2 كيلوبايت"));

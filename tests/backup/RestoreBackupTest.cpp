@@ -639,7 +639,7 @@ TEST(BackupNames, RecognisedNamesKindsAndTexts) {
         QStringLiteral("تلقائية_2025-12-31_23-59-59.zip"));
     EXPECT_EQ(twoDigits(7), QStringLiteral("07"));
     EXPECT_EQ(twoDigits(12), QStringLiteral("12"));
-    EXPECT_EQ(backupSizeText(1'048'575), QStringLiteral("1024 كيلوبايت"));
+    EXPECT_EQ(backupSizeText(1'048'575), QStringLiteral("1,024 كيلوبايت"));
     EXPECT_EQ(backupSizeText(1'048'576), QStringLiteral("1.0 ميجا"));
     EXPECT_EQ(sizeInKilobytes(512), 1);
     EXPECT_EQ(sizeInKilobytes(511), 0);
@@ -651,6 +651,32 @@ TEST(BackupNames, RecognisedNamesKindsAndTexts) {
     EXPECT_EQ(chosenBackupName(QStringLiteral("/home/x/data.SQLITE")),
               QStringLiteral("data.SQLITE"));
     EXPECT_EQ(chosenBackupName(QStringLiteral("/home/x/backup.txt")), std::nullopt);
+}
+
+// A chosen backup is dated by the time its name says, else by its file's; never by a time after
+// it arrived.
+TEST(BackupNames, AChosenBackupIsDatedByItsOwnTimeNeverLaterThanItsArrival) {
+    const QDateTime arrived(QDate(2026, 12, 16), QTime(10, 0));
+    const QDateTime lastWeek = arrived.addDays(-7);
+    const struct {
+        const char* name;
+        QDateTime fileTime;
+        QDateTime dated;
+    } cases[] = {
+        {"نسخة_2026-12-01_09-05-03.zip", lastWeek, QDateTime(QDate(2026, 12, 1), QTime(9, 5, 3))},
+        {"من_درايف_تلقائية_2026-11-30_23-59-59.zip", arrived,
+         QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59))},
+        {"نسخة_2030-01-01_00-00-00.zip", lastWeek, arrived},
+        {"تلقائية_2026-12-16_10-00-01.zip", lastWeek, arrived},
+        {"نسخة_2026-12-16_10-00-00.zip", lastWeek, arrived},
+        {"backup.zip", lastWeek, lastWeek},
+        {"backup.zip", arrived.addYears(3), arrived},
+        {"backup.zip", QDateTime(), arrived},
+        {"نسخة_2026-02-30_10-00-00.zip", lastWeek, lastWeek},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(importedBackupTime(QString::fromUtf8(c.name), c.fileTime, arrived), c.dated)
+            << c.name << " " << qPrintable(c.fileTime.toString(Qt::ISODate));
 }
 
 TEST(BackupNames, PhotoBaseNamesThatMayBeWritten) {

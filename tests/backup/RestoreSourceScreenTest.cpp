@@ -44,15 +44,6 @@ class RestoreSourceScreenTest : public BackupScreensTest {
             if (l->isVisibleTo(window())) lines << l->text();
         return lines;
     }
-    // A file outside the backup folder, as the user would pick it.
-    QString outsideFile(const QString& name, const QByteArray& bytes) {
-        QDir().mkpath(folders.root() + QStringLiteral("/picked"));
-        const QString path = folders.root() + QStringLiteral("/picked/") + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
 };
 
 }  // namespace
@@ -177,11 +168,14 @@ TEST_F(RestoreSourceScreenTest, ADamagedChosenFileShowsItsSentenceAndTheChooserR
     RestoreSourceScreen* screen = openScreen();
     const auto databaseBefore =
         BackupHome::dumpFile(folders.documentsFile(QStringLiteral("morvek.sqlite")));
+    const QStringList folderBefore = QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_TRUE(tap("fileOption"));
     EXPECT_TRUE(snackSays(QStringLiteral("ملف النسخة تالف — مش قادرين نفتحه")));
     ASSERT_TRUE(waitUntil([&] { return shown("fileOption") != nullptr; }));
     EXPECT_FALSE(screen->isWorking());
     EXPECT_FALSE(screen->candidate().has_value());
+    // Its refused copy is not left to be listed as the newest backup.
+    EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), folderBefore);
     EXPECT_EQ(BackupHome::dumpFile(folders.documentsFile(QStringLiteral("morvek.sqlite"))),
               databaseBefore);
 }
@@ -223,6 +217,11 @@ TEST_F(GeneratedShopScreens, BothScreensOnTheTenYearShop) {
     ASSERT_TRUE(tap("newestLocalOption"));
     ASSERT_TRUE(waitUntil([&] { return shown("previewCard") != nullptr; }, 60000));
     EXPECT_TRUE(screen->candidate()->preview.customerCount > 10000);
+    // Its counts read as the backup screen's restore question writes them ("20,000 عميل").
+    const QString question = restoreContentsText(screen->candidate()->preview);
+    EXPECT_TRUE(
+        question.contains(previewLines().value(0) + QStringLiteral(" و") + previewLines().value(1)))
+        << qPrintable(question) << " / " << qPrintable(previewLines().join(u'|'));
     shootTall(QStringLiteral("restore_first_run_preview_generated_shop"), 1200);
 }
 

@@ -154,6 +154,9 @@ TEST(ReminderText, DefaultTemplateFilled) {
 TEST(HomeTexts, IncomeSubtitleAndBanner) {
     HomeIncomeFigures f;
     EXPECT_EQ(incomeSubtitle(f), QStringLiteral("0 عقود شغالة"));
+    // Grouped as the amounts beside it are (the ten-year shop's figure).
+    f.activeContracts = 8991;
+    EXPECT_EQ(incomeSubtitle(f), QStringLiteral("8,991 عقود شغالة"));
     f.activeContracts = 1;
     EXPECT_EQ(incomeSubtitle(f), QStringLiteral("عقد واحد شغال"));
     f.lateFees = 5000;
@@ -164,6 +167,8 @@ TEST(HomeTexts, IncomeSubtitleAndBanner) {
     EXPECT_EQ(noBackupBannerText({true, 6}), std::nullopt);
     EXPECT_EQ(noBackupBannerText({true, 7}),
               QStringLiteral("بقى لك 7 يوم من غير نسخة احتياطية. اضغط هنا."));
+    EXPECT_EQ(noBackupBannerText({true, 1200}),
+              QStringLiteral("بقى لك 1,200 يوم من غير نسخة احتياطية. اضغط هنا."));
     EXPECT_EQ(noBackupBannerText({true, std::nullopt}),
               QStringLiteral("مفيش أي نسخة احتياطية لبياناتك. اضغط هنا وخد نسخة."));
     EXPECT_EQ(maskMoneyIn(QStringLiteral("دفع 1,500\u00a0ج من 2\u00a0ج")),

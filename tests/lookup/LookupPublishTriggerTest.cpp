@@ -98,7 +98,7 @@ TEST_F(LookupPublishTriggerRuns, FollowsFullPassesUntilEverythingIsUp) {
     lookupPublishTriggerProvider(*scope);
     ASSERT_TRUE(waitUntil([&] { return fake.held() == 1; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return line->isVisible(); }));
-    EXPECT_EQ(line->text(), QStringLiteral("بيترفع دلوقتي: 0 من 1100 عقد"));
+    EXPECT_EQ(line->text(), QStringLiteral("بيترفع دلوقتي: 0 من 1,100 عقد"));
     fake.release();
     ASSERT_TRUE(waitUntil([&] { return publisher.progress().sent >= 300; }, 60000));
     QCoreApplication::processEvents();

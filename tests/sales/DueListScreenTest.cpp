@@ -81,6 +81,22 @@ class DueListScreenTest : public ScopeFixture {
         });
     }
 
+    // n contracts of one customer, each with one open month of 1,000 pounds due today or up to
+    // 59 days ago.
+    void monthsDueOfOneCustomer(int n) {
+        run([&](Db& db) {
+            db.transaction([&] {
+                const auto customer = insertTestCustomer(db, QStringLiteral("كتير"));
+                for (int i = 0; i < n; ++i) {
+                    const auto id =
+                        insertTestContract(db, testContractCompanion(customer, 1, 100000));
+                    insertTestInstallment(db, id, 1,
+                                          todayAt().date().addDays(-(i % 60)).startOfDay(), 100000);
+                }
+            });
+        });
+    }
+
     DueListView* open() {
         host.emplace();
         navigator = fillWithNavigator(host->window.get());
@@ -239,16 +255,7 @@ TEST_F(DueListScreenTest, CollectOpensTheContractAndAPaidMonthLeavesTheList) {
 
 // A long list paints the rows in view only, and the rows it scrolls to.
 TEST_F(DueListScreenTest, BuildsOnlyTheRowsInView) {
-    run([&](Db& db) {
-        db.transaction([&] {
-            const auto customer = insertTestCustomer(db, QStringLiteral("كتير"));
-            for (int i = 0; i < 1500; ++i) {
-                const auto id = insertTestContract(db, testContractCompanion(customer, 1, 100000));
-                insertTestInstallment(db, id, 1, todayAt().date().addDays(-(i % 60)).startOfDay(),
-                                      100000);
-            }
-        });
-    });
+    monthsDueOfOneCustomer(1500);
     open();
     ASSERT_TRUE(waitUntil([&] { return list() && list()->shownRows(); }));
     EXPECT_EQ(list()->rowCount(), 1500);
@@ -263,6 +270,17 @@ TEST_F(DueListScreenTest, BuildsOnlyTheRowsInView) {
     EXPECT_EQ(chip(DueFilter::late30Plus)->count() + chip(DueFilter::late1To30)->count() +
                   chip(DueFilter::today)->count(),
               1500);
+}
+
+// The header's count is grouped as its total is, as every count of the screens.
+TEST_F(DueListScreenTest, TheHeadersCountIsGroupedAsItsTotal) {
+    monthsDueOfOneCustomer(1203);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->rowCount() == 1203; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return headerText() == QStringLiteral("1,203 قسط • إجمالي 1,203,000\u00a0ج");
+    })) << qPrintable(headerText());
+    saveScreenshot(*host->window, QStringLiteral("due_list_grouped_counts"));
 }
 
 // A refresh builds the list again where it was scrolled to while the rows above stay; once a

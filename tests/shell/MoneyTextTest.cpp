@@ -157,6 +157,23 @@ TEST(MoneyText, GroupThousands) {
     for (const auto& [n, text] : cases) EXPECT_EQ(groupThousands(n), QString::fromUtf8(text)) << n;
 }
 
+// Every count the screens show is grouped as money is, whatever its type's range.
+TEST(MoneyText, CountsAreGroupedAsMoneyIs) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1203, "1,203"},
+        {8991, "8,991"},
+        {15065, "15,065"},
+        {1234567, "1,234,567"},
+        {-1203, "-1,203"},
+        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
+        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"}};
+    for (const auto& [n, text] : cases) EXPECT_EQ(countText(n), QString::fromUtf8(text)) << n;
+}
+
 TEST(MoneyText, TheMostNegativeAmountStillFormats) {
     const auto min = std::numeric_limits<std::int64_t>::min();
     EXPECT_EQ(formatMoneyExact(min, false), QStringLiteral("-92,233,720,368,547,758.08"));

@@ -66,13 +66,6 @@ QCoro::Task<BackupFile> createAndAnnounce(QPointer<AppScope> scope,
     co_return made;
 }
 
-QCoro::Task<BackupFile> importAndAnnounce(QPointer<AppScope> scope, QString chosen) {
-    auto copying = importChosenBackup(chosen, ImportNaming::keepExisting);
-    BackupFile copy = co_await std::move(copying);
-    if (scope) bumpDataRevision(*scope);
-    co_return copy;
-}
-
 }  // namespace
 
 BackupScreen::BackupScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
@@ -298,26 +291,38 @@ QCoro::Task<void> BackupScreen::importBackupFile() {
     action.errorPrefix = QStringLiteral("مقدرناش نقرا الملف: ");
     QPointer<AppScope> scope(&scope_);
     const QString path = *chosen;
-    auto writing =
-        runWriteAction(std::move(action), [scope, path] { return importAndAnnounce(scope, path); });
+    auto writing = runWriteAction(
+        std::move(action), [path] { return importChosenBackup(path, ImportNaming::keepExisting); });
     const auto outcome = co_await std::move(writing);
-    if (!self || !outcome.committedHere()) co_return;
-    auto restoring = restoreFromList(*outcome.value);
+    if (!self || !outcome.committedHere()) {
+        // A copy made while the screen went is listed as it is, unchecked as any other file.
+        if (outcome.committed() && scope) bumpDataRevision(*scope);
+        co_return;
+    }
+    auto restoring = previewThenRestore(*outcome.value, CopyOrigin::imported);
     co_await std::move(restoring);
 }
 
 QCoro::Task<void> BackupScreen::restoreFromList(BackupFile backup) {
+    return previewThenRestore(std::move(backup), CopyOrigin::listed);
+}
+
+QCoro::Task<void> BackupScreen::previewThenRestore(BackupFile backup, CopyOrigin origin) {
     if (isBusy()) co_return;
     QPointer<BackupScreen> self(this);
+    QPointer<AppScope> scope(&scope_);
     setBusy(true);
     std::optional<BackupPreview> preview;
     std::exception_ptr failure;
     try {
-        auto reading = readBackupPreview(backup);
+        // A copy just imported is listed only once its preview was read; a refused one is gone.
+        auto reading = origin == CopyOrigin::imported ? previewImportedCopy(backup)
+                                                      : readBackupPreview(backup);
         preview = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (origin == CopyOrigin::imported && scope) bumpDataRevision(*scope);
     if (!self) co_return;
     setBusy(false);
     if (failure) {

@@ -48,6 +48,11 @@ class BackupScreen : public QWidget {
     WriteAction work();
     // Takes a backup through the write action: the backup, or none after a failure (shown).
     QCoro::Task<std::optional<BackupFile>> takeBackup();
+    // Where a backup to restore comes from: the saved list, or a chosen file just copied in.
+    enum class CopyOrigin { listed, imported };
+    // The preview, the refusals and the restore's question; an imported copy the preview refuses
+    // is removed (previewImportedCopy) and the lists read the folder again in both cases.
+    QCoro::Task<void> previewThenRestore(BackupFile backup, CopyOrigin origin);
     QCoro::Task<void> restoreNow(BackupFile backup, BackupPreview preview);
     void setBusy(bool busy);
     void refreshBusy();

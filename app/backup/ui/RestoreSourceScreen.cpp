@@ -209,13 +209,18 @@ void RestoreSourceScreen::chooseAgain() {
 }
 
 QCoro::Task<void> RestoreSourceScreen::showBackupPreview(BackupFile backup) {
+    return previewCandidate(std::move(backup), false);
+}
+
+QCoro::Task<void> RestoreSourceScreen::previewCandidate(BackupFile backup, bool importedCopy) {
     if (working_) co_return;
     QPointer<RestoreSourceScreen> self(this);
     setWorking(true, QStringLiteral("بنفحص النسخة..."));
     std::optional<BackupPreview> preview;
     std::exception_ptr failure;
     try {
-        auto reading = readBackupPreview(backup);
+        // A chosen file's copy that is refused does not stay as the newest backup here.
+        auto reading = importedCopy ? previewImportedCopy(backup) : readBackupPreview(backup);
         preview = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
@@ -251,7 +256,7 @@ QCoro::Task<void> RestoreSourceScreen::pickFileForRestore() {
     });
     const auto outcome = co_await std::move(writing);
     if (!self || !outcome.committedHere()) co_return;
-    auto previewing = showBackupPreview(*outcome.value);
+    auto previewing = previewCandidate(*outcome.value, true);
     co_await std::move(previewing);
 }
 

@@ -42,6 +42,9 @@ class RestoreSourceScreen : public ProviderView {
     void buildWorking(QVBoxLayout* column);
     void buildChooser(QVBoxLayout* column);
     void buildPreview(QVBoxLayout* column, const Candidate& candidate);
+    // The preview of a backup in the folder, or of a chosen file's copy just made (importedCopy:
+    // removed when its preview is refused, previewImportedCopy).
+    QCoro::Task<void> previewCandidate(BackupFile backup, bool importedCopy);
     void setWorking(bool working, const QString& message = {});
     // Working off and the red message, while the page exists.
     void showRestoreError(const QString& text);

@@ -268,8 +268,8 @@ void ContractCard::addProgress(QVBoxLayout* column, const ContractStats& st, dou
     auto* paidSide = new QVBoxLayout;
     paidSide->setSpacing(Space::xxs);
     paidSide->addWidget(makeLabel(
-        QStringLiteral("دفع ") + QString::number(st.closedCount) + QStringLiteral(" من ") +
-            QString::number(st.rowCount) + QStringLiteral(" قسط"),
+        QStringLiteral("دفع ") + countText(st.closedCount) + QStringLiteral(" من ") +
+            countText(st.rowCount) + QStringLiteral(" قسط"),
         TextToken::caption, AppColor::muted, nullptr, {.name = "paidCountText", .wrap = false}));
     paidSide->addWidget(makeLabel(formatMoney(st.totalPaid), TextToken::cardFigure,
                                   AppColor::successGreen, nullptr,
@@ -285,7 +285,7 @@ void ContractCard::addProgress(QVBoxLayout* column, const ContractStats& st, dou
             0, Qt::AlignTrailing);
     } else {
         leftSide->addWidget(
-            makeLabel(QStringLiteral("باقي ") + QString::number(st.rowCount - st.closedCount) +
+            makeLabel(QStringLiteral("باقي ") + countText(st.rowCount - st.closedCount) +
                           QStringLiteral(" قسط"),
                       TextToken::caption, AppColor::muted, nullptr,
                       {.name = "leftCountText", .wrap = false}),

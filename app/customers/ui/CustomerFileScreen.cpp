@@ -467,9 +467,9 @@ QCoro::Task<void> CustomerFileScreen::toggleProfit() {
 void CustomerFileScreen::addContractsCard(std::vector<TabPart>& parts, const FileSnapshot& d) {
     const auto s = std::make_shared<SectionColumn>();
     parts.push_back([this, d, s] {
-        *s = sectionColumn(
-            QStringLiteral("العقود (") + QString::number(d->bundles.size()) + QStringLiteral(")"),
-            Glyph::receiptLong, "contractsCard");
+        *s = sectionColumn(QStringLiteral("العقود (") + countText(std::int64_t(d->bundles.size())) +
+                               QStringLiteral(")"),
+                           Glyph::receiptLong, "contractsCard");
         if (d->bundles.empty())
             s->column->addWidget(makeLabel(QStringLiteral("مفيش عقود لسه"), TextToken::detail,
                                            AppColor::muted, nullptr, {.name = "noContractsText"}));
@@ -577,7 +577,7 @@ QWidget* CustomerFileScreen::itemCard(const ContractBundle& b) {
     fileRow(card.column, "itemPriceRow", QStringLiteral("سعر الجهاز"),
             formatMoneyExact(c.cashPrice));
     if (c.saleKind != SaleKind::cash)
-        fileRow(card.column, "itemMonthsRow", QString::number(c.months) + QStringLiteral(" أقساط"),
+        fileRow(card.column, "itemMonthsRow", countText(c.months) + QStringLiteral(" أقساط"),
                 QStringLiteral("القسط ") + formatMoneyExact(c.installmentAmount));
     if (b.stats.remaining < 1)
         fileRow(card.column, "itemRemainingRow", QStringLiteral("خلص عليه"), QStringLiteral("مفيش"),

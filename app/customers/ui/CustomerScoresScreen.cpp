@@ -234,9 +234,9 @@ class CustomerScoresView : public ProviderView {
         h->setContentsMargins(0, Space::xs, 0, Space::xs);
         h->setSpacing(Space::s);
         AppScope* scope = &scope_;
-        QPushButton* allChip =
-            chip(QStringLiteral("الكل (") + QString::number(all.size()) + QStringLiteral(")"),
-                 std::nullopt, !filter, std::nullopt, row);
+        QPushButton* allChip = chip(
+            QStringLiteral("الكل (") + countText(std::int64_t(all.size())) + QStringLiteral(")"),
+            std::nullopt, !filter, std::nullopt, row);
         connect(allChip, &QPushButton::clicked, allChip,
                 [scope] { gradeFilterProvider(*scope).set(std::nullopt); });
         h->addWidget(allChip);
@@ -246,7 +246,7 @@ class CustomerScoresView : public ProviderView {
                 return isGraded(e) && e.score.grade == g;
             });
             QPushButton* c = chip(customerGradeLabel(g) + QStringLiteral(" (") +
-                                      QString::number(count) + QStringLiteral(")"),
+                                      countText(std::int64_t(count)) + QStringLiteral(")"),
                                   gradeStyle(g).glyph, filter == g, g, row);
             connect(c, &QPushButton::clicked, c, [scope, g] {
                 auto& f = gradeFilterProvider(*scope);

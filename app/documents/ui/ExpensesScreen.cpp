@@ -193,9 +193,10 @@ void ExpensesView::buildData(QVBoxLayout* column) {
             openExpenseEditSheet(*self->scope_, self, model->rowAt(cell.index));
         });
         list_ = list;
-        auto* card = new SectionCard({.title = QStringLiteral("التفاصيل (") +
-                                               QString::number(rows.size()) + QStringLiteral(")")},
-                                     list);
+        auto* card =
+            new SectionCard({.title = QStringLiteral("التفاصيل (") +
+                                      countText(std::int64_t(rows.size())) + QStringLiteral(")")},
+                            list);
         card->setObjectName(QStringLiteral("expensesDetails"));
         column->addWidget(card);
     }

@@ -323,15 +323,15 @@ QHBoxLayout* incomeSmallFigures(const HomeIncomeFigures& f, QWidget* parent) {
     auto* small = new QHBoxLayout();
     small->setSpacing(0);
     small->addWidget(smallFigure(QStringLiteral("مستحق"), formatMoney(f.dueAmount),
-                                 QString::number(f.dueCount) + QStringLiteral(" قسط"), Glyph::today,
+                                 countText(f.dueCount) + QStringLiteral(" قسط"), Glyph::today,
                                  QColor::fromRgb(AppColor::warningAmber), false, f.dueAmount > 0,
                                  parent, "incomeDue"),
                      1);
     small->addWidget(makeDivider(parent, Qt::Vertical));
     small->addWidget(smallFigure(QStringLiteral("متأخر"), formatMoney(f.overdueAmount),
-                                 QString::number(f.overdueCount) + QStringLiteral(" قسط"),
-                                 Glyph::alarm, QColor::fromRgb(AppColor::errorRed),
-                                 f.overdueAmount > 0, f.overdueAmount > 0, parent, "incomeOverdue"),
+                                 countText(f.overdueCount) + QStringLiteral(" قسط"), Glyph::alarm,
+                                 QColor::fromRgb(AppColor::errorRed), f.overdueAmount > 0,
+                                 f.overdueAmount > 0, parent, "incomeOverdue"),
                      1);
     return small;
 }

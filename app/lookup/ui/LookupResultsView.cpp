@@ -80,8 +80,8 @@ QWidget* rowOf(QWidget* start, QWidget* end) {
 }
 
 QString paidOfText(const LookupContract& record) {
-    return QStringLiteral("دفعت ") + QString::number(record.monthsPaid) + QStringLiteral(" من ") +
-           QString::number(record.monthsTotal);
+    return QStringLiteral("دفعت ") + countText(record.monthsPaid) + QStringLiteral(" من ") +
+           countText(record.monthsTotal);
 }
 
 QWidget* summaryCard(const LookupContract& record) {
@@ -106,14 +106,13 @@ QWidget* summaryCard(const LookupContract& record) {
         auto* bar = new LookupProgressBar(share, tone.ink);
         bar->setObjectName(QStringLiteral("lookupProgress"));
         column->addWidget(bar);
-        column->addWidget(
-            rowOf(makeLabel(paidOfText(record), TextToken::detailStrong, tone.ink, nullptr,
-                            {.name = "lookupPaidOf"}),
-                  makeLabel(QStringLiteral("فاضل ") +
-                                QString::number(record.monthsTotal - record.monthsPaid) +
-                                QStringLiteral(" قسط"),
-                            TextToken::detailStrong, tone.ink, nullptr,
-                            {.name = "lookupMonthsLeft", .wrap = false})));
+        column->addWidget(rowOf(
+            makeLabel(paidOfText(record), TextToken::detailStrong, tone.ink, nullptr,
+                      {.name = "lookupPaidOf"}),
+            makeLabel(QStringLiteral("فاضل ") + countText(record.monthsTotal - record.monthsPaid) +
+                          QStringLiteral(" قسط"),
+                      TextToken::detailStrong, tone.ink, nullptr,
+                      {.name = "lookupMonthsLeft", .wrap = false})));
     }
     if (record.overdue) {
         QFrame* strip =
@@ -200,8 +199,8 @@ QWidget* contractCard(const LookupContract& record) {
 
 QString paidCountPill(const LookupContract& record, const QString& between,
                       const QString& after = QString()) {
-    return QString::number(paidLookupRowCount(record)) + between +
-           QString::number(record.rows.size()) + after;
+    return countText(paidLookupRowCount(record)) + between +
+           countText(std::int64_t(record.rows.size())) + after;
 }
 
 QWidget* scheduleCard(const LookupContract& record, const QDateTime& today) {

@@ -115,13 +115,14 @@ void fillCashAfter(QVBoxLayout* col, const Contract& c, const PlanResult& plan) 
 void addReplanFigures(QVBoxLayout* col, const ReplanPreview& p, const PlanResult& plan,
                       const Contract& c, std::int64_t extra, std::int64_t paid,
                       const QDateTime& firstDue) {
-    const QString count = QString::number(p.newCount);
+    const QString count = countText(p.newCount);
     addAfterRow(col, "afterInstallment", QStringLiteral("القسط الجديد"),
                 p.newCount == 0 ? QStringLiteral("مفيش شهور فاضلة — الباقي صفر")
                 : p.keptCount == 0
                     ? pounds(p.firstAmount) + QStringLiteral(" × ") + count + QStringLiteral(" شهر")
                     : pounds(p.firstAmount) + QStringLiteral(" × ") + count +
-                          QStringLiteral(" شهور فاضلة من ") + QString::number(p.rows.size()),
+                          QStringLiteral(" شهور فاضلة من ") +
+                          countText(std::int64_t(p.rows.size())),
                 true);
     if (p.newCount > 1 && p.lastAmount != p.firstAmount)
         addAfterRow(col, "afterLast", QStringLiteral("القسط الأخير"), pounds(p.lastAmount));
@@ -154,8 +155,8 @@ void addReplanOutcome(QVBoxLayout* col, const ReplanPreview& p, const PlanResult
     }
     if (p.minMonths) {
         col->addWidget(
-            notice(QStringLiteral("عدد الشهور لازم يكون ") + QString::number(*p.minMonths) +
-                       QStringLiteral(" على الأقل: ") + QString::number(p.keptCount) +
+            notice(QStringLiteral("عدد الشهور لازم يكون ") + countText(*p.minMonths) +
+                       QStringLiteral(" على الأقل: ") + countText(p.keptCount) +
                        QStringLiteral(" شهر اتدفع فيهم فلوس بيفضلوا زي ما هم") +
                        (p.remainder >= 1 ? QStringLiteral("، والباقي ") + exact(p.remainder) +
                                                QStringLiteral(" محتاج شهر فاضل")
@@ -170,21 +171,20 @@ void addReplanOutcome(QVBoxLayout* col, const ReplanPreview& p, const PlanResult
                       TextToken::detail, AppColor::muted));
         return;
     }
-    auto* summary =
-        makeLabel(QString::number(p.keptCount) + QStringLiteral(" شهر اتدفع فيهم ") +
-                      exact(p.keptPaid) + QStringLiteral(" بيفضلوا زي ما هم، والباقي ") +
-                      exact(p.remainder) + QStringLiteral(" ") +
-                      (p.newCount > 0 ? QStringLiteral("اتقسّم على ") + QString::number(p.newCount) +
-                                            QStringLiteral(" شهر")
-                                      : QStringLiteral("صفر — العقد هيتقفل")) +
-                      QStringLiteral(":"),
-                  TextToken::rowTitle, AppColor::darkNavy);
+    auto* summary = makeLabel(
+        countText(p.keptCount) + QStringLiteral(" شهر اتدفع فيهم ") + exact(p.keptPaid) +
+            QStringLiteral(" بيفضلوا زي ما هم، والباقي ") + exact(p.remainder) +
+            QStringLiteral(" ") +
+            (p.newCount > 0
+                 ? QStringLiteral("اتقسّم على ") + countText(p.newCount) + QStringLiteral(" شهر")
+                 : QStringLiteral("صفر — العقد هيتقفل")) +
+            QStringLiteral(":"),
+        TextToken::rowTitle, AppColor::darkNavy);
     summary->setObjectName(QStringLiteral("afterKeptSummary"));
     col->addWidget(summary);
     const ContractStats st = computeContractStats(p.rows, Platform::clock().now());
-    addAfterRow(
-        col, "afterClosed", QStringLiteral("أقساط مقفولة"),
-        QString::number(st.closedCount) + QStringLiteral(" من ") + QString::number(st.rowCount));
+    addAfterRow(col, "afterClosed", QStringLiteral("أقساط مقفولة"),
+                countText(st.closedCount) + QStringLiteral(" من ") + countText(st.rowCount));
     addAfterRow(col, "afterRemaining", QStringLiteral("الباقي على العميل"), exact(st.remaining),
                 true);
     addAfterRow(col, "afterNext", QStringLiteral("القسط الجاي"),
@@ -460,7 +460,7 @@ void ContractEditScreen::fillTermsDerived(QVBoxLayout* v) {
             TextToken::caption, AppColor::muted));
         auto* pickers = new QHBoxLayout;
         pickers->addWidget(pickerRow("editMonths", QStringLiteral("على كام شهر؟"),
-                                     QString::number(form_.months) + QStringLiteral(" شهر"),
+                                     countText(form_.months) + QStringLiteral(" شهر"),
                                      [this] { pickTermsMonths(); }),
                            1);
         pickers->addWidget(pickerRow("editInterest", QStringLiteral("فايدة التقسيط"),
@@ -488,10 +488,10 @@ void ContractEditScreen::refreshCustomPlan() {
     const std::optional<PlanResult> remainder = remainderPlan(editFormPlan(form_, c), base);
     remainderLine_->setVisible(remainder && base->keptCount >= 1);
     if (remainder && base->keptCount >= 1)
-        remainderLine_->setText(
-            QStringLiteral("القسط المخصّص هنا على الباقي ") + pounds(remainder->totalDeferred) +
-            QStringLiteral(" والشهور الفاضلة ") + QString::number(remainder->months) +
-            QStringLiteral(" — الشهور المدفوعة زي ما هي."));
+        remainderLine_->setText(QStringLiteral("القسط المخصّص هنا على الباقي ") +
+                                pounds(remainder->totalDeferred) +
+                                QStringLiteral(" والشهور الفاضلة ") + countText(remainder->months) +
+                                QStringLiteral(" — الشهور المدفوعة زي ما هي."));
     customSection_->setVisible(remainder.has_value());
     customSection_->setPlan(remainder.value_or(PlanResult{}), base ? base->keptCount : 0);
 }
@@ -629,9 +629,9 @@ QStringList termsEditLines(const ContractBundle& b, const ContractEditForm& form
         lines << QStringLiteral("القسط بقى ") +
                      pounds(preview ? preview->firstAmount : plan.firstInstallment) +
                      QStringLiteral(" على ") +
-                     QString::number(preview ? preview->newCount : plan.months) +
+                     countText(preview ? preview->newCount : plan.months) +
                      QStringLiteral(" شهر فاضلين (العقد ") +
-                     QString::number(preview ? std::int64_t(preview->rows.size()) : plan.months) +
+                     countText(preview ? std::int64_t(preview->rows.size()) : plan.months) +
                      QStringLiteral(" شهر)، والإجمالي الكلي ") + exact(plan.totalPaid) +
                      QStringLiteral(".");
         if (extra > 0)
@@ -646,12 +646,11 @@ QStringList termsEditLines(const ContractBundle& b, const ContractEditForm& form
     const Schedule rows = preview ? preview->rows : Schedule{};
     const ContractStats st = computeContractStats(rows, Platform::clock().now());
     if (preview && preview->keptCount >= 1)
-        lines << QString::number(preview->keptCount) +
+        lines << countText(preview->keptCount) +
                      QStringLiteral(" شهر مدفوع فضلوا زي ما هم، والباقي ") +
                      exact(preview->remainder) + QStringLiteral(" اتقسّم على ") +
-                     QString::number(preview->newCount) + QStringLiteral(" شهر: ") +
-                     QString::number(st.closedCount) + QStringLiteral(" من ") +
-                     QString::number(st.rowCount) +
+                     countText(preview->newCount) + QStringLiteral(" شهر: ") +
+                     countText(st.closedCount) + QStringLiteral(" من ") + countText(st.rowCount) +
                      QStringLiteral(" قسط مقفول، والباقي على العميل ") + exact(st.remaining) +
                      QStringLiteral(".");
     if (st.nextRow)
@@ -834,10 +833,10 @@ QCoro::Task<bool> ContractEditScreen::confirmTermsEdit(
         const std::int64_t extra = extraDownPayment(form_, c);
         const std::int64_t paid = b.received;
         changeLine(QStringLiteral("القسط"),
-                   pounds(c.installmentAmount) + QStringLiteral(" × ") + QString::number(c.months),
+                   pounds(c.installmentAmount) + QStringLiteral(" × ") + countText(c.months),
                    pounds(preview ? preview->firstAmount : plan.firstInstallment) +
                        QStringLiteral(" × ") +
-                       QString::number(preview ? std::int64_t(preview->rows.size()) : plan.months));
+                       countText(preview ? std::int64_t(preview->rows.size()) : plan.months));
         changeLine(QStringLiteral("سعر البيع"), exact(c.cashPrice), exact(plan.cashPrice));
         changeLine(QStringLiteral("المقدم"), exact(c.downPayment), exact(plan.downPayment));
         if (extra > 0)
@@ -857,10 +856,10 @@ QCoro::Task<bool> ContractEditScreen::confirmTermsEdit(
     changeLine(QStringLiteral("تاريخ البيع"), formatDateArabic(c.saleDate),
                formatDateArabic(form_.saleDate));
     if (preview && preview->keptCount >= 1)
-        body->addMessage(QString::number(preview->keptCount) +
+        body->addMessage(countText(preview->keptCount) +
                          QStringLiteral(" شهر مدفوع بيفضلوا زي ما هم، والباقي ") +
                          exact(preview->remainder) + QStringLiteral(" على ") +
-                         QString::number(preview->newCount) + QStringLiteral(" شهر — القسط ") +
+                         countText(preview->newCount) + QStringLiteral(" شهر — القسط ") +
                          pounds(preview->firstAmount) + QStringLiteral("."));
     body->content()->addWidget(makeLabel(
         QStringLiteral("الجدول هيتبني من جديد بالأرقام دي كأن العقد اتسجّل كده من الأول. تقدر "

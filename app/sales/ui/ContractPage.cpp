@@ -77,9 +77,8 @@ QWidget* contractStandingCard(const ContractStats& st) {
                 formatMoneyExact(st.remaining), true);
     addLine(standing.column, "paidOnRowsLine", QStringLiteral("المدفوع من الأقساط"),
             formatMoneyExact(st.totalPaid));
-    addLine(
-        standing.column, "closedMonthsLine", QStringLiteral("الأقساط اللي اتدفعت"),
-        QString::number(st.closedCount) + QStringLiteral(" من ") + QString::number(st.rowCount));
+    addLine(standing.column, "closedMonthsLine", QStringLiteral("الأقساط اللي اتدفعت"),
+            countText(st.closedCount) + QStringLiteral(" من ") + countText(st.rowCount));
     if (st.overdueAmount > 0)
         addLine(standing.column, "overdueLine", QStringLiteral("المتأخر"),
                 formatMoneyExact(st.overdueAmount), true, AppColor::errorRed);

@@ -91,10 +91,10 @@ QWidget* deletionIncomeCard(const ContractMoneySummary& s) {
     std::vector<QWidget*> income;
     if (s.months != 0) {
         income.push_back(deletionMoneyRow(QStringLiteral("المقدم"), s.downPayment));
-        income.push_back(deletionMoneyRow(
-            QStringLiteral("الأقساط (") + QString::number(s.paidCount) + QStringLiteral(" من ") +
-                QString::number(s.months) + QStringLiteral(")"),
-            std::max<std::int64_t>(0, s.collected - s.downPayment)));
+        income.push_back(deletionMoneyRow(QStringLiteral("الأقساط (") + countText(s.paidCount) +
+                                              QStringLiteral(" من ") + countText(s.months) +
+                                              QStringLiteral(")"),
+                                          std::max<std::int64_t>(0, s.collected - s.downPayment)));
     } else {
         income.push_back(deletionMoneyRow(QStringLiteral("اتقبض كاش"), s.collected));
     }
@@ -620,7 +620,7 @@ QCoro::Task<void> askDueDayChange(AppScope& scope, QWidget* screen, ContractBund
             else
                 showSuccessSnack(screen, QStringLiteral("موعد السداد بقى يوم ") +
                                              QString::number(day) + QStringLiteral(" — اتغيّر ") +
-                                             QString::number(moved) + QStringLiteral(" قسط"));
+                                             countText(moved) + QStringLiteral(" قسط"));
         });
     co_await std::move(writing);
 }

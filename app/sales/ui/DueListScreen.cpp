@@ -91,8 +91,7 @@ void CountFilterChip::setSelected(bool selected) {
 
 QSize CountFilterChip::sizeHint() const {
     const int text = metricsOf(TextToken::countChipLabel).horizontalAdvance(label_);
-    return QSize(chipPadding * 2 + text + badgeGap + badgeDiameter(QString::number(count_)),
-                 chipHeight);
+    return QSize(chipPadding * 2 + text + badgeGap + badgeDiameter(countText(count_)), chipHeight);
 }
 
 void CountFilterChip::paintEvent(QPaintEvent*) {
@@ -106,8 +105,8 @@ void CountFilterChip::paintEvent(QPaintEvent*) {
     p.setBrush(mixColors(white, accentColor, t));
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
 
-    const QString countText = QString::number(count_);
-    const int diameter = badgeDiameter(countText);
+    const QString badgeText = countText(count_);
+    const int diameter = badgeDiameter(badgeText);
     // Right to left: the label at the right, the badge after it to the left.
     const QRect badge(chipPadding, (height() - 30) / 2, diameter, 30);
     p.setPen(Qt::NoPen);
@@ -115,7 +114,7 @@ void CountFilterChip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(badge, 15, 15);
     p.setFont(appFont(TextToken::countChipCount));
     p.setPen(mixColors(accentColor, white, t));
-    p.drawText(badge, Qt::AlignCenter, countText);
+    p.drawText(badge, Qt::AlignCenter, badgeText);
 
     const QRect labelRect(badge.right() + badgeGap, 0,
                           width() - badge.right() - badgeGap - chipPadding, height());
@@ -631,11 +630,11 @@ QWidget* DueListView::buildHeader(std::size_t count, std::int64_t total) {
     header->setObjectName(QStringLiteral("dueListHeaderRow"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
-    row->addWidget(
-        makeLabel(QString::number(count) + QStringLiteral(" قسط • إجمالي ") + formatMoney(total),
-                  TextToken::dueListHeader, QColor::fromRgb(AppColor::darkNavy), header,
-                  {.name = "dueListHeader", .wrap = false}),
-        1);
+    row->addWidget(makeLabel(countText(std::int64_t(count)) + QStringLiteral(" قسط • إجمالي ") +
+                                 formatMoney(total),
+                             TextToken::dueListHeader, QColor::fromRgb(AppColor::darkNavy), header,
+                             {.name = "dueListHeader", .wrap = false}),
+                   1);
 
     QPointer<DueListView> self(this);
     QToolButton* exportButton = exportMenuButton(

@@ -269,12 +269,12 @@ void EarlierPaymentsScreen::refreshChoice() {
     if (!save_) return;
     const int count = static_cast<int>(chosen_.size());
     totalBar_->setVisible(count > 0);
-    totalCount_->setText(QString::number(count) + QStringLiteral(" قسط — "));
+    totalCount_->setText(countText(count) + QStringLiteral(" قسط — "));
     totalAmount_->setText(formatMoneyExact(pastInstallmentsTotal()));
     save_->setText(saving_ ? QStringLiteral("بيسجّل...")
                    : count == 0
                        ? QStringLiteral("علّم على الأقساط اللي اتدفعت")
-                       : QStringLiteral("سجّل ") + QString::number(count) + QStringLiteral(" قسط"));
+                       : QStringLiteral("سجّل ") + countText(count) + QStringLiteral(" قسط"));
     save_->setIcon(
         saving_ ? QIcon() : glyphIcon(Glyph::check, IconSize::l, QColor::fromRgb(AppColor::white)));
     save_->setEnabled(count > 0 && !saving_);
@@ -352,7 +352,7 @@ QCoro::Task<void> EarlierPaymentsScreen::recordPastInstallments() {
     action.busy = &saving_;
     action.committed = &saved_;
     action.showBusy = [this](bool) { refreshChoice(); };
-    action.successText = QStringLiteral("اتسجّل ") + QString::number(count) + QStringLiteral(" قسط");
+    action.successText = QStringLiteral("اتسجّل ") + countText(count) + QStringLiteral(" قسط");
     auto writing = runWriteAction(
         std::move(action),
         [this, months] {

@@ -363,7 +363,7 @@ QWidget* InstallmentSaleWizard::buildTermsTiles() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(Space::m);
     h->addWidget(choiceValueTile(
-        QStringLiteral("على كام شهر؟"), QString::number(months_) + QStringLiteral(" شهر"),
+        QStringLiteral("على كام شهر؟"), countText(months_) + QStringLiteral(" شهر"),
         [this] { pickMonths(); }, QStringLiteral("monthsTile")));
     h->addWidget(choiceValueTile(
         QStringLiteral("فايدة التقسيط"), interestChoiceText(interestMode_, interestValue_),
@@ -454,13 +454,12 @@ void InstallmentSaleWizard::refreshFigures() {
     if (notes_) fillPlanNotes(notes_, p);
     if (barAmount_) {
         static_cast<AnimatedNumberText*>(barAmount_)->setValue(p.firstInstallment);
-        barMonths_->setText(QStringLiteral("× ") + QString::number(p.months) +
-                            QStringLiteral(" شهر"));
+        barMonths_->setText(QStringLiteral("× ") + countText(p.months) + QStringLiteral(" شهر"));
         QStringList notes;
         if (!p.schedule.empty() && p.schedule.back() != p.schedule.front())
             notes << QStringLiteral("الأخير ") + formatMoney(p.lastInstallment);
         if (p.months != months_)
-            notes << QStringLiteral("بدل ") + QString::number(months_) +
+            notes << QStringLiteral("بدل ") + countText(months_) +
                          QStringLiteral(" شهر — القسط المخصص");
         barNotes_->setText(notes.join(QStringLiteral(" • ")));
         barNotes_->setVisible(!notes.isEmpty());
@@ -522,7 +521,7 @@ QWidget* InstallmentSaleWizard::buildReviewStep() {
     }
     if (rows.size() > 4)
         sv->addWidget(
-            makeLabel(QStringLiteral("وكمان ") + QString::number(rows.size() - 4) +
+            makeLabel(QStringLiteral("وكمان ") + countText(std::int64_t(rows.size() - 4)) +
                           QStringLiteral(" أقساط لحد ") + formatDateArabic(rows.back().dueDate),
                       TextToken::caption, AppColor::muted, nullptr, {.name = "reviewMore"}));
     return stackOf(
@@ -598,7 +597,7 @@ QCoro::Task<> InstallmentSaleWizard::askEarlierPayments(std::int64_t contractId,
     QPointer<InstallmentSaleWizard> self(this);
     const bool yes = co_await confirmDialog(
         this, QStringLiteral("العقد ده قديم — اتدفع منه أقساط؟"),
-        QStringLiteral("تاريخ البيع بقاله ") + QString::number(monthsAgo) +
+        QStringLiteral("تاريخ البيع بقاله ") + countText(monthsAgo) +
             QStringLiteral(" شهر. لو العميل دفع أقساط قبل ما تسجّل العقد هنا، سجّلها دلوقتي عشان "
                            "حسابه يبقى مظبوط ومايظهرش إنه متأخر."),
         QStringLiteral("مدفعش حاجة"), QStringLiteral("أيوة، أسجّلها"));

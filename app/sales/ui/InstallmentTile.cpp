@@ -188,8 +188,7 @@ QString installmentSubtitle(const ScheduleRow& row, const QDateTime& today) {
     if (!row.paidAt) return QStringLiteral("قسط ") + number + QStringLiteral(" — اتدفع");
     QString text = QStringLiteral("دفع يوم ") + formatDateArabic(*row.paidAt);
     const std::int64_t late = daysPaidLate(row);
-    if (late >= 1)
-        text += QStringLiteral(" • متأخر ") + QString::number(late) + QStringLiteral(" يوم");
+    if (late >= 1) text += QStringLiteral(" • متأخر ") + countText(late) + QStringLiteral(" يوم");
     return text;
 }
 

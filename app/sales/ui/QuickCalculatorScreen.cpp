@@ -482,7 +482,7 @@ void QuickCalculatorScreen::refreshNotice() {
         noticeBox_->layout()->addWidget(
             makeLabel(QStringLiteral("يعني ") +
                           decimalText(typedInterest(in_.rateText) * double(in_.months)) +
-                          QStringLiteral("% على المبلغ كله لمدة ") + QString::number(in_.months) +
+                          QStringLiteral("% على المبلغ كله لمدة ") + countText(in_.months) +
                           QStringLiteral(" شهر"),
                       TextToken::caption, QColor::fromRgb(AppColor::muted), nullptr,
                       {.name = "calcMonthlyNote"}));

@@ -142,7 +142,7 @@ QWidget* RescheduleSheet::buildNewInstallmentCard(const Preview& p) {
     cv->addWidget(amount);
     if (months_ > 1) {
         cv->addWidget(
-            makeLabel(QStringLiteral("لمدة ") + QString::number(months_) + QStringLiteral(" شهر"),
+            makeLabel(QStringLiteral("لمدة ") + countText(months_) + QStringLiteral(" شهر"),
                       TextToken::detailStrong, AppColor::rescheduleAccent, card,
                       {.name = "rescheduleDuration"}));
         if (p.last != p.next)

@@ -29,6 +29,7 @@
 #include "security/ui/EmployeeEditor.h"
 #include "shell/AppScope.h"
 #include "shell/DateText.h"
+#include "shell/MoneyText.h"
 
 namespace {
 
@@ -191,11 +192,10 @@ class EmployeesListView : public ProviderView {
         name->setObjectName(QStringLiteral("employeeName"));
         texts->addWidget(name);
         QLabel* status =
-            row.active
-                ? makeLabel(QString::number(permissionCount(set)) + QStringLiteral(" صلاحية"),
-                            TextToken::rowSubtitle, AppColor::softMuted, body)
-                : makeLabel(QStringLiteral("موقوف — مش هيقدر يدخل"), TextToken::rowWarning,
-                            AppColor::errorRed, body);
+            row.active ? makeLabel(countText(permissionCount(set)) + QStringLiteral(" صلاحية"),
+                                   TextToken::rowSubtitle, AppColor::softMuted, body)
+                       : makeLabel(QStringLiteral("موقوف — مش هيقدر يدخل"), TextToken::rowWarning,
+                                   AppColor::errorRed, body);
         status->setObjectName(QStringLiteral("employeeStatus"));
         texts->addWidget(status);
         if (row.lastLoginAt) {
