@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTest>
@@ -1455,9 +1456,11 @@ QScrollArea* settledScroll(QWidget* root, const char* name, QScrollArea* old = n
     return area;
 }
 
-// A turn of the wheel over a drop-down or a spin box the user has not chosen scrolls the page
-// and leaves the value; once the control has the focus, the wheel turns its value.
-TEST_F(UiKitTest, TheWheelTurnsOnlyTheValueOfTheFocusedControl) {
+// A turn of the wheel over a drop-down, a spin box or a slider the user has not chosen scrolls
+// the page and leaves the value, also when the program has put the focus on it (a rebuilt view
+// handing the focus on); once the user has chosen the control (a click, Tab), the wheel turns
+// its value.
+TEST_F(UiKitTest, TheWheelTurnsOnlyTheValueOfTheControlTheUserChose) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     auto* page = new QWidget;
@@ -1476,39 +1479,55 @@ TEST_F(UiKitTest, TheWheelTurnsOnlyTheValueOfTheFocusedControl) {
     count->setRange(0, 100);
     count->setValue(50);
     column->addWidget(count);
+    auto* level = new QSlider(Qt::Horizontal);
+    level->setRange(0, 100);
+    level->setValue(50);
+    column->addWidget(level);
     auto* after = new QWidget;
     after->setFixedHeight(900);
     column->addWidget(after);
     scroll->setWidget(page);
     place(scroll);
-    scroll->ensureWidgetVisible(choice);
-    runPostedEvents();
-    window()->setFocus();
-    const auto turn = [](QWidget* w) {
-        const QPointF at = QRectF(w->rect()).center();
-        QWheelEvent down(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                         Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w, &down);
+    const QList<QWidget*> controls{choice, count, level};
+    const auto values = [&] {
+        return QList<int>{choice->currentIndex(), count->value(), level->value()};
     };
-    for (QWidget* control : QList<QWidget*>{choice, count}) {
+    const QList<int> before = values();
+    for (QWidget* control : controls) {
         // Qt's own drop-downs and spin boxes would take the focus from the wheel.
         EXPECT_NE(control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
-        const int before = scroll->verticalScrollBar()->value();
-        turn(control);
-        EXPECT_GT(scroll->verticalScrollBar()->value(), before);
-        EXPECT_FALSE(control->hasFocus());
+        for (const bool focusedByTheProgram : {false, true}) {
+            SCOPED_TRACE(std::string(control->metaObject()->className()) +
+                         (focusedByTheProgram ? " focused by the program" : " without focus"));
+            window()->setFocus();
+            if (focusedByTheProgram) control->setFocus(Qt::OtherFocusReason);
+            ASSERT_EQ(control->hasFocus(), focusedByTheProgram);
+            scroll->verticalScrollBar()->setValue(0);
+            scroll->ensureWidgetVisible(control);
+            const int at = scroll->verticalScrollBar()->value();
+            turnWheelOver(control);
+            EXPECT_GT(scroll->verticalScrollBar()->value(), at);
+            EXPECT_EQ(control->hasFocus(), focusedByTheProgram);
+            EXPECT_EQ(values(), before);
+        }
     }
-    EXPECT_EQ(choice->currentIndex(), 0);
-    EXPECT_EQ(count->value(), 50);
-    scroll->ensureWidgetVisible(choice);
-    choice->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return choice->hasFocus(); }));
-    turn(choice);
-    EXPECT_EQ(choice->currentIndex(), 1);
-    count->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return count->hasFocus(); }));
-    turn(count);
-    EXPECT_NE(count->value(), 50);
+    // Chosen by Tab or a click, each takes the wheel and the page stays.
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        scroll->ensureWidgetVisible(control);
+        if (control == choice) {
+            control->setFocus(Qt::TabFocusReason);
+        } else {
+            window()->setFocus();
+            QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
+        }
+        ASSERT_TRUE(waitUntil([&] { return control->hasFocus(); }));
+        const int at = scroll->verticalScrollBar()->value();
+        const QList<int> was = values();
+        turnWheelOver(control);
+        EXPECT_NE(values(), was);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+    }
 }
 
 TEST_F(UiKitTest, ARebuiltViewKeepsItsScrollPlace) {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "kit/LongList.h"
 #include "kit/Navigator.h"
@@ -15,6 +16,19 @@ void typeText(QWidget* widget, const QString& text) {
         QCoreApplication::sendEvent(widget, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+void turnWheelOver(QWidget* widget, int notches) {
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, widget->rect().center());
+    const QPointF global = window->mapToGlobal(QPointF(inWindow));
+    QWidget* under = window->childAt(inWindow);
+    for (QWidget* w = under ? under : window; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        QWheelEvent turn(w->mapFromGlobal(global), global, QPoint(), QPoint(0, -120 * notches),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &turn);
+        if (turn.isAccepted()) return;
     }
 }
 

@@ -29,6 +29,11 @@ bool clickListRow(LongListView* list, int row, QPoint at = {});
 // character (works for any script, unlike QTest::keyClicks).
 void typeText(QWidget* widget, const QString& text);
 
+// Turns the mouse wheel by notches (down when positive, one notch being 120) with the pointer
+// over the middle of the widget, as the window delivers it: to the widget the pointer is over
+// there, and on to its parents while none takes it.
+void turnWheelOver(QWidget* widget, int notches = 1);
+
 // Presses the digits on a PIN pad as keyboard digits, one key press each.
 void pressDigits(QWidget* pad, const QString& digits);
 
