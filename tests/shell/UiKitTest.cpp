@@ -43,6 +43,7 @@
 #include "kit/BottomSheet.h"
 #include "kit/ButtonPainter.h"
 #include "kit/Dialogs.h"
+#include "kit/ExportMenu.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
@@ -1736,6 +1737,62 @@ TEST_F(UiKitTest, PlaceholderPagesTakeTheirOptions) {
         }
         nav->pop();
     }
+}
+
+// Every icon button on an app bar, the bar's own back button and a screen's plain tool button
+// among them, and the calendar's month arrows on its navy bar: the icon reads on what stands
+// behind it under the pointer, pressed, and after a page pushed over it is popped with the
+// pointer still there (Qt's hover panel is white, and a white icon on it was a blank square).
+TEST_F(UiKitTest, EveryIconButtonOnAColouredBarReadsUnderThePointerAndPressed) {
+    auto* nav = place(new Navigator());
+    nav->push(new QWidget);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* plain = new QToolButton;  // as a screen made its own
+    plain->setObjectName(QStringLiteral("plainAction"));
+    plain->setAutoRaise(true);
+    plain->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
+    plain->setIcon(glyphIcon(Glyph::edit, IconSize::xxl, Qt::white));
+    QToolButton* made = appBarIconButton(Glyph::settings, QStringLiteral("madeAction"),
+                                         QStringLiteral("الإعدادات"));
+    QToolButton* menu =
+        exportMenuButton(QStringLiteral("menuAction"), QStringLiteral("menuActionMenu"),
+                         QStringLiteral("صدّر"), Qt::white, [](Output) {});
+    GradientAppBar* bar = buildGradientAppBar(QStringLiteral("العنوان"), {plain, made, menu});
+    column->addWidget(bar);
+    column->addStretch(1);
+    nav->push(page);
+    runPostedEvents();
+    ASSERT_TRUE(bar->backButton()->isVisible());
+    auto* calendar = place(new DatePickerCalendar());
+    runPostedEvents();
+    QList<QToolButton*> buttons{bar->backButton(), plain, made, menu};
+    for (const char* arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"})
+        buttons << calendar->findChild<QToolButton*>(QString::fromLatin1(arrow));
+    for (QToolButton* button : buttons) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_GT(iconContrast(*button), 3.0) << "at rest";
+        QTest::mouseMove(button);
+        ASSERT_TRUE(waitUntil([&] { return button->underMouse(); }));
+        EXPECT_GT(iconContrast(*button), 3.0) << "under the pointer";
+        if (button == menu) continue;  // a press opens its menu, which waits for a choice
+        button->setDown(true);
+        EXPECT_GT(iconContrast(*button), 3.0) << "pressed";
+        button->setDown(false);
+        if (bar->isAncestorOf(button)) {
+            nav->push(new QWidget);
+            runPostedEvents();
+            nav->pop();
+            runPostedEvents();
+            ASSERT_TRUE(button->isVisible());
+            QTest::mouseMove(button);
+            EXPECT_GT(iconContrast(*button), 3.0) << "after a page over it";
+        }
+    }
+    QTest::mouseMove(plain);
+    saveScreenshot(*bar, QStringLiteral("app_bar_icon_button_under_pointer"));
 }
 
 TEST_F(UiKitTest, AppRootGivesItsNavigatorToTheKeyAndRunsRightToLeft) {
