@@ -356,6 +356,8 @@ namespace {
 // clicks it, and then turns the choice and saves it.
 TEST_F(DriveSectionOverGoogleTest, TheWheelOverTheIntervalScrollsThePageUntilItIsClicked) {
     linkThroughTheSection();
+    // The section built whole, with the list of copies read.
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopiesEmpty") != nullptr; }));
     const DriveInterval linked = loadedSettings(*scope).driveInterval;
     auto* scroll = shown<QScrollArea>("backupScroll");
     ASSERT_NE(scroll, nullptr);
@@ -365,6 +367,8 @@ TEST_F(DriveSectionOverGoogleTest, TheWheelOverTheIntervalScrollsThePageUntilItI
     ASSERT_NE(interval(), nullptr);
     EXPECT_NE(interval()->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
     const int index = interval()->currentIndex();
+    // Where the rebuilt section handed it on (as it does after the link), not by the user.
+    interval()->setFocus(Qt::OtherFocusReason);
     for (int turn = 0; turn < 3; ++turn) {
         bar->setValue(0);
         scroll->ensureWidgetVisible(interval());
