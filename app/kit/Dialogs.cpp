@@ -224,18 +224,19 @@ DatePickerCalendar::DatePickerCalendar(QWidget* parent) : QCalendarWidget(parent
     // The month arrows: back points to the reading start, forward to its end.
     const Qt::LayoutDirection direction = layoutDirection();
     const QColor arrow = QColor::fromRgb(AppColor::white);
-    // No panel of their own when hovered or pressed: the white arrow stays on the navy bar.
+    // The icon buttons' look: under the pointer or pressed the white arrow stays on the navy
+    // bar, over a faint tint.
     // The arrows only turn the page: Qt's own also moved the selected day by a month and told
     // it as a tap on that day, which ended a range begun the month before on a day never tapped.
     if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         b->setIcon(glyphIcon(Heading::back, 24, arrow, direction));
-        setButtonLook(b, ButtonVariant::bareIcon());
+        setIconButtonLook(b, arrow);
         disconnect(b, nullptr, this, nullptr);
         connect(b, &QToolButton::clicked, this, &QCalendarWidget::showPreviousMonth);
     }
     if (auto* b = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
         b->setIcon(glyphIcon(Heading::forward, 24, arrow, direction));
-        setButtonLook(b, ButtonVariant::bareIcon());
+        setIconButtonLook(b, arrow);
         disconnect(b, nullptr, this, nullptr);
         connect(b, &QToolButton::clicked, this, &QCalendarWidget::showNextMonth);
     }

@@ -11,6 +11,7 @@
 #include "kit/Navigator.h"
 #include "kit/SharedViews.h"
 #include "kit/Theme.h"
+#include "kit/WidgetLooks.h"
 
 LogoMark::LogoMark(int size, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("logoMark"));
@@ -37,12 +38,10 @@ GradientAppBar::GradientAppBar(const QString& title, QList<QWidget*> actions, bo
     if (!withLogo) {
         back_ = new QToolButton(this);
         back_->setObjectName(QStringLiteral("appBarBack"));
-        back_->setAutoRaise(true);
         back_->setIcon(glyphIcon(Heading::backArrow, 26, Qt::white));
         back_->setIconSize(QSize(26, 26));
         back_->setFixedSize(48, 48);
-        back_->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        setIconButtonLook(back_, Qt::white);
         connect(back_, &QToolButton::clicked, this, [this] {
             if (backAction_) {
                 backAction_();
@@ -69,6 +68,8 @@ GradientAppBar::GradientAppBar(const QString& title, QList<QWidget*> actions, bo
         if (!action) continue;
         action->setParent(this);
         action->setProperty("iconColor", QColor(Qt::white));
+        // Every icon button of the bar in the one look, whoever made it.
+        if (auto* button = qobject_cast<QToolButton*>(action)) setIconButtonLook(button, Qt::white);
         row->addWidget(action);
     }
     refreshTitle();
@@ -117,6 +118,16 @@ void GradientAppBar::paintEvent(QPaintEvent*) {
     green.setColorAt(0.45, rgb(AppColor::appBarStripDeep));
     green.setColorAt(1.0, withOpacity(rgb(AppColor::appBarStripDeep), 0));
     p.fillRect(strip, green);
+}
+
+QToolButton* appBarIconButton(char16_t glyph, const QString& objectName, const QString& toolTip,
+                              int iconSize) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setToolTip(toolTip);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setIcon(glyphIcon(glyph, iconSize, Qt::white));
+    return button;
 }
 
 GradientAppBar* buildGradientAppBar(const QString& title, QList<QWidget*> actions, bool withLogo,

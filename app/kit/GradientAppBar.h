@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "kit/Theme.h"
+
 class QLabel;
 class QToolButton;
 
@@ -47,6 +49,12 @@ class GradientAppBar : public QWidget {
     QWidget* logo_ = nullptr;
     std::function<void()> backAction_;
 };
+
+// An icon action for an app bar: the glyph in white at the size given, with its object name and
+// tool tip. The bar gives it, as every tool button among its actions, the one look of icon
+// buttons on a coloured bar (`setIconButtonLook`).
+QToolButton* appBarIconButton(char16_t glyph, const QString& objectName, const QString& toolTip,
+                              int iconSize = IconSize::xxl);
 
 GradientAppBar* buildGradientAppBar(const QString& title, QList<QWidget*> actions = {},
                                     bool withLogo = false, QWidget* parent = nullptr);

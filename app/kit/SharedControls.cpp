@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -189,37 +190,101 @@ bool wheelTurnsValue(const QWidget* w) {
            qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w);
 }
 
+// The control whose value a wheel over w would turn: w itself, or the control w is a part of
+// (a spin box's or an editable drop-down's text), or null.
+QWidget* valueControlAt(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (wheelTurnsValue(w)) return w;
+        if (w->isWindow() || qobject_cast<QAbstractScrollArea*>(w)) return nullptr;
+    }
+    return nullptr;
+}
+
+// The user chose the focus: a click, Tab or a shortcut. The program's own moves of the focus
+// (a rebuilt view handing it on, a page that opens) choose nothing.
+bool userChoseFocus(Qt::FocusReason reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+           reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
 class FocusedWheelOnly : public QObject {
   public:
     using QObject::QObject;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || !wheelTurnsValue(w)) return false;
-        if (event->type() == QEvent::Polish) {
-            // Qt's drop-downs and spin boxes take the focus from the wheel, and so the value.
-            if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
-                w->setFocusPolicy(Qt::StrongFocus);
-            return false;
+        switch (event->type()) {
+            case QEvent::FocusIn:
+                noteFocus(watched, static_cast<QFocusEvent*>(event)->reason());
+                return false;
+            case QEvent::MouseButtonPress:
+                noteClick(watched);
+                return false;
+            case QEvent::Polish:
+                takeNoFocusFromTheWheel(watched);
+                return false;
+            case QEvent::Wheel:
+                return keepForTheChosen(watched, static_cast<QWheelEvent*>(event));
+            default:
+                return false;
         }
-        if (event->type() != QEvent::Wheel || w->hasFocus()) return false;
-        // Not this control's turn: the page it stands in scrolls instead.
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+    }
+
+  private:
+    void noteFocus(QObject* watched, Qt::FocusReason reason) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return;
+        if (userChoseFocus(reason)) {
+            chosen_ = w;
+            return;
+        }
+        // Into a drop-down's open list or a menu and back, or to another window and back, the
+        // focus comes back to the widget that had it: the user's choice stays as it was.
+        const bool andBack = reason == Qt::ActiveWindowFocusReason ||
+                             reason == Qt::PopupFocusReason ||
+                             w->window()->windowType() == Qt::Popup;
+        if (!andBack) chosen_ = nullptr;
+    }
+
+    // A click on a control the program had put the focus on chooses it too (Qt gives the focus
+    // before the press, so a control that had it hears of no new focus).
+    void noteClick(QObject* watched) {
+        QWidget* control = valueControlAt(qobject_cast<QWidget*>(watched));
+        if (control && control->hasFocus()) chosen_ = QApplication::focusWidget();
+    }
+
+    static void takeNoFocusFromTheWheel(QObject* watched) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !wheelTurnsValue(w)) return;
+        // Qt's drop-downs and spin boxes take the focus from the wheel, and so the value.
+        if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    bool keepForTheChosen(QObject* watched, QWheelEvent* wheel) {
+        QWidget* control = valueControlAt(qobject_cast<QWidget*>(watched));
+        if (!control) return false;
+        // The control the user chose turns its value (its text part passes the wheel up to it).
+        if (control->hasFocus() && chosen_ && chosen_ == QApplication::focusWidget()) return false;
+        // Not this control's turn: the page it stands in scrolls instead, or the one around
+        // that page once this one is at its end.
+        for (QWidget* up = control->parentWidget(); up;
+             up = up->isWindow() ? nullptr : up->parentWidget()) {
             auto* area = qobject_cast<QAbstractScrollArea*>(up);
-            if (!area || !area->viewport()->isAncestorOf(w)) continue;
+            if (!area || !area->viewport()->isAncestorOf(control)) continue;
             const QPointF at = area->viewport()->mapFromGlobal(wheel->globalPosition());
             QWheelEvent onPage(at, wheel->globalPosition(), wheel->pixelDelta(),
                                wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
                                wheel->phase(), wheel->inverted(), wheel->source(),
                                wheel->pointingDevice());
             QCoreApplication::sendEvent(area->viewport(), &onPage);
-            break;
+            if (onPage.isAccepted()) break;
         }
-        event->accept();
+        wheel->accept();
         return true;
     }
+
+    QPointer<QWidget> chosen_;
 };
 
 }  // namespace

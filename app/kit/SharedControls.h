@@ -55,18 +55,20 @@ QLabel* glyphBadge(char16_t glyph, int side, int glyphSize, const QColor& glyphC
 QPushButton* flatTextButton(const QString& text, const QColor& color, bool bold,
                             QWidget* parent = nullptr);
 
-// A surface that calls its action on a completed left click (or Enter / Space while focused)
-// and shows a light press tint; the base of the program's small buttons.
 // Lets the mouse wheel scroll a strip that only scrolls sideways (a row of chips wider than the
 // window): a turn of the wheel moves it along, toward the reading end when turned down.
 void scrollSidewaysWithWheel(QAbstractScrollArea* strip);
 
 // Installs, once, the application's rule for the mouse wheel over a control that holds a value
-// (a drop-down, a spin box, a slider, a tab bar): the wheel changes the value only while the
-// control has the focus, and a control never takes the focus from the wheel. Over one without
-// the focus the wheel scrolls the page the control stands in, as it would beside the control.
+// (a drop-down, a spin box, a slider, a tab bar), wherever it was made: the wheel changes the
+// value only while the control has the focus the user gave it (a click on it, Tab, a
+// shortcut), and a control never takes the focus from the wheel. Over any other (one the
+// program put the focus on, as a rebuilt view does, included) the wheel scrolls the page the
+// control stands in, as it would beside the control.
 void wheelChangesOnlyFocusedValues(QApplication& application);
 
+// A surface that calls its action on a completed left click (or Enter / Space while focused)
+// and shows a light press tint; the base of the program's small buttons.
 class TapSurface : public QWidget {
   public:
     explicit TapSurface(std::function<void()> onTap, QWidget* parent = nullptr);

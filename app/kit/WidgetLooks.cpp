@@ -370,11 +370,17 @@ void setMenuLook(QMenu* menu) {
 
 void setMenuButtonLook(QToolButton* button, const QColor& ink) {
     button->setPopupMode(QToolButton::InstantPopup);
+    setIconButtonLook(button, ink);
+}
+
+void setIconButtonLook(QToolButton* button, const QColor& ink) {
+    button->setAutoRaise(true);
     QColor tint = ink;
     tint.setAlpha(iconButtonTintAlpha);
     // A round button of a finger's reach around the icon.
-    const int side = std::max(
-        {button->iconSize().width(), button->iconSize().height(), int(IconSize::smallButton)});
+    const int side =
+        std::max({button->iconSize().width(), button->iconSize().height(), button->minimumWidth(),
+                  button->minimumHeight(), int(IconSize::smallButton)});
     button->setMinimumSize(side, side);
     button->setStyleSheet(
         QStringLiteral("QToolButton { border: none; background: transparent; border-radius: %1; }"

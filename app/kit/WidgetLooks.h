@@ -130,8 +130,11 @@ void setTransparentScrollArea(QScrollArea* area);
 void setChipStripLook(QScrollArea* bar, QWidget* strip);
 // A drop-down menu with rows of a finger's height.
 void setMenuLook(QMenu* menu);
-// A tool button that opens its menu at a tap, drawn as its icon alone (without Qt's arrow) in
-// the colour ink: under the pointer and while pressed, a faint round tint of ink stands behind it
-// (the style's own hover panel is white, and a white icon on it was a blank square that stayed
-// after the menu closed, since the pointer never left the button).
+// An icon button drawn as its icon alone in the colour ink, the one look of every icon button
+// on a coloured bar: under the pointer, while pressed and while its menu is open, a faint round
+// tint of ink stands behind it, so the icon reads on any background in every state (the
+// style's own hover panel is white, and a white icon on it was a blank square, which stayed
+// after a menu or a page it opened had closed, since the pointer never left the button).
+void setIconButtonLook(QToolButton* button, const QColor& ink);
+// A tool button that opens its menu at a tap, in the icon button's look (without Qt's arrow).
 void setMenuButtonLook(QToolButton* button, const QColor& ink);

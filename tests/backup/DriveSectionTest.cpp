@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "BackupScreensFixture.h"
 #include "backup/DriveAccount.h"
@@ -386,6 +388,54 @@ TEST_F(DriveSectionOverGoogleTest, RestoringACopyAsksThenEndsInTheRestartDialog)
         shown<QLabel>("restartDialogText")->text(),
         QStringLiteral("البيانات نزلت من درايف ورجعت. اضغط عشان يقفل البرنامج، وافتحه تاني."));
     EXPECT_TRUE(restoreInProgressProvider(*scope).get());
+}
+
+}  // namespace
+
+namespace {
+
+// The interval's drop-down takes the focus from the program after the link (the rebuilt section
+// hands it on); the wheel over it scrolls the backup screen and saves nothing until the user
+// clicks it, and then turns the choice and saves it.
+TEST_F(DriveSectionOverGoogleTest, TheWheelOverTheIntervalScrollsThePageUntilItIsClicked) {
+    linkThroughTheSection();
+    // The section built whole, with the list of copies read.
+    ASSERT_TRUE(waitUntil([&] { return shown("driveCopiesEmpty") != nullptr; }));
+    const DriveInterval linked = loadedSettings(*scope).driveInterval;
+    auto* scroll = shown<QScrollArea>("backupScroll");
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    const auto interval = [&] { return shown<QComboBox>("driveIntervalChoice"); };
+    ASSERT_NE(interval(), nullptr);
+    EXPECT_NE(interval()->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+    const int index = interval()->currentIndex();
+    // Where the rebuilt section handed it on (as it does after the link), not by the user.
+    interval()->setFocus(Qt::OtherFocusReason);
+    for (int turn = 0; turn < 3; ++turn) {
+        bar->setValue(0);
+        scroll->ensureWidgetVisible(interval());
+        const int at = bar->value();
+        ASSERT_LT(at, bar->maximum());
+        turnWheelOver(interval());
+        EXPECT_GT(bar->value(), at);
+        EXPECT_EQ(interval()->currentIndex(), index);
+    }
+    runPostedEvents();
+    EXPECT_EQ(loadedSettings(*scope).driveInterval, linked);
+
+    // Clicked (its list opened and closed), it is the user's: the wheel turns it.
+    scroll->ensureWidgetVisible(interval());
+    QTest::mouseClick(interval(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(
+        waitUntil([&] { return !QApplication::activePopupWidget() && interval()->hasFocus(); }));
+    const int at = bar->value();
+    turnWheelOver(interval());
+    EXPECT_EQ(bar->value(), at);
+    EXPECT_EQ(interval()->currentIndex(), index + 1);
+    EXPECT_TRUE(waitUntil([&] { return loadedSettings(*scope).driveInterval != linked; }));
 }
 
 }  // namespace

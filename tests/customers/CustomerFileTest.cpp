@@ -477,6 +477,38 @@ class CustomerFile : public HomeShopFixture {
     Navigator* navigator = nullptr;
 };
 
+// The bar's pencil stays a readable icon under the pointer, while pressed and after the edit
+// page it opened is closed with the pointer still over it: the style's white hover panel made
+// the white pencil a blank square.
+TEST_F(CustomerFile, TheBarsPencilReadsUnderThePointerPressedAndAfterTheEditPage) {
+    CustomerFileScreen* screen = open(sameh);
+    ASSERT_NE(screen, nullptr);
+    const auto pencil = [&] { return findShown<QToolButton>(screen, "editCustomerButton"); };
+    ASSERT_NE(pencil(), nullptr);
+    const double atRest = iconContrast(*pencil());
+    EXPECT_GT(atRest, 3.0);
+    QTest::mouseMove(pencil());
+    ASSERT_TRUE(waitUntil([&] { return pencil()->underMouse(); }));
+    EXPECT_GT(iconContrast(*pencil()), 3.0) << "under the pointer";
+    saveScreenshot(*findShown(screen, "customerFileAppBar"),
+                   QStringLiteral("customer_file_pencil_under_pointer"));
+    QTest::mousePress(pencil(), Qt::LeftButton);
+    ASSERT_TRUE(pencil()->isDown());
+    EXPECT_GT(iconContrast(*pencil()), 3.0) << "pressed";
+    saveScreenshot(*findShown(screen, "customerFileAppBar"),
+                   QStringLiteral("customer_file_pencil_pressed"));
+    QTest::mouseRelease(pencil(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return findShown(navigator, "customerEditForm") != nullptr; }));
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return navigator->currentWidget() == screen && pencil(); }));
+    runPostedEvents();
+    // The pointer never moved: it stands over the pencil again.
+    QTest::mouseMove(pencil());
+    EXPECT_GT(iconContrast(*pencil()), 3.0) << "back from the edit page";
+    saveScreenshot(*findShown(screen, "customerFileAppBar"),
+                   QStringLiteral("customer_file_pencil_after_edit"));
+}
+
 TEST_F(CustomerFile, EveryFigureOfTheFileIsTheSumOfItsRows) {
     CustomerFileScreen* screen = open(sameh);
     ASSERT_NE(screen, nullptr);

@@ -21,6 +21,7 @@
 #include "testkit/HomeShop.h"
 #include "testkit/PhotoFiles.h"
 #include "testkit/Screenshot.h"
+#include "testkit/Widgets.h"
 
 namespace {
 
@@ -293,6 +294,15 @@ TEST_F(PhotoViews, TheViewerShowsThePictureAndDeletesIt) {
     EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0);  // never smaller than fitted
     waitForAnimations(host->window.get());
     saveScreenshot(*host->window, QStringLiteral("customer_photo_viewer"));
+    // The black bar's back arrow reads under the pointer and pressed.
+    auto* back = findShown<QToolButton>(viewer, "photoViewerBack");
+    ASSERT_NE(back, nullptr);
+    QTest::mouseMove(back);
+    ASSERT_TRUE(waitUntil([&] { return back->underMouse(); }));
+    EXPECT_GT(iconContrast(*back), 3.0) << "under the pointer";
+    back->setDown(true);
+    EXPECT_GT(iconContrast(*back), 3.0) << "pressed";
+    back->setDown(false);
 
     findShown<QPushButton>(viewer, "photoViewerDelete")->click();
     answerDelete(true);

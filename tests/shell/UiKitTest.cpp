@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTest>
@@ -42,6 +43,7 @@
 #include "kit/BottomSheet.h"
 #include "kit/ButtonPainter.h"
 #include "kit/Dialogs.h"
+#include "kit/ExportMenu.h"
 #include "kit/GradientAppBar.h"
 #include "kit/Icons.h"
 #include "kit/MoneyField.h"
@@ -1455,9 +1457,11 @@ QScrollArea* settledScroll(QWidget* root, const char* name, QScrollArea* old = n
     return area;
 }
 
-// A turn of the wheel over a drop-down or a spin box the user has not chosen scrolls the page
-// and leaves the value; once the control has the focus, the wheel turns its value.
-TEST_F(UiKitTest, TheWheelTurnsOnlyTheValueOfTheFocusedControl) {
+// A turn of the wheel over a drop-down, a spin box or a slider the user has not chosen scrolls
+// the page and leaves the value, also when the program has put the focus on it (a rebuilt view
+// handing the focus on); once the user has chosen the control (a click, Tab), the wheel turns
+// its value.
+TEST_F(UiKitTest, TheWheelTurnsOnlyTheValueOfTheControlTheUserChose) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     auto* page = new QWidget;
@@ -1476,39 +1480,55 @@ TEST_F(UiKitTest, TheWheelTurnsOnlyTheValueOfTheFocusedControl) {
     count->setRange(0, 100);
     count->setValue(50);
     column->addWidget(count);
+    auto* level = new QSlider(Qt::Horizontal);
+    level->setRange(0, 100);
+    level->setValue(50);
+    column->addWidget(level);
     auto* after = new QWidget;
     after->setFixedHeight(900);
     column->addWidget(after);
     scroll->setWidget(page);
     place(scroll);
-    scroll->ensureWidgetVisible(choice);
-    runPostedEvents();
-    window()->setFocus();
-    const auto turn = [](QWidget* w) {
-        const QPointF at = QRectF(w->rect()).center();
-        QWheelEvent down(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                         Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w, &down);
+    const QList<QWidget*> controls{choice, count, level};
+    const auto values = [&] {
+        return QList<int>{choice->currentIndex(), count->value(), level->value()};
     };
-    for (QWidget* control : QList<QWidget*>{choice, count}) {
+    const QList<int> before = values();
+    for (QWidget* control : controls) {
         // Qt's own drop-downs and spin boxes would take the focus from the wheel.
         EXPECT_NE(control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
-        const int before = scroll->verticalScrollBar()->value();
-        turn(control);
-        EXPECT_GT(scroll->verticalScrollBar()->value(), before);
-        EXPECT_FALSE(control->hasFocus());
+        for (const bool focusedByTheProgram : {false, true}) {
+            SCOPED_TRACE(std::string(control->metaObject()->className()) +
+                         (focusedByTheProgram ? " focused by the program" : " without focus"));
+            window()->setFocus();
+            if (focusedByTheProgram) control->setFocus(Qt::OtherFocusReason);
+            ASSERT_EQ(control->hasFocus(), focusedByTheProgram);
+            scroll->verticalScrollBar()->setValue(0);
+            scroll->ensureWidgetVisible(control);
+            const int at = scroll->verticalScrollBar()->value();
+            turnWheelOver(control);
+            EXPECT_GT(scroll->verticalScrollBar()->value(), at);
+            EXPECT_EQ(control->hasFocus(), focusedByTheProgram);
+            EXPECT_EQ(values(), before);
+        }
     }
-    EXPECT_EQ(choice->currentIndex(), 0);
-    EXPECT_EQ(count->value(), 50);
-    scroll->ensureWidgetVisible(choice);
-    choice->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return choice->hasFocus(); }));
-    turn(choice);
-    EXPECT_EQ(choice->currentIndex(), 1);
-    count->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return count->hasFocus(); }));
-    turn(count);
-    EXPECT_NE(count->value(), 50);
+    // Chosen by Tab or a click, each takes the wheel and the page stays.
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        scroll->ensureWidgetVisible(control);
+        if (control == choice) {
+            control->setFocus(Qt::TabFocusReason);
+        } else {
+            window()->setFocus();
+            QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
+        }
+        ASSERT_TRUE(waitUntil([&] { return control->hasFocus(); }));
+        const int at = scroll->verticalScrollBar()->value();
+        const QList<int> was = values();
+        turnWheelOver(control);
+        EXPECT_NE(values(), was);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+    }
 }
 
 TEST_F(UiKitTest, ARebuiltViewKeepsItsScrollPlace) {
@@ -1717,6 +1737,62 @@ TEST_F(UiKitTest, PlaceholderPagesTakeTheirOptions) {
         }
         nav->pop();
     }
+}
+
+// Every icon button on an app bar, the bar's own back button and a screen's plain tool button
+// among them, and the calendar's month arrows on its navy bar: the icon reads on what stands
+// behind it under the pointer, pressed, and after a page pushed over it is popped with the
+// pointer still there (Qt's hover panel is white, and a white icon on it was a blank square).
+TEST_F(UiKitTest, EveryIconButtonOnAColouredBarReadsUnderThePointerAndPressed) {
+    auto* nav = place(new Navigator());
+    nav->push(new QWidget);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* plain = new QToolButton;  // as a screen made its own
+    plain->setObjectName(QStringLiteral("plainAction"));
+    plain->setAutoRaise(true);
+    plain->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
+    plain->setIcon(glyphIcon(Glyph::edit, IconSize::xxl, Qt::white));
+    QToolButton* made = appBarIconButton(Glyph::settings, QStringLiteral("madeAction"),
+                                         QStringLiteral("الإعدادات"));
+    QToolButton* menu =
+        exportMenuButton(QStringLiteral("menuAction"), QStringLiteral("menuActionMenu"),
+                         QStringLiteral("صدّر"), Qt::white, [](Output) {});
+    GradientAppBar* bar = buildGradientAppBar(QStringLiteral("العنوان"), {plain, made, menu});
+    column->addWidget(bar);
+    column->addStretch(1);
+    nav->push(page);
+    runPostedEvents();
+    ASSERT_TRUE(bar->backButton()->isVisible());
+    auto* calendar = place(new DatePickerCalendar());
+    runPostedEvents();
+    QList<QToolButton*> buttons{bar->backButton(), plain, made, menu};
+    for (const char* arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"})
+        buttons << calendar->findChild<QToolButton*>(QString::fromLatin1(arrow));
+    for (QToolButton* button : buttons) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_GT(iconContrast(*button), 3.0) << "at rest";
+        QTest::mouseMove(button);
+        ASSERT_TRUE(waitUntil([&] { return button->underMouse(); }));
+        EXPECT_GT(iconContrast(*button), 3.0) << "under the pointer";
+        if (button == menu) continue;  // a press opens its menu, which waits for a choice
+        button->setDown(true);
+        EXPECT_GT(iconContrast(*button), 3.0) << "pressed";
+        button->setDown(false);
+        if (bar->isAncestorOf(button)) {
+            nav->push(new QWidget);
+            runPostedEvents();
+            nav->pop();
+            runPostedEvents();
+            ASSERT_TRUE(button->isVisible());
+            QTest::mouseMove(button);
+            EXPECT_GT(iconContrast(*button), 3.0) << "after a page over it";
+        }
+    }
+    QTest::mouseMove(plain);
+    saveScreenshot(*bar, QStringLiteral("app_bar_icon_button_under_pointer"));
 }
 
 TEST_F(UiKitTest, AppRootGivesItsNavigatorToTheKeyAndRunsRightToLeft) {

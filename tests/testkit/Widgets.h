@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class LongListView;
+class QAbstractButton;
 class Navigator;
 
 // Reaching and driving widgets the way a user would, by object name.
@@ -29,6 +30,11 @@ bool clickListRow(LongListView* list, int row, QPoint at = {});
 // character (works for any script, unlike QTest::keyClicks).
 void typeText(QWidget* widget, const QString& text);
 
+// Turns the mouse wheel by notches (down when positive, one notch being 120) with the pointer
+// over the middle of the widget, as the window delivers it: to the widget the pointer is over
+// there, and on to its parents while none takes it.
+void turnWheelOver(QWidget* widget, int notches = 1);
+
 // Presses the digits on a PIN pad as keyboard digits, one key press each.
 void pressDigits(QWidget* pad, const QString& digits);
 
@@ -49,6 +55,12 @@ InkColumns inkColumns(QWidget& widget);
 // each lie within tolerance of the colour's.
 int pixelsLike(const QImage& image, const QColor& color, int tolerance, QRect within = {});
 InkColumns inkColumns(const QImage& image, QPoint backgroundAt, QRect within = {});
+// How the icon of a button reads on what is drawn behind it, as the window shows the button now
+// (under the pointer, pressed, or at rest): the contrast ratio (1 to 21, as the web's contrast
+// guidelines count it) of the icon's pixels to the pixels of its square the icon leaves free.
+// A white icon on a white panel gives about 1.
+double iconContrast(QAbstractButton& button);
+
 // Whether the glyph drawn within the rectangle of the image (pixels within tolerance of the
 // ink's colour) is a chevron that points left: its middle row reaches further left than the row
 // a quarter down. Reads what is drawn, as the screen shows it.

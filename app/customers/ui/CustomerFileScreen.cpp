@@ -131,12 +131,8 @@ ViewState CustomerFileScreen::state() {
 void CustomerFileScreen::addAppBar(QVBoxLayout* column, const CustomerFileData* d) {
     QList<QWidget*> actions;
     if (d && hasPermission(scope_, Permission::manageCustomers)) {
-        auto* edit = new QToolButton;
-        edit->setObjectName(QStringLiteral("editCustomerButton"));
-        edit->setToolTip(QStringLiteral("تعديل البيانات"));
-        edit->setIcon(glyphIcon(Glyph::edit, IconSize::xxl, QColor::fromRgb(AppColor::white)));
-        edit->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
-        edit->setAutoRaise(true);
+        QToolButton* edit = appBarIconButton(Glyph::edit, QStringLiteral("editCustomerButton"),
+                                             QStringLiteral("تعديل البيانات"));
         connect(edit, &QToolButton::clicked, this, [this] {
             if (const CustomerFileData* now = data())
                 openPage(this, new CustomerEditForm(scope_, now->customer));

@@ -203,7 +203,7 @@ QWidget* PhotoViewerPage::buildBar(const QString& title) {
     back->setObjectName(QStringLiteral("photoViewerBack"));
     back->setIcon(glyphIcon(Heading::back, IconSize::xxl, QColor::fromRgb(AppColor::white)));
     back->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
-    back->setAutoRaise(true);
+    setIconButtonLook(back, QColor::fromRgb(AppColor::white));
     back->setToolTip(QStringLiteral("رجوع"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this)) nav->pop();

@@ -53,14 +53,9 @@ HomeScreen::HomeScreen(AppScope& scope, QWidget* parent) : QWidget(parent), scop
     column_->setSpacing(0);
 
     auto* eye = new PrivacyEyeButton(scope, this);
-    auto* settings = new QToolButton(this);
-    settings->setObjectName(QStringLiteral("homeSettingsButton"));
-    settings->setToolTip(QStringLiteral("الحساب والإعدادات"));
+    QToolButton* settings = appBarIconButton(Glyph::settings, QStringLiteral("homeSettingsButton"),
+                                             QStringLiteral("الحساب والإعدادات"));
     settings->setProperty("tourKey", QStringLiteral("tour_settings"));
-    settings->setAutoRaise(true);
-    settings->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
-    settings->setIcon(glyphIcon(Glyph::settings, IconSize::xxl, QColor::fromRgb(AppColor::white)));
-    setButtonLook(settings, ButtonVariant::bareIcon());
     QPointer<AppScope> guarded(&scope);
     connect(settings, &QToolButton::clicked, this, [this, guarded] {
         if (guarded) openSettings(*guarded, this);

@@ -108,11 +108,9 @@ LookupScreen::LookupScreen(AppScope& scope, bool saveResults, QWidget* parent)
 
 QWidget* LookupScreen::buildAppBar() {
     if (!saveResults_) return buildGradientAppBar(QStringLiteral("استعلام عن عقد"));
-    auto* settings = new QToolButton();
-    settings->setObjectName(QStringLiteral("lookupSettingsButton"));
-    settings->setToolTip(QStringLiteral("الإعدادات"));
-    settings->setIcon(glyphIcon(Glyph::settings, IconSize::xl, rgb(AppColor::white)));
-    settings->setAutoRaise(true);
+    QToolButton* settings =
+        appBarIconButton(Glyph::settings, QStringLiteral("lookupSettingsButton"),
+                         QStringLiteral("الإعدادات"), IconSize::xl);
     connect(settings, &QToolButton::clicked, this, [this] { openSettings(); });
     return buildGradientAppBar(QStringLiteral("بيلومار"), {settings}, true);
 }

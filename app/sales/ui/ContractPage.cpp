@@ -163,31 +163,19 @@ ViewState CustomerFileContractSheet::state() {
 void CustomerFileContractSheet::addAppBar(QVBoxLayout* column, const ContractBundle* bundle) {
     QList<QWidget*> actions;
     if (bundle) {
-        auto* papers = new QToolButton;
-        papers->setObjectName(QStringLiteral("contractDocumentsButton"));
-        papers->setToolTip(QStringLiteral("كشف الحساب والإيصالات"));
-        papers->setIcon(
-            glyphIcon(Glyph::receiptLong, IconSize::xxl, QColor::fromRgb(AppColor::white)));
-        papers->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
-        papers->setAutoRaise(true);
+        QToolButton* papers =
+            appBarIconButton(Glyph::receiptLong, QStringLiteral("contractDocumentsButton"),
+                             QStringLiteral("كشف الحساب والإيصالات"));
         connect(papers, &QToolButton::clicked, this, [this] { openContractDocuments(); });
         actions << papers;
     }
     if (bundle && hasPermission(scope_, Permission::editContracts)) {
-        auto* more = new QToolButton;
-        more->setObjectName(QStringLiteral("contractActionsButton"));
-        more->setToolTip(QStringLiteral("إجراءات العقد"));
-        more->setIcon(glyphIcon(Glyph::tune, IconSize::xxl, QColor::fromRgb(AppColor::white)));
-        more->setAutoRaise(true);
-        more->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
+        QToolButton* more = appBarIconButton(Glyph::tune, QStringLiteral("contractActionsButton"),
+                                             QStringLiteral("إجراءات العقد"));
         connect(more, &QToolButton::clicked, this, [this] { openContractActions(); });
         actions << more;
-        auto* edit = new QToolButton;
-        edit->setObjectName(QStringLiteral("editContractButton"));
-        edit->setToolTip(QStringLiteral("تعديل السلعة وحسابها"));
-        edit->setIcon(glyphIcon(Glyph::edit, IconSize::xxl, QColor::fromRgb(AppColor::white)));
-        edit->setAutoRaise(true);
-        edit->setIconSize(QSize(IconSize::xxl, IconSize::xxl));
+        QToolButton* edit = appBarIconButton(Glyph::edit, QStringLiteral("editContractButton"),
+                                             QStringLiteral("تعديل السلعة وحسابها"));
         connect(edit, &QToolButton::clicked, this,
                 [this] { openContractEdit(scope_, this, contractId_); });
         actions << edit;

@@ -63,9 +63,7 @@ QCoro::Task<> showNumbersGuarded(QPointer<QWidget> context, AppScope& scope) {
 PrivacyEyeButton::PrivacyEyeButton(AppScope& scope, QWidget* parent)
     : QToolButton(parent), scope_(&scope) {
     setObjectName(QStringLiteral("privacyEyeButton"));
-    setAutoRaise(true);
     setIconSize(QSize(IconSize::xxl, IconSize::xxl));
-    setButtonLook(this, ButtonVariant::bareIcon());
     connect(&privacyModeProvider(scope), &ProviderBase::changed, this, [this] { refresh(); });
     connect(this, &QToolButton::clicked, this, [this] {
         if (!scope_) return;

@@ -20,7 +20,7 @@ QCoro::Task<bool> confirmPinIfProfitLocked(QPointer<QWidget> context, AppScope& 
 // Shows the figures after confirmPinIfProfitLocked; hides them at once.
 QCoro::Task<> showNumbersGuarded(QPointer<QWidget> context, AppScope& scope);
 
-// The eye button of the home's app bar.
+// The eye button of the home's app bar, which gives it the look of its icon buttons.
 class PrivacyEyeButton : public QToolButton {
   public:
     PrivacyEyeButton(AppScope& scope, QWidget* parent = nullptr);
