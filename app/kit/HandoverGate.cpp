@@ -77,7 +77,7 @@ QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope, bool fr
         QPointer<AppScope> guardedScope(scope);
         if (guardedScope) {
             FutureProvider<bool>& check = fileDamageProvider(*guardedScope);
-            if (!check.state().isLoading()) check.refresh();
+            if (liveFileCheckEnded().isFinished()) check.refresh();
             auto again = liveFileCheckEnded();
             co_await std::move(again);
         }

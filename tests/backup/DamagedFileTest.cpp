@@ -14,6 +14,7 @@
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
 #include "backup/RestoreBackup.h"
+#include "data/AppConnection.h"
 #include "data/FileCheck.h"
 #include "home/FileDamageCheck.h"
 #include "home/StartupProviders.h"
@@ -21,6 +22,7 @@
 #include "kit/HandoverGate.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
+#include "kit/SnackBar.h"
 #include "platform/Platform.h"
 #include "security/CurrentUser.h"
 #include "security/PinLockout.h"
@@ -29,6 +31,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/DamagedFiles.h"
 #include "testkit/Fakes.h"
+#include "testkit/HeldLock.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/PhotoFiles.h"
 #include "testkit/ScopeFixture.h"
@@ -224,6 +227,44 @@ TEST_F(DamagedFileTest, TheSignInWaitsForTheStartCheckAndItsStampLeavesADamagedF
     run([](Db&) {});
     EXPECT_FALSE(lastLogin().has_value());
     EXPECT_EQ(fileBytes(file()), asFound);
+}
+
+// Another program holds the file past the check's wait: the check has not answered. The stamp
+// fails as the check did, the program's own writes are held, and a write pressed on a screen asks
+// the check again: refused with the lock's sentence while it is held, the question once the
+// check has read the damaged file. Nothing reaches the file.
+TEST_F(DamagedFileTest, WritesWhileTheCheckCouldNotReadTheFileAskItAgainAndWriteNothing) {
+    run([](Db&) {});  // the worker has the file open before the lock
+    std::optional<HeldLock> lock(std::in_place, file(), HeldLock::Hold::untilLetGo);
+    EXPECT_ANY_THROW(read(fileDamageProvider(*scope)));
+    EXPECT_EQ(damagedFileState().condition, LiveFileCondition::unanswered);
+    EXPECT_TRUE(ownWritesHeld());
+    EXPECT_FALSE(damagedFileQuestionPending());
+    std::exception_ptr stampFailure;
+    try {
+        awaitFuture(stampLastLogin(scope->database(), 1));
+    } catch (...) {
+        stampFailure = std::current_exception();
+    }
+    EXPECT_TRUE(isLockFailure(stampFailure));
+
+    EXPECT_FALSE(awaitTask(passDamagedFileGate(window(), scope.get())));
+    ASSERT_NE(SnackBar::current(window()), nullptr);
+    EXPECT_EQ(SnackBar::current(window())->text(),
+              QStringLiteral("في عملية تانية شغالة على البيانات — استنى ثانية وجرّب تاني."));
+    EXPECT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasError(); }));
+
+    lock->letGo();
+    auto gate = passDamagedFileGate(window(), scope.get());
+    ASSERT_TRUE(waitUntil([&] { return button("damagedFileRestore") != nullptr; }));
+    EXPECT_TRUE(*fileDamageProvider(*scope).state().value());
+    QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
+    EXPECT_FALSE(awaitTask(std::move(gate)));
+    run([](Db&) {});
+    EXPECT_EQ(fileBytes(file()), asFound);
+    ASSERT_TRUE(damagedFileState().keptCopy);
+    EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+    lock.reset();
 }
 
 TEST_F(DamagedFileTest, WritesWaitBehindOneQuestionAndGoOnOnceTheUserAccepts) {
