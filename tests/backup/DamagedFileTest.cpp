@@ -257,6 +257,7 @@ TEST_F(DamagedFileTest, WritesWhileTheCheckCouldNotReadTheFileAskItAgainAndWrite
     lock->letGo();
     auto gate = passDamagedFileGate(window(), scope.get());
     ASSERT_TRUE(waitUntil([&] { return button("damagedFileRestore") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasValue(); }));
     EXPECT_TRUE(*fileDamageProvider(*scope).state().value());
     QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
     EXPECT_FALSE(awaitTask(std::move(gate)));
