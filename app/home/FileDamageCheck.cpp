@@ -20,22 +20,26 @@ std::function<void()>& pauseHook() {
 }
 
 // Ends the check without a result on every way out that recorded none (a failure, the scope
-// gone while it ran), so that nothing waits for it for ever.
+// gone while it ran), so that nothing waits for it for ever: the file is unanswered then, and
+// what kept the check from reading it is kept for the writes that wait for an answer.
 struct CheckEnding {
     explicit CheckEnding(int check) : check(check) {}
     CheckEnding(const CheckEnding&) = delete;
     CheckEnding& operator=(const CheckEnding&) = delete;
-    ~CheckEnding() { endLiveFileCheckUnknown(check); }
+    ~CheckEnding() {
+        endLiveFileCheckUnknown(
+            check, failure ? failure
+                           : std::make_exception_ptr(StateError(
+                                 QStringLiteral("the start-up check ended without an answer"))));
+    }
     const int check;
+    std::exception_ptr failure;
 };
 
 // SQLite's quick check of the file on a read-only connection of its own, and the copy as found
 // when it finds damage, both inside one read transaction: its shared lock keeps any write of
 // another connection from reaching the file until the copy is made.
-bool checkLiveFile(const QString& path, const QDateTime& now, int check) {
-    // A check that cannot run ends here, on its own thread: what waits for it goes on without
-    // a turn of the UI thread's loop.
-    const CheckEnding ending(check);
+bool checkLiveFileOnce(const QString& path, const QDateTime& now) {
     std::optional<QString> report;
     std::optional<QString> copy;
     // No file yet: nothing to check (the opening makes a new one). Something else in its place
@@ -68,6 +72,18 @@ bool checkLiveFile(const QString& path, const QDateTime& now, int check) {
     }
     recordLiveFileDamaged(copy);
     return true;
+}
+
+bool checkLiveFile(const QString& path, const QDateTime& now, int check) {
+    // A check that cannot run ends here, on its own thread: what waits for it goes on without
+    // a turn of the UI thread's loop.
+    CheckEnding ending(check);
+    try {
+        return checkLiveFileOnce(path, now);
+    } catch (...) {
+        ending.failure = std::current_exception();
+        throw;
+    }
 }
 
 }  // namespace

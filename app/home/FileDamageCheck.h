@@ -16,7 +16,9 @@
 // as found is kept beside it (keepDamagedFileCopy, one per damage) and the damage is recorded for
 // the write gate and for the writes no user started (backup/DamagedFile.h), which leave the file
 // alone until the user has chosen. A check that cannot run (a lock held too long) leaves the
-// provider in its error state, which says nothing about the file.
+// provider in its error state, which says nothing about the file: it is unanswered
+// (shell/LiveFileCondition.h), nothing writes into it, the root gate shows the failure and its
+// retry runs the check again with the rest of the start, and the write gate asks it again.
 struct FileDamageProviderTag {
     using Provider = FutureProvider<bool>;
     static std::unique_ptr<Provider> create(AppScope& scope);

@@ -7,7 +7,8 @@ namespace {
 
 template <class T>
 GateDecision failedOrLoading(const GateValue<T>& v) {
-    if (v.error) return {RootScreen::error, *v.error, v.errorMayPass, v.errorIsLock};
+    if (v.error)
+        return {RootScreen::error, *v.error, v.errorMayPass, v.errorIsLock, v.errorAsksRestore};
     return {RootScreen::loading, {}};
 }
 
@@ -15,6 +16,7 @@ GateDecision failedOrLoading(const GateValue<T>& v) {
 
 GateDecision decideRootScreen(const GateInputs& in) {
     if (!in.mode.value) return failedOrLoading(in.mode);
+    if (in.fileCheckHold) return failedOrLoading(*in.fileCheckHold);
     switch (*in.mode.value) {
         case AppMode::customer:
             return {RootScreen::lookup, {}};
@@ -48,4 +50,15 @@ QString settingsErrorText(const std::exception_ptr& error) {
 
 QString startupErrorText(const std::exception_ptr& error) {
     return friendlyError(error);
+}
+
+bool failureAsksRestore(const std::exception_ptr& error) {
+    if (!error || isPassingOpenFailure(error)) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseTooNewError&) {
+        return false;
+    } catch (...) {
+    }
+    return true;
 }

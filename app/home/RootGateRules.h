@@ -31,11 +31,15 @@ struct GateValue {
     std::optional<QString> error;
     bool errorMayPass = false;
     bool errorIsLock = false;  // a lock held by another connection: it passes by itself
+    // A failure that no try of this run passes and a restore mends (a damaged file, one that is
+    // no database): its page leads to the first run's restore.
+    bool errorAsksRestore = false;
 
     static GateValue loading() { return {}; }
     static GateValue of(T v) { return {std::move(v), std::nullopt}; }
-    static GateValue failed(QString text, bool mayPass = false, bool isLock = false) {
-        return {std::nullopt, std::move(text), mayPass, isLock};
+    static GateValue failed(QString text, bool mayPass = false, bool isLock = false,
+                            bool asksRestore = false) {
+        return {std::nullopt, std::move(text), mayPass, isLock, asksRestore};
     }
 };
 
@@ -46,6 +50,11 @@ struct SignInUsers {
 
 struct GateInputs {
     GateValue<AppMode> mode;
+    // The start-up check of the file, while it holds the start: its failure (it could not read
+    // the file, and nothing may write into it before it has: no screen shows), or loading while
+    // it runs again after one. None while its first run reads (the start goes on beside it) and
+    // once it has answered.
+    std::optional<GateValue<bool>> fileCheckHold = std::nullopt;
     bool driveCheckSettled = false;  // the Drive check has finished (or failed) at least once
     GateValue<bool> needsOwner;
     bool signedIn = false;
@@ -63,6 +72,9 @@ struct GateDecision {
     // For RootScreen::error: the failure is a lock that passes by itself, so the gate tries
     // again on its own while the page is shown.
     bool retryByItself = false;
+    // For RootScreen::error: no try passes it, and the way on is the first run's restore
+    // ("رجّع نسخة احتياطية" under the text).
+    bool offerRestore = false;
     bool operator==(const GateDecision&) const = default;
 };
 
@@ -74,6 +86,9 @@ GateDecision decideRootScreen(const GateInputs& inputs);
 QString settingsErrorText(const std::exception_ptr& error);
 // The error text of any other start-up value that failed: the friendly sentence of the error.
 QString startupErrorText(const std::exception_ptr& error);
+// Whether the failure's page leads to the first run's restore: one that no try passes, other
+// than a file of a newer program (whose data stays as it is, for that program).
+bool failureAsksRestore(const std::exception_ptr& error);
 
 // Reads a provider's asynchronous value the way the gate does.
 template <class T, class U, class F>
@@ -82,6 +97,7 @@ GateValue<U> gateValueOf(const AsyncValue<T>& state, F&& map,
     if (state.hasValue()) return GateValue<U>::of(map(*state.value()));
     if (state.hasError())
         return GateValue<U>::failed(errorText(state.error()), isPassingOpenFailure(state.error()),
-                                    isLockFailure(state.error()));
+                                    isLockFailure(state.error()),
+                                    failureAsksRestore(state.error()));
     return GateValue<U>::loading();
 }

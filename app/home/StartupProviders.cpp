@@ -63,9 +63,12 @@ QCoro::Task<void> StrayPhotoSweep::run(QPointer<AppScope> scope) {
         auto checked = liveFileCheckEnded();
         co_await std::move(checked);
         if (!scope) co_return;
-        // A damaged file may have lost the rows that name photos: none is taken for a stray.
+        // A damaged file may have lost the rows that name photos, and one the check could not
+        // read may be damaged: none is taken for a stray.
         QFuture<int> sweeping = scope->database().run([started](Db& db) {
-            return liveFileKnownDamaged() ? 0 : sweepStrayPhotoFiles(db, started);
+            return liveFileKnownDamaged() || liveFileCheckFailure()
+                       ? 0
+                       : sweepStrayPhotoFiles(db, started);
         });
         co_await sweeping;
     } catch (...) {

@@ -9,14 +9,17 @@
 
 #include "backup/DamagedFile.h"
 #include "backup/HandoverRole.h"
+#include "home/FileDamageCheck.h"
 #include "kit/Dialogs.h"
 #include "kit/Icons.h"
 #include "kit/ModalRoute.h"
 #include "kit/RouteOpeners.h"
 #include "kit/SharedViews.h"
+#include "kit/SnackBar.h"
 #include "kit/Theme.h"
 #include "kit/WidgetLooks.h"
 #include "shell/AppScope.h"
+#include "shell/FriendlyError.h"
 #include "shell/Providers.h"
 
 namespace {
@@ -67,6 +70,22 @@ QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope, bool fr
         // A write pressed while the start-up check still reads the file waits for its answer.
         auto checked = liveFileCheckEnded();
         co_await std::move(checked);
+    }
+    if (liveFileCheckFailure()) {
+        // The check could not read the file (a lock held past its wait): it has not answered,
+        // so it is asked again, and the write waits for that answer.
+        QPointer<AppScope> guardedScope(scope);
+        if (guardedScope) {
+            FutureProvider<bool>& check = fileDamageProvider(*guardedScope);
+            if (liveFileCheckEnded().isFinished()) check.refresh();
+            auto again = liveFileCheckEnded();
+            co_await std::move(again);
+        }
+        if (const std::exception_ptr failure = liveFileCheckFailure()) {
+            // Still no answer: nothing is written, and the user is told why.
+            if (guard) showErrorSnack(guard, friendlyError(failure));
+            co_return false;
+        }
     }
     if (!damagedFileQuestionPending()) co_return true;
     if (!guard) co_return false;

@@ -12,7 +12,10 @@ class QWidget;
 // has not chosen to go on (backup/DamagedFile.h), a write waits behind one question: restore a
 // backup now (opens the backup screen; the write does not go ahead) or go on writing in this
 // file knowingly (remembered for the run). Writes started while the question is open wait for
-// the same answer. A dismissed question, or a context that went away, answers false.
+// the same answer. A dismissed question, or a context that went away, answers false. A write
+// pressed while the start-up check runs waits for its answer; when the check could not read the
+// file (a lock), it is run again and waited for, and a check that still cannot read it refuses
+// the write with its failure's sentence (nothing is written into a file nobody has read).
 // fromScratch: the restore is the first run's restore screen, which needs nothing of the live
 // file (asked at the start, while the file's opening waits for the answer).
 QCoro::Task<bool> passDamagedFileGate(QWidget* context, AppScope* scope, bool fromScratch = false);

@@ -668,10 +668,17 @@ LookupLinkLine::LookupLinkLine(const QString& link, QWidget* parent)
 // ---------------------------------------------------------------------------------------------
 
 StartupErrorPage::StartupErrorPage(const QString& message, QWidget* parent)
-    : StartupErrorPage(message, {}, parent) {}
+    : StartupErrorPage(message, WayOn{}, parent) {}
 
 StartupErrorPage::StartupErrorPage(const QString& message, std::function<void()> onRetry,
                                    QWidget* parent)
+    : StartupErrorPage(message,
+                       onRetry ? WayOn{QStringLiteral("جرّب تاني"),
+                                       QStringLiteral("startupRetryButton"), std::move(onRetry)}
+                               : WayOn{},
+                       parent) {}
+
+StartupErrorPage::StartupErrorPage(const QString& message, WayOn wayOn, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("startupErrorPage"));
     auto* column = new QVBoxLayout(this);
@@ -680,14 +687,14 @@ StartupErrorPage::StartupErrorPage(const QString& message, std::function<void()>
     auto* box = errorInfoBox(message, this);
     box->setObjectName(QStringLiteral("startupErrorBox"));
     column->addWidget(box);
-    if (onRetry) {
+    if (wayOn.press) {
         column->addSpacing(16);
-        auto* retry = new QPushButton(QStringLiteral("جرّب تاني"), this);
-        retry->setObjectName(QStringLiteral("startupRetryButton"));
-        retry->setProperty("variant", QStringLiteral("outlined"));  // white on the navy page
-        retry->setMinimumSize(200, 48);
-        connect(retry, &QPushButton::clicked, this, std::move(onRetry));
-        column->addWidget(retry, 0, Qt::AlignHCenter);
+        auto* button = new QPushButton(wayOn.text, this);
+        button->setObjectName(wayOn.objectName);
+        button->setProperty("variant", QStringLiteral("outlined"));  // white on the navy page
+        button->setMinimumSize(200, 48);
+        connect(button, &QPushButton::clicked, this, std::move(wayOn.press));
+        column->addWidget(button, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
 }

@@ -212,12 +212,20 @@ class LookupLinkLine : public LookupCodeLine {
 };
 
 // A full dark page with the error box centred; with onRetry, a "جرّب تاني" button under it
-// (object name "startupRetryButton") that calls it.
+// (object name "startupRetryButton") that calls it; with a way on, its button instead.
 class StartupErrorPage : public QWidget {
   public:
+    // The button under the text: its words, its object name and what it does.
+    struct WayOn {
+        QString text;
+        QString objectName;
+        std::function<void()> press;
+    };
+
     explicit StartupErrorPage(const QString& message, QWidget* parent = nullptr);
     StartupErrorPage(const QString& message, std::function<void()> onRetry,
                      QWidget* parent = nullptr);
+    StartupErrorPage(const QString& message, WayOn wayOn, QWidget* parent = nullptr);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

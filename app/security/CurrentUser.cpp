@@ -16,20 +16,6 @@ namespace {
     throw StateError(QStringLiteral("the signed-in user holder is gone"));
 }
 
-// The sign-in's stamp, written once the start-up check has answered (and not at all into a
-// damaged file the user has not chosen to go on with); the sign-in does not wait for it.
-QCoro::Task<void> stampOnceChecked(ScopeRef scope, std::int64_t id) {
-    try {
-        auto checked = liveFileCheckEnded();
-        co_await std::move(checked);
-        if (!scope.alive()) co_return;
-        auto stamping = stampLastLogin(scope->database(), id);
-        co_await std::move(stamping);
-    } catch (...) {
-        // A stamp that could not be written is the next sign-in's to write.
-    }
-}
-
 }  // namespace
 
 CurrentUserController::CurrentUserController(AppScope& scope, QObject* parent)
@@ -47,15 +33,18 @@ QCoro::Task<std::optional<QString>> CurrentUserController::signIn(AppUser user) 
     if (!self) gone();
     if (!before) co_return PinTexts::removedUser();
     if (!before->active) co_return PinTexts::suspended();
-    // While the start-up check reads the whole file, the stamp would hold the database worker
-    // for its answer, and the home's reads behind it: it follows the answer on its own then.
-    // Once the check has answered it is written before the row is read again, as always.
-    if (liveFileCheckEnded().isFinished()) {
-        co_await stampLastLogin(self->scope_->database(), user.id);
-        if (!self) gone();
-    } else {
-        stampOnceChecked(self->scope_, user.id);
+    // The stamp is written once the start-up check has read the file, whatever its speed: the
+    // sign-in waits here for its answer (on this thread, so that the worker is left to the
+    // reads meanwhile), and a stamp that fails (a read-only or full disk, a file the check could
+    // not read) fails the sign-in. Into a damaged file the user has not chosen to go on with,
+    // nothing is written and the sign-in goes on.
+    {
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
     }
+    if (!self) gone();
+    co_await stampLastLogin(self->scope_->database(), user.id);
+    if (!self) gone();
     const std::optional<AppUser> row = co_await findUserById(self->scope_->database(), user.id);
     if (!self) gone();
     if (!row) co_return PinTexts::removedUser();

@@ -147,17 +147,24 @@ QFuture<std::optional<AppUser>> findUserById(AppDatabase& database, std::int64_t
 QFuture<void> stampLastLogin(AppDatabase& database, std::int64_t id) {
     const QDateTime now = Platform::clock().now();
     return database.run([id, now](Db& db) {
+        refuseWriteWhileUnanswered();
         if (!ownWritesHeld()) stampLastLogin(db, id, now);
     });
 }
 
 QFuture<void> resetPinFailures(AppDatabase& database, std::int64_t id) {
-    return database.run([id](Db& db) { resetPinFailures(db, id); });
+    return database.run([id](Db& db) {
+        refuseWriteWhileUnanswered();
+        resetPinFailures(db, id);
+    });
 }
 
 QFuture<LockoutResult> applyPinLockout(AppDatabase& database, std::int64_t id,
                                        const QDateTime& now) {
-    return database.run([id, now](Db& db) { return applyPinLockout(db, id, now); });
+    return database.run([id, now](Db& db) {
+        refuseWriteWhileUnanswered();
+        return applyPinLockout(db, id, now);
+    });
 }
 
 // A hash of a PIN or an answer takes many rounds of HMAC, tens of milliseconds: it is worked out
@@ -201,6 +208,11 @@ QFuture<void> setUserPinAndRecoveryAnswer(AppDatabase& database, const QString& 
 }
 
 QCoro::Task<QString> recordPinFailure(AppDatabase& database, AppUser user, QString message) {
+    {
+        // The count waits for the start-up check's read of the file here, not on the worker.
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
+    }
     const QDateTime now = Platform::clock().now();
     const LockoutResult result = co_await applyPinLockout(database, user.id, now);
     co_return pinFailureText(message, result, now);
@@ -219,7 +231,11 @@ QCoro::Task<std::optional<QString>> checkPinAttempt(AppDatabase& database, AppUs
     }
     // Nothing to reset, nothing written: at the start a write would wait for the start-up
     // check's read of the whole file, and the sign-in with it.
-    if (row.pinFails != 0 || row.pinLockedUntil) co_await resetPinFailures(database, row.id);
+    if (row.pinFails != 0 || row.pinLockedUntil) {
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
+        co_await resetPinFailures(database, row.id);
+    }
     co_return std::nullopt;
 }
 
@@ -231,6 +247,8 @@ QCoro::Task<std::optional<QString>> verifyRecoveryAnswer(AppDatabase& database, 
     auto checked = database.run([answer, row](Db&) { return checkRecoveryAnswer(answer, row); });
     const bool right = co_await checked;
     if (right) {
+        auto checked = liveFileCheckEnded();
+        co_await std::move(checked);
         co_await resetPinFailures(database, row.id);
         co_return std::nullopt;
     }

@@ -72,7 +72,9 @@ void writeLockSetup(Db& db, std::int64_t id, const QString& pinHash, const QStri
 // ---- asynchronous forms ----
 QFuture<std::optional<AppUser>> findUserById(AppDatabase& database, std::int64_t id);
 // At the clock's now; nothing while the file is found damaged and the user has not chosen
-// (ownWritesHeld).
+// (ownWritesHeld). It and the failure count below fail, writing nothing, while the start-up
+// check could not read the file (refuseWriteWhileUnanswered); sent while the check runs, they
+// wait for its answer on the worker, so their callers await liveFileCheckEnded first.
 QFuture<void> stampLastLogin(AppDatabase& database, std::int64_t id);
 QFuture<void> resetPinFailures(AppDatabase& database, std::int64_t id);
 QFuture<LockoutResult> applyPinLockout(AppDatabase& database, std::int64_t id,

@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 
+#include "data/AppConnection.h"
 #include "data/Errors.h"
+#include "shell/FriendlyError.h"
 
 namespace {
 
@@ -49,17 +51,30 @@ int& checkNumber() {
     return n;
 }
 
+bool onUiThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
 // Off the UI thread, until a running check has answered. The UI thread never waits: its callers
 // await liveFileCheckEnded first, and the check's end may need a turn of its event loop.
 void waitForCheckLocked(std::unique_lock<std::mutex>& lock) {
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread()) return;
+    if (onUiThread()) return;
     checkEnded().wait(lock, [] { return state().condition != LiveFileCondition::checking; });
 }
 
 // Under the lock: the file was found damaged and writing to it is not accepted yet.
 bool questionPendingLocked() {
     return state().condition == LiveFileCondition::damaged && !state().writingAccepted;
+}
+
+// Under the lock: what kept the last check from reading the file, while it is unanswered.
+std::exception_ptr unansweredFailureLocked() {
+    if (state().condition != LiveFileCondition::unanswered) return nullptr;
+    return state().checkFailure
+               ? state().checkFailure
+               : std::make_exception_ptr(
+                     StateError(QStringLiteral("the start-up check could not read the file")));
 }
 
 }  // namespace
@@ -73,6 +88,7 @@ int beginLiveFileCheck() {
     std::lock_guard lock(stateMutex());
     if (state().condition == LiveFileCondition::checking) return checkNumber();
     state().condition = LiveFileCondition::checking;
+    state().checkFailure = nullptr;
     runningCheck() = std::make_unique<QPromise<void>>();
     runningCheck()->start();
     return ++checkNumber();
@@ -91,10 +107,11 @@ void recordLiveFileDamaged(std::optional<QString> keptCopy) {
     endCheckLocked();
 }
 
-void endLiveFileCheckUnknown(int check) {
+void endLiveFileCheckUnknown(int check, std::exception_ptr failure) {
     std::lock_guard lock(stateMutex());
     if (state().condition != LiveFileCondition::checking || check != checkNumber()) return;
-    state().condition = LiveFileCondition::unchecked;
+    state().condition = LiveFileCondition::unanswered;
+    state().checkFailure = std::move(failure);
     endCheckLocked();
 }
 
@@ -120,10 +137,28 @@ bool damagedFileQuestionPending() {
 bool ownWritesHeld() {
     std::unique_lock lock(stateMutex());
     waitForCheckLocked(lock);
-    return questionPendingLocked();
+    const LiveFileCondition condition = state().condition;
+    return questionPendingLocked() || condition == LiveFileCondition::unanswered ||
+           condition == LiveFileCondition::checking;
+}
+
+std::exception_ptr liveFileCheckFailure() {
+    std::unique_lock lock(stateMutex());
+    waitForCheckLocked(lock);
+    return unansweredFailureLocked();
+}
+
+void refuseWriteWhileUnanswered() {
+    const std::exception_ptr failure = liveFileCheckFailure();
+    if (!failure) return;
+    // A lock, a disk that refused the read: the write fails as the check did, and passes as it
+    // does. Anything else is told by its sentence, and a later try asks again.
+    if (isPassingOpenFailure(failure)) std::rethrow_exception(failure);
+    throw OpeningHeldError(friendlyError(failure));
 }
 
 void holdOpeningOfDamagedFile() {
+    refuseWriteWhileUnanswered();
     if (ownWritesHeld()) throw OpeningHeldError(heldOpeningSentence());
 }
 

@@ -14,6 +14,7 @@
 #include "backup/BackupProviders.h"
 #include "backup/CreateBackup.h"
 #include "backup/RestoreBackup.h"
+#include "data/AppConnection.h"
 #include "data/FileCheck.h"
 #include "home/FileDamageCheck.h"
 #include "home/StartupProviders.h"
@@ -21,6 +22,7 @@
 #include "kit/HandoverGate.h"
 #include "kit/ModalRoute.h"
 #include "kit/Navigator.h"
+#include "kit/SnackBar.h"
 #include "platform/Platform.h"
 #include "security/CurrentUser.h"
 #include "security/PinLockout.h"
@@ -29,6 +31,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/DamagedFiles.h"
 #include "testkit/Fakes.h"
+#include "testkit/HeldLock.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/PhotoFiles.h"
 #include "testkit/ScopeFixture.h"
@@ -193,29 +196,76 @@ TEST_F(DamagedFileTest, TheStartCheckLeavesTheWorkerToTheReadsAndTheOwnWritesWai
     EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
 }
 
-// The sign-in goes on while the start-up check reads the file, and the reads after it are
-// answered; its stamp follows the check's answer, which leaves the damaged file alone.
-TEST_F(DamagedFileTest, TheSignInGoesOnWhileTheStartCheckRunsAndItsStampFollowsTheAnswer) {
+// The sign-in waits for the start-up check's answer while the check reads the file, and the
+// reads it sends are answered meanwhile; the answer "damaged" leaves the file without its stamp,
+// and the sign-in goes on.
+TEST_F(DamagedFileTest, TheSignInWaitsForTheStartCheckAndItsStampLeavesADamagedFileAlone) {
     const std::int64_t id =
         insertUserRow(scope->database(), QStringLiteral("سارة"), UserRole::employee, QString(), 0);
     const AppUser user = awaitFuture(findUserById(scope->database(), id)).value();
+    run([](Db&) {});
+    asFound = fileBytes(file());
     HeldFileCheck held;
     fileDamageProvider(*scope).state();
     ASSERT_TRUE(waitUntil([&] { return held.paused(); }));
 
-    EXPECT_EQ(awaitTask(currentUserProvider(*scope).signIn(user)), std::nullopt);
-    EXPECT_TRUE(currentUserProvider(*scope).signedIn());
-    EXPECT_FALSE(fileDamageProvider(*scope).state().hasData());
+    auto signingIn = currentUserProvider(*scope).signIn(user);
     const auto lastLogin = [&] {
         return awaitFuture(findUserById(scope->database(), id)).value().lastLoginAt;
     };
-    EXPECT_FALSE(lastLogin().has_value());
+    for (int round = 0; round < 4; ++round) {
+        EXPECT_FALSE(lastLogin().has_value());
+        runPostedEvents();
+    }
+    EXPECT_FALSE(currentUserProvider(*scope).signedIn());
+    EXPECT_FALSE(fileDamageProvider(*scope).state().hasData());
 
     held.release();
-    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasData(); }));
-    runPostedEvents();
+    EXPECT_EQ(awaitTask(std::move(signingIn)), std::nullopt);
+    EXPECT_TRUE(currentUserProvider(*scope).signedIn());
+    EXPECT_TRUE(damagedFileQuestionPending());
     run([](Db&) {});
     EXPECT_FALSE(lastLogin().has_value());
+    EXPECT_EQ(fileBytes(file()), asFound);
+}
+
+// Another program holds the file past the check's wait: the check has not answered. The stamp
+// fails as the check did, the program's own writes are held, and a write pressed on a screen asks
+// the check again: refused with the lock's sentence while it is held, the question once the
+// check has read the damaged file. Nothing reaches the file.
+TEST_F(DamagedFileTest, WritesWhileTheCheckCouldNotReadTheFileAskItAgainAndWriteNothing) {
+    run([](Db&) {});  // the worker has the file open before the lock
+    std::optional<HeldLock> lock(std::in_place, file(), HeldLock::Hold::untilLetGo);
+    EXPECT_ANY_THROW(read(fileDamageProvider(*scope)));
+    EXPECT_EQ(damagedFileState().condition, LiveFileCondition::unanswered);
+    EXPECT_TRUE(ownWritesHeld());
+    EXPECT_FALSE(damagedFileQuestionPending());
+    std::exception_ptr stampFailure;
+    try {
+        awaitFuture(stampLastLogin(scope->database(), 1));
+    } catch (...) {
+        stampFailure = std::current_exception();
+    }
+    EXPECT_TRUE(isLockFailure(stampFailure));
+
+    EXPECT_FALSE(awaitTask(passDamagedFileGate(window(), scope.get())));
+    ASSERT_NE(SnackBar::current(window()), nullptr);
+    EXPECT_EQ(SnackBar::current(window())->text(),
+              QStringLiteral("في عملية تانية شغالة على البيانات — استنى ثانية وجرّب تاني."));
+    EXPECT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasError(); }));
+
+    lock->letGo();
+    auto gate = passDamagedFileGate(window(), scope.get());
+    ASSERT_TRUE(waitUntil([&] { return button("damagedFileRestore") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasValue(); }));
+    EXPECT_TRUE(*fileDamageProvider(*scope).state().value());
+    QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
+    EXPECT_FALSE(awaitTask(std::move(gate)));
+    run([](Db&) {});
+    EXPECT_EQ(fileBytes(file()), asFound);
+    ASSERT_TRUE(damagedFileState().keptCopy);
+    EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+    lock.reset();
 }
 
 TEST_F(DamagedFileTest, WritesWaitBehindOneQuestionAndGoOnOnceTheUserAccepts) {
@@ -280,36 +330,43 @@ struct DamagedStart {
 };
 
 class DamagedStartTest : public DamagedFileTest,
-                         public ::testing::WithParamInterface<DamagedStart> {};
+                         public ::testing::WithParamInterface<DamagedStart> {
+  protected:
+    // The file of the case in place of the fixture's, with no scope open on it.
+    void prepareFile(const DamagedStart& c) {
+        scope.reset();
+        runPostedEvents();
+        resetDamagedFileState();
+        if (c.version < 15) {
+            ASSERT_TRUE(QFile::remove(file()));
+            oldversions::buildDatabaseFile(file(), c.version);
+            Db db = Db::open(file());
+            oldversions::insertSampleRows(db);
+            db.close();
+            if (c.pageDamaged)
+                damageTablePage(file(), QStringLiteral("payments"), folders.temporary());
+        } else if (!c.pageDamaged) {
+            // A sound file of the current version, made by the program.
+            ASSERT_TRUE(QFile::remove(file()));
+            scope = std::make_unique<AppScope>();
+            run([](Db& db) {
+                const std::int64_t customer = insertTestCustomer(db);
+                insertTestContract(db, testContractCompanion(customer));
+            });
+            scope.reset();
+            runPostedEvents();
+        }
+        if (!c.pageDamaged) {
+            // Cut short, as a copy that stopped part way.
+            const QByteArray whole = fileBytes(file());
+            writeBytes(file(), whole.left(whole.size() * 3 / 5 + 100));
+        }
+    }
+};
 
 TEST_P(DamagedStartTest, TheFileStaysAsFoundUntilTheUserChoosesAndTheCopyEqualsIt) {
     const DamagedStart& c = GetParam();
-    scope.reset();
-    runPostedEvents();
-    resetDamagedFileState();
-    if (c.version < 15) {
-        ASSERT_TRUE(QFile::remove(file()));
-        oldversions::buildDatabaseFile(file(), c.version);
-        Db db = Db::open(file());
-        oldversions::insertSampleRows(db);
-        db.close();
-        if (c.pageDamaged) damageTablePage(file(), QStringLiteral("payments"), folders.temporary());
-    } else if (!c.pageDamaged) {
-        // A sound file of the current version, made by the program.
-        ASSERT_TRUE(QFile::remove(file()));
-        scope = std::make_unique<AppScope>();
-        run([](Db& db) {
-            const std::int64_t customer = insertTestCustomer(db);
-            insertTestContract(db, testContractCompanion(customer));
-        });
-        scope.reset();
-        runPostedEvents();
-    }
-    if (!c.pageDamaged) {
-        // Cut short, as a copy that stopped part way.
-        const QByteArray whole = fileBytes(file());
-        writeBytes(file(), whole.left(whole.size() * 3 / 5 + 100));
-    }
+    prepareFile(c);
     asFound = fileBytes(file());
     ASSERT_FALSE(asFound.isEmpty());
 
@@ -363,6 +420,49 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedStartTest,
                          ::testing::Values(DamagedStart{"version10DamagedPage", 10, true, true},
                                            DamagedStart{"version15DamagedPage", 15, true, false},
                                            DamagedStart{"version15CutShort", 15, false, true},
+                                           DamagedStart{"version10CutShort", 10, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "Go on" with a file cut short: it cannot be read for all that, and the page that says so
+// leads to the restore it asks for, the first run's, which leaves the file as found.
+class CutFileStartTest : public DamagedStartTest {};
+
+TEST_P(CutFileStartTest, GoingOnEndsOnAPageThatLeadsToTheRestore) {
+    const DamagedStart& c = GetParam();
+    prepareFile(c);
+    asFound = fileBytes(file());
+    scope = std::make_unique<AppScope>();
+    Navigator* nav = fillWithNavigator(window());
+    nav->push(new RootGate(*scope));
+    window()->resize(720, 1024);
+    ASSERT_TRUE(waitUntil([&] { return button("damagedFileGoOn") != nullptr; }));
+    QTest::mouseClick(button("damagedFileGoOn"), Qt::LeftButton);
+    RootGate* gate = window()->findChild<RootGate*>();
+    ASSERT_TRUE(waitUntil([&] {
+        return gate->currentScreen() == RootScreen::error && button("startupRestoreButton");
+    }));
+    EXPECT_EQ(button("startupRetryButton"), nullptr);
+    EXPECT_EQ(button("startupRestoreButton")->text(), damagedFileRestoreButton());
+    waitForAnimations(window());
+    screenshot = saveScreenshot(*window(), QStringLiteral("cut-file-after-going-on"));
+    QTest::mouseClick(button("startupRestoreButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* restore = window()->findChild<QWidget*>(QStringLiteral("restoreScreen"));
+        return restore && restore->isVisible();
+    }));
+    runPostedEvents();
+    try {
+        run([](Db&) {});
+    } catch (...) {
+        // The file does not open; only the answer is waited for.
+    }
+    EXPECT_EQ(fileBytes(file()), asFound);
+    delete nav;
+    runPostedEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CutFileStartTest,
+                         ::testing::Values(DamagedStart{"version15CutShort", 15, false, true},
                                            DamagedStart{"version10CutShort", 10, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

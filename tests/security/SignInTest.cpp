@@ -297,19 +297,25 @@ TEST_F(SignIn, StoredPinsMatchTheIndependentImplementationBothWays) {
     EXPECT_TRUE(users().signedIn());
 }
 
-// While the start-up check reads the file the sign-in does not wait for it (the home's reads
-// go first); the stamp is written once the check has found the file sound.
-TEST_F(SignIn, GoesOnWhileTheStartCheckRunsAndStampsOnceItHasAnswered) {
+// While the start-up check reads the file the sign-in waits for its answer (the reads it sends
+// are answered meanwhile), whatever the check takes; the stamp follows the answer, and the
+// sign-in ends with it.
+TEST_F(SignIn, WaitsForTheStartCheckAndStampsOnceItHasAnswered) {
     const auto id = addUser(QStringLiteral("سارة"), UserRole::employee, QStringLiteral("1357"));
     resetDamagedFileState();
     HeldFileCheck held;
     fileDamageProvider(*scope).state();
     ASSERT_TRUE(waitUntil([&] { return held.paused(); }));
-    EXPECT_EQ(withPin(id, "1357"), std::nullopt);
-    EXPECT_TRUE(users().signedIn());
-    EXPECT_FALSE(userRow(id).lastLoginAt.has_value());
+    auto signingIn = users().signInWithPin(userRow(id), QStringLiteral("1357"));
+    for (int round = 0; round < 4; ++round) {
+        EXPECT_FALSE(userRow(id).lastLoginAt.has_value());  // a read, answered beside the check
+        runPostedEvents();
+    }
+    EXPECT_FALSE(users().signedIn());
 
     held.release();
-    EXPECT_TRUE(waitUntil([&] { return userRow(id).lastLoginAt == clock->now(); }));
+    EXPECT_EQ(awaitTask(std::move(signingIn)), std::nullopt);
+    EXPECT_TRUE(users().signedIn());
+    EXPECT_EQ(userRow(id).lastLoginAt, clock->now());
     resetDamagedFileState();
 }

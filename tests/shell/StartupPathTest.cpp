@@ -19,6 +19,7 @@
 #include "data/CompanionForms.h"
 #include "data/Migrations.h"
 #include "data/QueryHelpers.h"
+#include "home/FileDamageCheck.h"
 #include "home/StartupProviders.h"
 #include "home/ui/RootGate.h"
 #include "kit/Dialogs.h"
@@ -43,12 +44,14 @@
 #include "shell/ui/AppMain.h"
 #include "testkit/AwaitFuture.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/DamagedFiles.h"
 #include "testkit/Fakes.h"
 #include "testkit/FileCallFaults.h"
 #include "testkit/HeldLock.h"
 #include "testkit/ModalChecks.h"
 #include "testkit/OldDatabases.h"
 #include "testkit/Screenshot.h"
+#include "testkit/SqlHelpers.h"
 #include "testkit/TempFolders.h"
 #include "testkit/UiHost.h"
 #include "testkit/UserRows.h"
@@ -511,6 +514,8 @@ TEST_F(StartupFailure, EachFailureOfTheFileHasItsOwnArabicSentence) {
         EXPECT_EQ(errorText(), c.expected);
         EXPECT_FALSE(hasLatinLetters(errorText())) << errorText().toStdString();
         EXPECT_EQ(retryButton() != nullptr, c.retry);
+        // Every page has its way on: a try again, or else the restore its text asks for.
+        EXPECT_EQ(find<QPushButton>(QStringLiteral("startupRestoreButton")) != nullptr, !c.retry);
         if (c.retry) {
             // The failure was not kept for the run: once its cause is gone, a tap goes on.
             waitUntilTheWorkerIsIdle();
@@ -638,6 +643,136 @@ TEST_F(StartupFailure, ALockHeldPastTheWaitGoesOnByItselfOnceItIsLetGo) {
     EXPECT_EQ(errorText(), settingsPrefix + busyText);
     holder.execute(QStringLiteral("COMMIT"));
     EXPECT_TRUE(waitForScreen(RootScreen::modeChooser, 60000));
+}
+
+// A file held by another program past the start's wait, the check of the file as well as the
+// opening: the check has not answered, so nothing writes the file (no upgrade, no sign-in
+// stamp) while the lock's page shows; once the lock goes, the page's own try runs the check again
+// with the rest of the start. A damaged file found then is left as found, with one copy equal
+// to it, and its question comes as at any start; a sound one signs its lone user in.
+struct LockedStart {
+    const char* name;
+    int version;   // of the file as found
+    bool damaged;  // the payments' root page
+};
+
+class StartupBehindALock : public StartupFailure,
+                           public ::testing::WithParamInterface<LockedStart> {
+  protected:
+    // What a run learnt of its file is kept for the process: the next test starts unchecked.
+    ~StartupBehindALock() override {
+        window.reset();
+        awaitFuture(liveFileCheckEnded());
+        resetDamagedFileState();
+    }
+    // One manager without a PIN, in merchant mode, in a file of the version.
+    void prepareFile(const LockedStart& c) {
+        resetDamagedFileState();
+        if (c.version == 15) {
+            prepareShop({{QStringLiteral("منى"), UserRole::manager, {}, {}, {}}});
+            Db db = Db::open(file());
+            oldversions::insertSampleRows(db);
+        } else {
+            oldversions::buildDatabaseFile(file(), c.version);
+            Db db = Db::open(file());
+            oldversions::insertSampleRows(db);
+            oldversions::insertRow(
+                db, QStringLiteral("app_settings"),
+                {{QStringLiteral("key"), SqlValue(QStringLiteral("app_mode"))},
+                 {QStringLiteral("value"), SqlValue(QStringLiteral("merchant"))}});
+            oldversions::insertRow(db, QStringLiteral("app_users"),
+                                   {{QStringLiteral("name"), SqlValue(QStringLiteral("منى"))},
+                                    {QStringLiteral("role"), SqlValue(std::int64_t{0})},
+                                    {QStringLiteral("permissions"), SqlValue(std::int64_t{255})},
+                                    {QStringLiteral("pin_hash"), SqlValue(QString())},
+                                    {QStringLiteral("pin_salt"), SqlValue(QString())}});
+        }
+        if (c.damaged) damageTablePage(file(), QStringLiteral("payments"), folders.temporary());
+    }
+    QStringList keptCopies() const {
+        return QDir(folders.documents())
+            .entryList({QStringLiteral("morvek.sqlite.تالف-*")}, QDir::Files);
+    }
+};
+
+TEST_P(StartupBehindALock, NothingWritesTheFileUntilTheCheckHasReadItOnceTheLockGoes) {
+    const LockedStart& c = GetParam();
+    prepareFile(c);
+    const QByteArray asFound = fileBytes(file());
+    std::optional<HeldLock> lock(std::in_place, file(), HeldLock::Hold::untilLetGo);
+    start();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(errorText(), settingsPrefix + busyText);
+    // The check gave up on the lock too: it has not answered, and the page stays the lock's.
+    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(scope()).state().hasError(); }));
+    EXPECT_EQ(damagedFileState().condition, LiveFileCondition::unanswered);
+    ASSERT_NE(retryButton(), nullptr);
+    EXPECT_EQ(fileBytes(file()), asFound);
+    EXPECT_TRUE(keptCopies().isEmpty());
+
+    lock->letGo();
+    if (c.damaged && c.version < 15) {
+        // The upgrade waits for the user's choice: the question, over the page that says so.
+        ASSERT_TRUE(
+            waitUntil([&] { return find(QStringLiteral("damagedFileGoOn")) != nullptr; }, 30000));
+        shot("startup-damaged-file-after-a-lock");
+    } else {
+        // The lone user is signed in; a damaged file shows its banner, and its first write asks.
+        ASSERT_TRUE(waitForScreen(RootScreen::merchantShell, 30000));
+    }
+    ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(scope()).state().hasValue(); }));
+    EXPECT_EQ(*fileDamageProvider(scope()).state().value(), c.damaged);
+    waitUntilTheWorkerIsIdle();
+    if (c.damaged) {
+        EXPECT_EQ(fileBytes(file()), asFound);
+        ASSERT_EQ(keptCopies().size(), 1);
+        ASSERT_TRUE(damagedFileState().keptCopy);
+        EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+        EXPECT_TRUE(damagedFileQuestionPending());
+    } else {
+        EXPECT_TRUE(keptCopies().isEmpty());
+        ASSERT_EQ(usersInFile().size(), 1u);
+        EXPECT_EQ(usersInFile().front().lastLoginAt, clock->now());
+    }
+    stop();
+    lock.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StartupBehindALock,
+                         ::testing::Values(LockedStart{"version10DamagedPage", 10, true},
+                                           LockedStart{"version15DamagedPage", 15, true},
+                                           LockedStart{"version15Sound", 15, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The sign-in's stamp follows the start-up check's answer however long the check reads: a
+// read-only folder stops the automatic sign-in with its sentence also when the check is still
+// reading as the sign-in comes.
+TEST_F(StartupFailure, AReadOnlyFolderStopsTheSignInAlsoWhenTheCheckReadsLong) {
+    prepareShop({{QStringLiteral("منى"), UserRole::manager, {}, {}, {}}});
+    auto fault = std::make_unique<FileCallFaults>(FileCallFaults::Fault::readOnlyFolder,
+                                                  folders.documents());
+    std::optional<HeldFileCheck> held(std::in_place);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return held->paused(); }));
+    // The users are read beside the check, and the sign-in of the lone one begins.
+    ASSERT_TRUE(waitUntil([&] { return usersListProvider(scope()).state().hasValue(); }));
+    for (int round = 0; round < 4; ++round) {
+        waitUntilTheWorkerIsIdle();
+        runPostedEvents();
+    }
+    // It waits for the check's answer: nobody is signed in yet, and the loading page stays.
+    EXPECT_FALSE(currentUserProvider(scope()).signedIn());
+    EXPECT_EQ(gate()->currentScreen(), RootScreen::autoSignIn);
+    held->release();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(errorText(), readOnlySentence());
+    ASSERT_NE(retryButton(), nullptr);
+    EXPECT_FALSE(currentUserProvider(scope()).signedIn());
+    waitUntilTheWorkerIsIdle();
+    fault.reset();
+    QTest::mouseClick(retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitForScreen(RootScreen::merchantShell));
+    held.reset();
 }
 
 TEST_F(StartupFailure, ALockHeldPastTheWaitOffersATryAgainThatGoesOn) {

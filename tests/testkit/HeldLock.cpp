@@ -13,8 +13,10 @@
 struct HeldLock::State {
     std::mutex mutex;
     std::condition_variable changed;
+    HeldLock::Hold hold = HeldLock::Hold::untilMet;
     bool held = false;
     bool met = false;
+    bool letGoAsked = false;  // by letGo() or the end of the holder
     bool letGo = false;
     std::exception_ptr failure;
     std::thread holder;
@@ -35,6 +37,10 @@ int watchingSleep(sqlite3_vfs*, int microseconds) {
             state->met = true;
             state->changed.notify_all();
         }
+        // Held past every wait: the sleep is answered as slept, at once, so the wait runs out
+        // by SQLite's own count of it.
+        if (state->hold == HeldLock::Hold::untilLetGo && state->held && !state->letGoAsked)
+            return microseconds;
     }
     return realLayer->xSleep(realLayer, microseconds);
 }
@@ -57,8 +63,9 @@ void stopWatching() {
 
 }  // namespace
 
-HeldLock::HeldLock(const QString& path) : state_(std::make_shared<State>()) {
+HeldLock::HeldLock(const QString& path, Hold hold) : state_(std::make_shared<State>()) {
     if (realLayer) throw std::runtime_error("only one HeldLock at a time");
+    state_->hold = hold;
     watched = state_;
     watchConnections();
     state_->holder = std::thread([state = state_, path] {
@@ -68,7 +75,9 @@ HeldLock::HeldLock(const QString& path) : state_(std::make_shared<State>()) {
             std::unique_lock lock(state->mutex);
             state->held = true;
             state->changed.notify_all();
-            state->changed.wait(lock, [&state] { return state->met || state->letGo; });
+            state->changed.wait(lock, [&state] {
+                return state->letGoAsked || (state->hold == Hold::untilMet && state->met);
+            });
             lock.unlock();
             db.execute(QStringLiteral("COMMIT"));
             lock.lock();
@@ -92,10 +101,17 @@ HeldLock::HeldLock(const QString& path) : state_(std::make_shared<State>()) {
     }
 }
 
+void HeldLock::letGo() {
+    std::unique_lock lock(state_->mutex);
+    state_->letGoAsked = true;
+    state_->changed.notify_all();
+    state_->changed.wait(lock, [this] { return state_->letGo; });
+}
+
 HeldLock::~HeldLock() {
     {
         std::lock_guard lock(state_->mutex);
-        state_->letGo = true;
+        state_->letGoAsked = true;
         state_->changed.notify_all();
     }
     state_->holder.join();

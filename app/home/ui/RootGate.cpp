@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "backup/DamagedFile.h"
+#include "data/AppConnection.h"
 #include "home/FileDamageCheck.h"
 #include "home/StartupProviders.h"
 #include "kit/DarkPage.h"
@@ -89,6 +91,16 @@ GateInputs RootGate::readInputs() {
     in.mode = gateValueOf<AppSettings, AppMode>(
         settingsProvider(scope).state(), [](const AppSettings& s) { return s.appMode; },
         &settingsErrorText);
+    // A check that could not read the file holds every mode's screens (each may write), and so
+    // does its next run, until it has answered.
+    const auto& check = fileDamageProvider(scope).state();
+    if (check.hasValue()) fileCheckAgain_ = false;
+    if (check.hasError()) {
+        in.fileCheckHold = GateValue<bool>::failed(startupErrorText(check.error()), true,
+                                                   isLockFailure(check.error()));
+    } else if (check.isLoading() && fileCheckAgain_) {
+        in.fileCheckHold = GateValue<bool>::loading();
+    }
     if (in.mode.value != AppMode::merchant) return in;
 
     lookupPublishTriggerProvider(scope);
@@ -209,8 +221,12 @@ void RootGate::retryFailedStart() {
     heldFileAsked_ = false;
     AppScope& scope = *scope_;
     const auto refreshFailed = [](auto& provider) {
-        if (provider.started() && provider.state().hasError()) provider.refresh();
+        if (!provider.started() || !provider.state().hasError()) return false;
+        provider.refresh();
+        return true;
     };
+    // The check first: the opening of the file and every write wait for its answer.
+    if (refreshFailed(fileDamageProvider(scope))) fileCheckAgain_ = true;
     refreshFailed(settingsProvider(scope));
     refreshFailed(needsOwnerSetupProvider(scope));
     refreshFailed(usersListProvider(scope));
@@ -231,9 +247,20 @@ QWidget* RootGate::makeView(const GateDecision& decision) {
             view = new StartupLoadingPage(this);
             break;
         case RootScreen::error: {
-            std::function<void()> retry;
-            if (decision.offerRetry) retry = [this] { retryFailedStart(); };
-            view = new StartupErrorPage(decision.errorText, std::move(retry));
+            if (decision.offerRetry) {
+                view = new StartupErrorPage(decision.errorText, [this] { retryFailedStart(); });
+            } else if (decision.offerRestore) {
+                // Nothing this run tries passes it: the way on is the restore its text asks
+                // for, the first run's, which needs nothing of the file.
+                QPointer<RootGate> self(this);
+                view = new StartupErrorPage(
+                    decision.errorText,
+                    {damagedFileRestoreButton(), QStringLiteral("startupRestoreButton"), [self] {
+                         if (self && self->scope_) openRestore(*self->scope_, self);
+                     }});
+            } else {
+                view = new StartupErrorPage(decision.errorText);
+            }
             // The message answers to the page's name too, for code that reads the text.
             if (auto* text = view->findChild<QLabel*>(QStringLiteral("infoBoxText")))
                 text->setObjectName(QStringLiteral("startupErrorPage"));

@@ -51,14 +51,16 @@ class RootGate : public QWidget {
     // The damaged-file question, while the file cannot be read on before the user's choice;
     // going on tries the start again.
     QCoro::Task<void> askAboutHeldFile();
-    // "جرّب تاني": the failed start-up values load again, the automatic sign-in is tried again.
+    // "جرّب تاني": the failed start-up values load again (the check of the file first, when it
+    // could not read it), the automatic sign-in is tried again.
     void retryFailedStart();
 
     QPointer<AppScope> scope_;
     GateDecision shown_;
     QPointer<QWidget> view_;
     bool rebuildPending_ = false;
-    bool heldFileAsked_ = false;                  // the damaged-file question was asked in this try
+    bool heldFileAsked_ = false;   // the damaged-file question was asked in this try
+    bool fileCheckAgain_ = false;  // the start-up check runs again after it could not read the file
     std::optional<std::int64_t> autoSignInUser_;  // the lone user tried, while not signed in
     bool autoSignInFailed_ = false;
     std::optional<QString> autoSignInError_;
