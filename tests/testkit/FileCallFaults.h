@@ -21,7 +21,16 @@ class FileCallFaults {
         fullDisk,        // every write fails with "no space left on device"
     };
 
-    FileCallFaults(Fault fault, const QString& folder);
+    // What meets the fault: SQLite's file layer alone, or every file call of the process (Qt's
+    // files, the program's own writes, SQLite) on a file under the folder. For every file call
+    // the process's own open, openat, mkdir, write and fwrite are taken first (defined in the test
+    // program, so the shared libraries' calls come here too): the folder refuses to create a
+    // file or folder (readOnlyFolder), a file there refuses to open for writing (readOnlyFile),
+    // every write to a file there fails with no space left (fullDisk). The C library's own
+    // calls inside it (fopen's open, fflush's write) do not pass through them.
+    enum class Reach { sqlite, everyFile };
+
+    FileCallFaults(Fault fault, const QString& folder, Reach reach = Reach::sqlite);
     ~FileCallFaults();
 
     // The next call the fault fails waits inside SQLite until letGo(), whether or not the fault
