@@ -12,6 +12,7 @@
 
 #include "platform/WholeFile.h"
 #include "testkit/FileCallFaults.h"
+#include "testkit/PhotoFiles.h"
 #include "testkit/SqlHelpers.h"
 #include "testkit/TempFolders.h"
 
@@ -21,12 +22,6 @@ void putFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Every entry of the folder, hidden ones too.
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The system's error a write threw (none when it did not throw; operation_canceled for a throw
@@ -97,7 +92,7 @@ TEST(WholeFile, EachFormWritesTheWholeFileAndLeavesNothingElse) {
         putFile(path, "older");
         form.write(path, bytes);
         EXPECT_EQ(fileBytes(path), bytes);
-        EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("تقرير.csv")});
+        EXPECT_EQ(folderEntries(folder), QStringList{QStringLiteral("تقرير.csv")});
     }
 }
 
@@ -143,11 +138,11 @@ TEST(WholeFile, ADiskThatRefusesTheWriteLeavesNothingAndTellsItsCause) {
                     EXPECT_EQ(error, itsOwn ? std::make_error_code(std::errc::operation_canceled)
                                             : std::make_error_code(f.cause));
                     if (older && form.replacesAside) {
-                        EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("تقرير.csv")});
+                        EXPECT_EQ(folderEntries(folder), QStringList{QStringLiteral("تقرير.csv")});
                         EXPECT_EQ(fileBytes(path), QByteArray("older"));
                     } else {
-                        EXPECT_EQ(entriesOf(folder), QStringList{})
-                            << entriesOf(folder).join(QLatin1Char(' ')).toStdString();
+                        EXPECT_EQ(folderEntries(folder), QStringList{})
+                            << folderEntries(folder).join(QLatin1Char(' ')).toStdString();
                     }
                 }
 }
@@ -158,10 +153,10 @@ TEST(WholeFile, AnOutsideWriterThatFailsOrWritesNothingLeavesNothing) {
     EXPECT_THROW(writeWholeFileThrough(
                      path, [](const QString&) { throw std::runtime_error("the writer's own"); }),
                  std::runtime_error);
-    EXPECT_EQ(entriesOf(home.documents()), QStringList{});
+    EXPECT_EQ(folderEntries(home.documents()), QStringList{});
     EXPECT_EQ(errorOf([&] { writeWholeFileThrough(path, [](const QString&) {}); }),
               std::make_error_code(std::errc::io_error));
-    EXPECT_EQ(entriesOf(home.documents()), QStringList{});
+    EXPECT_EQ(folderEntries(home.documents()), QStringList{});
 }
 
 TEST(WholeFile, AWriteThatGivesUpOrThrowsLeavesNothing) {
@@ -174,14 +169,14 @@ TEST(WholeFile, AWriteThatGivesUpOrThrowsLeavesNothing) {
                   });
               }),
               std::make_error_code(std::errc::io_error));
-    EXPECT_EQ(entriesOf(home.documents()), QStringList{});
+    EXPECT_EQ(folderEntries(home.documents()), QStringList{});
     EXPECT_THROW(writeWholeFile(path,
                                 [](QIODevice& file) -> bool {
                                     file.write("half");
                                     throw std::logic_error("the caller's");
                                 }),
                  std::logic_error);
-    EXPECT_EQ(entriesOf(home.documents()), QStringList{});
+    EXPECT_EQ(folderEntries(home.documents()), QStringList{});
 }
 
 TEST(WholeFile, PermissionsOfTheUserAloneOrOfTheFileReplaced) {
