@@ -251,20 +251,10 @@ TEST(SaveRoutes, ADiskThatRefusesTheFileFailsEverySaveWithItsCauseAndLeavesNothi
                                        QByteArray("%PDF-1.4 ..."));
          }},
     };
-    struct FaultCase {
-        const char* name;
-        FileCallFaults::Fault fault;
-        std::errc cause;
-    };
-    const FaultCase faults[] = {
-        {"a full disk", FileCallFaults::Fault::fullDisk, std::errc::no_space_on_device},
-        {"a folder that may not be written", FileCallFaults::Fault::readOnlyFolder,
-         std::errc::permission_denied},
-    };
     TempFolders home;
     DeliveryFakes fakes;
     for (const Route& route : routes)
-        for (const FaultCase& f : faults) {
+        for (const RefusingDisk& f : refusingDisks) {
             SCOPED_TRACE(std::string(route.name) + ", " + f.name);
             const QString folder = documentsSubfolder(route.folderName);
             QString failure;

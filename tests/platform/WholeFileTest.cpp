@@ -99,20 +99,10 @@ TEST(WholeFile, EachFormWritesTheWholeFileAndLeavesNothingElse) {
 // A full disk fails the write with its error (Qt's QSaveFile said yes to a small one of these),
 // a folder that may not be written with its own; nothing is left but an older file, as it was.
 TEST(WholeFile, ADiskThatRefusesTheWriteLeavesNothingAndTellsItsCause) {
-    struct FaultCase {
-        const char* name;
-        FileCallFaults::Fault fault;
-        std::errc cause;
-    };
-    const FaultCase faults[] = {
-        {"a full disk", FileCallFaults::Fault::fullDisk, std::errc::no_space_on_device},
-        {"a folder that may not be written", FileCallFaults::Fault::readOnlyFolder,
-         std::errc::permission_denied},
-    };
     TempFolders home;
     const QString folder = home.documents();
     const QString path = folder + QStringLiteral("/تقرير.csv");
-    for (const FaultCase& f : faults)
+    for (const RefusingDisk& f : refusingDisks)
         for (const WriteForm& form : writeForms)
             for (const bool older : {false, true})
                 for (const qsizetype size : {qsizetype(10), qsizetype(16384), qsizetype(100000)}) {

@@ -157,8 +157,9 @@ std::string pathAt(int folder, const char* path) {
     return pathOfDescriptor(folder) + "/" + path;
 }
 
-bool takesMode(int flags) {
-    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+// The mode an open's flags say follows them (a file it may create), else 0.
+int modeOf(int flags, va_list args) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
 }
 
 }  // namespace
@@ -190,40 +191,29 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
 
 int open(const char* path, int flags, ...) {
     static const OpenCall real = nextCall<OpenCall>("open");
-    int mode = 0;
-    if (takesMode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, int);
-        va_end(args);
-    }
-    if (refusesOpen(path, flags)) return -1;
-    return real(path, flags, mode);
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    return refusesOpen(path, flags) ? -1 : real(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
     static const OpenCall real = nextCall<OpenCall>("open64");
-    int mode = 0;
-    if (takesMode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, int);
-        va_end(args);
-    }
-    if (refusesOpen(path, flags)) return -1;
-    return real(path, flags, mode);
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    return refusesOpen(path, flags) ? -1 : real(path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
     using OpenatCall = int (*)(int, const char*, int, int);
     static const OpenatCall real = nextCall<OpenatCall>("openat");
-    int mode = 0;
-    if (takesMode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, int);
-        va_end(args);
-    }
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
     if (everyFile.load() && refusesOpen(pathAt(folder, path).c_str(), flags)) return -1;
     return real(folder, path, flags, mode);
 }

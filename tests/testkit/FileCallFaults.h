@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <system_error>
 
 struct sqlite3_vfs;
 
@@ -44,3 +46,16 @@ class FileCallFaults {
     FileCallFaults(const FileCallFaults&) = delete;
     FileCallFaults& operator=(const FileCallFaults&) = delete;
 };
+
+// The faults of a disk that refuses a file being written, each with the system's error a writer
+// meets: a full disk and a folder that may not be written (for Reach::everyFile).
+struct RefusingDisk {
+    const char* name;
+    FileCallFaults::Fault fault;
+    std::errc cause;
+};
+inline constexpr std::array<RefusingDisk, 2> refusingDisks{{
+    {"a full disk", FileCallFaults::Fault::fullDisk, std::errc::no_space_on_device},
+    {"a folder that may not be written", FileCallFaults::Fault::readOnlyFolder,
+     std::errc::permission_denied},
+}};
