@@ -18,12 +18,6 @@
 
 namespace {
 
-void putFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // The system's error a write threw (none when it did not throw; operation_canceled for a throw
 // of another kind).
 std::error_code errorOf(const std::function<void()>& write) {
@@ -89,7 +83,7 @@ TEST(WholeFile, EachFormWritesTheWholeFileAndLeavesNothingElse) {
     for (const WriteForm& form : writeForms) {
         SCOPED_TRACE(form.name);
         const QString path = folder + QStringLiteral("/تقرير.csv");
-        putFile(path, "older");
+        writeBytes(path, "older");
         form.write(path, bytes);
         EXPECT_EQ(fileBytes(path), bytes);
         EXPECT_EQ(folderEntries(folder), QStringList{QStringLiteral("تقرير.csv")});
@@ -115,7 +109,7 @@ TEST(WholeFile, ADiskThatRefusesTheWriteLeavesNothingAndTellsItsCause) {
                         f.fault == FileCallFaults::Fault::readOnlyFolder)
                         continue;
                     QFile::remove(path);
-                    if (older) putFile(path, "older");
+                    if (older) writeBytes(path, "older");
                     std::error_code error;
                     {
                         FileCallFaults fault(f.fault, folder, FileCallFaults::Reach::everyFile);
@@ -180,7 +174,7 @@ TEST(WholeFile, PermissionsOfTheUserAloneOrOfTheFileReplaced) {
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const QString report = home.documents() + QStringLiteral("/تقرير.csv");
-    putFile(report, "older");
+    writeBytes(report, "older");
     const QFileDevice::Permissions chosen = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(report, chosen));

@@ -39,9 +39,11 @@
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
 #include "testkit/FileCallFaults.h"
+#include "testkit/PhotoFiles.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
+#include "testkit/SqlHelpers.h"
 #include "testkit/UiHost.h"
 
 namespace {
@@ -345,57 +347,42 @@ TEST_F(DueListScreenTest, AFailedCsvExportShowsTheRedMessage) {
 // written) fails the save with the sentence of its cause, and leaves no file in the folder: no
 // empty file under the name, nothing written aside, an older file of the name as it was.
 TEST_F(DueListScreenTest, ACsvExportTheDiskRefusesSaysWhyAndLeavesNoFile) {
-    struct Case {
-        const char* name;
-        FileCallFaults::Fault fault;
-        std::errc cause;
-        bool olderFile;
-    };
-    const Case cases[] = {
-        {"a full disk", FileCallFaults::Fault::fullDisk, std::errc::no_space_on_device, false},
-        {"a full disk over an older file", FileCallFaults::Fault::fullDisk,
-         std::errc::no_space_on_device, true},
-        {"a folder that may not be written", FileCallFaults::Fault::readOnlyFolder,
-         std::errc::permission_denied, false},
-    };
     monthDueIn(-1, QStringLiteral("امبارح"));
     DueListView* view = open();
     const QString folder = folders.documents() + QLatin1Char('/') + reportsFolderName();
     const QString path = folder + QStringLiteral("/الأقساط-المستحقة-2025-04-22.csv");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(folder).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        if (c.olderFile) {
-            QFile older(path);
-            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
-            older.write("older");
+    for (const RefusingDisk& c : refusingDisks)
+        for (const bool olderFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (olderFile ? ", over an older file" : ""));
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            if (olderFile) {
+                QFile older(path);
+                ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+                older.write("older");
+            }
+            {
+                FileCallFaults fault(c.fault, folder, FileCallFaults::Reach::everyFile);
+                auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+                ASSERT_NE(exportButton, nullptr);
+                exportButton->menu()->findChild<QAction*>(QStringLiteral("exportCsv"))->trigger();
+                ASSERT_TRUE(waitUntil([&] {
+                    return SnackBar::current(view) && !SnackBar::current(view)->showsProgress();
+                }));
+            }
+            EXPECT_EQ(shownSnackText(view), QStringLiteral("مقدرناش نصدّر القايمة: ") +
+                                                saveFailureSentence(std::make_error_code(c.cause)));
+            EXPECT_EQ(SnackBar::current(view)->background(), QColor::fromRgb(AppColor::errorRed));
+            const QStringList left = folderEntries(folder);
+            if (olderFile) {
+                EXPECT_EQ(left, QStringList{QFileInfo(path).fileName()});
+                EXPECT_EQ(fileBytes(path), QByteArray("older"));
+            } else {
+                EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+            }
+            SnackBar::current(view)->dismiss();
+            ASSERT_TRUE(waitUntil([&] { return SnackBar::current(view) == nullptr; }));
         }
-        {
-            FileCallFaults fault(c.fault, folder, FileCallFaults::Reach::everyFile);
-            auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
-            ASSERT_NE(exportButton, nullptr);
-            exportButton->menu()->findChild<QAction*>(QStringLiteral("exportCsv"))->trigger();
-            ASSERT_TRUE(waitUntil([&] {
-                return SnackBar::current(view) && !SnackBar::current(view)->showsProgress();
-            }));
-        }
-        EXPECT_EQ(shownSnackText(view), QStringLiteral("مقدرناش نصدّر القايمة: ") +
-                                            saveFailureSentence(std::make_error_code(c.cause)));
-        EXPECT_EQ(SnackBar::current(view)->background(), QColor::fromRgb(AppColor::errorRed));
-        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System |
-                                                        QDir::NoDotAndDotDot);
-        if (c.olderFile) {
-            EXPECT_EQ(left, QStringList{QFileInfo(path).fileName()});
-            QFile older(path);
-            ASSERT_TRUE(older.open(QIODevice::ReadOnly));
-            EXPECT_EQ(older.readAll(), QByteArray("older"));
-        } else {
-            EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
-        }
-        SnackBar::current(view)->dismiss();
-        ASSERT_TRUE(waitUntil([&] { return SnackBar::current(view) == nullptr; }));
-    }
 }
 
 TEST_F(DueListScreenTest, PdfShareHandsTheListOverAsOneFile) {
