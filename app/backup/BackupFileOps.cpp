@@ -4,20 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
+#include "platform/WholeFile.h"
 #include "shell/FileSystemError.h"
 
 #ifdef Q_OS_WIN
-#include <io.h>
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #endif
 
@@ -32,16 +29,6 @@ std::filesystem::path fsPathOf(const QString& path) {
     throw FileSystemError(
         QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromStdString(error.message()),
         path, fileFailureCause(error));
-}
-
-std::mutex& syncObserverMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<void(const QString&)>& syncObserver() {
-    static std::function<void(const QString&)> observer;
-    return observer;
 }
 
 }  // namespace
@@ -74,11 +61,6 @@ FileSystemError::Cause sourceFailureCause(const QString& path, const std::error_
 
 FileSystemError::Cause lastSourceFailureCause(const QString& path) {
     return sourceFailureCause(path, lastSystemError());
-}
-
-void setSyncObserverForTesting(std::function<void(const QString&)> observer) {
-    std::lock_guard lock(syncObserverMutex());
-    syncObserver() = std::move(observer);
 }
 
 void removeFileQuietly(const QString& path) {
@@ -123,6 +105,21 @@ void renameFolder(const QString& from, const QString& to) {
     if (error) raiseFileError("cannot rename a folder", to, error);
 }
 
+namespace {
+
+// Runs a write of the platform's whole-file helper, its failure raised as a FileSystemError of
+// its cause naming the path.
+template <typename Write>
+void raisingFileErrors(const QString& path, Write&& write) {
+    try {
+        write();
+    } catch (const std::filesystem::filesystem_error& e) {
+        raiseFileError("cannot write a file", path, e.code());
+    }
+}
+
+}  // namespace
+
 void copyFileSynced(const QString& from, const QString& to) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -130,70 +127,45 @@ void copyFileSynced(const QString& from, const QString& to) {
         throw FileSystemError(QStringLiteral("cannot read a file: ") + source.errorString(), from,
                               cause);
     }
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const FileSystemError::Cause cause = lastFileFailureCause();
-        throw FileSystemError(QStringLiteral("cannot write a file: ") + target.errorString(), to,
-                              cause);
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = source.read(buffer.data(), buffer.size());
-        if (n < 0 || (n > 0 && target.write(buffer.constData(), n) != n)) {
-            // A failed read is the source's fault, never a full disk.
-            const FileSystemError::Cause cause =
-                n < 0 ? FileSystemError::Cause::unreadable : lastFileFailureCause();
-            const QString why = n < 0 ? source.errorString() : target.errorString();
-            target.close();
-            removeFileQuietly(to);
-            throw FileSystemError(QStringLiteral("cannot copy a file: ") + why, to, cause);
-        }
-        if (n == 0) break;
-    }
-    if (!target.flush()) {
-        const FileSystemError::Cause cause = lastFileFailureCause();
-        target.close();
-        removeFileQuietly(to);
-        throw FileSystemError(QStringLiteral("cannot copy a file: ") + target.errorString(), to,
-                              cause);
-    }
-    target.close();
-    syncToDisk(to);
+    raisingFileErrors(to, [&] {
+        writeFileInPlace(to, [&source](QIODevice& target) {
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            for (;;) {
+                const qint64 n = source.read(buffer.data(), buffer.size());
+                // A failed read is the source's fault, never a full disk.
+                if (n < 0)
+                    throw FileSystemError(
+                        QStringLiteral("cannot copy a file: ") + source.errorString(),
+                        source.fileName(), FileSystemError::Cause::unreadable);
+                if (n == 0) return true;
+                if (target.write(buffer.constData(), n) != n) return false;
+            }
+        });
+    });
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        const FileSystemError::Cause cause = lastFileFailureCause();
-        const QString why = file.errorString();
-        file.close();
-        removeFileQuietly(temporary);
-        throw FileSystemError(QStringLiteral("cannot write a file: ") + why, path, cause);
-    }
-    file.close();
-    syncToDisk(temporary);
-    renameReplacing(temporary, path);
-    syncToDisk(QFileInfo(path).absolutePath());
+    raisingFileErrors(path, [&] {
+        WholeFileOptions aside;
+        aside.temporary = path + QStringLiteral(".tmp");
+        writeWholeFile(path, bytes, aside);
+    });
 }
 
 void syncToDisk(const QString& path) {
-    {
-        std::lock_guard lock(syncObserverMutex());
-        if (syncObserver()) syncObserver()(path);
+    try {
+        syncWrittenFile(path);
+    } catch (...) {
+        // Best effort: a file or folder that cannot be synced is left as the system keeps it.
     }
-#ifdef Q_OS_WIN
-    if (QFileInfo(path).isDir()) return;  // folders are not flushed on Windows
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite)) _commit(file.handle());
-#else
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-#endif
+}
+
+void syncFileToDisk(const QString& path) {
+    try {
+        syncWrittenFile(path);
+    } catch (const std::filesystem::filesystem_error& e) {
+        raiseFileError("cannot write a file to the disk", path, e.code());
+    }
 }
 
 QStringList plainFilesIn(const QString& folder) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <system_error>
 
+#include "platform/WholeFile.h"
 #include "shell/FileSystemError.h"
 
 // The small file steps of the backup work. Every failure that is raised is a FileSystemError
@@ -30,17 +31,21 @@ void renameFolder(const QString& from, const QString& to);
 FileSystemError::Cause sourceFailureCause(const QString& path, const std::error_code& error);
 // The same with the system's last error, read first (errno; on Windows the thread's last error).
 FileSystemError::Cause lastSourceFailureCause(const QString& path);
-// Copies a file byte for byte to a new file (replacing one there), synced to disk. Raised on
-// failure; a partly written copy is removed.
+// Copies a file byte for byte to a new file (replacing one there), synced to disk, each write
+// checked and its size read back (writeFileInPlace). Raised on failure; a partly written copy is
+// removed.
 void copyFileSynced(const QString& from, const QString& to);
-// Writes the bytes to a file under a temporary name beside it, syncs and renames it into place.
+// Writes the bytes to a file under a temporary name beside it (path + ".tmp"), syncs and renames
+// it into place, the folder synced (writeWholeFile). Raised on failure; nothing is left behind.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Makes the file's (or folder's) written content durable: flushed to the disk.
+// Makes the file's (or folder's) written content durable: flushed to the disk, as far as the
+// system can (a failure is ignored). Tests see each one through setSyncObserverForTesting
+// (platform/WholeFile.h), as every sync of the whole-file writes.
 void syncToDisk(const QString& path);
-// Tests: called with the path of every syncToDisk before it flushes, from the calling thread;
-// none to stop.
-void setSyncObserverForTesting(std::function<void(const QString&)> observer);
+// The same for a file whose content must be on the disk before the next step: a failed sync is
+// raised.
+void syncFileToDisk(const QString& path);
 
 // The plain files (no folders, no links) directly in a folder, in the order the listing gives
 // them; empty when the folder is missing. Raised when it cannot be listed.

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <filesystem>
 #include <mutex>
 
 #include "backup/BackupFileOps.h"
 #include "backup/BackupFiles.h"
 #include "backup/CreateBackup.h"
+#include "platform/WholeFile.h"
 #include "shell/FileSystemError.h"
 
 namespace {
@@ -217,8 +219,12 @@ void writeBackupZip(const QString& path, const QString& databaseFile, const QStr
         zip_discard(archive);
         fail(why, cause);
     }
+    try {
+        syncFileToDisk(path);
+    } catch (const FileSystemError& e) {
+        fail(e.message(), e.cause());
+    }
     zip_error_fini(&error);
-    syncToDisk(path);
 }
 
 struct BackupArchive::Handle {
@@ -286,63 +292,54 @@ BackupArchive::~BackupArchive() = default;
 
 void BackupArchive::extractDatabase(const QString& path) const {
     if (!database_) throw BackupError(noDatabaseEntrySentence());
-    extract(*database_, databaseSize_, path, true);
+    extract(*database_, databaseSize_, path);
 }
 
 void BackupArchive::extractPhoto(const Photo& photo, const QString& path) const {
-    extract(photo.index, photo.size, path, false);
+    extract(photo.index, photo.size, path);
 }
 
-void BackupArchive::extract(std::uint64_t index, std::int64_t size, const QString& path,
-                            bool sync) const {
+void BackupArchive::extract(std::uint64_t index, std::int64_t size, const QString& path) const {
     zip_file_t* entry = zip_fopen_index(handle_->archive, index, 0);
     if (!entry) throw BackupError(cannotOpenBackupSentence());
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const FileSystemError::Cause cause = lastFileFailureCause();
-        zip_fclose(entry);
-        throw FileSystemError(QStringLiteral("cannot write an unpacked file: ") + out.errorString(),
-                              path, cause);
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    std::int64_t written = 0;
+    // The entry is closed however the write ends; a damaged entry is refused (its file removed
+    // with every other failed write), never written on.
     bool damaged = false;
-    QString writeFailure;
-    FileSystemError::Cause writeCause = FileSystemError::Cause::storage;
-    for (;;) {
-        const zip_int64_t n =
-            zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
-        if (n < 0) {
-            damaged = true;
-            break;
+    const auto writeEntry = [&](QIODevice& out) {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        std::int64_t written = 0;
+        for (;;) {
+            const zip_int64_t n =
+                zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
+            if (n < 0) {
+                damaged = true;
+                break;
+            }
+            if (n == 0) break;
+            written += n;
+            if (written > size) {
+                damaged = true;  // more than the directory said
+                break;
+            }
+            if (out.write(buffer.constData(), n) != n) return false;
         }
-        if (n == 0) break;
-        written += n;
-        if (written > size) {
-            damaged = true;  // more than the directory said: refused, not written on
-            break;
-        }
-        if (out.write(buffer.constData(), n) != n) {
-            writeCause = lastFileFailureCause();
-            writeFailure = out.errorString();
-            break;
-        }
+        if (written != size) damaged = true;
+        if (damaged) throw BackupError(cannotOpenBackupSentence());
+        return true;
+    };
+    try {
+        writeFileInPlace(path, writeEntry);
+    } catch (const std::filesystem::filesystem_error& e) {
+        zip_fclose(entry);
+        throw FileSystemError(
+            QStringLiteral("cannot write an unpacked file: ") + QString::fromLocal8Bit(e.what()),
+            path, fileFailureCause(e.code()));
+    } catch (...) {
+        zip_fclose(entry);
+        throw;
     }
-    if (zip_fclose(entry) != 0) damaged = true;
-    if (written != size) damaged = true;
-    if (writeFailure.isEmpty() && !out.flush()) {
-        writeCause = lastFileFailureCause();
-        writeFailure = out.errorString();
-    }
-    out.close();
-    if (!writeFailure.isEmpty()) {
-        removeFileQuietly(path);
-        throw FileSystemError(QStringLiteral("cannot write an unpacked file: ") + writeFailure,
-                              path, writeCause);
-    }
-    if (damaged) {
+    if (zip_fclose(entry) != 0) {
         removeFileQuietly(path);
         throw BackupError(cannotOpenBackupSentence());
     }
-    if (sync) syncToDisk(path);
 }

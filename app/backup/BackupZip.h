@@ -72,15 +72,16 @@ class BackupArchive {
     const std::vector<Photo>& photos() const { return photos_; }
     std::int64_t totalSize() const { return totalSize_; }
 
-    // Writes the database entry to a new file at path (synced); raises BackupError when there is
-    // none, a FileSystemError or BackupError when it cannot be written whole. The partly
-    // written file is removed on failure.
+    // Writes the database entry to a new file at path, synced and its size read back
+    // (writeFileInPlace); raises BackupError when there is none or the entry is damaged, a
+    // FileSystemError of its cause when the file cannot be written whole. The partly written
+    // file is removed on failure.
     void extractDatabase(const QString& path) const;
     // Writes one photo entry to path; as extractDatabase.
     void extractPhoto(const Photo& photo, const QString& path) const;
 
   private:
-    void extract(std::uint64_t index, std::int64_t size, const QString& path, bool sync) const;
+    void extract(std::uint64_t index, std::int64_t size, const QString& path) const;
     struct Handle;
     std::unique_ptr<Handle> handle_;
     std::optional<std::uint64_t> database_;

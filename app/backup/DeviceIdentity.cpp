@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <mutex>
 #include <optional>
 
 #include "platform/DeviceInfo.h"
 #include "platform/Platform.h"
 #include "platform/TokenProtection.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ QString readOrMakeIdentity() {
     }
     const QString made = newDeviceIdentity();
     QDir().mkpath(*folder);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(made.toUtf8());
-        file.commit();
+    try {
+        writeWholeFile(path, made.toUtf8());
+    } catch (...) {
+        // Kept for this run; the next one makes it again (nothing was left under the name).
     }
     return made;
 }

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/Platform.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -72,10 +72,13 @@ void writeHandoverRole(HandoffRole role) {
         const auto path = handoverRoleFile();
         if (!path) return;
         QDir().mkpath(QFileInfo(*path).absolutePath());
-        QSaveFile file(*path);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write(roleName(role).toUtf8());
-        file.commit();
+        try {
+            writeWholeFile(*path, roleName(role).toUtf8());
+        } catch (...) {
+            // The role written before is no longer this computer's: the next start reads none
+            // (unknown) rather than an old one.
+            QFile::remove(*path);
+        }
     } catch (...) {
     }
 }

@@ -17,8 +17,9 @@ std::optional<QString> handoverRoleFile();
 HandoffRole loadHandoverRole();
 // The same with every failure ignored; start-up calls it without looking at the result.
 void loadHandoverRoleQuietly();
-// Caches the role at once, then writes its name to the role file; write failures are ignored
-// (the cached role stays for the run).
+// Caches the role at once, then writes its name to the role file, on the disk once it returns;
+// write failures are ignored (the cached role stays for the run), and a role file that could not
+// be written is removed, so no older role is read at the next start.
 void writeHandoverRole(HandoffRole role);
 // The cached role, none before the first load or write.
 std::optional<HandoffRole> cachedHandoverRole();

@@ -121,7 +121,12 @@ QString copyIntoFolder(const QString& folder, const QString& source, const QStri
     }
     // The content is durable before the rename, and the rename before the row that names the
     // file is written.
-    syncToDisk(temporary);
+    try {
+        syncFileToDisk(temporary);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
     std::filesystem::rename(fsPath(temporary), fsPath(target), error);
     if (error) {
         QFile::remove(temporary);

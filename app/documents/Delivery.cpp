@@ -83,8 +83,14 @@ SavedImages saveImagesAndOpenFolder(const QString& text, const std::vector<Named
     for (const NamedImage& named : images) pngs.push_back(pngOf(named.image, named.mark));
     const QString folder = documentsSubfolder(folderName);
     SavedImages saved;
-    for (std::size_t i = 0; i < images.size(); ++i)
-        saved.paths << writeFileInFolder(folder, images[i].fileName, pngs[i]);
+    try {
+        for (std::size_t i = 0; i < images.size(); ++i)
+            saved.paths << writeFileInFolder(folder, images[i].fileName, pngs[i]);
+    } catch (...) {
+        // A save that failed leaves none of its pictures: not the first pages without the rest.
+        for (const QString& path : std::as_const(saved.paths)) QFile::remove(path);
+        throw;
+    }
     Platform::clipboard().setText(text);
     if (!saved.paths.isEmpty()) saved.shown = Platform::fileRevealer().reveal(saved.paths.first());
     return saved;

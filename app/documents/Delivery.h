@@ -55,7 +55,8 @@ struct SavedImages {
 // Saves the pictures as PNG files into the Documents folder of that name (made when missing),
 // replacing files of the same names, puts the text on the clipboard and shows the first file
 // in the file manager. A picture that cannot be encoded fails before anything is written; a
-// file that cannot be written fails, each file being written aside and renamed.
+// file that cannot be written fails with the sentence of its cause, each file being written
+// aside and renamed, and the pictures this save had already written are removed.
 SavedImages saveImagesAndOpenFolder(const QString& text, const std::vector<NamedImage>& images,
                                     const QString& folderName);
 

@@ -1,15 +1,15 @@
 #include "documents/ReportFiles.h"
 
-#include <QFile>
 #include <QIODevice>
-#include <QTemporaryFile>
+#include <filesystem>
+#include <stdexcept>
 
-#include "backup/BackupFileOps.h"
 #include "documents/CsvText.h"
 #include "documents/Delivery.h"
 #include "documents/DocumentFiles.h"
 #include "platform/Platform.h"
 #include "platform/ShareSheet.h"
+#include "platform/WholeFile.h"
 
 QString writeReportFile(const QString& text, const QString& fileName) {
     const QString folder = documentsSubfolder(reportsFolderName());
@@ -33,24 +33,11 @@ QString writeReportFileThrough(const QString& fileName,
                                const std::function<void(const QString& temporaryPath)>& write) {
     const QString folder = documentsSubfolder(reportsFolderName());
     const QString path = fileInFolder(folder, fileName);
-    // The temporary name is taken in the same folder, so the rename stays one step of the file
-    // system; it is removed with the object unless the rename took it.
-    QTemporaryFile aside(folder + QStringLiteral("/.pellomar-XXXXXX.part"));
-    if (!aside.open()) throw std::runtime_error(lastSaveFailureSentence().toStdString());
-    const QString temporary = aside.fileName();
-    aside.close();
-    write(temporary);
-    // The temporary file is the user's alone; the report is read like every other one: as the
-    // file it replaces was, else readable by all and written by the user.
-    const QFileDevice::Permissions readable =
-        QFile::exists(path)
-            ? QFile::permissions(path)
-            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(temporary, readable);
-    syncToDisk(temporary);
-    renameReplacing(temporary, path);
-    aside.setAutoRemove(false);
+    try {
+        writeWholeFileThrough(path, write);
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw std::runtime_error(saveFailureSentence(e.code()).toStdString());
+    }
     return path;
 }
 

@@ -26,9 +26,11 @@ QString writeReportFile(const QString& text, const QString& fileName);
 QString writeReportCsv(const QString& fileName, const std::function<void(CsvWriter&)>& rows);
 
 // Writes a report file through write, which is handed the path of a temporary file beside the
-// final one in the reports folder; then flushes it to disk and renames it over fileName made
-// safe. When write fails, the temporary file is removed and the error goes on: nothing is left
-// under the final name and an older file of that name stays as it was. Answers the file's path.
+// final one in the reports folder; then syncs it to disk (an empty file is a failed write) and
+// renames it over fileName made safe (writeWholeFileThrough). When write fails, the temporary
+// file is removed and the error goes on; a failure of the disk fails with the Arabic sentence of
+// its cause. Either way nothing is left under the final name and an older file of that name
+// stays as it was. Answers the file's path.
 // Touches no widget: it may run off the UI thread.
 QString writeReportFileThrough(const QString& fileName,
                                const std::function<void(const QString& temporaryPath)>& write);

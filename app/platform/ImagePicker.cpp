@@ -7,14 +7,15 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QUuid>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "platform/KnownFolders.h"
 #include "platform/Platform.h"
+#include "platform/WholeFile.h"
 #include "platform/WorkPool.h"
 
 void writeImageAsJpeg(const QString& source, const QString& target, int maxWidth, int quality) {
@@ -33,9 +34,13 @@ void writeImageAsJpeg(const QString& source, const QString& target, int maxWidth
         painter.end();
         image = flat;
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", quality) || !file.commit())
+    try {
+        writeWholeFile(target, [&image, quality](QIODevice& file) {
+            return image.save(&file, "JPEG", quality);
+        });
+    } catch (const std::filesystem::filesystem_error&) {
         throw std::runtime_error("مقدرناش نحفظ نسخة من الصورة — اتأكد إن فيه مساحة فاضية.");
+    }
 }
 
 QString imagePickerStartFolder() {

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #ifdef Q_OS_WIN
@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/Platform.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -81,10 +82,11 @@ QString writeFileInFolder(const QString& folder, const QString& fileName,
                           const std::function<bool(QIODevice&)>& write) {
     if (!isPlainFileName(fileName)) fail("اسم الملف مش مقبول.");
     const QString path = folder + QLatin1Char('/') + fileName;
-    // Not committed, the file aside goes with it when write throws.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit())
-        fail(lastSaveFailureSentence());
+    try {
+        writeWholeFile(path, write);
+    } catch (const std::filesystem::filesystem_error& e) {
+        fail(saveFailureSentence(e.code()));
+    }
     return path;
 }
 

@@ -55,9 +55,10 @@ QString lastSaveFailureSentence();
 // sentence of its cause).
 QString documentsSubfolder(const QString& folderName);
 
-// Writes the bytes as fileName in folder, replacing a file of that name: written aside and
-// renamed, so a failed write leaves nothing behind and the old file untouched. Answers the
-// path. Fails with an Arabic sentence (the sentence of its cause).
+// Writes the bytes as fileName in folder, replacing a file of that name (writeWholeFile: written
+// aside, synced and renamed, so a failed write leaves nothing behind and the old file untouched).
+// Answers the path once the bytes are on the disk. Fails with an Arabic sentence (the sentence of
+// its cause).
 QString writeFileInFolder(const QString& folder, const QString& fileName, const QByteArray& bytes);
 // The same with the file's bytes written by write, in as many pieces as it likes (false, or a
 // throw, when a piece could not be written): a long file need not stand whole in memory.

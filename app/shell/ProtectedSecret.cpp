@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <filesystem>
 
 #include "platform/Platform.h"
 #include "platform/TokenProtection.h"
+#include "platform/WholeFile.h"
 #include "shell/FileSystemError.h"
 
 namespace {
@@ -28,17 +29,15 @@ void writeSecretFile(const QString& path, const QByteArray& stored) {
         throw FileSystemError(QStringLiteral("cannot make the secret's folder"), folder);
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    WholeFileOptions ownerOnly;
+    ownerOnly.ownerOnly = true;
+    try {
+        writeWholeFile(path, stored, ownerOnly);
+    } catch (const std::filesystem::filesystem_error& e) {
         throw FileSystemError(
-            QStringLiteral("cannot write the secret's file: ") + file.errorString(), path,
-            file.error() == QFileDevice::PermissionsError ? FileSystemError::Cause::readOnly
-                                                          : FileSystemError::Cause::storage);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(stored) != stored.size() || !file.commit())
-        throw FileSystemError(
-            QStringLiteral("cannot write the secret's file: ") + file.errorString(), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QStringLiteral("cannot write the secret's file: ") + QString::fromLocal8Bit(e.what()),
+            path, fileFailureCause(e.code()));
+    }
 }
 
 std::optional<QByteArray> readSecretFile(const SecretFile& secret) {

@@ -8,6 +8,8 @@
 #include "kit/HandoverGate.h"
 #include "kit/ModalRoute.h"
 #include "testkit/AwaitTask.h"
+#include "testkit/FileCallFaults.h"
+#include "testkit/PhotoFiles.h"
 #include "testkit/TempFolders.h"
 #include "testkit/UiHost.h"
 #include "testkit/WidgetFixture.h"
@@ -86,6 +88,26 @@ TEST_F(HandoverRoleTest, WriteCreatesTheFolderAndAFailedWriteKeepsTheCache) {
     EXPECT_EQ(loadHandoverRole(), HandoffRole::holder);
     resetHandoverRoleCache();
     EXPECT_EQ(loadHandoverRole(), HandoffRole::unknown);
+}
+
+// A role a full disk refuses leaves no role file: not an empty one, and not the older role, which
+// is no longer this computer's. The role stays cached for the run; the next start reads none.
+TEST_F(HandoverRoleTest, ARoleAFullDiskRefusesLeavesNoRoleFile) {
+    for (const char* older : {"notHolder", "holder"}) {
+        SCOPED_TRACE(older);
+        writeFile(older);
+        resetHandoverRoleCache();
+        {
+            FileCallFaults full(FileCallFaults::Fault::fullDisk, folders.applicationSupport(),
+                                FileCallFaults::Reach::everyFile);
+            writeHandoverRole(HandoffRole::unknown);
+            writeHandoverRole(HandoffRole::holder);
+        }
+        EXPECT_EQ(loadHandoverRole(), HandoffRole::holder);
+        EXPECT_EQ(folderEntries(folders.applicationSupport()), QStringList{});
+        resetHandoverRoleCache();
+        EXPECT_EQ(loadHandoverRole(), HandoffRole::unknown);
+    }
 }
 
 TEST_F(HandoverRoleTest, BeforeTheLoadWritesGoAheadAndTheLoadStarts) {

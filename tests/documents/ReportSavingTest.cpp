@@ -2,9 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 #include "documents/CsvText.h"
+#include "documents/Delivery.h"
+#include "documents/ExcelExport.h"
 #include "documents/ReportFiles.h"
 #include "documents/ui/ReportSaving.h"
 #include "kit/SnackBar.h"
@@ -12,6 +19,7 @@
 #include "platform/ShareSheet.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeDelivery.h"
+#include "testkit/FileCallFaults.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WidgetFixture.h"
 
@@ -197,4 +205,74 @@ TEST_F(ReportSaving, ACsvWrittenARowAtATimeIsWholeOrNotThere) {
     EXPECT_THROW(write(20000, 15000), std::runtime_error);
     EXPECT_TRUE(entries().isEmpty()) << entries().join(u' ').toStdString();
     EXPECT_EQ(fakes.revealer->revealed, QStringList{path});
+}
+
+// Every route that saves a file into Documents, on a full disk or in a folder that may not be
+// written: the save fails with the sentence of its cause and leaves nothing in the folder (no
+// empty file, nothing written aside, none of a save's pictures).
+TEST(SaveRoutes, ADiskThatRefusesTheFileFailsEverySaveWithItsCauseAndLeavesNothing) {
+    struct Route {
+        const char* name;
+        QString folderName;
+        std::function<void()> save;
+        // The sentence of a full disk, when the route has one of its own.
+        std::optional<QString> fullDiskSentence = std::nullopt;
+    };
+    const std::vector<Route> routes = {
+        {"a report's text (expenses, profit)", reportsFolderName(),
+         [] { writeReportFile(QStringLiteral("أ,ب\r\n"), QStringLiteral("المصروفات.csv")); }},
+        {"a CSV written a row at a time (the due list)", reportsFolderName(),
+         [] {
+             writeReportCsv(QStringLiteral("الأقساط.csv"), [](CsvWriter& csv) {
+                 for (int i = 0; i < 3; ++i) csv.row({QStringLiteral("صف"), QString::number(i)});
+             });
+         }},
+        {"the workbook", reportsFolderName(),
+         [] {
+             const std::vector<WorkbookSheet> sheets{
+                 WorkbookSheet{QStringLiteral("العملاء"), {QStringLiteral("الاسم")}, 0, {}}};
+             writeReportFileThrough(QStringLiteral("بيانات.xlsx"), [&](const QString& temporary) {
+                 writeWorkbookFile(sheets, temporary);
+             });
+         },
+         QStringLiteral("مقدرناش نكتب ملف Excel — اتأكد إن فيه مساحة فاضية.")},
+        {"a receipt's pictures", QStringLiteral("بيلومار-وصلات"),
+         [] {
+             QImage page(40, 60, QImage::Format_RGB32);
+             page.fill(Qt::white);
+             saveImagesAndOpenFolder(QStringLiteral("وصل"),
+                                     {NamedImage{QStringLiteral("وصل-1.png"), page},
+                                      NamedImage{QStringLiteral("وصل-2.png"), page}},
+                                     QStringLiteral("بيلومار-وصلات"));
+         }},
+        {"a PDF handed on", QStringLiteral("بيلومار-وصلات"),
+         [] {
+             DesktopShareSheet().share(QStringLiteral("بيلومار-وصلات"), QStringLiteral("وصل.pdf"),
+                                       QByteArray("%PDF-1.4 ..."));
+         }},
+    };
+    TempFolders home;
+    DeliveryFakes fakes;
+    for (const Route& route : routes)
+        for (const RefusingDisk& f : refusingDisks) {
+            SCOPED_TRACE(std::string(route.name) + ", " + f.name);
+            const QString folder = documentsSubfolder(route.folderName);
+            QString failure;
+            {
+                FileCallFaults fault(f.fault, folder, FileCallFaults::Reach::everyFile);
+                try {
+                    route.save();
+                } catch (const std::exception& e) {
+                    failure = QString::fromUtf8(e.what());
+                }
+            }
+            const bool ownSentence =
+                route.fullDiskSentence && f.fault == FileCallFaults::Fault::fullDisk;
+            EXPECT_EQ(failure, ownSentence ? *route.fullDiskSentence
+                                           : saveFailureSentence(std::make_error_code(f.cause)));
+            const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(fakes.revealer->revealed.isEmpty());
+        }
 }

@@ -5,8 +5,12 @@
 
 #include "backup/DriveAccount.h"
 #include "lookup/LookupUploadKey.h"
+#include "shell/FileSystemError.h"
+#include "shell/FriendlyError.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeDriveServices.h"
+#include "testkit/FileCallFaults.h"
+#include "testkit/PhotoFiles.h"
 #include "testkit/QtPrinters.h"
 #include "testkit/TempFolders.h"
 
@@ -111,3 +115,42 @@ TEST_F(LookupUploadKeyStore, AFileThatHoldsNoKeyGivesNone) {
 }
 
 }  // namespace
+
+// The lookup key and the Drive account saved on a full disk: the save fails with the storage
+// sentence and nothing else is left in the folder; a secret in the file alone stays as it was.
+TEST_F(LookupUploadKeyStore, ASaveOnAFullDiskFailsAndKeepsTheSecretsSavedBefore) {
+    for (const bool withKeyring : {true, false}) {
+        SCOPED_TRACE(withKeyring ? "kept by the system" : "unprotected");
+        keyring->answers = withKeyring;
+        awaitTask(saveLookupUploadKey(QStringLiteral("shop-key")));
+        awaitTask(saveDriveAccount(QStringLiteral("a@b.c"), std::nullopt, QStringLiteral("1//r")));
+        const QString folder = QFileInfo(*secretFilePath(lookupUploadKeySecret())).absolutePath();
+        const QStringList before = folderEntries(folder);
+        const auto failureOf = [](QCoro::Task<void> save) {
+            try {
+                awaitTask(std::move(save));
+            } catch (const FileSystemError& e) {
+                EXPECT_EQ(e.cause(), FileSystemError::Cause::storage);
+                return friendlyError(e);
+            }
+            return QString();
+        };
+        {
+            FileCallFaults full(FileCallFaults::Fault::fullDisk, folder,
+                                FileCallFaults::Reach::everyFile);
+            EXPECT_EQ(failureOf(saveLookupUploadKey(QStringLiteral("other-key"))),
+                      QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية."));
+            EXPECT_EQ(failureOf(saveDriveAccount(QStringLiteral("x@y.z"), std::nullopt,
+                                                 QStringLiteral("1//other"))),
+                      QStringLiteral("في مشكلة في التخزين على الجهاز — اتأكد إن فيه مساحة فاضية."));
+        }
+        EXPECT_EQ(folderEntries(folder), before);
+        // The system's keyring took the new secret before the file was written; without one the
+        // file alone holds it, as it was.
+        if (withKeyring) continue;
+        EXPECT_EQ(awaitTask(loadLookupUploadKey()), QStringLiteral("shop-key"));
+        const auto account = awaitTask(loadDriveAccount());
+        ASSERT_TRUE(account.has_value());
+        EXPECT_EQ(account->refresh, QStringLiteral("1//r"));
+    }
+}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
 #include "platform/ImagePicker.h"
+#include "testkit/FileCallFaults.h"
 #include "testkit/PhotoFiles.h"
 #include "testkit/TempFolders.h"
 
@@ -63,4 +65,32 @@ TEST(ImagePicker, AFileThatIsNoPictureFailsAndWritesNothing) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("الملف ده مش صورة أو مش بيتقري."));
     }
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// A copy the disk refuses (full, or a folder that may not be written) is no copy: the picture's
+// sentence, and nothing left in the folder, whatever the size of the picture.
+TEST(ImagePicker, ACopyTheDiskRefusesFailsAndLeavesNothing) {
+    TempFolders home;
+    const QString copies = home.temporary() + QStringLiteral("/copies");
+    ASSERT_TRUE(QDir().mkpath(copies));
+    for (const auto fault :
+         {FileCallFaults::Fault::fullDisk, FileCallFaults::Fault::readOnlyFolder})
+        for (const int width : {40, 1200}) {
+            SCOPED_TRACE(width);
+            const QString source =
+                writeTestPicture(home.temporary() + QStringLiteral("/in.png"), width, width);
+            const QString target = copies + QStringLiteral("/out.jpg");
+            QString failure;
+            {
+                FileCallFaults refusing(fault, copies, FileCallFaults::Reach::everyFile);
+                try {
+                    writeImageAsJpeg(source, target);
+                } catch (const std::runtime_error& e) {
+                    failure = QString::fromUtf8(e.what());
+                }
+            }
+            EXPECT_EQ(failure,
+                      QStringLiteral("مقدرناش نحفظ نسخة من الصورة — اتأكد إن فيه مساحة فاضية."));
+            EXPECT_EQ(folderEntries(copies), QStringList{});
+        }
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
@@ -37,9 +38,12 @@
 #include "testkit/Dates.h"
 #include "testkit/FakeDelivery.h"
 #include "testkit/Fakes.h"
+#include "testkit/FileCallFaults.h"
+#include "testkit/PhotoFiles.h"
 #include "testkit/ScopeFixture.h"
 #include "testkit/Screenshot.h"
 #include "testkit/ShopRows.h"
+#include "testkit/SqlHelpers.h"
 #include "testkit/UiHost.h"
 
 namespace {
@@ -355,6 +359,48 @@ TEST_F(DueListScreenTest, AFailedCsvExportShowsTheRedMessage) {
               QStringLiteral("مقدرناش نصدّر القايمة: ") +
                   saveFailureSentence(std::make_error_code(std::errc::not_a_directory)));
     EXPECT_EQ(SnackBar::current(view)->background(), QColor::fromRgb(AppColor::errorRed));
+}
+
+// A disk that refuses the file's bytes (full) or the file itself (a folder that may not be
+// written) fails the save with the sentence of its cause, and leaves no file in the folder: no
+// empty file under the name, nothing written aside, an older file of the name as it was.
+TEST_F(DueListScreenTest, ACsvExportTheDiskRefusesSaysWhyAndLeavesNoFile) {
+    monthDueIn(-1, QStringLiteral("امبارح"));
+    DueListView* view = open();
+    const QString folder = folders.documents() + QLatin1Char('/') + reportsFolderName();
+    const QString path = folder + QStringLiteral("/الأقساط-المستحقة-2025-04-22.csv");
+    for (const RefusingDisk& c : refusingDisks)
+        for (const bool olderFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (olderFile ? ", over an older file" : ""));
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            if (olderFile) {
+                QFile older(path);
+                ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+                older.write("older");
+            }
+            {
+                FileCallFaults fault(c.fault, folder, FileCallFaults::Reach::everyFile);
+                auto* exportButton = findShown<QToolButton>(navigator, "dueListExportButton");
+                ASSERT_NE(exportButton, nullptr);
+                exportButton->menu()->findChild<QAction*>(QStringLiteral("exportCsv"))->trigger();
+                ASSERT_TRUE(waitUntil([&] {
+                    return SnackBar::current(view) && !SnackBar::current(view)->showsProgress();
+                }));
+            }
+            EXPECT_EQ(shownSnackText(view), QStringLiteral("مقدرناش نصدّر القايمة: ") +
+                                                saveFailureSentence(std::make_error_code(c.cause)));
+            EXPECT_EQ(SnackBar::current(view)->background(), QColor::fromRgb(AppColor::errorRed));
+            const QStringList left = folderEntries(folder);
+            if (olderFile) {
+                EXPECT_EQ(left, QStringList{QFileInfo(path).fileName()});
+                EXPECT_EQ(fileBytes(path), QByteArray("older"));
+            } else {
+                EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+            }
+            SnackBar::current(view)->dismiss();
+            ASSERT_TRUE(waitUntil([&] { return SnackBar::current(view) == nullptr; }));
+        }
 }
 
 TEST_F(DueListScreenTest, PdfShareHandsTheListOverAsOneFile) {

@@ -1,14 +1,18 @@
 #include "testkit/FileCallFaults.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -27,6 +31,8 @@ OpenCall realOpen = nullptr;
 AccessCall realAccess = nullptr;
 UnlinkCall realUnlink = nullptr;
 bool active = false;
+// Set while the fault reaches every file call of the process; read by the calls below.
+std::atomic<bool> everyFile{false};
 
 // A failing call held by holdNextFailure, until letGo.
 struct Hold {
@@ -116,7 +122,114 @@ void hook(sqlite3_vfs* vfs, const char* name, sqlite3_syscall_ptr call) {
     vfs->xSetSystemCall(vfs, name, call);
 }
 
+template <typename Call>
+Call nextCall(const char* name) {
+    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
+// The path a descriptor is open on ("" when the system does not say).
+std::string pathOfDescriptor(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Whether an open of path with flags meets the fault (errno set when it does).
+bool refusesOpen(const char* path, int flags) {
+    // A file without a name (O_TMPFILE) is opened on the folder it is made in.
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    if (!everyFile.load() || !(underFolder(path) || (unnamed && isFolder(path)))) return false;
+    const bool writes = (flags & (O_WRONLY | O_RDWR)) != 0;
+    const bool creates = ((flags & O_CREAT) != 0 && !exists(path)) || unnamed;
+    if ((activeFault == FileCallFaults::Fault::readOnlyFile && writes && !creates) ||
+        (activeFault == FileCallFaults::Fault::readOnlyFolder && creates)) {
+        errno = EACCES;
+        return true;
+    }
+    return false;
+}
+
+// A path relative to a folder's descriptor is taken as the system would resolve it.
+std::string pathAt(int folder, const char* path) {
+    if (!path || path[0] == '/' || folder == AT_FDCWD) return path ? path : "";
+    return pathOfDescriptor(folder) + "/" + path;
+}
+
+// The mode an open's flags say follows them (a file it may create), else 0.
+int modeOf(int flags, va_list args) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
+}
+
 }  // namespace
+
+// The process's own file calls, for Reach::everyFile: each passes to the C library's unless the
+// fault refuses it.
+extern "C" {
+
+ssize_t write(int fd, const void* data, size_t size) {
+    static const WriteCall real = nextCall<WriteCall>("write");
+    if (everyFile.load() && activeFault == FileCallFaults::Fault::fullDisk && size > 0 &&
+        underFolder(pathOfDescriptor(fd).c_str())) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, data, size);
+}
+
+size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+    using FwriteCall = size_t (*)(const void*, size_t, size_t, FILE*);
+    static const FwriteCall real = nextCall<FwriteCall>("fwrite");
+    if (everyFile.load() && activeFault == FileCallFaults::Fault::fullDisk && size > 0 &&
+        count > 0 && underFolder(pathOfDescriptor(::fileno(stream)).c_str())) {
+        errno = ENOSPC;
+        return 0;
+    }
+    return real(data, size, count, stream);
+}
+
+int open(const char* path, int flags, ...) {
+    static const OpenCall real = nextCall<OpenCall>("open");
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    return refusesOpen(path, flags) ? -1 : real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    static const OpenCall real = nextCall<OpenCall>("open64");
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    return refusesOpen(path, flags) ? -1 : real(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    using OpenatCall = int (*)(int, const char*, int, int);
+    static const OpenatCall real = nextCall<OpenatCall>("openat");
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    if (everyFile.load() && refusesOpen(pathAt(folder, path).c_str(), flags)) return -1;
+    return real(folder, path, flags, mode);
+}
+
+int mkdir(const char* path, mode_t mode) {
+    using MkdirCall = int (*)(const char*, mode_t);
+    static const MkdirCall real = nextCall<MkdirCall>("mkdir");
+    if (everyFile.load() && activeFault == FileCallFaults::Fault::readOnlyFolder &&
+        underFolder(path) && !exists(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return real(path, mode);
+}
+
+}  // extern "C"
 
 sqlite3_vfs* sqliteUnixLayer() {
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
@@ -125,7 +238,7 @@ sqlite3_vfs* sqliteUnixLayer() {
     return vfs;
 }
 
-FileCallFaults::FileCallFaults(Fault fault, const QString& folder) {
+FileCallFaults::FileCallFaults(Fault fault, const QString& folder, Reach reach) {
     if (active) throw std::runtime_error("only one FileCallFaults at a time");
     sqlite3_vfs* vfs = sqliteUnixLayer();
     activeFault = fault;
@@ -148,9 +261,11 @@ FileCallFaults::FileCallFaults(Fault fault, const QString& folder) {
             hook(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&fullPwrite));
             break;
     }
+    everyFile = reach == Reach::everyFile;
 }
 
 FileCallFaults::~FileCallFaults() {
+    everyFile = false;
     sqlite3_vfs* vfs = sqliteUnixLayer();
     for (const char* name : {"open", "access", "unlink", "write", "pwrite", "pwrite64"})
         vfs->xSetSystemCall(vfs, name, nullptr);  // back to SQLite's own

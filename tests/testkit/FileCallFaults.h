@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <system_error>
 
 struct sqlite3_vfs;
 
@@ -21,7 +23,16 @@ class FileCallFaults {
         fullDisk,        // every write fails with "no space left on device"
     };
 
-    FileCallFaults(Fault fault, const QString& folder);
+    // What meets the fault: SQLite's file layer alone, or every file call of the process (Qt's
+    // files, the program's own writes, SQLite) on a file under the folder. For every file call
+    // the process's own open, openat, mkdir, write and fwrite are taken first (defined in the test
+    // program, so the shared libraries' calls come here too): the folder refuses to create a
+    // file or folder (readOnlyFolder), a file there refuses to open for writing (readOnlyFile),
+    // every write to a file there fails with no space left (fullDisk). The C library's own
+    // calls inside it (fopen's open, fflush's write) do not pass through them.
+    enum class Reach { sqlite, everyFile };
+
+    FileCallFaults(Fault fault, const QString& folder, Reach reach = Reach::sqlite);
     ~FileCallFaults();
 
     // The next call the fault fails waits inside SQLite until letGo(), whether or not the fault
@@ -35,3 +46,16 @@ class FileCallFaults {
     FileCallFaults(const FileCallFaults&) = delete;
     FileCallFaults& operator=(const FileCallFaults&) = delete;
 };
+
+// The faults of a disk that refuses a file being written, each with the system's error a writer
+// meets: a full disk and a folder that may not be written (for Reach::everyFile).
+struct RefusingDisk {
+    const char* name;
+    FileCallFaults::Fault fault;
+    std::errc cause;
+};
+inline constexpr std::array<RefusingDisk, 2> refusingDisks{{
+    {"a full disk", FileCallFaults::Fault::fullDisk, std::errc::no_space_on_device},
+    {"a folder that may not be written", FileCallFaults::Fault::readOnlyFolder,
+     std::errc::permission_denied},
+}};
