@@ -828,8 +828,8 @@ int main(int argc, char** argv) {
             };
             // The pages rebuild their parts over a few turns and replace their buttons and fields
             // as they do, so none is held from one turn to the next: each is looked up by its
-            // name in what holds it, and a button pressed in the same turn it is found shown and
-            // enabled.
+            // name in what holds it, and a button is pressed in the same turn it is found shown
+            // and enabled.
             const auto topPageNamed = [&](const char* name) -> QWidget* {
                 QWidget* page = navigator->topPage();
                 return page && page->objectName() == QLatin1String(name) ? page : nullptr;
@@ -838,12 +838,15 @@ int main(int argc, char** argv) {
                                             const char* name) {
                 return waitFor([&] {
                     QWidget* holder = within();
-                    auto* button =
-                        holder ? holder->findChild<QAbstractButton*>(QString::fromLatin1(name))
-                               : nullptr;
-                    if (!button || !button->isVisible() || !button->isEnabled()) return false;
-                    button->click();
-                    return true;
+                    if (!holder) return false;
+                    // A replaced button may still stand hidden beside its successor this turn.
+                    for (QAbstractButton* button :
+                         holder->findChildren<QAbstractButton*>(QString::fromLatin1(name)))
+                        if (button->isVisible() && button->isEnabled()) {
+                            button->click();
+                            return true;
+                        }
+                    return false;
                 });
             };
             const auto itemNameField = [&]() -> QLineEdit* {
