@@ -30,12 +30,13 @@ if [ "${1:-}" = compile ]; then
   # twice as many a unit, with GoogleTest's and the testkit's code in each). Measured with GCC
   # 12 on 2026-12-18, each unit on its own: in Release the program's units 0.43 GB on average
   # (the largest 0.88 GB), in RelWithDebInfo (the start command's build) 0.60 GB (1.25 GB), the
-  # tests' in Release 0.98 GB (1.21 GB); with the sanitizers 0.53 GB (1.29 GB) and 1.22 GB
-  # (1.69 GB). Each figure here is above its kind's mean, so that a few large units together
-  # still fit. A Debug build without the sanitizers is counted as one with them.
+  # tests' in Release 0.98 GB (1.21 GB); in Debug 0.49 GB (1.03 GB) and 1.06 GB (1.40 GB); with
+  # the sanitizers 0.53 GB (1.29 GB) and 1.22 GB (1.69 GB). Each figure here is above its kind's
+  # mean, so that a few large units together still fit.
   case ${2:-} in
     release) program_mb=700 test_mb=1100 ;;
-    debug | sanitized) program_mb=800 test_mb=1400 ;;
+    debug) program_mb=700 test_mb=1250 ;;
+    sanitized) program_mb=800 test_mb=1400 ;;
     *)
       echo "build-jobs: compile release|debug|sanitized" >&2
       exit 2
