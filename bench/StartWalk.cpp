@@ -856,6 +856,33 @@ int main(int argc, char** argv) {
                 const SnackBar* bar = SnackBar::current(&window);
                 return bar && bar->isVisible() && bar->text().startsWith(text);
             };
+            // The pages rebuild their parts over a few turns and replace their buttons and fields
+            // as they do, so none is held from one turn to the next: each is looked up by its
+            // name in what holds it, and a button is pressed in the same turn it is found shown
+            // and enabled.
+            const auto topPageNamed = [&](const char* name) -> QWidget* {
+                QWidget* page = navigator->topPage();
+                return page && page->objectName() == QLatin1String(name) ? page : nullptr;
+            };
+            const auto pressWhenReady = [&](const std::function<QWidget*()>& within,
+                                            const char* name) {
+                return waitFor([&] {
+                    QWidget* holder = within();
+                    if (!holder) return false;
+                    // A replaced button may still stand hidden beside its successor this turn.
+                    for (QAbstractButton* button :
+                         holder->findChildren<QAbstractButton*>(QString::fromLatin1(name)))
+                        if (button->isVisible() && button->isEnabled()) {
+                            button->click();
+                            return true;
+                        }
+                    return false;
+                });
+            };
+            const auto itemNameField = [&]() -> QLineEdit* {
+                QWidget* edit = topPageNamed("contractEditScreen");
+                return edit ? edit->findChild<QLineEdit*>(QStringLiteral("editItemName")) : nullptr;
+            };
             std::vector<qint64> edits;
             std::vector<qint64> undos;
             for (int round = 0; round < editRounds; ++round) {
@@ -865,42 +892,44 @@ int main(int argc, char** argv) {
                 openCustomerFile(*scope, navigator, fileCustomer);
                 waitFor([&] { return fileCardsShown(fileContracts); });
                 openContract(*scope, navigator, pageContract, pageContractTitle);
-                QAbstractButton* editButton = nullptr;
+                const auto contractPage = [&] { return topPageNamed("contractPage"); };
                 if (!waitFor([&] {
-                        QWidget* page = navigator->topPage();
-                        editButton = page && page->objectName() == QLatin1String("contractPage")
-                                         ? page->findChild<QAbstractButton*>(
-                                               QStringLiteral("editContractButton"))
-                                         : nullptr;
-                        return editButton && editButton->isVisible();
+                        QWidget* page = contractPage();
+                        auto* edit = page ? page->findChild<QAbstractButton*>(
+                                                QStringLiteral("editContractButton"))
+                                          : nullptr;
+                        return edit && edit->isVisible();
                     }))
                     return fail("the contract's page never showed its edit button");
                 // Whole, a tile per month, before the user taps on: the pages' parts are built
                 // over a few turns.
                 waitFor([&] {
-                    QWidget* page = navigator->topPage();
-                    return page->findChildren<QWidget*>(QStringLiteral("installmentTile")).size() ==
+                    QWidget* page = contractPage();
+                    return page &&
+                           page->findChildren<QWidget*>(QStringLiteral("installmentTile")).size() ==
                                pageContractMonths &&
                            turnQueueIdle();
                 });
                 step("  his file and the contract", t);
 
                 t = clock.elapsed();
-                editButton->click();
-                QLineEdit* itemName = nullptr;
-                QAbstractButton* save = nullptr;
+                if (!pressWhenReady(contractPage, "editContractButton"))
+                    return fail("the contract's edit button was gone");
+                const auto editScreen = [&] { return topPageNamed("contractEditScreen"); };
                 if (!waitFor([&] {
-                        QWidget* edit = navigator->topPage();
-                        if (!edit || edit->objectName() != QLatin1String("contractEditScreen"))
-                            return false;
-                        itemName = edit->findChild<QLineEdit*>(QStringLiteral("editItemName"));
-                        save = edit->findChild<QAbstractButton*>(QStringLiteral("editSaveButton"));
+                        QWidget* edit = editScreen();
+                        QLineEdit* itemName = itemNameField();
+                        auto* save = edit ? edit->findChild<QAbstractButton*>(
+                                                QStringLiteral("editSaveButton"))
+                                          : nullptr;
                         return itemName && itemName->isVisible() && save && save->isVisible() &&
                                save->isEnabled();
                     }))
                     return fail("the edit screen never showed its form");
                 waitFor([] { return turnQueueIdle(); });
                 step("  the edit screen", t);
+                QLineEdit* itemName = itemNameField();
+                if (!itemName) return fail("the edit screen lost its form");
                 const QString before = itemName->text();
                 const QString renamed = QStringLiteral("شاشة 50 بوصة %1").arg(round + 1);
                 itemName->setFocus();
@@ -914,7 +943,8 @@ int main(int argc, char** argv) {
                 // From the press on the save until the contract's page is back on top with the
                 // new name in its bar, and the snack says the edit was saved.
                 const qint64 pressed = clock.elapsed();
-                save->click();
+                if (!pressWhenReady(editScreen, "editSaveButton"))
+                    return fail("the edit screen's save was gone");
                 if (!waitFor([&] {
                         QWidget* page = navigator->topPage();
                         if (!page || page->objectName() != QLatin1String("contractPage") ||
@@ -961,12 +991,12 @@ int main(int argc, char** argv) {
                         Qt::NoModifier);
                     QCoreApplication::sendEvent(rows, &click);
                 }
-                QAbstractButton* yes = nullptr;
+                const auto undoDialog = [&] { return findNamed(&window, "undoConfirmDialog"); };
                 if (!waitFor([&] {
-                        QWidget* dialog = findNamed(&window, "undoConfirmDialog");
-                        yes = dialog ? dialog->findChild<QAbstractButton*>(
-                                           QStringLiteral("undoConfirmYes"))
-                                     : nullptr;
+                        QWidget* dialog = undoDialog();
+                        auto* yes = dialog ? dialog->findChild<QAbstractButton*>(
+                                                 QStringLiteral("undoConfirmYes"))
+                                           : nullptr;
                         return yes && yes->isVisible();
                     }))
                     return fail("the undo was never asked");
@@ -977,7 +1007,8 @@ int main(int argc, char** argv) {
                 // From the press on the dialog's yes until the row shows the edit undone and the
                 // snack says so.
                 const qint64 confirmed = clock.elapsed();
-                yes->click();
+                if (!pressWhenReady(undoDialog, "undoConfirmYes"))
+                    return fail("the undo's question was gone");
                 if (!waitFor([&] {
                         auto* shown = window.findChild<OperationsLogRows*>(
                             QStringLiteral("operationsLogRows"));

@@ -39,7 +39,7 @@ fi
 # The same sanitizer options as the test run, for a sanitized build.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cmake --build "$build" -j "$("$root/scripts/build-jobs.sh")" --target pellomar_crash_driver pellomar_crash_supervisor
+"$root/scripts/build.sh" "$build" pellomar_crash_driver pellomar_crash_supervisor
 driver="$build/crashtest/pellomar_crash_driver"
 supervisor="$build/crashtest/pellomar_crash_supervisor"
 if [ "${1:-}" = backups ]; then

@@ -17,7 +17,7 @@ clang=$(command -v "${PELLOMAR_CLANG:-clang++-14}")
 build="$root/build/fuzz"
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER="$clang" >/dev/null
-cmake --build "$build" -j "$("$root/scripts/build-jobs.sh")"
+"$root/scripts/build.sh" --kind sanitized "$build"
 
 seconds=${1:-10}
 shift || true

@@ -5,5 +5,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLOMAR_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$("$root/scripts/build-jobs.sh")" --target Pellomar
+"$root/scripts/build.sh" "$build" Pellomar
 exec "$build/host/Pellomar" "$@"

@@ -6,7 +6,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-jobs=$("$root/scripts/build-jobs.sh")  # one a core, as far as the memory goes
 if [ "${PELLOMAR_SANITIZE:-1}" = 0 ]; then
   build="$root/build/plain"
   sanitize=OFF
@@ -22,7 +21,9 @@ else
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLOMAR_WERROR=ON \
   -DPELLOMAR_SANITIZE="$sanitize" -DCMAKE_CXX_FLAGS_DEBUG="$debug_info" >/dev/null
-cmake --build "$build" -j "$jobs"
+# One compile job a core, as far as the memory goes, and of those only as many units of the tests
+# (each about twice a unit of the program) as it holds.
+"$root/scripts/build.sh" "$build"
 # The test programs spend much of their time waiting (on loopback servers, on timers, on a lock
 # another connection holds), so two of them run a core, as far as the memory goes.
 test_jobs=$("$root/scripts/build-jobs.sh" 2 1300)

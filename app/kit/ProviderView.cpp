@@ -400,6 +400,27 @@ void ProviderView::rebuild() {
         afterRebuild();
         return;
     }
+    notePlaces(now.slot);
+    // The old content is read by the new one's build (a list stands where the one it replaces
+    // stood), then deleted before anything looks for the new content by name.
+    std::vector<QPointer<QWidget>> replaced;
+    clearLayout(column_, &replaced);
+    shown_ = now.slot;
+    buildSlot(now);
+    for (const QPointer<QWidget>& w : replaced) delete w.data();
+    // The new slot shows at once rather than on a later turn of the event loop, so the view
+    // never stands empty for a frame.
+    for (int i = 0; i < column_->count(); ++i) {
+        QWidget* w = column_->itemAt(i)->widget();
+        if (w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    }
+    settleSizes();
+    if (now.slot == ViewState::Slot::data) restoreScroll();
+    if (now.slot != ViewState::Slot::loading) restoreFocus();
+    afterRebuild();
+}
+
+void ProviderView::notePlaces(ViewState::Slot next) {
     // A hold not yet reached belongs to the content that goes now.
     for (const QPointer<QObject>& hold : scrollHolds_) delete hold.data();
     scrollHolds_.clear();
@@ -414,15 +435,13 @@ void ProviderView::rebuild() {
         if (shown_ == ViewState::Slot::data) rememberScroll();
         rememberFocus();
     }
-    if (now.slot == ViewState::Slot::error || now.slot == ViewState::Slot::empty) {
+    if (next == ViewState::Slot::error || next == ViewState::Slot::empty) {
         scrollPlaces_.clear();
         outerScroll_.reset();
     }
-    // The old content is read by the new one's build (a list stands where the one it replaces
-    // stood), then deleted before anything looks for the new content by name.
-    std::vector<QPointer<QWidget>> replaced;
-    clearLayout(column_, &replaced);
-    shown_ = now.slot;
+}
+
+void ProviderView::buildSlot(const ViewState& now) {
     switch (now.slot) {
         case ViewState::Slot::loading:
             buildLoading(column_);
@@ -437,17 +456,6 @@ void ProviderView::rebuild() {
             buildData(column_);
             break;
     }
-    for (const QPointer<QWidget>& w : replaced) delete w.data();
-    // The new slot shows at once rather than on a later turn of the event loop, so the view
-    // never stands empty for a frame.
-    for (int i = 0; i < column_->count(); ++i) {
-        QWidget* w = column_->itemAt(i)->widget();
-        if (w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
-    }
-    settleSizes();
-    if (now.slot == ViewState::Slot::data) restoreScroll();
-    if (now.slot != ViewState::Slot::loading) restoreFocus();
-    afterRebuild();
 }
 
 void ProviderView::settleSizes() {

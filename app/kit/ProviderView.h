@@ -154,6 +154,12 @@ class ProviderView : public QWidget {
     QWidget* hiddenAncestor() const;
     // The scroll area whose viewport holds the view, or null.
     QAbstractScrollArea* enclosingScrollArea() const;
+    // Before the content goes for a new one of the next slot: the scroll holds of the old one
+    // dropped, and where its scroll areas and focus stand noted (forgotten for a new page, and
+    // the scroll places for an error or empty slot).
+    void notePlaces(ViewState::Slot next);
+    // Fills the column with the slot the state names.
+    void buildSlot(const ViewState& now);
     // Notes where the focus is inside the content about to go, and the names that content had.
     void rememberFocus();
     // Brings the focus to the new content's widget of the noted name.

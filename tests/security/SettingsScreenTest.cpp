@@ -254,7 +254,8 @@ TEST_F(SettingsScreenTest, EverySettingChosenIsStoredInItsTextFormAndReadBackAft
         findIn<QWidget>(entry(screen, E::lookupUpload), QStringLiteral("lookupSyncRow")),
         QStringLiteral("switch")));
     ASSERT_TRUE(storedBecomes(SettingKey::lookupSyncEnabled, QStringLiteral("true")));
-    EXPECT_EQ(stored().value(QStringLiteral("lookup_sync_asked")), QStringLiteral("true"));
+    // The switch stores that it was asked in a request of its own after the first.
+    EXPECT_TRUE(storedBecomes(SettingKey::lookupSyncAsked, QStringLiteral("true")));
 
     // Privacy: the account card's switch; amounts shown needs no PIN here (no PIN, no lock).
     tap(findIn<QWidget>(findIn<QWidget>(entry(screen, E::account), QStringLiteral("privacyRow")),

@@ -642,7 +642,6 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
     const ContractBundle* loaded = bundle_->state().valueOrNull();
     if (!amount.isMoney() || !loaded) co_return;
     const ContractBundle b = *loaded;
-    QPointer<CollectPaymentPage> self(this);
     const QPointer<QWidget> window = this->window();
     // The screen that closes after the payment, as the navigator holds it: the page in it may be
     // built again meanwhile, and whatever else comes on screen does not change which it is.
@@ -666,35 +665,39 @@ QCoro::Task<> CollectPaymentPage::confirmCollectPayment() {
                                   });
     const auto outcome = co_await std::move(writing);
     if (!outcome.committedHere()) co_return;
-    const PaymentAllocation allocation = *outcome.value;
     // Stored: the confirm's circle stops while the page waits to leave.
     refreshDerived();
     try {
-        const std::int64_t applied = a - allocation.leftover;
-        const ContractStats after = computeContractStats(allocation.rows, today());
-        std::optional<std::int64_t> spreadOver;
-        if (allocation.shortOnLast) {
-            auto offering = offerRescheduleIfShort(scope_, this, contractId_, allocation);
-            spreadOver = co_await std::move(offering);
-            if (!self) {
-                closeScreen();
-                co_return;
-            }
-        }
-        const PaymentDoneSummary summary =
-            paymentDoneSummaryOf(b, allocation, applied, after.remaining, spreadOver);
-        ReceiptRequest request;
-        request.contractId = contractId_;
-        request.amount = applied;
-        request.lateFee = feeTaken;
-        request.installmentNumber = allocation.targetNumber;
-        request.paidAt = paidAt;
-        co_await showPaymentDoneDialog(this, summary, paymentReceiptActions(scope_, this, request));
+        auto telling = tellPaymentDone(b, *outcome.value, a, feeTaken, paidAt);
+        co_await std::move(telling);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (window) showErrorSnack(window, friendlyError(failure));
     }
     closeScreen();
+}
+
+QCoro::Task<> CollectPaymentPage::tellPaymentDone(ContractBundle b, PaymentAllocation allocation,
+                                                  std::int64_t amount, std::int64_t feeTaken,
+                                                  QDateTime paidAt) {
+    QPointer<CollectPaymentPage> self(this);
+    const std::int64_t applied = amount - allocation.leftover;
+    const ContractStats after = computeContractStats(allocation.rows, today());
+    std::optional<std::int64_t> spreadOver;
+    if (allocation.shortOnLast) {
+        auto offering = offerRescheduleIfShort(scope_, this, contractId_, allocation);
+        spreadOver = co_await std::move(offering);
+        if (!self) co_return;
+    }
+    const PaymentDoneSummary summary =
+        paymentDoneSummaryOf(b, allocation, applied, after.remaining, spreadOver);
+    ReceiptRequest request;
+    request.contractId = contractId_;
+    request.amount = applied;
+    request.lateFee = feeTaken;
+    request.installmentNumber = allocation.targetNumber;
+    request.paidAt = paidAt;
+    co_await showPaymentDoneDialog(this, summary, paymentReceiptActions(scope_, this, request));
 }
 
 QCoro::Task<> CollectPaymentPage::recordMissedOrLostMonth() {

@@ -81,6 +81,11 @@ class CollectPaymentPage : public ProviderView {
     LateFeeSummary currentLateFees(const ContractBundle& b) const;
     std::int64_t lateFeeTaken(const ContractBundle& b) const;
     OptText noteArgument() const;
+    // After the payment committed: the reschedule offer when it left the last month short, then
+    // the payment-done dialog with the receipt's actions, until it closes. Ends early when the
+    // page goes meanwhile.
+    QCoro::Task<> tellPaymentDone(ContractBundle b, PaymentAllocation allocation,
+                                  std::int64_t amount, std::int64_t feeTaken, QDateTime paidAt);
     // Closes the collect screen this page is shown in (with whatever stands above it).
     void leave();
 
