@@ -150,15 +150,17 @@ class HomeScreenTest : public HomeShopFixture {
     // on the fixture's today and each next one a day earlier.
     void replaceDueMonths(int k) {
         run([k](Db& db) {
-            db.execute(QStringLiteral("DELETE FROM installment_rows"));
-            for (int i = 0; i < k; ++i)
-                db.execute(
-                    QStringLiteral(
-                        "INSERT INTO installment_rows (contract_id, number, due_date, "
-                        "amount_due, amount_paid, original_amount) VALUES (?, ?, ?, ?, 0, ?)"),
-                    {std::int64_t{1}, std::int64_t{i + 1},
-                     unixSecondsOf(day(2024, 6, 15).addDays(-i)), std::int64_t{1000},
-                     std::int64_t{1000}});
+            db.transaction([&] {
+                db.execute(QStringLiteral("DELETE FROM installment_rows"));
+                for (int i = 0; i < k; ++i)
+                    db.execute(
+                        QStringLiteral(
+                            "INSERT INTO installment_rows (contract_id, number, due_date, "
+                            "amount_due, amount_paid, original_amount) VALUES (?, ?, ?, ?, 0, ?)"),
+                        {std::int64_t{1}, std::int64_t{i + 1},
+                         unixSecondsOf(day(2024, 6, 15).addDays(-i)), std::int64_t{1000},
+                         std::int64_t{1000}});
+            });
         });
     }
 
@@ -474,22 +476,34 @@ TEST_F(HomeScreenTest, TheDueCardAndTheInstallmentsTileLeadToTheirScreens) {
 
 TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
     prepare();
-    for (int k : {40, 41}) {
+    // The counts are grouped as money is: the pill and the button of a long day read "1,041"
+    // and "1,001", as the due list's header does.
+    const struct {
+        int entries;
+        const char* pill;
+        const char* more;
+    } cases[] = {{40, "40", nullptr},
+                 {41, "41", "شوف الباقي (1) في شاشة التحصيل"},
+                 {1041, "1,041", "شوف الباقي (1,001) في شاشة التحصيل"}};
+    for (const auto& c : cases) {
+        const int k = c.entries;
         replaceDueMonths(k);
         bumpDataRevision(*scope);
         if (!home) showHome();
         settle();
-        EXPECT_EQ(labelText(home, "duePill"), QString::number(k));
+        EXPECT_TRUE(waitUntil([&] {
+            return labelText(home, "duePill") == QString::fromUtf8(c.pill);
+        })) << labelText(home, "duePill").toStdString();
         // The months are built over a few turns; the button comes after the last.
         EXPECT_TRUE(waitUntil([&] {
             return home->findChildren<QWidget*>(QStringLiteral("installmentTile")).size() == 40;
         }));
         auto* more = home->findChild<QPushButton*>(QStringLiteral("dueMoreButton"));
-        if (k == 40) {
+        if (!c.more) {
             EXPECT_EQ(more, nullptr);
         } else {
             ASSERT_NE(more, nullptr);
-            EXPECT_EQ(more->text(), QStringLiteral("شوف الباقي (1) في شاشة التحصيل"));
+            EXPECT_EQ(more->text(), QString::fromUtf8(c.more));
             // The forward chevron after the text: on its left in right to left.
             const ButtonLabelRects label = buttonLabelRects(*more);
             EXPECT_LT(label.icon.center().x(), label.text.center().x());
@@ -498,6 +512,9 @@ TEST_F(HomeScreenTest, FortyOneDueEntriesShowTheRestButton) {
             auto* collect = dynamic_cast<CollectScreen*>(navigator->topPage());
             ASSERT_NE(collect, nullptr);
             EXPECT_FALSE(collect->chosenContract());
+            // Back on the home, which takes the next count.
+            navigator->pop();
+            runPostedEvents();
         }
     }
 }

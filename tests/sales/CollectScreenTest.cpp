@@ -3,6 +3,7 @@
 // not paid, the note and promise, and the guards of every write.
 #include <QCoroTask>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
@@ -1054,4 +1055,29 @@ TEST_F(CollectScreenTest, TheConfirmStopsTurningWhenTheDoneDialogShows) {
     EXPECT_TRUE(page->isSaving());
     answer("paymentDoneClose");
     ASSERT_TRUE(waitUntil([&] { return collectClosed(); }));
+}
+
+// Days late past a thousand are grouped as money is, in the summary's notice and on each late
+// month's fee row, as on the due list and the installment tiles.
+TEST_F(CollectScreenTest, DaysLatePastAThousandAreGroupedAsMoneyIs) {
+    lateFeesOf1500PerMonth();
+    run([this](Db& db) {
+        db.execute(QStringLiteral("UPDATE installment_rows SET due_date = due_date - ? "
+                                  "WHERE contract_id = ?"),
+                   {std::int64_t{1200} * 86400, phone});
+    });
+    bumpDataRevision(*scope);
+    CollectPaymentPage* page = openPage(phone);
+    ASSERT_NE(page, nullptr);
+    const QRegularExpression grouped(QStringLiteral("\\d{1,3}(,\\d{3})+ يوم"));
+    ASSERT_TRUE(waitUntil([&] { return findShown<InfoBox>(page, "summaryOverdue") != nullptr; }));
+    const QString late = findShown<InfoBox>(page, "summaryOverdue")->text();
+    EXPECT_TRUE(grouped.match(late).hasMatch()) << late.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return findShown(page, "collectLateFeeSection") != nullptr; }));
+    const auto rows = page->findChildren<LabelValueRow*>(QStringLiteral("lateFeeItem"));
+    ASSERT_FALSE(rows.isEmpty());
+    for (LabelValueRow* row : rows) {
+        const QString label = row->labelView()->text();
+        EXPECT_TRUE(grouped.match(label).hasMatch()) << label.toStdString();
+    }
 }

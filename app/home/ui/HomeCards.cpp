@@ -667,7 +667,7 @@ bool DueTodayCard::updateData() {
 namespace {
 
 QString duePillText(std::int64_t total) {
-    return QString::number(total);
+    return countText(total);
 }
 
 // Takes a widget of the card out of it for good: hidden at once, deleted now when the running
@@ -742,7 +742,7 @@ void DueTodayCard::placeMoreButton() {
         retireFromCard(more_, this);
         return;
     }
-    const QString text = QStringLiteral("شوف الباقي (") + QString::number(total - shownLimit) +
+    const QString text = QStringLiteral("شوف الباقي (") + countText(total - shownLimit) +
                          QStringLiteral(") في شاشة التحصيل");
     if (auto* shownMore = qobject_cast<QPushButton*>(more_.data())) {
         shownMore->setText(text);

@@ -126,10 +126,10 @@ void addSummaryFigures(QVBoxLayout* v, const ContractStats& s, QWidget* body) {
     remaining->setObjectName(QStringLiteral("summaryRemaining"));
     v->addWidget(remaining);
     const std::int64_t left = s.rowCount - s.closedCount - s.writtenOffCount;
-    auto* count = new LabelValueRow(
-        QStringLiteral("عدد الأقساط الباقية"),
-        QString::number(left) + QStringLiteral(" من ") + QString::number(s.rowCount),
-        QColor::fromRgb(AppColor::darkNavy), false, std::nullopt, body);
+    auto* count =
+        new LabelValueRow(QStringLiteral("عدد الأقساط الباقية"),
+                          countText(left) + QStringLiteral(" من ") + countText(s.rowCount),
+                          QColor::fromRgb(AppColor::darkNavy), false, std::nullopt, body);
     count->setObjectName(QStringLiteral("summaryCount"));
     v->addWidget(count);
     if (s.nextRow) {
@@ -149,7 +149,7 @@ void addSummaryNotices(QVBoxLayout* v, const ContractStats& s, const LateFeeSumm
                        QWidget* body) {
     if (s.overdueAmount > 0) {
         InfoBox* late = notice(QStringLiteral("عليه متأخر ") + formatMoney(s.overdueAmount) +
-                                   QStringLiteral(" (") + QString::number(s.maxDaysLate) +
+                                   QStringLiteral(" (") + countText(s.maxDaysLate) +
                                    QStringLiteral(" يوم تأخير)"),
                                NoticeKind::error, body);
         late->setObjectName(QStringLiteral("summaryOverdue"));
@@ -159,7 +159,7 @@ void addSummaryNotices(QVBoxLayout* v, const ContractStats& s, const LateFeeSumm
         InfoBox* missed = notice(
             QStringLiteral("متعلّق عليه ") +
                 (s.missedCount == 1 ? QStringLiteral("شهر")
-                                    : QString::number(s.missedCount) + QStringLiteral(" شهور")) +
+                                    : countText(s.missedCount) + QStringLiteral(" شهور")) +
                 QStringLiteral(" «مدفعش وفي انتظار الدفع» بـ") + formatMoney(s.missedAmount) +
                 QStringLiteral(". بيتدفع من بطاقة القسط في جدول الأقساط — الدفعة هنا بتروح "
                                "للشهر الجاي."),
@@ -169,7 +169,8 @@ void addSummaryNotices(QVBoxLayout* v, const ContractStats& s, const LateFeeSumm
     }
     if (fees.total > 0) {
         InfoBox* fee = notice(QStringLiteral("غرامة تأخير ") + formatMoney(fees.total) +
-                                  QStringLiteral(" على ") + QString::number(fees.items.size()) +
+                                  QStringLiteral(" على ") +
+                                  countText(static_cast<std::int64_t>(fees.items.size())) +
                                   QStringLiteral(" قسط متأخر"),
                               NoticeKind::warning, body);
         fee->setObjectName(QStringLiteral("summaryLateFee"));
@@ -381,7 +382,7 @@ QWidget* CollectPaymentPage::buildLateFeeSection(const LateFeeSummary& fees) {
     for (const LateFeeItem& item : fees.items) {
         auto* row = new LabelValueRow(
             QStringLiteral("قسط ") + QString::number(item.number) + QStringLiteral(" — متأخر ") +
-                QString::number(item.daysLate) + QStringLiteral(" يوم"),
+                countText(item.daysLate) + QStringLiteral(" يوم"),
             formatMoney(item.fee), QColor::fromRgb(AppColor::warningAmber));
         row->setObjectName(QStringLiteral("lateFeeItem"));
         section.column->addWidget(row);
