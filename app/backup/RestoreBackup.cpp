@@ -192,10 +192,8 @@ void stagePhotos(const BackupArchive& archive, const QString& folder,
             archive.extractPhoto(photo, target);
             progress(++done, static_cast<std::int64_t>(archive.photos().size()));
         }
-        // Durable before the marker may say the swap can complete: every photo, the folder's
-        // entries and the folder's own entry in its parent.
-        for (const BackupArchive::Photo& photo : archive.photos())
-            syncToDisk(folder + QLatin1Char('/') + photo.baseName);
+        // Durable before the marker may say the swap can complete: every photo (each synced as
+        // it was unpacked), the folder's entries and the folder's own entry in its parent.
         syncToDisk(folder);
         syncToDisk(QFileInfo(folder).absolutePath());
     } catch (...) {
@@ -333,10 +331,7 @@ QCoro::Task<BackupPreview> previewImportedCopy(BackupFile copy) {
     auto removing = runOffUiThread([file = copy.file] {
         removeFileQuietly(file);
         // Durably gone: after a power cut a refused file back under its name would be listed.
-        try {
-            syncToDisk(QFileInfo(file).absolutePath());
-        } catch (...) {
-        }
+        syncToDisk(QFileInfo(file).absolutePath());
         return true;
     });
     co_await std::move(removing);
