@@ -666,10 +666,6 @@ bool DueTodayCard::updateData() {
 
 namespace {
 
-QString duePillText(std::int64_t total) {
-    return countText(total);
-}
-
 // Takes a widget of the card out of it for good: hidden at once, deleted now when the running
 // code allows it, else on a later turn; the focus inside it stays on the card.
 void retireFromCard(QWidget* widget, QWidget* card) {
@@ -714,7 +710,7 @@ void DueTodayCard::buildData(QVBoxLayout* layout) {
                                    QColor::fromRgb(AppColor::darkNavy), header, {.wrap = false}),
                          1);
     auto* pill =
-        makeLabel(duePillText(page.total), TextToken::countPill, QColor::fromRgb(AppColor::white),
+        makeLabel(countText(page.total), TextToken::countPill, QColor::fromRgb(AppColor::white),
                   header, {.name = "duePill", .wrap = false});
     pill->setAlignment(Qt::AlignCenter);
     pill->setMinimumWidth(IconSize::smallButton);
@@ -885,7 +881,7 @@ bool DueTodayCard::takeNewMonths(Shown now) {
         w->show();
     }
     if (auto* pill = qobject_cast<QLabel*>(pill_.data()))
-        pill->setText(duePillText(shown_->page.total));
+        pill->setText(countText(shown_->page.total));
     return true;
 }
 
