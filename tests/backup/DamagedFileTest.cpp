@@ -74,6 +74,16 @@ class DamagedFileTest : public ScopeFixture {
     QPushButton* button(const char* name) {
         return window()->findChild<QPushButton*>(QString::fromLatin1(name));
     }
+    // "Restore" chosen at the question: the write it held is refused, and the file and its one
+    // kept copy are still as found.
+    void chooseRestoreAndExpectFileAsFound(QCoro::Task<bool> gate) {
+        QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
+        EXPECT_FALSE(awaitTask(std::move(gate)));
+        run([](Db&) {});
+        EXPECT_EQ(fileBytes(file()), asFound);
+        ASSERT_TRUE(damagedFileState().keptCopy);
+        EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+    }
 
     std::shared_ptr<FakeClock> clock =
         std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)));
@@ -188,12 +198,7 @@ TEST_F(DamagedFileTest, TheStartCheckLeavesTheWorkerToTheReadsAndTheOwnWritesWai
     EXPECT_TRUE(liveFileCheckEnded().isFinished());
     awaitFuture(stamp);
     ASSERT_TRUE(waitUntil([&] { return button("damagedFileRestore") != nullptr; }));
-    QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
-    EXPECT_FALSE(awaitTask(std::move(gate)));
-    run([](Db&) {});
-    EXPECT_EQ(fileBytes(file()), asFound);
-    ASSERT_TRUE(damagedFileState().keptCopy);
-    EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+    chooseRestoreAndExpectFileAsFound(std::move(gate));
 }
 
 // The sign-in waits for the start-up check's answer while the check reads the file, and the
@@ -259,12 +264,7 @@ TEST_F(DamagedFileTest, WritesWhileTheCheckCouldNotReadTheFileAskItAgainAndWrite
     ASSERT_TRUE(waitUntil([&] { return button("damagedFileRestore") != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return fileDamageProvider(*scope).state().hasValue(); }));
     EXPECT_TRUE(*fileDamageProvider(*scope).state().value());
-    QTest::mouseClick(button("damagedFileRestore"), Qt::LeftButton);
-    EXPECT_FALSE(awaitTask(std::move(gate)));
-    run([](Db&) {});
-    EXPECT_EQ(fileBytes(file()), asFound);
-    ASSERT_TRUE(damagedFileState().keptCopy);
-    EXPECT_EQ(fileBytes(*damagedFileState().keptCopy), asFound);
+    chooseRestoreAndExpectFileAsFound(std::move(gate));
     lock.reset();
 }
 
